@@ -1,0 +1,171 @@
+#include "shapes/shape_item.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "utils/enum_names.h"
+#include "utils/geo_utils.h"
+#include "utils/math.h"
+
+namespace quarv {
+namespace {
+
+constexpr EnumNameTable<ShapeType, 6> kShapeTypes{{
+    {ShapeType::rect, "rect"},
+    {ShapeType::circle, "circle"},
+    {ShapeType::line, "line"},
+    {ShapeType::path, "path"},
+    {ShapeType::text, "text"},
+    {ShapeType::watermark, "watermark"},
+}};
+
+}  // namespace
+
+QString toString(ShapeType type) { return enumName(kShapeTypes, type); }
+
+std::optional<ShapeType> shapeTypeFromString(const QString& name) {
+    return enumFromName(kShapeTypes, name);
+}
+
+QPointF handleSign(ResizeHandle handle) {
+    switch (handle) {
+        case ResizeHandle::topLeft:
+            return {-1, -1};
+        case ResizeHandle::top:
+            return {0, -1};
+        case ResizeHandle::topRight:
+            return {1, -1};
+        case ResizeHandle::right:
+            return {1, 0};
+        case ResizeHandle::bottomRight:
+            return {1, 1};
+        case ResizeHandle::bottom:
+            return {0, 1};
+        case ResizeHandle::bottomLeft:
+            return {-1, 1};
+        case ResizeHandle::left:
+            return {-1, 0};
+    }
+    return {0, 0};
+}
+
+bool isCornerResizeHandle(ResizeHandle handle) {
+    return handle == ResizeHandle::topLeft || handle == ResizeHandle::topRight ||
+           handle == ResizeHandle::bottomRight || handle == ResizeHandle::bottomLeft;
+}
+
+void ShapePaint::applyTo(QPainter& painter) const {
+    if (fill) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+    } else {
+        QPen pen(color);
+        pen.setWidthF(strokeWidth);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
+ShapeItem::ShapeItem(QString id, QPointF position, double rotationDeg, std::optional<QString> name,
+                     bool isMachiningEnabled)
+    : name(name.value_or(id)),
+      position(position),
+      rotationDeg(rotationDeg),
+      isMachiningEnabled(isMachiningEnabled),
+      id_(std::move(id)) {}
+
+QRectF ShapeItem::worldBounds() const {
+    const QRectF b = localBounds();
+    return boundsOfPoints({localToWorld(b.topLeft()), localToWorld(b.topRight()),
+                           localToWorld(b.bottomRight()), localToWorld(b.bottomLeft())});
+}
+
+void ShapeItem::resizeUniform(ResizeHandle handle, QPointF worldDelta) {
+    resize(handle, worldDelta);
+}
+
+std::vector<PolylineContour> ShapeItem::outlinePolylines(double step) const {
+    return pathToPolylines(outlinePathWorld(), step);
+}
+
+void ShapeItem::translate(QPointF delta) {
+    position += delta;
+    for (QPointF& tab : machining.contourTabsMm) {
+        tab += delta;
+    }
+}
+
+void ShapeItem::rotate(double degrees) {
+    rotationDeg = normalizeDegrees(rotationDeg + degrees);
+    if (!machining.contourTabsMm.empty() && std::abs(degrees) > 1e-9) {
+        const double radians = degToRad(degrees);
+        for (QPointF& tab : machining.contourTabsMm) {
+            tab = position + rotatePoint(tab - position, radians);
+        }
+    }
+}
+
+void ShapeItem::rotateAround(double degrees, QPointF pivot) {
+    if (std::abs(degrees) <= 1e-9) {
+        return;
+    }
+    const QPointF oldPosition = position;
+    const QPointF newPosition = pivot + rotatePoint(position - pivot, degToRad(degrees));
+    rotate(degrees);
+    translate(newPosition - oldPosition);
+}
+
+QPointF ShapeItem::worldToLocal(QPointF world) const {
+    return rotatePoint(world - position, -degToRad(rotationDeg));
+}
+
+QPointF ShapeItem::localToWorld(QPointF local) const {
+    return position + rotatePoint(local, degToRad(rotationDeg));
+}
+
+ShapeItem::HandleStep ShapeItem::handleStep(ResizeHandle handle, QPointF worldDelta) const {
+    const QPointF d = rotatePoint(worldDelta, -degToRad(rotationDeg));
+    const QPointF sign = handleSign(handle);
+    HandleStep step;
+    step.dW = sign.x() * d.x();
+    step.dH = sign.y() * d.y();
+    step.shiftLocal = QPointF(std::abs(sign.x()) * d.x() / 2, std::abs(sign.y()) * d.y() / 2);
+    return step;
+}
+
+void ShapeItem::shiftLocal(QPointF localShift) {
+    position += rotatePoint(localShift, degToRad(rotationDeg));
+}
+
+long long IdGenerator::counter_ = 0;
+
+QString IdGenerator::next(const QString& prefix) {
+    ++counter_;
+    return prefix + QStringLiteral("_") + QStringLiteral("%1").arg(counter_, 4, 10, QLatin1Char('0'));
+}
+
+void IdGenerator::ensureFromIds(const std::vector<QString>& ids) {
+    static const QRegularExpression suffix(QStringLiteral("_([0-9]+)\\z"));
+    for (const QString& id : ids) {
+        const QRegularExpressionMatch match = suffix.match(id);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        bool ok = false;
+        const long long value = match.captured(1).toLongLong(&ok);
+        if (ok) {
+            counter_ = std::max(counter_, value);
+        }
+    }
+}
+
+long long IdGenerator::current() { return counter_; }
+
+void IdGenerator::resetForTesting(long long value) { counter_ = value; }
+
+}  // namespace quarv

@@ -1,0 +1,513 @@
+#include "utils/path2d.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "utils/math.h"
+
+namespace quarv {
+namespace {
+
+constexpr double kMeasureTolerance = 0.0005;
+
+double distance(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
+
+QPointF lerp(QPointF a, QPointF b, double t) { return a + (b - a) * t; }
+
+QPointF arcPoint(QPointF center, double radius, double angle) {
+    return QPointF(center.x() + radius * std::cos(angle), center.y() + radius * std::sin(angle));
+}
+
+// Number of straight pieces that keep a segment within `tolerance`.
+int subdivisions(const PathSegment& s, double tolerance) {
+    tolerance = std::max(tolerance, 1e-9);
+    double n = 1;
+    switch (s.kind) {
+        case PathSegment::Kind::line:
+            return 1;
+        case PathSegment::Kind::quad: {
+            const QPointF dd = s.start - 2 * s.control1 + s.end;
+            n = std::sqrt(std::hypot(dd.x(), dd.y()) / (4 * tolerance));
+            break;
+        }
+        case PathSegment::Kind::cubic: {
+            const QPointF d1 = s.start - 2 * s.control1 + s.control2;
+            const QPointF d2 = s.control1 - 2 * s.control2 + s.end;
+            const double m = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+            n = std::sqrt(0.75 * m / tolerance);
+            break;
+        }
+        case PathSegment::Kind::arc: {
+            if (s.radius <= tolerance) {
+                n = std::abs(s.sweepAngle) / (kPi / 2);
+                break;
+            }
+            const double step = 2 * std::acos(1 - tolerance / s.radius);
+            n = std::abs(s.sweepAngle) / std::max(step, 1e-6);
+            break;
+        }
+    }
+    if (!std::isfinite(n)) {
+        return 1;
+    }
+    return std::clamp(static_cast<int>(std::ceil(n)), 1, 100000);
+}
+
+void appendFlattened(const PathSegment& s, double tolerance, std::vector<QPointF>& out) {
+    const int n = subdivisions(s, tolerance);
+    for (int i = 1; i < n; ++i) {
+        out.push_back(s.pointAt(static_cast<double>(i) / n));
+    }
+    out.push_back(s.end);
+}
+
+bool isSimilarity(const QTransform& t, double& scale, bool& mirrored) {
+    if (t.type() == QTransform::TxProject) {
+        return false;
+    }
+    const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
+    const double sx = std::hypot(a, b);
+    const double sy = std::hypot(c, d);
+    if (std::abs(sx - sy) > 1e-9 * std::max(1.0, sx) || std::abs(a * c + b * d) > 1e-9 * std::max(1.0, sx * sy)) {
+        return false;
+    }
+    scale = sx;
+    mirrored = (a * d - b * c) < 0;
+    return true;
+}
+
+// Splits an arc into cubic Béziers of at most a quarter turn each.
+void appendArcAsCubics(const PathSegment& s, Path2D& path, const QTransform& t) {
+    const int parts = std::max(1, static_cast<int>(std::ceil(std::abs(s.sweepAngle) / (kPi / 2) - 1e-9)));
+    const double step = s.sweepAngle / parts;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    for (int i = 0; i < parts; ++i) {
+        const double a0 = s.startAngle + step * i;
+        const double a1 = a0 + step;
+        const QPointF p0 = arcPoint(s.center, s.radius, a0);
+        const QPointF p3 = arcPoint(s.center, s.radius, a1);
+        const QPointF p1 = p0 + QPointF(-std::sin(a0), std::cos(a0)) * (k * s.radius);
+        const QPointF p2 = p3 - QPointF(-std::sin(a1), std::cos(a1)) * (k * s.radius);
+        path.cubicTo(t.map(p1), t.map(p2), i == parts - 1 ? t.map(s.end) : t.map(p3));
+    }
+}
+
+}  // namespace
+
+double PathSegment::length() const {
+    switch (kind) {
+        case Kind::line:
+            return distance(start, end);
+        case Kind::arc:
+            return std::abs(sweepAngle) * radius;
+        case Kind::quad:
+        case Kind::cubic: {
+            std::vector<QPointF> points{start};
+            appendFlattened(*this, kMeasureTolerance, points);
+            double total = 0;
+            for (std::size_t i = 1; i < points.size(); ++i) {
+                total += distance(points[i - 1], points[i]);
+            }
+            return total;
+        }
+    }
+    return 0;
+}
+
+QPointF PathSegment::pointAt(double t) const {
+    switch (kind) {
+        case Kind::line:
+            return lerp(start, end, t);
+        case Kind::quad: {
+            const double u = 1 - t;
+            return start * (u * u) + control1 * (2 * u * t) + end * (t * t);
+        }
+        case Kind::cubic: {
+            const double u = 1 - t;
+            return start * (u * u * u) + control1 * (3 * u * u * t) + control2 * (3 * u * t * t) +
+                   end * (t * t * t);
+        }
+        case Kind::arc:
+            if (t <= 0) {
+                return start;
+            }
+            if (t >= 1) {
+                return end;
+            }
+            return arcPoint(center, radius, startAngle + sweepAngle * t);
+    }
+    return start;
+}
+
+ContourMeasure::ContourMeasure(const PathContour& contour) : closed_(contour.closed) {
+    auto addPiece = [this](const PathSegment& segment) {
+        Piece piece{segment, length_, segment.length()};
+        length_ += piece.length;
+        pieces_.push_back(piece);
+    };
+    for (const PathSegment& segment : contour.segments) {
+        if (segment.kind == PathSegment::Kind::quad || segment.kind == PathSegment::Kind::cubic) {
+            std::vector<QPointF> points{segment.start};
+            appendFlattened(segment, kMeasureTolerance, points);
+            for (std::size_t i = 1; i < points.size(); ++i) {
+                PathSegment line;
+                line.start = points[i - 1];
+                line.end = points[i];
+                addPiece(line);
+            }
+        } else {
+            addPiece(segment);
+        }
+    }
+    if (contour.closed && distance(contour.end(), contour.start) > 0) {
+        PathSegment line;
+        line.start = contour.end();
+        line.end = contour.start;
+        addPiece(line);
+    }
+}
+
+std::size_t ContourMeasure::pieceAt(double d) const {
+    // First piece whose end reaches d.
+    auto it = std::lower_bound(pieces_.begin(), pieces_.end(), d, [](const Piece& p, double value) {
+        return p.startDistance + p.length < value;
+    });
+    if (it == pieces_.end()) {
+        return pieces_.size() - 1;
+    }
+    return static_cast<std::size_t>(it - pieces_.begin());
+}
+
+QPointF ContourMeasure::pointAt(double d) const {
+    if (pieces_.empty()) {
+        return QPointF();
+    }
+    if (d <= 0) {
+        return pieces_.front().segment.start;
+    }
+    if (d >= length_) {
+        return pieces_.back().segment.end;
+    }
+    const Piece& piece = pieces_[pieceAt(d)];
+    if (piece.length <= 0) {
+        return piece.segment.end;
+    }
+    return piece.segment.pointAt((d - piece.startDistance) / piece.length);
+}
+
+QPointF ContourMeasure::tangentAt(double d) const {
+    if (pieces_.empty() || length_ <= 0) {
+        return QPointF(1, 0);
+    }
+    d = std::clamp(d, 0.0, length_);
+    const Piece& piece = pieces_[pieceAt(d)];
+    QPointF direction;
+    if (piece.segment.kind == PathSegment::Kind::arc) {
+        const double t = piece.length > 0 ? (d - piece.startDistance) / piece.length : 0;
+        const double angle = piece.segment.startAngle + piece.segment.sweepAngle * t;
+        const double sign = piece.segment.sweepAngle >= 0 ? 1 : -1;
+        direction = QPointF(-std::sin(angle), std::cos(angle)) * sign;
+    } else {
+        direction = piece.segment.end - piece.segment.start;
+    }
+    const double len = std::hypot(direction.x(), direction.y());
+    return len > 0 ? direction / len : QPointF(1, 0);
+}
+
+PathContour& Path2D::currentContour() {
+    if (needsMove_) {
+        moveTo(contours_.empty() ? QPointF() : lastMove_);
+    }
+    return contours_.back();
+}
+
+void Path2D::moveTo(QPointF point) {
+    if (!contours_.empty() && contours_.back().segments.empty() && !contours_.back().closed) {
+        contours_.back().start = point;
+    } else {
+        contours_.push_back(PathContour{point, {}, false});
+    }
+    lastMove_ = point;
+    needsMove_ = false;
+}
+
+QPointF Path2D::currentPoint() const {
+    if (contours_.empty()) {
+        return QPointF();
+    }
+    if (needsMove_) {
+        return lastMove_;
+    }
+    return contours_.back().end();
+}
+
+void Path2D::lineTo(QPointF point) {
+    PathContour& c = currentContour();
+    PathSegment s;
+    s.start = c.end();
+    s.end = point;
+    c.segments.push_back(s);
+}
+
+void Path2D::quadTo(QPointF control, QPointF end) {
+    PathContour& c = currentContour();
+    PathSegment s;
+    s.kind = PathSegment::Kind::quad;
+    s.start = c.end();
+    s.control1 = control;
+    s.end = end;
+    c.segments.push_back(s);
+}
+
+void Path2D::cubicTo(QPointF control1, QPointF control2, QPointF end) {
+    PathContour& c = currentContour();
+    PathSegment s;
+    s.kind = PathSegment::Kind::cubic;
+    s.start = c.end();
+    s.control1 = control1;
+    s.control2 = control2;
+    s.end = end;
+    c.segments.push_back(s);
+}
+
+void Path2D::arcTo(QPointF center, double radius, double startAngle, double sweepAngle) {
+    const QPointF arcStart = arcPoint(center, radius, startAngle);
+    if (needsMove_ || contours_.empty() ||
+        (contours_.back().segments.empty() && !contours_.back().closed)) {
+        moveTo(arcStart);
+    } else if (distance(currentPoint(), arcStart) > 0) {
+        lineTo(arcStart);
+    }
+    PathContour& c = contours_.back();
+    PathSegment s;
+    s.kind = PathSegment::Kind::arc;
+    s.start = arcStart;
+    s.center = center;
+    s.radius = radius;
+    s.startAngle = startAngle;
+    s.sweepAngle = sweepAngle;
+    s.end = arcPoint(center, radius, startAngle + sweepAngle);
+    c.segments.push_back(s);
+}
+
+void Path2D::arcToPoint(QPointF end, double radius, bool largeArc, bool clockwise) {
+    const QPointF start = currentPoint();
+    const double chord = distance(start, end);
+    radius = std::abs(radius);
+    if (chord <= 1e-12 || radius <= 0 || !std::isfinite(radius)) {
+        lineTo(end);
+        return;
+    }
+    radius = std::max(radius, chord / 2);
+    const QPointF mid = (start + end) / 2;
+    const double h = std::sqrt(std::max(0.0, radius * radius - chord * chord / 4));
+    // Unit normal to the chord; on screen (y down) "clockwise" means a
+    // positive sweep.
+    const QPointF n((start.y() - end.y()) / chord, (end.x() - start.x()) / chord);
+    const double side = (largeArc == clockwise) ? -1.0 : 1.0;
+    const QPointF center = mid + n * (h * side);
+    const double a0 = std::atan2(start.y() - center.y(), start.x() - center.x());
+    const double a1 = std::atan2(end.y() - center.y(), end.x() - center.x());
+    double sweep = a1 - a0;
+    if (clockwise) {
+        while (sweep <= 0) sweep += 2 * kPi;
+    } else {
+        while (sweep >= 0) sweep -= 2 * kPi;
+    }
+    PathContour& c = currentContour();
+    PathSegment s;
+    s.kind = PathSegment::Kind::arc;
+    s.start = start;
+    s.center = center;
+    s.radius = radius;
+    s.startAngle = a0;
+    s.sweepAngle = sweep;
+    s.end = end;
+    c.segments.push_back(s);
+}
+
+void Path2D::close() {
+    if (contours_.empty() || needsMove_) {
+        return;
+    }
+    contours_.back().closed = true;
+    lastMove_ = contours_.back().start;
+    needsMove_ = true;
+}
+
+void Path2D::addPolygon(const std::vector<QPointF>& points, bool closed) {
+    if (points.empty()) {
+        return;
+    }
+    moveTo(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        lineTo(points[i]);
+    }
+    if (closed) {
+        close();
+    }
+}
+
+void Path2D::addRect(const QRectF& r) {
+    addPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}, true);
+}
+
+void Path2D::addRoundedRect(const QRectF& r, double radius) {
+    if (radius <= 0) {
+        addRect(r);
+        return;
+    }
+    const double l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
+    moveTo(QPointF(l + radius, t));
+    lineTo(QPointF(rt - radius, t));
+    arcTo(QPointF(rt - radius, t + radius), radius, -kPi / 2, kPi / 2);
+    lineTo(QPointF(rt, b - radius));
+    arcTo(QPointF(rt - radius, b - radius), radius, 0, kPi / 2);
+    lineTo(QPointF(l + radius, b));
+    arcTo(QPointF(l + radius, b - radius), radius, kPi / 2, kPi / 2);
+    lineTo(QPointF(l, t + radius));
+    arcTo(QPointF(l + radius, t + radius), radius, kPi, kPi / 2);
+    close();
+}
+
+void Path2D::addCircle(QPointF center, double radius) {
+    moveTo(arcPoint(center, radius, 0));
+    arcTo(center, radius, 0, 2 * kPi);
+    close();
+}
+
+void Path2D::addPath(const Path2D& other) {
+    for (const PathContour& c : other.contours_) {
+        contours_.push_back(c);
+    }
+    if (!other.contours_.empty()) {
+        needsMove_ = other.needsMove_;
+        lastMove_ = other.lastMove_;
+    }
+}
+
+bool Path2D::isEmpty() const {
+    return std::all_of(contours_.begin(), contours_.end(),
+                       [](const PathContour& c) { return c.segments.empty(); });
+}
+
+QRectF Path2D::bounds() const {
+    bool first = true;
+    double l = 0, t = 0, r = 0, b = 0;
+    for (const PolylineContour& c : flatten(0.001)) {
+        for (const QPointF& p : c.points) {
+            if (first) {
+                l = r = p.x();
+                t = b = p.y();
+                first = false;
+            } else {
+                l = std::min(l, p.x());
+                r = std::max(r, p.x());
+                t = std::min(t, p.y());
+                b = std::max(b, p.y());
+            }
+        }
+    }
+    return QRectF(QPointF(l, t), QPointF(r, b));
+}
+
+Path2D Path2D::transformed(const QTransform& t) const {
+    Path2D out;
+    double scale = 1;
+    bool mirrored = false;
+    const bool similar = isSimilarity(t, scale, mirrored);
+    for (const PathContour& c : contours_) {
+        out.moveTo(t.map(c.start));
+        for (const PathSegment& s : c.segments) {
+            switch (s.kind) {
+                case PathSegment::Kind::line:
+                    out.lineTo(t.map(s.end));
+                    break;
+                case PathSegment::Kind::quad:
+                    out.quadTo(t.map(s.control1), t.map(s.end));
+                    break;
+                case PathSegment::Kind::cubic:
+                    out.cubicTo(t.map(s.control1), t.map(s.control2), t.map(s.end));
+                    break;
+                case PathSegment::Kind::arc:
+                    if (similar) {
+                        PathSegment a = s;
+                        a.start = t.map(s.start);
+                        a.end = t.map(s.end);
+                        a.center = t.map(s.center);
+                        a.radius = s.radius * scale;
+                        a.startAngle = std::atan2(a.start.y() - a.center.y(), a.start.x() - a.center.x());
+                        a.sweepAngle = mirrored ? -s.sweepAngle : s.sweepAngle;
+                        PathContour& oc = out.contours_.back();
+                        oc.segments.push_back(a);
+                    } else {
+                        appendArcAsCubics(s, out, t);
+                    }
+                    break;
+            }
+        }
+        if (c.closed) {
+            out.close();
+        }
+    }
+    return out;
+}
+
+QPainterPath Path2D::toPainterPath() const {
+    QPainterPath path;
+    for (const PathContour& c : contours_) {
+        path.moveTo(c.start);
+        for (const PathSegment& s : c.segments) {
+            switch (s.kind) {
+                case PathSegment::Kind::line:
+                    path.lineTo(s.end);
+                    break;
+                case PathSegment::Kind::quad:
+                    path.quadTo(s.control1, s.end);
+                    break;
+                case PathSegment::Kind::cubic:
+                    path.cubicTo(s.control1, s.control2, s.end);
+                    break;
+                case PathSegment::Kind::arc: {
+                    // Qt measures angles counter-clockwise on screen.
+                    const QRectF box(s.center.x() - s.radius, s.center.y() - s.radius, 2 * s.radius,
+                                     2 * s.radius);
+                    path.arcTo(box, -s.startAngle * 180 / kPi, -s.sweepAngle * 180 / kPi);
+                    break;
+                }
+            }
+        }
+        if (c.closed) {
+            path.closeSubpath();
+        }
+    }
+    return path;
+}
+
+std::vector<ContourMeasure> Path2D::measure() const {
+    std::vector<ContourMeasure> result;
+    result.reserve(contours_.size());
+    for (const PathContour& c : contours_) {
+        result.emplace_back(c);
+    }
+    return result;
+}
+
+std::vector<PolylineContour> Path2D::flatten(double tolerance) const {
+    std::vector<PolylineContour> result;
+    for (const PathContour& c : contours_) {
+        PolylineContour out;
+        out.closed = c.closed;
+        out.points.push_back(c.start);
+        for (const PathSegment& s : c.segments) {
+            appendFlattened(s, tolerance, out.points);
+        }
+        if (c.closed && out.points.size() > 1 && distance(out.points.back(), out.points.front()) <= 1e-9) {
+            out.points.pop_back();
+        }
+        result.push_back(std::move(out));
+    }
+    return result;
+}
+
+}  // namespace quarv

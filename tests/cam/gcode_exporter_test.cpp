@@ -1,0 +1,146 @@
+#include "cam/gcode_exporter.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "shapes/circle_item.h"
+#include "shapes/rect_item.h"
+
+namespace quarv {
+namespace {
+
+TEST(GCodeExporter, EmptyJobIsTheBareFrame) {
+    GCodeExporter exporter;
+    EXPECT_EQ(exporter.exportProgram({}, {}, QPointF(0, 650)), "G90\nG21\nM5\nG0 X0 Y0\nM30\n");
+    EXPECT_FALSE(exporter.hasMillingShapes);
+    EXPECT_EQ(exporter.gcodeOriginMm, QPointF(0, 650));
+}
+
+TEST(GCodeExporter, MillingJobRisesToSafeHeightInHeaderAndFooter) {
+    GCodeExporter exporter;
+    auto laser = std::make_shared<RectItem>("rect_0001", QPointF(10, 10), 20, 10);
+    laser->machining.toolType = ToolType::laser;
+    auto mill = std::make_shared<CircleItem>("circle_0002", QPointF(50, 50), 5);
+    mill->isMachiningEnabled = false;
+
+    // A disabled milling shape does not count as milling.
+    exporter.exportProgram({laser, mill}, {laser, mill}, QPointF());
+    EXPECT_FALSE(exporter.hasMillingShapes);
+
+    mill->isMachiningEnabled = true;
+    const std::string program = exporter.exportProgram({laser, mill}, {laser, mill}, QPointF());
+    EXPECT_TRUE(exporter.hasMillingShapes);
+    EXPECT_EQ(program.rfind("G90\nG21\nG0 Z5.000\n", 0), 0u);
+    const std::string footer = "M5\nG0 Z5.000\nG0 X0 Y0\nM30\n";
+    EXPECT_EQ(program.substr(program.size() - footer.size()), footer);
+}
+
+TEST(GCodeExporter, MachineCoordinatesFlipYAboutTheOrigin) {
+    GCodeExporter exporter;
+    exporter.gcodeOriginMm = QPointF(10, 650);
+    EXPECT_EQ(exporter.toCncPoint(QPointF(110, 600)), QPointF(100, 50));
+    const QPointF level = exporter.toCncPoint(QPointF(10, 650));
+    EXPECT_EQ(GCodeExporter::fmt(level.x()), "0.000");
+    EXPECT_EQ(GCodeExporter::fmt(level.y()), "-0.000");
+    const auto points = exporter.toCncPoints({QPointF(10, 640), QPointF(20, 660)});
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], QPointF(0, 10));
+    EXPECT_EQ(points[1], QPointF(10, -10));
+}
+
+TEST(GCodeOutput, WritesEveryGivenWordInFixedOrder) {
+    GcodeOutput out;
+    out.move(0, {.x = 83, .y = 57});
+    out.move(1, {.z = -1, .feed = 250});
+    out.move(2, {.x = 1, .y = 2, .i = 0.0625, .j = -3, .feed = 800});
+    out.move(1, {.x = 1.5, .y = 2, .feed = 1000, .power = 500});
+    EXPECT_EQ(out.toString(),
+              "G0 X83.000 Y57.000\n"
+              "G1 Z-1.000 F250.000\n"
+              "G2 X1.000 Y2.000 I0.063 J-3.000 F800.000\n"
+              "G1 X1.500 Y2.000 F1000.000 S500\n");
+}
+
+TEST(GCodeOutput, ShapeLineNamesIdTypeAndLaser) {
+    GcodeOutput out;
+    RectItem rect("rect_0001", QPointF(), 10, 10);
+    CircleItem circle("circle_0002", QPointF(), 3);
+    out.beginShape(rect);
+    out.beginShape(circle, true);
+    EXPECT_EQ(out.toString(), "; Shape rect_0001 rect\n; Shape circle_0002 circle (LASER)\n");
+}
+
+struct SkipCase {
+    const char* what;
+    void (*change)(ShapeItem&);
+    bool skipped;
+};
+
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.what; }
+
+class ShouldSkipTest : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(ShouldSkipTest, DecidesFromRatesAndSizes) {
+    RectItem rect("rect_0001", QPointF(), 10, 10);
+    GetParam().change(rect);
+    EXPECT_EQ(GCodeExporter::shouldSkip(rect), GetParam().skipped) << GetParam().what;
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShouldSkipTest,
+    ::testing::Values(
+        SkipCase{"defaults", [](ShapeItem&) {}, false},
+        SkipCase{"disabled", [](ShapeItem& s) { s.isMachiningEnabled = false; }, true},
+        SkipCase{"feed 0", [](ShapeItem& s) { s.machining.feedRateMmMin = 0; }, true},
+        SkipCase{"plunge 0", [](ShapeItem& s) { s.machining.plungeRateMmMin = 0; }, true},
+        SkipCase{"spindle 0", [](ShapeItem& s) { s.machining.spindleRpm = 0; }, true},
+        SkipCase{"depth 0", [](ShapeItem& s) { s.machining.depthMm = 0; }, true},
+        SkipCase{"diameter 0", [](ShapeItem& s) { s.machining.toolDiameterMm = 0; }, true},
+        SkipCase{"negative depth", [](ShapeItem& s) { s.machining.depthMm = -2; }, true},
+        // Non-finite values never reach a program.
+        SkipCase{"NaN depth", [](ShapeItem& s) { s.machining.depthMm = kNaN; }, true},
+        SkipCase{"NaN diameter", [](ShapeItem& s) { s.machining.toolDiameterMm = kNaN; }, true},
+        SkipCase{"infinite feed", [](ShapeItem& s) { s.machining.feedRateMmMin = kInf; }, true},
+        SkipCase{"NaN plunge", [](ShapeItem& s) { s.machining.plungeRateMmMin = kNaN; }, true},
+        SkipCase{"NaN spindle", [](ShapeItem& s) { s.machining.spindleRpm = kNaN; }, true},
+        SkipCase{"laser defaults",
+                 [](ShapeItem& s) {
+                     s.machining.toolType = ToolType::laser;
+                     s.machining.plungeRateMmMin = 0;
+                     s.machining.spindleRpm = 0;
+                     s.machining.depthMm = 0;
+                 },
+                 false},
+        SkipCase{"laser power 0",
+                 [](ShapeItem& s) {
+                     s.machining.toolType = ToolType::laser;
+                     s.machining.laserPowerPercent = 0;
+                 },
+                 true},
+        SkipCase{"laser NaN power",
+                 [](ShapeItem& s) {
+                     s.machining.toolType = ToolType::laser;
+                     s.machining.laserPowerPercent = kNaN;
+                 },
+                 true},
+        SkipCase{"laser feed 0",
+                 [](ShapeItem& s) {
+                     s.machining.toolType = ToolType::laser;
+                     s.machining.feedRateMmMin = 0;
+                 },
+                 true}));
+
+TEST(GCodeExporter, SkippedShapeLeavesNoLine) {
+    GCodeExporter exporter;
+    auto rect = std::make_shared<RectItem>("rect_0001", QPointF(10, 10), 20, 10);
+    rect->machining.feedRateMmMin = 0;
+    EXPECT_EQ(exporter.exportProgram({rect}, {rect}, QPointF()),
+              "G90\nG21\nG0 Z5.000\nM5\nG0 Z5.000\nG0 X0 Y0\nM30\n");
+}
+
+}  // namespace
+}  // namespace quarv
