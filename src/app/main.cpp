@@ -1,13 +1,23 @@
 #include <QApplication>
 
+#include "ui/app_window_close_guard.h"
 #include "ui/main_window.h"
+#include "utils/theme.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarv"));
     QApplication::setOrganizationName(QStringLiteral("Quarv"));
 
+    const quarv::AppTheme theme = quarv::buildAppTheme();
+    QApplication::setPalette(theme.palette);
+    app.setStyleSheet(theme.styleSheet);
+
     quarv::MainWindow window;
+    quarv::installAppWindowCloseGuard(std::make_unique<quarv::QtWindowControl>(&window));
+    quarv::initializeAppWindowCloseGuard();
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    quarv::removeAppWindowCloseGuard();
+    return status;
 }

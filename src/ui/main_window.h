@@ -4,12 +4,19 @@
 
 namespace quarv {
 
-// The application's one window.
+class EditorPage;
+
+// The application's one window, titled "Quarv", showing the editor page.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit MainWindow(QWidget* parent = nullptr);
+
+    EditorPage* page() const { return page_; }
+
+  private:
+    EditorPage* page_;
 };
 
 }  // namespace quarv

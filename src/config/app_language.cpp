@@ -1,0 +1,21 @@
+#include "config/app_language.h"
+
+#include "utils/enum_names.h"
+
+namespace quarv {
+namespace {
+constexpr EnumNameTable<AppLanguage, 2> kLanguages{{
+    {AppLanguage::francais, "fr"},
+    {AppLanguage::english, "en"},
+}};
+}  // namespace
+
+QString toString(AppLanguage language) {
+    return enumName(kLanguages, language);
+}
+
+std::optional<AppLanguage> appLanguageFromString(const QString& code) {
+    return enumFromName(kLanguages, code);
+}
+
+}  // namespace quarv

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+namespace quarv {
+
+// A pictogram of the Material Design icon font, named as in that icon set
+// ("folder_open", "save"). Without the font the icon is empty and the caller's
+// tooltip still names the command.
+QIcon materialIcon(const QString& name, const QColor& color = QColor::fromRgbF(0, 0, 0, 0.87f));
+
+// Whether the icon font could be loaded.
+bool materialIconsAvailable();
+
+}  // namespace quarv

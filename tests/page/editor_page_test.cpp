@@ -1,0 +1,100 @@
+#include "page/editor_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include "ui/drill_bit_icon.h"
+#include "ui/main_window.h"
+#include "ui/snack_bar.h"
+
+namespace quarv {
+namespace {
+
+TEST(MainWindow, IsTitledQuarvAndShowsThePage) {
+    MainWindow window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quarv"));
+    ASSERT_NE(window.page(), nullptr);
+}
+
+TEST(EditorPage, TrPicksTheInterfaceLanguage) {
+    EditorPage page;
+    EXPECT_EQ(page.tr(QStringLiteral("Enregistrer"), QStringLiteral("Save")),
+              QStringLiteral("Enregistrer"));
+    page.setLanguage(AppLanguage::english);
+    EXPECT_EQ(page.tr(QStringLiteral("Enregistrer"), QStringLiteral("Save")),
+              QStringLiteral("Save"));
+}
+
+TEST(EditorPage, WideFromElevenHundredPixels) {
+    EditorPage page;
+    page.resize(1099, 700);
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.isWide());
+    EXPECT_EQ(page.fileGroup()->width(), 352);
+    EXPECT_TRUE(page.logo()->isHidden());
+    EXPECT_TRUE(page.gcodeButton()->text().isEmpty());
+
+    page.resize(1100, 700);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page.isWide());
+    EXPECT_EQ(page.fileGroup()->width(), 424);
+    EXPECT_FALSE(page.logo()->isHidden());
+    EXPECT_EQ(page.gcodeButton()->text(), QStringLiteral("G-code"));
+}
+
+TEST(EditorPage, CommandsCarryTooltipsInTheInterfaceLanguage) {
+    EditorPage page;
+    const auto buttons = page.commandButtons();
+    ASSERT_EQ(buttons.size(), 16u);
+    EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("Nouveau projet"));
+    EXPECT_EQ(buttons[6]->toolTip(), QStringLiteral("Exporter G-code"));
+    EXPECT_EQ(buttons[15]->toolTip(), QStringLiteral("Tableau d'outils"));
+    page.setLanguage(AppLanguage::english);
+    EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("New project"));
+    EXPECT_EQ(buttons[9]->toolTip(), QStringLiteral("General settings"));
+    for (QToolButton* button : buttons) {
+        EXPECT_FALSE(button->toolTip().isEmpty());
+    }
+}
+
+TEST(SnackBar, ShowsQueuedMessagesInTurn) {
+    QWidget parent;
+    SnackBar bar(&parent, 60);
+    parent.show();
+    bar.showMessage(QStringLiteral("first"));
+    bar.showMessage(QStringLiteral("second"));
+    EXPECT_EQ(bar.currentMessage(), QStringLiteral("first"));
+    EXPECT_EQ(bar.pendingCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentMessage() == QStringLiteral("second"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentMessage().isEmpty(); }));
+}
+
+TEST(DrillBitIcon, ScalesToItsSizeInItsColour) {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paintDrillBit(painter, QSizeF(32, 32), QColor(255, 0, 0, 128));
+    }
+    int painted = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 0) {
+                ++painted;
+                EXPECT_LE(c.alpha(), 129);
+                EXPECT_EQ(c.green(), 0);
+            }
+        }
+    }
+    EXPECT_GT(painted, 50);
+    // The tip points to the lower right: the upper-left corner stays empty.
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+}
+
+}  // namespace
+}  // namespace quarv
