@@ -36,4 +36,19 @@ void BM_BezierPathOutlinePolylines(benchmark::State& state) {
 }
 BENCHMARK(BM_BezierPathOutlinePolylines)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// One move of the inspector's strength slider on the same traced ring; the
+// argument is the method's position in PathSimplificationAlgorithm.
+void BM_ApplySimplification(benchmark::State& state) {
+    quarv::PathItem path = tracedRing(2000);
+    path.setSimplificationAlgorithm(
+        static_cast<quarv::PathSimplificationAlgorithm>(state.range(0)));
+    for (auto _ : state) {
+        path.applySimplification(60, 4);
+        benchmark::DoNotOptimize(path.pointCount());
+    }
+    state.SetLabel(quarv::toString(path.simplificationAlgorithm()).toStdString());
+    state.counters["points"] = path.pointCount();
+}
+BENCHMARK(BM_ApplySimplification)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -226,9 +226,7 @@ std::optional<int> PathItem::mergePoints(int i, int j) {
     const double rj = cornerRadiiMm_[static_cast<std::size_t>(j)];
     const double radius = (std::isnan(ri) || std::isnan(rj)) ? std::nan("") : std::max(ri, rj);
 
-    // The midpoint of two stored points is finite even when setWorldPoint
-    // would refuse it, so it is written directly.
-    basePoints_[static_cast<std::size_t>(kept)] = worldToFrame(midpoint);
+    setWorldPoint(kept, midpoint);
     cornerRadiiMm_[static_cast<std::size_t>(kept)] = radius;
     basePoints_.erase(basePoints_.begin() + removed);
     cornerRadiiMm_.erase(cornerRadiiMm_.begin() + removed);

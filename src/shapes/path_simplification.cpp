@@ -35,12 +35,13 @@ struct Normalized {
     int minimum;  // fewest points a result may have: 3 closed, 2 open
 };
 
+// A value that is not a number takes the setting's default.
 Normalized normalize(const Settings& s) {
     Normalized n{};
-    n.t = clampDouble(s.percent / 100, 0, 1);
-    n.ord = clampDouble(s.order, 1, 12);
+    n.t = std::isnan(s.percent) ? 0 : clampDouble(s.percent / 100, 0, 1);
+    n.ord = std::isnan(s.order) ? 4 : clampDouble(s.order, 1, 12);
     n.o = clampDouble((n.ord - 1) / 11, 0, 1);
-    n.cp = clampDouble(s.cornerPreservation, 0, 3);
+    n.cp = std::isnan(s.cornerPreservation) ? 1 : clampDouble(s.cornerPreservation, 0, 3);
     n.minimum = s.closed ? 3 : 2;
     return n;
 }

@@ -244,6 +244,32 @@ TEST(PathSimplification, ClosePointPruningMeasuresTheScaledPoints) {
     EXPECT_EQ(narrow.basePoints().back(), points.back());
 }
 
+TEST(PathSimplification, OnlyTheIntelligentMethodMeasuresTheScaledPoints) {
+    // A fine zigzag: sharp turns at scale 1, a nearly straight line once
+    // stretched 100 times along x.
+    std::vector<QPointF> zigzag;
+    for (int i = 0; i <= 20; ++i) {
+        zigzag.emplace_back(i, i % 2 == 0 ? 0.15 : -0.15);
+    }
+    for (Algorithm algorithm : kAlgorithms) {
+        std::vector<std::vector<QPointF>> results;
+        for (double scale : {1.0, 100.0}) {
+            PathItem path = makePath(zigzag, false, algorithm);
+            path.scaleX = scale;
+            path.setSimplificationMinDistanceMm(0);
+            path.applySimplification(50, 4);
+            results.push_back(path.basePoints());
+        }
+        const std::string label = toString(algorithm).toStdString();
+        if (algorithm == Algorithm::intelligentContour) {
+            EXPECT_EQ(results[1], (std::vector<QPointF>{zigzag.front(), zigzag.back()})) << label;
+            EXPECT_GT(results[0].size(), 2u) << label;
+        } else {
+            EXPECT_EQ(results[0], results[1]) << label;
+        }
+    }
+}
+
 // A simplified path whose point 0 was then dragged away: a re-application
 // starts from the source again and puts it back.
 std::unique_ptr<PathItem> simplifiedThenEdited() {
