@@ -271,6 +271,13 @@ void Path2D::cubicTo(QPointF control1, QPointF control2, QPointF end) {
 }
 
 void Path2D::arcTo(QPointF center, double radius, double startAngle, double sweepAngle) {
+    // A negative radius draws the same circle from the opposite point; keep
+    // the radius non-negative so that lengths, tangents and the painter's
+    // arc box stay right.
+    if (radius < 0) {
+        radius = -radius;
+        startAngle += kPi;
+    }
     const QPointF arcStart = arcPoint(center, radius, startAngle);
     if (needsMove_ || contours_.empty() ||
         (contours_.back().segments.empty() && !contours_.back().closed)) {
@@ -352,9 +359,13 @@ void Path2D::addRect(const QRectF& r) {
     addPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}, true);
 }
 
-void Path2D::addRoundedRect(const QRectF& r, double radius) {
-    if (radius <= 0) {
-        addRect(r);
+void Path2D::addRoundedRect(const QRectF& rect, double radius) {
+    const QRectF r = rect.normalized();
+    // Like the painter's rounded rectangle, a radius beyond half the shorter
+    // side would make the corners overlap: limit it there.
+    radius = std::min({radius, r.width() / 2, r.height() / 2});
+    if (!(radius > 0)) {
+        addRect(rect);
         return;
     }
     const double l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();

@@ -85,6 +85,7 @@ public:
 
     void addPolygon(const std::vector<QPointF>& points, bool closed);
     void addRect(const QRectF& rect);
+    // Corners of `radius`, limited to half the shorter side; sharp when none is left.
     void addRoundedRect(const QRectF& rect, double radius);
     void addCircle(QPointF center, double radius);
     void addPath(const Path2D& other);
