@@ -94,6 +94,10 @@ Path2D LineItem::outlinePathWorld() const {
 double LineItem::lengthMm() const { return norm(endLocal_ - startLocal_); }
 
 void LineItem::setLengthMm(double length) {
+    // A length that is not a number would destroy both end points.
+    if (std::isnan(length)) {
+        return;
+    }
     const double l = clampDouble(std::abs(length), kMinLength, kMaxLength);
     QPointF mid = (startLocal_ + endLocal_) / 2;
     // End points that are not numbers (a damaged file) leave no midpoint to

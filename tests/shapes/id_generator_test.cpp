@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "shapes/shape_item.h"
 
 namespace quarv {
@@ -70,6 +72,14 @@ TEST_F(IdGeneratorTest, EnsureFromIdsSkipsWhatIsNotATrailingAsciiNumber) {
 
     IdGenerator::ensureFromIds({"a_b_c_0000000000000000000077", "grp_9"});
     EXPECT_EQ(IdGenerator::current(), 77);
+}
+
+TEST_F(IdGeneratorTest, TheLargestSuffixDoesNotOverflowTheCounter) {
+    IdGenerator::resetForTesting(5);
+    IdGenerator::ensureFromIds({"rect_9223372036854775807"});
+    EXPECT_EQ(IdGenerator::current(), std::numeric_limits<long long>::max());
+    EXPECT_EQ(IdGenerator::next("rect"), "rect_9223372036854775807");
+    EXPECT_EQ(IdGenerator::current(), std::numeric_limits<long long>::max());
 }
 
 }  // namespace

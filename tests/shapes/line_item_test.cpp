@@ -74,6 +74,14 @@ TEST(LineItem, SetLengthKeepsMidpointAndDirection) {
     line.setLengthMm(0.01);
     EXPECT_NEAR(line.lengthMm(), 0.5, 1e-12);
     expectNear((line.startLocal() + line.endLocal()) / 2, QPointF(3, 4));
+    line.setLengthMm(1e9);
+    EXPECT_NEAR(line.lengthMm(), 100000, 1e-6);
+
+    // A length that is not a number leaves the line as it was.
+    const QPointF start = line.startLocal(), end = line.endLocal();
+    line.setLengthMm(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(line.startLocal(), start);
+    EXPECT_EQ(line.endLocal(), end);
 }
 
 struct SetPointCase {

@@ -162,6 +162,41 @@ INSTANTIATE_TEST_SUITE_P(
                    300}),
     [](const auto& info) { return info.param.name; });
 
+// A rounded rectangle is straight sides and quarter arcs, nothing else: no
+// zero-length joins where a side is used up by its corners.
+TEST(Path2D, RoundedRectIsStraightSidesAndQuarterArcs) {
+    using K = PathSegment::Kind;
+    struct Case {
+        QRectF rect;
+        double radius;
+        std::vector<K> kinds;
+    };
+    const Case cases[] = {
+        {QRectF(0, 0, 100, 50),
+         10,
+         {K::line, K::arc, K::line, K::arc, K::line, K::arc, K::line, K::arc}},
+        {QRectF(0, 0, 100, 50), 25, {K::line, K::arc, K::arc, K::line, K::arc, K::arc}},
+        {QRectF(-7, 3, 20, 20), 10, {K::arc, K::arc, K::arc, K::arc}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        Path2D path;
+        path.addRoundedRect(c.rect, c.radius);
+        ASSERT_EQ(path.contours().size(), 1u);
+        const PathContour& contour = path.contours()[0];
+        EXPECT_TRUE(contour.closed);
+        std::vector<K> kinds;
+        for (const PathSegment& s : contour.segments) {
+            kinds.push_back(s.kind);
+            if (s.kind == K::arc) {
+                EXPECT_NEAR(std::abs(s.sweepAngle), kPi / 2, 1e-15);
+                EXPECT_EQ(s.radius, c.radius);
+            }
+        }
+        EXPECT_EQ(kinds, c.kinds);
+    }
+}
+
 // The four flag combinations put the arc on the side the SVG rules give: in
 // the y-down world a clockwise arc from (0, 0) to (10, 0) passes above the
 // chord when short and below it when long.
