@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return p;
                    },
                    3 * kPi},
-        LengthCase{"negativeRadiusIsTheSameCircle",
+        LengthCase{"negativeRadiusMeasuresLikeItsMagnitude",
                    [] {
                        Path2D p;
                        p.arcTo(QPointF(0, 0), -3, 0, kPi);
