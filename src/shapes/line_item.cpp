@@ -94,8 +94,17 @@ Path2D LineItem::outlinePathWorld() const {
 double LineItem::lengthMm() const { return norm(endLocal_ - startLocal_); }
 
 void LineItem::setLengthMm(double length) {
+    // A length that is not a number would destroy both end points.
+    if (std::isnan(length)) {
+        return;
+    }
     const double l = clampDouble(std::abs(length), kMinLength, kMaxLength);
-    const QPointF mid = (startLocal_ + endLocal_) / 2;
+    QPointF mid = (startLocal_ + endLocal_) / 2;
+    // End points that are not numbers (a damaged file) leave no midpoint to
+    // keep: rebuild the line about the local origin.
+    if (!std::isfinite(mid.x()) || !std::isfinite(mid.y())) {
+        mid = QPointF(0, 0);
+    }
     const QPointF dir = normalizedDirection(endLocal_ - startLocal_);
     startLocal_ = mid - dir * (l / 2);
     endLocal_ = mid + dir * (l / 2);

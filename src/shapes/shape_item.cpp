@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "utils/enum_names.h"
 #include "utils/geo_utils.h"
@@ -145,7 +146,11 @@ void ShapeItem::shiftLocal(QPointF localShift) {
 long long IdGenerator::counter_ = 0;
 
 QString IdGenerator::next(const QString& prefix) {
-    ++counter_;
+    // A loaded id can raise the counter to the largest 64-bit number; stay
+    // there rather than overflow.
+    if (counter_ < std::numeric_limits<long long>::max()) {
+        ++counter_;
+    }
     return prefix + QStringLiteral("_") + QStringLiteral("%1").arg(counter_, 4, 10, QLatin1Char('0'));
 }
 

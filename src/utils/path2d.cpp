@@ -9,6 +9,8 @@ namespace quarv {
 namespace {
 
 constexpr double kMeasureTolerance = 0.0005;
+// Points closer than this are one point when joining pieces of a contour.
+constexpr double kJoinTolerance = 1e-9;
 
 double distance(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
 
@@ -271,11 +273,20 @@ void Path2D::cubicTo(QPointF control1, QPointF control2, QPointF end) {
 }
 
 void Path2D::arcTo(QPointF center, double radius, double startAngle, double sweepAngle) {
+    // A negative radius draws the same circle from the opposite point; keep
+    // the radius non-negative so that lengths, tangents and the painter's
+    // arc box stay right.
+    if (radius < 0) {
+        radius = -radius;
+        startAngle += kPi;
+    }
     const QPointF arcStart = arcPoint(center, radius, startAngle);
     if (needsMove_ || contours_.empty() ||
         (contours_.back().segments.empty() && !contours_.back().closed)) {
         moveTo(arcStart);
-    } else if (distance(currentPoint(), arcStart) > 0) {
+    } else if (distance(currentPoint(), arcStart) > kJoinTolerance) {
+        // Only a real gap gets a joining line: the arc's start computed from
+        // its angle often misses the current point by rounding alone.
         lineTo(arcStart);
     }
     PathContour& c = contours_.back();
@@ -352,20 +363,30 @@ void Path2D::addRect(const QRectF& r) {
     addPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}, true);
 }
 
-void Path2D::addRoundedRect(const QRectF& r, double radius) {
-    if (radius <= 0) {
-        addRect(r);
+void Path2D::addRoundedRect(const QRectF& rect, double radius) {
+    const QRectF r = rect.normalized();
+    // Like the painter's rounded rectangle, a radius beyond half the shorter
+    // side would make the corners overlap: limit it there.
+    radius = std::min({radius, r.width() / 2, r.height() / 2});
+    if (!(radius > 0)) {
+        addRect(rect);
         return;
     }
     const double l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
+    // A side fully taken by its two corners has no straight piece at all.
+    auto edgeTo = [this](QPointF point) {
+        if (distance(currentPoint(), point) > kJoinTolerance) {
+            lineTo(point);
+        }
+    };
     moveTo(QPointF(l + radius, t));
-    lineTo(QPointF(rt - radius, t));
+    edgeTo(QPointF(rt - radius, t));
     arcTo(QPointF(rt - radius, t + radius), radius, -kPi / 2, kPi / 2);
-    lineTo(QPointF(rt, b - radius));
+    edgeTo(QPointF(rt, b - radius));
     arcTo(QPointF(rt - radius, b - radius), radius, 0, kPi / 2);
-    lineTo(QPointF(l + radius, b));
+    edgeTo(QPointF(l + radius, b));
     arcTo(QPointF(l + radius, b - radius), radius, kPi / 2, kPi / 2);
-    lineTo(QPointF(l, t + radius));
+    edgeTo(QPointF(l, t + radius));
     arcTo(QPointF(l + radius, t + radius), radius, kPi, kPi / 2);
     close();
 }

@@ -75,7 +75,8 @@ public:
     void quadTo(QPointF control, QPointF end);
     void cubicTo(QPointF control1, QPointF control2, QPointF end);
     // Arc of a circle; a line joins the current point to the arc's start
-    // unless the contour is empty, in which case the contour starts there.
+    // unless the contour is empty, in which case the contour starts there, or
+    // the two are within 1e-9 of each other.
     void arcTo(QPointF center, double radius, double startAngle, double sweepAngle);
     // SVG-style circular arc from the current point to `end`. A radius too
     // small for the chord is enlarged to half of it; a zero radius or a
@@ -85,6 +86,7 @@ public:
 
     void addPolygon(const std::vector<QPointF>& points, bool closed);
     void addRect(const QRectF& rect);
+    // Corners of `radius`, limited to half the shorter side; sharp when none is left.
     void addRoundedRect(const QRectF& rect, double radius);
     void addCircle(QPointF center, double radius);
     void addPath(const Path2D& other);

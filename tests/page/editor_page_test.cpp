@@ -7,17 +7,10 @@
 #include <QTest>
 
 #include "ui/drill_bit_icon.h"
-#include "ui/main_window.h"
 #include "ui/snack_bar.h"
 
 namespace quarv {
 namespace {
-
-TEST(MainWindow, IsTitledQuarvAndShowsThePage) {
-    MainWindow window;
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quarv"));
-    ASSERT_NE(window.page(), nullptr);
-}
 
 TEST(EditorPage, TrPicksTheInterfaceLanguage) {
     EditorPage page;

@@ -1,0 +1,180 @@
+#include "shapes/shape_item.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "shapes/circle_item.h"
+#include "shapes/rect_item.h"
+#include "utils/geo_utils.h"
+
+namespace quarv {
+namespace {
+
+void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+}
+
+TEST(ShapeItem, NewShapeTakesItsIdAsNameAndDefaultLabels) {
+    const RectItem rect("rect_0007", QPointF(3, 4), 10, 20);
+    EXPECT_EQ(rect.id(), "rect_0007");
+    EXPECT_EQ(rect.name, "rect_0007");
+    EXPECT_FALSE(rect.contourGroupId.has_value());
+    EXPECT_EQ(rect.position, QPointF(3, 4));
+    EXPECT_EQ(rect.rotationDeg, 0);
+    EXPECT_TRUE(rect.isMachiningEnabled);
+    EXPECT_EQ(rect.nameLabelOffsetMm, QPointF());
+    EXPECT_EQ(rect.depthLabelOffsetMm, QPointF());
+    EXPECT_EQ(rect.nameLabelTextSizeMm, 6);
+    EXPECT_EQ(rect.depthLabelTextSizeMm, 5.5);
+    EXPECT_TRUE(rect.machining.contourTabsMm.empty());
+}
+
+TEST(ShapeItem, ShapeTypeNamesAreTheStoredForm) {
+    const std::pair<ShapeType, const char*> names[] = {
+        {ShapeType::rect, "rect"}, {ShapeType::circle, "circle"},
+        {ShapeType::line, "line"}, {ShapeType::path, "path"},
+        {ShapeType::text, "text"}, {ShapeType::watermark, "watermark"},
+    };
+    for (const auto& [type, name] : names) {
+        EXPECT_EQ(toString(type), name);
+        EXPECT_EQ(shapeTypeFromString(name), type);
+    }
+    EXPECT_FALSE(shapeTypeFromString("Rect").has_value());
+    EXPECT_FALSE(shapeTypeFromString("").has_value());
+}
+
+TEST(ShapeItem, HandleSignsAndCorners) {
+    struct Case {
+        ResizeHandle handle;
+        QPointF sign;
+        bool corner;
+    };
+    const Case cases[] = {
+        {ResizeHandle::topLeft, {-1, -1}, true},   {ResizeHandle::top, {0, -1}, false},
+        {ResizeHandle::topRight, {1, -1}, true},   {ResizeHandle::right, {1, 0}, false},
+        {ResizeHandle::bottomRight, {1, 1}, true}, {ResizeHandle::bottom, {0, 1}, false},
+        {ResizeHandle::bottomLeft, {-1, 1}, true}, {ResizeHandle::left, {-1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(handleSign(c.handle), c.sign) << static_cast<int>(c.handle);
+        EXPECT_EQ(isCornerResizeHandle(c.handle), c.corner) << static_cast<int>(c.handle);
+    }
+}
+
+TEST(ShapeItem, RotateKeepsTheAngleInRange) {
+    struct Case {
+        double start, by, expected;
+    };
+    const Case cases[] = {{0, 370, 10}, {10, -30, 340}, {370, 0, 10}, {90, 270, 0}, {0, -720, 0}};
+    for (const Case& c : cases) {
+        RectItem rect("rect_0001", QPointF(), 10, 10, 0, c.start);
+        rect.rotate(c.by);
+        EXPECT_DOUBLE_EQ(rect.rotationDeg, c.expected) << c.start << " by " << c.by;
+    }
+}
+
+TEST(ShapeItem, RotateTurnsTabsAboutThePosition) {
+    RectItem rect("rect_0001", QPointF(10, 10), 20, 20);
+    rect.machining.contourTabsMm = {QPointF(20, 10), QPointF(10, 0)};
+    rect.rotate(90);
+    ASSERT_EQ(rect.machining.contourTabsMm.size(), 2u);
+    expectNear(rect.machining.contourTabsMm[0], QPointF(10, 20));
+    expectNear(rect.machining.contourTabsMm[1], QPointF(20, 10));
+    EXPECT_EQ(rect.position, QPointF(10, 10));
+
+    // A zero turn still normalises the angle but leaves the tabs bit for bit.
+    rect.rotationDeg = 450;
+    const auto tabs = rect.machining.contourTabsMm;
+    rect.rotate(0);
+    EXPECT_EQ(rect.rotationDeg, 90);
+    EXPECT_EQ(rect.machining.contourTabsMm, tabs);
+}
+
+TEST(ShapeItem, RotateAroundATinyAngleChangesNothing) {
+    RectItem rect("rect_0001", QPointF(15, 5), 20, 20);
+    rect.rotationDeg = 370;  // not normalised: proves nothing ran
+    rect.machining.contourTabsMm = {QPointF(17, 8)};
+    rect.rotateAround(1e-10, QPointF(5, 5));
+    EXPECT_EQ(rect.rotationDeg, 370);
+    EXPECT_EQ(rect.position, QPointF(15, 5));
+    EXPECT_EQ(rect.machining.contourTabsMm, std::vector<QPointF>{QPointF(17, 8)});
+}
+
+TEST(ShapeItem, RotateAroundTurnsPositionAngleAndTabsAboutThePivot) {
+    const QPointF pivot(5, 5);
+    RectItem rect("rect_0001", pivot + QPointF(10, 0), 20, 20, 0, 30);
+    rect.machining.contourTabsMm = {QPointF(17, 8), QPointF(5, 5)};
+    rect.rotateAround(90, pivot);
+    expectNear(rect.position, pivot + QPointF(0, 10));
+    EXPECT_DOUBLE_EQ(rect.rotationDeg, 120);
+    ASSERT_EQ(rect.machining.contourTabsMm.size(), 2u);
+    expectNear(rect.machining.contourTabsMm[0], QPointF(2, 17));  // (12, 3) turned to (-3, 12)
+    expectNear(rect.machining.contourTabsMm[1], pivot);
+
+    // The outline turns with it: a full turn in four steps comes back.
+    for (int i = 0; i < 3; ++i) {
+        rect.rotateAround(90, pivot);
+    }
+    expectNear(rect.position, pivot + QPointF(10, 0));
+    EXPECT_NEAR(rect.rotationDeg, 30, 1e-9);
+    expectNear(rect.machining.contourTabsMm[0], QPointF(17, 8));
+}
+
+TEST(ShapeItem, TranslateCarriesTabs) {
+    CircleItem circle("circle_0001", QPointF(1, 2), 5);
+    circle.translate(QPointF(3, -4));
+    EXPECT_EQ(circle.position, QPointF(4, -2));
+    EXPECT_TRUE(circle.machining.contourTabsMm.empty());
+
+    circle.machining.contourTabsMm = {QPointF(9, -2), QPointF(4, 3)};
+    circle.translate(QPointF(-1, 0.5));
+    EXPECT_EQ(circle.position, QPointF(3, -1.5));
+    EXPECT_EQ(circle.machining.contourTabsMm,
+              (std::vector<QPointF>{QPointF(8, -1.5), QPointF(3, 3.5)}));
+}
+
+TEST(ShapeItem, WorldBoundsEncloseTheRotatedLocalBounds) {
+    struct Case {
+        double rotation;
+        QRectF expected;  // left, top, right, bottom via corners
+    };
+    const double h = (100 + 50) / (2 * std::sqrt(2.0));
+    const Case cases[] = {
+        {0, QRectF(QPointF(-50, -25), QPointF(50, 25))},
+        {90, QRectF(QPointF(-25, -50), QPointF(25, 50))},
+        {45, QRectF(QPointF(-h, -h), QPointF(h, h))},
+        {180, QRectF(QPointF(-50, -25), QPointF(50, 25))},
+    };
+    for (const Case& c : cases) {
+        RectItem rect("rect_0001", QPointF(), 100, 50, 0, c.rotation);
+        const QRectF b = rect.worldBounds();
+        EXPECT_NEAR(b.left(), c.expected.left(), 1e-9) << c.rotation;
+        EXPECT_NEAR(b.top(), c.expected.top(), 1e-9) << c.rotation;
+        EXPECT_NEAR(b.right(), c.expected.right(), 1e-9) << c.rotation;
+        EXPECT_NEAR(b.bottom(), c.expected.bottom(), 1e-9) << c.rotation;
+    }
+    RectItem moved("rect_0002", QPointF(200, -10), 100, 50, 0, 90);
+    const QRectF b = moved.worldBounds();
+    EXPECT_NEAR(b.left(), 175, 1e-9);
+    EXPECT_NEAR(b.top(), -60, 1e-9);
+}
+
+TEST(ShapeItem, OutlinePolylinesSampleTheWorldOutline) {
+    RectItem rect("rect_0001", QPointF(50, 20), 10, 10, 0, 90);
+    const auto polylines = rect.outlinePolylines(1);
+    ASSERT_EQ(polylines.size(), 1u);
+    EXPECT_TRUE(polylines[0].closed);
+    EXPECT_GE(polylines[0].points.size(), 41u);  // every millimetre of 40, then the end
+    expectNear(polylines[0].points.back(), polylines[0].points.front());
+    EXPECT_EQ(polylines[0].points, pathToPolylines(rect.outlinePathWorld(), 1)[0].points);
+    for (const QPointF& p : polylines[0].points) {
+        const bool onEdge =
+            std::abs(std::abs(p.x() - 50) - 5) < 1e-9 || std::abs(std::abs(p.y() - 20) - 5) < 1e-9;
+        EXPECT_TRUE(onEdge) << p.x() << ", " << p.y();
+    }
+}
+
+}  // namespace
+}  // namespace quarv
