@@ -34,14 +34,14 @@ struct ToolPreset {
     void applyTo(MachiningSettings& settings) const;
 
     struct Changes {
-        std::optional<QString> name;
-        std::optional<double> diameterMm;
-        std::optional<double> spindleRpm;
-        std::optional<double> laserPowerPercent;
-        std::optional<double> feedRateMmMin;
-        std::optional<double> plungeRateMmMin;
-        std::optional<double> overlapPercent;
-        std::optional<double> passDepthMm;
+        std::optional<QString> name = std::nullopt;
+        std::optional<double> diameterMm = std::nullopt;
+        std::optional<double> spindleRpm = std::nullopt;
+        std::optional<double> laserPowerPercent = std::nullopt;
+        std::optional<double> feedRateMmMin = std::nullopt;
+        std::optional<double> plungeRateMmMin = std::nullopt;
+        std::optional<double> overlapPercent = std::nullopt;
+        std::optional<double> passDepthMm = std::nullopt;
     };
     ToolPreset copyWith(const Changes& changes) const;
 
