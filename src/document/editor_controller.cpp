@@ -492,4 +492,12 @@ FoamStock EditorController::defaultStock(std::uint32_t topColor) {
     return FoamStock(FoamStockShape::rectangle, {}, topColor, kDefaultCoreColor);
 }
 
+ShapeList everyDocumentShape(const EditorController& controller) {
+    ShapeList result = controller.baseShapes;
+    for (const PlateauPtr& plateau : controller.foamPlateaus) {
+        result.insert(result.end(), plateau->shapes.begin(), plateau->shapes.end());
+    }
+    return result;
+}
+
 }  // namespace quarv

@@ -96,7 +96,7 @@ Json decodeProjectText(const QByteArray& bytes) {
 
 void attachWatermarkImage(EditorController& controller,
                           const std::shared_ptr<WatermarkItem>& watermark) {
-    const ShapeList all = controller.allShapes();
+    const ShapeList all = everyDocumentShape(controller);
     if (std::find(all.begin(), all.end(), watermark) == all.end()) {
         return;
     }
@@ -293,7 +293,7 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
     controller_.cameraInitialized = true;
 
     // Execution order: ids of vanished shapes dropped, missing ones appended.
-    const ShapeList all = controller_.allShapes();
+    const ShapeList all = everyDocumentShape(controller_);
     std::vector<QString> executionIds;
     for (const ShapePtr& shape : all) {
         if (shape->type() != ShapeType::watermark) {

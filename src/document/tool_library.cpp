@@ -169,7 +169,7 @@ void ToolLibrary::removeToolPresetFromLibrary(const QString& id) {
 }
 
 void ToolLibrary::syncAllLinkedShapesWithToolPresets() {
-    for (const ShapePtr& shape : controller_.allShapes()) {
+    for (const ShapePtr& shape : everyDocumentShape(controller_)) {
         MachiningSettings& settings = shape->machining;
         if (!settings.toolPresetId || settings.toolPresetId->isEmpty()) {
             continue;
@@ -188,7 +188,7 @@ void ToolLibrary::syncShapesLinkedToPreset(const QString& id) {
     if (!preset) {
         return;
     }
-    for (const ShapePtr& shape : controller_.allShapes()) {
+    for (const ShapePtr& shape : everyDocumentShape(controller_)) {
         if (shape->machining.toolPresetId == id) {
             preset->applyTo(shape->machining);
             enforceAllowedOperationsForToolType(shape->machining);
