@@ -1,10 +1,15 @@
 #include "page/editor_page.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "document/project_reader.h"
+#include "ui/cam_overlay.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/snack_bar.h"
@@ -35,25 +40,146 @@ QFrame* toolColumnDivider(QWidget* parent) {
 
 }  // namespace
 
-EditorPage::EditorPage(QWidget* parent) : QWidget(parent) {
+EditorPage::EditorPage(QWidget* parent, QSettings* settings)
+    : QWidget(parent),
+      ownSettings_(settings ? nullptr : std::make_unique<QSettings>()),
+      settings_(settings ? settings : ownSettings_.get()),
+      toolStore_(*settings_),
+      toolLibrary_(controller_, pageValues_, toolStore_),
+      history_([this] { return encodeHistorySnapshot(controller_, pageValues_); },
+               [this](const Json& snapshot) {
+                   ProjectReader reader(controller_, pageValues_, toolLibrary_);
+                   reader.resetTransientUiState = [this] { resetTransientUiState(); };
+                   reader.loadProjectFromMap(snapshot);
+               }) {
+    history_.showMessage = [this](const QString& text) { showSnack(text); };
     buildLayout();
     updateTexts();
     updateWidth();
+    startUp();
 }
 
-EditorPage::~EditorPage() = default;
+EditorPage::~EditorPage() {
+    unregisterAppWindowCloseHandler(closeHandler_);
+    controller_.removeListener(listenerHandle_);
+}
+
+void EditorPage::startUp() {
+    closeHandler_ = std::make_shared<const std::function<void()>>(
+        [this] { handleAppWindowCloseRequest(); });
+    registerAppWindowCloseHandler(closeHandler_);
+    controller_.enablePlateaus();
+    listenerHandle_ = controller_.addListener([this] { onControllerChanged(); });
+    toolLibrary_.ensureDefaultToolPresets();
+    history_.resetHistory();
+    toolLibrary_.initPersistentToolLibrary();
+    history_.resetHistory();
+    rebuild();
+}
+
+void EditorPage::onControllerChanged() {
+    history_.recordHistoryChangeIfNeeded();
+    rebuild();
+}
 
 QString EditorPage::tr(const QString& french, const QString& english) const {
     return language_ == AppLanguage::english ? english : french;
 }
 
-void EditorPage::showSnack(const QString& text) {
-    snackBar_->showMessage(text);
-}
+void EditorPage::showSnack(const QString& text) { snackBar_->showMessage(text); }
 
 void EditorPage::setLanguage(AppLanguage language) {
     language_ = language;
     updateTexts();
+}
+
+void EditorPage::resetTransientUiState() {
+    CanvasInteractionState& c = canvas_;
+    c.annotationShapeCenterMm.reset();
+    c.annotationLabelCenterMm.reset();
+    c.editPathPointsMode = false;
+    c.segmentLinkMode = false;
+    c.pointMergeMode = false;
+    c.contourTabEditMode = false;
+    c.draggedPointIndex.reset();
+    c.selectedPointIndex.reset();
+    c.segmentLinkFirstIndex.reset();
+    c.pointMergeFirstIndex.reset();
+    c.hoverPointIndex.reset();
+    c.hoverSegmentIndex.reset();
+    c.pointSnapTargetMm.reset();
+    c.hoverContourTabMm.reset();
+    c.hoverContourTabIndex.reset();
+    c.measureStartMm.reset();
+    c.measureEndMm.reset();
+    c.selectionBoxStartMm.reset();
+    c.selectionBoxStartPx.reset();
+    c.selectionBoxMm.reset();
+    c.selectionBoxAdditive = false;
+    rebuild();
+}
+
+void EditorPage::activatePlateau(const PlateauPtr& plateau) {
+    if (!plateau || (controller_.activePlateauId && *controller_.activePlateauId == plateau->id)) {
+        return;
+    }
+    resetTransientUiState();
+    controller_.activatePlateau(plateau);
+    canvasWidget_->setFocus();
+}
+
+void EditorPage::handleAppWindowCloseRequest() {
+    if (closeRequestInProgress_) {
+        return;
+    }
+    closeRequestInProgress_ = true;
+    const bool unsaved = history_.hasUnsavedProjectChanges();
+    const std::optional<ProjectCloseAction> action =
+        showProjectCloseDialog ? showProjectCloseDialog(unsaved) : runProjectCloseDialog(unsaved);
+    if (action == ProjectCloseAction::discard) {
+        if (const std::optional<QString> error = closeAppWindow()) {
+            showSnack(tr(QStringLiteral("Impossible de fermer Quarv : "),
+                         QStringLiteral("Could not close Quarv: ")) +
+                      *error);
+        }
+    }
+    closeRequestInProgress_ = false;
+}
+
+std::optional<ProjectCloseAction> EditorPage::runProjectCloseDialog(bool unsaved) {
+    QMessageBox box(this);
+    box.setWindowTitle(tr(QStringLiteral("Quitter Quarv ?"), QStringLiteral("Quit Quarv?")));
+    box.setText(unsaved ? tr(QStringLiteral("Le projet contient des modifications non enregistrees. "
+                                            "Vous pouvez quitter sans enregistrer, ou enregistrer "
+                                            "le projet avant de fermer Quarv."),
+                             QStringLiteral("This project has unsaved changes. You can quit without "
+                                            "saving, or save the project before closing Quarv."))
+                        : tr(QStringLiteral("Aucune modification non enregistree n a ete detectee. "
+                                            "Vous pouvez quitter sans enregistrer, ou enregistrer "
+                                            "une copie du projet avant de fermer Quarv."),
+                             QStringLiteral("No unsaved changes were detected. You can quit "
+                                            "without saving, or save a copy of the project before "
+                                            "closing Quarv.")));
+    QPushButton* cancel =
+        box.addButton(tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton* discard = box.addButton(
+        tr(QStringLiteral("Quitter sans enregistrer"), QStringLiteral("Quit without saving")),
+        QMessageBox::DestructiveRole);
+    QPushButton* save = box.addButton(
+        tr(QStringLiteral("Enregistrer et quitter"), QStringLiteral("Save and quit")),
+        QMessageBox::AcceptRole);
+    save->setIcon(materialIcon(QStringLiteral("save"), Qt::white));
+    // Saving projects is not part of the program yet.
+    save->setEnabled(false);
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (box.clickedButton() == discard) {
+        return ProjectCloseAction::discard;
+    }
+    if (box.clickedButton() == save) {
+        return ProjectCloseAction::save;
+    }
+    return ProjectCloseAction::cancel;
 }
 
 std::vector<QToolButton*> EditorPage::commandButtons() const {
@@ -102,8 +228,7 @@ void EditorPage::buildLayout() {
                                 QStringLiteral("Enregistrer projet (.quarv)"),
                                 QStringLiteral("Save project (.quarv)")));
     files->addWidget(addCommand(fileGroup_, QStringLiteral("file_open"),
-                                QStringLiteral("Importer DXF/SVG"),
-                                QStringLiteral("Import DXF/SVG")));
+                                QStringLiteral("Importer DXF/SVG"), QStringLiteral("Import DXF/SVG")));
     files->addWidget(verticalDivider(fileGroup_));
     files->addWidget(addCommand(fileGroup_, QStringLiteral("save_alt"),
                                 QStringLiteral("Exporter DXF"), QStringLiteral("Export DXF")));
@@ -131,7 +256,6 @@ void EditorPage::buildLayout() {
     centreLayout->addWidget(logo_);
     title_ = new QLabel(QStringLiteral("Quarv"), centre);
     title_->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
-    title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     centreLayout->addWidget(title_, 1);
     top->addStretch(1);
     top->addWidget(centre, 0, Qt::AlignCenter);
@@ -147,7 +271,7 @@ void EditorPage::buildLayout() {
                               QStringLiteral("General settings")));
     root->addWidget(topBar);
 
-    // Body: tool column, canvas area, inspector.
+    // Body: tool column, canvas area.
     auto* body = new QHBoxLayout();
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
@@ -180,14 +304,47 @@ void EditorPage::buildLayout() {
                                 QStringLiteral("Tool library")));
     tools->addStretch(1);
     body->addWidget(column);
-
-    auto* canvasArea = new QWidget(this);
-    canvasArea->setObjectName(QStringLiteral("canvasArea"));
-    canvasArea->setStyleSheet(QStringLiteral("#canvasArea { background: #E5E7EB; }"));
-    body->addWidget(canvasArea, 1);
+    body->addWidget(buildCanvasArea(), 1);
     root->addLayout(body, 1);
 
     snackBar_ = new SnackBar(this);
+}
+
+QWidget* EditorPage::buildCanvasArea() {
+    canvasWidget_ = new BoardCanvas(this);
+    canvasWidget_->setHandler(this);
+
+    camOverlay_ = new CamOverlay(canvasWidget_);
+    camOverlay_->setOnResetView([this] { controller_.resetCamera(canvas_.canvasSizePx); });
+
+    addShapeBar_ = new QWidget(canvasWidget_);
+    addShapeBar_->setObjectName(QStringLiteral("addShapeBar"));
+    addShapeBar_->setAttribute(Qt::WA_StyledBackground, true);
+    addShapeBar_->setStyleSheet(QStringLiteral(
+        "#addShapeBar { background: rgba(255, 255, 255, 230); border-radius: 8px;"
+        " border: 1px solid rgba(32, 145, 127, 102); }"));
+    auto* bar = new QHBoxLayout(addShapeBar_);
+    bar->setContentsMargins(10, 6, 10, 6);
+    bar->setSpacing(6);
+    const struct {
+        const char* icon;
+        const char* french;
+        const char* english;
+    } adds[] = {
+        {"crop_square", "Ajouter rectangle", "Add rectangle"},
+        {"radio_button_unchecked", "Ajouter cercle", "Add circle"},
+        {"horizontal_rule", "Ajouter trait", "Add line"},
+        {"show_chart", "Ajouter path", "Add path"},
+        {"text_fields", "Ajouter texte", "Add text"},
+    };
+    for (const auto& add : adds) {
+        QToolButton* button = addCommand(addShapeBar_, QString::fromLatin1(add.icon),
+                                         QString::fromUtf8(add.french),
+                                         QString::fromUtf8(add.english));
+        addShapeButtons_.push_back(button);
+        bar->addWidget(button);
+    }
+    return canvasWidget_;
 }
 
 void EditorPage::updateTexts() {
@@ -204,17 +361,85 @@ void EditorPage::updateWidth() {
     gcodeButton_->setToolButtonStyle(wide_ ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
 }
 
-void EditorPage::placeSnackBar() {
+void EditorPage::placeOverlays() {
     const int w = std::min(width() - 32, 560);
     snackBar_->setFixedWidth(std::max(w, 120));
     snackBar_->adjustSize();
     snackBar_->move((width() - snackBar_->width()) / 2, height() - snackBar_->height() - 16);
+
+    const QSize canvasSize = canvasWidget_->size();
+    camOverlay_->adjustSize();
+    camOverlay_->move(12, canvasSize.height() - camOverlay_->height() - 12);
+    addShapeBar_->adjustSize();
+    addShapeBar_->move((canvasSize.width() - addShapeBar_->width()) / 2,
+                       canvasSize.height() - addShapeBar_->height() - 12);
 }
 
 void EditorPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateWidth();
-    placeSnackBar();
+    placeOverlays();
+}
+
+void EditorPage::onCanvasResized(QSizeF sizePx) {
+    canvas_.canvasSizePx = sizePx;
+    controller_.ensureInitialCamera(sizePx, false);
+    placeOverlays();
+    rebuild();
+}
+
+void EditorPage::rebuild() {
+    camOverlay_->setView(controller_.ppm, controller_.pan);
+    std::optional<SelectionHandlesPainter> handles;
+    const ShapeList& selection = controller_.selection;
+    if (selection.size() == 1) {
+        handles.emplace(selection.front().get(), std::nullopt, controller_.ppm, controller_.pan, true);
+    } else if (selection.size() > 1) {
+        handles.emplace(nullptr, selectionBounds(), controller_.ppm, controller_.pan, false);
+    }
+    canvasWidget_->setFrame(boardInput(), std::move(handles));
+    placeOverlays();
+}
+
+BoardPaintInput EditorPage::boardInput() const {
+    BoardPaintInput in;
+    in.shapes = controller_.shapes();
+    in.selection = controller_.selection;
+    in.foamStock = controller_.foamStock();
+    in.foamPlateaus = controller_.foamPlateaus;
+    in.activePlateauId = controller_.activePlateauId;
+    in.activeOffset = controller_.activeOffset();
+    in.ppm = controller_.ppm;
+    in.pan = controller_.pan;
+    in.workAreaMm = controller_.workAreaMm();
+    in.contourFillColor = QColor::fromRgba(controller_.contourFillColor);
+    in.showPocketDepthFill = showPocketDepthFill_;
+    in.pocketDepthFillColor = pocketDepthFillColor_;
+    in.gridStepMm = controller_.gridStepMm;
+    in.showGrid = controller_.showGrid;
+    in.selectionTolerancePx = controller_.selectionTolerancePx;
+    in.showSelectionZone = controller_.showSelectionZone;
+    in.showShapeNames = controller_.showShapeNames;
+    in.showShapeDepths = controller_.showShapeDepths;
+    in.gcodeOriginMm = controller_.gcodeOriginMm();
+    in.settingGcodeOrigin = controller_.settingGcodeOrigin;
+    in.measureStartMm = canvas_.measureStartMm;
+    in.measureEndMm = canvas_.measureEndMm;
+    in.selectionBoxMm = canvas_.selectionBoxMm;
+    in.editPathPointsMode = canvas_.editPathPointsMode;
+    in.hoverPointIndex = canvas_.hoverPointIndex;
+    in.hoverSegmentIndex = canvas_.hoverSegmentIndex;
+    in.selectedPointIndex = canvas_.selectedPointIndex;
+    in.segmentLinkMode = canvas_.segmentLinkMode;
+    in.segmentLinkFirstIndex = canvas_.segmentLinkFirstIndex;
+    in.pointMergeMode = canvas_.pointMergeMode;
+    in.pointMergeFirstIndex = canvas_.pointMergeFirstIndex;
+    in.pointSnapTargetMm = canvas_.pointSnapTargetMm;
+    in.annotationShapeCenterMm = canvas_.annotationShapeCenterMm;
+    in.annotationLabelCenterMm = canvas_.annotationLabelCenterMm;
+    in.contourTabEditMode = canvas_.contourTabEditMode;
+    in.hoverContourTabMm = canvas_.hoverContourTabMm;
+    return in;
 }
 
 }  // namespace quarv

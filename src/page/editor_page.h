@@ -1,25 +1,45 @@
 #pragma once
 
+#include <QColor>
 #include <QLabel>
+#include <QSettings>
 #include <QToolButton>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
+#include "cam/gcode_exporter.h"
 #include "config/app_language.h"
+#include "document/editor_controller.h"
+#include "document/project_writer.h"
+#include "document/tool_library.h"
+#include "document/undo_history.h"
+#include "page/canvas_interaction_state.h"
+#include "ui/app_window_close_guard.h"
+#include "ui/board_canvas.h"
 
 namespace quarv {
 
+class CamOverlay;
 class SnackBar;
 
-// The one page of the window: a top bar with the file and export commands, a
-// tool column on the left, the canvas area and the inspector on the right,
-// and the message bar at the bottom. Commands whose operation is not in the
-// program yet are shown disabled with their tooltip.
-class EditorPage : public QWidget {
+// The answer of the close dialog.
+enum class ProjectCloseAction { cancel, discard, save };
+
+// The one page of the window. It owns everything that is not a shape: the
+// document controller and its undo history, the tool library, the G-code
+// exporter, the canvas interaction state and the interface settings. Its
+// operations are grouped by concern in several source files:
+// editor_page.cpp (life cycle, layout), editor_page_canvas.cpp (pointer
+// dispatch), editor_page_selection.cpp (hit tests and selection),
+// editor_page_gestures.cpp (move, resize, rotate, pan, zoom).
+class EditorPage : public QWidget, private CanvasHandler {
     Q_OBJECT
 
-  public:
-    explicit EditorPage(QWidget* parent = nullptr);
+public:
+    // `settings` is the preference store; the page makes the user's own
+    // when none is given.
+    explicit EditorPage(QWidget* parent = nullptr, QSettings* settings = nullptr);
     ~EditorPage() override;
 
     // The French or the English text, by the interface language.
@@ -33,37 +53,137 @@ class EditorPage : public QWidget {
     static constexpr int kWideWidth = 1100;
     bool isWide() const { return wide_; }
 
+    EditorController& controller() { return controller_; }
+    UndoHistory& history() { return history_; }
+    const CanvasInteractionState& canvasState() const { return canvas_; }
+    BoardCanvas* canvas() const { return canvasWidget_; }
+
+    // Ends every transient canvas state (plateau change, new or loaded
+    // document); the gesture itself and its handle stay.
+    void resetTransientUiState();
+    // Brings the widgets up to date with the document and the page state.
+    void rebuild();
+
     // Test access to the bars.
     QWidget* fileGroup() const { return fileGroup_; }
     QToolButton* gcodeButton() const { return gcodeButton_; }
     QLabel* logo() const { return logo_; }
     SnackBar* snackBar() const { return snackBar_; }
+    CamOverlay* camOverlay() const { return camOverlay_; }
     std::vector<QToolButton*> commandButtons() const;
+    std::vector<QToolButton*> addShapeButtons() const { return addShapeButtons_; }
 
-  protected:
+    // Pointer input, as the canvas delivers it (also driven by tests).
+    void onPointerDown(const CanvasPointerEvent& event) override;
+    void onPointerMove(const CanvasPointerEvent& event) override;
+    void onPointerUp(const CanvasPointerEvent& event) override;
+    void onPointerCancel(const CanvasPointerEvent& event) override;
+    void onPointerHover(const CanvasPointerEvent& event) override;
+    void onPointerLeave() override;
+    void onScroll(QPointF positionPx, double deltaY) override;
+    void onScaleStart(QPointF focalPx, int pointerCount) override;
+    void onScaleUpdate(QPointF focalPx, double scale, int pointerCount) override;
+    void onScaleEnd() override;
+    void onCanvasResized(QSizeF sizePx) override;
+
+    // The close dialog; tests replace it. Receives whether the document has
+    // unsaved changes and returns the choice, nothing when dismissed.
+    std::function<std::optional<ProjectCloseAction>(bool unsaved)> showProjectCloseDialog;
+    void handleAppWindowCloseRequest();
+
+    // Whether Control (or Meta) is held; tests may force it.
+    bool isPrimaryShortcutPressed() const;
+    void setPrimaryShortcutOverride(std::optional<bool> pressed) { shortcutOverride_ = pressed; }
+
+    // Hit tests and selection on the canvas (world millimetres).
+    ShapePtr hitTestOutline(QPointF point, double tolerance) const;
+    ShapePtr hitTestShape(QPointF point, double tolerance) const;
+    ShapePtr hitTestSelectedContains(QPointF point) const;
+    ShapePtr hitTestWithinSelectedGroup(QPointF point, double tolerance) const;
+    ShapePtr pickSmallestShape(ShapeList shapes) const;
+    std::optional<QString> fullySelectedGroupId() const;
+    std::optional<QRectF> selectionBounds() const;
+    QPointF snapWorldToGrid(QPointF point) const;
+    static std::vector<QPointF> snapPointsForShape(const ShapeItem& shape);
+
+protected:
     void resizeEvent(QResizeEvent* event) override;
 
-  private:
+private:
     struct Command {
         QToolButton* button;
         QString french;
         QString english;
     };
 
+    // Life cycle and layout.
     QToolButton* addCommand(QWidget* parent, const QString& icon, const QString& french,
                             const QString& english);
     void buildLayout();
+    QWidget* buildCanvasArea();
     void updateTexts();
     void updateWidth();
-    void placeSnackBar();
+    void placeOverlays();
+    void startUp();
+    void onControllerChanged();
+    std::optional<ProjectCloseAction> runProjectCloseDialog(bool unsaved);
+    void activatePlateau(const PlateauPtr& plateau);
+    BoardPaintInput boardInput() const;
+
+    // Pointer dispatch.
+    void handlePointerDown(const CanvasPointerEvent& event);
+    void primaryPress(const CanvasPointerEvent& event);
+    void cancelDragForTouchTransform();
+    void resetDragState();
+    void clearHover();
+    QPointF toWorld(QPointF canvasPx) const;
+
+    // Selection.
+    void selectShapeOrGroupFromOutlineHit(const ShapePtr& shape);
+    void toggleShapeInSelection(const ShapePtr& shape);
+    void startSelectionBox(bool additive);
+    void resolveSelectionBox(QPointF releasePx);
+    void plainPressSelection(const std::optional<QString>& groupId);
+    void additivePress();
+
+    // Gestures.
+    void beginShapeMove(const ShapePtr& shape);
+    void moveStep(QPointF worldNow);
+    void finishMove(QPointF releasePx);
+    void beginResize(ResizeHandle handle);
+    void resizeStep(QPointF worldDelta);
+    void beginRotateShape(const ShapePtr& shape);
+    void beginRotateSelection(const QRectF& bounds);
+    void rotateStep(QPointF worldNow);
 
     AppLanguage language_ = AppLanguage::francais;
     bool wide_ = false;
+
+    std::unique_ptr<QSettings> ownSettings_;
+    QSettings* settings_;
+    EditorController controller_;
+    ProjectPageValues pageValues_;
+    ToolLibraryStore toolStore_;
+    ToolLibrary toolLibrary_;
+    UndoHistory history_;
+    GCodeExporter exporter_;
+    CanvasInteractionState canvas_;
+    bool showPocketDepthFill_ = true;
+    QColor pocketDepthFillColor_ = QColor::fromRgba(0xFFE8D7BC);
+    std::optional<bool> shortcutOverride_;
+    int listenerHandle_ = 0;
+    AppWindowCloseHandler closeHandler_;
+    bool closeRequestInProgress_ = false;
+
     std::vector<Command> commands_;
+    std::vector<QToolButton*> addShapeButtons_;
     QWidget* fileGroup_ = nullptr;
     QToolButton* gcodeButton_ = nullptr;
     QLabel* logo_ = nullptr;
     QLabel* title_ = nullptr;
+    BoardCanvas* canvasWidget_ = nullptr;
+    CamOverlay* camOverlay_ = nullptr;
+    QWidget* addShapeBar_ = nullptr;
     SnackBar* snackBar_ = nullptr;
 };
 

@@ -1,0 +1,634 @@
+#include "ui/board_painter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "shapes/line_item.h"
+#include "shapes/path_item.h"
+#include "shapes/watermark_item.h"
+#include "ui/toolpath_render_geometry.h"
+#include "utils/geo_utils.h"
+#include "utils/math.h"
+#include "utils/number_format.h"
+
+namespace quarv {
+namespace {
+
+QColor argb(unsigned int value) { return QColor::fromRgba(value); }
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+    return color;
+}
+
+// Label texts are laid out at 100 font pixels per millimetre and drawn
+// scaled down, so fractional millimetre sizes keep their exact size.
+constexpr double kTextScale = 100;
+
+QFont labelFont(double sizeMm) {
+    QFont font;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(sizeMm * kTextScale))));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QSizeF textSizeMm(const QString& text, double sizeMm) {
+    const QFontMetricsF metrics(labelFont(sizeMm));
+    return QSizeF(metrics.horizontalAdvance(text) / kTextScale, metrics.height() / kTextScale);
+}
+
+void drawTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double sizeMm,
+                const QColor& color) {
+    p.save();
+    p.translate(topLeftMm);
+    p.scale(1 / kTextScale, 1 / kTextScale);
+    const QFont font = labelFont(sizeMm);
+    p.setFont(font);
+    p.setPen(color);
+    const QFontMetricsF metrics(font);
+    p.drawText(QPointF(0, metrics.ascent()), text);
+    p.restore();
+}
+
+bool hasClosedContour(const Path2D& path) {
+    return std::any_of(path.contours().begin(), path.contours().end(),
+                       [](const PathContour& c) { return c.closed; });
+}
+
+QPen strokePen(const QColor& color, double width) {
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+bool isWatermark(const ShapeItem& shape) { return shape.type() == ShapeType::watermark; }
+
+}  // namespace
+
+BoardPainter::BoardPainter(BoardPaintInput input) : in_(std::move(input)) {}
+
+bool BoardPainter::isSelected(const ShapeItem& shape) const {
+    return std::any_of(in_.selection.begin(), in_.selection.end(),
+                       [&](const ShapePtr& s) { return s.get() == &shape; });
+}
+
+QRectF BoardPainter::visibleRect(const QSizeF& size) const {
+    const QPointF a = screenToWorld(QPointF(0, 0), in_.pan, in_.ppm);
+    const QPointF b = screenToWorld(QPointF(size.width(), size.height()), in_.pan, in_.ppm);
+    return QRectF(a, b);
+}
+
+void BoardPainter::paint(QPainter& p, const QSizeF& size) const {
+    p.fillRect(QRectF(QPointF(0, 0), size), argb(0xFFE5E7EB));
+    if (!(in_.ppm > 0) || !std::isfinite(in_.ppm)) {
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.translate(in_.pan);
+    p.scale(in_.ppm, in_.ppm);
+
+    if (!in_.foamPlateaus || in_.activePlateauId) {
+        drawWorkArea(p);
+    }
+    if (in_.showGrid) {
+        drawGrid(p, size);
+    }
+    drawInactivePlateaus(p);
+    drawWatermarks(p);
+    if (in_.showSelectionZone) {
+        drawSelectionZones(p);
+    }
+    drawShapes(p);
+    if (in_.showShapeNames) {
+        drawShapeNames(p);
+    }
+    if (in_.showShapeDepths) {
+        drawShapeDepths(p);
+    }
+    if (in_.annotationShapeCenterMm && in_.annotationLabelCenterMm) {
+        drawAnnotationDragLink(p);
+    }
+    if (in_.selectionBoxMm) {
+        drawSelectionRect(p);
+    }
+    if (in_.editPathPointsMode && in_.selection.size() == 1) {
+        drawPathPoints(p);
+        drawPointSnapTarget(p);
+    }
+    if (in_.showToolpaths) {
+        drawToolpaths(p, size);
+    }
+    if (in_.contourTabEditMode) {
+        drawContourTabsEditor(p);
+    }
+    drawGcodeOrigin(p);
+    if (in_.measureStartMm && in_.measureEndMm) {
+        drawMeasurement(p);
+    }
+    p.restore();
+}
+
+void BoardPainter::drawWorkArea(QPainter& p) const {
+    const QRectF area(QPointF(0, 0), in_.workAreaMm);
+    QPainterPath outline;
+    if (in_.foamStock) {
+        outline = in_.foamStock->outlinePath(in_.workAreaMm).toPainterPath();
+    } else {
+        outline.addRect(area);
+    }
+    p.fillPath(outline, Qt::white);
+    p.strokePath(outline, strokePen(withOpacity(argb(0xFF20917F), 0.5), px(1.5)));
+}
+
+double BoardPainter::effectiveGridStep() const {
+    double step = in_.gridStepMm > 0 && std::isfinite(in_.gridStepMm) ? in_.gridStepMm : 10;
+    if (in_.foamPlateaus) {
+        const double k = std::ceil(8 / (step * in_.ppm));
+        if (k > 1) {
+            step *= k;
+        }
+    }
+    return step;
+}
+
+bool BoardPainter::isMajorGridLine(double position, double step) {
+    const double q = position / (5 * step);
+    return std::abs(std::round(q) - q) < 1e-6;
+}
+
+void BoardPainter::drawGrid(QPainter& p, const QSizeF& size) const {
+    const QRectF visible = visibleRect(size);
+    const double s = effectiveGridStep();
+    const double x0 = std::floor(visible.left() / s) * s;
+    const double x1 = std::ceil(visible.right() / s) * s;
+    const double y0 = std::floor(visible.top() / s) * s;
+    const double y1 = std::ceil(visible.bottom() / s) * s;
+    // A runaway line count (absurd view values) draws no grid.
+    if ((x1 - x0) / s > 20000 || (y1 - y0) / s > 20000) {
+        return;
+    }
+    const QPen major(argb(0xFFB9C0C9), px(1));
+    const QPen minor(argb(0xFFCFD4DA), px(1));
+    for (double x = x0; x <= x1 + s * 1e-9; x += s) {
+        p.setPen(isMajorGridLine(x, s) ? major : minor);
+        p.drawLine(QPointF(x, y0), QPointF(x, y1));
+    }
+    for (double y = y0; y <= y1 + s * 1e-9; y += s) {
+        p.setPen(isMajorGridLine(y, s) ? major : minor);
+        p.drawLine(QPointF(x0, y), QPointF(x1, y));
+    }
+}
+
+void BoardPainter::drawInactivePlateaus(QPainter& p) const {
+    if (!in_.foamPlateaus) {
+        return;
+    }
+    for (const PlateauPtr& plateau : *in_.foamPlateaus) {
+        if (in_.activePlateauId && plateau->id == *in_.activePlateauId) {
+            continue;
+        }
+        p.save();
+        p.translate(plateau->offset - in_.activeOffset);
+        const FoamStock stock = plateau->stock.value_or(FoamStock());
+        const QPainterPath outline = stock.outlinePath(plateau->size).toPainterPath();
+
+        // The faded plateau is one picture: draw it into a layer, then lay
+        // the layer down at 48 % opacity.
+        const QRectF layerWorld = outline.boundingRect().adjusted(-px(4), -px(4), px(4), px(4));
+        const QTransform toDevice = p.combinedTransform();
+        const QRect deviceRect = toDevice.mapRect(layerWorld).toAlignedRect();
+        if (deviceRect.isEmpty() || deviceRect.width() > 16384 || deviceRect.height() > 16384) {
+            p.restore();
+            continue;
+        }
+        QImage layer(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHint(QPainter::Antialiasing, true);
+            lp.translate(-deviceRect.topLeft());
+            lp.setTransform(toDevice, true);
+            lp.fillPath(outline, Qt::white);
+            lp.strokePath(outline, strokePen(argb(0xFF778D87), px(1.5)));
+            ShapePaint stroke;
+            stroke.color = argb(0xFF343D3A);
+            stroke.strokeWidth = px(1.5);
+            for (const ShapePtr& shape : plateau->shapes) {
+                if (in_.contourFillColor.alpha() > 0) {
+                    lp.fillPath(shape->outlinePathWorld().toPainterPath(), in_.contourFillColor);
+                }
+                shape->paint(lp, stroke);
+            }
+        }
+        p.resetTransform();
+        p.setOpacity(0.48);
+        p.drawImage(deviceRect.topLeft(), layer);
+        p.restore();
+    }
+}
+
+void BoardPainter::drawWatermarks(QPainter& p) const {
+    ShapePaint stroke;
+    stroke.color = argb(0xFF2563EB);
+    stroke.strokeWidth = px(1.5);
+    for (const ShapePtr& shape : in_.shapes) {
+        if (isWatermark(*shape)) {
+            shape->paint(p, stroke);
+        }
+    }
+}
+
+void BoardPainter::drawSelectionZones(QPainter& p) const {
+    if (in_.shapes.empty()) {
+        return;
+    }
+    const double t = in_.selectionTolerancePx / in_.ppm;
+    if (!(t > 0)) {
+        return;
+    }
+    const double step = outlineStepFromTolerance(t);
+    const QPen pen = strokePen(withOpacity(argb(0xFFF59E0B), 0.3), 2 * t);
+    for (const ShapePtr& shape : in_.shapes) {
+        if (isWatermark(*shape)) {
+            continue;
+        }
+        const auto polylines = shape->outlinePolylines(step);
+        if (polylines.empty()) {
+            continue;
+        }
+        p.strokePath(polylinesToPath(polylines).toPainterPath(), pen);
+    }
+}
+
+bool BoardPainter::shouldDrawPocketDepthFill(const ShapeItem& shape) const {
+    const MachiningSettings& m = shape.machining;
+    return in_.showPocketDepthFill && shape.isMachiningEnabled && m.toolType != ToolType::laser &&
+           m.area == CutArea::pocket && std::abs(m.depthMm) > 1e-6;
+}
+
+double BoardPainter::pocketDepthScaleMm() const {
+    double scale = 10;
+    for (const ShapePtr& shape : in_.shapes) {
+        if (!isWatermark(*shape) && shouldDrawPocketDepthFill(*shape) &&
+            std::isfinite(shape->machining.depthMm)) {
+            scale = std::max(scale, std::abs(shape->machining.depthMm));
+        }
+    }
+    return scale;
+}
+
+QColor BoardPainter::pocketDepthColor(const QColor& base, double depth, double scale) {
+    const double t = scale <= 1e-6 ? 0 : std::clamp(depth / scale, 0.0, 1.0);
+    QColor opaque = base;
+    opaque.setAlphaF(1);
+    float h = 0, s = 0, l = 0, a = 0;
+    opaque.getHslF(&h, &s, &l, &a);
+    const double lightness = std::clamp(l - 0.34 * t, 0.12, 0.92);
+    const double saturation = std::clamp(s + 0.08 * t, 0.0, 1.0);
+    const double baseAlpha = base.alpha() == 0 ? 1.0 : base.alphaF();
+    const double alpha = std::clamp(baseAlpha * (0.3 + 0.38 * t), 0.0, 1.0);
+    return QColor::fromHslF(h < 0 ? 0 : h, static_cast<float>(saturation),
+                            static_cast<float>(lightness), static_cast<float>(alpha));
+}
+
+void BoardPainter::drawShapes(QPainter& p) const {
+    const double scale = pocketDepthScaleMm();
+    for (const ShapePtr& shape : in_.shapes) {
+        if (isWatermark(*shape)) {
+            continue;
+        }
+        const Path2D outline = shape->outlinePathWorld();
+        const bool closed = hasClosedContour(outline);
+        const MachiningSettings& m = shape->machining;
+        if (closed) {
+            const QPainterPath path = outline.toPainterPath();
+            if (in_.contourFillColor.alpha() > 0) {
+                p.fillPath(path, in_.contourFillColor);
+            }
+            if (shouldDrawPocketDepthFill(*shape)) {
+                p.fillPath(path, pocketDepthColor(in_.pocketDepthFillColor, std::abs(m.depthMm), scale));
+            }
+            if (shape->isMachiningEnabled && m.toolType == ToolType::laser &&
+                m.area == CutArea::pocket) {
+                p.fillPath(path, argb(0x66EF4444));
+            }
+        }
+        const bool selected = isSelected(*shape);
+        ShapePaint stroke;
+        if (!shape->isMachiningEnabled) {
+            stroke.color = argb(0xFF2563EB);
+            stroke.strokeWidth = px(1.5);
+        } else if (m.toolType == ToolType::laser) {
+            stroke.color = argb(selected ? 0xFFB91C1C : 0xFFDC2626);
+            stroke.strokeWidth = px(selected ? 2.2 : 1.8);
+        } else {
+            stroke.color = argb(selected ? 0xFF20917F : 0xFF222222);
+            stroke.strokeWidth = px(selected ? 2 : 1.5);
+        }
+        shape->paint(p, stroke);
+    }
+    if (!in_.selection.empty()) {
+        p.setPen(QPen(withOpacity(argb(0xFF20917F), 0.35), px(1)));
+        p.setBrush(Qt::NoBrush);
+        for (const ShapePtr& shape : in_.selection) {
+            p.drawRect(shape->worldBounds());
+        }
+    }
+}
+
+QString BoardPainter::nameLabelText(const ShapeItem& shape) { return shape.name.trimmed(); }
+
+QString BoardPainter::depthLabelText(const ShapeItem& shape) {
+    return QStringLiteral("Z ") + QString::fromStdString(formatFixed(shape.machining.depthMm, 2)) +
+           QStringLiteral(" mm");
+}
+
+QRectF BoardPainter::nameLabelRect(const ShapeItem& shape, double ppm) {
+    const double s = clampDouble(shape.nameLabelTextSizeMm, 2, 40);
+    const double k = s / 6;
+    const QRectF bounds = shape.worldBounds();
+    const QPointF topLeft(bounds.left() + 2 * k / ppm + shape.nameLabelOffsetMm.x(),
+                          bounds.top() - 8 * k / ppm + shape.nameLabelOffsetMm.y());
+    const QRectF text(topLeft, textSizeMm(nameLabelText(shape), s));
+    return text.adjusted(-2 * k / ppm, -1.5 * k / ppm, 2 * k / ppm, 1.5 * k / ppm);
+}
+
+QRectF BoardPainter::depthLabelRect(const ShapeItem& shape, double ppm) {
+    const double s = clampDouble(shape.depthLabelTextSizeMm, 2, 40);
+    const double k = s / 5.5;
+    const QRectF bounds = shape.worldBounds();
+    const QPointF topLeft(bounds.left() + 2 * k / ppm + shape.depthLabelOffsetMm.x(),
+                          bounds.bottom() + 2 * k / ppm + shape.depthLabelOffsetMm.y());
+    const QRectF text(topLeft, textSizeMm(depthLabelText(shape), s));
+    return text.adjusted(-2 * k / ppm, -1.5 * k / ppm, 2 * k / ppm, 1.5 * k / ppm);
+}
+
+void BoardPainter::drawLabel(QPainter& p, const QRectF& box, const QString& text, double sizeMm,
+                             double k, double fillOpacity, const QColor& border,
+                             double borderOpacity) const {
+    p.setPen(QPen(withOpacity(border, borderOpacity), px(1)));
+    p.setBrush(withOpacity(Qt::white, fillOpacity));
+    p.drawRoundedRect(box, px(2), px(2));
+    const QPointF textTopLeft = box.topLeft() + QPointF(2 * k / in_.ppm, 1.5 * k / in_.ppm);
+    drawTextAt(p, textTopLeft, text, sizeMm, argb(0xFF0F172A));
+}
+
+void BoardPainter::drawShapeNames(QPainter& p) const {
+    for (const ShapePtr& shape : in_.shapes) {
+        if (isWatermark(*shape) || nameLabelText(*shape).isEmpty()) {
+            continue;
+        }
+        const double s = clampDouble(shape->nameLabelTextSizeMm, 2, 40);
+        drawLabel(p, nameLabelRect(*shape, in_.ppm), nameLabelText(*shape), s, s / 6, 0.85,
+                  argb(0xFF0F172A), 0.25);
+    }
+}
+
+void BoardPainter::drawShapeDepths(QPainter& p) const {
+    for (const ShapePtr& shape : in_.shapes) {
+        if (isWatermark(*shape) || !shape->isMachiningEnabled) {
+            continue;
+        }
+        const double s = clampDouble(shape->depthLabelTextSizeMm, 2, 40);
+        drawLabel(p, depthLabelRect(*shape, in_.ppm), depthLabelText(*shape), s, s / 5.5, 0.88,
+                  argb(0xFF0369A1), 0.45);
+    }
+}
+
+void BoardPainter::drawAnnotationDragLink(QPainter& p) const {
+    p.setPen(strokePen(withOpacity(argb(0xFFF97316), 0.75), px(1.1)));
+    p.drawLine(*in_.annotationShapeCenterMm, *in_.annotationLabelCenterMm);
+}
+
+void BoardPainter::drawSelectionRect(QPainter& p) const {
+    p.setPen(QPen(argb(0xFF0284C7), px(1.2)));
+    p.setBrush(withOpacity(argb(0xFF38BDF8), 0.15));
+    p.drawRect(*in_.selectionBoxMm);
+}
+
+void BoardPainter::drawPathPoints(QPainter& p) const {
+    const ShapeItem& shape = *in_.selection.front();
+    std::vector<QPointF> points;
+    bool closed = false;
+    if (const auto* path = dynamic_cast<const PathItem*>(&shape)) {
+        points = path->worldPoints();
+        closed = path->closed();
+    } else if (const auto* line = dynamic_cast<const LineItem*>(&shape)) {
+        points = line->worldPoints();
+    } else {
+        return;
+    }
+    if (points.empty()) {
+        return;
+    }
+    const int n = static_cast<int>(points.size());
+    auto valid = [n](const std::optional<int>& i) { return i && *i >= 0 && *i < n; };
+
+    auto disc = [&](QPointF c, double r, QColor fill, QColor ring, double width) {
+        p.setPen(QPen(ring, px(width)));
+        p.setBrush(fill);
+        p.drawEllipse(c, px(r), px(r));
+    };
+    for (int i = 0; i < n; ++i) {
+        if (in_.selectedPointIndex == i) {
+            disc(points[i], 7.5, argb(0xFFD1FAE5), argb(0xFF10B981), 1.8);
+        } else if (in_.hoverPointIndex == i) {
+            disc(points[i], 6.5, argb(0xFFFFEDD5), argb(0xFFF97316), 1.6);
+        } else {
+            disc(points[i], 5, Qt::white, argb(0xFF0F172A), 1.2);
+        }
+    }
+    const bool isPath = dynamic_cast<const PathItem*>(&shape) != nullptr;
+    auto pickIndicator = [&](bool mode, const std::optional<int>& first, QColor color) {
+        if (!isPath || !mode || !valid(first)) {
+            return;
+        }
+        p.setPen(QPen(color, px(2)));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(points[*first], px(9.5), px(9.5));
+        if (valid(in_.hoverPointIndex) && *in_.hoverPointIndex != *first) {
+            p.setPen(strokePen(withOpacity(color, 0.75), px(1.2)));
+            p.drawLine(points[*first], points[*in_.hoverPointIndex]);
+        }
+    };
+    pickIndicator(in_.segmentLinkMode, in_.segmentLinkFirstIndex, argb(0xFF7C3AED));
+    pickIndicator(in_.pointMergeMode, in_.pointMergeFirstIndex, argb(0xFFDC2626));
+
+    const int segments = n < 2 ? 0 : (closed ? n : n - 1);
+    for (int i = 0; i < segments; ++i) {
+        const QPointF mid = (points[i] + points[(i + 1) % n]) / 2;
+        const bool hovered = in_.hoverSegmentIndex == i;
+        const double side = hovered ? 11 : 8;
+        p.setPen(QPen(argb(0xFFF97316), px(hovered ? 1.6 : 1.2)));
+        p.setBrush(hovered ? argb(0xFFFFEDD5) : QColor(Qt::white));
+        p.drawRect(QRectF(mid.x() - px(side / 2), mid.y() - px(side / 2), px(side), px(side)));
+    }
+}
+
+void BoardPainter::drawPointSnapTarget(QPainter& p) const {
+    if (!in_.pointSnapTargetMm) {
+        return;
+    }
+    const QPointF c = *in_.pointSnapTargetMm;
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(argb(0xFF22C55E), 0.16));
+    p.drawEllipse(c, px(10), px(10));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(argb(0xFF16A34A), px(2)));
+    p.drawEllipse(c, px(10), px(10));
+    p.setPen(QPen(argb(0xFF16A34A), px(1.3)));
+    p.drawLine(c - QPointF(px(6), 0), c + QPointF(px(6), 0));
+    p.drawLine(c - QPointF(0, px(6)), c + QPointF(0, px(6)));
+}
+
+void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
+    if (in_.toolpaths.empty()) {
+        return;
+    }
+    const QRectF visible = visibleRect(size);
+    const QColor band = withOpacity(argb(0xFF38BDF8), 0.22);
+    const QPen centre = strokePen(withOpacity(argb(0xFF0EA5E9), 0.9), px(1.2));
+    std::vector<QString> previewed;
+    for (const auto& contour : in_.toolpaths) {
+        if (!contour) {
+            continue;
+        }
+        previewed.push_back(contour->shapeId);
+        const auto geometry = ToolpathRenderGeometry::of(contour);
+        const double d = contour->toolDiameterMm > 0 ? contour->toolDiameterMm : 0.1;
+        const double m = d / 2 + px(6);
+        const QRectF& b = geometry->bounds;
+        if (b.right() + m <= visible.left() || b.left() - m >= visible.right() ||
+            b.bottom() + m <= visible.top() || b.top() - m >= visible.bottom()) {
+            continue;
+        }
+        p.strokePath(geometry->path, strokePen(band, d));
+        p.strokePath(geometry->path, centre);
+        if (geometry->arrowStart) {
+            drawDirectionArrow(p, *geometry->arrowStart, *geometry->arrowEnd);
+        }
+    }
+    if (!in_.contourTabEditMode) {
+        drawToolpathTabs(p, previewed);
+    }
+    drawZLiftMarkers(p, size);
+}
+
+void BoardPainter::drawDirectionArrow(QPainter& p, QPointF a, QPointF b) const {
+    const QPointF v = b - a;
+    const double length = std::hypot(v.x(), v.y());
+    if (length < 3) {
+        return;
+    }
+    const QPointF u = v / length;
+    const QPointF n(-u.y(), u.x());
+    const double h = std::min(0.35 * length, 4.0);
+    const double w = 0.55 * h;
+    const QPointF tip = a + u * (0.58 * length);
+    const QPointF base = tip - u * h;
+    p.setPen(strokePen(withOpacity(argb(0xFF0EA5E9), 0.9), std::max(px(1.2), px(1.4))));
+    p.drawLine(tip, base + n * w);
+    p.drawLine(tip, base - n * w);
+}
+
+void BoardPainter::drawToolpathTabs(QPainter& p, const std::vector<QString>& previewed) const {
+    for (const ShapePtr& shape : in_.shapes) {
+        const MachiningSettings& m = shape->machining;
+        if (m.contourTabsMm.empty() ||
+            (m.area != CutArea::contour && m.area != CutArea::contourOutside) ||
+            std::find(previewed.begin(), previewed.end(), shape->id()) == previewed.end()) {
+            continue;
+        }
+        for (const QPointF& tab : m.contourTabsMm) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(argb(0x55EF4444), px(4.8)));
+            p.drawEllipse(tab, px(5.4), px(5.4));
+            p.setPen(Qt::NoPen);
+            p.setBrush(argb(0xFFDC2626));
+            p.drawEllipse(tab, px(4.2), px(4.2));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::white, px(1)));
+            p.drawEllipse(tab, px(4.2), px(4.2));
+        }
+    }
+}
+
+void BoardPainter::drawZLiftMarkers(QPainter& p, const QSizeF& size) const {
+    if (in_.zLiftMarkers.empty()) {
+        return;
+    }
+    const QRectF grown = visibleRect(size).adjusted(-px(4), -px(4), px(4), px(4));
+    p.setPen(Qt::NoPen);
+    for (const ToolpathZLiftMarker& marker : in_.zLiftMarkers) {
+        const QPointF c = marker.positionMm;
+        if (!(grown.left() <= c.x() && c.x() < grown.right() && grown.top() <= c.y() &&
+              c.y() < grown.bottom())) {
+            continue;
+        }
+        p.setBrush(argb(0xFFB91C1C));
+        p.drawEllipse(c, px(4), px(4));
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, px(1.8), px(1.8));
+    }
+}
+
+void BoardPainter::drawContourTabsEditor(QPainter& p) const {
+    for (const QPointF& tab : in_.contourTabPointsMm) {
+        p.setPen(QPen(Qt::white, px(1)));
+        p.setBrush(withOpacity(argb(0xFF7C3AED), 0.9));
+        p.drawEllipse(tab, px(3.8), px(3.8));
+    }
+    if (in_.hoverContourTabMm) {
+        const QColor fill = in_.hoverOnContourTab ? argb(0xFFEF4444) : argb(0xFFF59E0B);
+        p.setPen(QPen(Qt::white, px(1.2)));
+        p.setBrush(withOpacity(fill, 0.95));
+        p.drawEllipse(*in_.hoverContourTabMm, px(4.8), px(4.8));
+    }
+}
+
+void BoardPainter::drawGcodeOrigin(QPainter& p) const {
+    const bool picking = in_.settingGcodeOrigin;
+    const double r = px(picking ? 18 : 12);
+    const double arm = px(picking ? 11 : 8);
+    const QPointF c = in_.gcodeOriginMm;
+    const QColor blue = argb(0xFF2563EB);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(blue, picking ? 0.18 : 0.08));
+    p.drawEllipse(c, r, r);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, px(6)));
+    p.drawEllipse(c, r, r);
+    p.setPen(QPen(blue, px(3)));
+    p.drawEllipse(c, r, r);
+    for (const QPen& pen : {QPen(Qt::white, px(6)), QPen(blue, px(3))}) {
+        p.setPen(pen);
+        p.drawLine(c - QPointF(arm, 0), c + QPointF(arm, 0));
+        p.drawLine(c - QPointF(0, arm), c + QPointF(0, arm));
+    }
+}
+
+void BoardPainter::drawMeasurement(QPainter& p) const {
+    const QPointF a = *in_.measureStartMm;
+    const QPointF b = *in_.measureEndMm;
+    p.setPen(QPen(argb(0xFFF97316), px(1.2)));
+    p.drawLine(a, b);
+    const QString text =
+        QString::fromStdString(formatFixed(std::hypot(b.x() - a.x(), b.y() - a.y()), 2)) +
+        QStringLiteral(" mm");
+    const QSizeF textSize = textSizeMm(text, 6);
+    const QPointF centre = (a + b) / 2 - QPointF(0, px(6));
+    const QRectF textRect(centre - QPointF(textSize.width() / 2, textSize.height() / 2), textSize);
+    const QRectF box = textRect.adjusted(-px(2), -px(1.5), px(2), px(1.5));
+    p.setPen(QPen(withOpacity(argb(0xFFF97316), 0.6), px(1)));
+    p.setBrush(withOpacity(Qt::white, 0.85));
+    p.drawRoundedRect(box, px(2), px(2));
+    drawTextAt(p, textRect.topLeft(), text, 6, argb(0xFF0F172A));
+}
+
+}  // namespace quarv

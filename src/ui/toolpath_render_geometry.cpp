@@ -1,0 +1,78 @@
+#include "ui/toolpath_render_geometry.h"
+
+#include <algorithm>
+#include <map>
+
+#include "cam/toolpath_contours.h"
+#include "utils/geo_utils.h"
+
+namespace quarv {
+namespace {
+
+struct CacheEntry {
+    std::weak_ptr<const ToolpathPreviewContour> contour;
+    std::shared_ptr<const ToolpathRenderGeometry> geometry;
+};
+
+std::map<const ToolpathPreviewContour*, CacheEntry>& cache() {
+    static std::map<const ToolpathPreviewContour*, CacheEntry> entries;
+    return entries;
+}
+
+// Drops entries whose contour is gone (an address may be reused by a new one).
+void sweep() {
+    auto& entries = cache();
+    for (auto it = entries.begin(); it != entries.end();) {
+        it = it->second.contour.expired() ? entries.erase(it) : std::next(it);
+    }
+}
+
+}  // namespace
+
+ToolpathRenderGeometry ToolpathRenderGeometry::build(const ToolpathPreviewContour& contour) {
+    ToolpathRenderGeometry g;
+    g.path = polylinesToPath({contour.contour}).toPainterPath();
+    g.bounds = g.path.boundingRect();
+    const auto& pts = contour.contour.points;
+    const std::size_t n = pts.size();
+    const std::size_t segments = contour.contour.closed ? n : (n > 0 ? n - 1 : 0);
+    double best = 9;  // only segments longer than 3 mm carry an arrow
+    for (std::size_t i = 0; i < segments && n >= 2; ++i) {
+        const QPointF a = pts[i];
+        const QPointF b = pts[(i + 1) % n];
+        const QPointF d = b - a;
+        const double lengthSquared = d.x() * d.x() + d.y() * d.y();
+        if (lengthSquared > best) {
+            best = lengthSquared;
+            g.arrowStart = a;
+            g.arrowEnd = b;
+        }
+    }
+    return g;
+}
+
+std::shared_ptr<const ToolpathRenderGeometry> ToolpathRenderGeometry::of(
+    const std::shared_ptr<const ToolpathPreviewContour>& contour) {
+    auto& entries = cache();
+    auto it = entries.find(contour.get());
+    if (it != entries.end() && !it->second.contour.expired()) {
+        return it->second.geometry;
+    }
+    // Sweep dead entries now and then, so the map stays near the number of
+    // contours alive.
+    static std::size_t sweepAt = 64;
+    if (entries.size() >= sweepAt) {
+        sweep();
+        sweepAt = std::max<std::size_t>(64, 2 * entries.size());
+    }
+    auto geometry = std::make_shared<const ToolpathRenderGeometry>(build(*contour));
+    entries[contour.get()] = CacheEntry{contour, geometry};
+    return geometry;
+}
+
+std::size_t ToolpathRenderGeometry::cacheSize() {
+    sweep();
+    return cache().size();
+}
+
+}  // namespace quarv
