@@ -159,13 +159,16 @@ VCarveSpiral::PointLists VCarveSpiral::build(const PointLists& rings, double too
 
         // What the rings' bands leave uncovered is finished by scan-line
         // pieces inside a slightly grown copy of it.
+        // Each ring's band is made on its own and the bands are merged by the
+        // non-zero rule of the difference: the same area as one offset of all
+        // rings, without one large self-overlapping clipping problem.
         PointLists finishing;
-        PointLists openRings;
-        openRings.reserve(ringList.size());
+        PointLists covered;
         for (const Points& ring : ringList) {
-            openRings.emplace_back(ring.begin(), ring.end() - 1);
+            const PointLists band =
+                grid.offsetClosedLines({Points(ring.begin(), ring.end() - 1)}, stepMm / 2 - 0.001);
+            covered.insert(covered.end(), band.begin(), band.end());
         }
-        const PointLists covered = grid.offsetClosedLines(openRings, stepMm / 2 - 0.001);
         const PointLists uncovered = grid.differenceNonZero(allowed, covered);
         if (!uncovered.empty()) {
             const PointLists grownGaps = grid.offsetPolygons(uncovered, stepMm / 2 + 0.005);

@@ -179,10 +179,17 @@ std::vector<double> depthPasses(double depthMm, double passDepthMm) {
     return passes;
 }
 
-// Z of a plan point in a pass: never below the pass limit, cut down to whole
-// micrometres, and never "-0.000".
+// A depth cut down to whole micrometres, so the tool never goes deeper than
+// asked. Sums of pass depths carry binary noise (0.1 added eight times is
+// 0.7999999999999999) that must not lose a whole micrometre, hence the 1e-9 mm
+// allowance.
+double floorToMicrometres(double depth) {
+    return std::floor(depth * 1000 + 1e-6) / 1000;
+}
+
+// Z of a plan point in a pass: never below the pass limit, and never "-0.000".
 double passZ(double limit, double depth) {
-    return 0.0 - std::floor(std::min(limit, depth) * 1000) / 1000;
+    return 0.0 - floorToMicrometres(std::min(limit, depth));
 }
 
 }  // namespace
@@ -261,7 +268,7 @@ void GCodeExporter::writeVCarve(ToolpathOutput& output, const ShapeItem& shape) 
 
     const std::vector<double> passes = depthPasses(planDepth, m.passDepthMm);
     for (std::size_t i = 0; i < passes.size(); ++i) {
-        const double limit = std::floor(std::abs(passes[i]) * 1000) / 1000;
+        const double limit = floorToMicrometres(std::abs(passes[i]));
         output.writeln("; Pass " + std::to_string(i + 1) + "/" + std::to_string(passes.size()) +
                        " Z" + fmt(-limit));
         for (const VCarvePath& path : plan->paths) {

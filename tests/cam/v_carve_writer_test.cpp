@@ -89,6 +89,25 @@ TEST(VCarveWriter, WritesPassesWithPerPointDepthAndPlungeLimitedFeed) {
               "M30\n");
 }
 
+TEST(VCarveWriter, PassLimitsKeepWholeMicrometresDespiteSumNoise) {
+    // Summing 0.1 mm passes gives 0.7999999999999999 and 0.8999999999999999:
+    // the passes still go to 0.800 and 0.900, not a micrometre short.
+    GCodeExporter exporter;
+    auto rect = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
+    rect->machining.passDepthMm = 0.1;
+    VCarvePlan plan;
+    plan.paths = {{{QPointF(10, 10), 1}, {QPointF(11, 10), 0.85}}};
+    injectPlan(exporter, *rect, {rect}, plan);
+    const std::string program = exporter.exportProgram({rect}, {rect}, QPointF(0, 0));
+    for (const char* line :
+         {"; Pass 8/10 Z-0.800\nG0 Z5.000\nG0 X10.000 Y-10.000\nG1 Z-0.800 F250.000\n",
+          "; Pass 9/10 Z-0.900\nG0 Z5.000\nG0 X10.000 Y-10.000\nG1 Z-0.900 F250.000\n"
+          "G1 X11.000 Y-10.000 Z-0.850 F",
+          "; Pass 10/10 Z-1.000\n"}) {
+        EXPECT_NE(program.find(line), std::string::npos) << line;
+    }
+}
+
 QStringList lines(const std::string& program) {
     return QString::fromStdString(program).split('\n', Qt::SkipEmptyParts);
 }
