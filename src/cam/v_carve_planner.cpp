@@ -393,7 +393,8 @@ std::optional<VCarvePoint> VCarvePlanner::tangentPoint(QPointF p, QPointF n) con
         }
     };
     for (const Edge& edge : edges_) {
-        if (length(p - edge.boundsCenter) > edge.boundsExtent + 2 * r + 1) {
+        const double filter = edge.boundsExtent + 2 * r + 1;
+        if (squaredLength(p - edge.boundsCenter) > filter * filter) {
             continue;
         }
         const QPointF a = edge.start - p;
