@@ -353,11 +353,26 @@ std::vector<VCarvePath> VCarvePlanner::generateRegion() {
 }
 
 void VCarvePlanner::validateContours() const {
+    // Pairs are rejected by their grown boxes before the exact test; a sweep
+    // over the boxes sorted by their left edge visits only pairs whose x
+    // ranges overlap. Any touching pair refuses the region, so the order in
+    // which pairs are visited does not matter.
     const std::size_t count = edges_.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    std::vector<QRectF> boxes;
+    boxes.reserve(count);
+    for (const Edge& edge : edges_) {
+        boxes.push_back(grown(edge.bounds, kRingPointEpsilon));
+    }
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&boxes](std::size_t a, std::size_t b) { return boxes[a].left() < boxes[b].left(); });
+    for (std::size_t oi = 0; oi < count; ++oi) {
+        const std::size_t i = order[oi];
         const Edge& a = edges_[i];
-        const QRectF boxA = grown(a.bounds, kRingPointEpsilon);
-        for (std::size_t j = i + 1; j < count; ++j) {
+        for (std::size_t oj = oi + 1; oj < count && boxes[order[oj]].left() < boxes[i].right();
+             ++oj) {
+            const std::size_t j = order[oj];
             const Edge& b = edges_[j];
             if (a.ringIndex == b.ringIndex) {
                 const int ringSize = static_cast<int>(rings_[a.ringIndex].size());
@@ -366,7 +381,7 @@ void VCarvePlanner::validateContours() const {
                     continue;
                 }
             }
-            if (!boxesOverlap(boxA, grown(b.bounds, kRingPointEpsilon))) {
+            if (!boxesOverlap(boxes[i], boxes[j])) {
                 continue;
             }
             if (segmentsTouch(a.start, a.end, b.start, b.end)) {

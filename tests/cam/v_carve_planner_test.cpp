@@ -291,6 +291,22 @@ TEST(VCarvePlanner, ScanLinesClearTheFlatBottomOfASquare) {
     }
 }
 
+TEST(VCarvePlanner, ScanPiecesTooShortToCutDoNotCountForTheAlternation) {
+    // A hole leaves a strip 6.010 mm wide on the left: its free piece is
+    // 6.010 - 2 x 3.003 = 0.004 mm, too short to cut. The pieces that are cut
+    // still alternate strictly.
+    VCarvePlanner planner;
+    ASSERT_FALSE(
+        planner.generate({rectangle(0, 0, 40, 40), rectangle(6.010, 10, 30, 30)}, vBitSettings(10))
+            .error);
+    const std::vector<VCarvePath> lines = planner.surfaceClearing();
+    ASSERT_GE(lines.size(), 5u);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(lines[k][0].position.x() < lines[k][1].position.x(), k % 2 == 0) << k;
+        EXPECT_GT(std::abs(lines[k][1].position.x() - lines[k][0].position.x()), 0.005);
+    }
+}
+
 TEST(VCarvePlanner, NarrowStrokesLeaveNoBottomToClear) {
     VCarvePlanner planner;
     ASSERT_FALSE(planner.generate({rectangle(0, 0, 30, 4)}, vBitSettings(10)).error);
