@@ -1,6 +1,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "cam/v_carve_planner.h"
 #include "utils/format_error.h"

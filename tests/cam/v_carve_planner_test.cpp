@@ -13,11 +13,7 @@ namespace {
 
 using testing::rectangle;
 using testing::regularPolygon;
-using testing::star;
 using testing::vBitSettings;
-
-const QString kInvalidTool =
-    QString::fromUtf8("Gravure en V : géométrie ou réglages de fraise invalides.");
 
 struct RefusalCase {
     const char* what;
