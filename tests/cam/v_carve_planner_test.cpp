@@ -309,21 +309,29 @@ TEST(VCarvePlanner, NarrowStrokesLeaveNoBottomToClear) {
     EXPECT_TRUE(planner.surfaceClearing().empty());
 }
 
-TEST(VCarvePlanner, SeparateOutlinesArePlannedAsSeparateRegions) {
-    // Two squares far apart give at least one path each; their boxes do not
-    // overlap, so neither limits the other.
+TEST(VCarvePlanner, RingsGroupIntoRegionsByTheirBoxes) {
+    // The hole comes last in the input but belongs to the left frame's
+    // region, where it is carved around; the far square is its own region,
+    // planned after the frame, whose first ring comes first.
     VCarvePlanner planner;
-    const VCarvePlan plan =
-        planner.generate({rectangle(0, 0, 4, 4), rectangle(100, 0, 104, 4)}, vBitSettings(10));
+    const VCarvePlan plan = planner.generate(
+        {rectangle(0, 0, 20, 20), rectangle(100, 0, 104, 4), rectangle(8, 8, 12, 12)},
+        vBitSettings(10));
     ASSERT_FALSE(plan.error);
-    bool left = false, right = false;
+    bool seenRight = false;
+    int rightToLeft = 0;
     for (const VCarvePath& path : plan.paths) {
         for (const VCarvePoint& p : path) {
-            (p.position.x() < 50 ? left : right) = true;
+            const bool right = p.position.x() > 50;
+            rightToLeft += seenRight && !right ? 1 : 0;
+            seenRight = seenRight || right;
+            const double dx = std::max(std::abs(p.position.x() - 10) - 2, 0.0);
+            const double dy = std::max(std::abs(p.position.y() - 10) - 2, 0.0);
+            EXPECT_GE(std::hypot(dx, dy), p.depth - 1e-9);  // 90 degrees: cone radius = depth
         }
     }
-    EXPECT_TRUE(left);
-    EXPECT_TRUE(right);
+    EXPECT_TRUE(seenRight);
+    EXPECT_EQ(rightToLeft, 0);
 }
 
 TEST(VCarvePlanner, IsSafeMoveTestsTheWholeConeAlongTheMove) {
