@@ -85,7 +85,11 @@ void GCodeExporter::writeFooter(ToolpathOutput& output) const {
 void GCodeExporter::writeShape(ToolpathOutput& output, const ShapeItem& shape) {
     // The profile, pocket, laser and V-carve writers hang off this routing;
     // a shape that fails the skip test leaves no line at all.
-    (void)output;
+    const MachiningSettings& m = shape.machining;
+    if (shape.isMachiningEnabled && (m.area == CutArea::vCarve || m.toolType == ToolType::vBit)) {
+        writeVCarve(output, shape);
+        return;
+    }
     if (shouldSkip(shape)) {
         return;
     }

@@ -1,0 +1,105 @@
+// Planning and writing a 60 degree V-carve of a busy outline: a 12-point
+// star with a round island, and a row of circles about 30 mm across.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "cam/gcode_exporter.h"
+#include "cam/v_carve_planner.h"
+#include "shapes/circle_item.h"
+#include "utils/math.h"
+
+namespace quarv {
+namespace {
+
+MachiningSettings carving(PocketStrategy strategy) {
+    MachiningSettings s;
+    s.toolType = ToolType::vBit;
+    s.area = CutArea::vCarve;
+    s.toolDiameterMm = 6;
+    s.vBitAngleDeg = 60;
+    s.vBitTipDiameterMm = 0.2;
+    s.depthMm = 3;
+    s.passDepthMm = 1;
+    s.pocketStrategy = strategy;
+    return s;
+}
+
+PolylineContour polygon(QPointF centre, int count, double (*radius)(int)) {
+    PolylineContour contour{{}, true};
+    for (int k = 0; k < count; ++k) {
+        const double a = 2 * kPi * k / count;
+        contour.points.push_back(centre + QPointF(std::cos(a), std::sin(a)) * radius(k));
+    }
+    return contour;
+}
+
+std::vector<PolylineContour> busyOutline() {
+    std::vector<PolylineContour> contours;
+    // 12-point star sampled along its edges every ~0.5 mm, with an island.
+    PolylineContour starOutline{{}, true};
+    for (int k = 0; k < 24; ++k) {
+        const double a0 = 2 * kPi * k / 24, a1 = 2 * kPi * (k + 1) / 24;
+        const double r0 = k % 2 == 0 ? 40 : 22, r1 = k % 2 == 0 ? 22 : 40;
+        const QPointF p0(100 + r0 * std::cos(a0), 100 + r0 * std::sin(a0));
+        const QPointF p1(100 + r1 * std::cos(a1), 100 + r1 * std::sin(a1));
+        for (int s = 0; s < 40; ++s) {
+            starOutline.points.push_back(p0 + (p1 - p0) * (s / 40.0));
+        }
+    }
+    contours.push_back(starOutline);
+    contours.push_back(polygon(QPointF(100, 100), 180, [](int) { return 8.0; }));
+    for (int c = 0; c < 4; ++c) {
+        contours.push_back(polygon(QPointF(170 + 35 * c, 100), 360, [](int) { return 15.0; }));
+    }
+    return contours;
+}
+
+void BM_PlanVCarve(benchmark::State& state) {
+    const auto contours = busyOutline();
+    const MachiningSettings settings = carving(static_cast<PocketStrategy>(state.range(0)));
+    std::size_t points = 0;
+    for (auto _ : state) {
+        VCarvePlanner planner;
+        const VCarvePlan plan = planner.generate(contours, settings);
+        if (plan.error) {
+            state.SkipWithError(plan.error->toStdString().c_str());
+            return;
+        }
+        points = 0;
+        for (const VCarvePath& path : plan.paths) {
+            points += path.size();
+        }
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_PlanVCarve)
+    ->Arg(static_cast<int>(PocketStrategy::raster))
+    ->Arg(static_cast<int>(PocketStrategy::spiralOut))
+    ->Unit(benchmark::kMillisecond);
+
+// Export of circles, planned from scratch each time (a fresh exporter has an
+// empty plan cache).
+void BM_ExportVCarveCircles(benchmark::State& state) {
+    ShapeList shapes;
+    for (int c = 0; c < 4; ++c) {
+        auto circle = std::make_shared<CircleItem>(QString("circle_%1").arg(c),
+                                                   QPointF(40 + 35 * c, 60), 15 - c);
+        circle->machining = carving(PocketStrategy::raster);
+        shapes.push_back(circle);
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        GCodeExporter exporter;
+        const std::string program = exporter.exportProgram(shapes, shapes, QPointF(0, 200));
+        bytes = program.size();
+        benchmark::DoNotOptimize(program);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ExportVCarveCircles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quarv

@@ -1,0 +1,337 @@
+// The V-carve side of GCodeExporter: plan lookup with its cache, the V-carve
+// program writer and the Z-lift preview.
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "cam/gcode_exporter.h"
+#include "cam/v_carve_planner.h"
+#include "shapes/rect_item.h"
+#include "utils/format_error.h"
+#include "utils/geo_utils.h"
+#include "utils/number_format.h"
+
+namespace quarv {
+namespace {
+
+// Outline step of a V-carve plan's own shape.
+constexpr double kVCarveOutlineStepMm = 0.1;
+
+// Shortest text that reads back as the same double; an integral value keeps
+// ".0", and magnitudes below 1e-6 or from 1e21 up use exponent notation.
+std::string keyNumber(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "Infinity" : "-Infinity";
+    }
+    if (value == 0) {
+        return std::signbit(value) ? "-0.0" : "0.0";
+    }
+    char buffer[64];
+    const double magnitude = std::abs(value);
+    if (magnitude < 1e-6 || magnitude >= 1e21) {
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+        std::string text(buffer, end);  // e.g. "1e-07", "1.5e+21"
+        const std::size_t e = text.find('e');
+        std::string exponent = text.substr(e + 2);
+        exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+        return text.substr(0, e + 2) + exponent;
+    }
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+    std::string text(buffer, end);
+    if (text.find('.') == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+// ---- Contour-group lookup ----------------------------------------------
+// Private stand-ins for the shared toolpath helpers (machined outline,
+// closed polygons, contour-group areas): only the polygons are needed here.
+
+std::vector<PolylineContour> machinedOutline(const ShapeItem& shape, double samplingMm) {
+    if (const auto* rect = dynamic_cast<const RectItem*>(&shape)) {
+        if (rect->cornerRadiusMm <= 1e-6 && rect->widthMm > 0 && rect->heightMm > 0) {
+            const double w = rect->widthMm / 2, h = rect->heightMm / 2;
+            PolylineContour contour{{}, true};
+            for (const QPointF& corner :
+                 {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)}) {
+                contour.points.push_back(rect->localToWorld(corner));
+            }
+            return {contour};
+        }
+    }
+    return shape.outlinePolylines(samplingMm);
+}
+
+std::vector<std::vector<QPointF>> closedPolygons(const ShapeItem& shape, double samplingMm) {
+    const ShapeType type = shape.type();
+    if (type != ShapeType::text && type != ShapeType::rect && type != ShapeType::path &&
+        type != ShapeType::circle) {
+        return {};
+    }
+    std::vector<std::vector<QPointF>> result;
+    for (const PolylineContour& contour : machinedOutline(shape, samplingMm)) {
+        if (!contour.closed || contour.points.size() < 3) {
+            continue;
+        }
+        std::vector<QPointF> points = contour.points;
+        const QPointF gap = points.back() - points.front();
+        if (std::hypot(gap.x(), gap.y()) < 1e-6) {
+            points.pop_back();
+        }
+        if (points.size() >= 3) {
+            result.push_back(std::move(points));
+        }
+    }
+    return result;
+}
+
+bool insideOrOnEdge(const std::vector<QPointF>& polygon, QPointF p) {
+    if (pointInPolygon(polygon, p)) {
+        return true;
+    }
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        if (distancePointToSegment(p, polygon[i], polygon[(i + 1) % polygon.size()]) <= 0.001) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool insideAnyBoundary(const std::vector<QPointF>& polygon,
+                       const std::vector<std::vector<QPointF>>& boundaries) {
+    if (polygon.size() < 3) {
+        return false;
+    }
+    QPointF mean;
+    for (const QPointF& p : polygon) {
+        mean += p;
+    }
+    mean /= static_cast<double>(polygon.size());
+    for (const auto& boundary : boundaries) {
+        if (boundary.size() < 3) {
+            continue;
+        }
+        std::size_t inside = 0;
+        for (const QPointF& p : polygon) {
+            inside += insideOrOnEdge(boundary, p) ? 1 : 0;
+        }
+        if (static_cast<double>(inside) / static_cast<double>(polygon.size()) >= 0.9 &&
+            insideOrOnEdge(boundary, mean)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString trimmedGroup(const ShapeItem& shape) {
+    return shape.contourGroupId.value_or(QString()).trimmed();
+}
+
+// The closed outlines of the other members of the shape's contour group that
+// lie inside it: islands or holes of its carving.
+std::vector<std::vector<QPointF>> groupPolygonsInside(const ShapeItem& shape,
+                                                      const ShapeList& allShapes,
+                                                      double samplingMm) {
+    const QString group = trimmedGroup(shape);
+    if (group.isEmpty() || allShapes.empty()) {
+        return {};
+    }
+    const auto own = closedPolygons(shape, samplingMm);
+    if (own.empty()) {
+        return {};
+    }
+    std::vector<std::vector<QPointF>> result;
+    for (const ShapePtr& other : allShapes) {
+        if (other.get() == &shape || trimmedGroup(*other) != group) {
+            continue;
+        }
+        for (auto& polygon : closedPolygons(*other, samplingMm)) {
+            if (insideAnyBoundary(polygon, own)) {
+                result.push_back(std::move(polygon));
+            }
+        }
+    }
+    return result;
+}
+
+// Negative pass depths down to the full depth, which is always the last.
+std::vector<double> depthPasses(double depthMm, double passDepthMm) {
+    const double total = std::abs(depthMm);
+    std::vector<double> passes;
+    if (!(total > 0)) {
+        return passes;
+    }
+    double step = std::abs(passDepthMm);
+    if (!(step > 0)) {
+        step = total;
+    }
+    for (double sum = step; sum < total - 0.000001; sum += step) {
+        passes.push_back(-sum);
+    }
+    passes.push_back(-total);
+    return passes;
+}
+
+// A depth cut down to whole micrometres, so the tool never goes deeper than
+// asked. Sums of pass depths carry binary noise (0.1 added eight times is
+// 0.7999999999999999) that must not lose a whole micrometre, hence the 1e-9 mm
+// allowance.
+double floorToMicrometres(double depth) {
+    return std::floor(depth * 1000 + 1e-6) / 1000;
+}
+
+// Z of a plan point in a pass: never below the pass limit, and never "-0.000".
+double passZ(double limit, double depth) {
+    return 0.0 - floorToMicrometres(std::min(limit, depth));
+}
+
+}  // namespace
+
+std::vector<PolylineContour> GCodeExporter::vCarveContours(const ShapeItem& shape,
+                                                           const ShapeList& shapes) const {
+    std::vector<PolylineContour> contours = shape.outlinePolylines(kVCarveOutlineStepMm);
+    for (auto& polygon : groupPolygonsInside(shape, shapes, outlineSamplingMm)) {
+        contours.push_back(PolylineContour{std::move(polygon), true});
+    }
+    return contours;
+}
+
+std::string GCodeExporter::vCarvePlanKey(const std::vector<PolylineContour>& contours,
+                                         const MachiningSettings& s) {
+    std::string key = toString(s.toolType).toStdString();
+    for (double value :
+         {s.toolDiameterMm, s.vBitAngleDeg, s.vBitTipDiameterMm, s.depthMm, s.passDepthMm}) {
+        key += ':' + keyNumber(value);
+    }
+    key += ':' + toString(s.pocketStrategy).toStdString();
+    for (double value : {s.feedRateMmMin, s.plungeRateMmMin, s.spindleRpm, s.toolOverlapPercent}) {
+        key += ':' + keyNumber(value);
+    }
+    key += ':';
+    for (std::size_t c = 0; c < contours.size(); ++c) {
+        if (c > 0) {
+            key += '|';
+        }
+        key += contours[c].closed ? "true:" : "false:";
+        const auto& points = contours[c].points;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            if (k > 0) {
+                key += ';';
+            }
+            key += keyNumber(points[k].x()) + ',' + keyNumber(points[k].y());
+        }
+    }
+    return key;
+}
+
+VCarvePlanPtr GCodeExporter::buildVCarvePlan(const ShapeItem& shape, const ShapeList& shapes) {
+    if (shape.machining.area != CutArea::vCarve) {
+        static const VCarvePlanPtr wrongArea =
+            std::make_shared<const VCarvePlan>(VCarvePlan::failure(
+                QString::fromUtf8("Une fraise en V nécessite le mode Gravure en V.")));
+        return wrongArea;
+    }
+    const std::vector<PolylineContour> contours = vCarveContours(shape, shapes);
+    const std::string key = vCarvePlanKey(contours, shape.machining);
+    if (VCarvePlanPtr cached = vCarvePlanCache.find(key)) {
+        return cached;
+    }
+    VCarvePlanner planner;
+    auto plan = std::make_shared<const VCarvePlan>(planner.generate(contours, shape.machining));
+    vCarvePlanCache.insert(key, plan);
+    return plan;
+}
+
+void GCodeExporter::writeVCarve(ToolpathOutput& output, const ShapeItem& shape) {
+    const VCarvePlanPtr plan = buildVCarvePlan(shape, allShapes);
+    if (plan->error) {
+        if (strictVCarve) {
+            throw FormatError(shape.name + QStringLiteral(": ") + *plan->error);
+        }
+        output.writeln("; Skip " + shape.id().toStdString() + ": invalid V-carve");
+        return;
+    }
+    const MachiningSettings& m = shape.machining;
+    const double planDepth = plan->maxDepth();
+    output.beginShape(shape);
+    output.writeln("; V-Carve angle " + fmt(m.vBitAngleDeg) + " tip " + fmt(m.vBitTipDiameterMm) +
+                   "mm");
+    output.writeln("; Tool " + fmt(m.toolDiameterMm) + "mm, depth " + fmt(planDepth) + "mm");
+    output.writeln("M3 P0 S" + formatFixed(m.spindleRpm, 0));
+
+    const std::vector<double> passes = depthPasses(planDepth, m.passDepthMm);
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        const double limit = floorToMicrometres(std::abs(passes[i]));
+        output.writeln("; Pass " + std::to_string(i + 1) + "/" + std::to_string(passes.size()) +
+                       " Z" + fmt(-limit));
+        for (const VCarvePath& path : plan->paths) {
+            output.move(0, {.z = 5.0});
+            const QPointF start = toCncPoint(path.front().position);
+            output.move(0, {.x = start.x(), .y = start.y()});
+            double z = passZ(limit, path.front().depth);
+            output.move(1, {.z = z, .feed = m.plungeRateMmMin});
+            for (std::size_t k = 1; k < path.size(); ++k) {
+                const double nextZ = passZ(limit, path[k].depth);
+                const QPointF step = path[k].position - path[k - 1].position;
+                const double dz = std::abs(nextZ - z);
+                const double distance =
+                    std::sqrt(step.x() * step.x() + step.y() * step.y() + dz * dz);
+                // The vertical part of every move stays within the plunge rate.
+                const double feed =
+                    dz >= 1e-9 ? std::min(m.feedRateMmMin, m.plungeRateMmMin * distance / dz)
+                               : m.feedRateMmMin;
+                const QPointF target = toCncPoint(path[k].position);
+                output.move(1, {.x = target.x(), .y = target.y(), .z = nextZ, .feed = feed});
+                z = nextZ;
+            }
+        }
+    }
+    output.move(0, {.z = 5.0});
+}
+
+std::vector<ToolpathZLiftMarker> GCodeExporter::buildZLiftPreview(const ShapeList& shapes,
+                                                                  const ShapeList& jobShapes,
+                                                                  QPointF originMm) {
+    // Puts the job fields back however the run ends.
+    struct Restore {
+        GCodeExporter& exporter;
+        QPointF origin;
+        ShapeList shapes;
+        bool milling;
+        bool strict;
+        ~Restore() {
+            exporter.gcodeOriginMm = origin;
+            exporter.allShapes = std::move(shapes);
+            exporter.hasMillingShapes = milling;
+            exporter.strictVCarve = strict;
+        }
+    } restore{*this, gcodeOriginMm, allShapes, hasMillingShapes, strictVCarve};
+
+    ZLiftOutput output(originMm);
+    gcodeOriginMm = originMm;
+    allShapes = jobShapes;
+    hasMillingShapes = false;
+    for (const ShapePtr& shape : shapes) {
+        if (shape->isMachiningEnabled && shape->machining.toolType != ToolType::laser) {
+            hasMillingShapes = true;
+            break;
+        }
+    }
+    strictVCarve = false;
+
+    writeHeader(output);
+    for (const ShapePtr& shape : shapes) {
+        writeShape(output, *shape);
+    }
+    writeFooter(output);
+    return output.markers();
+}
+
+}  // namespace quarv

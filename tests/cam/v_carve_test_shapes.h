@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointF>
+#include <cmath>
+#include <vector>
+
+#include "shapes/machining_settings.h"
+#include "utils/math.h"
+#include "utils/polyline_contour.h"
+
+namespace quarv::testing {
+
+// A V-bit set up for carving: 90 degrees, 6 mm, sharp tip.
+inline MachiningSettings vBitSettings(double depthMm = 10) {
+    MachiningSettings s;
+    s.toolType = ToolType::vBit;
+    s.area = CutArea::vCarve;
+    s.toolDiameterMm = 6;
+    s.vBitAngleDeg = 90;
+    s.vBitTipDiameterMm = 0;
+    s.depthMm = depthMm;
+    s.passDepthMm = 1;
+    return s;
+}
+
+inline PolylineContour rectangle(double left, double top, double right, double bottom) {
+    return {
+        {QPointF(left, top), QPointF(right, top), QPointF(right, bottom), QPointF(left, bottom)},
+        true};
+}
+
+inline PolylineContour regularPolygon(QPointF centre, double radius, int count, double phase = 0) {
+    PolylineContour contour{{}, true};
+    for (int k = 0; k < count; ++k) {
+        const double a = phase + 2 * kPi * k / count;
+        contour.points.push_back(centre + QPointF(std::cos(a), std::sin(a)) * radius);
+    }
+    return contour;
+}
+
+inline PolylineContour star(QPointF centre, double outer, double inner, int tips) {
+    PolylineContour contour{{}, true};
+    for (int k = 0; k < 2 * tips; ++k) {
+        const double a = -kPi / 2 + kPi * k / tips;
+        const double r = k % 2 == 0 ? outer : inner;
+        contour.points.push_back(centre + QPointF(std::cos(a), std::sin(a)) * r);
+    }
+    return contour;
+}
+
+}  // namespace quarv::testing

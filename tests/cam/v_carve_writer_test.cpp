@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <cmath>
+
+#include "cam/gcode_exporter.h"
+#include "cam/v_carve_test_shapes.h"
+#include "shapes/circle_item.h"
+#include "shapes/line_item.h"
+#include "shapes/rect_item.h"
+#include "utils/format_error.h"
+
+namespace quarv {
+namespace {
+
+using testing::vBitSettings;
+
+std::shared_ptr<RectItem> vCarveRect(const QString& id, QPointF centre, double w, double h) {
+    auto rect = std::make_shared<RectItem>(id, centre, w, h);
+    rect->machining = vBitSettings(3);
+    return rect;
+}
+
+// Puts a hand-made plan into the cache under the shape's key, so the writer
+// takes it instead of planning.
+void injectPlan(GCodeExporter& exporter, const ShapeItem& shape, const ShapeList& all,
+                VCarvePlan plan) {
+    exporter.vCarvePlanCache.insert(
+        GCodeExporter::vCarvePlanKey(exporter.vCarveContours(shape, all), shape.machining),
+        std::make_shared<const VCarvePlan>(std::move(plan)));
+}
+
+// Two paths: one that dives from the surface to 2 mm and comes back up to
+// 1.2349 mm, one level at 0.5 mm.
+VCarvePlan handMadePlan() {
+    VCarvePlan plan;
+    plan.paths = {
+        {{QPointF(10, 10), 0},
+         {QPointF(11, 10), 1},
+         {QPointF(12, 10), 2},
+         {QPointF(13, 10), 1.2349}},
+        {{QPointF(20, 10), 0.5}, {QPointF(21, 10), 0.5}},
+    };
+    return plan;
+}
+
+TEST(VCarveWriter, WritesPassesWithPerPointDepthAndPlungeLimitedFeed) {
+    GCodeExporter exporter;
+    auto rect = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
+    rect->machining.vBitAngleDeg = 60;
+    rect->machining.vBitTipDiameterMm = 0.2;
+    rect->machining.spindleRpm = 18000;
+    injectPlan(exporter, *rect, {rect}, handMadePlan());
+
+    EXPECT_EQ(exporter.exportProgram({rect}, {rect}, QPointF(0, 0)),
+              "G90\n"
+              "G21\n"
+              "G0 Z5.000\n"
+              "; Shape rect_0001 rect\n"
+              "; V-Carve angle 60.000 tip 0.200mm\n"
+              "; Tool 6.000mm, depth 2.000mm\n"
+              "M3 P0 S18000\n"
+              "; Pass 1/2 Z-1.000\n"
+              "G0 Z5.000\n"
+              "G0 X10.000 Y-10.000\n"
+              "G1 Z0.000 F250.000\n"
+              "G1 X11.000 Y-10.000 Z-1.000 F353.553\n"
+              "G1 X12.000 Y-10.000 Z-1.000 F800.000\n"
+              "G1 X13.000 Y-10.000 Z-1.000 F800.000\n"
+              "G0 Z5.000\n"
+              "G0 X20.000 Y-10.000\n"
+              "G1 Z-0.500 F250.000\n"
+              "G1 X21.000 Y-10.000 Z-0.500 F800.000\n"
+              "; Pass 2/2 Z-2.000\n"
+              "G0 Z5.000\n"
+              "G0 X10.000 Y-10.000\n"
+              "G1 Z0.000 F250.000\n"
+              "G1 X11.000 Y-10.000 Z-1.000 F353.553\n"
+              "G1 X12.000 Y-10.000 Z-2.000 F353.553\n"
+              "G1 X13.000 Y-10.000 Z-1.234 F411.118\n"
+              "G0 Z5.000\n"
+              "G0 X20.000 Y-10.000\n"
+              "G1 Z-0.500 F250.000\n"
+              "G1 X21.000 Y-10.000 Z-0.500 F800.000\n"
+              "G0 Z5.000\n"
+              "M5\n"
+              "G0 Z5.000\n"
+              "G0 X0 Y0\n"
+              "M30\n");
+}
+
+TEST(VCarveWriter, PassLimitsKeepWholeMicrometresDespiteSumNoise) {
+    // Summing 0.1 mm passes gives 0.7999999999999999 and 0.8999999999999999:
+    // the passes still go to 0.800 and 0.900, not a micrometre short.
+    GCodeExporter exporter;
+    auto rect = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
+    rect->machining.passDepthMm = 0.1;
+    VCarvePlan plan;
+    plan.paths = {{{QPointF(10, 10), 1}, {QPointF(11, 10), 0.85}}};
+    injectPlan(exporter, *rect, {rect}, plan);
+    const std::string program = exporter.exportProgram({rect}, {rect}, QPointF(0, 0));
+    for (const char* line :
+         {"; Pass 8/10 Z-0.800\nG0 Z5.000\nG0 X10.000 Y-10.000\nG1 Z-0.800 F250.000\n",
+          "; Pass 9/10 Z-0.900\nG0 Z5.000\nG0 X10.000 Y-10.000\nG1 Z-0.900 F250.000\n"
+          "G1 X11.000 Y-10.000 Z-0.850 F",
+          "; Pass 10/10 Z-1.000\n"}) {
+        EXPECT_NE(program.find(line), std::string::npos) << line;
+    }
+}
+
+QStringList lines(const std::string& program) {
+    return QString::fromStdString(program).split('\n', Qt::SkipEmptyParts);
+}
+
+double word(const QString& line, QChar letter) {
+    for (const QString& part : line.split(' ')) {
+        if (part.startsWith(letter)) {
+            return part.mid(1).toDouble();
+        }
+    }
+    return std::nan("");
+}
+
+TEST(VCarveWriter, PlannedCircleStaysWithinDepthAndRates) {
+    GCodeExporter exporter;
+    auto circle = std::make_shared<CircleItem>("circle_0001", QPointF(50, 50), 8);
+    circle->machining = vBitSettings(2.5);
+    circle->machining.passDepthMm = 1;
+    const QStringList program = lines(exporter.exportProgram({circle}, {circle}, QPointF(0, 100)));
+
+    EXPECT_EQ(program.filter("; Pass ").size(), 3);
+    EXPECT_TRUE(program.contains("; Pass 3/3 Z-2.500"));
+    EXPECT_TRUE(program.contains("; Tool 6.000mm, depth 2.500mm"));
+    for (int k = 0; k < program.size(); ++k) {
+        const QString& line = program[k];
+        if (line.startsWith("G1")) {
+            EXPECT_GT(word(line, 'F'), 0) << line.toStdString();
+            EXPECT_LE(word(line, 'F'), 800.0) << line.toStdString();
+            EXPECT_GE(word(line, 'Z'), -2.5) << line.toStdString();
+            EXPECT_LE(word(line, 'Z'), 0.0) << line.toStdString();
+        }
+        // Every path opens with a retract, a rapid to its start and a plunge.
+        if (line.startsWith("G0 X") && line != "G0 X0 Y0") {
+            EXPECT_EQ(program[k - 1], "G0 Z5.000");
+            EXPECT_TRUE(program[k + 1].startsWith("G1 Z")) << program[k + 1].toStdString();
+            EXPECT_TRUE(program[k + 1].endsWith("F250.000"));
+        }
+    }
+}
+
+struct AbortCase {
+    const char* what;
+    std::function<ShapePtr()> make;
+    const char* message;
+};
+
+void PrintTo(const AbortCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class VCarveExportAbort : public ::testing::TestWithParam<AbortCase> {};
+
+TEST_P(VCarveExportAbort, InvalidPlanAbortsWithShapeNameAndMessage) {
+    const AbortCase& c = GetParam();
+    GCodeExporter exporter;
+    const ShapePtr shape = c.make();
+    try {
+        exporter.exportProgram({shape}, {shape}, QPointF());
+        FAIL() << "expected a format error";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, VCarveExportAbort,
+    ::testing::Values(AbortCase{"V-bit outside the V-carve area",
+                                [] {
+                                    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+                                    rect->name = "Cadre";
+                                    rect->machining.area = CutArea::contour;
+                                    return rect;
+                                },
+                                "Cadre: Une fraise en V nécessite le mode Gravure en V."},
+                      AbortCase{"milling tool in the V-carve area",
+                                [] {
+                                    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+                                    rect->name = "Cadre";
+                                    rect->machining.toolType = ToolType::milling;
+                                    return rect;
+                                },
+                                "Cadre: Gravure en V : géométrie ou réglages de fraise invalides."},
+                      // A V-carve shape skips the zero-rate test of other shapes, but its
+                      // plan refuses a zero feed: no program carries a cutting move at F0.
+                      AbortCase{"feed 0",
+                                [] {
+                                    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+                                    rect->name = "Cadre";
+                                    rect->machining.feedRateMmMin = 0;
+                                    return rect;
+                                },
+                                "Cadre: Gravure en V : géométrie ou réglages de fraise invalides."},
+                      AbortCase{"line",
+                                [] {
+                                    auto line =
+                                        std::make_shared<LineItem>("line_0001", QPointF(10, 10),
+                                                                   QPointF(-5, 0), QPointF(5, 0));
+                                    line->name = "Trait";
+                                    line->machining = vBitSettings(3);
+                                    return line;
+                                },
+                                "Trait: Gravure en V : utiliser des contours fermés."}));
+
+TEST(VCarveWriter, DisabledShapeWritesNothingWhateverItsArea) {
+    GCodeExporter exporter;
+    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+    rect->isMachiningEnabled = false;
+    rect->machining.feedRateMmMin = 0;
+    EXPECT_EQ(exporter.exportProgram({rect}, {rect}, QPointF()), "G90\nG21\nM5\nG0 X0 Y0\nM30\n");
+    EXPECT_EQ(exporter.vCarvePlanCache.size(), 0u);
+}
+
+TEST(VCarvePlanKey, WritesSettingsAndPointsAsShortestRoundTripNumbers) {
+    MachiningSettings s = vBitSettings(10);
+    const PolylineContour contour{{QPointF(0, 0), QPointF(1.5, -0.0), QPointF(0.1, 1e-7)}, true};
+    EXPECT_EQ(GCodeExporter::vCarvePlanKey({contour, {{QPointF(1e21, 123456.789)}, false}}, s),
+              "vBit:6.0:90.0:0.0:10.0:1.0:raster:800.0:250.0:12000.0:30.0:"
+              "true:0.0,0.0;1.5,-0.0;0.1,1e-7|false:1e+21,123456.789");
+}
+
+TEST(VCarvePlanCache, EqualShapesShareOnePlanAndWrongAreaIsNotCached) {
+    GCodeExporter exporter;
+    auto a = vCarveRect("rect_0001", QPointF(10, 10), 12, 8);
+    auto b = vCarveRect("rect_0002", QPointF(10, 10), 12, 8);
+    b->name = "autre";
+    const VCarvePlanPtr planA = exporter.buildVCarvePlan(*a, {a, b});
+    const VCarvePlanPtr planB = exporter.buildVCarvePlan(*b, {a, b});
+    EXPECT_FALSE(planA->error);
+    EXPECT_EQ(planA, planB);
+    EXPECT_EQ(exporter.vCarvePlanCache.size(), 1u);
+
+    a->machining.area = CutArea::pocket;
+    const VCarvePlanPtr wrongArea = exporter.buildVCarvePlan(*a, {a, b});
+    EXPECT_EQ(wrongArea->error.value_or(""),
+              QString::fromUtf8("Une fraise en V nécessite le mode Gravure en V."));
+    EXPECT_EQ(exporter.vCarvePlanCache.size(), 1u);
+}
+
+TEST(VCarvePlanCache, ErrorPlansAreCachedToo) {
+    GCodeExporter exporter;
+    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 30, 1);
+    rect->machining.vBitTipDiameterMm = 2;
+    const VCarvePlanPtr first = exporter.buildVCarvePlan(*rect, {rect});
+    EXPECT_EQ(first->error.value_or(""),
+              QString::fromUtf8("Gravure en V : aucun passage accessible à cette pointe."));
+    EXPECT_EQ(exporter.buildVCarvePlan(*rect, {rect}), first);
+    EXPECT_EQ(exporter.vCarvePlanCache.size(), 1u);
+}
+
+TEST(VCarvePlanCache, NinthPlanEvictsTheEarliestEvenJustAfterItWasRead) {
+    GCodeExporter exporter;
+    std::vector<std::shared_ptr<CircleItem>> circles;
+    std::vector<VCarvePlanPtr> plans;
+    for (int k = 0; k < 9; ++k) {
+        circles.push_back(
+            std::make_shared<CircleItem>(QString("circle_%1").arg(k), QPointF(0, 0), 3 + k));
+        circles.back()->machining = vBitSettings(1);
+    }
+    for (int k = 0; k < 8; ++k) {
+        plans.push_back(exporter.buildVCarvePlan(*circles[k], {}));
+    }
+    const std::vector<std::string> keys = exporter.vCarvePlanCache.keys();
+    EXPECT_EQ(exporter.buildVCarvePlan(*circles[0], {}), plans[0]);  // a hit keeps the order
+    exporter.buildVCarvePlan(*circles[8], {});
+    EXPECT_EQ(exporter.vCarvePlanCache.size(), 8u);
+    EXPECT_EQ(exporter.vCarvePlanCache.find(keys[0]), nullptr);
+    EXPECT_EQ(exporter.vCarvePlanCache.find(keys[1]), plans[1]);
+    EXPECT_NE(exporter.buildVCarvePlan(*circles[0], {}), plans[0]);  // planned again
+}
+
+TEST(VCarvePlanContours, InnerShapesOfTheContourGroupBecomeHoles) {
+    GCodeExporter exporter;
+    auto frame = vCarveRect("rect_0001", QPointF(20, 15), 40, 30);
+    auto hole = std::make_shared<RectItem>("rect_0002", QPointF(20, 15), 10, 6);
+    auto beside = std::make_shared<CircleItem>("circle_0003", QPointF(100, 15), 4);
+    hole->isMachiningEnabled = false;  // members count whether machined or not
+    for (const ShapePtr& s : ShapeList{frame, hole, beside}) {
+        s->contourGroupId = " g1 ";
+    }
+    const ShapeList all{frame, hole, beside};
+    const auto contours = exporter.vCarveContours(*frame, all);
+    ASSERT_EQ(contours.size(), 2u);
+    EXPECT_EQ(contours[1].points.size(), 4u);
+
+    const VCarvePlanPtr plan = exporter.buildVCarvePlan(*frame, all);
+    ASSERT_FALSE(plan->error);
+    const double slope = 1;  // 90 degrees
+    for (const VCarvePath& path : plan->paths) {
+        for (const VCarvePoint& p : path) {
+            const double dx = std::max(std::abs(p.position.x() - 20) - 5, 0.0);
+            const double dy = std::max(std::abs(p.position.y() - 15) - 3, 0.0);
+            EXPECT_GE(std::hypot(dx, dy), p.depth * slope - 1e-6);
+        }
+    }
+    // Without the group the middle is carved like the rest.
+    frame->contourGroupId.reset();
+    EXPECT_EQ(exporter.vCarveContours(*frame, all).size(), 1u);
+}
+
+// ---- Z-lift preview -------------------------------------------------------
+
+TEST(ZLiftPreview, RecordsEachRiseOncePerShapeAndPoint) {
+    GCodeExporter exporter;
+    auto first = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
+    auto second = vCarveRect("rect_0002", QPointF(15, 10), 20, 10);  // same outline, same plan
+    injectPlan(exporter, *first, {first, second}, handMadePlan());
+
+    const QPointF origin(5, 650);
+    const auto markers = exporter.buildZLiftPreview({first, second}, {first, second}, origin);
+    // Per shape: the retract after the first path (13, 10), the retract after
+    // the second one (21, 10), and on the second pass the rise from 2 mm back
+    // to 1.234 mm that starts at (12, 10). Later retracts repeat points.
+    const std::vector<ToolpathZLiftMarker> once = {
+        {QPointF(13, 10)}, {QPointF(21, 10)}, {QPointF(12, 10)}};
+    std::vector<ToolpathZLiftMarker> expected = once;
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(markers, expected);
+}
+
+TEST(ZLiftPreview, SkipsInvalidPlansAndLeavesTheExporterAsItFoundIt) {
+    GCodeExporter exporter;
+    auto good = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
+    auto bad = vCarveRect("rect_0002", QPointF(50, 10), 20, 10);
+    bad->machining.feedRateMmMin = 0;
+    injectPlan(exporter, *good, {good}, handMadePlan());
+    exporter.exportProgram({good}, {good}, QPointF(1, 2));
+    const ShapeList before = exporter.allShapes;
+
+    const auto markers = exporter.buildZLiftPreview({bad, good}, {bad, good}, QPointF());
+    EXPECT_EQ(markers.size(), 3u);
+    EXPECT_EQ(exporter.gcodeOriginMm, QPointF(1, 2));
+    EXPECT_EQ(exporter.allShapes, before);
+    EXPECT_TRUE(exporter.hasMillingShapes);
+    EXPECT_TRUE(exporter.strictVCarve);
+
+    // Laser-only preview: no Z words, no markers, and the flags come back.
+    auto laser = std::make_shared<RectItem>("rect_0003", QPointF(0, 0), 5, 5);
+    laser->machining.toolType = ToolType::laser;
+    EXPECT_TRUE(exporter.buildZLiftPreview({laser}, {laser}, QPointF()).empty());
+    EXPECT_TRUE(exporter.hasMillingShapes);
+}
+
+}  // namespace
+}  // namespace quarv
