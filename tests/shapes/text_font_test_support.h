@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFuture>
 #include <QString>
-#include <QtTest/QTest>
 
 #include "shapes/text_font_library.h"
 
-namespace quarv::testing {
+namespace quarv::test_support {
 
 // The fonts the build copied next to the program.
 inline QString buildAssetsDir() {
@@ -24,9 +25,15 @@ inline QByteArray readBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Lets the event loop run until the loading has finished.
+// Lets the event loop run until the loading has finished (false if it has
+// not after a generous while, rather than hanging the test run).
 inline bool waitForFonts(QFuture<void> loading) {
-    return QTest::qWaitFor([&loading] { return loading.isFinished(); }, 20000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!loading.isFinished() && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+    }
+    return loading.isFinished();
 }
 
 // Forgets every font and loads again from the given assets folder.
@@ -42,4 +49,4 @@ inline bool loadBuildFonts() {
     return reloadFontsFrom(buildAssetsDir());
 }
 
-}  // namespace quarv::testing
+}  // namespace quarv::test_support
