@@ -7,7 +7,9 @@
 namespace quarv {
 namespace {
 
-bool positiveFinite(double value) { return std::isfinite(value) && value > 0; }
+bool positiveFinite(double value) {
+    return std::isfinite(value) && value > 0;
+}
 
 }  // namespace
 
@@ -33,7 +35,9 @@ std::string GCodeExporter::exportProgram(const ShapeList& shapes, const ShapeLis
     return output.toString();
 }
 
-std::string GCodeExporter::fmt(double value) { return formatFixed(value, 3); }
+std::string GCodeExporter::fmt(double value) {
+    return formatFixed(value, 3);
+}
 
 QPointF GCodeExporter::toCncPoint(QPointF world) const {
     return QPointF(world.x() - gcodeOriginMm.x(), -(world.y() - gcodeOriginMm.y()));
@@ -80,15 +84,6 @@ void GCodeExporter::writeFooter(ToolpathOutput& output) const {
     }
     output.writeln("G0 X0 Y0");
     output.writeln("M30");
-}
-
-void GCodeExporter::writeShape(ToolpathOutput& output, const ShapeItem& shape) {
-    // The profile, pocket, laser and V-carve writers hang off this routing;
-    // a shape that fails the skip test leaves no line at all.
-    (void)output;
-    if (shouldSkip(shape)) {
-        return;
-    }
 }
 
 }  // namespace quarv
