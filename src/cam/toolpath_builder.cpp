@@ -168,10 +168,21 @@ ToolpathContours GCodeExporter::buildToolpaths(const ShapeItem& shape,
         // Outer boundaries are followed outside; a hole (a letter's counter,
         // the middle of a ring) is followed inside itself, away from the
         // material around it, and an island in a hole outside again.
+        // The hole's path gets the opposite direction so that the material
+        // stays on the same hand of the tool as along the outline.
         const std::vector<int> depths = computePolygonNestingDepths(polygons);
+        const CutDirection holeDirection = settings.direction == CutDirection::climb
+                                               ? CutDirection::conventional
+                                               : CutDirection::climb;
         for (std::size_t i = 0; i < polygons.size(); ++i) {
-            append(depths[i] % 2 == 0 ? buildOutsideContourToolpaths(polygons[i], v.profileOffset)
-                                      : buildInsideContourToolpaths(polygons[i], v.profileOffset));
+            if (depths[i] % 2 == 0) {
+                append(buildOutsideContourToolpaths(polygons[i], v.profileOffset));
+                continue;
+            }
+            for (const AnnotatedPolylineContour& contour :
+                 buildInsideContourToolpaths(polygons[i], v.profileOffset)) {
+                contours.push_back(withDirectionOverride(contour, holeDirection));
+            }
         }
     } else if (area == CutArea::contour) {
         if (shape.type() == ShapeType::text && settings.toolType == ToolType::milling) {
