@@ -183,6 +183,14 @@ TEST(ShapeProgramWriter, ShapesThatYieldNothingSaySo) {
     const std::string program = exportOne(broken);
     EXPECT_EQ(section(program), "; Skip line_0001: no valid contour\n");
     EXPECT_EQ(program.find("inf"), std::string::npos);
+
+    // A damaged rotation leaves the rectangle without any usable contour.
+    auto rect = std::make_shared<RectItem>("rect_0003", QPointF(10, 10), 20, 10, 0,
+                                           std::numeric_limits<double>::quiet_NaN());
+    setMilling(*rect);
+    const std::string damaged = exportOne(rect);
+    EXPECT_EQ(section(damaged).rfind("; Skip rect_0003: no ", 0), 0u) << damaged;
+    EXPECT_EQ(damaged.find("nan"), std::string::npos);
 }
 
 // Two overlapping letter outlines whose inside paths start `gap` mm apart.
