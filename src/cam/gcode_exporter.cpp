@@ -82,17 +82,4 @@ void GCodeExporter::writeFooter(ToolpathOutput& output) const {
     output.writeln("M30");
 }
 
-void GCodeExporter::writeShape(ToolpathOutput& output, const ShapeItem& shape) {
-    // The profile, pocket, laser and V-carve writers hang off this routing;
-    // a shape that fails the skip test leaves no line at all.
-    const MachiningSettings& m = shape.machining;
-    if (shape.isMachiningEnabled && (m.area == CutArea::vCarve || m.toolType == ToolType::vBit)) {
-        writeVCarve(output, shape);
-        return;
-    }
-    if (shouldSkip(shape)) {
-        return;
-    }
-}
-
 }  // namespace quarv

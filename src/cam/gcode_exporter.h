@@ -1,9 +1,16 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cam/arc_programs.h"
+#include "cam/clearance_clipping.h"
+#include "cam/shape_program_writer.h"
+#include "cam/toolpath_contours.h"
 #include "cam/toolpath_output.h"
 #include "cam/v_carve_plan.h"
 #include "cam/z_lift_output.h"
@@ -15,8 +22,13 @@ namespace quarv {
 // G-code program: absolute millimetres, three decimals, one command a line.
 // One instance serves export, preview and tab hit tests in turn; its job
 // fields are set by each call, so calls must not interleave.
+//
+// The members are defined by concern: the frame in gcode_exporter.cpp, the
+// toolpath builder in toolpath_builder.cpp, the milled-shape writer in
+// shape_program_writer.cpp, the laser writer in laser_writer.cpp and the
+// arc programs in arc_programs.cpp.
 class GCodeExporter {
-public:
+  public:
     GCodeExporter() = default;
 
     // Writes the program for `shapes` (in execution order). `allShapes` are
@@ -56,6 +68,46 @@ public:
                                                        const ShapeList& allShapes,
                                                        QPointF originMm);
 
+    // --- Toolpath building (world millimetres throughout) ---
+
+    // The shape's tool-centre contours with no contour-group avoidance, each
+    // oriented for its cut direction; empty without a usable tool diameter.
+    // Used by the canvas's tab hit test.
+    ToolpathContours buildToolpathsForShape(const ShapeItem& shape) const;
+    // The same, keeping clear of the shapes of its contour group in
+    // `allShapes`: what the writers cut.
+    ToolpathContours buildToolpathsForShapeWithGroupAvoids(const ShapeItem& shape) const;
+
+    using PreviewErrorHandler = std::function<void(const ShapeItem&, const QString&)>;
+    // Every contour of every machined milling shape once, without passes,
+    // tabs or links. The exporter's origin and shape list are replaced for the
+    // call and restored afterwards, also when an exception passes through.
+    std::vector<ToolpathPreviewContour> buildToolpathPreview(const ShapeList& shapes,
+                                                             const ShapeList& allShapes,
+                                                             const PreviewErrorHandler& onError);
+
+    // The outline as it is machined: sharp rectangles and straight paths by
+    // their exact corners, everything else sampled every `outlineSamplingMm`.
+    std::vector<PolylineContour> shapeOutlinePolylinesForMachining(const ShapeItem& shape) const;
+    // The closed outlines of rectangles, circles, paths and texts, without a
+    // repeated first point; empty for every other kind.
+    std::vector<std::vector<QPointF>> shapeToClosedPolygons(const ShapeItem& shape) const;
+    // The closed outlines of the other members of the shape's contour group
+    // that lie inside the shape, to be kept clear by their stock allowance
+    // plus this shape's tool radius.
+    std::vector<ForbiddenArea> groupForbiddenAreasForShapeIn(const ShapeList& shapes,
+                                                             const ShapeItem& shape) const;
+
+    // The exact profile of a rectangle in machine coordinates, unless it is
+    // no profile or its contour group asks for avoidance.
+    std::optional<ArcContourProgram> buildRoundedRectArcProgram(
+        const ShapeItem& shape, const MachiningSettings& settings) const;
+    // An open path with rounded corners cut along itself with true arcs, in
+    // machine coordinates; none with tabs or anything but plain corners.
+    std::optional<ArcContourProgram> buildRoundedPathArcProgram(const ShapeItem& shape,
+                                                                const MachiningSettings& settings,
+                                                                bool tabsActive) const;
+
     double safeZMm = 5;
     double outlineSamplingMm = 0.6;
     QPointF gcodeOriginMm;
@@ -64,11 +116,33 @@ public:
     bool strictVCarve = true;
     VCarvePlanCache vCarvePlanCache;
 
-private:
+  private:
     void writeHeader(ToolpathOutput& output) const;
     void writeFooter(ToolpathOutput& output) const;
     void writeShape(ToolpathOutput& output, const ShapeItem& shape);
+    void writeMilledShape(ToolpathOutput& output, const ShapeItem& shape);
+    void writeLaserShape(ToolpathOutput& output, const ShapeItem& shape);
     void writeVCarve(ToolpathOutput& output, const ShapeItem& shape);
+    // Where a profile's links at depth may go; none for other cut areas.
+    std::optional<ContourLinkContext> buildContourLinkContext(
+        const ShapeItem& shape, const MachiningSettings& settings) const;
+
+    // The dispatcher: unoriented contours of one shape, kept clear of `areas`.
+    ToolpathContours buildToolpaths(const ShapeItem& shape,
+                                    const std::vector<ForbiddenArea>& areas) const;
+    ToolpathContours orientedToolpaths(const ShapeItem& shape,
+                                       const std::vector<ForbiddenArea>& areas) const;
+    // The pocket branch of the dispatcher.
+    ToolpathContours buildPocketToolpaths(const ShapeItem& shape,
+                                          const std::vector<std::vector<QPointF>>& polygons,
+                                          const std::vector<ForbiddenArea>& areas) const;
 };
+
+// Even nesting depth: an outer boundary; odd: a hole of the boundary around it.
+std::vector<int> computePolygonNestingDepths(const std::vector<std::vector<QPointF>>& polygons);
+// The tool-centre path around a polygon at `offset` outside it.
+ToolpathContours buildOutsideContourToolpaths(const std::vector<QPointF>& polygon, double offset);
+// The tool-centre path inside a polygon at `offset` from its edges.
+ToolpathContours buildInsideContourToolpaths(const std::vector<QPointF>& polygon, double offset);
 
 }  // namespace quarv

@@ -161,24 +161,6 @@ std::vector<std::vector<QPointF>> groupPolygonsInside(const ShapeItem& shape,
     return result;
 }
 
-// Negative pass depths down to the full depth, which is always the last.
-std::vector<double> depthPasses(double depthMm, double passDepthMm) {
-    const double total = std::abs(depthMm);
-    std::vector<double> passes;
-    if (!(total > 0)) {
-        return passes;
-    }
-    double step = std::abs(passDepthMm);
-    if (!(step > 0)) {
-        step = total;
-    }
-    for (double sum = step; sum < total - 0.000001; sum += step) {
-        passes.push_back(-sum);
-    }
-    passes.push_back(-total);
-    return passes;
-}
-
 // A depth cut down to whole micrometres, so the tool never goes deeper than
 // asked. Sums of pass depths carry binary noise (0.1 added eight times is
 // 0.7999999999999999) that must not lose a whole micrometre, hence the 1e-9 mm

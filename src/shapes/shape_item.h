@@ -36,6 +36,14 @@ struct ShapePaint {
     void applyTo(QPainter& painter) const;
 };
 
+// A free path as straight runs between world points with a corner radius per
+// point: what the machining code needs to cut it from lines and exact arcs.
+struct PolylineWithCornerRadii {
+    std::vector<QPointF> worldPoints;
+    std::vector<double> cornerRadiiMm;
+    bool closed = false;
+};
+
 // The abstract base of every document object. Geometry lives in a local frame
 // around `position`, turned by `rotationDeg` (positive turns +x towards +y,
 // clockwise on screen with y down). Lengths in millimetres.
@@ -63,6 +71,18 @@ public:
     virtual void resizeUniform(ResizeHandle handle, QPointF worldDelta);
     virtual Path2D outlinePathWorld() const = 0;
     virtual std::vector<PolylineContour> outlinePolylines(double step) const;
+
+    // Machining hooks with neutral defaults: the toolpath builder asks the
+    // shape instead of switching on its kind.
+    // The outline as it is machined, sampled at most `stepMm` apart.
+    virtual std::vector<PolylineContour> machiningOutlinePolylines(double stepMm) const {
+        return outlinePolylines(stepMm);
+    }
+    // A path made of straight runs and rounded corners only (no Bezier
+    // smoothing, no linked segments); none for every other shape.
+    virtual std::optional<PolylineWithCornerRadii> cornerRoundedPolyline() const {
+        return std::nullopt;
+    }
 
     // Moves the shape and its tab points.
     void translate(QPointF delta);

@@ -1,0 +1,441 @@
+#include "cam/clearance_clipping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "cam/contour_ops.h"
+#include "utils/geo_utils.h"
+
+namespace quarv {
+namespace {
+
+QPointF lerp(QPointF a, QPointF b, double t) {
+    return a + (b - a) * t;
+}
+
+// The fraction of `points` inside or on the edge of `polygon`.
+double fractionInsideOrOnEdge(const std::vector<QPointF>& points,
+                              const std::vector<QPointF>& polygon) {
+    std::size_t count = 0;
+    for (const QPointF& p : points) {
+        if (pointInPolygonOrOnEdge(polygon, p)) {
+            ++count;
+        }
+    }
+    return static_cast<double>(count) / static_cast<double>(points.size());
+}
+
+}  // namespace
+
+double Segment::length() const {
+    return pointDistance(start, end);
+}
+
+double distanceToPolygonEdges(QPointF p, const std::vector<QPointF>& polygon) {
+    const std::size_t n = polygon.size();
+    if (n < 2) {
+        return 0;
+    }
+    // Squared distances in the loop, one square root at the end: this runs
+    // for every sample of every clipped contour.
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0, j = 1; i < n; ++i, j = (j + 1 == n) ? 0 : j + 1) {
+        const QPointF a = polygon[i];
+        const QPointF b = polygon[j];
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double lengthSquared = dx * dx + dy * dy;
+        double t = 0;
+        if (lengthSquared > 0) {
+            t = std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / lengthSquared, 0.0, 1.0);
+        }
+        const double ex = p.x() - (a.x() + t * dx), ey = p.y() - (a.y() + t * dy);
+        best = std::min(best, ex * ex + ey * ey);
+    }
+    return std::sqrt(best);
+}
+
+bool isToolCenterInsideBoundary(QPointF p, const std::vector<QPointF>& boundary, double clearance) {
+    return pointInPolygon(boundary, p) && distanceToPolygonEdges(p, boundary) >= clearance - 0.001;
+}
+
+bool isToolCenterOutsideBoundary(QPointF p, const std::vector<QPointF>& polygon, double clearance) {
+    return !pointInPolygon(polygon, p) && distanceToPolygonEdges(p, polygon) >= clearance - 0.001;
+}
+
+bool isPolygonMostlyInsidePolygon(const std::vector<QPointF>& inner,
+                                  const std::vector<QPointF>& outer) {
+    if (inner.size() < 3 || outer.size() < 3) {
+        return false;
+    }
+    const QRectF ib = boundsOfPoints(inner);
+    const QRectF ob = boundsOfPoints(outer);
+    if (!(ib.left() >= ob.left() - 0.001 && ib.right() <= ob.right() + 0.001 &&
+          ib.top() >= ob.top() - 0.001 && ib.bottom() <= ob.bottom() + 0.001)) {
+        return false;
+    }
+    return fractionInsideOrOnEdge(inner, outer) >= 0.95;
+}
+
+bool isPolygonInsideAnyBoundary(const std::vector<QPointF>& polygon,
+                                const std::vector<std::vector<QPointF>>& boundaries) {
+    if (polygon.size() < 3) {
+        return false;
+    }
+    const QPointF mean = polygonCentroid(polygon);
+    for (const std::vector<QPointF>& boundary : boundaries) {
+        if (boundary.size() < 3) {
+            continue;
+        }
+        if (fractionInsideOrOnEdge(polygon, boundary) >= 0.9 &&
+            pointInPolygonOrOnEdge(boundary, mean)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<ForbiddenArea> directHoleForbiddenAreasForHost(
+    std::size_t hostIndex, const std::vector<int>& depths,
+    const std::vector<std::vector<QPointF>>& polygons, double clearance) {
+    std::vector<ForbiddenArea> areas;
+    if (hostIndex >= polygons.size() || depths.size() != polygons.size()) {
+        return areas;
+    }
+    const double c = std::max(0.001, clearance);
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        if (k != hostIndex && depths[k] == depths[hostIndex] + 1 &&
+            isPolygonMostlyInsidePolygon(polygons[k], polygons[hostIndex])) {
+            areas.push_back({polygons[k], c});
+        }
+    }
+    return areas;
+}
+
+ToolpathContours clipContoursToClearance(const ToolpathContours& contours, const ValidityTest& test,
+                                         double clearance) {
+    if (!(clearance > 0)) {
+        return contours;
+    }
+    const double step = std::clamp(clearance / 8, 0.05, 0.25);
+    ToolpathContours result;
+    for (const AnnotatedPolylineContour& contour : contours) {
+        ToolpathContours pieces = clipContourToClearance(contour, test, step);
+        result.insert(result.end(), std::make_move_iterator(pieces.begin()),
+                      std::make_move_iterator(pieces.end()));
+    }
+    return result;
+}
+
+ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
+                                        const ValidityTest& test, double step) {
+    ToolpathContours output;
+    const std::vector<QPointF>& pts = contour.points;
+    if (pts.size() < 2) {
+        return output;
+    }
+    const std::optional<bool> source = contour.closed && pts.size() >= 3
+                                           ? std::optional<bool>(signedArea(pts) < 0)
+                                           : contour.sourceClockwise;
+    const std::optional<CutDirection> override = contour.directionOverride;
+    const std::size_t edgeCount = contour.closed ? pts.size() : pts.size() - 1;
+    std::vector<QPointF> run;
+    for (std::size_t i = 0; i < edgeCount; ++i) {
+        const auto pieces = clipSegmentToClearance(pts[i], pts[(i + 1) % pts.size()], test, step);
+        if (pieces.empty()) {
+            appendClippedContour(output, run, override, source);
+            run.clear();
+            continue;
+        }
+        for (const std::vector<QPointF>& piece : pieces) {
+            if (!run.empty() && pointDistance(run.back(), piece.front()) <= 1e-4) {
+                run.insert(run.end(), piece.begin() + 1, piece.end());
+            } else {
+                appendClippedContour(output, run, override, source);
+                run = piece;
+            }
+        }
+    }
+    appendClippedContour(output, run, override, source);
+
+    if (contour.closed && output.size() == 1 && output.front().points.size() >= 3 &&
+        pointDistance(output.front().points.front(), output.front().points.back()) <= 0.001) {
+        std::vector<QPointF> loop = output.front().points;
+        loop.pop_back();
+        return {copyContourWithPoints(contour, std::move(loop), {.closed = true})};
+    }
+    return output;
+}
+
+std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
+                                                         const ValidityTest& test, double step) {
+    std::vector<std::vector<QPointF>> pieces;
+    const double length = pointDistance(a, b);
+    if (!(length > 1e-6)) {
+        return pieces;
+    }
+    const auto n = static_cast<std::size_t>(std::max(2.0, std::ceil(length / step)));
+    std::vector<char> valid(n + 1);
+    bool anyValid = false, allValid = true;
+    for (std::size_t i = 0; i <= n; ++i) {
+        valid[i] = test(lerp(a, b, static_cast<double>(i) / static_cast<double>(n))) ? 1 : 0;
+        anyValid = anyValid || valid[i];
+        allValid = allValid && valid[i];
+    }
+    if (!anyValid) {
+        return pieces;
+    }
+    if (allValid) {
+        pieces.push_back({a, b});
+        return pieces;
+    }
+    const auto dn = static_cast<double>(n);
+    std::optional<QPointF> start;
+    if (valid[0]) {
+        start = a;
+    }
+    for (std::size_t i = 1; i <= n; ++i) {
+        const double t0 = static_cast<double>(i - 1) / dn, t1 = static_cast<double>(i) / dn;
+        if (valid[i - 1] && !valid[i]) {
+            const QPointF exit = findTransitionPoint(a, b, test, true, t0, t1);
+            const QPointF from = start.value_or(lerp(a, b, t0));
+            if (pointDistance(exit, from) > 1e-6) {
+                pieces.push_back({from, exit});
+            }
+            start.reset();
+        } else if (!valid[i - 1] && valid[i]) {
+            start = findTransitionPoint(a, b, test, false, t0, t1);
+        }
+    }
+    if (valid[n] && start && pointDistance(b, *start) > 1e-6) {
+        pieces.push_back({*start, b});
+    }
+    return pieces;
+}
+
+QPointF findTransitionPoint(QPointF a, QPointF b, const ValidityTest& test, bool startsValid,
+                            double t0, double t1) {
+    for (int i = 0; i < 20; ++i) {
+        const double mid = (t0 + t1) / 2;
+        if (test(lerp(a, b, mid)) == startsValid) {
+            t0 = mid;
+        } else {
+            t1 = mid;
+        }
+    }
+    return lerp(a, b, startsValid ? t0 : t1);
+}
+
+void appendClippedContour(ToolpathContours& output, const std::vector<QPointF>& run,
+                          std::optional<CutDirection> directionOverride,
+                          std::optional<bool> sourceClockwise) {
+    if (run.size() < 2) {
+        return;
+    }
+    std::vector<QPointF> points = optimizeLinearPolyline(run, false, 0.05, 0.001);
+    if (points.size() < 2 || polylineLength(points) < 0.2) {
+        return;
+    }
+    output.push_back(
+        annotatedContour(std::move(points), false, directionOverride, sourceClockwise));
+}
+
+ToolpathContours clipContoursToInsideClearance(const ToolpathContours& contours,
+                                               const std::vector<QPointF>& boundary,
+                                               double clearance) {
+    return clipContoursToClearance(
+        contours,
+        [&boundary, clearance](QPointF p) {
+            return isToolCenterInsideBoundary(p, boundary, clearance);
+        },
+        clearance);
+}
+
+ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours,
+                                                const std::vector<QPointF>& polygon,
+                                                double clearance) {
+    return clipContoursToClearance(
+        contours,
+        [&polygon, clearance](QPointF p) {
+            return isToolCenterOutsideBoundary(p, polygon, clearance);
+        },
+        clearance);
+}
+
+ToolpathContours clipContoursAgainstForbiddenAreas(const ToolpathContours& contours,
+                                                   const std::vector<ForbiddenArea>& areas) {
+    if (contours.empty() || areas.empty()) {
+        return contours;
+    }
+    ToolpathContours result = contours;
+    for (const ForbiddenArea& area : areas) {
+        result = clipContoursToOutsideClearance(result, area.polygon, area.clearanceMm);
+        if (result.empty()) {
+            break;
+        }
+    }
+    return result;
+}
+
+std::vector<std::vector<QPointF>> cleanContourSelfIntersectionLoops(
+    const std::vector<QPointF>& points, const std::vector<QPointF>& source, bool keepInside,
+    double minSegmentMm) {
+    if (points.size() < 3) {
+        return {};
+    }
+    const std::vector<Segment> segments = splitSegmentsAtIntersections(points);
+    std::vector<Segment> kept;
+    for (const Segment& s : segments) {
+        if (s.length() >= minSegmentMm &&
+            pointInPolygon(source, (s.start + s.end) / 2) == keepInside) {
+            kept.push_back(s);
+        }
+    }
+    if (kept.empty()) {
+        return {};
+    }
+    std::vector<std::vector<QPointF>> loops;
+    for (const std::vector<QPointF>& loop : buildLoops(kept)) {
+        std::vector<QPointF> pruned = pruneTinySegmentsClosed(loop, minSegmentMm);
+        if (pruned.size() >= 3) {
+            loops.push_back(std::move(pruned));
+        }
+    }
+    std::stable_sort(loops.begin(), loops.end(), [](const auto& l, const auto& r) {
+        return std::abs(signedArea(l)) > std::abs(signedArea(r));
+    });
+    return loops;
+}
+
+std::vector<QPointF> cleanContourSelfIntersections(const std::vector<QPointF>& points,
+                                                   const std::vector<QPointF>& source,
+                                                   bool keepInside) {
+    if (points.size() < 3) {
+        return points;
+    }
+    auto loops = cleanContourSelfIntersectionLoops(points, source, keepInside, 1.0);
+    return loops.empty() ? points : loops.front();
+}
+
+std::vector<Segment> splitSegmentsAtIntersections(const std::vector<QPointF>& input) {
+    const std::vector<QPointF> points = dedupeContour(input);
+    const std::size_t n = points.size();
+    std::vector<Segment> segments;
+    if (n < 2) {
+        return segments;
+    }
+    struct SplitPoint {
+        double t;
+        QPointF point;
+    };
+    std::vector<std::vector<SplitPoint>> splits(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF a1 = points[i], a2 = points[(i + 1) % n];
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (j == (i + 1) % n || i == (j + 1) % n) {
+                continue;
+            }
+            const auto hit = segmentIntersection(a1, a2, points[j], points[(j + 1) % n]);
+            if (hit) {
+                splits[i].push_back({hit->t, hit->point});
+                splits[j].push_back({hit->u, hit->point});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<SplitPoint> along{{0, points[i]}};
+        along.insert(along.end(), splits[i].begin(), splits[i].end());
+        along.push_back({1, points[(i + 1) % n]});
+        std::stable_sort(along.begin(), along.end(),
+                         [](const SplitPoint& l, const SplitPoint& r) { return l.t < r.t; });
+        for (std::size_t k = 1; k < along.size(); ++k) {
+            if (pointDistance(along[k - 1].point, along[k].point) > 1e-6) {
+                segments.push_back({along[k - 1].point, along[k].point});
+            }
+        }
+    }
+    return segments;
+}
+
+std::optional<Intersection> segmentIntersection(QPointF a1, QPointF a2, QPointF b1, QPointF b2) {
+    const QPointF r = a2 - a1, q = b2 - b1;
+    const double d = cross(r, q);
+    if (!(std::abs(d) >= 1e-10)) {
+        return std::nullopt;
+    }
+    const double t = cross(b1 - a1, q) / d;
+    const double u = cross(b1 - a1, r) / d;
+    if (!(t > 1e-6 && t < 0.999999 && u > 1e-6 && u < 0.999999)) {
+        return std::nullopt;
+    }
+    return Intersection{t, u, a1 + r * t};
+}
+
+std::string ptKey(QPointF p) {
+    return std::to_string(std::llround(p.x() * 10000)) + "," +
+           std::to_string(std::llround(p.y() * 10000));
+}
+
+std::vector<std::vector<QPointF>> buildLoops(const std::vector<Segment>& segments) {
+    std::unordered_map<std::string, std::vector<std::size_t>> index;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        index[ptKey(segments[i].start)].push_back(i);
+        index[ptKey(segments[i].end)].push_back(i);
+    }
+    std::vector<char> used(segments.size(), 0);
+    std::vector<std::vector<QPointF>> loops;
+    const std::size_t stepLimit = 2 * segments.size();
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        if (used[s]) {
+            continue;
+        }
+        used[s] = 1;
+        std::vector<QPointF> chain{segments[s].start, segments[s].end};
+        QPointF previous = segments[s].start;
+        QPointF current = segments[s].end;
+        for (std::size_t stepCount = 0; stepCount < stepLimit; ++stepCount) {
+            if (pointDistance(current, chain.front()) <= 1e-4) {
+                chain.pop_back();
+                if (chain.size() >= 3) {
+                    loops.push_back(std::move(chain));
+                }
+                break;
+            }
+            std::optional<std::size_t> chosen;
+            QPointF chosenNext;
+            double bestScore = 0;
+            const auto bucket = index.find(ptKey(current));
+            if (bucket != index.end()) {
+                for (std::size_t candidate : bucket->second) {
+                    if (used[candidate]) {
+                        continue;
+                    }
+                    QPointF next;
+                    if (pointDistance(segments[candidate].start, current) <= 1e-4) {
+                        next = segments[candidate].end;
+                    } else if (pointDistance(segments[candidate].end, current) <= 1e-4) {
+                        next = segments[candidate].start;
+                    } else {
+                        continue;
+                    }
+                    const double score = dot(next - current, current - previous);
+                    if (!chosen || score > bestScore) {
+                        chosen = candidate;
+                        chosenNext = next;
+                        bestScore = score;
+                    }
+                }
+            }
+            if (!chosen) {
+                break;
+            }
+            used[*chosen] = 1;
+            chain.push_back(chosenNext);
+            previous = current;
+            current = chosenNext;
+        }
+    }
+    return loops;
+}
+
+}  // namespace quarv

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QPointF>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cam/toolpath_contours.h"
+
+namespace quarv {
+
+// A polygon (implicitly closed) the tool centre must stay outside of, at
+// least `clearanceMm` (less 0.001) from its edges.
+struct ForbiddenArea {
+    std::vector<QPointF> polygon;
+    double clearanceMm = 0;
+};
+
+// Whether a tool centre at a world point is acceptable.
+using ValidityTest = std::function<bool(QPointF)>;
+
+struct Segment {
+    QPointF start;
+    QPointF end;
+    double length() const;
+};
+
+struct Intersection {
+    double t = 0;  // along the first segment
+    double u = 0;  // along the second
+    QPointF point;
+};
+
+// Smallest distance from p to an edge of the polygon, closing edge included;
+// 0 for fewer than 2 points.
+double distanceToPolygonEdges(QPointF p, const std::vector<QPointF>& polygon);
+bool isToolCenterInsideBoundary(QPointF p, const std::vector<QPointF>& boundary, double clearance);
+bool isToolCenterOutsideBoundary(QPointF p, const std::vector<QPointF>& polygon, double clearance);
+
+// At least 95 % of the inner points inside or on the outer polygon, and the
+// inner bounds within the outer bounds grown by 0.001 mm.
+bool isPolygonMostlyInsidePolygon(const std::vector<QPointF>& inner,
+                                  const std::vector<QPointF>& outer);
+// At least 90 % of the points and their vertex mean inside or on one boundary.
+bool isPolygonInsideAnyBoundary(const std::vector<QPointF>& polygon,
+                                const std::vector<std::vector<QPointF>>& boundaries);
+
+// The polygons one nesting level below the host that lie inside it, each as a
+// forbidden area with clearance max(0.001, clearance).
+std::vector<ForbiddenArea> directHoleForbiddenAreasForHost(
+    std::size_t hostIndex, const std::vector<int>& depths,
+    const std::vector<std::vector<QPointF>>& polygons, double clearance);
+
+// Cuts contours into the pieces along which the test holds, sampling every
+// edge at clearance / 8 (0.05 .. 0.25 mm). A closed contour that survives
+// whole stays closed; everything else comes back as open pieces carrying the
+// source orientation. A clearance that is not positive changes nothing.
+ToolpathContours clipContoursToClearance(const ToolpathContours& contours, const ValidityTest& test,
+                                         double clearance);
+ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
+                                        const ValidityTest& test, double step);
+std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
+                                                         const ValidityTest& test, double step);
+// Bisects [t0, t1] of a..b twenty times for the change of validity; the
+// result always lies on the valid side.
+QPointF findTransitionPoint(QPointF a, QPointF b, const ValidityTest& test, bool startsValid,
+                            double t0, double t1);
+// Adds a clipped run as an open piece once simplified, unless it is a scrap
+// shorter than 0.2 mm.
+void appendClippedContour(ToolpathContours& output, const std::vector<QPointF>& run,
+                          std::optional<CutDirection> directionOverride,
+                          std::optional<bool> sourceClockwise);
+
+ToolpathContours clipContoursToInsideClearance(const ToolpathContours& contours,
+                                               const std::vector<QPointF>& boundary,
+                                               double clearance);
+ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours,
+                                                const std::vector<QPointF>& polygon,
+                                                double clearance);
+ToolpathContours clipContoursAgainstForbiddenAreas(const ToolpathContours& contours,
+                                                   const std::vector<ForbiddenArea>& areas);
+
+// Splits an offset outline at its own crossings and rebuilds simple loops from
+// the pieces lying on the wanted side of the source outline (inside for inward
+// offsets). Loops come largest first.
+std::vector<std::vector<QPointF>> cleanContourSelfIntersectionLoops(
+    const std::vector<QPointF>& points, const std::vector<QPointF>& source, bool keepInside,
+    double minSegmentMm);
+// The largest such loop (1 mm minimum segments), or the points unchanged.
+std::vector<QPointF> cleanContourSelfIntersections(const std::vector<QPointF>& points,
+                                                   const std::vector<QPointF>& source,
+                                                   bool keepInside);
+
+std::vector<Segment> splitSegmentsAtIntersections(const std::vector<QPointF>& points);
+// A crossing strictly inside both segments; touching ends do not count.
+std::optional<Intersection> segmentIntersection(QPointF a1, QPointF a2, QPointF b1, QPointF b2);
+std::vector<std::vector<QPointF>> buildLoops(const std::vector<Segment>& segments);
+std::string ptKey(QPointF p);
+
+}  // namespace quarv

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPointF>
+#include <optional>
+#include <vector>
+
+namespace quarv {
+
+// The infinite line through `point` along the unit vector `direction`.
+struct Line {
+    QPointF point;
+    QPointF direction;
+};
+
+std::optional<QPointF> lineIntersection(const Line& a, const Line& b);
+
+// Moves every edge of a closed polygon (either orientation, first point not
+// repeated) parallel to itself by `distance` and joins the moved edges again:
+// a positive distance moves the edges inwards, a negative one outwards.
+// Corners are mitred without limit and bevelled where the mitre point falls
+// on the wrong side of the input. Self-intersections are left for the
+// caller's clean-up. The output starts at vertex 0 and keeps the input's
+// orientation; fewer than 3 points or |distance| <= 1e-6 return the input.
+std::vector<QPointF> offsetPolygon(const std::vector<QPointF>& polygon, double distance);
+
+}  // namespace quarv

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cam/arc_programs.h"
+#include "cam/clearance_clipping.h"
+#include "cam/toolpath_output.h"
+#include "shapes/machining_settings.h"
+
+namespace quarv {
+
+// One contour ready to be cut, in machine coordinates (at least 2 points). A
+// closed program cuts its closing segment explicitly. A program with
+// `fixedDirection` may start at another vertex but is never reversed.
+struct ContourProgram {
+    std::vector<QPointF> points;
+    bool closed = false;
+    bool fixedDirection = false;
+};
+
+struct MillingProgramCandidate {
+    ContourProgram program;  // already oriented toward the tool
+    double distanceMm = 0;
+    bool linkable = false;  // reachable without retracting
+};
+
+struct IndexedMillingProgramCandidate {
+    std::size_t index = 0;
+    MillingProgramCandidate candidate;
+};
+
+// What a feed move at depth between two contours of a profile must respect,
+// in machine coordinates.
+struct ContourLinkContext {
+    std::vector<std::vector<QPointF>> polygons;
+    std::vector<QRectF> polygonBounds;
+    std::vector<ForbiddenArea> forbiddenAreas;
+    std::vector<QRectF> forbiddenBounds;
+    double clearanceMm = 0.001;
+    bool insideFill = true;  // the tool runs inside the outline
+};
+
+// Link safety by direction-independent key, shared by all passes of a shape.
+using ContourLinkCache = std::unordered_map<std::string, bool>;
+
+// The Z of every depth pass, the last one exactly the full depth.
+std::vector<double> depthPasses(double depthMm, double passDepthMm);
+
+ContourProgram orientMillingProgramToward(const ContourProgram& program, QPointF position);
+MillingProgramCandidate evaluateMillingProgramCandidate(const ContourProgram& program,
+                                                        const ContourLinkContext* context,
+                                                        ContourLinkCache& cache, QPointF position,
+                                                        double tolerance);
+IndexedMillingProgramCandidate selectNextMillingProgram(
+    const std::vector<ContourProgram>& remaining, const ContourLinkContext* context,
+    ContourLinkCache& cache, QPointF position, double tolerance);
+// Nearest-first order, preferring contours reachable at depth. Every program
+// is ordered, however many there are.
+std::vector<ContourProgram> orderMillingProgramsForPass(const std::vector<ContourProgram>& programs,
+                                                        const ContourLinkContext* context,
+                                                        ContourLinkCache& cache, QPointF position,
+                                                        double tolerance);
+
+bool isPointWithinExpandedRect(QPointF p, const QRectF& rect, double margin);
+bool isPointInsideEvenOddFill(const ContourLinkContext& context, QPointF p);
+bool isContourLinkPointValid(QPointF p, const ContourLinkContext& context);
+bool isContourLinkSegmentSafe(QPointF a, QPointF b, const ContourLinkContext& context);
+bool isContourLinkSegmentSafeCached(QPointF a, QPointF b, const ContourLinkContext& context,
+                                    ContourLinkCache& cache);
+// "x1,y1|x2,y2" in hundredths of a millimetre, the smaller end first.
+std::string contourLinkCacheKey(QPointF a, QPointF b);
+
+struct ArcProgramWriteOptions {
+    bool applyTabs = false;
+    std::vector<QPointF> contourTabPointsCnc;
+    bool linearizeArcs = false;
+};
+// Cuts an arc program (machine coordinates) pass by pass: true G2/G3 arcs,
+// or sampled G1 moves when arcs are linearised or tabs are applied.
+void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& passes,
+                            const ArcContourProgram& program, const MachiningSettings& settings,
+                            const ArcProgramWriteOptions& options = {});
+
+}  // namespace quarv

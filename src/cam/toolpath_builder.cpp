@@ -1,0 +1,293 @@
+// The per-shape toolpath builder of GCodeExporter: from a shape and its
+// machining settings to the tool-centre contours that are cut, in world
+// millimetres.
+
+#include <algorithm>
+#include <cmath>
+
+#include "cam/contour_ops.h"
+#include "cam/gcode_exporter.h"
+#include "cam/polygon_offset.h"
+#include "cam/wall_contours.h"
+#include "shapes/rect_item.h"
+
+namespace quarv {
+namespace {
+
+bool hasClosedPolygons(ShapeType type) {
+    return type == ShapeType::text || type == ShapeType::rect || type == ShapeType::path ||
+           type == ShapeType::circle;
+}
+
+QString trimmedGroup(const ShapeItem& shape) {
+    return shape.contourGroupId.value_or(QString()).trimmed();
+}
+
+}  // namespace
+
+std::vector<PolylineContour> GCodeExporter::shapeOutlinePolylinesForMachining(
+    const ShapeItem& shape) const {
+    if (const auto* rect = dynamic_cast<const RectItem*>(&shape)) {
+        if (auto direct = directRectPolylineIfLinear(*rect)) {
+            return {*direct};
+        }
+    }
+    if (const auto path = shape.cornerRoundedPolyline()) {
+        if (auto direct = directPathPolylineIfLinear(*path)) {
+            return {*direct};
+        }
+    }
+    return shape.machiningOutlinePolylines(outlineSamplingMm);
+}
+
+std::vector<std::vector<QPointF>> GCodeExporter::shapeToClosedPolygons(
+    const ShapeItem& shape) const {
+    std::vector<std::vector<QPointF>> polygons;
+    if (!hasClosedPolygons(shape.type())) {
+        return polygons;
+    }
+    for (const PolylineContour& contour : shapeOutlinePolylinesForMachining(shape)) {
+        if (!contour.closed || contour.points.size() < 3) {
+            continue;
+        }
+        std::vector<QPointF> points = contour.points;
+        if (pointDistance(points.back(), points.front()) < 1e-6) {
+            points.pop_back();
+        }
+        if (points.size() >= 3) {
+            polygons.push_back(std::move(points));
+        }
+    }
+    return polygons;
+}
+
+std::vector<ForbiddenArea> GCodeExporter::groupForbiddenAreasForShapeIn(
+    const ShapeList& shapes, const ShapeItem& shape) const {
+    std::vector<ForbiddenArea> areas;
+    const QString group = trimmedGroup(shape);
+    if (group.isEmpty() || shapes.empty()) {
+        return areas;
+    }
+    const auto own = shapeToClosedPolygons(shape);
+    if (own.empty()) {
+        return areas;
+    }
+    const double hostRadius = std::max(0.0, shape.machining.toolDiameterMm / 2);
+    for (const ShapePtr& other : shapes) {
+        if (!other || other.get() == &shape || trimmedGroup(*other) != group) {
+            continue;
+        }
+        const double stock = std::isfinite(other->machining.stockAllowanceMm)
+                                 ? std::max(0.0, other->machining.stockAllowanceMm)
+                                 : 0;
+        for (const auto& polygon : shapeToClosedPolygons(*other)) {
+            if (isPolygonInsideAnyBoundary(polygon, own)) {
+                areas.push_back({polygon, std::max(0.001, stock + hostRadius)});
+            }
+        }
+    }
+    return areas;
+}
+
+std::vector<int> computePolygonNestingDepths(const std::vector<std::vector<QPointF>>& polygons) {
+    std::vector<int> depths(polygons.size(), 0);
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        if (polygons[i].size() < 3) {
+            continue;
+        }
+        for (std::size_t k = 0; k < polygons.size(); ++k) {
+            if (k != i && isPolygonMostlyInsidePolygon(polygons[i], polygons[k])) {
+                ++depths[i];
+            }
+        }
+    }
+    return depths;
+}
+
+ToolpathContours buildOutsideContourToolpaths(const std::vector<QPointF>& polygon, double offset) {
+    if (polygon.size() < 3 || !(offset > 0)) {
+        return {};
+    }
+    const std::vector<QPointF> grown = offsetPolygon(polygon, -offset);
+    if (grown.size() < 3) {
+        return {};
+    }
+    std::vector<QPointF> cleaned = cleanContourSelfIntersections(grown, polygon, false);
+    if (cleaned.size() < 3) {
+        cleaned = grown;
+    }
+    return clipContoursToOutsideClearance({annotatedContour(std::move(cleaned), true)}, polygon,
+                                          offset);
+}
+
+ToolpathContours buildInsideContourToolpaths(const std::vector<QPointF>& polygon, double offset) {
+    const std::vector<QPointF> inset = offsetPolygon(polygon, offset);
+    if (inset.size() < 3) {
+        return {};
+    }
+    const auto loops = cleanContourSelfIntersectionLoops(inset, polygon, true, 1.0);
+    std::vector<QPointF> chosen = loops.empty() ? inset : loops.front();
+    if (chosen.size() < 3) {
+        chosen = inset;
+    }
+    return clipContoursToInsideClearance({annotatedContour(std::move(chosen), true)}, polygon,
+                                         offset);
+}
+
+ToolpathContours GCodeExporter::buildToolpaths(const ShapeItem& shape,
+                                               const std::vector<ForbiddenArea>& areas) const {
+    const MachiningSettings& settings = shape.machining;
+    if (settings.area == CutArea::vCarve) {
+        // V-carve plan paths are built by the V-carve planner once it is wired
+        // in here; until then the shape yields no toolpath (and the writer
+        // says so in the program).
+        return {};
+    }
+    CutArea area = settings.area;
+    if (settings.toolType == ToolType::laser && area == CutArea::contourOutside) {
+        area = CutArea::contour;
+    }
+    const DerivedMachiningValues v = DerivedMachiningValues::from(settings);
+    const auto polygons = shapeToClosedPolygons(shape);
+    if (polygons.empty()) {
+        // Lines, open paths and single-stroke text: the tool centre follows
+        // the outline itself.
+        ToolpathContours outline;
+        for (const PolylineContour& c : shapeOutlinePolylinesForMachining(shape)) {
+            outline.push_back(annotatedContour(c.points, c.closed));
+        }
+        return outline;
+    }
+
+    ToolpathContours contours;
+    auto append = [&contours](ToolpathContours more) {
+        contours.insert(contours.end(), std::make_move_iterator(more.begin()),
+                        std::make_move_iterator(more.end()));
+    };
+    if (area == CutArea::contourOutside) {
+        // Outer boundaries are followed outside; a hole (a letter's counter,
+        // the middle of a ring) is followed inside itself, away from the
+        // material around it, and an island in a hole outside again.
+        // The hole's path gets the opposite direction so that the material
+        // stays on the same hand of the tool as along the outline.
+        const std::vector<int> depths = computePolygonNestingDepths(polygons);
+        const CutDirection holeDirection = settings.direction == CutDirection::climb
+                                               ? CutDirection::conventional
+                                               : CutDirection::climb;
+        for (std::size_t i = 0; i < polygons.size(); ++i) {
+            if (depths[i] % 2 == 0) {
+                append(buildOutsideContourToolpaths(polygons[i], v.profileOffset));
+                continue;
+            }
+            for (const AnnotatedPolylineContour& contour :
+                 buildInsideContourToolpaths(polygons[i], v.profileOffset)) {
+                contours.push_back(withDirectionOverride(contour, holeDirection));
+            }
+        }
+    } else if (area == CutArea::contour) {
+        if (shape.type() == ShapeType::text && settings.toolType == ToolType::milling) {
+            // Each letter is cut along the inside of its outline, its counters
+            // along their outside.
+            const std::vector<int> depths = computePolygonNestingDepths(polygons);
+            for (std::size_t i = 0; i < polygons.size(); ++i) {
+                if (depths[i] % 2 == 0) {
+                    append(buildPocketBoundaryCleanupContours({}, i, depths, polygons,
+                                                              v.profileOffset));
+                }
+            }
+        } else {
+            for (const auto& polygon : polygons) {
+                append(buildInsideContourToolpaths(polygon, v.profileOffset));
+            }
+        }
+    } else if (area == CutArea::pocket) {
+        return buildPocketToolpaths(shape, polygons, areas);
+    }
+    return clipContoursAgainstForbiddenAreas(contours, areas);
+}
+
+ToolpathContours GCodeExporter::buildPocketToolpaths(
+    const ShapeItem& shape, const std::vector<std::vector<QPointF>>& polygons,
+    const std::vector<ForbiddenArea>& areas) const {
+    // Pocket fills, wall contours and their linking are not built yet: a
+    // pocket yields no toolpath, which the writer reports in the program.
+    (void)shape;
+    (void)polygons;
+    (void)areas;
+    return {};
+}
+
+ToolpathContours GCodeExporter::orientedToolpaths(const ShapeItem& shape,
+                                                  const std::vector<ForbiddenArea>& areas) const {
+    const double diameter = shape.machining.toolDiameterMm;
+    if (!(diameter > 0) || !std::isfinite(diameter)) {
+        return {};
+    }
+    ToolpathContours contours = buildToolpaths(shape, areas);
+    for (AnnotatedPolylineContour& contour : contours) {
+        contour = ensureOrientation(contour, shape.machining);
+    }
+    return contours;
+}
+
+ToolpathContours GCodeExporter::buildToolpathsForShape(const ShapeItem& shape) const {
+    return orientedToolpaths(shape, {});
+}
+
+ToolpathContours GCodeExporter::buildToolpathsForShapeWithGroupAvoids(
+    const ShapeItem& shape) const {
+    return orientedToolpaths(shape, groupForbiddenAreasForShapeIn(allShapes, shape));
+}
+
+std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
+    const ShapeList& shapes, const ShapeList& previewShapes, const PreviewErrorHandler& onError) {
+    // Restores the job fields however the loop below is left.
+    struct Restore {
+        GCodeExporter& exporter;
+        QPointF origin;
+        ShapeList shapes;
+        ~Restore() {
+            exporter.gcodeOriginMm = origin;
+            exporter.allShapes = std::move(shapes);
+        }
+    } restore{*this, gcodeOriginMm, allShapes};
+    gcodeOriginMm = QPointF(0, 0);
+    allShapes = previewShapes;
+    (void)onError;  // reports V-carve plan errors once the planner is wired in
+
+    std::vector<ToolpathPreviewContour> entries;
+    for (const ShapePtr& shape : shapes) {
+        if (!shape || !shape->isMachiningEnabled) {
+            continue;
+        }
+        const MachiningSettings& m = shape->machining;
+        if (m.area == CutArea::vCarve || m.toolType == ToolType::vBit) {
+            // V-carve previews come from the V-carve planner's paths.
+            continue;
+        }
+        if (m.toolType == ToolType::laser || shouldSkip(*shape)) {
+            continue;
+        }
+        const std::vector<ForbiddenArea> areas = groupForbiddenAreasForShapeIn(allShapes, *shape);
+        ToolpathContours contours;
+        if (const auto program = buildRoundedRectArcProgram(*shape, m)) {
+            const PolylineContour polyline = arcProgramToPreviewPolyline(*program);
+            contours.push_back(annotatedContour(polyline.points, polyline.closed));
+        } else {
+            contours = buildToolpaths(*shape, areas);
+        }
+        for (const AnnotatedPolylineContour& contour : contours) {
+            const AnnotatedPolylineContour oriented = ensureOrientation(contour, m);
+            ToolpathPreviewContour entry;
+            entry.shapeId = shape->id();
+            entry.contour = PolylineContour{oriented.points, oriented.closed};
+            entry.toolDiameterMm = m.toolDiameterMm;
+            entry.depthMm = m.depthMm;
+            entry.passDepthMm = m.passDepthMm;
+            entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
+}  // namespace quarv

@@ -1,0 +1,254 @@
+#include "cam/toolpath_contours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "cam/contour_ops.h"
+#include "shapes/rect_item.h"
+#include "utils/math.h"
+
+namespace quarv {
+namespace {
+
+double finiteOr(double value, double fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+}  // namespace
+
+double resolveContourEdgeAllowance(const MachiningSettings& settings) {
+    const double e = std::max(0.0, finiteOr(settings.stockAllowanceMm, 0));
+    return std::max(e, e + finiteOr(settings.contourAllowanceMm, 0));
+}
+
+DerivedMachiningValues DerivedMachiningValues::from(const MachiningSettings& settings) {
+    DerivedMachiningValues v;
+    v.toolRadius = settings.toolDiameterMm / 2;
+    const double overlap = std::clamp(finiteOr(settings.toolOverlapPercent, 0), 0.0, 95.0);
+    v.stepover = std::max(0.1, settings.toolDiameterMm * (1 - overlap / 100));
+    v.stockAllowance = std::max(0.0, finiteOr(settings.stockAllowanceMm, 0));
+    v.contourAllowance = resolveContourEdgeAllowance(settings);
+    v.finishAllowance = settings.pocketFinishEnabled
+                            ? std::max(0.0, finiteOr(settings.pocketFinishRadialMm, 0))
+                            : 0;
+    v.profileOffset = v.toolRadius + v.contourAllowance;
+    v.pocketOffset = v.stockAllowance + v.toolRadius + v.finishAllowance;
+    return v;
+}
+
+double signedArea(const std::vector<QPointF>& points) {
+    const std::size_t n = points.size();
+    if (n < 3) {
+        return 0;
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF& a = points[i];
+        const QPointF& b = points[(i + 1) % n];
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    return sum / 2;
+}
+
+bool isNearlyCollinear(QPointF a, QPointF b, QPointF c, double tolerance) {
+    const QPointF u = b - a;
+    const QPointF v = c - b;
+    const double lu = std::hypot(u.x(), u.y());
+    const double lv = std::hypot(v.x(), v.y());
+    if (lu <= 1e-6 || lv <= 1e-6) {
+        return true;
+    }
+    if (dot(u, v) < 0) {
+        return false;
+    }
+    return std::abs(cross(u, v)) / (lu * lv) <= tolerance;
+}
+
+std::vector<QPointF> optimizeLinearPolyline(const std::vector<QPointF>& points, bool closed,
+                                            double minSegmentMm, double collinearSinTol) {
+    if (points.size() < 2) {
+        return points;
+    }
+    std::vector<QPointF> kept{points.front()};
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (pointDistance(points[i], kept.back()) > 1e-6) {
+            kept.push_back(points[i]);
+        }
+    }
+    if (kept.size() < 2) {
+        return kept;
+    }
+    if (closed && kept.size() >= 3 && pointDistance(kept.back(), kept.front()) <= 1e-4) {
+        kept.pop_back();
+    }
+    if (kept.size() < 2) {
+        return kept;
+    }
+    std::vector<QPointF> merged{kept.front()};
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+        if (pointDistance(kept[i], merged.back()) >= minSegmentMm) {
+            merged.push_back(kept[i]);
+        } else {
+            merged.back() = kept[i];
+        }
+    }
+    if (merged.size() < 2) {
+        return merged;
+    }
+    if (!closed) {
+        std::vector<QPointF> result{merged.front()};
+        for (std::size_t j = 1; j + 1 < merged.size(); ++j) {
+            if (!isNearlyCollinear(result.back(), merged[j], merged[j + 1], collinearSinTol)) {
+                result.push_back(merged[j]);
+            }
+        }
+        result.push_back(merged.back());
+        return result;
+    }
+    std::vector<QPointF> ring = merged;
+    bool removed = true;
+    while (removed && ring.size() >= 3) {
+        removed = false;
+        const std::size_t n = ring.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            if (isNearlyCollinear(ring[(j + n - 1) % n], ring[j], ring[(j + 1) % n],
+                                  collinearSinTol)) {
+                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(j));
+                removed = true;
+                break;
+            }
+        }
+    }
+    return ring.size() >= 3 ? ring : merged;
+}
+
+AnnotatedPolylineContour annotatedContour(std::vector<QPointF> points, bool closed,
+                                          std::optional<CutDirection> directionOverride,
+                                          std::optional<bool> sourceClockwise) {
+    AnnotatedPolylineContour contour;
+    contour.points = std::move(points);
+    contour.closed = closed;
+    contour.directionOverride = directionOverride;
+    contour.sourceClockwise = sourceClockwise;
+    return contour;
+}
+
+AnnotatedPolylineContour copyContourWithPoints(const AnnotatedPolylineContour& contour,
+                                               std::vector<QPointF> points,
+                                               const ContourCopyChanges& changes) {
+    const bool closed = changes.closed.value_or(contour.closed);
+    const std::optional<CutDirection> direction =
+        changes.directionOverride.value_or(contour.directionOverride);
+    const std::optional<bool> source = changes.sourceClockwise.value_or(contour.sourceClockwise);
+    return annotatedContour(std::move(points), closed, direction, closed ? std::nullopt : source);
+}
+
+AnnotatedPolylineContour withDirectionOverride(const AnnotatedPolylineContour& contour,
+                                               CutDirection direction) {
+    return copyContourWithPoints(contour, contour.points,
+                                 {.directionOverride = std::optional<CutDirection>(direction)});
+}
+
+AnnotatedPolylineContour ensureOrientation(const AnnotatedPolylineContour& contour,
+                                           const MachiningSettings& settings) {
+    const CutDirection direction = contour.directionOverride.value_or(settings.direction);
+    const bool wantedClockwise = settings.area == CutArea::contourOutside
+                                     ? direction == CutDirection::conventional
+                                     : direction == CutDirection::climb;
+    std::vector<QPointF> reversed(contour.points.rbegin(), contour.points.rend());
+    if (contour.closed) {
+        if ((signedArea(contour.points) < 0) != wantedClockwise) {
+            return copyContourWithPoints(contour, std::move(reversed), {.closed = true});
+        }
+        return contour;
+    }
+    if (contour.sourceClockwise && *contour.sourceClockwise != wantedClockwise) {
+        return copyContourWithPoints(
+            contour, std::move(reversed),
+            {.closed = false, .sourceClockwise = std::optional<bool>(wantedClockwise)});
+    }
+    return contour;
+}
+
+std::string contourSignature(const std::vector<QPointF>& points, bool closed) {
+    std::string key = closed ? "true|" : "false|";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) {
+            key += ';';
+        }
+        key += std::to_string(std::llround(points[i].x() * 1000));
+        key += ',';
+        key += std::to_string(std::llround(points[i].y() * 1000));
+    }
+    return key;
+}
+
+ToolpathContours dedupeContoursBySignature(const ToolpathContours& contours) {
+    ToolpathContours result;
+    std::unordered_set<std::string> seen;
+    for (const AnnotatedPolylineContour& contour : contours) {
+        if (contour.points.size() < 2) {
+            continue;
+        }
+        std::vector<QPointF> points = optimizeLinearPolyline(contour.points, contour.closed, 0.02);
+        if (points.size() < 2) {
+            continue;
+        }
+        if (!seen.insert(contourSignature(points, contour.closed)).second) {
+            continue;
+        }
+        result.push_back(annotatedContour(std::move(points), contour.closed,
+                                          contour.directionOverride,
+                                          contour.closed ? std::nullopt : contour.sourceClockwise));
+    }
+    return result;
+}
+
+std::optional<PolylineContour> directRectPolylineIfLinear(const RectItem& rect) {
+    if (!(rect.cornerRadiusMm <= 1e-6) || !(rect.widthMm > 0) || !(rect.heightMm > 0)) {
+        return std::nullopt;
+    }
+    const double w = rect.widthMm / 2, h = rect.heightMm / 2;
+    const double theta = degToRad(rect.rotationDeg);
+    const double c = std::cos(theta), s = std::sin(theta);
+    PolylineContour contour;
+    contour.closed = true;
+    for (const QPointF& corner : {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)}) {
+        contour.points.push_back(QPointF(corner.x() * c - corner.y() * s + rect.position.x(),
+                                         corner.x() * s + corner.y() * c + rect.position.y()));
+    }
+    return contour;
+}
+
+std::optional<PolylineContour> directPathPolylineIfLinear(const PolylineWithCornerRadii& path) {
+    for (double radius : path.cornerRadiiMm) {
+        if (radius > 1e-6) {
+            return std::nullopt;
+        }
+    }
+    if (path.worldPoints.size() < 2) {
+        return std::nullopt;
+    }
+    std::vector<QPointF> kept;
+    for (const QPointF& p : path.worldPoints) {
+        if (kept.empty() || pointDistance(p, kept.back()) > 1e-6) {
+            kept.push_back(p);
+        }
+    }
+    if (path.closed) {
+        if (kept.size() > 2 && pointDistance(kept.back(), kept.front()) <= 1e-6) {
+            kept.pop_back();
+        }
+        if (kept.size() > 2) {
+            return PolylineContour{std::move(kept), true};
+        }
+        return std::nullopt;
+    }
+    if (kept.size() > 1) {
+        return PolylineContour{std::move(kept), false};
+    }
+    return std::nullopt;
+}
+
+}  // namespace quarv

@@ -1,0 +1,116 @@
+#include "cam/wall_contours.h"
+
+#include <algorithm>
+
+#include "cam/arc_programs.h"
+#include "cam/polygon_offset.h"
+#include "shapes/rect_item.h"
+
+namespace quarv {
+
+ToolpathContours buildOffsetCleanupContour(const std::vector<QPointF>& polygon, bool inside,
+                                           double clearance, double signedOffset) {
+    const std::vector<QPointF> offset = offsetPolygon(polygon, signedOffset);
+    if (offset.size() < 3) {
+        return {};
+    }
+    std::vector<QPointF> cleaned = cleanContourSelfIntersections(offset, polygon, inside);
+    if (cleaned.size() < 3) {
+        cleaned = offset;
+    }
+    const ToolpathContours contour{annotatedContour(std::move(cleaned), true)};
+    return inside ? clipContoursToInsideClearance(contour, polygon, clearance)
+                  : clipContoursToOutsideClearance(contour, polygon, clearance);
+}
+
+std::optional<ToolpathContours> buildDirectRoundedRectBoundaryCleanupContour(const ShapeItem& shape,
+                                                                             double offset) {
+    const auto* rect = dynamic_cast<const RectItem*>(&shape);
+    if (rect == nullptr || !(offset > 0)) {
+        return std::nullopt;
+    }
+    const auto program = buildRoundedRectArcProgramForClearance(
+        desiredClockwise(shape.machining), true, rectWorldMapping(), *rect, offset);
+    if (!program) {
+        return std::nullopt;
+    }
+    PolylineContour wall = arcProgramToWorldPolyline(*program);
+    if (wall.points.size() < 3) {
+        return std::nullopt;
+    }
+    return ToolpathContours{annotatedContour(std::move(wall.points), true)};
+}
+
+ToolpathContours buildPocketBoundaryCleanupContours(
+    const std::vector<ForbiddenArea>& areas, std::size_t hostIndex, const std::vector<int>& depths,
+    const std::vector<std::vector<QPointF>>& polygons, double offset, const ShapeItem* hostShape) {
+    if (hostIndex >= polygons.size() || depths.size() != polygons.size() ||
+        polygons[hostIndex].size() < 3 || !(offset > 0)) {
+        return {};
+    }
+    const std::vector<QPointF>& host = polygons[hostIndex];
+    std::vector<ForbiddenArea> holes;
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        if (k != hostIndex && depths[k] == depths[hostIndex] + 1 &&
+            isPolygonMostlyInsidePolygon(polygons[k], host)) {
+            holes.push_back({polygons[k], std::max(offset, 0.001)});
+        }
+    }
+    std::vector<ForbiddenArea> inner;
+    for (const ForbiddenArea& area : areas) {
+        if (isPolygonMostlyInsidePolygon(area.polygon, host)) {
+            inner.push_back({area.polygon, std::max(area.clearanceMm, offset)});
+        }
+    }
+    auto allBut = [](const std::vector<ForbiddenArea>& list, std::size_t skip) {
+        std::vector<ForbiddenArea> others;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (k != skip) {
+                others.push_back(list[k]);
+            }
+        }
+        return others;
+    };
+
+    ToolpathContours result;
+    std::optional<ToolpathContours> hostContours;
+    if (hostShape != nullptr) {
+        hostContours = buildDirectRoundedRectBoundaryCleanupContour(*hostShape, offset);
+    }
+    if (!hostContours) {
+        hostContours = buildOffsetCleanupContour(host, true, offset, offset);
+    }
+    if (!holes.empty()) {
+        hostContours = clipContoursAgainstForbiddenAreas(*hostContours, holes);
+    }
+    if (!inner.empty()) {
+        hostContours = clipContoursAgainstForbiddenAreas(*hostContours, inner);
+    }
+    result.insert(result.end(), hostContours->begin(), hostContours->end());
+
+    for (std::size_t k = 0; k < holes.size(); ++k) {
+        ToolpathContours around =
+            buildOffsetCleanupContour(holes[k].polygon, false, offset, -offset);
+        around = clipContoursToInsideClearance(around, host, offset);
+        if (holes.size() >= 2) {
+            around = clipContoursAgainstForbiddenAreas(around, allBut(holes, k));
+        }
+        result.insert(result.end(), around.begin(), around.end());
+    }
+    for (std::size_t k = 0; k < inner.size(); ++k) {
+        const double clearance = inner[k].clearanceMm;
+        ToolpathContours around =
+            buildOffsetCleanupContour(inner[k].polygon, false, clearance, -clearance);
+        around = clipContoursToInsideClearance(around, host, offset);
+        if (!holes.empty()) {
+            around = clipContoursAgainstForbiddenAreas(around, holes);
+        }
+        if (inner.size() >= 2) {
+            around = clipContoursAgainstForbiddenAreas(around, allBut(inner, k));
+        }
+        result.insert(result.end(), around.begin(), around.end());
+    }
+    return result;
+}
+
+}  // namespace quarv
