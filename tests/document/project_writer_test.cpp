@@ -79,7 +79,7 @@ TEST(ProjectWriterTest, FileFieldsDescribeTheFirstPlateauWhileTheSecondIsActive)
     EXPECT_EQ(root["canvas"]["workArea"], Json::parse(R"({"width":420.0,"height":650.0})"));
     EXPECT_EQ(root["canvas"]["plateThicknessMm"], 18.0);
     EXPECT_EQ(root["canvas"]["gcodeOriginMm"], Json::parse(R"({"x":10.0,"y":640.0})"));
-    EXPECT_EQ(root["shapes"].size(), 2u);
+    EXPECT_EQ(root["shapes"].size(), 4u);
     EXPECT_EQ(root["shapes"][0]["id"], "rect_0001");
     // The layout origin's screen position, not the active plateau's.
     EXPECT_EQ(root["canvas"]["pan"], Json::parse(R"({"x":12.0,"y":34.0})"));
