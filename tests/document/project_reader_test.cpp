@@ -162,6 +162,16 @@ TEST(ProjectReaderTest, LegacyFileBuildsOnePlateauFromTheOlderKeys) {
     EXPECT_GE(IdGenerator::current(), 10);
 }
 
+TEST(ProjectReaderTest, IdCounterIsRaisedPastLoadedIdsButNotToOverflow) {
+    DocumentFixture fixture;
+    IdGenerator::resetForTesting(0);
+    fixture.reader.loadProjectFromMap(
+        Json::parse(R"({"shapes":[{"type":"circle","id":"circle_0041"},)"
+                    R"({"type":"circle","id":"circle_9223372036854775807"}]})"));
+    EXPECT_EQ(IdGenerator::current(), 41);
+    EXPECT_EQ(IdGenerator::next(QStringLiteral("rect")), QStringLiteral("rect_0042"));
+}
+
 TEST(ProjectReaderTest, SnapshotKeepsActivePlateauZoomAndLayoutOriginOnScreen) {
     DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
