@@ -185,9 +185,9 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
         return deserializeShape(object, labels);
     };
     if (root.contains("foamPlateaus")) {
-        plateaus = FoamPlateau::decodeList(root["foamPlateaus"], shapeReader);
+        plateaus = FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader);
     } else if (root.contains("oltPlateaus")) {
-        plateaus = FoamPlateau::decodeList(root["oltPlateaus"], shapeReader);
+        plateaus = FoamPlateau::decodeList(*jsonMember(root, "oltPlateaus"), shapeReader);
     }
 
     std::optional<FoamStock> olderStock;
