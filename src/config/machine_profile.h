@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QSizeF>
+#include <QString>
+#include <optional>
+
+namespace quarv {
+
+// The machine models the settings know, with their work area and speed.
+enum class MachineProfile { k31, k31xl, custom };
+QString toString(MachineProfile profile);
+std::optional<MachineProfile> machineProfileFromString(const QString& name);
+
+// The first preset (k31, then k31xl) whose width, height and speed each lie
+// within 0.001 of the given ones; otherwise custom.
+MachineProfile detectMachineProfile(QSizeF workAreaMm, double maxTravelSpeedMmMin);
+
+}  // namespace quarv

@@ -1,0 +1,536 @@
+#include "document/editor_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "utils/math.h"
+
+namespace quarv {
+
+namespace {
+
+void removeByIdentity(ShapeList& list, const ShapePtr& shape) {
+    list.erase(std::remove(list.begin(), list.end(), shape), list.end());
+}
+
+// Typed values that are not finite would poison the document (and its saved
+// and undo forms); the setters ignore them like any unreadable input.
+bool finite(double value) {
+    return std::isfinite(value);
+}
+bool finite(QPointF point) {
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+bool finite(QSizeF size) {
+    return std::isfinite(size.width()) && std::isfinite(size.height());
+}
+
+// Halves away from zero, as the grid snap wants.
+double roundHalfAway(double value) {
+    return std::round(value);
+}
+
+}  // namespace
+
+int EditorController::addListener(Listener listener) {
+    const int handle = nextListenerHandle_++;
+    listeners_.emplace_back(handle, std::move(listener));
+    return handle;
+}
+
+void EditorController::removeListener(int handle) {
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [handle](const auto& entry) { return entry.first == handle; }),
+                     listeners_.end());
+}
+
+void EditorController::notifyListeners() {
+    // A copy, so a listener may add or remove listeners while being called.
+    const auto current = listeners_;
+    for (const auto& entry : current) {
+        entry.second();
+    }
+}
+
+PlateauPtr EditorController::activePlateau() const {
+    if (!activePlateauId) {
+        return nullptr;
+    }
+    for (const PlateauPtr& plateau : foamPlateaus) {
+        if (plateau->id == *activePlateauId) {
+            return plateau;
+        }
+    }
+    return nullptr;
+}
+
+QPointF EditorController::activeOffset() const {
+    const PlateauPtr plateau = activePlateau();
+    return plateau ? plateau->offset : QPointF(0, 0);
+}
+
+ShapeList& EditorController::shapes() {
+    const PlateauPtr plateau = activePlateau();
+    return plateau ? plateau->shapes : baseShapes;
+}
+
+const ShapeList& EditorController::shapes() const {
+    const PlateauPtr plateau = activePlateau();
+    return plateau ? plateau->shapes : baseShapes;
+}
+
+ShapeList EditorController::allShapes() const {
+    if (!plateausEnabled) {
+        return shapes();
+    }
+    ShapeList result;
+    for (const PlateauPtr& plateau : foamPlateaus) {
+        result.insert(result.end(), plateau->shapes.begin(), plateau->shapes.end());
+    }
+    return result;
+}
+
+ShapePtr EditorController::selected() const {
+    return selection.empty() ? nullptr : selection.back();
+}
+
+bool EditorController::canDraw() const {
+    return !(plateausEnabled && !activePlateau());
+}
+
+QSizeF EditorController::workAreaMm() const {
+    const PlateauPtr plateau = activePlateau();
+    return plateau ? plateau->size : baseWorkAreaMm;
+}
+
+double EditorController::plateThicknessMm() const {
+    const PlateauPtr plateau = activePlateau();
+    return plateau ? plateau->thickness : basePlateThicknessMm;
+}
+
+QPointF EditorController::gcodeOriginMm() const {
+    const PlateauPtr plateau = activePlateau();
+    return plateau ? plateau->gcodeOriginMm : baseGcodeOriginMm;
+}
+
+std::optional<FoamStock> EditorController::foamStock() const {
+    if (const PlateauPtr plateau = activePlateau()) {
+        return plateau->stock;
+    }
+    return plateausEnabled ? std::nullopt : baseFoamStock;
+}
+
+QRectF EditorController::plateausBounds() const {
+    if (foamPlateaus.empty()) {
+        return QRectF(QPointF(0, 0), baseWorkAreaMm);
+    }
+    QRectF result = foamPlateaus.front()->bounds();
+    for (const PlateauPtr& plateau : foamPlateaus) {
+        result = result.united(plateau->bounds());
+    }
+    return result;
+}
+
+std::optional<ToolPreset> EditorController::toolPresetById(const std::optional<QString>& id) const {
+    if (!id || id->isEmpty()) {
+        return std::nullopt;
+    }
+    for (const ToolPreset& preset : toolLibrary) {
+        if (preset.id == *id) {
+            return preset;
+        }
+    }
+    return std::nullopt;
+}
+
+bool EditorController::isSelected(const ShapePtr& shape) const {
+    return std::find(selection.begin(), selection.end(), shape) != selection.end();
+}
+
+PlateauPtr EditorController::plateauAt(QPointF layoutPoint) const {
+    for (auto it = foamPlateaus.rbegin(); it != foamPlateaus.rend(); ++it) {
+        const FoamPlateau& plateau = **it;
+        const FoamStock stock = plateau.stock.value_or(FoamStock());
+        const QPointF local = layoutPoint - plateau.offset;
+        if (stock.outlinePath(plateau.size).toPainterPath().contains(local)) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+void EditorController::assignWorkAreaMm(QSizeF size) {
+    if (const PlateauPtr plateau = activePlateau()) {
+        plateau->size = size;
+        arrangePlateaus();
+    } else {
+        baseWorkAreaMm = size;
+    }
+}
+
+void EditorController::assignPlateThicknessMm(double thickness) {
+    if (const PlateauPtr plateau = activePlateau()) {
+        plateau->thickness = thickness;
+    } else {
+        basePlateThicknessMm = thickness;
+    }
+}
+
+void EditorController::assignGcodeOriginMm(QPointF origin) {
+    if (const PlateauPtr plateau = activePlateau()) {
+        plateau->gcodeOriginMm = origin;
+    } else {
+        baseGcodeOriginMm = origin;
+    }
+}
+
+void EditorController::assignFoamStock(std::optional<FoamStock> stock) {
+    if (const PlateauPtr plateau = activePlateau()) {
+        plateau->stock = std::move(stock);
+    } else {
+        baseFoamStock = std::move(stock);
+    }
+}
+
+void EditorController::refresh() {
+    notifyListeners();
+}
+
+void EditorController::select(const ShapePtr& shape) {
+    selection = {shape};
+    ShapeList& list = shapes();
+    removeByIdentity(list, shape);
+    list.push_back(shape);
+    notifyListeners();
+}
+
+void EditorController::setSelection(const ShapeList& chosen) {
+    ShapeList result;
+    std::set<QString> seen;
+    for (const ShapePtr& shape : chosen) {
+        if (shape && seen.insert(shape->id()).second) {
+            result.push_back(shape);
+        }
+    }
+    selection = std::move(result);
+    notifyListeners();
+}
+
+void EditorController::focusSelectedShape(const ShapePtr& shape) {
+    if (!isSelected(shape)) {
+        return;
+    }
+    ShapeList& list = shapes();
+    removeByIdentity(list, shape);
+    list.push_back(shape);
+    removeByIdentity(selection, shape);
+    selection.push_back(shape);
+    notifyListeners();
+}
+
+void EditorController::deleteSelected() {
+    if (selection.empty()) {
+        return;
+    }
+    ShapeList& list = shapes();
+    for (const ShapePtr& shape : selection) {
+        removeByIdentity(list, shape);
+    }
+    selection.clear();
+    notifyListeners();
+}
+
+void EditorController::addShape(const ShapePtr& shape) {
+    if (!canDraw()) {
+        return;
+    }
+    shapes().push_back(shape);
+    select(shape);
+}
+
+bool EditorController::transferSelectionTo(const PlateauPtr& target) {
+    const PlateauPtr active = activePlateau();
+    if (!active || !target || target == active || selection.empty() ||
+        std::find(foamPlateaus.begin(), foamPlateaus.end(), target) == foamPlateaus.end()) {
+        return false;
+    }
+    const ShapeList moved = selection;
+    const QPointF delta = active->offset - target->offset;
+    for (const ShapePtr& shape : moved) {
+        removeByIdentity(active->shapes, shape);
+        shape->translate(delta);
+        target->shapes.push_back(shape);
+    }
+    activatePlateau(target, false);
+    selection = moved;
+    notifyListeners();
+    return true;
+}
+
+void EditorController::zoomAt(QPointF focal, double factor) {
+    setPpm(focal, ppm * factor);
+}
+
+void EditorController::setPpm(QPointF focal, double value) {
+    if (!(finite(focal) && finite(value))) {
+        return;
+    }
+    const double clamped = clampDouble(value, plateausEnabled ? 0.005 : 0.2, 20);
+    const QPointF world = (focal - pan) / ppm;
+    ppm = clamped;
+    pan = focal - world * ppm;
+    notifyListeners();
+}
+
+void EditorController::panBy(QPointF delta) {
+    if (!(finite(delta))) {
+        return;
+    }
+    pan += delta;
+    notifyListeners();
+}
+
+void EditorController::resetCamera(QSizeF canvasSize) {
+    cameraInitialized = false;
+    ensureInitialCamera(canvasSize);
+}
+
+void EditorController::ensureInitialCamera(QSizeF canvasSize, bool notify) {
+    if (cameraInitialized) {
+        return;
+    }
+    const QRectF target = plateausEnabled ? plateausBounds() : QRectF(QPointF(0, 0), workAreaMm());
+    const double reservedWidth = plateausEnabled ? 48 : 0;
+    const double reservedHeight = plateausEnabled ? 160 : 0;
+    const double w = canvasSize.width() - reservedWidth;
+    const double h = std::max(1.0, canvasSize.height() - reservedHeight);
+    ppm = 0.9 * std::min(w / target.width(), h / target.height());
+    const QPointF topLeftScreen((canvasSize.width() - target.width() * ppm) / 2,
+                                (plateausEnabled ? 100 : 0) + (h - target.height() * ppm) / 2);
+    pan = topLeftScreen + (activeOffset() - target.topLeft()) * ppm;
+    cameraInitialized = true;
+    if (notify) {
+        notifyListeners();
+    }
+}
+
+void EditorController::enablePlateaus() {
+    plateausEnabled = true;
+    if (!foamPlateaus.empty()) {
+        return;
+    }
+    auto plateau = std::make_shared<FoamPlateau>(
+        QStringLiteral("plateau_1"), QStringLiteral("Plateau 1"), baseWorkAreaMm,
+        basePlateThicknessMm, baseFoamStock.value_or(defaultStock()), baseGcodeOriginMm,
+        baseShapes);
+    foamPlateaus.push_back(plateau);
+    activePlateauId = plateau->id;
+    baseShapes.clear();
+}
+
+PlateauPtr EditorController::addPlateau(QSizeF size, std::optional<FoamStock> stock,
+                                        double thickness) {
+    if (!plateausEnabled ||
+        foamPlateaus.size() >= static_cast<std::size_t>(FoamPlateau::kMaxPlateaus)) {
+        return nullptr;
+    }
+    std::set<QString> ids;
+    for (const PlateauPtr& plateau : foamPlateaus) {
+        ids.insert(plateau->id);
+    }
+    int n = 1;
+    while (ids.count(QStringLiteral("plateau_%1").arg(n)) != 0) {
+        ++n;
+    }
+    auto plateau = std::make_shared<FoamPlateau>(QStringLiteral("plateau_%1").arg(n),
+                                                 QStringLiteral("Plateau %1").arg(n), size,
+                                                 thickness, std::move(stock));
+    foamPlateaus.push_back(plateau);
+    arrangePlateaus();
+    activatePlateau(plateau, false);
+    notifyListeners();
+    return plateau;
+}
+
+void EditorController::shiftPanForOffsetChange(QPointF oldOffset) {
+    pan += (activeOffset() - oldOffset) * ppm;
+}
+
+void EditorController::arrangePlateaus() {
+    const QPointF old = activeOffset();
+    FoamPlateau::arrange(foamPlateaus);
+    shiftPanForOffsetChange(old);
+}
+
+void EditorController::removePlateau(const PlateauPtr& plateau) {
+    const auto it = std::find(foamPlateaus.begin(), foamPlateaus.end(), plateau);
+    if (it == foamPlateaus.end()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(it - foamPlateaus.begin());
+    const QPointF old = activeOffset();
+    const bool wasActive = activePlateau() == plateau;
+    foamPlateaus.erase(it);
+    if (wasActive) {
+        if (foamPlateaus.empty()) {
+            activePlateauId.reset();
+        } else {
+            activePlateauId = foamPlateaus[std::min(index, foamPlateaus.size() - 1)]->id;
+        }
+        selection.clear();
+    }
+    FoamPlateau::arrange(foamPlateaus);
+    // Without a plateau the old offset maps to the layout origin.
+    shiftPanForOffsetChange(old);
+    notifyListeners();
+}
+
+void EditorController::activatePlateau(const PlateauPtr& plateau, bool notify) {
+    if (!plateau ||
+        std::find(foamPlateaus.begin(), foamPlateaus.end(), plateau) == foamPlateaus.end() ||
+        activePlateau() == plateau) {
+        return;
+    }
+    const QPointF old = activeOffset();
+    activePlateauId = plateau->id;
+    shiftPanForOffsetChange(old);
+    selection.clear();
+    if (notify) {
+        notifyListeners();
+    }
+}
+
+void EditorController::setSettingGcodeOrigin(bool on) {
+    settingGcodeOrigin = on;
+    notifyListeners();
+}
+
+void EditorController::setShowGrid(bool on) {
+    showGrid = on;
+    notifyListeners();
+}
+
+void EditorController::setSnapToGrid(bool on) {
+    snapToGrid = on;
+    notifyListeners();
+}
+
+void EditorController::setShowShapeNames(bool on) {
+    showShapeNames = on;
+    notifyListeners();
+}
+
+void EditorController::setShowShapeDepths(bool on) {
+    showShapeDepths = on;
+    notifyListeners();
+}
+
+void EditorController::setContourFillColor(std::uint32_t color) {
+    contourFillColor = color;
+    notifyListeners();
+}
+
+void EditorController::setGridStepMm(double step) {
+    if (!(finite(step))) {
+        return;
+    }
+    gridStepMm = clampDouble(step, 1, 200);
+    notifyListeners();
+}
+
+void EditorController::setPlateThicknessMm(double thickness) {
+    if (!(finite(thickness))) {
+        return;
+    }
+    assignPlateThicknessMm(clampDouble(thickness, 0.1, 10000));
+    notifyListeners();
+}
+
+void EditorController::clampGcodeOriginIntoWorkArea() {
+    const QSizeF area = workAreaMm();
+    const QPointF origin = gcodeOriginMm();
+    assignGcodeOriginMm(QPointF(clampDouble(origin.x(), 0, area.width()),
+                                clampDouble(origin.y(), 0, area.height())));
+}
+
+void EditorController::setWorkArea(QSizeF size) {
+    if (!(finite(size))) {
+        return;
+    }
+    double width = size.width();
+    double height = size.height();
+    if (plateausEnabled) {
+        width = clampDouble(width, 1, 100000);
+        height = clampDouble(height, 1, 100000);
+    }
+    const std::optional<FoamStock> stock = foamStock();
+    if (stock && stock->shape() == FoamStockShape::round) {
+        const double side = width == workAreaMm().width() ? height : width;
+        width = side;
+        height = side;
+    }
+    assignWorkAreaMm(QSizeF(width, height));
+    clampGcodeOriginIntoWorkArea();
+    notifyListeners();
+}
+
+void EditorController::setGcodeOrigin(QPointF point) {
+    if (!(finite(point))) {
+        return;
+    }
+    const QSizeF area = workAreaMm();
+    const double x = roundHalfAway(point.x() / gridStepMm) * gridStepMm;
+    const double y = roundHalfAway(point.y() / gridStepMm) * gridStepMm;
+    assignGcodeOriginMm(QPointF(clampDouble(x, 0, area.width()), clampDouble(y, 0, area.height())));
+    notifyListeners();
+}
+
+void EditorController::applyMachineConfig(MachineProfile profile, QSizeF size, double maxSpeed) {
+    if (!(finite(size) && finite(maxSpeed))) {
+        return;
+    }
+    machineProfile = profile;
+    assignWorkAreaMm(size);
+    maxTravelSpeedMmMin = clampDouble(maxSpeed, 1, 300000);
+    clampGcodeOriginIntoWorkArea();
+    notifyListeners();
+}
+
+void EditorController::upsertToolPreset(const ToolPreset& preset) {
+    for (ToolPreset& entry : toolLibrary) {
+        if (entry.id == preset.id) {
+            entry = preset;
+            notifyListeners();
+            return;
+        }
+    }
+    toolLibrary.push_back(preset);
+    notifyListeners();
+}
+
+void EditorController::removeToolPreset(const QString& id) {
+    toolLibrary.erase(std::remove_if(toolLibrary.begin(), toolLibrary.end(),
+                                     [&id](const ToolPreset& preset) { return preset.id == id; }),
+                      toolLibrary.end());
+    for (const ShapePtr& shape : allShapes()) {
+        if (shape->machining.toolPresetId == id) {
+            shape->machining.toolPresetId.reset();
+        }
+    }
+    notifyListeners();
+}
+
+FoamStock EditorController::defaultStock(std::uint32_t topColor) {
+    return FoamStock(FoamStockShape::rectangle, {}, topColor, kDefaultCoreColor);
+}
+
+ShapeList everyDocumentShape(const EditorController& controller) {
+    ShapeList result = controller.baseShapes;
+    for (const PlateauPtr& plateau : controller.foamPlateaus) {
+        result.insert(result.end(), plateau->shapes.begin(), plateau->shapes.end());
+    }
+    return result;
+}
+
+}  // namespace quarv

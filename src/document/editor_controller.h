@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "cam/tool_preset.h"
+#include "config/machine_profile.h"
+#include "foam/foam_plateau.h"
+#include "foam/foam_stock.h"
+#include "shapes/shape_item.h"
+
+namespace quarv {
+
+// The one observable object holding the open document and the view of it.
+// Shapes live in plateau-local millimetres; the canvas shows the active
+// plateau's local frame: screen = pan + local * ppm. Listeners run
+// synchronously inside the notifying call. Editing shapes in place never
+// notifies: the editor calls `refresh` (or ends its history transaction).
+class EditorController {
+  public:
+    using Listener = std::function<void()>;
+
+    static constexpr std::uint32_t kDefaultCoreColor = 0xFFB01820u;
+    static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+    EditorController() = default;
+    EditorController(const EditorController&) = delete;
+    EditorController& operator=(const EditorController&) = delete;
+
+    // Listener registration; the returned handle removes it again.
+    int addListener(Listener listener);
+    void removeListener(int handle);
+    void notifyListeners();
+
+    // Derived values.
+    PlateauPtr activePlateau() const;
+    QPointF activeOffset() const;
+    ShapeList& shapes();
+    const ShapeList& shapes() const;
+    ShapeList allShapes() const;
+    ShapePtr selected() const;
+    bool canDraw() const;
+    QSizeF workAreaMm() const;
+    double plateThicknessMm() const;
+    QPointF gcodeOriginMm() const;
+    std::optional<FoamStock> foamStock() const;
+    QRectF plateausBounds() const;
+    std::optional<ToolPreset> toolPresetById(const std::optional<QString>& id) const;
+    bool isSelected(const ShapePtr& shape) const;
+    PlateauPtr plateauAt(QPointF layoutPoint) const;
+
+    // Setters of the per-plateau values: the active plateau, else the base
+    // fields. They do not notify.
+    void assignWorkAreaMm(QSizeF size);
+    void assignPlateThicknessMm(double thickness);
+    void assignGcodeOriginMm(QPointF origin);
+    void assignFoamStock(std::optional<FoamStock> stock);
+
+    // Operations; each notifies once at its end unless said otherwise.
+    void refresh();
+    void select(const ShapePtr& shape);
+    void setSelection(const ShapeList& shapes);
+    void focusSelectedShape(const ShapePtr& shape);
+    void deleteSelected();
+    void addShape(const ShapePtr& shape);
+    bool transferSelectionTo(const PlateauPtr& target);
+    void zoomAt(QPointF focal, double factor);
+    void setPpm(QPointF focal, double value);
+    void panBy(QPointF delta);
+    void resetCamera(QSizeF canvasSize);
+    void ensureInitialCamera(QSizeF canvasSize, bool notify = true);
+    // Switches plateau mode on, wrapping the base state into "plateau_1" when
+    // there is no plateau yet; does not notify.
+    void enablePlateaus();
+    PlateauPtr addPlateau(QSizeF size, std::optional<FoamStock> stock, double thickness);
+    // Lays the plateaus out again and keeps the view still; does not notify.
+    void arrangePlateaus();
+    void removePlateau(const PlateauPtr& plateau);
+    void activatePlateau(const PlateauPtr& plateau, bool notify = true);
+    void setSettingGcodeOrigin(bool on);
+    void setShowGrid(bool on);
+    void setSnapToGrid(bool on);
+    void setShowShapeNames(bool on);
+    void setShowShapeDepths(bool on);
+    void setContourFillColor(std::uint32_t color);
+    void setGridStepMm(double step);
+    void setPlateThicknessMm(double thickness);
+    void setWorkArea(QSizeF size);
+    void setGcodeOrigin(QPointF point);
+    void applyMachineConfig(MachineProfile profile, QSizeF size, double maxSpeed);
+    void upsertToolPreset(const ToolPreset& preset);
+    void removeToolPreset(const QString& id);
+
+    // The default stock made up where a plateau has none.
+    static FoamStock defaultStock(std::uint32_t topColor = kWhite);
+
+    ShapeList baseShapes;
+    PlateauList foamPlateaus;
+    bool plateausEnabled = false;
+    std::optional<QString> activePlateauId;
+    ShapeList selection;
+    std::vector<ToolPreset> toolLibrary;
+    double ppm = 2;
+    QPointF pan{0, 0};
+    QSizeF baseWorkAreaMm{420, 650};
+    double basePlateThicknessMm = 18;
+    std::optional<FoamStock> baseFoamStock;
+    double gridStepMm = 10;
+    double selectionTolerancePx = 12;
+    bool showSelectionZone = false;
+    bool showGrid = true;
+    bool snapToGrid = false;
+    bool showShapeNames = false;
+    bool showShapeDepths = false;
+    std::uint32_t contourFillColor = 0;
+    QPointF baseGcodeOriginMm{0, 650};
+    MachineProfile machineProfile = MachineProfile::custom;
+    double maxTravelSpeedMmMin = 4000;
+    bool settingGcodeOrigin = false;
+    bool cameraInitialized = false;
+
+  private:
+    void shiftPanForOffsetChange(QPointF oldOffset);
+    void clampGcodeOriginIntoWorkArea();
+
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextListenerHandle_ = 1;
+};
+
+// Every shape the document holds, whatever the plateau mode: the base shapes,
+// then each plateau's shapes in plateau order.
+ShapeList everyDocumentShape(const EditorController& controller);
+
+}  // namespace quarv

@@ -1,0 +1,339 @@
+#include "document/project_reader.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <algorithm>
+#include <set>
+
+#include "document/editor_controller.h"
+#include "document/project_writer.h"
+#include "document/shape_json.h"
+#include "document/tool_library.h"
+#include "shapes/watermark_item.h"
+#include "utils/format_error.h"
+#include "utils/json_values.h"
+#include "utils/math.h"
+
+namespace quarv {
+
+namespace {
+
+// Deepest nesting of objects and lists outside strings. Counting first keeps
+// hostile files from reaching the parser and the readers' recursion.
+int nestingDepth(const QByteArray& bytes) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Raises the shape id counter past the numeric suffixes of loaded ids.
+// Suffixes of more than 15 digits are left out: no editing session reaches
+// them, and a counter raised that far by a hostile file would overflow on the
+// next id.
+void raiseIdCounterPast(const ShapeList& shapes) {
+    static const QRegularExpression hugeSuffix(QStringLiteral("_[0-9]{16,}\\z"));
+    std::vector<QString> ids;
+    for (const ShapePtr& shape : shapes) {
+        if (!hugeSuffix.match(shape->id()).hasMatch()) {
+            ids.push_back(shape->id());
+        }
+    }
+    IdGenerator::ensureFromIds(ids);
+}
+
+// Every shape id of the list unique: a repeated id gets a fresh one. Older
+// files were written without that guarantee.
+ShapeList withUniqueIds(ShapeList shapes, const std::vector<const Json*>& objects,
+                        ShapeLabelDefaults labels) {
+    raiseIdCounterPast(shapes);
+    std::set<QString> seen;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        if (seen.insert(shapes[i]->id()).second) {
+            continue;
+        }
+        Json copy = objects[i] != nullptr ? *objects[i] : serializeShape(*shapes[i]);
+        copy["id"] = IdGenerator::next(toString(shapes[i]->type())).toStdString();
+        if (ShapePtr fresh = deserializeShape(copy, labels)) {
+            seen.insert(fresh->id());
+            shapes[i] = std::move(fresh);
+        }
+    }
+    return shapes;
+}
+
+}  // namespace
+
+Json decodeProjectText(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        throw FormatError(QStringLiteral("Invalid UTF-8 text."));
+    }
+    if (nestingDepth(bytes) > kMaxJsonDepth) {
+        throw FormatError(QStringLiteral("Invalid JSON: nesting too deep."));
+    }
+    Json root;
+    try {
+        root = Json::parse(text.toStdString());
+    } catch (const Json::exception& error) {
+        throw FormatError(QStringLiteral("Invalid JSON: ") + QString::fromUtf8(error.what()));
+    }
+    if (!root.is_object()) {
+        throw FormatError(QStringLiteral("Invalid project root."));
+    }
+    return root;
+}
+
+void attachWatermarkImage(EditorController& controller,
+                          const std::shared_ptr<WatermarkItem>& watermark) {
+    const ShapeList all = everyDocumentShape(controller);
+    if (std::find(all.begin(), all.end(), watermark) == all.end()) {
+        return;
+    }
+    const QImage image = QImage::fromData(watermark->imageBytes);
+    if (image.isNull()) {
+        return;
+    }
+    watermark->image = image;
+    controller.notifyListeners();
+}
+
+void ProjectReader::loadProjectFromMap(const Json& root) {
+    // Everything that can refuse the document, with no change to it.
+    const auto format = jsonText(jsonMember(root, "format"));
+    if (format && *format != QLatin1String("qrv")) {
+        throw FormatError(QStringLiteral("Unsupported format: ") + *format);
+    }
+    const Json* canvasValue = jsonObjectMember(root, "canvas");
+    const Json canvas = canvasValue != nullptr ? *canvasValue : Json::object();
+    const auto canvasMember = [&canvas](const char* key) { return jsonMember(canvas, key); };
+    const Json* shapesValue = jsonMember(root, "shapes");
+    if (shapesValue == nullptr || !shapesValue->is_array()) {
+        throw FormatError(QStringLiteral("Missing \"shapes\" list."));
+    }
+
+    std::vector<ToolPreset> library;
+    if (const Json* list = jsonMember(root, "toolLibrary"); list != nullptr && list->is_array()) {
+        for (const Json& element : *list) {
+            if (element.is_object()) {
+                library.push_back(ToolPreset::fromJson(element, newToolPresetId()));
+            }
+        }
+    }
+    if (library.empty()) {
+        library = buildDefaultToolPresets();
+    }
+
+    QString defaultToolPresetId = readTrimmedText(jsonMember(root, "defaultToolPresetId"));
+    if (defaultToolPresetId.isEmpty()) {
+        defaultToolPresetId = page_.defaultToolPresetId.value_or(QString()).trimmed();
+    }
+
+    std::vector<QString> executionOrder;
+    if (const Json* list = jsonMember(root, "executionOrderShapeIds");
+        list != nullptr && list->is_array()) {
+        for (const Json& element : *list) {
+            const QString id = readTrimmedText(&element);
+            if (!id.isEmpty()) {
+                executionOrder.push_back(id);
+            }
+        }
+    }
+
+    ShapeLabelDefaults labels;
+    labels.nameLabelTextSizeMm =
+        clampDouble(readDouble(canvasMember("nameInfoTextSizeMm"), 6), 2, 40);
+    labels.depthLabelTextSizeMm =
+        clampDouble(readDouble(canvasMember("depthInfoTextSizeMm"), 5.5), 2, 40);
+
+    ShapeList topLevelShapes;
+    std::vector<const Json*> topLevelObjects;
+    for (const Json& element : *shapesValue) {
+        if (!element.is_object()) {
+            continue;
+        }
+        if (ShapePtr shape = deserializeShape(element, labels)) {
+            topLevelShapes.push_back(std::move(shape));
+            topLevelObjects.push_back(&element);
+        }
+    }
+
+    std::optional<PlateauList> plateaus;
+    const auto shapeReader = [labels](const Json& object) {
+        return deserializeShape(object, labels);
+    };
+    if (root.contains("foamPlateaus")) {
+        plateaus = FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader);
+    } else if (root.contains("oltPlateaus")) {
+        plateaus = FoamPlateau::decodeList(*jsonMember(root, "oltPlateaus"), shapeReader);
+    }
+
+    std::optional<FoamStock> olderStock;
+    if (const Json* stockValue = jsonMember(root, "oltFoamStock");
+        stockValue != nullptr && !stockValue->is_null()) {
+        olderStock = FoamStock::fromJson(*stockValue);
+        if (!olderStock) {
+            throw FormatError(QStringLiteral("Invalid foam outline."));
+        }
+    }
+
+    ShapeList olderWatermarks;
+    if (const Json* list = jsonMember(root, "watermarks"); list != nullptr && list->is_array()) {
+        for (const Json& element : *list) {
+            if (element.is_object()) {
+                if (auto watermark = deserializeLegacyWatermark(element)) {
+                    olderWatermarks.push_back(std::move(watermark));
+                }
+            }
+        }
+    }
+    if (!olderWatermarks.empty()) {
+        topLevelShapes.insert(topLevelShapes.begin(), olderWatermarks.begin(),
+                              olderWatermarks.end());
+        topLevelObjects.insert(topLevelObjects.begin(), olderWatermarks.size(), nullptr);
+    }
+
+    const QSizeF workArea = readSize(canvasMember("workArea"), controller_.workAreaMm());
+    const double maxSpeed = clampDouble(
+        readDouble(canvasMember("maxTravelSpeedMmMin"), controller_.maxTravelSpeedMmMin), 1,
+        300000);
+    const MachineProfile profile =
+        machineProfileFromString(readTrimmedText(canvasMember("machineProfile")))
+            .value_or(detectMachineProfile(workArea, maxSpeed));
+    const QPointF origin = readOffset(canvasMember("gcodeOriginMm"), QPointF(0, workArea.height()));
+    const std::uint32_t workspaceColor =
+        readColor(canvasMember("workspaceColor"), EditorController::kWhite);
+
+    const QPointF layoutOriginOnScreen =
+        controller_.pan - controller_.activeOffset() * controller_.ppm;
+    const std::optional<QString> previousActiveId = controller_.activePlateauId;
+
+    if (!plateaus) {
+        const double thickness =
+            clampDouble(readDouble(canvasMember("plateThicknessMm"), 18), 0.1, 10000);
+        plateaus = PlateauList{std::make_shared<FoamPlateau>(
+            QStringLiteral("plateau_1"), QStringLiteral("Plateau 1"), workArea, thickness,
+            olderStock.value_or(EditorController::defaultStock(workspaceColor)), origin,
+            withUniqueIds(std::move(topLevelShapes), topLevelObjects, labels))};
+    }
+
+    // The document is replaced from here on; nothing below can fail.
+    if (resetTransientUiState) {
+        resetTransientUiState();
+    }
+    for (const PlateauPtr& plateau : *plateaus) {
+        if (!plateau->stock) {
+            plateau->stock = EditorController::defaultStock(workspaceColor);
+        }
+    }
+    controller_.foamPlateaus = std::move(*plateaus);
+    controller_.baseShapes.clear();
+    FoamPlateau::arrange(controller_.foamPlateaus);
+
+    std::optional<QString> activeId = jsonText(jsonMember(root, "activePlateauId"));
+    if (!activeId) {
+        activeId = jsonText(jsonMember(root, "oltActivePlateauId"));
+    }
+    if (!activeId) {
+        activeId = previousActiveId;
+    }
+    controller_.activePlateauId.reset();
+    for (const PlateauPtr& plateau : controller_.foamPlateaus) {
+        if (activeId && plateau->id == *activeId) {
+            controller_.activePlateauId = plateau->id;
+        }
+    }
+    if (!controller_.activePlateauId && !controller_.foamPlateaus.empty()) {
+        controller_.activePlateauId = controller_.foamPlateaus.front()->id;
+    }
+
+    controller_.toolLibrary = std::move(library);
+    page_.defaultToolPresetId = controller_.toolPresetById(defaultToolPresetId)
+                                    ? std::optional(defaultToolPresetId)
+                                    : std::nullopt;
+
+    controller_.selection.clear();
+    controller_.baseWorkAreaMm = workArea;
+    controller_.machineProfile = profile;
+    controller_.maxTravelSpeedMmMin = maxSpeed;
+    const PlateauPtr active = controller_.activePlateau();
+    controller_.basePlateThicknessMm =
+        clampDouble(readDouble(canvasMember("plateThicknessMm"),
+                               active ? active->thickness : controller_.basePlateThicknessMm),
+                    0.1, 10000);
+    controller_.ppm = clampDouble(readDouble(canvasMember("ppm"), controller_.ppm), 0.005, 20);
+    controller_.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen) +
+                      controller_.activeOffset() * controller_.ppm;
+    controller_.gridStepMm =
+        clampDouble(readDouble(canvasMember("gridStepMm"), controller_.gridStepMm), 1, 200);
+    controller_.selectionTolerancePx = clampDouble(
+        readDouble(canvasMember("selectionTolerancePx"), controller_.selectionTolerancePx), 2, 30);
+    controller_.showSelectionZone =
+        readBool(canvasMember("showSelectionZone"), controller_.showSelectionZone);
+    controller_.showGrid = readBool(canvasMember("showGrid"), controller_.showGrid);
+    controller_.snapToGrid = readBool(canvasMember("snapToGrid"), controller_.snapToGrid);
+    controller_.showShapeNames =
+        readBool(canvasMember("showShapeNames"), controller_.showShapeNames);
+    controller_.showShapeDepths =
+        readBool(canvasMember("showShapeDepths"), controller_.showShapeDepths);
+    controller_.contourFillColor = readColor(canvasMember("contourFillColor"), 0);
+    controller_.baseGcodeOriginMm = QPointF(clampDouble(origin.x(), 0, workArea.width()),
+                                            clampDouble(origin.y(), 0, workArea.height()));
+    controller_.settingGcodeOrigin = false;
+    controller_.cameraInitialized = true;
+
+    // Execution order: ids of vanished shapes dropped, missing ones appended.
+    const ShapeList all = everyDocumentShape(controller_);
+    std::vector<QString> executionIds;
+    for (const ShapePtr& shape : all) {
+        if (shape->type() != ShapeType::watermark) {
+            executionIds.push_back(shape->id());
+        }
+    }
+    std::erase_if(executionOrder, [&executionIds](const QString& id) {
+        return std::find(executionIds.begin(), executionIds.end(), id) == executionIds.end();
+    });
+    for (const QString& id : executionIds) {
+        if (std::find(executionOrder.begin(), executionOrder.end(), id) == executionOrder.end()) {
+            executionOrder.push_back(id);
+        }
+    }
+    page_.executionOrderShapeIds = std::move(executionOrder);
+
+    raiseIdCounterPast(all);
+
+    if (decodeWatermarkImage) {
+        for (const ShapePtr& shape : all) {
+            if (shape->type() == ShapeType::watermark) {
+                decodeWatermarkImage(std::static_pointer_cast<WatermarkItem>(shape));
+            }
+        }
+    }
+    tools_.syncAllLinkedShapesWithToolPresets();
+    tools_.saveToolLibraryToPrefs();
+    controller_.notifyListeners();
+}
+
+}  // namespace quarv

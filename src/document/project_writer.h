@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "utils/json_text.h"
+
+namespace quarv {
+
+class EditorController;
+
+// The values of the editor page that travel in the project document beside
+// the controller's state.
+struct ProjectPageValues {
+    std::optional<QString> defaultToolPresetId;
+    std::vector<QString> executionOrderShapeIds;
+};
+
+struct ProjectWriteOptions {
+    bool includeSavedAt = true;
+    // "ppm", "pan" and "activePlateauId".
+    bool includeViewState = true;
+};
+
+// The project document object. The work area, thickness, G-code origin and
+// top-level "shapes" repeat the first plateau (not the active one) so that
+// readers of files without plateaus find them.
+Json serializeProject(
+    const EditorController& controller, const ProjectPageValues& page,
+    ProjectWriteOptions options = {},
+    std::chrono::system_clock::time_point savedAt = std::chrono::system_clock::now());
+
+// Local date and time without zone: "2024-05-01T13:45:12.123", with three
+// more digits when the microseconds are not zero.
+QString formatSavedAt(std::chrono::system_clock::time_point time);
+
+// The file text: two-space indentation.
+std::string encodeProjectFile(const Json& document);
+
+}  // namespace quarv
+
+namespace quarv {
+
+// The undo snapshot: the document without save time and view state, as
+// compact JSON text. Equal documents give equal texts.
+std::string encodeHistorySnapshot(const EditorController& controller,
+                                  const ProjectPageValues& page);
+
+}  // namespace quarv

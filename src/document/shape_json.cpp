@@ -1,0 +1,474 @@
+#include "document/shape_json.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <cmath>
+
+#include "shapes/circle_item.h"
+#include "shapes/line_item.h"
+#include "shapes/path_item.h"
+#include "shapes/rect_item.h"
+#include "shapes/text_item.h"
+#include "shapes/watermark_item.h"
+#include "utils/json_values.h"
+#include "utils/math.h"
+
+namespace quarv {
+
+namespace {
+
+std::string text(const QString& value) {
+    return value.toStdString();
+}
+
+Json optionalText(const std::optional<QString>& value) {
+    return value ? Json(text(*value)) : Json(nullptr);
+}
+
+std::optional<QString> trimmedOrNone(const Json* value) {
+    const QString trimmed = readTrimmedText(value);
+    return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+}
+
+// Strict standard Base64; nothing for any other text.
+std::optional<QByteArray> decodeBase64(const QString& encoded) {
+    const auto result =
+        QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!result) {
+        return std::nullopt;
+    }
+    return *result;
+}
+
+ShapePtr readLine(const Json& object, const QString& id, QPointF position, double rotation) {
+    const bool locked = readBool(jsonMember(object, "lengthLocked"), false);
+    const Json* start = jsonObjectMember(object, "startLocal");
+    const Json* end = jsonObjectMember(object, "endLocal");
+    if (start != nullptr && end != nullptr) {
+        return std::make_shared<LineItem>(id, position, readOffset(start, QPointF(0, 0)),
+                                          readOffset(end, QPointF(0, 0)), locked, rotation);
+    }
+    return std::make_shared<LineItem>(id, position, readDouble(jsonMember(object, "lengthMm"), 100),
+                                      locked, rotation);
+}
+
+ShapePtr readWatermark(const Json& object, const QString& id, QPointF position, double rotation) {
+    const QString encoded = readTrimmedText(jsonMember(object, "imageBase64"));
+    if (encoded.isEmpty()) {
+        return nullptr;
+    }
+    const QSizeF sizePx = readSize(jsonMember(object, "imageSizePx"), QSizeF(0, 0));
+    if (!(sizePx.width() > 0) || !(sizePx.height() > 0)) {
+        return nullptr;
+    }
+    const auto bytes = decodeBase64(encoded);
+    if (!bytes) {
+        return nullptr;
+    }
+    const QRectF crop = readBoundsRect(jsonMember(object, "cropRectPx"));
+    const double opacity = clampDouble(readDouble(jsonMember(object, "opacity"), 0.28), 0, 1);
+    return std::make_shared<WatermarkItem>(*bytes, id, sizePx, position,
+                                           readDouble(jsonMember(object, "widthMm"), 100),
+                                           readDouble(jsonMember(object, "heightMm"), 100), opacity,
+                                           crop, std::nullopt, std::nullopt, rotation);
+}
+
+// The points of an open two-point path placed by scale, rotation and
+// position: such a path is stored as a line.
+ShapePtr lineFromPathPoints(const QString& id, const std::vector<QPointF>& points, double scaleX,
+                            double scaleY, double rotationDeg, QPointF position) {
+    const auto place = [&](QPointF p) {
+        return rotatePoint(QPointF(p.x() * scaleX, p.y() * scaleY), degToRad(rotationDeg)) +
+               position;
+    };
+    return LineItem::fromWorldPoints(id, place(points[0]), place(points[1]));
+}
+
+// The Bezier and simplification settings of a path object, as the path's
+// constructor takes them; the minimum distance is worked out by the caller.
+PathItemOptions readPathOptions(const Json& object, double rotation, double scaleX, double scaleY) {
+    const auto member = [&object](const char* key) { return jsonMember(object, key); };
+    PathItemOptions options;
+    options.rotationDeg = rotation;
+    options.scaleX = scaleX;
+    options.scaleY = scaleY;
+    options.cornerRadiiMm = readDoubleList(member("cornerRadiiMm"));
+    options.useBezierInterpolation = readBool(member("useBezierInterpolation"), false);
+    options.limitBezierTangents = readBool(member("limitBezierTangents"), true);
+    options.bezierTangentStabilization = readDouble(member("bezierTangentStabilization"), 70);
+    options.simplificationInterpolationOrder =
+        readDouble(member("simplificationInterpolationOrder"), 4);
+    options.simplificationMaxErrorMm = readDouble(member("simplificationMaxErrorMm"), 0);
+    options.simplificationCornerPreservation =
+        readDouble(member("simplificationCornerPreservation"), 1);
+    options.simplificationAlgorithm =
+        pathSimplificationAlgorithmFromString(
+            jsonText(member("simplificationAlgorithm")).value_or(QString()))
+            .value_or(PathSimplificationAlgorithm::adaptiveCurvature);
+    std::vector<std::vector<int>> links;
+    for (const auto& [a, b] : readIndexPairList(member("linkedSegments"))) {
+        links.push_back({a, b});
+    }
+    options.linkedSegments = std::move(links);
+    return options;
+}
+
+ShapePtr readPath(const Json& object, const QString& id, QPointF position, double rotation) {
+    const bool closed = readBool(jsonMember(object, "closed"), false);
+    const std::vector<QPointF> basePoints = readOffsetList(jsonMember(object, "basePoints"));
+    if (basePoints.size() >= 2) {
+        const double scaleX = readDouble(jsonMember(object, "scaleX"), 1);
+        const double scaleY = readDouble(jsonMember(object, "scaleY"), 1);
+        if (!closed && basePoints.size() == 2) {
+            return lineFromPathPoints(id, basePoints, scaleX, scaleY, rotation, position);
+        }
+        PathItemOptions options = readPathOptions(object, rotation, scaleX, scaleY);
+        options.simplificationMinDistanceMm =
+            readSimplificationMinDistanceMm(object, basePoints, closed, scaleX, scaleY);
+        return std::make_shared<PathItem>(id, position, basePoints, closed, std::move(options));
+    }
+    // Older paths: absolute points, settings applied through the setters.
+    const std::vector<QPointF> worldPoints = readOffsetList(jsonMember(object, "worldPoints"));
+    if (worldPoints.size() < 2) {
+        return nullptr;
+    }
+    if (!closed && worldPoints.size() == 2) {
+        return LineItem::fromWorldPoints(id, worldPoints[0], worldPoints[1]);
+    }
+    auto path = PathItem::fromWorldPoints(id, worldPoints, closed);
+    const PathItemOptions options = readPathOptions(object, 0, 1, 1);
+    path->useBezierInterpolation = options.useBezierInterpolation;
+    path->limitBezierTangents = options.limitBezierTangents;
+    path->setBezierTangentStabilization(options.bezierTangentStabilization);
+    path->setSimplificationMinDistanceMm(
+        readSimplificationMinDistanceMm(object, worldPoints, closed, 1, 1));
+    path->setSimplificationInterpolationOrder(options.simplificationInterpolationOrder);
+    path->setSimplificationMaxErrorMm(options.simplificationMaxErrorMm);
+    path->setSimplificationCornerPreservation(options.simplificationCornerPreservation);
+    path->setSimplificationAlgorithm(options.simplificationAlgorithm);
+    path->setLinkedSegments(*options.linkedSegments);
+    return path;
+}
+
+}  // namespace
+
+Json serializeMachining(const MachiningSettings& m) {
+    Json object = Json::object();
+    object["toolPresetId"] = optionalText(m.toolPresetId);
+    object["toolType"] = text(toString(m.toolType));
+    object["toolDiameterMm"] = m.toolDiameterMm;
+    object["vBitAngleDeg"] = m.vBitAngleDeg;
+    object["vBitTipDiameterMm"] = m.vBitTipDiameterMm;
+    object["toolOverlapPercent"] = m.toolOverlapPercent;
+    object["depthMm"] = m.depthMm;
+    object["passDepthMm"] = m.passDepthMm;
+    object["spindleRpm"] = m.spindleRpm;
+    object["laserPowerPercent"] = m.laserPowerPercent;
+    object["feedRateMmMin"] = m.feedRateMmMin;
+    object["plungeRateMmMin"] = m.plungeRateMmMin;
+    object["stockAllowanceMm"] = m.stockAllowanceMm;
+    object["contourAllowanceMm"] = m.contourAllowanceMm;
+    object["pocketFinishEnabled"] = m.pocketFinishEnabled;
+    object["pocketFinishRadialMm"] = m.pocketFinishRadialMm;
+    object["pocketFinishDirection"] =
+        m.pocketFinishDirection ? Json(text(toString(*m.pocketFinishDirection))) : Json(nullptr);
+    object["contourTabWidthMm"] = m.contourTabWidthMm;
+    object["contourTabLiftMm"] = m.contourTabLiftMm;
+    Json tabs = Json::array();
+    for (const QPointF& tab : m.contourTabsMm) {
+        tabs.push_back(jsonPoint(tab));
+    }
+    object["contourTabsMm"] = std::move(tabs);
+    object["bidirectionalPocket"] = m.bidirectionalPocket;
+    object["keepToolDownInPocket"] = m.keepToolDownInPocket;
+    object["pocketStrategy"] = text(toString(m.pocketStrategy));
+    object["direction"] = text(toString(m.direction));
+    object["area"] = text(toString(m.area));
+    return object;
+}
+
+Json serializeShape(const ShapeItem& shape) {
+    Json object = Json::object();
+    object["id"] = text(shape.id());
+    object["name"] = text(shape.name);
+    object["type"] = text(toString(shape.type()));
+    object["contourGroupId"] = optionalText(shape.contourGroupId);
+    object["position"] = jsonPoint(shape.position);
+    object["rotationDeg"] = shape.rotationDeg;
+    object["isMachiningEnabled"] = shape.isMachiningEnabled;
+    object["nameLabelOffsetMm"] = jsonPoint(shape.nameLabelOffsetMm);
+    object["depthLabelOffsetMm"] = jsonPoint(shape.depthLabelOffsetMm);
+    object["nameLabelTextSizeMm"] = shape.nameLabelTextSizeMm;
+    object["depthLabelTextSizeMm"] = shape.depthLabelTextSizeMm;
+    object["machining"] = serializeMachining(shape.machining);
+    switch (shape.type()) {
+        case ShapeType::watermark: {
+            const auto& w = static_cast<const WatermarkItem&>(shape);
+            object["imageBase64"] = w.imageBytes.toBase64().toStdString();
+            object["imageSizePx"] = jsonSize(w.imageSizePx);
+            const QRectF crop = w.cropRectPx();
+            object["cropRectPx"] = Json{{"left", crop.left()},
+                                        {"top", crop.top()},
+                                        {"width", crop.width()},
+                                        {"height", crop.height()}};
+            object["widthMm"] = w.widthMm;
+            object["heightMm"] = w.heightMm;
+            object["opacity"] = w.opacity;
+            break;
+        }
+        case ShapeType::rect: {
+            const auto& r = static_cast<const RectItem&>(shape);
+            object["widthMm"] = r.widthMm;
+            object["heightMm"] = r.heightMm;
+            object["cornerRadiusMm"] = r.cornerRadiusMm;
+            break;
+        }
+        case ShapeType::line: {
+            const auto& l = static_cast<const LineItem&>(shape);
+            object["lengthMm"] = l.lengthMm();
+            object["lengthLocked"] = l.lengthLocked;
+            object["startLocal"] = jsonPoint(l.startLocal());
+            object["endLocal"] = jsonPoint(l.endLocal());
+            break;
+        }
+        case ShapeType::circle:
+            object["radiusMm"] = static_cast<const CircleItem&>(shape).radiusMm;
+            break;
+        case ShapeType::text: {
+            const auto& t = static_cast<const TextItem&>(shape);
+            object["text"] = text(t.text);
+            object["heightMm"] = t.heightMm;
+            object["italic"] = t.italic;
+            object["fontFamily"] = text(toString(t.fontFamily));
+            break;
+        }
+        case ShapeType::path: {
+            const auto& p = static_cast<const PathItem&>(shape);
+            object["closed"] = p.closed();
+            object["scaleX"] = p.scaleX;
+            object["scaleY"] = p.scaleY;
+            object["useBezierInterpolation"] = p.useBezierInterpolation;
+            object["limitBezierTangents"] = p.limitBezierTangents;
+            object["bezierTangentStabilization"] = p.bezierTangentStabilization();
+            object["simplificationInterpolationOrder"] = p.simplificationInterpolationOrder();
+            object["simplificationMinDistanceMm"] = p.simplificationMinDistanceMm();
+            object["simplificationMaxErrorMm"] = p.simplificationMaxErrorMm();
+            object["simplificationCornerPreservation"] = p.simplificationCornerPreservation();
+            object["simplificationAlgorithm"] = text(toString(p.simplificationAlgorithm()));
+            Json links = Json::array();
+            for (const PathLinkSegment& link : p.linkSegmentList()) {
+                links.push_back(Json{{"a", link.a}, {"b", link.b}});
+            }
+            object["linkedSegments"] = std::move(links);
+            Json points = Json::array();
+            for (const QPointF& point : p.basePoints()) {
+                points.push_back(jsonPoint(point));
+            }
+            object["basePoints"] = std::move(points);
+            Json radii = Json::array();
+            for (const double radius : p.cornerRadiiMm()) {
+                radii.push_back(radius);
+            }
+            object["cornerRadiiMm"] = std::move(radii);
+            break;
+        }
+    }
+    return object;
+}
+
+MachiningSettings deserializeMachining(const Json& object) {
+    MachiningSettings m;
+    const auto member = [&object](const char* key) { return jsonMember(object, key); };
+    const auto number = [&](const char* key, double current) {
+        return readDouble(member(key), current);
+    };
+    const auto name = [&](const char* key) { return jsonText(member(key)).value_or(QString()); };
+    m.toolPresetId = trimmedOrNone(member("toolPresetId"));
+    m.toolType = toolTypeFromString(name("toolType")).value_or(m.toolType);
+    m.toolDiameterMm = number("toolDiameterMm", m.toolDiameterMm);
+    m.vBitAngleDeg = number("vBitAngleDeg", m.vBitAngleDeg);
+    m.vBitTipDiameterMm = number("vBitTipDiameterMm", m.vBitTipDiameterMm);
+    m.toolOverlapPercent = clampDouble(number("toolOverlapPercent", m.toolOverlapPercent), 0, 95);
+    m.depthMm = number("depthMm", m.depthMm);
+    m.passDepthMm = number("passDepthMm", m.passDepthMm);
+    m.spindleRpm = number("spindleRpm", m.spindleRpm);
+    m.laserPowerPercent = clampDouble(number("laserPowerPercent", m.laserPowerPercent), 0, 100);
+    m.feedRateMmMin = number("feedRateMmMin", m.feedRateMmMin);
+    m.plungeRateMmMin = number("plungeRateMmMin", m.plungeRateMmMin);
+    m.stockAllowanceMm = number("stockAllowanceMm", m.stockAllowanceMm);
+    m.contourAllowanceMm = number("contourAllowanceMm", m.contourAllowanceMm);
+    m.pocketFinishEnabled = readBool(member("pocketFinishEnabled"), m.pocketFinishEnabled);
+    m.pocketFinishRadialMm = std::max(0.0, number("pocketFinishRadialMm", m.pocketFinishRadialMm));
+    m.contourTabWidthMm = std::max(0.0, number("contourTabWidthMm", m.contourTabWidthMm));
+    m.contourTabLiftMm = std::max(0.0, number("contourTabLiftMm", m.contourTabLiftMm));
+    if (member("contourTabsMm") != nullptr) {
+        m.contourTabsMm = readOffsetList(member("contourTabsMm"));
+    }
+    m.bidirectionalPocket = readBool(member("bidirectionalPocket"), m.bidirectionalPocket);
+    m.keepToolDownInPocket = readBool(member("keepToolDownInPocket"), m.keepToolDownInPocket);
+    m.pocketStrategy = pocketStrategyFromString(name("pocketStrategy")).value_or(m.pocketStrategy);
+    m.direction = cutDirectionFromString(name("direction")).value_or(m.direction);
+    m.area = cutAreaFromString(name("area")).value_or(m.area);
+    if (const auto finish = trimmedOrNone(member("pocketFinishDirection"))) {
+        m.pocketFinishDirection = cutDirectionFromString(*finish).value_or(m.direction);
+    } else {
+        m.pocketFinishDirection.reset();
+    }
+    enforceAllowedOperationsForToolType(m);
+    return m;
+}
+
+void applyCommonShapeFields(ShapeItem& shape, const Json& object, ShapeLabelDefaults labels) {
+    if (const auto name = jsonText(jsonMember(object, "name"))) {
+        shape.name = *name;
+    }
+    shape.contourGroupId = trimmedOrNone(jsonMember(object, "contourGroupId"));
+    shape.isMachiningEnabled =
+        readBool(jsonMember(object, "isMachiningEnabled"), shape.isMachiningEnabled);
+    shape.nameLabelOffsetMm = readOffset(jsonMember(object, "nameLabelOffsetMm"), QPointF(0, 0));
+    shape.depthLabelOffsetMm = readOffset(jsonMember(object, "depthLabelOffsetMm"), QPointF(0, 0));
+    shape.nameLabelTextSizeMm = clampDouble(
+        readDouble(jsonMember(object, "nameLabelTextSizeMm"), labels.nameLabelTextSizeMm), 2, 40);
+    shape.depthLabelTextSizeMm = clampDouble(
+        readDouble(jsonMember(object, "depthLabelTextSizeMm"), labels.depthLabelTextSizeMm), 2, 40);
+    if (const Json* machining = jsonObjectMember(object, "machining")) {
+        shape.machining = deserializeMachining(*machining);
+    }
+}
+
+ShapePtr deserializeShape(const Json& object, ShapeLabelDefaults labels) {
+    const QString typeName = readTrimmedText(jsonMember(object, "type"));
+    const auto type = shapeTypeFromString(typeName);
+    if (!type) {
+        return nullptr;
+    }
+    QString id = readTrimmedText(jsonMember(object, "id"));
+    if (id.isEmpty()) {
+        id = IdGenerator::next(typeName);
+    }
+    const QPointF position = readOffset(jsonMember(object, "position"), QPointF(0, 0));
+    const double rotation = readDouble(jsonMember(object, "rotationDeg"), 0);
+    ShapePtr shape;
+    switch (*type) {
+        case ShapeType::rect:
+            shape = std::make_shared<RectItem>(
+                id, position, readDouble(jsonMember(object, "widthMm"), 100),
+                readDouble(jsonMember(object, "heightMm"), 100),
+                readDouble(jsonMember(object, "cornerRadiusMm"), 0), rotation);
+            break;
+        case ShapeType::circle:
+            shape = std::make_shared<CircleItem>(
+                id, position, readDouble(jsonMember(object, "radiusMm"), 50), rotation);
+            break;
+        case ShapeType::line:
+            shape = readLine(object, id, position, rotation);
+            break;
+        case ShapeType::path:
+            shape = readPath(object, id, position, rotation);
+            break;
+        case ShapeType::text:
+            shape = std::make_shared<TextItem>(
+                id, position, jsonText(jsonMember(object, "text")).value_or(QString()),
+                readDouble(jsonMember(object, "heightMm"), 10),
+                textVectorFontFromString(
+                    jsonText(jsonMember(object, "fontFamily")).value_or(QString()))
+                    .value_or(TextVectorFont::monoLine),
+                readBool(jsonMember(object, "italic"), false), rotation);
+            break;
+        case ShapeType::watermark:
+            shape = readWatermark(object, id, position, rotation);
+            break;
+    }
+    if (!shape) {
+        return nullptr;
+    }
+    applyCommonShapeFields(*shape, object, labels);
+    if (shape->type() == ShapeType::watermark) {
+        shape->isMachiningEnabled = false;
+    }
+    return shape;
+}
+
+std::shared_ptr<WatermarkItem> deserializeLegacyWatermark(const Json& object) {
+    const QString encoded = readTrimmedText(jsonMember(object, "imageBase64"));
+    if (encoded.isEmpty()) {
+        return nullptr;
+    }
+    const auto bytes = decodeBase64(encoded);
+    if (!bytes) {
+        return nullptr;
+    }
+    const QImage image = QImage::fromData(*bytes);
+    if (image.isNull()) {
+        return nullptr;
+    }
+    const QRectF bounds = readBoundsRect(jsonMember(object, "boundsMm"));
+    if (!(bounds.left() < bounds.right()) || !(bounds.top() < bounds.bottom())) {
+        return nullptr;
+    }
+    QString id = readTrimmedText(jsonMember(object, "id"));
+    if (id.isEmpty()) {
+        id = IdGenerator::next(QStringLiteral("watermark"));
+    }
+    const double opacity = clampDouble(readDouble(jsonMember(object, "opacity"), 0.28), 0, 1);
+    return WatermarkItem::fromBounds(bounds, *bytes, id, QSizeF(image.width(), image.height()),
+                                     opacity);
+}
+
+double averagePointDistanceMm(const std::vector<QPointF>& points, bool closed, double scaleX,
+                              double scaleY) {
+    const std::size_t n = points.size();
+    const std::size_t segments = closed ? n : (n == 0 ? 0 : n - 1);
+    if (segments < 1) {
+        return 0;
+    }
+    double total = 0;
+    int counted = 0;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const QPointF a = points[i];
+        const QPointF b = points[(i + 1) % n];
+        const double length = std::hypot((b.x() - a.x()) * scaleX, (b.y() - a.y()) * scaleY);
+        if (length > 1e-9) {
+            total += length;
+            ++counted;
+        }
+    }
+    return counted == 0 ? 0 : total / counted;
+}
+
+double readSimplificationMinDistanceMm(const Json& object, const std::vector<QPointF>& points,
+                                       bool closed, double scaleX, double scaleY) {
+    if (const Json* mm = jsonMember(object, "simplificationMinDistanceMm")) {
+        return clampDouble(readDouble(mm, 1), 0, 10);
+    }
+    const Json* percent = jsonMember(object, "simplificationMinDistancePercent");
+    if (percent == nullptr || percent->is_null()) {
+        return 1;
+    }
+    const double p = clampDouble(readDouble(percent, 0), 0, 50);
+    return clampDouble(averagePointDistanceMm(points, closed, scaleX, scaleY) * p / 100, 0, 10);
+}
+
+void enforceAllowedOperationsForToolType(MachiningSettings& settings) {
+    if (settings.toolType == ToolType::laser && settings.area == CutArea::contourOutside) {
+        settings.area = CutArea::contour;
+    }
+}
+
+std::string toolpathPreviewSignature(const ShapeItem& shape) {
+    Json object = serializeShape(shape);
+    for (const char* key : {"name", "nameLabelOffsetMm", "depthLabelOffsetMm",
+                            "nameLabelTextSizeMm", "depthLabelTextSizeMm"}) {
+        object.erase(key);
+    }
+    return encodeJson(object, false);
+}
+
+Json cloneJsonMap(const Json& object) {
+    if (!object.is_object()) {
+        return Json::object();
+    }
+    return Json::parse(encodeJson(object, false));
+}
+
+}  // namespace quarv

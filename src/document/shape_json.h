@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointF>
+#include <memory>
+#include <vector>
+
+#include "shapes/machining_settings.h"
+#include "shapes/shape_item.h"
+#include "utils/json_text.h"
+
+namespace quarv {
+
+class WatermarkItem;
+
+// Label sizes given to shapes whose object carries none (older files keep
+// them in their canvas object).
+struct ShapeLabelDefaults {
+    double depthLabelTextSizeMm = 5.5;
+    double nameLabelTextSizeMm = 6;
+};
+
+// The shape form of the project document: the common keys, then the keys of
+// the shape's kind, in a fixed order so that equal shapes give equal texts.
+Json serializeShape(const ShapeItem& shape);
+Json serializeMachining(const MachiningSettings& settings);
+
+// A shape from its object, or nullptr when the object cannot make one. Never
+// throws: missing or unreadable values take their defaults.
+ShapePtr deserializeShape(const Json& object, ShapeLabelDefaults labels = {});
+void applyCommonShapeFields(ShapeItem& shape, const Json& object, ShapeLabelDefaults labels);
+MachiningSettings deserializeMachining(const Json& object);
+// An entry of the older top-level "watermarks" list, or nullptr.
+std::shared_ptr<WatermarkItem> deserializeLegacyWatermark(const Json& object);
+
+double readSimplificationMinDistanceMm(const Json& object, const std::vector<QPointF>& points,
+                                       bool closed, double scaleX, double scaleY);
+double averagePointDistanceMm(const std::vector<QPointF>& points, bool closed, double scaleX,
+                              double scaleY);
+
+// A laser never cuts outside a contour: such an operation becomes a contour.
+void enforceAllowedOperationsForToolType(MachiningSettings& settings);
+
+// The toolpath preview signature of a shape: its document form without its
+// name and label placement, so renaming a shape or moving its labels keeps
+// the cached preview.
+std::string toolpathPreviewSignature(const ShapeItem& shape);
+
+// A deep copy made through the JSON text; anything but an object gives an
+// empty object.
+Json cloneJsonMap(const Json& object);
+
+}  // namespace quarv

@@ -1,0 +1,266 @@
+#include "document/tool_library.h"
+
+#include <QRandomGenerator>
+#include <chrono>
+
+#include "document/editor_controller.h"
+#include "document/project_writer.h"
+#include "document/shape_json.h"
+#include "shapes/path_item.h"
+#include "utils/json_values.h"
+
+namespace quarv {
+
+namespace {
+
+ToolPreset builtIn(const char* name, ToolType kind, double diameter, double rpm, double power,
+                   double feed, double plunge, double overlap, double passDepth) {
+    ToolPreset preset;
+    preset.id = newToolPresetId();
+    preset.name = QString::fromUtf8(name);
+    preset.kind = kind;
+    preset.diameterMm = diameter;
+    preset.vBitAngleDeg = 90;
+    preset.vBitTipDiameterMm = 0;
+    preset.spindleRpm = rpm;
+    preset.laserPowerPercent = power;
+    preset.feedRateMmMin = feed;
+    preset.plungeRateMmMin = plunge;
+    preset.overlapPercent = overlap;
+    preset.passDepthMm = passDepth;
+    return preset;
+}
+
+std::optional<QString> trimmedId(const std::optional<QString>& id) {
+    if (!id) {
+        return std::nullopt;
+    }
+    const QString trimmed = id->trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+}
+
+// Shapes whose outline encloses an area and so may be pocketed by default.
+bool takesFoamPocketDefaults(const ShapeItem& shape) {
+    switch (shape.type()) {
+        case ShapeType::rect:
+        case ShapeType::circle:
+        case ShapeType::text:
+            return true;
+        case ShapeType::path:
+            return static_cast<const PathItem&>(shape).closed();
+        case ShapeType::line:
+        case ShapeType::watermark:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString newToolPresetId() {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return QStringLiteral("tool_%1_%2")
+        .arg(static_cast<qint64>(micros))
+        .arg(QRandomGenerator::global()->bounded(1048576));
+}
+
+std::vector<ToolPreset> buildDefaultToolPresets() {
+    return {
+        builtIn("Fraise 2 mm", ToolType::milling, 2, 18000, 0, 900, 250, 35, 0.6),
+        builtIn("Fraise 3 mm", ToolType::milling, 3, 16000, 0, 1100, 300, 35, 1),
+        builtIn("Fraise 6 mm", ToolType::milling, 6, 12000, 0, 1400, 350, 30, 2),
+        builtIn("Laser diode", ToolType::laser, 0.2, 0, 50, 1800, 0, 70, 1),
+    };
+}
+
+std::vector<ToolPreset> ToolLibraryStore::loadToolLibraryFromPrefs() const {
+    std::vector<ToolPreset> result;
+    const QString text = settings_.value(QLatin1String(kLibraryKey)).toString();
+    if (text.trimmed().isEmpty()) {
+        return result;
+    }
+    const Json decoded = Json::parse(text.toStdString(), nullptr, false);
+    if (!decoded.is_array()) {
+        return result;
+    }
+    for (const Json& element : decoded) {
+        if (element.is_object()) {
+            result.push_back(ToolPreset::fromJson(element, newToolPresetId()));
+        }
+    }
+    return result;
+}
+
+std::optional<QString> ToolLibraryStore::loadDefaultToolPresetIdFromPrefs() const {
+    return trimmedId(settings_.value(QLatin1String(kDefaultPresetKey)).toString());
+}
+
+void ToolLibraryStore::saveToolLibraryToPrefs(const std::vector<ToolPreset>& library,
+                                              const std::optional<QString>& defaultId) {
+    Json list = Json::array();
+    for (const ToolPreset& preset : library) {
+        list.push_back(preset.toJson());
+    }
+    settings_.setValue(QLatin1String(kLibraryKey), QString::fromStdString(encodeJson(list, false)));
+    saveDefaultToolPresetIdToPrefs(defaultId);
+}
+
+void ToolLibraryStore::saveDefaultToolPresetIdToPrefs(const std::optional<QString>& defaultId) {
+    if (const auto id = trimmedId(defaultId)) {
+        settings_.setValue(QLatin1String(kDefaultPresetKey), *id);
+    } else {
+        settings_.remove(QLatin1String(kDefaultPresetKey));
+    }
+}
+
+void ToolLibrary::ensureDefaultToolPresets() {
+    if (controller_.toolLibrary.empty()) {
+        controller_.toolLibrary = buildDefaultToolPresets();
+    }
+}
+
+void ToolLibrary::initPersistentToolLibrary() {
+    std::vector<ToolPreset> stored = store_.loadToolLibraryFromPrefs();
+    page_.defaultToolPresetId = store_.loadDefaultToolPresetIdFromPrefs();
+    if (stored.empty()) {
+        ensureDefaultToolPresets();
+        sanitizeDefaultToolPresetId();
+        saveToolLibraryToPrefs();
+    } else {
+        controller_.toolLibrary = std::move(stored);
+        sanitizeDefaultToolPresetId();
+        syncAllLinkedShapesWithToolPresets();
+    }
+    controller_.notifyListeners();
+}
+
+void ToolLibrary::saveToolLibraryToPrefs() {
+    store_.saveToolLibraryToPrefs(controller_.toolLibrary, page_.defaultToolPresetId);
+}
+
+void ToolLibrary::sanitizeDefaultToolPresetId() {
+    const auto id = trimmedId(page_.defaultToolPresetId);
+    if (!id) {
+        page_.defaultToolPresetId.reset();
+        return;
+    }
+    if (!controller_.toolPresetById(id)) {
+        page_.defaultToolPresetId.reset();
+        store_.saveDefaultToolPresetIdToPrefs(std::nullopt);
+    }
+}
+
+void ToolLibrary::setDefaultToolPresetId(const std::optional<QString>& id) {
+    const auto trimmed = trimmedId(id);
+    page_.defaultToolPresetId =
+        trimmed && controller_.toolPresetById(trimmed) ? trimmed : std::nullopt;
+    store_.saveDefaultToolPresetIdToPrefs(page_.defaultToolPresetId);
+}
+
+void ToolLibrary::removeToolPresetFromLibrary(const QString& id) {
+    controller_.removeToolPreset(id);
+    if (page_.defaultToolPresetId == id) {
+        page_.defaultToolPresetId.reset();
+    }
+    saveToolLibraryToPrefs();
+}
+
+void ToolLibrary::syncAllLinkedShapesWithToolPresets() {
+    for (const ShapePtr& shape : everyDocumentShape(controller_)) {
+        MachiningSettings& settings = shape->machining;
+        if (!settings.toolPresetId || settings.toolPresetId->isEmpty()) {
+            continue;
+        }
+        if (const auto preset = controller_.toolPresetById(settings.toolPresetId)) {
+            preset->applyTo(settings);
+        } else {
+            settings.toolPresetId.reset();
+        }
+        enforceAllowedOperationsForToolType(settings);
+    }
+}
+
+void ToolLibrary::syncShapesLinkedToPreset(const QString& id) {
+    const auto preset = controller_.toolPresetById(id);
+    if (!preset) {
+        return;
+    }
+    for (const ShapePtr& shape : everyDocumentShape(controller_)) {
+        if (shape->machining.toolPresetId == id) {
+            preset->applyTo(shape->machining);
+            enforceAllowedOperationsForToolType(shape->machining);
+        }
+    }
+}
+
+void ToolLibrary::applyPresetToShape(ShapeItem& shape, const std::optional<QString>& id) {
+    if (const auto preset = controller_.toolPresetById(id)) {
+        preset->applyTo(shape.machining);
+    } else {
+        shape.machining.toolPresetId.reset();
+    }
+    enforceAllowedOperationsForToolType(shape.machining);
+}
+
+void ToolLibrary::applyPresetToShapes(const ShapeList& shapes, const std::optional<QString>& id) {
+    for (const ShapePtr& shape : shapes) {
+        if (shape->type() != ShapeType::watermark) {
+            applyPresetToShape(*shape, id);
+        }
+    }
+    controller_.notifyListeners();
+}
+
+void ToolLibrary::applyDefaultToolPreset(ShapeItem& shape) {
+    if (shape.type() == ShapeType::watermark) {
+        return;
+    }
+    if (trimmedId(shape.machining.toolPresetId)) {
+        return;
+    }
+    const auto id = trimmedId(page_.defaultToolPresetId);
+    if (!id) {
+        return;
+    }
+    const auto preset = controller_.toolPresetById(id);
+    if (!preset) {
+        page_.defaultToolPresetId.reset();
+        store_.saveDefaultToolPresetIdToPrefs(std::nullopt);
+        return;
+    }
+    preset->applyTo(shape.machining);
+    enforceAllowedOperationsForToolType(shape.machining);
+}
+
+void ToolLibrary::applyDefaultMachiningProfile(ShapeItem& shape) {
+    if (!useFoamMachiningDefaults || !takesFoamPocketDefaults(shape)) {
+        return;
+    }
+    MachiningSettings& settings = shape.machining;
+    if (settings.toolType == ToolType::laser) {
+        settings.toolPresetId.reset();
+    }
+    settings.toolType = ToolType::milling;
+    settings.area = CutArea::pocket;
+    settings.direction = CutDirection::climb;
+    settings.pocketFinishEnabled = true;
+    settings.pocketFinishDirection = CutDirection::conventional;
+    settings.contourTabsMm.clear();
+    enforceAllowedOperationsForToolType(settings);
+}
+
+ShapePtr ToolLibrary::withDefaultMachiningProfile(ShapePtr shape) {
+    applyDefaultToolPreset(*shape);
+    applyDefaultMachiningProfile(*shape);
+    return shape;
+}
+
+void ToolLibrary::applyDefaultMachiningProfileToAll(const ShapeList& shapes) {
+    for (const ShapePtr& shape : shapes) {
+        withDefaultMachiningProfile(shape);
+    }
+}
+
+}  // namespace quarv

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "cam/tool_preset.h"
+#include "shapes/shape_item.h"
+
+namespace quarv {
+
+class EditorController;
+struct ProjectPageValues;
+
+// "tool_", microseconds since the epoch, "_", a random number below 1048576.
+QString newToolPresetId();
+// The four presets a new library starts with, each with a fresh id.
+std::vector<ToolPreset> buildDefaultToolPresets();
+
+// The tool library and the default tool in the preference store. Reads never
+// fail (a damaged value reads as empty); write failures are dropped.
+class ToolLibraryStore {
+  public:
+    static constexpr const char* kLibraryKey = "quarv_tool_library_v1";
+    static constexpr const char* kDefaultPresetKey = "quarv_default_tool_preset_v1";
+
+    explicit ToolLibraryStore(QSettings& settings) : settings_(settings) {}
+
+    std::vector<ToolPreset> loadToolLibraryFromPrefs() const;
+    std::optional<QString> loadDefaultToolPresetIdFromPrefs() const;
+    void saveToolLibraryToPrefs(const std::vector<ToolPreset>& library,
+                                const std::optional<QString>& defaultId);
+    void saveDefaultToolPresetIdToPrefs(const std::optional<QString>& defaultId);
+
+  private:
+    QSettings& settings_;
+};
+
+// The editor's tool library operations: seeding, the stored copy, the
+// default tool and keeping linked shapes in step with their presets. None of
+// them notifies unless said so; the caller refreshes the controller.
+class ToolLibrary {
+  public:
+    ToolLibrary(EditorController& controller, ProjectPageValues& page, ToolLibraryStore& store)
+        : controller_(controller), page_(page), store_(store) {}
+
+    // Appends the built-in presets to an empty library.
+    void ensureDefaultToolPresets();
+    // Start-up load: replaces the seeded library by the stored one (or stores
+    // the built-ins on a first run) and notifies. The caller then resets the
+    // undo history.
+    void initPersistentToolLibrary();
+    void saveToolLibraryToPrefs();
+    // A default that is blank or names no entry becomes none (and a stale
+    // stored key is removed).
+    void sanitizeDefaultToolPresetId();
+    void setDefaultToolPresetId(const std::optional<QString>& id);
+    void removeToolPresetFromLibrary(const QString& id);
+
+    void syncAllLinkedShapesWithToolPresets();
+    void syncShapesLinkedToPreset(const QString& id);
+    // Applies the named preset (which links the shape), or only unlinks it.
+    void applyPresetToShape(ShapeItem& shape, const std::optional<QString>& id);
+    // The inspector's choice for one or many shapes; notifies once.
+    void applyPresetToShapes(const ShapeList& shapes, const std::optional<QString>& id);
+
+    void applyDefaultToolPreset(ShapeItem& shape);
+    void applyDefaultMachiningProfile(ShapeItem& shape);
+    ShapePtr withDefaultMachiningProfile(ShapePtr shape);
+    void applyDefaultMachiningProfileToAll(const ShapeList& shapes);
+
+    bool useFoamMachiningDefaults = false;
+
+  private:
+    EditorController& controller_;
+    ProjectPageValues& page_;
+    ToolLibraryStore& store_;
+};
+
+}  // namespace quarv

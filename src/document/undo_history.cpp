@@ -1,0 +1,119 @@
+#include "document/undo_history.h"
+
+#include "utils/format_error.h"
+
+namespace quarv {
+
+void UndoHistory::pushHistorySnapshot(std::deque<std::string>& stack, const std::string& text) {
+    if (text.empty() || (!stack.empty() && stack.back() == text)) {
+        return;
+    }
+    stack.push_back(text);
+    if (stack.size() > kMaxSnapshots) {
+        stack.pop_front();
+    }
+}
+
+void UndoHistory::recordHistoryChangeIfNeeded() {
+    std::string now = encode_();
+    if (!applyingHistory_ && !lastHistorySnapshot_.empty()) {
+        if (now == lastHistorySnapshot_) {
+            return;
+        }
+        if (!transactionOpen_) {
+            pushHistorySnapshot(undoSnapshots_, lastHistorySnapshot_);
+            redoSnapshots_.clear();
+        }
+    }
+    lastHistorySnapshot_ = std::move(now);
+}
+
+void UndoHistory::beginHistoryTransaction() {
+    if (applyingHistory_ || transactionOpen_) {
+        return;
+    }
+    if (lastHistorySnapshot_.empty()) {
+        lastHistorySnapshot_ = encode_();
+    }
+    transactionStart_ = lastHistorySnapshot_;
+    transactionOpen_ = true;
+}
+
+void UndoHistory::endHistoryTransaction() {
+    if (!transactionOpen_) {
+        return;
+    }
+    transactionOpen_ = false;
+    const std::string start = std::move(transactionStart_);
+    transactionStart_.clear();
+    lastHistorySnapshot_ = encode_();
+    if (!start.empty() && start != lastHistorySnapshot_) {
+        pushHistorySnapshot(undoSnapshots_, start);
+        redoSnapshots_.clear();
+    }
+}
+
+void UndoHistory::resetHistory() {
+    undoSnapshots_.clear();
+    redoSnapshots_.clear();
+    transactionOpen_ = false;
+    transactionStart_.clear();
+    applyingHistory_ = false;
+    lastHistorySnapshot_ = encode_();
+    savedSnapshot_ = lastHistorySnapshot_;
+}
+
+void UndoHistory::undo() {
+    endHistoryTransaction();
+    if (undoSnapshots_.empty()) {
+        return;
+    }
+    const std::string now = encode_();
+    const std::string target = std::move(undoSnapshots_.back());
+    undoSnapshots_.pop_back();
+    pushHistorySnapshot(redoSnapshots_, now);
+    applyHistorySnapshot(target);
+}
+
+void UndoHistory::redo() {
+    endHistoryTransaction();
+    if (redoSnapshots_.empty()) {
+        return;
+    }
+    const std::string now = encode_();
+    const std::string target = std::move(redoSnapshots_.back());
+    redoSnapshots_.pop_back();
+    pushHistorySnapshot(undoSnapshots_, now);
+    applyHistorySnapshot(target);
+}
+
+void UndoHistory::applyHistorySnapshot(const std::string& text) {
+    applyingHistory_ = true;
+    try {
+        const Json decoded = Json::parse(text, nullptr, false);
+        if (!decoded.is_object()) {
+            throw FormatError(QStringLiteral("Invalid history snapshot."));
+        }
+        load_(decoded);
+    } catch (const FormatError& error) {
+        if (showMessage) {
+            showMessage(QStringLiteral("Undo failed: ") + error.message());
+        }
+    } catch (const std::exception& error) {
+        if (showMessage) {
+            showMessage(QStringLiteral("Undo failed: ") + QString::fromUtf8(error.what()));
+        }
+    }
+    applyingHistory_ = false;
+    lastHistorySnapshot_ = encode_();
+}
+
+bool UndoHistory::hasUnsavedProjectChanges() const {
+    return encode_() != savedSnapshot_;
+}
+
+void UndoHistory::markSaved() {
+    savedSnapshot_ = encode_();
+}
+
+}  // namespace quarv

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "utils/json_text.h"
+
+namespace quarv {
+
+// Undo and redo over whole-document snapshots. A snapshot is the compact JSON
+// text of the document without save time and view state; two states are the
+// same for the history exactly when their texts are equal. Changes between a
+// begin and an end of a transaction become one step.
+class UndoHistory {
+  public:
+    static constexpr std::size_t kMaxSnapshots = 100;
+
+    // `encode` gives the current snapshot; `load` replaces the document by a
+    // decoded snapshot (the project reader) and may throw a FormatError.
+    UndoHistory(std::function<std::string()> encode, std::function<void(const Json&)> load)
+        : encode_(std::move(encode)), load_(std::move(load)) {}
+
+    // Called after every controller notification: pushes the previous state
+    // when the document changed outside a transaction.
+    void recordHistoryChangeIfNeeded();
+    // Transactions do not nest: the outermost wins.
+    void beginHistoryTransaction();
+    void endHistoryTransaction();
+    // Both stacks emptied, saved and last-seen states set to the current one.
+    void resetHistory();
+    void undo();
+    void redo();
+    bool hasUnsavedProjectChanges() const;
+    // The save flow: the current document is the saved one.
+    void markSaved();
+
+    bool canUndo() const { return !undoSnapshots_.empty(); }
+    bool canRedo() const { return !redoSnapshots_.empty(); }
+    bool transactionOpen() const { return transactionOpen_; }
+    const std::deque<std::string>& undoSnapshots() const { return undoSnapshots_; }
+    const std::deque<std::string>& redoSnapshots() const { return redoSnapshots_; }
+
+    // Receives "Undo failed: " and the error when a snapshot cannot be loaded.
+    std::function<void(const QString&)> showMessage;
+
+  private:
+    void pushHistorySnapshot(std::deque<std::string>& stack, const std::string& text);
+    void applyHistorySnapshot(const std::string& text);
+
+    std::function<std::string()> encode_;
+    std::function<void(const Json&)> load_;
+    std::deque<std::string> undoSnapshots_;
+    std::deque<std::string> redoSnapshots_;
+    std::string lastHistorySnapshot_;
+    std::string savedSnapshot_;
+    bool transactionOpen_ = false;
+    std::string transactionStart_;
+    bool applyingHistory_ = false;
+};
+
+// Opens a history transaction for its lifetime, so that no early return or
+// exception leaves one open.
+class HistoryTransaction {
+  public:
+    explicit HistoryTransaction(UndoHistory& history) : history_(history) {
+        history_.beginHistoryTransaction();
+    }
+    ~HistoryTransaction() { history_.endHistoryTransaction(); }
+    HistoryTransaction(const HistoryTransaction&) = delete;
+    HistoryTransaction& operator=(const HistoryTransaction&) = delete;
+
+  private:
+    UndoHistory& history_;
+};
+
+}  // namespace quarv

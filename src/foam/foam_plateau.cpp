@@ -1,0 +1,131 @@
+#include "foam/foam_plateau.h"
+
+#include <set>
+
+#include "utils/format_error.h"
+#include "utils/json_values.h"
+
+namespace quarv {
+
+FoamPlateau::FoamPlateau(QString id, QString name, QSizeF size, double thickness,
+                         std::optional<FoamStock> stock, std::optional<QPointF> gcodeOriginMm,
+                         ShapeList shapes)
+    : id(std::move(id)),
+      name(std::move(name)),
+      size(size),
+      thickness(thickness),
+      stock(std::move(stock)),
+      gcodeOriginMm(gcodeOriginMm.value_or(QPointF(0, size.height()))),
+      shapes(std::move(shapes)) {}
+
+Json FoamPlateau::toJson(const ShapeWriter& shapeWriter) const {
+    Json object = Json::object();
+    object["id"] = id.toStdString();
+    object["name"] = name.toStdString();
+    object["size"] = jsonSize(size);
+    object["thickness"] = thickness;
+    object["gcodeOriginMm"] = jsonPoint(gcodeOriginMm);
+    if (stock) {
+        object["stock"] = stock->toJson();
+    }
+    Json list = Json::array();
+    for (const ShapePtr& shape : shapes) {
+        list.push_back(shapeWriter(*shape));
+    }
+    object["shapes"] = std::move(list);
+    return object;
+}
+
+namespace {
+
+bool finiteWithin(const std::optional<double>& value, double low, double high) {
+    return value && *value >= low && *value <= high;
+}
+
+}  // namespace
+
+PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeReader) {
+    if (!value.is_array() || value.size() > static_cast<std::size_t>(kMaxPlateaus)) {
+        throw FormatError(QStringLiteral("Un projet peut contenir au maximum 25 plateaux."));
+    }
+    PlateauList result;
+    std::set<QString> plateauIds;
+    std::set<QString> shapeIds;
+    for (const Json& entry : value) {
+        const Json* sizeObject = jsonObjectMember(entry, "size");
+        const Json* shapeList = jsonMember(entry, "shapes");
+        if (sizeObject == nullptr || shapeList == nullptr || !shapeList->is_array()) {
+            throw FormatError(QStringLiteral("Plateau invalide."));
+        }
+        const auto id = jsonText(jsonMember(entry, "id"));
+        if (!id || id->isEmpty() || plateauIds.count(*id) != 0) {
+            throw FormatError(QStringLiteral("Identifiant de plateau invalide ou dupliqué."));
+        }
+        plateauIds.insert(*id);
+        const auto width = jsonFiniteNumber(jsonMember(*sizeObject, "width"));
+        const auto height = jsonFiniteNumber(jsonMember(*sizeObject, "height"));
+        if (!finiteWithin(width, 1, 100000) || !finiteWithin(height, 1, 100000)) {
+            throw FormatError(QStringLiteral("Dimensions de plateau invalides."));
+        }
+        std::optional<FoamStock> stock;
+        const Json* stockValue = jsonMember(entry, "stock");
+        if (stockValue != nullptr && !stockValue->is_null()) {
+            stock = FoamStock::fromJson(*stockValue);
+            if (!stock) {
+                throw FormatError(QStringLiteral("Contour de plateau invalide."));
+            }
+        }
+        QPointF origin(0, *height);
+        const Json* originValue = jsonMember(entry, "gcodeOriginMm");
+        if (originValue != nullptr && !originValue->is_null()) {
+            const auto x = jsonFiniteNumber(jsonMember(*originValue, "x"));
+            const auto y = jsonFiniteNumber(jsonMember(*originValue, "y"));
+            if (!originValue->is_object() || !x || !y) {
+                throw FormatError(QStringLiteral("Origine de plateau invalide."));
+            }
+            origin = QPointF(*x, *y);
+        }
+        ShapeList shapes;
+        for (const Json& shapeObject : *shapeList) {
+            if (!shapeObject.is_object()) {
+                throw FormatError(QStringLiteral("Contour invalide."));
+            }
+            ShapePtr shape = shapeReader(shapeObject);
+            if (!shape || shapeIds.count(shape->id()) != 0) {
+                throw FormatError(QStringLiteral("Contour invalide ou dupliqué."));
+            }
+            shapeIds.insert(shape->id());
+            shapes.push_back(std::move(shape));
+        }
+        const auto name = jsonText(jsonMember(entry, "name"));
+        const QString plateauName =
+            name ? *name : QStringLiteral("Plateau %1").arg(plateauIds.size());
+        const auto thickness = jsonFiniteNumber(jsonMember(entry, "thickness"));
+        if (!finiteWithin(thickness, 0.1, 10000)) {
+            throw FormatError(QStringLiteral("Dimensions de plateau invalides."));
+        }
+        result.push_back(std::make_shared<FoamPlateau>(*id, plateauName, QSizeF(*width, *height),
+                                                       *thickness, std::move(stock), origin,
+                                                       std::move(shapes)));
+    }
+    return result;
+}
+
+void FoamPlateau::arrange(const PlateauList& plateaus) {
+    double x = 0;
+    double y = 0;
+    double rowHeight = 0;
+    for (std::size_t i = 0; i < plateaus.size(); ++i) {
+        if (i > 0 && i % 5 == 0) {
+            y += rowHeight + 100;
+            rowHeight = 0;
+            x = 0;
+        }
+        FoamPlateau& plateau = *plateaus[i];
+        plateau.offset = QPointF(x, y);
+        rowHeight = std::max(rowHeight, plateau.size.height());
+        x += plateau.size.width() + 100;
+    }
+}
+
+}  // namespace quarv

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "foam/foam_stock.h"
+#include "shapes/shape_item.h"
+#include "utils/json_text.h"
+
+namespace quarv {
+
+// One slab of stock on the machine bed. Its shapes, G-code origin and outline
+// live in plateau-local millimetres (origin at the slab's top-left corner,
+// y down); `offset` places that origin in the common workspace.
+class FoamPlateau {
+  public:
+    static constexpr int kMaxPlateaus = 25;
+
+    using ShapeWriter = std::function<Json(const ShapeItem&)>;
+    // Turns one shape object into a shape, or nothing when it is not one.
+    using ShapeReader = std::function<ShapePtr(const Json&)>;
+
+    FoamPlateau(QString id, QString name, QSizeF size, double thickness,
+                std::optional<FoamStock> stock, std::optional<QPointF> gcodeOriginMm = {},
+                ShapeList shapes = {});
+
+    QRectF bounds() const { return QRectF(offset, size); }
+
+    Json toJson(const ShapeWriter& shapeWriter) const;
+    // Every plateau of a project file, or a FormatError with the first fault;
+    // nothing of a partial list survives a failure.
+    static std::vector<std::shared_ptr<FoamPlateau>> decodeList(const Json& value,
+                                                                const ShapeReader& shapeReader);
+    // Lays the plateaus out five to a row, 100 mm apart both ways, each row as
+    // tall as its tallest plateau.
+    static void arrange(const std::vector<std::shared_ptr<FoamPlateau>>& plateaus);
+
+    QString id;
+    QString name;
+    QSizeF size;
+    double thickness;
+    std::optional<FoamStock> stock;
+    QPointF gcodeOriginMm;
+    ShapeList shapes;
+    QPointF offset;
+};
+
+using PlateauPtr = std::shared_ptr<FoamPlateau>;
+using PlateauList = std::vector<PlateauPtr>;
+
+}  // namespace quarv

@@ -1,0 +1,163 @@
+#include "utils/json_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace quarv {
+
+std::string formatJsonReal(double value) {
+    if (!std::isfinite(value)) {
+        return "null";
+    }
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string scientific(buffer, result.ptr);
+    // "-d.ddde+XX": split into sign, significant digits and decimal exponent.
+    std::string sign;
+    std::size_t pos = 0;
+    if (scientific[0] == '-') {
+        sign = "-";
+        pos = 1;
+    }
+    const std::size_t ePos = scientific.find('e');
+    std::string digits;
+    for (std::size_t i = pos; i < ePos; ++i) {
+        if (scientific[i] != '.') {
+            digits.push_back(scientific[i]);
+        }
+    }
+    const int exponent = std::atoi(scientific.c_str() + ePos + 1);
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    if (exponent >= 21 || exponent < -6) {
+        std::string text = sign + digits.substr(0, 1);
+        if (digits.size() > 1) {
+            text += "." + digits.substr(1);
+        }
+        return text + "e" + (exponent >= 0 ? "+" : "-") + std::to_string(std::abs(exponent));
+    }
+    if (exponent < 0) {
+        return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    const std::size_t integerDigits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+        return sign + digits + std::string(integerDigits - digits.size(), '0') + ".0";
+    }
+    return sign + digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
+}
+
+namespace {
+
+// JSON string literal: quotes, backslash and control characters escaped, the
+// rest (UTF-8 included) copied as it is.
+void appendQuoted(const std::string& text, std::string& out) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out.push_back(kHex[(c >> 4) & 0xF]);
+                    out.push_back(kHex[c & 0xF]);
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+void encodeInto(const Json& value, bool indented, int depth, std::string& out) {
+    const auto newline = [&](int level) {
+        if (indented) {
+            out.push_back('\n');
+            out.append(static_cast<std::size_t>(level) * 2, ' ');
+        }
+    };
+    switch (value.type()) {
+        case Json::value_t::object: {
+            if (value.empty()) {
+                out += "{}";
+                return;
+            }
+            out.push_back('{');
+            bool first = true;
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (!first) {
+                    out.push_back(',');
+                }
+                first = false;
+                newline(depth + 1);
+                appendQuoted(it.key(), out);
+                out += indented ? ": " : ":";
+                encodeInto(it.value(), indented, depth + 1, out);
+            }
+            newline(depth);
+            out.push_back('}');
+            return;
+        }
+        case Json::value_t::array: {
+            if (value.empty()) {
+                out += "[]";
+                return;
+            }
+            out.push_back('[');
+            bool first = true;
+            for (const Json& element : value) {
+                if (!first) {
+                    out.push_back(',');
+                }
+                first = false;
+                newline(depth + 1);
+                encodeInto(element, indented, depth + 1, out);
+            }
+            newline(depth);
+            out.push_back(']');
+            return;
+        }
+        case Json::value_t::string:
+            appendQuoted(value.get_ref<const std::string&>(), out);
+            return;
+        case Json::value_t::number_float:
+            out += formatJsonReal(value.get<double>());
+            return;
+        default:
+            out += value.dump();
+            return;
+    }
+}
+
+}  // namespace
+
+std::string encodeJson(const Json& value, bool indented) {
+    std::string out;
+    encodeInto(value, indented, 0, out);
+    return out;
+}
+
+}  // namespace quarv

@@ -1,0 +1,243 @@
+#include "document/editor_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "document/qt_print.h"
+#include "shapes/circle_item.h"
+#include "shapes/rect_item.h"
+
+namespace quarv {
+namespace {
+
+class EditorControllerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        controller.enablePlateaus();
+        controller.addListener([this] { ++notifications; });
+    }
+
+    ShapePtr rect(const char* id, QPointF position = QPointF(50, 50)) {
+        return std::make_shared<RectItem>(QString::fromLatin1(id), position, 20, 10);
+    }
+
+    // Screen position of a plateau's local origin.
+    QPointF screenOf(const PlateauPtr& plateau) const {
+        return controller.pan + (plateau->offset - controller.activeOffset()) * controller.ppm;
+    }
+
+    EditorController controller;
+    int notifications = 0;
+};
+
+TEST_F(EditorControllerTest, EnablePlateausWrapsTheBaseStateIntoAFirstPlateau) {
+    EditorController fresh;
+    fresh.baseShapes.push_back(rect("rect_0001"));
+    fresh.baseWorkAreaMm = QSizeF(300, 200);
+    fresh.baseGcodeOriginMm = QPointF(0, 200);
+    fresh.enablePlateaus();
+    ASSERT_EQ(fresh.foamPlateaus.size(), 1u);
+    const PlateauPtr first = fresh.foamPlateaus[0];
+    EXPECT_EQ(first->id, QStringLiteral("plateau_1"));
+    EXPECT_EQ(first->name, QStringLiteral("Plateau 1"));
+    EXPECT_EQ(first->size, QSizeF(300, 200));
+    EXPECT_EQ(first->shapes.size(), 1u);
+    EXPECT_EQ(first->stock, FoamStock(FoamStockShape::rectangle, {}, 0xFFFFFFFFu, 0xFFB01820u));
+    EXPECT_TRUE(fresh.baseShapes.empty());
+    EXPECT_EQ(fresh.activePlateau(), first);
+}
+
+TEST_F(EditorControllerTest, AddPlateauReusesTheSmallestFreeNumberUpTo25) {
+    const PlateauPtr second = controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
+    controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
+    controller.removePlateau(second);
+    const PlateauPtr again = controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->id, QStringLiteral("plateau_2"));
+    EXPECT_EQ(again->name, QStringLiteral("Plateau 2"));
+    EXPECT_EQ(again->gcodeOriginMm, QPointF(0, 100));
+    EXPECT_EQ(controller.activePlateau(), again);
+    while (controller.foamPlateaus.size() < 25) {
+        controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
+    }
+    const int before = notifications;
+    EXPECT_EQ(controller.addPlateau(QSizeF(100, 100), std::nullopt, 10), nullptr);
+    EXPECT_EQ(notifications, before);
+}
+
+TEST_F(EditorControllerTest, RemovingTheActivePlateauActivatesItsNeighbour) {
+    const PlateauPtr p1 = controller.foamPlateaus[0];
+    const PlateauPtr p2 = controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
+    const PlateauPtr p3 = controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
+    controller.activatePlateau(p2);
+    controller.removePlateau(p2);
+    EXPECT_EQ(controller.activePlateau(), p3);
+    controller.removePlateau(p3);
+    EXPECT_EQ(controller.activePlateau(), p1);
+    controller.removePlateau(p1);
+    EXPECT_EQ(controller.activePlateau(), nullptr);
+    EXPECT_FALSE(controller.canDraw());
+    const int before = notifications;
+    controller.addShape(rect("rect_0009"));
+    EXPECT_EQ(notifications, before);
+}
+
+TEST_F(EditorControllerTest, PlateauChangesKeepTheLayoutStillOnScreen) {
+    controller.ppm = 1.5;
+    controller.pan = QPointF(40, 30);
+    const PlateauPtr p1 = controller.foamPlateaus[0];
+    const PlateauPtr p2 = controller.addPlateau(QSizeF(300, 200), std::nullopt, 10);
+    const PlateauPtr p3 = controller.addPlateau(QSizeF(300, 200), std::nullopt, 10);
+    const QPointF p1Screen = screenOf(p1);
+    const QPointF p3Screen = screenOf(p3);
+    controller.activatePlateau(p1);
+    EXPECT_EQ(screenOf(p1), p1Screen);
+    EXPECT_EQ(screenOf(p3), p3Screen);
+    controller.activatePlateau(p3);
+    controller.removePlateau(p2);  // p3 moves into p2's place
+    EXPECT_EQ(screenOf(p1), p1Screen);
+    EXPECT_EQ(p3->offset, QPointF(520, 0));
+}
+
+TEST_F(EditorControllerTest, SetPpmClampsAndKeepsTheFocalPointStill) {
+    controller.ppm = 2;
+    controller.pan = QPointF(10, 20);
+    const QPointF focal(200, 100);
+    const QPointF worldBefore = (focal - controller.pan) / controller.ppm;
+    controller.setPpm(focal, 0.001);
+    EXPECT_EQ(controller.ppm, 0.005);
+    EXPECT_NEAR(((focal - controller.pan) / controller.ppm - worldBefore).manhattanLength(), 0,
+                1e-9);
+    controller.setPpm(focal, 50);
+    EXPECT_EQ(controller.ppm, 20);
+    EditorController outside;
+    outside.setPpm(focal, 0.001);
+    EXPECT_EQ(outside.ppm, 0.2);
+}
+
+TEST_F(EditorControllerTest, SetWorkAreaClampsAndSquaresRoundStock) {
+    controller.setWorkArea(QSizeF(0, 200000));
+    EXPECT_EQ(controller.workAreaMm(), QSizeF(1, 100000));
+    EXPECT_EQ(controller.gcodeOriginMm(), QPointF(0, 650));
+    controller.assignFoamStock(FoamStock(FoamStockShape::round));
+    controller.setWorkArea(QSizeF(300, 300));
+    controller.setWorkArea(QSizeF(300, 120));
+    EXPECT_EQ(controller.workAreaMm(), QSizeF(120, 120));
+    EXPECT_EQ(controller.gcodeOriginMm(), QPointF(0, 120));
+}
+
+TEST_F(EditorControllerTest, SetGcodeOriginSnapsToTheGridInsideTheWorkArea) {
+    controller.setGcodeOrigin(QPointF(14.9, 5));
+    EXPECT_EQ(controller.gcodeOriginMm(), QPointF(10, 10));
+    controller.setGcodeOrigin(QPointF(-3, 9999));
+    EXPECT_EQ(controller.gcodeOriginMm(), QPointF(0, 650));
+}
+
+TEST_F(EditorControllerTest, NonFiniteTypedValuesAreIgnored) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double ppm = controller.ppm;
+    const int before = notifications;
+    controller.setPpm(QPointF(0, 0), nan);
+    controller.zoomAt(QPointF(0, 0), inf);
+    controller.panBy(QPointF(nan, 0));
+    controller.setGridStepMm(nan);
+    controller.setPlateThicknessMm(inf);
+    controller.setWorkArea(QSizeF(nan, 10));
+    controller.setGcodeOrigin(QPointF(0, -inf));
+    controller.applyMachineConfig(MachineProfile::custom, QSizeF(10, 10), nan);
+    EXPECT_EQ(notifications, before);
+    EXPECT_EQ(controller.ppm, ppm);
+    EXPECT_EQ(controller.gridStepMm, 10);
+    EXPECT_EQ(controller.plateThicknessMm(), 18);
+    EXPECT_EQ(controller.workAreaMm(), QSizeF(420, 650));
+    EXPECT_EQ(controller.gcodeOriginMm(), QPointF(0, 650));
+    EXPECT_EQ(controller.maxTravelSpeedMmMin, 4000);
+}
+
+TEST_F(EditorControllerTest, TransferSelectionKeepsLayoutPositionAndSelection) {
+    const PlateauPtr p1 = controller.foamPlateaus[0];
+    const PlateauPtr p2 = controller.addPlateau(QSizeF(300, 200), std::nullopt, 10);
+    controller.activatePlateau(p1);
+    const ShapePtr a = rect("rect_0001", QPointF(30, 40));
+    a->machining.contourTabsMm = {QPointF(30, 35)};
+    controller.addShape(a);
+    const QPointF layoutBefore = a->position + p1->offset;
+    EXPECT_FALSE(controller.transferSelectionTo(p1));
+    EXPECT_TRUE(controller.transferSelectionTo(p2));
+    EXPECT_EQ(a->position + p2->offset, layoutBefore);
+    EXPECT_EQ(a->machining.contourTabsMm[0], QPointF(30, 35) + p1->offset - p2->offset);
+    EXPECT_TRUE(p1->shapes.empty());
+    EXPECT_EQ(p2->shapes, ShapeList{a});
+    EXPECT_EQ(controller.activePlateau(), p2);
+    EXPECT_EQ(controller.selection, ShapeList{a});
+}
+
+TEST_F(EditorControllerTest, SelectionOperationsKeepOrderAndUniqueness) {
+    const ShapePtr a = rect("a");
+    const ShapePtr b = rect("b");
+    controller.addShape(a);
+    controller.addShape(b);
+    controller.select(b);
+    EXPECT_EQ(controller.shapes(), (ShapeList{a, b}));
+    controller.select(a);
+    EXPECT_EQ(controller.shapes(), (ShapeList{b, a}));
+    controller.setSelection({b, a, b});
+    EXPECT_EQ(controller.selection, (ShapeList{b, a}));
+    controller.focusSelectedShape(b);
+    EXPECT_EQ(controller.selected(), b);
+    EXPECT_EQ(controller.shapes(), (ShapeList{a, b}));
+    controller.deleteSelected();
+    EXPECT_TRUE(controller.shapes().empty());
+    const int before = notifications;
+    controller.deleteSelected();
+    controller.focusSelectedShape(a);
+    EXPECT_EQ(notifications, before);
+}
+
+TEST_F(EditorControllerTest, RemoveToolPresetUnlinksShapesOnEveryPlateau) {
+    ToolPreset preset;
+    preset.id = "tool_1";
+    controller.upsertToolPreset(preset);
+    const ShapePtr a = rect("a");
+    a->machining.toolPresetId = "tool_1";
+    controller.foamPlateaus[0]->shapes.push_back(a);
+    controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
+    preset.name = "renamed";
+    controller.upsertToolPreset(preset);
+    EXPECT_EQ(controller.toolLibrary.size(), 1u);
+    EXPECT_EQ(controller.toolLibrary[0].name, QStringLiteral("renamed"));
+    controller.removeToolPreset("tool_1");
+    EXPECT_TRUE(controller.toolLibrary.empty());
+    EXPECT_FALSE(a->machining.toolPresetId.has_value());
+}
+
+TEST_F(EditorControllerTest, PlateauAtPrefersTheTopmostAndFollowsRoundStock) {
+    const PlateauPtr p1 = controller.foamPlateaus[0];
+    p1->stock = FoamStock(FoamStockShape::round);
+    p1->size = QSizeF(100, 100);
+    controller.arrangePlateaus();
+    EXPECT_EQ(controller.plateauAt(QPointF(50, 50)), p1);
+    EXPECT_EQ(controller.plateauAt(QPointF(3, 3)), nullptr);
+    const PlateauPtr p2 = controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
+    EXPECT_EQ(controller.plateauAt(p2->offset + QPointF(3, 3)), p2);
+}
+
+TEST_F(EditorControllerTest, EnsureInitialCameraFitsThePlateausOnce) {
+    controller.ensureInitialCamera(QSizeF(1048, 1160), false);
+    // 420 x 650 into 1000 x 1000 usable pixels.
+    EXPECT_NEAR(controller.ppm, 0.9 * 1000 / 650, 1e-12);
+    const double width = 420 * controller.ppm;
+    EXPECT_NEAR(controller.pan.x(), (1048 - width) / 2, 1e-9);
+    EXPECT_NEAR(controller.pan.y(), 100 + (1000 - 650 * controller.ppm) / 2, 1e-9);
+    controller.ppm = 3;
+    controller.ensureInitialCamera(QSizeF(10, 10));
+    EXPECT_EQ(controller.ppm, 3);
+    controller.resetCamera(QSizeF(1048, 1160));
+    EXPECT_NEAR(controller.ppm, 0.9 * 1000 / 650, 1e-12);
+}
+
+}  // namespace
+}  // namespace quarv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "document/editor_controller.h"
+#include "document/project_reader.h"
+#include "document/project_writer.h"
+#include "document/tool_library.h"
+
+namespace quarv::testing {
+
+// A controller with the page values, tool library and reader around it, the
+// preferences in a temporary ini file.
+struct DocumentFixture {
+    DocumentFixture()
+        : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
+          store(settings),
+          tools(controller, page, store),
+          reader(controller, page, tools) {}
+
+    Json serialize(ProjectWriteOptions options = {}) const {
+        return serializeProject(controller, page, options, savedAt);
+    }
+    std::string snapshot() const { return encodeHistorySnapshot(controller, page); }
+
+    QTemporaryDir dir;
+    QSettings settings;
+    EditorController controller;
+    ProjectPageValues page;
+    ToolLibraryStore store;
+    ToolLibrary tools;
+    ProjectReader reader;
+    std::chrono::system_clock::time_point savedAt{std::chrono::microseconds(1714571112123000)};
+};
+
+// The document of the golden file: one plateau with a rectangle, a
+// circle in a contour group, a closed path with rounded corners and a text,
+// a two-entry tool library and a default tool.
+void buildGoldenDocument(DocumentFixture& fixture);
+
+QByteArray readTestFile(const QString& relativePath);
+
+}  // namespace quarv::testing

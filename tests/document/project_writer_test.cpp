@@ -1,0 +1,170 @@
+#include "document/project_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+#include "document/project_fixture.h"
+#include "document/qt_print.h"
+#include "document/shape_json.h"
+#include "shapes/line_item.h"
+#include "shapes/rect_item.h"
+#include "shapes/watermark_item.h"
+
+namespace quarv {
+namespace {
+
+using testing::DocumentFixture;
+
+// The save time is local time; the golden file was written in UTC.
+class UtcZone {
+  public:
+    UtcZone() : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+    ~UtcZone() {
+        if (had_) {
+            qputenv("TZ", previous_);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+
+  private:
+    QByteArray previous_;
+    bool had_;
+};
+
+TEST(ProjectWriterTest, GoldenDocumentIsWrittenExactlyAndReadsBackToTheSameText) {
+    UtcZone utc;
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    const std::string written = encodeProjectFile(fixture.serialize());
+    const QByteArray expected = testing::readTestFile("document/golden_one_plateau.quarv");
+    if (written != expected.toStdString()) {
+        QFile out(QStringLiteral(QUARV_TEST_DATA_DIR "/document/golden_one_plateau.quarv.out"));
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(QByteArray::fromStdString(written));
+        }
+    }
+    ASSERT_EQ(written, expected.toStdString());
+
+    DocumentFixture reread;
+    reread.controller.enablePlateaus();
+    reread.reader.loadProjectFromMap(decodeProjectText(expected));
+    EXPECT_EQ(encodeProjectFile(reread.serialize()), written);
+}
+
+TEST(ProjectWriterTest, SavedAtCarriesMillisecondsAndMicrosecondsWhenPresent) {
+    UtcZone utc;
+    using std::chrono::microseconds;
+    EXPECT_EQ(formatSavedAt(std::chrono::system_clock::time_point(microseconds(1714571112123000))),
+              QStringLiteral("2024-05-01T13:45:12.123"));
+    EXPECT_EQ(formatSavedAt(std::chrono::system_clock::time_point(microseconds(1714571112123456))),
+              QStringLiteral("2024-05-01T13:45:12.123456"));
+}
+
+TEST(ProjectWriterTest, FileFieldsDescribeTheFirstPlateauWhileTheSecondIsActive) {
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    const PlateauPtr second = c.addPlateau(QSizeF(200, 100), std::nullopt, 7);
+    second->shapes.push_back(std::make_shared<RectItem>("rect_0100", QPointF(5, 5), 2, 2));
+    const Json root = fixture.serialize();
+    EXPECT_EQ(root["activePlateauId"], "plateau_2");
+    EXPECT_EQ(root["canvas"]["workArea"], Json::parse(R"({"width":420.0,"height":650.0})"));
+    EXPECT_EQ(root["canvas"]["plateThicknessMm"], 18.0);
+    EXPECT_EQ(root["canvas"]["gcodeOriginMm"], Json::parse(R"({"x":10.0,"y":640.0})"));
+    EXPECT_EQ(root["shapes"].size(), 4u);
+    EXPECT_EQ(root["shapes"][0]["id"], "rect_0001");
+    // The layout origin's screen position, not the active plateau's.
+    EXPECT_EQ(root["canvas"]["pan"], Json::parse(R"({"x":12.0,"y":34.0})"));
+}
+
+TEST(ProjectWriterTest, DocumentWithoutPlateausWritesEmptyListsAndTheBaseArea) {
+    DocumentFixture fixture;
+    fixture.controller.baseWorkAreaMm = QSizeF(300, 500);
+    fixture.controller.baseGcodeOriginMm = QPointF(7, 7);
+    fixture.page.defaultToolPresetId = "missing";
+    const Json root = fixture.serialize();
+    EXPECT_EQ(root["foamPlateaus"], Json::array());
+    EXPECT_EQ(root["shapes"], Json::array());
+    EXPECT_EQ(root["activePlateauId"], nullptr);
+    EXPECT_EQ(root["canvas"]["gcodeOriginMm"], Json::parse(R"({"x":0.0,"y":500.0})"));
+    EXPECT_FALSE(root.contains("defaultToolPresetId"));
+}
+
+TEST(ProjectWriterTest, SnapshotLeavesOutSaveTimeAndViewState) {
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    const Json root = fixture.serialize({false, false});
+    EXPECT_FALSE(root.contains("savedAt"));
+    EXPECT_FALSE(root.contains("activePlateauId"));
+    EXPECT_FALSE(root["canvas"].contains("ppm"));
+    EXPECT_FALSE(root["canvas"].contains("pan"));
+    const std::string before = fixture.snapshot();
+    fixture.controller.setPpm(QPointF(10, 10), 4);
+    fixture.controller.panBy(QPointF(30, 1));
+    fixture.controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
+    const std::string withPlateau = fixture.snapshot();
+    EXPECT_NE(withPlateau, before);
+    fixture.controller.activatePlateau(fixture.controller.foamPlateaus[0]);
+    EXPECT_EQ(fixture.snapshot(), withPlateau);
+}
+
+TEST(ProjectWriterTest, ShapeFormsOfLinesAndWatermarks) {
+    LineItem line("line_0003", QPointF(1, 2), QPointF(-3, 0), QPointF(0, 4), true, 90);
+    const Json lineJson = serializeShape(line);
+    std::vector<std::string> keys;
+    for (auto it = lineJson.begin(); it != lineJson.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "id", "name", "type", "contourGroupId", "position", "rotationDeg",
+                        "isMachiningEnabled", "nameLabelOffsetMm", "depthLabelOffsetMm",
+                        "nameLabelTextSizeMm", "depthLabelTextSizeMm", "machining", "lengthMm",
+                        "lengthLocked", "startLocal", "endLocal"}));
+    EXPECT_EQ(lineJson["lengthMm"], 5.0);
+    EXPECT_EQ(lineJson["contourGroupId"], nullptr);
+    EXPECT_EQ(lineJson["machining"]["pocketFinishDirection"], nullptr);
+
+    WatermarkItem watermark(QByteArray("abc"), "watermark_0004", QSizeF(10, 20), QPointF(), 50, 100,
+                            0.5, QRectF(1, 2, 3, 4));
+    const Json w = serializeShape(watermark);
+    EXPECT_EQ(w["imageBase64"], "YWJj");
+    EXPECT_EQ(w["isMachiningEnabled"], false);
+    EXPECT_EQ(encodeJson(w["cropRectPx"], false),
+              R"({"left":1.0,"top":2.0,"width":3.0,"height":4.0})");
+}
+
+TEST(ProjectWriterTest, NonFiniteValueIsWrittenAsNullAndReadsAsItsDefault) {
+    RectItem rect("rect_0001", QPointF(10, 10), std::nan(""), 20);
+    rect.machining.depthMm = std::numeric_limits<double>::infinity();
+    const std::string text = encodeJson(serializeShape(rect), false);
+    EXPECT_NE(text.find(R"("widthMm":null)"), std::string::npos);
+    EXPECT_NE(text.find(R"("depthMm":null)"), std::string::npos);
+    const ShapePtr back = deserializeShape(Json::parse(text));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(static_cast<const RectItem&>(*back).widthMm, 100);
+    EXPECT_EQ(back->machining.depthMm, 10);
+}
+
+TEST(ProjectWriterTest, PreviewSignatureIgnoresNameAndLabels) {
+    RectItem rect("rect_0001", QPointF(10, 10), 20, 20);
+    const std::string before = toolpathPreviewSignature(rect);
+    rect.name = "renamed";
+    rect.nameLabelOffsetMm = QPointF(4, 4);
+    rect.depthLabelTextSizeMm = 9;
+    EXPECT_EQ(toolpathPreviewSignature(rect), before);
+    rect.translate(QPointF(1, 0));
+    EXPECT_NE(toolpathPreviewSignature(rect), before);
+}
+
+}  // namespace
+}  // namespace quarv
