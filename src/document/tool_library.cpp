@@ -6,6 +6,7 @@
 #include "document/editor_controller.h"
 #include "document/project_writer.h"
 #include "document/shape_json.h"
+#include "shapes/path_item.h"
 #include "utils/json_values.h"
 
 namespace quarv {
@@ -45,10 +46,8 @@ bool takesFoamPocketDefaults(const ShapeItem& shape) {
         case ShapeType::circle:
         case ShapeType::text:
             return true;
-        case ShapeType::path: {
-            const std::vector<PolylineContour> outline = shape.outlinePolylines(1.0);
-            return !outline.empty() && outline.front().closed;
-        }
+        case ShapeType::path:
+            return static_cast<const PathItem&>(shape).closed();
         case ShapeType::line:
         case ShapeType::watermark:
             return false;

@@ -7,7 +7,9 @@
 #include "document/shape_json.h"
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
+#include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
 #include "utils/format_error.h"
 
@@ -160,6 +162,16 @@ TEST(ProjectReaderTest, LegacyFileBuildsOnePlateauFromTheOlderKeys) {
     EXPECT_GE(IdGenerator::current(), 10);
 }
 
+TEST(ProjectReaderTest, IdCounterIsRaisedPastLoadedIdsButNotToOverflow) {
+    DocumentFixture fixture;
+    IdGenerator::resetForTesting(0);
+    fixture.reader.loadProjectFromMap(
+        Json::parse(R"({"shapes":[{"type":"circle","id":"circle_0041"},)"
+                    R"({"type":"circle","id":"circle_9223372036854775807"}]})"));
+    EXPECT_EQ(IdGenerator::current(), 41);
+    EXPECT_EQ(IdGenerator::next(QStringLiteral("rect")), QStringLiteral("rect_0042"));
+}
+
 TEST(ProjectReaderTest, SnapshotKeepsActivePlateauZoomAndLayoutOriginOnScreen) {
     DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
@@ -293,6 +305,39 @@ TEST(ProjectReaderTest, ShapeReaderDefaultsAndRefusals) {
         R"({"type":"watermark","imageBase64":"YWJj","imageSizePx":{"width":5,"height":5},"isMachiningEnabled":true,"opacity":-1})"));
     EXPECT_FALSE(watermark->isMachiningEnabled);
     EXPECT_EQ(static_cast<const WatermarkItem&>(*watermark).opacity, 0);
+}
+
+TEST(ProjectReaderTest, PathsAndTextsFromCurrentAndOlderForms) {
+    const ShapePtr square = deserializeShape(Json::parse(
+        R"({"type":"path","id":"path_0001","closed":"true","simplificationMinDistancePercent":10,
+            "basePoints":[{"x":0,"y":0},{"x":20,"y":0},{"x":20,"y":20},{"x":0,"y":20}],
+            "cornerRadiiMm":[1,"2,5"],"linkedSegments":[{"a":0,"b":2},[3,1],[1]],
+            "simplificationAlgorithm":"visvalingamWhyatt","useBezierInterpolation":1})"));
+    ASSERT_NE(square, nullptr);
+    ASSERT_EQ(square->type(), ShapeType::path);
+    const auto& path = static_cast<const PathItem&>(*square);
+    EXPECT_TRUE(path.closed());
+    EXPECT_EQ(path.simplificationMinDistanceMm(), 2);
+    EXPECT_EQ(path.cornerRadiiMm(), (std::vector<double>{1, 2.5, 0, 0}));
+    EXPECT_EQ(path.linkedSegments(), (std::vector<std::vector<int>>{{0, 2}, {1, 3}}));
+    EXPECT_EQ(path.simplificationAlgorithm(), PathSimplificationAlgorithm::visvalingamWhyatt);
+    EXPECT_TRUE(path.useBezierInterpolation);
+
+    const ShapePtr older = deserializeShape(Json::parse(
+        R"({"type":"path","id":"path_0002","closed":true,
+            "worldPoints":[{"x":100,"y":100},{"x":140,"y":100},{"x":120,"y":130}]})"));
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(older->position, QPointF(120, 115));
+    EXPECT_EQ(static_cast<const PathItem&>(*older).worldPoints(),
+              (std::vector<QPointF>{{100, 100}, {140, 100}, {120, 130}}));
+
+    const ShapePtr text = deserializeShape(Json::parse(R"({"type":"text","fontFamily":"comic"})"));
+    ASSERT_NE(text, nullptr);
+    const auto& t = static_cast<const TextItem&>(*text);
+    EXPECT_EQ(t.text, QString());
+    EXPECT_EQ(t.heightMm, 10);
+    EXPECT_FALSE(t.italic);
+    EXPECT_EQ(t.fontFamily, TextVectorFont::monoLine);
 }
 
 TEST(ProjectReaderTest, SimplificationMinimumDistanceFromTheOlderPercentage) {
