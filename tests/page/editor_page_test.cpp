@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "ui/drill_bit_icon.h"
@@ -13,7 +15,9 @@ namespace quarv {
 namespace {
 
 TEST(EditorPage, TrPicksTheInterfaceLanguage) {
-    EditorPage page;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
+    EditorPage page(nullptr, &settings);
     EXPECT_EQ(page.tr(QStringLiteral("Enregistrer"), QStringLiteral("Save")),
               QStringLiteral("Enregistrer"));
     page.setLanguage(AppLanguage::english);
@@ -22,7 +26,9 @@ TEST(EditorPage, TrPicksTheInterfaceLanguage) {
 }
 
 TEST(EditorPage, WideFromElevenHundredPixels) {
-    EditorPage page;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
+    EditorPage page(nullptr, &settings);
     page.resize(1099, 700);
     page.show();
     QCoreApplication::processEvents();
@@ -40,9 +46,11 @@ TEST(EditorPage, WideFromElevenHundredPixels) {
 }
 
 TEST(EditorPage, CommandsCarryTooltipsInTheInterfaceLanguage) {
-    EditorPage page;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
+    EditorPage page(nullptr, &settings);
     const auto buttons = page.commandButtons();
-    ASSERT_EQ(buttons.size(), 16u);
+    ASSERT_EQ(buttons.size(), 21u);
     EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("Nouveau projet"));
     EXPECT_EQ(buttons[6]->toolTip(), QStringLiteral("Exporter G-code"));
     EXPECT_EQ(buttons[15]->toolTip(), QStringLiteral("Tableau d'outils"));

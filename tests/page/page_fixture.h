@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "page/editor_page.h"
+
+namespace quarv {
+
+// An editor page over its own preference file, shown at a fixed size with
+// a plain view: 2 pixels per millimetre, world origin at the canvas origin.
+struct PageFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    std::unique_ptr<EditorPage> page;
+
+    void SetUp() override {
+        page = std::make_unique<EditorPage>(nullptr, &settings);
+        page->resize(1200, 800);
+        page->setPrimaryShortcutOverride(false);
+        EditorController& c = page->controller();
+        c.ppm = 2;
+        c.pan = QPointF(0, 0);
+        c.cameraInitialized = true;
+    }
+
+    EditorController& controller() { return page->controller(); }
+
+    // A canvas point for a world point of the active plateau.
+    QPointF px(QPointF world) const {
+        const EditorController& c = page->controller();
+        return world * c.ppm + c.pan;
+    }
+
+    static CanvasPointerEvent event(QPointF position, int buttons = 1) {
+        CanvasPointerEvent e;
+        e.buttons = buttons;
+        e.positionPx = position;
+        return e;
+    }
+
+    void press(QPointF world, int buttons = 1) { page->onPointerDown(event(px(world), buttons)); }
+    void moveTo(QPointF world, int buttons = 1) { page->onPointerMove(event(px(world), buttons)); }
+    void release(QPointF world) { page->onPointerUp(event(px(world), 0)); }
+    void drag(QPointF from, QPointF to) {
+        press(from);
+        moveTo((from + to) / 2);
+        moveTo(to);
+        release(to);
+    }
+};
+
+}  // namespace quarv
