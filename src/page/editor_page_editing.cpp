@@ -1,0 +1,292 @@
+// Commands that change the document directly: adding shapes, the page's own
+// clipboard, contour groups, the G-code switch of the selection, and the
+// turning of open two-point paths into lines after every change.
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "document/project_reader.h"
+#include "document/shape_json.h"
+#include "page/editor_page.h"
+#include "shapes/circle_item.h"
+#include "shapes/line_item.h"
+#include "shapes/path_item.h"
+#include "shapes/rect_item.h"
+#include "shapes/text_item.h"
+#include "shapes/watermark_item.h"
+#include "utils/math.h"
+
+namespace quarv {
+namespace {
+
+QString trimmedGroup(const ShapeItem& shape) {
+    return shape.contourGroupId ? shape.contourGroupId->trimmed() : QString();
+}
+
+}  // namespace
+
+QPointF EditorPage::viewportCenterWorld() const {
+    const QPointF centre(canvas_.canvasSizePx.width() / 2, canvas_.canvasSizePx.height() / 2);
+    return screenToWorld(centre, controller_.pan, controller_.ppm);
+}
+
+void EditorPage::addNewShape(ShapePtr shape) {
+    if (controller_.plateausEnabled && !controller_.activePlateau()) {
+        return;
+    }
+    controller_.addShape(toolLibrary_.withDefaultMachiningProfile(std::move(shape)));
+}
+
+void EditorPage::addRect() {
+    addNewShape(std::make_shared<RectItem>(IdGenerator::next(QStringLiteral("rect")),
+                                           viewportCenterWorld(), 120, 80, 4));
+}
+
+void EditorPage::addCircle() {
+    addNewShape(std::make_shared<CircleItem>(IdGenerator::next(QStringLiteral("circle")),
+                                             viewportCenterWorld(), 40));
+}
+
+void EditorPage::addLine() {
+    addNewShape(std::make_shared<LineItem>(IdGenerator::next(QStringLiteral("line")),
+                                           viewportCenterWorld(), QPointF(-60, 0), QPointF(60, 0)));
+}
+
+void EditorPage::addPath() {
+    const QPointF c = viewportCenterWorld();
+    addNewShape(PathItem::fromWorldPoints(
+        IdGenerator::next(QStringLiteral("path")),
+        {c + QPointF(-40, -20), c + QPointF(40, -10), c + QPointF(30, 30), c + QPointF(-30, 20)},
+        true));
+}
+
+void EditorPage::addText() {
+    addNewShape(std::make_shared<TextItem>(IdGenerator::next(QStringLiteral("text")),
+                                           viewportCenterWorld(), QStringLiteral("TEXT"), 12,
+                                           TextVectorFont::robotoRegular, false));
+}
+
+void EditorPage::copySelectedShapes() {
+    if (controller_.selection.empty()) {
+        return;
+    }
+    std::vector<Json> copied;
+    for (const ShapePtr& shape : controller_.shapes()) {
+        if (controller_.isSelected(shape)) {
+            copied.push_back(serializeShape(*shape));
+        }
+    }
+    if (copied.empty()) {
+        return;
+    }
+    copiedShapes_ = std::move(copied);
+    pasteCount_ = 0;
+}
+
+void EditorPage::pasteCopiedShapes() {
+    if ((controller_.plateausEnabled && !controller_.activePlateau()) || copiedShapes_.empty()) {
+        return;
+    }
+    ++pasteCount_;
+    const QPointF offset(10.0 * pasteCount_, 10.0 * pasteCount_);
+
+    auto groupText = [](const Json& map) {
+        const auto it = map.find("contourGroupId");
+        if (it == map.end() || !it->is_string()) {
+            return QString();
+        }
+        return QString::fromStdString(it->get<std::string>()).trimmed();
+    };
+    std::map<QString, QString> renamed;
+    for (const Json& map : copiedShapes_) {
+        const QString group = groupText(map);
+        if (!group.isEmpty() && !renamed.count(group)) {
+            renamed[group] = newContourGroupId();
+        }
+    }
+    ShapeList pasted;
+    for (const Json& map : copiedShapes_) {
+        Json copy = map;
+        copy.erase("id");
+        const QString group = groupText(map);
+        if (!group.isEmpty()) {
+            copy["contourGroupId"] = renamed[group].toStdString();
+        }
+        ShapePtr shape;
+        try {
+            shape = deserializeShape(copy);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!shape) {
+            continue;
+        }
+        shape->translate(offset);
+        pasted.push_back(shape);
+    }
+    if (pasted.empty()) {
+        return;
+    }
+    ShapeList& shapes = controller_.shapes();
+    shapes.insert(shapes.end(), pasted.begin(), pasted.end());
+    for (const ShapePtr& shape : pasted) {
+        if (auto watermark = std::dynamic_pointer_cast<WatermarkItem>(shape)) {
+            attachWatermarkImage(controller_, watermark);
+        }
+    }
+    controller_.setSelection(pasted);
+}
+
+QString EditorPage::newContourGroupId() {
+    const qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
+    const quint32 random = QRandomGenerator::securelySeeded().bounded(1048576u);
+    return QStringLiteral("grp_%1_%2").arg(micros).arg(random);
+}
+
+void EditorPage::createGroupFromSelection() {
+    if (controller_.selection.size() < 2) {
+        return;
+    }
+    const QString id = newContourGroupId();
+    for (const ShapePtr& shape : controller_.selection) {
+        shape->contourGroupId = id;
+    }
+    controller_.refresh();
+}
+
+void EditorPage::ungroupSelection() {
+    if (controller_.selection.empty()) {
+        return;
+    }
+    std::vector<QString> groups;
+    for (const ShapePtr& shape : controller_.selection) {
+        const QString group = trimmedGroup(*shape);
+        if (!group.isEmpty()) {
+            groups.push_back(group);
+        }
+    }
+    if (groups.empty()) {
+        return;
+    }
+    for (const ShapePtr& shape : controller_.shapes()) {
+        if (shape->contourGroupId &&
+            std::find(groups.begin(), groups.end(), *shape->contourGroupId) != groups.end()) {
+            shape->contourGroupId.reset();
+        }
+    }
+    controller_.refresh();
+}
+
+void EditorPage::toggleSelectedShapesGcodeInclusion() {
+    ShapeList targets;
+    for (const ShapePtr& shape : controller_.selection) {
+        if (shape->type() != ShapeType::watermark) {
+            targets.push_back(shape);
+        }
+    }
+    if (targets.empty()) {
+        return;
+    }
+    const bool anyExcluded = std::any_of(targets.begin(), targets.end(),
+                                         [](const ShapePtr& s) { return !s->isMachiningEnabled; });
+    HistoryTransaction transaction(history_);
+    for (const ShapePtr& shape : targets) {
+        shape->isMachiningEnabled = anyExcluded;
+    }
+    controller_.refresh();
+}
+
+void EditorPage::copyShapeCommonState(const ShapeItem& source, ShapeItem& target) {
+    target.name = source.name;
+    target.contourGroupId = source.contourGroupId;
+    target.isMachiningEnabled = source.isMachiningEnabled;
+    target.nameLabelOffsetMm = source.nameLabelOffsetMm;
+    target.depthLabelOffsetMm = source.depthLabelOffsetMm;
+    target.nameLabelTextSizeMm = source.nameLabelTextSizeMm;
+    target.depthLabelTextSizeMm = source.depthLabelTextSizeMm;
+    target.machining = source.machining;
+}
+
+void EditorPage::normalizeDegeneratePathsToLines() {
+    ShapeList& shapes = controller_.shapes();
+    bool replaced = false;
+    for (ShapePtr& shape : shapes) {
+        const auto path = std::dynamic_pointer_cast<PathItem>(shape);
+        if (!path || path->closed() || path->basePoints().size() != 2) {
+            continue;
+        }
+        const std::vector<QPointF> points = path->worldPoints();
+        auto line = LineItem::fromWorldPoints(path->id(), points.front(), points.back());
+        copyShapeCommonState(*path, *line);
+        for (ShapePtr& selected : controller_.selection) {
+            if (selected == shape) {
+                selected = line;
+            }
+        }
+        shape = line;
+        canvas_.segmentLinkMode = false;
+        canvas_.segmentLinkFirstIndex.reset();
+        replaced = true;
+    }
+    if (replaced) {
+        if (canvas_.selectedPointIndex) {
+            canvas_.selectedPointIndex = std::clamp(*canvas_.selectedPointIndex, 0, 1);
+        }
+        if (canvas_.draggedPointIndex) {
+            canvas_.draggedPointIndex = std::clamp(*canvas_.draggedPointIndex, 0, 1);
+        }
+    }
+}
+
+QRectF EditorPage::boundsForShapes(const ShapeList& shapes) {
+    std::optional<QRectF> bounds;
+    for (const ShapePtr& shape : shapes) {
+        const QRectF b = shape->worldBounds();
+        if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right()) ||
+            !std::isfinite(b.bottom())) {
+            continue;
+        }
+        bounds = bounds ? QRectF(QPointF(std::min(bounds->left(), b.left()),
+                                         std::min(bounds->top(), b.top())),
+                                 QPointF(std::max(bounds->right(), b.right()),
+                                         std::max(bounds->bottom(), b.bottom())))
+                        : b;
+    }
+    return bounds.value_or(QRectF(0, 0, 0, 0));
+}
+
+bool EditorPage::canCreateContourGroup() const { return controller_.selection.size() > 1; }
+
+bool EditorPage::canUngroupContourGroup() const {
+    return std::any_of(controller_.selection.begin(), controller_.selection.end(),
+                       [](const ShapePtr& s) { return !trimmedGroup(*s).isEmpty(); });
+}
+
+std::optional<QString> EditorPage::selectedContourGroupId() const {
+    std::optional<QString> found;
+    for (const ShapePtr& shape : controller_.selection) {
+        const QString group = trimmedGroup(*shape);
+        if (group.isEmpty()) {
+            continue;
+        }
+        if (found && *found != group) {
+            return std::nullopt;
+        }
+        found = group;
+    }
+    return found;
+}
+
+int EditorPage::selectedContourGroupMemberCount() const {
+    const std::optional<QString> group = selectedContourGroupId();
+    if (!group) {
+        return 0;
+    }
+    return static_cast<int>(std::count_if(
+        controller_.shapes().begin(), controller_.shapes().end(),
+        [&](const ShapePtr& s) { return s->contourGroupId && *s->contourGroupId == *group; }));
+}
+
+}  // namespace quarv
