@@ -1,0 +1,209 @@
+#include "shapes/true_type_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cmath>
+
+#include "shapes/text_layout.h"
+
+namespace quarv {
+namespace {
+
+// The process-wide FreeType library; faces are created and used on the
+// user-interface thread only.
+FT_Library freeTypeLibrary() {
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0) {
+            lib = nullptr;
+        }
+        return lib;
+    }();
+    return library;
+}
+
+QString number(double v) {
+    return QString::number(v, 'g', 12);
+}
+
+// Collects one outline as a path and as outline text while FreeType walks it.
+struct OutlineSink {
+    Path2D path;
+    QString svg;
+    bool open = false;
+    QPointF current;
+
+    void closeContour() {
+        if (open) {
+            path.close();
+            svg += QStringLiteral("z ");
+            open = false;
+        }
+    }
+    void moveTo(QPointF p) {
+        closeContour();
+        path.moveTo(p);
+        svg += QStringLiteral("M") + number(p.x()) + QLatin1Char(',') + number(p.y()) +
+               QLatin1Char(' ');
+        open = true;
+        current = p;
+    }
+    void lineTo(QPointF p) {
+        path.lineTo(p);
+        svg += QStringLiteral("L") + number(p.x()) + QLatin1Char(',') + number(p.y()) +
+               QLatin1Char(' ');
+        current = p;
+    }
+    void quadTo(QPointF c, QPointF p) {
+        path.quadTo(c, p);
+        svg += QStringLiteral("Q") + number(c.x()) + QLatin1Char(',') + number(c.y()) +
+               QLatin1Char(',') + number(p.x()) + QLatin1Char(',') + number(p.y()) +
+               QLatin1Char(' ');
+        current = p;
+    }
+    // Fonts with cubic outlines (CFF) are served by approximating each cubic
+    // with four quadratics, one per quarter of its parameter range.
+    void cubicTo(QPointF c1, QPointF c2, QPointF p) {
+        const QPointF p0 = current;
+        auto at = [&](double t) {
+            const double u = 1 - t;
+            return p0 * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) + p * (t * t * t);
+        };
+        auto derivative = [&](double t) {
+            const double u = 1 - t;
+            return (c1 - p0) * (3 * u * u) + (c2 - c1) * (6 * u * t) + (p - c2) * (3 * t * t);
+        };
+        constexpr int kPieces = 4;
+        for (int i = 0; i < kPieces; ++i) {
+            const double t0 = static_cast<double>(i) / kPieces;
+            const double t1 = static_cast<double>(i + 1) / kPieces;
+            const QPointF a = at(t0);
+            const QPointF b = i == kPieces - 1 ? p : at(t1);
+            // Control point where the end tangents meet, taken as the mean of
+            // the two one-sided estimates.
+            const double dt = t1 - t0;
+            const QPointF control =
+                ((a + derivative(t0) * (dt / 2)) + (b - derivative(t1) * (dt / 2))) / 2;
+            quadTo(control, b);
+        }
+    }
+};
+
+QPointF toPoint(const FT_Vector* v) {
+    return QPointF(static_cast<double>(v->x), static_cast<double>(v->y));
+}
+
+int onMoveTo(const FT_Vector* to, void* user) {
+    static_cast<OutlineSink*>(user)->moveTo(toPoint(to));
+    return 0;
+}
+int onLineTo(const FT_Vector* to, void* user) {
+    static_cast<OutlineSink*>(user)->lineTo(toPoint(to));
+    return 0;
+}
+int onConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+    static_cast<OutlineSink*>(user)->quadTo(toPoint(control), toPoint(to));
+    return 0;
+}
+int onCubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    static_cast<OutlineSink*>(user)->cubicTo(toPoint(c1), toPoint(c2), toPoint(to));
+    return 0;
+}
+
+}  // namespace
+
+struct TrueTypeFont::Impl {
+    QByteArray bytes;  // FreeType reads the face from this buffer while it lives
+    FT_Face face = nullptr;
+    bool hasUnicodeMap = false;
+
+    ~Impl() {
+        if (face != nullptr) {
+            FT_Done_Face(face);
+        }
+    }
+};
+
+TrueTypeFont::TrueTypeFont(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+TrueTypeFont::~TrueTypeFont() = default;
+
+std::shared_ptr<TrueTypeFont> TrueTypeFont::parse(QByteArray bytes) {
+    FT_Library library = freeTypeLibrary();
+    if (library == nullptr || bytes.isEmpty()) {
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = std::move(bytes);
+    const auto* data = reinterpret_cast<const FT_Byte*>(impl->bytes.constData());
+    if (FT_New_Memory_Face(library, data, static_cast<FT_Long>(impl->bytes.size()), 0,
+                           &impl->face) != 0) {
+        impl->face = nullptr;
+        return nullptr;
+    }
+    if (!FT_IS_SCALABLE(impl->face)) {
+        return nullptr;
+    }
+    impl->hasUnicodeMap = FT_Select_Charmap(impl->face, FT_ENCODING_UNICODE) == 0;
+    return std::shared_ptr<TrueTypeFont>(new TrueTypeFont(std::move(impl)));
+}
+
+std::optional<double> TrueTypeFont::unitsPerEm() const {
+    const FT_UShort upm = impl_->face->units_per_EM;
+    if (upm == 0) {
+        return std::nullopt;
+    }
+    return static_cast<double>(upm);
+}
+
+std::optional<QSet<char32_t>> TrueTypeFont::characterMapCodePoints() const {
+    if (!impl_->hasUnicodeMap) {
+        return std::nullopt;
+    }
+    FT_Face face = impl_->face;
+    QSet<char32_t> codePoints;
+    FT_UInt glyphIndex = 0;
+    FT_ULong code = FT_Get_First_Char(face, &glyphIndex);
+    while (glyphIndex != 0) {
+        codePoints.insert(static_cast<char32_t>(code));
+        code = FT_Get_Next_Char(face, code, &glyphIndex);
+    }
+    return codePoints;
+}
+
+std::optional<GlyphOutline> TrueTypeFont::glyphOutline(char32_t codePoint) const {
+    if (!impl_->hasUnicodeMap) {
+        return std::nullopt;
+    }
+    FT_Face face = impl_->face;
+    const FT_UInt glyphIndex = FT_Get_Char_Index(face, codePoint);
+    if (glyphIndex == 0) {
+        return std::nullopt;
+    }
+    if (FT_Load_Glyph(face, glyphIndex,
+                      FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        return std::nullopt;
+    }
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = onMoveTo;
+    funcs.line_to = onLineTo;
+    funcs.conic_to = onConicTo;
+    funcs.cubic_to = onCubicTo;
+    funcs.shift = 0;
+    funcs.delta = 0;
+    OutlineSink sink;
+    if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) {
+        return std::nullopt;
+    }
+    sink.closeContour();
+    GlyphOutline outline;
+    outline.svgPath = sink.svg.trimmed();
+    outline.bounds = textPathBounds(sink.path);
+    outline.path = std::move(sink.path);
+    return outline;
+}
+
+}  // namespace quarv
