@@ -1,9 +1,9 @@
 #include "ui/inspectors/inspector_test_page.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "document/project_reader.h"
 #include "shapes/shape_item.h"
