@@ -68,6 +68,12 @@ void InspectorBuilder::clearLayout(QBoxLayout* layout) {
 void InspectorBuilder::retire(QWidget* widget) {
     // The widget may be the sender of the signal that led to this pass, so
     // it is detached now and deleted once control returns to the event loop.
+    // Its signals are silenced first: losing focus while it goes must not
+    // submit text typed for a control that no longer applies.
+    widget->blockSignals(true);
+    for (QObject* child : widget->findChildren<QObject*>()) {
+        child->blockSignals(true);
+    }
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
@@ -78,6 +84,7 @@ QLabel* InspectorBuilder::sectionTitle(const QString& key, const QString& text) 
     label->setText(text);
     label->setProperty("role", "sectionTitle");
     label->setWordWrap(true);
+    label->setContentsMargins(0, 6, 0, 0);
     return label;
 }
 

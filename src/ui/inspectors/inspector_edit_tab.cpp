@@ -112,7 +112,7 @@ void buildShapeBlock(InspectorBuilder& b, const ShapePtr& shape, const QString& 
                                                     s.name = trimmed.isEmpty() ? s.id() : trimmed;
                                                 }),
            "inspectorEditName");
-    InspectorBox* geometry = b.box(p + "shape.geometry", false, "inspectorEditGeometry");
+    InspectorBox* geometry = b.box(p + "shape.geometry", true, "inspectorEditGeometry");
     b.enter(geometry->boxLayout());
     b.number(p + "shape.x", QStringLiteral("X (mm)"), shape->position.x(),
              numberEdit<ShapeItem>(in, shape, [](ShapeItem& s, double x) {

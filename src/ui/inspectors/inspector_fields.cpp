@@ -240,6 +240,7 @@ InspectorComboField::InspectorComboField(QWidget* parent)
     label_->setProperty("role", "fieldLabel");
     layout->addWidget(label_);
     layout->addWidget(combo_);
+    combo_->setMinimumHeight(28);
     label_->setBuddy(combo_);
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(items_.size())) {

@@ -27,7 +27,7 @@ const char* kStyle = R"(
 quarv--InspectorPanel, QScrollArea, QScrollArea > QWidget > QWidget { background: white; }
 QLabel { color: #1F2937; }
 QLabel[role="panelTitle"] { font-size: 17px; font-weight: 600; color: #111827; }
-QLabel[role="sectionTitle"] { font-size: 13px; font-weight: 600; color: #111827; padding-top: 4px; }
+QLabel[role="sectionTitle"] { font-size: 13px; font-weight: 600; color: #111827; }
 QLabel[role="fieldLabel"] { font-size: 11px; color: #4B5563; }
 QLabel[role="small"] { font-size: 11px; color: #6B7280; }
 QLabel[role="warning"] { font-size: 11px; color: #B45309; }
@@ -42,9 +42,6 @@ QLineEdit { border: 1px solid #CCD2D9; border-radius: 5px; padding: 4px 6px; bac
             selection-background-color: #20917F; min-height: 18px; }
 QLineEdit:focus { border: 1px solid #20917F; }
 QLineEdit:disabled { background: #F3F4F6; color: #9CA3AF; }
-QComboBox { border: 1px solid #CCD2D9; border-radius: 5px; padding: 4px 6px; background: white;
-            min-height: 18px; }
-QComboBox:focus { border: 1px solid #20917F; }
 QPushButton { border-radius: 6px; padding: 6px 12px; font-weight: 600; min-height: 18px; }
 QPushButton[variant="filled"] { background: #20917F; color: white; border: 1px solid #20917F; }
 QPushButton[variant="filled"]:hover { background: #1B7D6E; }
@@ -94,7 +91,22 @@ InspectorPanel::InspectorPanel(QWidget* parent)
     layout->addWidget(tabs_, 1);
 }
 
-void InspectorPanel::setInputs(const InspectorInputs& in) {
+void InspectorPanel::setInputs(const InspectorInputs& inputs) {
+    if (updating_) {
+        pending_ = inputs;
+        return;
+    }
+    updating_ = true;
+    apply(inputs);
+    while (pending_) {
+        const InspectorInputs next = std::move(*pending_);
+        pending_.reset();
+        apply(next);
+    }
+    updating_ = false;
+}
+
+void InspectorPanel::apply(const InspectorInputs& in) {
     const auto tr = [&](const char* fr, const char* en) {
         return QString::fromUtf8(in.isEnglish ? en : fr);
     };

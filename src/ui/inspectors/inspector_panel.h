@@ -36,6 +36,8 @@ class InspectorPanel : public QWidget {
     InspectorSequenceTab* sequenceTab() const { return sequence_; }
 
   private:
+    void apply(const InspectorInputs& inputs);
+
     QLabel* title_;
     QTabWidget* tabs_;
     InspectorCanvasTab* canvas_;
@@ -43,6 +45,11 @@ class InspectorPanel : public QWidget {
     InspectorMachiningTab* machining_;
     InspectorSequenceTab* sequence_;
     bool built_ = false;
+    // Inputs that arrived while an update was running (a field that loses
+    // focus while it is hidden submits, and the page answers at once); they
+    // are applied when the running update ends.
+    bool updating_ = false;
+    std::optional<InspectorInputs> pending_;
     // The tab a guided tutorial forced at the last update; a change of it
     // puts the tab control back on its initial tab.
     std::optional<int> forcedTab_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include "shapes/circle_item.h"
@@ -10,6 +11,7 @@
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
+#include "ui/inspectors/inspector_machining_tab.h"
 #include "ui/inspectors/inspector_test_page.h"
 
 namespace quarv {
@@ -312,6 +314,56 @@ TEST_F(EditTabTest, NothingSelectedShowsTheHint) {
     page.selectOnly({});
     EXPECT_TRUE(hasText(tab(), "Selectionnez une forme pour modifier ses proprietes."));
     EXPECT_EQ(numberField(tab(), "Rayon (mm)"), nullptr);
+}
+
+}  // namespace
+}  // namespace quarv
+
+namespace quarv {
+namespace {
+
+TEST(EditTabFocus, TextTypedForAShapeThatIsNoLongerShownIsDropped) {
+    testing::InspectorTestPage page;
+    auto rect = std::make_shared<RectItem>("rect_0001", QPointF(40, 50), 80, 40);
+    auto circle = std::make_shared<CircleItem>("circle_0001", QPointF(0, 0), 5);
+    page.add(circle);
+    page.add(rect);
+    page.panel.tabs()->setCurrentIndex(1);
+    page.panel.show();
+    QApplication::setActiveWindow(&page.panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.panel));
+    InspectorNumberField* width = testing::numberField(page.panel.editTab(), "Largeur (mm)");
+    width->lineEdit()->setFocus();
+    width->lineEdit()->selectAll();
+    QTest::keyClicks(width->lineEdit(), "55");
+
+    page.selectOnly({circle});
+    QApplication::processEvents();
+    EXPECT_EQ(rect->widthMm, 80);
+    EXPECT_EQ(testing::numberField(page.panel.editTab(), "Largeur (mm)"), nullptr);
+    EXPECT_NE(testing::numberField(page.panel.editTab(), "Rayon (mm)"), nullptr);
+}
+
+TEST(EditTabFocus, UpdatesArrivingDuringAnUpdateAreAppliedAfterIt) {
+    testing::InspectorTestPage page;
+    auto rect = std::make_shared<RectItem>("rect_0001", QPointF(40, 50), 80, 40);
+    page.add(rect);
+    page.panel.tabs()->setCurrentIndex(2);
+    page.panel.show();
+    QApplication::setActiveWindow(&page.panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.panel));
+    InspectorNumberField* depth =
+        testing::numberField(page.panel.machiningTab(), "Profondeur (mm)");
+    depth->lineEdit()->setFocus();
+    depth->lineEdit()->selectAll();
+    QTest::keyClicks(depth->lineEdit(), "4");
+
+    // Clearing the selection hides the focused field's scroll area; it
+    // submits on the way out and the page answers inside the update.
+    page.selectOnly({});
+    QApplication::processEvents();
+    EXPECT_EQ(rect->machining.depthMm, 4);
+    EXPECT_EQ(testing::numberField(page.panel.machiningTab(), "Profondeur (mm)"), nullptr);
 }
 
 }  // namespace
