@@ -14,6 +14,18 @@ void removeByIdentity(ShapeList& list, const ShapePtr& shape) {
     list.erase(std::remove(list.begin(), list.end(), shape), list.end());
 }
 
+// Typed values that are not finite would poison the document (and its saved
+// and undo forms); the setters ignore them like any unreadable input.
+bool finite(double value) {
+    return std::isfinite(value);
+}
+bool finite(QPointF point) {
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+bool finite(QSizeF size) {
+    return std::isfinite(size.width()) && std::isfinite(size.height());
+}
+
 // Halves away from zero, as the grid snap wants.
 double roundHalfAway(double value) {
     return std::round(value);
@@ -261,6 +273,9 @@ void EditorController::zoomAt(QPointF focal, double factor) {
 }
 
 void EditorController::setPpm(QPointF focal, double value) {
+    if (!(finite(focal) && finite(value))) {
+        return;
+    }
     const double clamped = clampDouble(value, plateausEnabled ? 0.005 : 0.2, 20);
     const QPointF world = (focal - pan) / ppm;
     ppm = clamped;
@@ -269,6 +284,9 @@ void EditorController::setPpm(QPointF focal, double value) {
 }
 
 void EditorController::panBy(QPointF delta) {
+    if (!(finite(delta))) {
+        return;
+    }
     pan += delta;
     notifyListeners();
 }
@@ -414,11 +432,17 @@ void EditorController::setContourFillColor(std::uint32_t color) {
 }
 
 void EditorController::setGridStepMm(double step) {
+    if (!(finite(step))) {
+        return;
+    }
     gridStepMm = clampDouble(step, 1, 200);
     notifyListeners();
 }
 
 void EditorController::setPlateThicknessMm(double thickness) {
+    if (!(finite(thickness))) {
+        return;
+    }
     assignPlateThicknessMm(clampDouble(thickness, 0.1, 10000));
     notifyListeners();
 }
@@ -431,6 +455,9 @@ void EditorController::clampGcodeOriginIntoWorkArea() {
 }
 
 void EditorController::setWorkArea(QSizeF size) {
+    if (!(finite(size))) {
+        return;
+    }
     double width = size.width();
     double height = size.height();
     if (plateausEnabled) {
@@ -449,6 +476,9 @@ void EditorController::setWorkArea(QSizeF size) {
 }
 
 void EditorController::setGcodeOrigin(QPointF point) {
+    if (!(finite(point))) {
+        return;
+    }
     const QSizeF area = workAreaMm();
     const double x = roundHalfAway(point.x() / gridStepMm) * gridStepMm;
     const double y = roundHalfAway(point.y() / gridStepMm) * gridStepMm;
@@ -457,6 +487,9 @@ void EditorController::setGcodeOrigin(QPointF point) {
 }
 
 void EditorController::applyMachineConfig(MachineProfile profile, QSizeF size, double maxSpeed) {
+    if (!(finite(size) && finite(maxSpeed))) {
+        return;
+    }
     machineProfile = profile;
     assignWorkAreaMm(size);
     maxTravelSpeedMmMin = clampDouble(maxSpeed, 1, 300000);
@@ -490,6 +523,14 @@ void EditorController::removeToolPreset(const QString& id) {
 
 FoamStock EditorController::defaultStock(std::uint32_t topColor) {
     return FoamStock(FoamStockShape::rectangle, {}, topColor, kDefaultCoreColor);
+}
+
+ShapeList everyDocumentShape(const EditorController& controller) {
+    ShapeList result = controller.baseShapes;
+    for (const PlateauPtr& plateau : controller.foamPlateaus) {
+        result.insert(result.end(), plateau->shapes.begin(), plateau->shapes.end());
+    }
+    return result;
 }
 
 }  // namespace quarv

@@ -133,4 +133,8 @@ class EditorController {
     int nextListenerHandle_ = 1;
 };
 
+// Every shape the document holds, whatever the plateau mode: the base shapes,
+// then each plateau's shapes in plateau order.
+ShapeList everyDocumentShape(const EditorController& controller);
+
 }  // namespace quarv

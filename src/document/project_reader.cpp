@@ -1,6 +1,7 @@
 #include "document/project_reader.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
 #include <set>
@@ -47,15 +48,26 @@ int nestingDepth(const QByteArray& bytes) {
     return deepest;
 }
 
+// Raises the shape id counter past the numeric suffixes of loaded ids.
+// Suffixes of more than 15 digits are left out: no editing session reaches
+// them, and a counter raised that far by a hostile file would overflow on the
+// next id.
+void raiseIdCounterPast(const ShapeList& shapes) {
+    static const QRegularExpression hugeSuffix(QStringLiteral("_[0-9]{16,}\\z"));
+    std::vector<QString> ids;
+    for (const ShapePtr& shape : shapes) {
+        if (!hugeSuffix.match(shape->id()).hasMatch()) {
+            ids.push_back(shape->id());
+        }
+    }
+    IdGenerator::ensureFromIds(ids);
+}
+
 // Every shape id of the list unique: a repeated id gets a fresh one. Older
 // files were written without that guarantee.
 ShapeList withUniqueIds(ShapeList shapes, const std::vector<const Json*>& objects,
                         ShapeLabelDefaults labels) {
-    std::vector<QString> ids;
-    for (const ShapePtr& shape : shapes) {
-        ids.push_back(shape->id());
-    }
-    IdGenerator::ensureFromIds(ids);
+    raiseIdCounterPast(shapes);
     std::set<QString> seen;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         if (seen.insert(shapes[i]->id()).second) {
@@ -96,7 +108,7 @@ Json decodeProjectText(const QByteArray& bytes) {
 
 void attachWatermarkImage(EditorController& controller,
                           const std::shared_ptr<WatermarkItem>& watermark) {
-    const ShapeList all = controller.allShapes();
+    const ShapeList all = everyDocumentShape(controller);
     if (std::find(all.begin(), all.end(), watermark) == all.end()) {
         return;
     }
@@ -173,9 +185,9 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
         return deserializeShape(object, labels);
     };
     if (root.contains("foamPlateaus")) {
-        plateaus = FoamPlateau::decodeList(root["foamPlateaus"], shapeReader);
+        plateaus = FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader);
     } else if (root.contains("oltPlateaus")) {
-        plateaus = FoamPlateau::decodeList(root["oltPlateaus"], shapeReader);
+        plateaus = FoamPlateau::decodeList(*jsonMember(root, "oltPlateaus"), shapeReader);
     }
 
     std::optional<FoamStock> olderStock;
@@ -293,7 +305,7 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
     controller_.cameraInitialized = true;
 
     // Execution order: ids of vanished shapes dropped, missing ones appended.
-    const ShapeList all = controller_.allShapes();
+    const ShapeList all = everyDocumentShape(controller_);
     std::vector<QString> executionIds;
     for (const ShapePtr& shape : all) {
         if (shape->type() != ShapeType::watermark) {
@@ -310,11 +322,7 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
     }
     page_.executionOrderShapeIds = std::move(executionOrder);
 
-    std::vector<QString> allIds;
-    for (const ShapePtr& shape : all) {
-        allIds.push_back(shape->id());
-    }
-    IdGenerator::ensureFromIds(allIds);
+    raiseIdCounterPast(all);
 
     if (decodeWatermarkImage) {
         for (const ShapePtr& shape : all) {

@@ -6,7 +6,9 @@
 
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
+#include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
@@ -82,26 +84,70 @@ ShapePtr lineFromPathPoints(const QString& id, const std::vector<QPointF>& point
     return LineItem::fromWorldPoints(id, place(points[0]), place(points[1]));
 }
 
+// The Bezier and simplification settings of a path object, as the path's
+// constructor takes them; the minimum distance is worked out by the caller.
+PathItemOptions readPathOptions(const Json& object, double rotation, double scaleX, double scaleY) {
+    const auto member = [&object](const char* key) { return jsonMember(object, key); };
+    PathItemOptions options;
+    options.rotationDeg = rotation;
+    options.scaleX = scaleX;
+    options.scaleY = scaleY;
+    options.cornerRadiiMm = readDoubleList(member("cornerRadiiMm"));
+    options.useBezierInterpolation = readBool(member("useBezierInterpolation"), false);
+    options.limitBezierTangents = readBool(member("limitBezierTangents"), true);
+    options.bezierTangentStabilization = readDouble(member("bezierTangentStabilization"), 70);
+    options.simplificationInterpolationOrder =
+        readDouble(member("simplificationInterpolationOrder"), 4);
+    options.simplificationMaxErrorMm = readDouble(member("simplificationMaxErrorMm"), 0);
+    options.simplificationCornerPreservation =
+        readDouble(member("simplificationCornerPreservation"), 1);
+    options.simplificationAlgorithm =
+        pathSimplificationAlgorithmFromString(
+            jsonText(member("simplificationAlgorithm")).value_or(QString()))
+            .value_or(PathSimplificationAlgorithm::adaptiveCurvature);
+    std::vector<std::vector<int>> links;
+    for (const auto& [a, b] : readIndexPairList(member("linkedSegments"))) {
+        links.push_back({a, b});
+    }
+    options.linkedSegments = std::move(links);
+    return options;
+}
+
 ShapePtr readPath(const Json& object, const QString& id, QPointF position, double rotation) {
+    const bool closed = readBool(jsonMember(object, "closed"), false);
     const std::vector<QPointF> basePoints = readOffsetList(jsonMember(object, "basePoints"));
     if (basePoints.size() >= 2) {
-        const bool closed = readBool(jsonMember(object, "closed"), false);
         const double scaleX = readDouble(jsonMember(object, "scaleX"), 1);
         const double scaleY = readDouble(jsonMember(object, "scaleY"), 1);
         if (!closed && basePoints.size() == 2) {
             return lineFromPathPoints(id, basePoints, scaleX, scaleY, rotation, position);
         }
-        return nullptr;
+        PathItemOptions options = readPathOptions(object, rotation, scaleX, scaleY);
+        options.simplificationMinDistanceMm =
+            readSimplificationMinDistanceMm(object, basePoints, closed, scaleX, scaleY);
+        return std::make_shared<PathItem>(id, position, basePoints, closed, std::move(options));
     }
+    // Older paths: absolute points, settings applied through the setters.
     const std::vector<QPointF> worldPoints = readOffsetList(jsonMember(object, "worldPoints"));
     if (worldPoints.size() < 2) {
         return nullptr;
     }
-    const bool closed = readBool(jsonMember(object, "closed"), false);
     if (!closed && worldPoints.size() == 2) {
         return LineItem::fromWorldPoints(id, worldPoints[0], worldPoints[1]);
     }
-    return nullptr;
+    auto path = PathItem::fromWorldPoints(id, worldPoints, closed);
+    const PathItemOptions options = readPathOptions(object, 0, 1, 1);
+    path->useBezierInterpolation = options.useBezierInterpolation;
+    path->limitBezierTangents = options.limitBezierTangents;
+    path->setBezierTangentStabilization(options.bezierTangentStabilization);
+    path->setSimplificationMinDistanceMm(
+        readSimplificationMinDistanceMm(object, worldPoints, closed, 1, 1));
+    path->setSimplificationInterpolationOrder(options.simplificationInterpolationOrder);
+    path->setSimplificationMaxErrorMm(options.simplificationMaxErrorMm);
+    path->setSimplificationCornerPreservation(options.simplificationCornerPreservation);
+    path->setSimplificationAlgorithm(options.simplificationAlgorithm);
+    path->setLinkedSegments(*options.linkedSegments);
+    return path;
 }
 
 }  // namespace
@@ -188,9 +234,44 @@ Json serializeShape(const ShapeItem& shape) {
         case ShapeType::circle:
             object["radiusMm"] = static_cast<const CircleItem&>(shape).radiusMm;
             break;
-        case ShapeType::path:
-        case ShapeType::text:
+        case ShapeType::text: {
+            const auto& t = static_cast<const TextItem&>(shape);
+            object["text"] = text(t.text);
+            object["heightMm"] = t.heightMm;
+            object["italic"] = t.italic;
+            object["fontFamily"] = text(toString(t.fontFamily));
             break;
+        }
+        case ShapeType::path: {
+            const auto& p = static_cast<const PathItem&>(shape);
+            object["closed"] = p.closed();
+            object["scaleX"] = p.scaleX;
+            object["scaleY"] = p.scaleY;
+            object["useBezierInterpolation"] = p.useBezierInterpolation;
+            object["limitBezierTangents"] = p.limitBezierTangents;
+            object["bezierTangentStabilization"] = p.bezierTangentStabilization();
+            object["simplificationInterpolationOrder"] = p.simplificationInterpolationOrder();
+            object["simplificationMinDistanceMm"] = p.simplificationMinDistanceMm();
+            object["simplificationMaxErrorMm"] = p.simplificationMaxErrorMm();
+            object["simplificationCornerPreservation"] = p.simplificationCornerPreservation();
+            object["simplificationAlgorithm"] = text(toString(p.simplificationAlgorithm()));
+            Json links = Json::array();
+            for (const PathLinkSegment& link : p.linkSegmentList()) {
+                links.push_back(Json{{"a", link.a}, {"b", link.b}});
+            }
+            object["linkedSegments"] = std::move(links);
+            Json points = Json::array();
+            for (const QPointF& point : p.basePoints()) {
+                points.push_back(jsonPoint(point));
+            }
+            object["basePoints"] = std::move(points);
+            Json radii = Json::array();
+            for (const double radius : p.cornerRadiiMm()) {
+                radii.push_back(radius);
+            }
+            object["cornerRadiiMm"] = std::move(radii);
+            break;
+        }
     }
     return object;
 }
@@ -286,6 +367,13 @@ ShapePtr deserializeShape(const Json& object, ShapeLabelDefaults labels) {
             shape = readPath(object, id, position, rotation);
             break;
         case ShapeType::text:
+            shape = std::make_shared<TextItem>(
+                id, position, jsonText(jsonMember(object, "text")).value_or(QString()),
+                readDouble(jsonMember(object, "heightMm"), 10),
+                textVectorFontFromString(
+                    jsonText(jsonMember(object, "fontFamily")).value_or(QString()))
+                    .value_or(TextVectorFont::monoLine),
+                readBool(jsonMember(object, "italic"), false), rotation);
             break;
         case ShapeType::watermark:
             shape = readWatermark(object, id, position, rotation);

@@ -6,6 +6,7 @@
 #include "document/editor_controller.h"
 #include "document/project_writer.h"
 #include "document/shape_json.h"
+#include "shapes/path_item.h"
 #include "utils/json_values.h"
 
 namespace quarv {
@@ -45,10 +46,8 @@ bool takesFoamPocketDefaults(const ShapeItem& shape) {
         case ShapeType::circle:
         case ShapeType::text:
             return true;
-        case ShapeType::path: {
-            const std::vector<PolylineContour> outline = shape.outlinePolylines(1.0);
-            return !outline.empty() && outline.front().closed;
-        }
+        case ShapeType::path:
+            return static_cast<const PathItem&>(shape).closed();
         case ShapeType::line:
         case ShapeType::watermark:
             return false;
@@ -169,7 +168,7 @@ void ToolLibrary::removeToolPresetFromLibrary(const QString& id) {
 }
 
 void ToolLibrary::syncAllLinkedShapesWithToolPresets() {
-    for (const ShapePtr& shape : controller_.allShapes()) {
+    for (const ShapePtr& shape : everyDocumentShape(controller_)) {
         MachiningSettings& settings = shape->machining;
         if (!settings.toolPresetId || settings.toolPresetId->isEmpty()) {
             continue;
@@ -188,7 +187,7 @@ void ToolLibrary::syncShapesLinkedToPreset(const QString& id) {
     if (!preset) {
         return;
     }
-    for (const ShapePtr& shape : controller_.allShapes()) {
+    for (const ShapePtr& shape : everyDocumentShape(controller_)) {
         if (shape->machining.toolPresetId == id) {
             preset->applyTo(shape->machining);
             enforceAllowedOperationsForToolType(shape->machining);

@@ -19,6 +19,22 @@ constexpr double kMaxHeightMm = 10000;
 // TrueType italic: x' = x + 0.28 y, y measured down from the first baseline.
 constexpr double kItalicShear = 0.28;
 
+// Bounds of every point of every contour; (0, 0, 0, 0) without points.
+QRectF contourBounds(const std::vector<PolylineContour>& contours) {
+    bool first = true;
+    double l = 0, t = 0, r = 0, b = 0;
+    for (const PolylineContour& c : contours) {
+        for (const QPointF& p : c.points) {
+            l = first ? p.x() : std::min(l, p.x());
+            r = first ? p.x() : std::max(r, p.x());
+            t = first ? p.y() : std::min(t, p.y());
+            b = first ? p.y() : std::max(b, p.y());
+            first = false;
+        }
+    }
+    return QRectF(QPointF(l, t), QPointF(r, b));
+}
+
 bool sameHeight(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
@@ -118,26 +134,29 @@ std::vector<PolylineContour> TextItem::toWorldPolylines(double step) const {
 
 std::vector<PolylineContour> TextItem::centerAndTransformTextContours(
     const std::vector<PolylineContour>& contours, const QString& normalizedText) const {
-    std::vector<QPointF> all;
-    for (const PolylineContour& c : contours) {
-        all.insert(all.end(), c.points.begin(), c.points.end());
-    }
-    if (all.empty()) {
+    const bool anyPoint = std::any_of(contours.begin(), contours.end(),
+                                      [](const PolylineContour& c) { return !c.points.empty(); });
+    if (!anyPoint) {
         return {};
     }
     // The same centre as the painted path, so both coincide.
     QRectF r = textPathBounds(buildPathForCurrentFont(normalizedText));
     if (!hasArea(r)) {
-        r = boundsOfPoints(all);
+        r = contourBounds(contours);
     }
     const QPointF centre = r.center();
     const double theta = degToRad(rotationDeg);
+    const double cosTheta = std::cos(theta);
+    const double sinTheta = std::sin(theta);
     std::vector<PolylineContour> result;
     result.reserve(contours.size());
     for (const PolylineContour& c : contours) {
         std::vector<QPointF> points = cleanContourPoints(c.points, c.closed);
         for (QPointF& p : points) {
-            p = rotatePoint(p - centre, theta) + position;
+            // rotatePoint with the angle's sine and cosine taken once.
+            const QPointF d = p - centre;
+            p = QPointF(d.x() * cosTheta - d.y() * sinTheta + position.x(),
+                        d.x() * sinTheta + d.y() * cosTheta + position.y());
         }
         if (points.size() >= (c.closed ? 3u : 2u)) {
             result.push_back(PolylineContour{std::move(points), c.closed});

@@ -4,7 +4,9 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <charconv>
 #include <cmath>
+#include <initializer_list>
 
 #include "shapes/text_layout.h"
 
@@ -24,12 +26,30 @@ FT_Library freeTypeLibrary() {
     return library;
 }
 
-QString number(double v) {
-    return QString::number(v, 'g', 12);
+// Shortest text that reads back to the same double ("1024", "-3.5"),
+// independent of the locale.
+void appendNumber(QString& out, double v) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out += QLatin1String(buffer, static_cast<qsizetype>(result.ptr - buffer));
+}
+
+void appendCommand(QString& out, char letter, std::initializer_list<double> numbers) {
+    out += QLatin1Char(letter);
+    bool first = true;
+    for (double v : numbers) {
+        if (!first) {
+            out += QLatin1Char(',');
+        }
+        appendNumber(out, v);
+        first = false;
+    }
+    out += QLatin1Char(' ');
 }
 
 // Collects one outline as a path and as outline text while FreeType walks it.
 struct OutlineSink {
+    bool withText = true;
     Path2D path;
     QString svg;
     bool open = false;
@@ -38,29 +58,33 @@ struct OutlineSink {
     void closeContour() {
         if (open) {
             path.close();
-            svg += QStringLiteral("z ");
+            if (withText) {
+                svg += QStringLiteral("z ");
+            }
             open = false;
         }
     }
     void moveTo(QPointF p) {
         closeContour();
         path.moveTo(p);
-        svg += QStringLiteral("M") + number(p.x()) + QLatin1Char(',') + number(p.y()) +
-               QLatin1Char(' ');
+        if (withText) {
+            appendCommand(svg, 'M', {p.x(), p.y()});
+        }
         open = true;
         current = p;
     }
     void lineTo(QPointF p) {
         path.lineTo(p);
-        svg += QStringLiteral("L") + number(p.x()) + QLatin1Char(',') + number(p.y()) +
-               QLatin1Char(' ');
+        if (withText) {
+            appendCommand(svg, 'L', {p.x(), p.y()});
+        }
         current = p;
     }
     void quadTo(QPointF c, QPointF p) {
         path.quadTo(c, p);
-        svg += QStringLiteral("Q") + number(c.x()) + QLatin1Char(',') + number(c.y()) +
-               QLatin1Char(',') + number(p.x()) + QLatin1Char(',') + number(p.y()) +
-               QLatin1Char(' ');
+        if (withText) {
+            appendCommand(svg, 'Q', {c.x(), c.y(), p.x(), p.y()});
+        }
         current = p;
     }
     // Fonts with cubic outlines (CFF) are served by approximating each cubic
@@ -173,7 +197,8 @@ std::optional<QSet<char32_t>> TrueTypeFont::characterMapCodePoints() const {
     return codePoints;
 }
 
-std::optional<GlyphOutline> TrueTypeFont::glyphOutline(char32_t codePoint) const {
+std::optional<GlyphOutline> TrueTypeFont::glyphOutline(char32_t codePoint,
+                                                       bool withOutlineText) const {
     if (!impl_->hasUnicodeMap) {
         return std::nullopt;
     }
@@ -195,6 +220,7 @@ std::optional<GlyphOutline> TrueTypeFont::glyphOutline(char32_t codePoint) const
     funcs.shift = 0;
     funcs.delta = 0;
     OutlineSink sink;
+    sink.withText = withOutlineText;
     if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) {
         return std::nullopt;
     }

@@ -40,8 +40,9 @@ class TrueTypeFont {
     std::optional<QSet<char32_t>> characterMapCodePoints() const;
     // The outline of the glyph that the character map gives the code point;
     // nothing when the map lacks it or the glyph cannot be loaded. A mapped
-    // glyph without contours (a space) gives an empty outline.
-    std::optional<GlyphOutline> glyphOutline(char32_t codePoint) const;
+    // glyph without contours (a space) gives an empty outline. The outline
+    // text is left empty unless asked for.
+    std::optional<GlyphOutline> glyphOutline(char32_t codePoint, bool withOutlineText = true) const;
 
   private:
     struct Impl;

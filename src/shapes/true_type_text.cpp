@@ -1,6 +1,7 @@
 #include "shapes/true_type_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "shapes/text_layout.h"
@@ -28,7 +29,7 @@ double effectiveStep(double step) {
 // returns whether it placed the glyph; an unplaced glyph leaves a blank.
 template <typename Place>
 void layOutGlyphs(const TrueTypeFont& font, const QSet<char32_t>& supportedRunes,
-                  const QString& text, double heightMm, Place place) {
+                  const QString& text, double heightMm, bool withOutlineText, Place place) {
     const double s = heightMm / layoutUnitsPerEm(font.unitsPerEm());
     const double blank = kSpaceAdvance * heightMm;
     double y0 = 0;
@@ -37,7 +38,8 @@ void layOutGlyphs(const TrueTypeFont& font, const QSet<char32_t>& supportedRunes
         for (char32_t rune : codePointsOf(line)) {
             double advance = blank;
             if (rune != U' ') {
-                const std::optional<GlyphOutline> glyph = glyphForRune(font, supportedRunes, rune);
+                const std::optional<GlyphOutline> glyph =
+                    glyphForRune(font, supportedRunes, rune, withOutlineText);
                 if (glyph && hasArea(glyph->bounds)) {
                     const double width = glyph->bounds.width() * s;
                     const double height = glyph->bounds.height() * s;
@@ -51,6 +53,32 @@ void layOutGlyphs(const TrueTypeFont& font, const QSet<char32_t>& supportedRunes
         }
         y0 += kLinePitch * heightMm;
     }
+}
+
+// A finite decimal number written in ASCII ("-12", "3.25", "1e3", "+4"),
+// read independently of the locale; nothing for anything else.
+std::optional<double> readDecimal(QStringView text) {
+    char buffer[64];
+    if (text.isEmpty() || text.size() >= static_cast<qsizetype>(sizeof buffer)) {
+        return std::nullopt;
+    }
+    qsizetype length = 0;
+    for (QChar c : text) {
+        if (c.unicode() > 0x7F) {
+            return std::nullopt;
+        }
+        buffer[length++] = static_cast<char>(c.unicode());
+    }
+    const char* begin = buffer;
+    if (*begin == '+') {
+        ++begin;
+    }
+    double value = 0;
+    const auto result = std::from_chars(begin, buffer + length, value);
+    if (result.ec != std::errc() || result.ptr != buffer + length || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 double distance(QPointF a, QPointF b) {
@@ -71,12 +99,13 @@ QTransform scaleFlipMatrix(double s) {
 }
 
 std::optional<GlyphOutline> glyphForRune(const TrueTypeFont& font,
-                                         const QSet<char32_t>& supportedRunes, char32_t rune) {
+                                         const QSet<char32_t>& supportedRunes, char32_t rune,
+                                         bool withOutlineText) {
     if (supportedRunes.contains(rune)) {
-        return font.glyphOutline(rune);
+        return font.glyphOutline(rune, withOutlineText);
     }
     if (supportedRunes.contains(kQuestionMark)) {
-        return font.glyphOutline(kQuestionMark);
+        return font.glyphOutline(kQuestionMark, withOutlineText);
     }
     return std::nullopt;
 }
@@ -84,7 +113,7 @@ std::optional<GlyphOutline> glyphForRune(const TrueTypeFont& font,
 Path2D buildTtfPath(const TrueTypeFont& font, const QSet<char32_t>& supportedRunes,
                     const QString& normalizedText, double heightMm) {
     Path2D path;
-    layOutGlyphs(font, supportedRunes, normalizedText, heightMm,
+    layOutGlyphs(font, supportedRunes, normalizedText, heightMm, false,
                  [&path](const GlyphOutline& glyph, double s, QPointF pen) {
                      // Leftmost ink at the pen, scaled and flipped to y down.
                      const QTransform place = QTransform::fromTranslate(-glyph.bounds.left(), 0) *
@@ -102,7 +131,7 @@ std::vector<PolylineContour> buildTtfPolylines(const TrueTypeFont& font,
                                                bool italic, double step) {
     step = effectiveStep(step);
     std::vector<PolylineContour> contours;
-    layOutGlyphs(font, supportedRunes, normalizedText, heightMm,
+    layOutGlyphs(font, supportedRunes, normalizedText, heightMm, true,
                  [&](const GlyphOutline& glyph, double s, QPointF pen) {
                      if (glyph.svgPath.trimmed().isEmpty()) {
                          return false;
@@ -120,12 +149,18 @@ std::vector<double> parseSvgNumbers(QStringView token) {
     if (token.isEmpty()) {
         return numbers;
     }
-    for (QStringView piece : token.mid(1).split(QLatin1Char(','))) {
-        bool ok = false;
-        const double value = piece.trimmed().toDouble(&ok);
-        if (ok && std::isfinite(value)) {
-            numbers.push_back(value);
+    const QStringView rest = token.mid(1);
+    qsizetype start = 0;
+    while (start <= rest.size()) {
+        qsizetype end = rest.indexOf(QLatin1Char(','), start);
+        if (end < 0) {
+            end = rest.size();
         }
+        if (const std::optional<double> value =
+                readDecimal(rest.mid(start, end - start).trimmed())) {
+            numbers.push_back(*value);
+        }
+        start = end + 1;
     }
     return numbers;
 }

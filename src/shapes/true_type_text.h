@@ -29,9 +29,11 @@ double layoutUnitsPerEm(std::optional<double> headerValue);
 // millimetres, y down).
 QTransform scaleFlipMatrix(double s);
 
-// The outline of a code point, else of "?", else nothing.
+// The outline of a code point, else of "?", else nothing; with the outline
+// text only when asked for.
 std::optional<GlyphOutline> glyphForRune(const TrueTypeFont& font,
-                                         const QSet<char32_t>& supportedRunes, char32_t rune);
+                                         const QSet<char32_t>& supportedRunes, char32_t rune,
+                                         bool withOutlineText);
 
 // The glyph outlines with their curves, without italic.
 Path2D buildTtfPath(const TrueTypeFont& font, const QSet<char32_t>& supportedRunes,

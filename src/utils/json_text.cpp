@@ -51,6 +51,47 @@ std::string formatJsonReal(double value) {
 
 namespace {
 
+// JSON string literal: quotes, backslash and control characters escaped, the
+// rest (UTF-8 included) copied as it is.
+void appendQuoted(const std::string& text, std::string& out) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out.push_back(kHex[(c >> 4) & 0xF]);
+                    out.push_back(kHex[c & 0xF]);
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
 void encodeInto(const Json& value, bool indented, int depth, std::string& out) {
     const auto newline = [&](int level) {
         if (indented) {
@@ -72,7 +113,7 @@ void encodeInto(const Json& value, bool indented, int depth, std::string& out) {
                 }
                 first = false;
                 newline(depth + 1);
-                out += Json(it.key()).dump();
+                appendQuoted(it.key(), out);
                 out += indented ? ": " : ":";
                 encodeInto(it.value(), indented, depth + 1, out);
             }
@@ -99,6 +140,9 @@ void encodeInto(const Json& value, bool indented, int depth, std::string& out) {
             out.push_back(']');
             return;
         }
+        case Json::value_t::string:
+            appendQuoted(value.get_ref<const std::string&>(), out);
+            return;
         case Json::value_t::number_float:
             out += formatJsonReal(value.get<double>());
             return;

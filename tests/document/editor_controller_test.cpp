@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "document/qt_print.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
@@ -130,6 +133,28 @@ TEST_F(EditorControllerTest, SetGcodeOriginSnapsToTheGridInsideTheWorkArea) {
     EXPECT_EQ(controller.gcodeOriginMm(), QPointF(10, 10));
     controller.setGcodeOrigin(QPointF(-3, 9999));
     EXPECT_EQ(controller.gcodeOriginMm(), QPointF(0, 650));
+}
+
+TEST_F(EditorControllerTest, NonFiniteTypedValuesAreIgnored) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double ppm = controller.ppm;
+    const int before = notifications;
+    controller.setPpm(QPointF(0, 0), nan);
+    controller.zoomAt(QPointF(0, 0), inf);
+    controller.panBy(QPointF(nan, 0));
+    controller.setGridStepMm(nan);
+    controller.setPlateThicknessMm(inf);
+    controller.setWorkArea(QSizeF(nan, 10));
+    controller.setGcodeOrigin(QPointF(0, -inf));
+    controller.applyMachineConfig(MachineProfile::custom, QSizeF(10, 10), nan);
+    EXPECT_EQ(notifications, before);
+    EXPECT_EQ(controller.ppm, ppm);
+    EXPECT_EQ(controller.gridStepMm, 10);
+    EXPECT_EQ(controller.plateThicknessMm(), 18);
+    EXPECT_EQ(controller.workAreaMm(), QSizeF(420, 650));
+    EXPECT_EQ(controller.gcodeOriginMm(), QPointF(0, 650));
+    EXPECT_EQ(controller.maxTravelSpeedMmMin, 4000);
 }
 
 TEST_F(EditorControllerTest, TransferSelectionKeepsLayoutPositionAndSelection) {

@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include "shapes/circle_item.h"
+#include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/text_item.h"
 
 namespace quarv::testing {
 
@@ -41,7 +43,17 @@ void buildGoldenDocument(DocumentFixture& fixture) {
     circle->contourGroupId = "grp_1";
     mill.applyTo(circle->machining);
     circle->machining.contourTabsMm = {QPointF(280.5, 300), QPointF(220.5, 300)};
-    c.foamPlateaus[0]->shapes = {rect, circle};
+    PathItemOptions pathOptions;
+    pathOptions.rotationDeg = 30;
+    pathOptions.scaleX = 1.5;
+    pathOptions.cornerRadiiMm = std::vector<double>{4, 0, 2.5, 0};
+    pathOptions.linkedSegments = std::vector<std::vector<int>>{{0, 2}};
+    auto path = std::make_shared<PathItem>(
+        "path_0003", QPointF(150, 400),
+        std::vector<QPointF>{{-20, -10}, {20, -10}, {20, 10}, {-20, 10}}, true, pathOptions);
+    auto text = std::make_shared<TextItem>("text_0004", QPointF(300, 500), "Quarv é \"1\"", 12.5,
+                                           TextVectorFont::robotoBold, true);
+    c.foamPlateaus[0]->shapes = {rect, circle, path, text};
     c.foamPlateaus[0]->gcodeOriginMm = QPointF(10, 640);
 
     c.ppm = 1.25;
@@ -50,7 +62,7 @@ void buildGoldenDocument(DocumentFixture& fixture) {
     c.showShapeNames = true;
     c.machineProfile = MachineProfile::k31;
     fixture.page.defaultToolPresetId = "tool_a";
-    fixture.page.executionOrderShapeIds = {"circle_0002", "rect_0001"};
+    fixture.page.executionOrderShapeIds = {"circle_0002", "rect_0001", "path_0003", "text_0004"};
 }
 
 QByteArray readTestFile(const QString& relativePath) {

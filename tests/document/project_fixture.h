@@ -35,8 +35,9 @@ struct DocumentFixture {
     std::chrono::system_clock::time_point savedAt{std::chrono::microseconds(1714571112123000)};
 };
 
-// The document of the golden file: one plateau with a rectangle and a
-// circle in a contour group, a two-entry tool library and a default tool.
+// The document of the golden file: one plateau with a rectangle, a
+// circle in a contour group, a closed path with rounded corners and a text,
+// a two-entry tool library and a default tool.
 void buildGoldenDocument(DocumentFixture& fixture);
 
 QByteArray readTestFile(const QString& relativePath);

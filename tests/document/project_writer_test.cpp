@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
@@ -79,7 +81,7 @@ TEST(ProjectWriterTest, FileFieldsDescribeTheFirstPlateauWhileTheSecondIsActive)
     EXPECT_EQ(root["canvas"]["workArea"], Json::parse(R"({"width":420.0,"height":650.0})"));
     EXPECT_EQ(root["canvas"]["plateThicknessMm"], 18.0);
     EXPECT_EQ(root["canvas"]["gcodeOriginMm"], Json::parse(R"({"x":10.0,"y":640.0})"));
-    EXPECT_EQ(root["shapes"].size(), 2u);
+    EXPECT_EQ(root["shapes"].size(), 4u);
     EXPECT_EQ(root["shapes"][0]["id"], "rect_0001");
     // The layout origin's screen position, not the active plateau's.
     EXPECT_EQ(root["canvas"]["pan"], Json::parse(R"({"x":12.0,"y":34.0})"));
@@ -139,6 +141,18 @@ TEST(ProjectWriterTest, ShapeFormsOfLinesAndWatermarks) {
     EXPECT_EQ(w["isMachiningEnabled"], false);
     EXPECT_EQ(encodeJson(w["cropRectPx"], false),
               R"({"left":1.0,"top":2.0,"width":3.0,"height":4.0})");
+}
+
+TEST(ProjectWriterTest, NonFiniteValueIsWrittenAsNullAndReadsAsItsDefault) {
+    RectItem rect("rect_0001", QPointF(10, 10), std::nan(""), 20);
+    rect.machining.depthMm = std::numeric_limits<double>::infinity();
+    const std::string text = encodeJson(serializeShape(rect), false);
+    EXPECT_NE(text.find(R"("widthMm":null)"), std::string::npos);
+    EXPECT_NE(text.find(R"("depthMm":null)"), std::string::npos);
+    const ShapePtr back = deserializeShape(Json::parse(text));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(static_cast<const RectItem&>(*back).widthMm, 100);
+    EXPECT_EQ(back->machining.depthMm, 10);
 }
 
 TEST(ProjectWriterTest, PreviewSignatureIgnoresNameAndLabels) {

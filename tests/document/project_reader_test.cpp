@@ -1,0 +1,356 @@
+#include "document/project_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "document/project_fixture.h"
+#include "document/qt_print.h"
+#include "document/shape_json.h"
+#include "shapes/circle_item.h"
+#include "shapes/line_item.h"
+#include "shapes/path_item.h"
+#include "shapes/rect_item.h"
+#include "shapes/text_item.h"
+#include "shapes/watermark_item.h"
+#include "utils/format_error.h"
+
+namespace quarv {
+namespace {
+
+using testing::DocumentFixture;
+
+QString loadError(DocumentFixture& fixture, const QByteArray& bytes) {
+    try {
+        fixture.reader.loadProjectFromMap(decodeProjectText(bytes));
+    } catch (const FormatError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+// A minimal current file around the given plateau list text.
+QByteArray withPlateaus(const std::string& plateaus) {
+    return QByteArray::fromStdString(R"({"format":"qrv","shapes":[],"foamPlateaus":)" + plateaus +
+                                     "}");
+}
+
+const char* const kPlateau =
+    R"({"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[]})";
+
+TEST(ProjectReaderTest, BrokenFilesAreRefusedAndLeaveTheDocumentAsItWas) {
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    std::string manyPlateaus = "[";
+    for (int i = 0; i < 26; ++i) {
+        manyPlateaus += (i ? "," : "") + std::string(kPlateau);
+    }
+    manyPlateaus += "]";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString message;  // a prefix of the message
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "format: qrv", "Invalid JSON: "},
+        {"truncated", R"({"format":"qrv","shapes":[)", "Invalid JSON: "},
+        {"empty file", "", "Invalid JSON: "},
+        {"list root", "[1,2]", "Invalid project root."},
+        {"text root", "\"qrv\"", "Invalid project root."},
+        {"bad UTF-8", "{\"format\":\"qrv\",\"shapes\":[],\"x\":\"\xC3\x28\"}",
+         "Invalid UTF-8 text."},
+        {"deep nesting", QByteArray::fromStdString(deep), "Invalid JSON: nesting too deep."},
+        {"huge number", R"({"shapes":[],"canvas":{"ppm":1e400}})", "Invalid JSON: "},
+        {"wrong format", R"({"format":"QRV","shapes":[]})", "Unsupported format: QRV"},
+        {"no shapes", R"({"format":"qrv","foamPlateaus":[]})", "Missing \"shapes\" list."},
+        {"shapes not a list", R"({"shapes":{}})", "Missing \"shapes\" list."},
+        {"plateaus null", withPlateaus("null"), "Un projet peut contenir au maximum 25 plateaux."},
+        {"26 plateaus", withPlateaus(manyPlateaus),
+         "Un projet peut contenir au maximum 25 plateaux."},
+        {"older plateaus fail too", R"({"shapes":[],"oltPlateaus":[{"id":"p"}]})",
+         "Plateau invalide."},
+        {"huge plateau",
+         withPlateaus(
+             R"([{"id":"p1","size":{"width":1e308,"height":300},"thickness":20,"shapes":[]}])"),
+         "Dimensions de plateau invalides."},
+        {"duplicate shape ids across plateaus",
+         withPlateaus(
+             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[{"type":"circle","id":"c"}]},)"
+             R"({"id":"p2","size":{"width":400,"height":300},"thickness":20,"shapes":[{"type":"circle","id":"c"}]}])"),
+         "Contour invalide ou dupliqué."},
+        {"empty watermark in a plateau",
+         withPlateaus(
+             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[{"type":"watermark","imageBase64":"","imageSizePx":{"width":1,"height":1}}]}])"),
+         "Contour invalide ou dupliqué."},
+        {"bad older stock", R"({"shapes":[],"oltFoamStock":{"shape":"star"}})",
+         "Invalid foam outline."},
+    };
+    for (const Case& c : cases) {
+        DocumentFixture fixture;
+        testing::buildGoldenDocument(fixture);
+        const std::string before = encodeProjectFile(fixture.serialize());
+        const QString error = loadError(fixture, c.bytes);
+        EXPECT_TRUE(!error.isEmpty() && error.startsWith(c.message))
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(encodeProjectFile(fixture.serialize()), before) << c.name;
+    }
+}
+
+TEST(ProjectReaderTest, LegacyFileBuildsOnePlateauFromTheOlderKeys) {
+    DocumentFixture fixture;
+    fixture.controller.enablePlateaus();
+    IdGenerator::resetForTesting(0);
+    ASSERT_EQ(loadError(fixture, testing::readTestFile("document/legacy_two_shapes.qrv")),
+              QString());
+    const EditorController& c = fixture.controller;
+    ASSERT_EQ(c.foamPlateaus.size(), 1u);
+    const FoamPlateau& plateau = *c.foamPlateaus[0];
+    EXPECT_EQ(plateau.id, QStringLiteral("plateau_1"));
+    EXPECT_EQ(plateau.size, QSizeF(300.5, 200));
+    EXPECT_EQ(plateau.thickness, 18);
+    EXPECT_EQ(plateau.gcodeOriginMm, QPointF(-5, 500));
+    EXPECT_EQ(plateau.stock, FoamStock(FoamStockShape::round, {}, 0xFF000000u, 0xFFB01820u));
+    EXPECT_EQ(c.activePlateau(), c.foamPlateaus[0]);
+    EXPECT_EQ(c.baseGcodeOriginMm, QPointF(0, 200));
+    EXPECT_EQ(c.gridStepMm, 1);
+    EXPECT_FALSE(c.showGrid);
+    EXPECT_TRUE(c.snapToGrid);
+    EXPECT_EQ(c.selectionTolerancePx, 2);
+    EXPECT_EQ(c.contourFillColor, 0xFF336699u);
+    EXPECT_EQ(c.machineProfile, MachineProfile::custom);
+    EXPECT_TRUE(c.cameraInitialized);
+
+    // The older watermark first, then the readable shapes in file order.
+    const ShapeList& shapes = plateau.shapes;
+    ASSERT_EQ(shapes.size(), 5u);
+    const auto& watermark = static_cast<const WatermarkItem&>(*shapes[0]);
+    EXPECT_EQ(watermark.type(), ShapeType::watermark);
+    EXPECT_EQ(watermark.name, QStringLiteral("Image filigrane"));
+    EXPECT_EQ(watermark.position, QPointF(60, 45));
+    EXPECT_EQ(watermark.opacity, 1);
+    EXPECT_EQ(watermark.imageSizePx, QSizeF(1, 1));
+    EXPECT_FALSE(watermark.isMachiningEnabled);
+
+    const auto& rect = static_cast<const RectItem&>(*shapes[1]);
+    EXPECT_EQ(rect.id(), QStringLiteral("rect_0007"));
+    EXPECT_EQ(rect.position, QPointF(10.5, 20));
+    EXPECT_EQ(rect.widthMm, 30);
+    EXPECT_EQ(rect.heightMm, 100);
+    EXPECT_EQ(rect.nameLabelTextSizeMm, 40);
+    EXPECT_EQ(rect.depthLabelTextSizeMm, 7);
+    EXPECT_EQ(rect.machining.area, CutArea::contour);
+    EXPECT_EQ(rect.machining.toolOverlapPercent, 95);
+    EXPECT_EQ(rect.machining.pocketFinishDirection, CutDirection::climb);
+    EXPECT_EQ(rect.machining.contourTabWidthMm, 0);
+    EXPECT_TRUE(rect.machining.pocketFinishEnabled);
+
+    // The repeated id gets a fresh one past every id of the file; a height
+    // of "NaN" is unreadable and takes the default.
+    const auto& copy = static_cast<const RectItem&>(*shapes[2]);
+    EXPECT_EQ(copy.id(), QStringLiteral("rect_0010"));
+    EXPECT_EQ(copy.name, QStringLiteral("copy"));
+    EXPECT_EQ(copy.heightMm, 100);
+
+    EXPECT_EQ(shapes[3]->type(), ShapeType::line);
+    EXPECT_EQ(static_cast<const LineItem&>(*shapes[3]).worldPoints(),
+              (std::vector<QPointF>{{0, 0}, {30, 40}}));
+    EXPECT_EQ(shapes[4]->type(), ShapeType::circle);
+    EXPECT_EQ(static_cast<const CircleItem&>(*shapes[4]).radiusMm, 12);
+
+    EXPECT_EQ(fixture.page.executionOrderShapeIds,
+              (std::vector<QString>{"rect_0007", "rect_0010", "path_0009", shapes[4]->id()}));
+    EXPECT_EQ(c.toolLibrary.size(), 4u);
+    EXPECT_EQ(c.toolLibrary[0].name, QStringLiteral("Fraise 2 mm"));
+    EXPECT_GE(IdGenerator::current(), 10);
+}
+
+TEST(ProjectReaderTest, IdCounterIsRaisedPastLoadedIdsButNotToOverflow) {
+    DocumentFixture fixture;
+    IdGenerator::resetForTesting(0);
+    fixture.reader.loadProjectFromMap(
+        Json::parse(R"({"shapes":[{"type":"circle","id":"circle_0041"},)"
+                    R"({"type":"circle","id":"circle_9223372036854775807"}]})"));
+    EXPECT_EQ(IdGenerator::current(), 41);
+    EXPECT_EQ(IdGenerator::next(QStringLiteral("rect")), QStringLiteral("rect_0042"));
+}
+
+TEST(ProjectReaderTest, SnapshotKeepsActivePlateauZoomAndLayoutOriginOnScreen) {
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    const PlateauPtr second = c.addPlateau(QSizeF(200, 100), std::nullopt, 7);
+    c.ppm = 3;
+    c.pan = QPointF(500, 60);
+    const QPointF layoutOrigin = c.pan - c.activeOffset() * c.ppm;
+    const Json snapshot = fixture.serialize({false, false});
+    c.activatePlateau(c.foamPlateaus[0]);
+    c.activatePlateau(second);
+    c.setSelection({c.foamPlateaus[0]->shapes[0]});
+    fixture.reader.loadProjectFromMap(snapshot);
+    EXPECT_EQ(c.activePlateau()->id, QStringLiteral("plateau_2"));
+    EXPECT_EQ(c.ppm, 3);
+    EXPECT_EQ(c.pan - c.activeOffset() * c.ppm, layoutOrigin);
+    EXPECT_TRUE(c.selection.empty());
+}
+
+TEST(ProjectReaderTest, ActivePlateauFallsBackToTheOlderKeyThenTheFirst) {
+    const char* const twoPlateaus =
+        R"([{"id":"a","size":{"width":100,"height":100},"thickness":5,"shapes":[]},)"
+        R"({"id":"b","size":{"width":100,"height":100},"thickness":5,"shapes":[]}])";
+    const std::vector<std::pair<std::string, QString>> cases = {
+        {R"("activePlateauId":"b",)", "b"},
+        {R"("activePlateauId":null,"oltActivePlateauId":"b",)", "b"},
+        {R"("activePlateauId":"zz",)", "a"},
+    };
+    for (const auto& [keys, expected] : cases) {
+        DocumentFixture fixture;
+        fixture.reader.loadProjectFromMap(
+            Json::parse("{" + keys + R"("shapes":[],"foamPlateaus":)" + twoPlateaus + "}"));
+        EXPECT_EQ(fixture.controller.activePlateau()->id, expected) << keys;
+        EXPECT_EQ(fixture.controller.foamPlateaus[1]->offset, QPointF(200, 0));
+        EXPECT_EQ(fixture.controller.foamPlateaus[1]->stock, EditorController::defaultStock());
+    }
+}
+
+TEST(ProjectReaderTest, EmptyPlateauListLoadsNoPlateau) {
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    fixture.reader.loadProjectFromMap(
+        Json::parse(R"({"shapes":[{"type":"circle"}],"foamPlateaus":[]})"));
+    EXPECT_TRUE(fixture.controller.foamPlateaus.empty());
+    EXPECT_EQ(fixture.controller.activePlateau(), nullptr);
+    EXPECT_EQ(fixture.serialize()["shapes"], Json::array());
+}
+
+TEST(ProjectReaderTest, ToolLibraryLinksAndPreferencesFollowTheFile) {
+    DocumentFixture fixture;
+    fixture.page.defaultToolPresetId = "gone";
+    fixture.reader.loadProjectFromMap(Json::parse(R"({
+        "shapes": [],
+        "toolLibrary": [{"id": "t1", "name": "Laser", "kind": "laser", "laserPowerPercent": 70}, 3],
+        "defaultToolPresetId": " t1 ",
+        "foamPlateaus": [{"id": "p", "size": {"width": 100, "height": 100}, "thickness": 5,
+          "shapes": [
+            {"type": "circle", "id": "c1", "machining": {"toolPresetId": "t1", "area": "contourOutside"}},
+            {"type": "circle", "id": "c2", "machining": {"toolPresetId": "t9", "spindleRpm": 5}}]}]})"));
+    const EditorController& c = fixture.controller;
+    ASSERT_EQ(c.toolLibrary.size(), 1u);
+    EXPECT_EQ(fixture.page.defaultToolPresetId, QStringLiteral("t1"));
+    const ShapeList& shapes = c.foamPlateaus[0]->shapes;
+    EXPECT_EQ(shapes[0]->machining.toolType, ToolType::laser);
+    EXPECT_EQ(shapes[0]->machining.laserPowerPercent, 70);
+    EXPECT_EQ(shapes[0]->machining.area, CutArea::contour);
+    EXPECT_FALSE(shapes[1]->machining.toolPresetId.has_value());
+    EXPECT_EQ(shapes[1]->machining.spindleRpm, 5);
+    EXPECT_EQ(fixture.store.loadToolLibraryFromPrefs(), c.toolLibrary);
+    EXPECT_EQ(fixture.store.loadDefaultToolPresetIdFromPrefs(), QStringLiteral("t1"));
+}
+
+TEST(ProjectReaderTest, WatermarkImagesAreDecodedOnEveryPlateau) {
+    DocumentFixture fixture;
+    const std::string png =
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+        "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+    const std::string watermark = R"({"type":"watermark","imageBase64":")" + png +
+                                  R"(","imageSizePx":{"width":1,"height":1}})";
+    std::vector<std::shared_ptr<WatermarkItem>> started;
+    fixture.reader.decodeWatermarkImage = [&started](const std::shared_ptr<WatermarkItem>& w) {
+        started.push_back(w);
+    };
+    fixture.reader.loadProjectFromMap(
+        Json::parse(R"({"shapes":[],"foamPlateaus":[)"
+                    R"({"id":"a","size":{"width":100,"height":100},"thickness":5,"shapes":[)" +
+                    watermark +
+                    R"(]},)"
+                    R"({"id":"b","size":{"width":100,"height":100},"thickness":5,"shapes":[)" +
+                    watermark + R"(]}]})"));
+    ASSERT_EQ(started.size(), 2u);
+    for (const auto& w : started) {
+        attachWatermarkImage(fixture.controller, w);
+        EXPECT_TRUE(w->image.has_value());
+    }
+    // A watermark that left the document is not given its image.
+    auto orphan = std::static_pointer_cast<WatermarkItem>(deserializeShape(Json::parse(watermark)));
+    attachWatermarkImage(fixture.controller, orphan);
+    EXPECT_FALSE(orphan->image.has_value());
+}
+
+TEST(ProjectReaderTest, ShapeReaderDefaultsAndRefusals) {
+    struct Case {
+        const char* json;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {R"({"type":"rect"})", true},
+        {R"({"type":" rect "})", true},
+        {R"({"type":"Rect"})", false},
+        {R"({"type":""})", false},
+        {R"({"type":"watermark","imageBase64":"YWJj","imageSizePx":{"width":0,"height":5}})",
+         false},
+        {R"({"type":"watermark","imageBase64":"@@@","imageSizePx":{"width":5,"height":5}})", false},
+        {R"({"type":"watermark","imageBase64":"YWJj","imageSizePx":{"width":5,"height":5}})", true},
+        {R"({"type":"path","basePoints":[{"x":0,"y":0}]})", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(deserializeShape(Json::parse(c.json)) != nullptr, c.read) << c.json;
+    }
+    const ShapePtr line = deserializeShape(Json::parse(
+        R"({"type":"path","id":"p","closed":false,"scaleX":2,"scaleY":1,"rotationDeg":90,
+            "position":{"x":100,"y":50},"basePoints":[{"x":0,"y":0},{"x":10,"y":0}]})"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->type(), ShapeType::line);
+    const std::vector<QPointF> ends = static_cast<const LineItem&>(*line).worldPoints();
+    EXPECT_NEAR(ends[0].x(), 100, 1e-9);
+    EXPECT_NEAR(ends[1].x(), 100, 1e-9);
+    EXPECT_NEAR(ends[1].y(), 70, 1e-9);
+    const ShapePtr watermark = deserializeShape(Json::parse(
+        R"({"type":"watermark","imageBase64":"YWJj","imageSizePx":{"width":5,"height":5},"isMachiningEnabled":true,"opacity":-1})"));
+    EXPECT_FALSE(watermark->isMachiningEnabled);
+    EXPECT_EQ(static_cast<const WatermarkItem&>(*watermark).opacity, 0);
+}
+
+TEST(ProjectReaderTest, PathsAndTextsFromCurrentAndOlderForms) {
+    const ShapePtr square = deserializeShape(Json::parse(
+        R"({"type":"path","id":"path_0001","closed":"true","simplificationMinDistancePercent":10,
+            "basePoints":[{"x":0,"y":0},{"x":20,"y":0},{"x":20,"y":20},{"x":0,"y":20}],
+            "cornerRadiiMm":[1,"2,5"],"linkedSegments":[{"a":0,"b":2},[3,1],[1]],
+            "simplificationAlgorithm":"visvalingamWhyatt","useBezierInterpolation":1})"));
+    ASSERT_NE(square, nullptr);
+    ASSERT_EQ(square->type(), ShapeType::path);
+    const auto& path = static_cast<const PathItem&>(*square);
+    EXPECT_TRUE(path.closed());
+    EXPECT_EQ(path.simplificationMinDistanceMm(), 2);
+    EXPECT_EQ(path.cornerRadiiMm(), (std::vector<double>{1, 2.5, 0, 0}));
+    EXPECT_EQ(path.linkedSegments(), (std::vector<std::vector<int>>{{0, 2}, {1, 3}}));
+    EXPECT_EQ(path.simplificationAlgorithm(), PathSimplificationAlgorithm::visvalingamWhyatt);
+    EXPECT_TRUE(path.useBezierInterpolation);
+
+    const ShapePtr older = deserializeShape(Json::parse(
+        R"({"type":"path","id":"path_0002","closed":true,
+            "worldPoints":[{"x":100,"y":100},{"x":140,"y":100},{"x":120,"y":130}]})"));
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(older->position, QPointF(120, 115));
+    EXPECT_EQ(static_cast<const PathItem&>(*older).worldPoints(),
+              (std::vector<QPointF>{{100, 100}, {140, 100}, {120, 130}}));
+
+    const ShapePtr text = deserializeShape(Json::parse(R"({"type":"text","fontFamily":"comic"})"));
+    ASSERT_NE(text, nullptr);
+    const auto& t = static_cast<const TextItem&>(*text);
+    EXPECT_EQ(t.text, QString());
+    EXPECT_EQ(t.heightMm, 10);
+    EXPECT_FALSE(t.italic);
+    EXPECT_EQ(t.fontFamily, TextVectorFont::monoLine);
+}
+
+TEST(ProjectReaderTest, SimplificationMinimumDistanceFromTheOlderPercentage) {
+    const std::vector<QPointF> square = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
+    EXPECT_EQ(readSimplificationMinDistanceMm(
+                  Json::parse(R"({"simplificationMinDistancePercent":10})"), square, true, 1, 1),
+              2);
+    EXPECT_EQ(readSimplificationMinDistanceMm(Json::parse(R"({"simplificationMinDistanceMm":30})"),
+                                              square, true, 1, 1),
+              10);
+    EXPECT_EQ(readSimplificationMinDistanceMm(Json::object(), square, true, 1, 1), 1);
+    EXPECT_EQ(averagePointDistanceMm({{0, 0}, {0, 0}, {3, 4}}, false, 1, 1), 5);
+}
+
+}  // namespace
+}  // namespace quarv

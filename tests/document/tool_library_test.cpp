@@ -1,0 +1,200 @@
+#include "document/tool_library.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "document/project_fixture.h"
+#include "document/qt_print.h"
+#include "shapes/circle_item.h"
+#include "shapes/line_item.h"
+#include "shapes/rect_item.h"
+#include "shapes/watermark_item.h"
+
+namespace quarv {
+namespace {
+
+class ToolLibraryTest : public ::testing::Test {
+  protected:
+    ToolLibraryTest() {
+        fixture.controller.enablePlateaus();
+        fixture.controller.addListener([this] { ++notifications; });
+    }
+
+    // The page's start-up: built-ins seeded, then the stored library loaded.
+    void startUp() {
+        fixture.tools.ensureDefaultToolPresets();
+        fixture.tools.initPersistentToolLibrary();
+    }
+
+    QString stored(const char* key) { return fixture.settings.value(key).toString(); }
+
+    const ToolPreset& preset(const char* name) {
+        for (const ToolPreset& p : fixture.controller.toolLibrary) {
+            if (p.name == QLatin1String(name)) {
+                return p;
+            }
+        }
+        throw std::runtime_error("no such preset");
+    }
+
+    testing::DocumentFixture fixture;
+    int notifications = 0;
+};
+
+TEST_F(ToolLibraryTest, BuiltInPresetsInTableOrder) {
+    const std::vector<ToolPreset> presets = buildDefaultToolPresets();
+    ASSERT_EQ(presets.size(), 4u);
+    const QRegularExpression idForm(QStringLiteral("^tool_\\d{16}_\\d{1,7}$"));
+    std::vector<QString> names;
+    for (const ToolPreset& p : presets) {
+        names.push_back(p.name);
+        EXPECT_TRUE(idForm.match(p.id).hasMatch()) << p.id.toStdString();
+        EXPECT_EQ(p.vBitAngleDeg, 90);
+    }
+    EXPECT_EQ(names,
+              (std::vector<QString>{"Fraise 2 mm", "Fraise 3 mm", "Fraise 6 mm", "Laser diode"}));
+    const ToolPreset& laser = presets[3];
+    EXPECT_EQ(laser.kind, ToolType::laser);
+    EXPECT_EQ(laser.diameterMm, 0.2);
+    EXPECT_EQ(laser.laserPowerPercent, 50);
+    EXPECT_EQ(laser.feedRateMmMin, 1800);
+    EXPECT_EQ(laser.overlapPercent, 70);
+    EXPECT_EQ(presets[0].passDepthMm, 0.6);
+    EXPECT_EQ(presets[2].plungeRateMmMin, 350);
+}
+
+TEST_F(ToolLibraryTest, FirstRunOrDamagedStoreKeepsAndWritesTheBuiltIns) {
+    for (const char* storedText : {"", "   ", "not json", R"({"id":"x"})"}) {
+        testing::DocumentFixture local;
+        if (*storedText != '\0') {
+            local.settings.setValue(ToolLibraryStore::kLibraryKey, storedText);
+        }
+        local.tools.ensureDefaultToolPresets();
+        const std::vector<ToolPreset> seeded = local.controller.toolLibrary;
+        local.tools.initPersistentToolLibrary();
+        EXPECT_EQ(local.controller.toolLibrary, seeded) << storedText;
+        EXPECT_EQ(local.store.loadToolLibraryFromPrefs(), seeded) << storedText;
+        EXPECT_FALSE(local.settings.contains(ToolLibraryStore::kDefaultPresetKey));
+    }
+}
+
+TEST_F(ToolLibraryTest, StoredListSkipsNonMapsAndIsNotWrittenBackAtStartUp) {
+    const QString text = R"([5, {"name":"Mine","diameterMm":"4,5"}, {"id":"k","kind":"vBit"}])";
+    fixture.settings.setValue(ToolLibraryStore::kLibraryKey, text);
+    fixture.settings.setValue(ToolLibraryStore::kDefaultPresetKey, "absent");
+    startUp();
+    const auto& library = fixture.controller.toolLibrary;
+    ASSERT_EQ(library.size(), 2u);
+    EXPECT_EQ(library[0].name, QStringLiteral("Mine"));
+    EXPECT_EQ(library[0].diameterMm, 4.5);
+    EXPECT_TRUE(library[0].id.startsWith(QStringLiteral("tool_")));
+    EXPECT_EQ(library[1].id, QStringLiteral("k"));
+    EXPECT_EQ(stored(ToolLibraryStore::kLibraryKey), text);
+    EXPECT_FALSE(fixture.page.defaultToolPresetId.has_value());
+    EXPECT_FALSE(fixture.settings.contains(ToolLibraryStore::kDefaultPresetKey));
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(ToolLibraryTest, EditingAPresetReachesLinkedShapesOnEveryPlateau) {
+    startUp();
+    const ToolPreset mill = preset("Fraise 3 mm");
+    auto linked = std::make_shared<RectItem>("rect_0001", QPointF(), 10, 10);
+    fixture.tools.applyPresetToShape(*linked, mill.id);
+    auto unlinked = std::make_shared<RectItem>("rect_0002", QPointF(), 10, 10);
+    mill.applyTo(unlinked->machining);
+    unlinked->machining.toolPresetId.reset();
+    fixture.controller.foamPlateaus[0]->shapes = {unlinked};
+    fixture.controller.addPlateau(QSizeF(100, 100), std::nullopt, 5)->shapes = {linked};
+
+    fixture.controller.upsertToolPreset(mill.copyWith({.feedRateMmMin = 2222}));
+    fixture.tools.syncShapesLinkedToPreset(mill.id);
+    EXPECT_EQ(linked->machining.feedRateMmMin, 2222);
+    EXPECT_EQ(unlinked->machining.feedRateMmMin, 1100);
+}
+
+TEST_F(ToolLibraryTest, RemovingTheDefaultPresetUnlinksShapesAndClearsTheDefault) {
+    startUp();
+    const ToolPreset mill = preset("Fraise 6 mm");
+    fixture.tools.setDefaultToolPresetId(QStringLiteral("  ") + mill.id);
+    EXPECT_EQ(stored(ToolLibraryStore::kDefaultPresetKey), mill.id);
+    auto shape = std::make_shared<CircleItem>("circle_0001", QPointF(), 5);
+    fixture.tools.applyPresetToShape(*shape, mill.id);
+    fixture.controller.foamPlateaus[0]->shapes = {shape};
+    fixture.tools.removeToolPresetFromLibrary(mill.id);
+    EXPECT_FALSE(shape->machining.toolPresetId.has_value());
+    EXPECT_EQ(shape->machining.toolDiameterMm, 6);
+    EXPECT_FALSE(fixture.page.defaultToolPresetId.has_value());
+    EXPECT_FALSE(fixture.settings.contains(ToolLibraryStore::kDefaultPresetKey));
+    EXPECT_EQ(fixture.store.loadToolLibraryFromPrefs().size(), 3u);
+}
+
+TEST_F(ToolLibraryTest, LaserPresetTurnsAnOutsideContourIntoAContour) {
+    startUp();
+    RectItem shape("rect_0001", QPointF(), 10, 10);
+    shape.machining.area = CutArea::contourOutside;
+    fixture.tools.applyPresetToShape(shape, preset("Laser diode").id);
+    EXPECT_EQ(shape.machining.area, CutArea::contour);
+    EXPECT_EQ(shape.machining.spindleRpm, 0);
+    EXPECT_EQ(shape.machining.plungeRateMmMin, 0);
+    fixture.tools.applyPresetToShape(shape, std::nullopt);
+    EXPECT_FALSE(shape.machining.toolPresetId.has_value());
+    EXPECT_EQ(shape.machining.toolType, ToolType::laser);
+}
+
+TEST_F(ToolLibraryTest, InspectorChoiceSkipsWatermarksAndNotifiesOnce) {
+    startUp();
+    auto rect = std::make_shared<RectItem>("r", QPointF(), 5, 5);
+    auto watermark =
+        std::make_shared<WatermarkItem>(QByteArray("x"), "w", QSizeF(1, 1), QPointF(), 5, 5, 0.5);
+    const int before = notifications;
+    fixture.tools.applyPresetToShapes({rect, watermark}, preset("Fraise 2 mm").id);
+    EXPECT_EQ(notifications, before + 1);
+    EXPECT_EQ(rect->machining.toolDiameterMm, 2);
+    EXPECT_FALSE(watermark->machining.toolPresetId.has_value());
+}
+
+TEST_F(ToolLibraryTest, FoamDefaultsAfterALaserDefaultMakeAMillingPocket) {
+    startUp();
+    fixture.tools.setDefaultToolPresetId(preset("Laser diode").id);
+    fixture.tools.useFoamMachiningDefaults = true;
+    const ShapePtr rect =
+        fixture.tools.withDefaultMachiningProfile(std::make_shared<RectItem>("r", QPointF(), 5, 5));
+    const MachiningSettings& m = rect->machining;
+    EXPECT_FALSE(m.toolPresetId.has_value());
+    EXPECT_EQ(m.toolType, ToolType::milling);
+    EXPECT_EQ(m.area, CutArea::pocket);
+    EXPECT_EQ(m.direction, CutDirection::climb);
+    EXPECT_TRUE(m.pocketFinishEnabled);
+    EXPECT_EQ(m.pocketFinishDirection, CutDirection::conventional);
+    EXPECT_EQ(m.spindleRpm, 0);
+    EXPECT_EQ(m.feedRateMmMin, 1800);
+
+    const ShapePtr line =
+        fixture.tools.withDefaultMachiningProfile(std::make_shared<LineItem>("l", QPointF()));
+    EXPECT_EQ(line->machining.toolType, ToolType::laser);
+    EXPECT_EQ(line->machining.area, CutArea::contour);
+}
+
+TEST_F(ToolLibraryTest, DefaultToolSkipsLinkedShapesAndForgetsAMissingDefault) {
+    startUp();
+    const ToolPreset mill = preset("Fraise 2 mm");
+    fixture.tools.setDefaultToolPresetId(mill.id);
+    auto linked = std::make_shared<RectItem>("a", QPointF(), 5, 5);
+    linked->machining.toolPresetId = "bank_tool";
+    fixture.tools.applyDefaultToolPreset(*linked);
+    EXPECT_EQ(linked->machining.toolPresetId, QStringLiteral("bank_tool"));
+    auto fresh = std::make_shared<RectItem>("b", QPointF(), 5, 5);
+    fixture.tools.applyDefaultToolPreset(*fresh);
+    EXPECT_EQ(fresh->machining.toolPresetId, mill.id);
+
+    fixture.controller.toolLibrary.clear();
+    auto later = std::make_shared<RectItem>("c", QPointF(), 5, 5);
+    fixture.tools.applyDefaultToolPreset(*later);
+    EXPECT_FALSE(later->machining.toolPresetId.has_value());
+    EXPECT_FALSE(fixture.page.defaultToolPresetId.has_value());
+    EXPECT_FALSE(fixture.settings.contains(ToolLibraryStore::kDefaultPresetKey));
+}
+
+}  // namespace
+}  // namespace quarv

@@ -1,0 +1,163 @@
+#include "document/undo_history.h"
+
+#include <gtest/gtest.h>
+
+#include "document/project_fixture.h"
+#include "document/qt_print.h"
+#include "shapes/rect_item.h"
+#include "utils/format_error.h"
+
+namespace quarv {
+namespace {
+
+// The page's wiring: every notification records a step when the snapshot
+// changed; undo loads snapshots through the reader.
+class UndoHistoryTest : public ::testing::Test {
+  protected:
+    UndoHistoryTest()
+        : history([this] { return fixture.snapshot(); },
+                  [this](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); }) {
+        testing::buildGoldenDocument(fixture);
+        fixture.controller.addListener([this] { history.recordHistoryChangeIfNeeded(); });
+        history.showMessage = [this](const QString& message) { messages.push_back(message); };
+        history.resetHistory();
+    }
+
+    ShapePtr firstShape() { return fixture.controller.foamPlateaus[0]->shapes.front(); }
+
+    void moveFirstShape(double dx) {
+        firstShape()->translate(QPointF(dx, 0));
+        fixture.controller.refresh();
+    }
+
+    testing::DocumentFixture fixture;
+    UndoHistory history;
+    std::vector<QString> messages;
+};
+
+TEST_F(UndoHistoryTest, UndoAndRedoReturnExactlyToEarlierStates) {
+    const std::string original = fixture.snapshot();
+    moveFirstShape(5);
+    const std::string moved = fixture.snapshot();
+    history.undo();
+    EXPECT_EQ(fixture.snapshot(), original);
+    history.redo();
+    EXPECT_EQ(fixture.snapshot(), moved);
+    history.undo();
+    moveFirstShape(1);
+    EXPECT_FALSE(history.canRedo());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(UndoHistoryTest, DragInOneTransactionIsOneStepAndAReturnTripIsNone) {
+    {
+        HistoryTransaction drag(history);
+        moveFirstShape(5);
+        moveFirstShape(-5);
+    }
+    EXPECT_FALSE(history.canUndo());
+    {
+        HistoryTransaction drag(history);
+        for (int i = 0; i < 10; ++i) {
+            moveFirstShape(1);
+        }
+        HistoryTransaction nested(history);  // ignored: the outermost wins
+    }
+    EXPECT_EQ(history.undoSnapshots().size(), 1u);
+    EXPECT_FALSE(history.transactionOpen());
+}
+
+TEST_F(UndoHistoryTest, UndoDuringADragRecordsTheDragThenUndoesIt) {
+    const std::string original = fixture.snapshot();
+    history.beginHistoryTransaction();
+    moveFirstShape(3);
+    history.undo();
+    EXPECT_FALSE(history.transactionOpen());
+    EXPECT_EQ(fixture.snapshot(), original);
+    EXPECT_TRUE(history.canRedo());
+}
+
+TEST_F(UndoHistoryTest, OnlyTheLast100ChangesCanBeUndone) {
+    for (int i = 0; i < 101; ++i) {
+        moveFirstShape(1);
+    }
+    EXPECT_EQ(history.undoSnapshots().size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        history.undo();
+    }
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_DOUBLE_EQ(firstShape()->position.x(), 101);
+}
+
+TEST_F(UndoHistoryTest, ViewChangesRecordNothingAndAreNoUnsavedChange) {
+    fixture.controller.setPpm(QPointF(0, 0), 7);
+    fixture.controller.panBy(QPointF(5, 5));
+    fixture.controller.addShape(std::make_shared<RectItem>("rect_0050", QPointF(), 5, 5));
+    history.resetHistory();
+    fixture.controller.setSelection({});
+    fixture.controller.addPlateau(QSizeF(100, 100), std::nullopt, 5);
+    history.resetHistory();
+    fixture.controller.activatePlateau(fixture.controller.foamPlateaus[0]);
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.hasUnsavedProjectChanges());
+}
+
+TEST_F(UndoHistoryTest, UndoingBackToTheSavedStateClearsUnsavedChanges) {
+    history.markSaved();
+    moveFirstShape(2);
+    EXPECT_TRUE(history.hasUnsavedProjectChanges());
+    history.undo();
+    EXPECT_FALSE(history.hasUnsavedProjectChanges());
+}
+
+TEST_F(UndoHistoryTest, UndoKeepsZoomActivePlateauAndLayoutOrigin) {
+    EditorController& c = fixture.controller;
+    const PlateauPtr second = c.addPlateau(QSizeF(100, 100), std::nullopt, 5);
+    c.setPpm(QPointF(0, 0), 4);
+    const QPointF layoutOrigin = c.pan - c.activeOffset() * c.ppm;
+    moveFirstShape(1);
+    history.undo();
+    EXPECT_EQ(c.ppm, 4);
+    EXPECT_EQ(c.activePlateau()->id, second->id);
+    EXPECT_EQ(c.pan - c.activeOffset() * c.ppm, layoutOrigin);
+}
+
+TEST_F(UndoHistoryTest, FailedSnapshotReportsAndKeepsTheHistoryConsistent) {
+    bool refuse = false;
+    UndoHistory failing([this] { return fixture.snapshot(); },
+                        [&refuse, this](const Json& snapshot) {
+                            if (refuse) {
+                                throw FormatError(QStringLiteral("Plateau invalide."));
+                            }
+                            fixture.reader.loadProjectFromMap(snapshot);
+                        });
+    failing.showMessage = [this](const QString& message) { messages.push_back(message); };
+    failing.resetHistory();
+    firstShape()->translate(QPointF(1, 0));
+    failing.recordHistoryChangeIfNeeded();
+    refuse = true;
+    failing.undo();
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Undo failed: Plateau invalide.")});
+    EXPECT_FALSE(failing.canUndo());
+    EXPECT_TRUE(failing.canRedo());
+}
+
+TEST_F(UndoHistoryTest, TransactionIsNotOpenedWhileASnapshotIsApplied) {
+    bool openedDuringLoad = true;
+    UndoHistory* self = nullptr;
+    UndoHistory probing([this] { return fixture.snapshot(); },
+                        [&](const Json& snapshot) {
+                            self->beginHistoryTransaction();
+                            openedDuringLoad = self->transactionOpen();
+                            fixture.reader.loadProjectFromMap(snapshot);
+                        });
+    self = &probing;
+    probing.resetHistory();
+    firstShape()->translate(QPointF(1, 0));
+    probing.recordHistoryChangeIfNeeded();
+    probing.undo();
+    EXPECT_FALSE(openedDuringLoad);
+}
+
+}  // namespace
+}  // namespace quarv
