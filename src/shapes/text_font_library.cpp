@@ -114,11 +114,14 @@ void TextFontLibrary::setAssetsDirectory(const QString& directory) {
 }
 
 QString TextFontLibrary::assetsDirectory() {
-    LibraryState& s = state();
-    if (s.assetsDirectory.isEmpty() && QCoreApplication::instance() != nullptr) {
+    const LibraryState& s = state();
+    if (!s.assetsDirectory.isEmpty()) {
+        return s.assetsDirectory;
+    }
+    if (QCoreApplication::instance() != nullptr) {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
     }
-    return s.assetsDirectory;
+    return QStringLiteral("assets");  // relative to the working directory
 }
 
 void TextFontLibrary::resetForTesting() {

@@ -35,7 +35,8 @@ class TextFontLibrary {
     static QSet<char32_t> extractSupportedRunes(const TrueTypeFont& font);
 
     // The folder that holds "fonts/"; by default "assets" next to the
-    // executable. Set it before the first ensureInitialized.
+    // executable (or in the working directory when there is no application
+    // object). Set it before the first ensureInitialized.
     static void setAssetsDirectory(const QString& directory);
     static QString assetsDirectory();
 

@@ -26,11 +26,14 @@ FT_Library freeTypeLibrary() {
     return library;
 }
 
-// Shortest text that reads back to the same double ("1024", "-3.5"),
-// independent of the locale.
+// Shortest plain decimal text that reads back to the same double ("1024",
+// "-3.5"), independent of the locale.
 void appendNumber(QString& out, double v) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    if (result.ec != std::errc()) {
+        result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    }
     out += QLatin1String(buffer, static_cast<qsizetype>(result.ptr - buffer));
 }
 
