@@ -190,7 +190,7 @@ void InspectorTextField::submit() {
 InspectorCheckBox::InspectorCheckBox(QWidget* parent) : QWidget(parent), box_(new QCheckBox(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(box_);
+    layout->addWidget(box_, 0, Qt::AlignLeft);
     connect(box_, &QCheckBox::clicked, this, [this](bool checked) {
         const auto handler = handler_;
         if (handler) {
