@@ -174,7 +174,7 @@ InspectorColorEditor* InspectorBuilder::colorEditor(const QString& key, const QS
                                                     std::uint32_t color,
                                                     std::function<void(std::uint32_t)> handler) {
     auto* editor = take<InspectorColorEditor>(key);
-    editor->setup(label, color, english());
+    editor->setup(label, color);
     editor->setHandler(std::move(handler));
     return editor;
 }

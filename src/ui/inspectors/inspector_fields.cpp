@@ -361,8 +361,7 @@ InspectorColorEditor::InspectorColorEditor(QWidget* parent)
     layout->addLayout(grid);
 }
 
-void InspectorColorEditor::setup(const QString& label, std::uint32_t color, bool english) {
-    Q_UNUSED(english);
+void InspectorColorEditor::setup(const QString& label, std::uint32_t color) {
     label_->setText(label);
     const QString hex = argbHexText(color);
     hexLabel_->setText(hex);

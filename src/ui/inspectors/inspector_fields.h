@@ -173,7 +173,7 @@ class InspectorColorEditor : public QWidget {
   public:
     explicit InspectorColorEditor(QWidget* parent = nullptr);
 
-    void setup(const QString& label, std::uint32_t color, bool english);
+    void setup(const QString& label, std::uint32_t color);
     void setHandler(std::function<void(std::uint32_t)> handler);
 
     InspectorTextField* hexField() const { return hexField_; }

@@ -125,7 +125,7 @@ TEST(InspectorColorEditorTest, HexFieldAndPresetsReportColours) {
     InspectorColorEditor editor;
     std::vector<std::uint32_t> chosen;
     editor.setHandler([&](std::uint32_t c) { chosen.push_back(c); });
-    editor.setup("Couleur", 0xFF22C55E, false);
+    editor.setup("Couleur", 0xFF22C55E);
     EXPECT_EQ(editor.hexLabel()->text(), "#FF22C55E");
     EXPECT_EQ(editor.hexField()->lineEdit()->text(), "#FF22C55E");
     EXPECT_TRUE(editor.presetButtons()[9]->property("current").toBool());
