@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "ui/inspectors/inspector_fields.h"
+#include "ui/inspectors/inspector_inputs.h"
+
+namespace quarv {
+
+// Lays out one tab of the inspector from the current inputs while keeping
+// its widgets alive between passes. Every control is asked for by a key that
+// is stable for as long as the control means the same thing; a widget whose
+// key comes back is reused and updated in place (so typed text, focus and
+// open sections survive), one whose key is not asked for again is deleted
+// at the end of the pass. Changing the key on purpose gives a fresh widget:
+// that is how a section is reset to its initial open state.
+class InspectorBuilder {
+  public:
+    // `layout` is the tab's column; it belongs to `host`.
+    InspectorBuilder(QWidget* host, QBoxLayout* layout);
+
+    void begin(const InspectorInputs& inputs);
+    void finish();
+
+    const InspectorInputs& inputs() const { return *inputs_; }
+    bool english() const { return inputs_->isEnglish; }
+    QString tr(const char* fr, const char* en) const;
+
+    // The key the page attached to a guided-tutorial target, or an empty text.
+    QString guidedKey(const QString& target) const;
+    void attachGuidedKey(QWidget* widget, const QString& target) const;
+
+    // The widget kept under `key`, created on first use, appended to the
+    // container in use.
+    template <typename W>
+    W* take(const QString& key) {
+        W* widget = nullptr;
+        auto found = pool_.find(key);
+        if (found != pool_.end() && found->second) {
+            widget = qobject_cast<W*>(found->second.data());
+        }
+        if (widget == nullptr) {
+            if (found != pool_.end() && found->second) {
+                retire(found->second.data());
+            }
+            widget = new W(host_);
+            pool_[key] = widget;
+        }
+        used_.insert(key);
+        currentLayout()->addWidget(widget);
+        return widget;
+    }
+
+    // Children taken between `enter` and `leave` go into `layout`.
+    void enter(QBoxLayout* layout);
+    void leave();
+
+    QLabel* sectionTitle(const QString& key, const QString& text);
+    QLabel* smallText(const QString& key, const QString& text, const QString& role = "small");
+    QFrame* divider(const QString& key);
+    InspectorNumberField* number(const QString& key, const QString& label, double value,
+                                 std::function<void(double)> handler, const QString& target = {});
+    InspectorTextField* text(const QString& key, const QString& label, const QString& value,
+                             std::function<void(const QString&)> handler,
+                             const QString& target = {});
+    InspectorCheckBox* check(const QString& key, const QString& label, bool checked,
+                             std::function<void(bool)> handler, bool enabled = true,
+                             const QString& target = {}, bool labelFirst = false);
+    InspectorButton* button(const QString& key, const QString& label, bool filled,
+                            std::function<void()> handler, const QString& target = {});
+    InspectorComboField* combo(const QString& key, const QString& label,
+                               const std::vector<InspectorComboField::Item>& items,
+                               const QString& current, std::function<void(const QString&)> handler,
+                               const QString& target = {});
+    InspectorSlider* slider(const QString& key, const QString& caption, double min, double max,
+                            double step, double value, std::function<void(double)> handler,
+                            const QString& valueText = {});
+    InspectorColorEditor* colorEditor(const QString& key, const QString& label, std::uint32_t color,
+                                      std::function<void(std::uint32_t)> handler);
+    // A collapsible section; `initiallyOpen` counts only when the key is new.
+    InspectorCollapsible* collapsible(const QString& key, const QString& title, bool initiallyOpen,
+                                      const QString& target = {});
+    // A row or column box to group children.
+    InspectorBox* box(const QString& key, bool horizontal, const QString& target = {});
+    void addStretch();
+
+  private:
+    QBoxLayout* currentLayout() const { return layouts_.back(); }
+    void clearLayout(QBoxLayout* layout);
+    void retire(QWidget* widget);
+
+    QWidget* host_;
+    QBoxLayout* root_;
+    const InspectorInputs* inputs_ = nullptr;
+    std::vector<QBoxLayout*> layouts_;
+    std::map<QString, QPointer<QWidget>> pool_;
+    std::set<QString> used_;
+    std::set<QBoxLayout*> cleared_;
+};
+
+}  // namespace quarv

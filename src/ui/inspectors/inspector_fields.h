@@ -1,0 +1,225 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quarv {
+
+// Reads a number typed into an inspector field: every "," counts as ".",
+// blanks around the text are allowed and so is exponent notation. Text that
+// is not a finite number gives none.
+std::optional<double> parseInspectorNumber(const QString& text);
+
+// Colour from hexadecimal text: an optional "#" or "0x", then RRGGBB
+// (opaque) or AARRGGBB; anything else gives none.
+std::optional<std::uint32_t> parseHexColor(const QString& text);
+
+// "#AARRGGBB" in upper case, zero-padded.
+QString argbHexText(std::uint32_t argb);
+
+// The inspector's two-decimal text of a value.
+QString fixed2(double value);
+QString fixedText(double value, int decimals);
+
+// The twenty preset colours of the colour editor, in display order.
+const std::vector<std::uint32_t>& presetColors();
+
+// Accent colour of the application: selection, handles, active controls.
+constexpr std::uint32_t kAccentColor = 0xFF20917F;
+constexpr std::uint32_t kErrorColor = 0xFFDC2626;
+
+// A labelled one-line number field. It shows its value with two decimals
+// and applies nothing while the user types; Return, or leaving the field
+// after editing it, submits the text. A value that changes from outside
+// replaces the typed text; while the value stays, unsubmitted text stays.
+class InspectorNumberField : public QWidget {
+    Q_OBJECT
+  public:
+    explicit InspectorNumberField(QWidget* parent = nullptr);
+
+    void setLabel(const QString& text);
+    void setValue(double value);
+    void setHandler(std::function<void(double)> handler);
+
+    QLabel* label() const { return label_; }
+    QLineEdit* lineEdit() const { return edit_; }
+
+  private:
+    void submit();
+
+    QLabel* label_;
+    QLineEdit* edit_;
+    std::function<void(double)> handler_;
+    std::optional<QString> identity_;
+};
+
+// A labelled one-line text field; submits the text unchanged on Return or
+// when it loses focus after an edit. A text changed from outside resets it.
+class InspectorTextField : public QWidget {
+    Q_OBJECT
+  public:
+    explicit InspectorTextField(QWidget* parent = nullptr);
+
+    void setLabel(const QString& text);
+    void setText(const QString& text);
+    void setHandler(std::function<void(const QString&)> handler);
+
+    QLabel* label() const { return label_; }
+    QLineEdit* lineEdit() const { return edit_; }
+
+  private:
+    void submit();
+
+    QLabel* label_;
+    QLineEdit* edit_;
+    std::function<void(const QString&)> handler_;
+    std::optional<QString> identity_;
+};
+
+// A check box that reports only the user's clicks.
+class InspectorCheckBox : public QWidget {
+    Q_OBJECT
+  public:
+    explicit InspectorCheckBox(QWidget* parent = nullptr);
+
+    // `labelFirst` draws the label before the box (a switch row).
+    void setup(const QString& text, bool checked, bool enabled, bool labelFirst = false);
+    void setHandler(std::function<void(bool)> handler);
+    QCheckBox* checkBox() const { return box_; }
+
+  private:
+    QCheckBox* box_;
+    std::function<void(bool)> handler_;
+    bool enabled_ = true;
+};
+
+// A push button that calls its handler; without a handler it is disabled.
+class InspectorButton : public QPushButton {
+    Q_OBJECT
+  public:
+    explicit InspectorButton(QWidget* parent = nullptr);
+
+    // `filled` is the primary style; otherwise an outlined button.
+    void setup(const QString& text, bool filled, std::function<void()> handler);
+
+  private:
+    std::function<void()> handler_;
+};
+
+// A labelled drop-down of (text, value) items.
+class InspectorComboField : public QWidget {
+    Q_OBJECT
+  public:
+    struct Item {
+        QString text;
+        QString value;
+        bool enabled = true;
+        bool operator==(const Item&) const = default;
+    };
+
+    explicit InspectorComboField(QWidget* parent = nullptr);
+
+    void setup(const QString& label, const std::vector<Item>& items, const QString& current);
+    void setHandler(std::function<void(const QString&)> handler);
+    QComboBox* comboBox() const { return combo_; }
+    QLabel* label() const { return label_; }
+    QString currentValue() const;
+
+  private:
+    QLabel* label_;
+    QComboBox* combo_;
+    std::vector<Item> items_;
+    std::function<void(const QString&)> handler_;
+};
+
+// A caption over a horizontal slider of real values from `min` to `max` in
+// steps of `step`; reports every move.
+class InspectorSlider : public QWidget {
+    Q_OBJECT
+  public:
+    explicit InspectorSlider(QWidget* parent = nullptr);
+
+    void setup(const QString& caption, double min, double max, double step, double value,
+               const QString& valueText = {});
+    void setHandler(std::function<void(double)> handler);
+    QSlider* slider() const { return slider_; }
+    QLabel* caption() const { return caption_; }
+
+  private:
+    QLabel* caption_;
+    QLabel* valueLabel_;
+    QSlider* slider_;
+    double min_ = 0;
+    double step_ = 1;
+    std::function<void(double)> handler_;
+};
+
+// The colour editor: label, swatch and "#AARRGGBB" text, a hexadecimal
+// field, and twenty preset swatches.
+class InspectorColorEditor : public QWidget {
+    Q_OBJECT
+  public:
+    explicit InspectorColorEditor(QWidget* parent = nullptr);
+
+    void setup(const QString& label, std::uint32_t color);
+    void setHandler(std::function<void(std::uint32_t)> handler);
+
+    InspectorTextField* hexField() const { return hexField_; }
+    QLabel* hexLabel() const { return hexLabel_; }
+    const std::vector<QToolButton*>& presetButtons() const { return presets_; }
+
+  private:
+    void choose(std::uint32_t color);
+
+    QLabel* label_;
+    QFrame* swatch_;
+    QLabel* hexLabel_;
+    InspectorTextField* hexField_;
+    std::vector<QToolButton*> presets_;
+    std::function<void(std::uint32_t)> handler_;
+};
+
+// A section that opens and closes under its header; closed or open at
+// first as its builder says, then as the user leaves it.
+class InspectorCollapsible : public QWidget {
+    Q_OBJECT
+  public:
+    explicit InspectorCollapsible(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    void setOpen(bool open);
+    bool isOpen() const;
+    QToolButton* header() const { return header_; }
+    QVBoxLayout* bodyLayout() const { return bodyLayout_; }
+
+  private:
+    QToolButton* header_;
+    QWidget* body_;
+    QVBoxLayout* bodyLayout_;
+};
+
+// A plain container whose children are laid out in a row or a column.
+class InspectorBox : public QWidget {
+    Q_OBJECT
+  public:
+    explicit InspectorBox(QWidget* parent = nullptr);
+    void setHorizontal(bool horizontal);
+    QBoxLayout* boxLayout() const { return layout_; }
+
+  private:
+    QBoxLayout* layout_;
+};
+
+}  // namespace quarv

@@ -1,0 +1,136 @@
+#include "ui/inspectors/inspector_panel.h"
+
+#include <QScrollArea>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/inspectors/inspector_canvas_tab.h"
+#include "ui/inspectors/inspector_edit_tab.h"
+#include "ui/inspectors/inspector_machining_tab.h"
+#include "ui/inspectors/inspector_sequence_tab.h"
+
+namespace quarv {
+
+namespace {
+
+QScrollArea* scrolling(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+const char* kStyle = R"(
+quarv--InspectorPanel, QScrollArea, QScrollArea > QWidget > QWidget { background: white; }
+QLabel { color: #1F2937; }
+QLabel[role="panelTitle"] { font-size: 17px; font-weight: 600; color: #111827; }
+QLabel[role="sectionTitle"] { font-size: 13px; font-weight: 600; color: #111827; }
+QLabel[role="fieldLabel"] { font-size: 11px; color: #4B5563; }
+QLabel[role="small"] { font-size: 11px; color: #6B7280; }
+QLabel[role="warning"] { font-size: 11px; color: #B45309; }
+QLabel[role="error"] { font-size: 11px; color: #DC2626; }
+QLabel[role="errorTitle"] { font-size: 11px; font-weight: 700; color: #DC2626; }
+QLabel[role="tileTitle"] { font-size: 13px; font-weight: 600; color: #111827; }
+QLabel[role="dragHandle"] { color: #6B7280; }
+QFrame[role="divider"] { color: #E5E7EB; background: #E5E7EB; max-height: 1px; border: none; }
+QFrame[role="tile"] { background: #F8FAFB; border: 1px solid #E1E5EA; border-radius: 8px; }
+QFrame[role="tile"]:hover { border-color: #20917F; }
+QLineEdit { border: 1px solid #CCD2D9; border-radius: 5px; padding: 4px 6px; background: white;
+            selection-background-color: #20917F; min-height: 18px; }
+QLineEdit:focus { border: 1px solid #20917F; }
+QLineEdit:disabled { background: #F3F4F6; color: #9CA3AF; }
+QPushButton { border-radius: 6px; padding: 6px 12px; font-weight: 600; min-height: 18px; }
+QPushButton[variant="filled"] { background: #20917F; color: white; border: 1px solid #20917F; }
+QPushButton[variant="filled"]:hover { background: #1B7D6E; }
+QPushButton[variant="outlined"] { background: white; color: #20917F; border: 1px solid #20917F; }
+QPushButton[variant="outlined"]:hover { background: #EEF7F5; }
+QPushButton:disabled { background: #F3F4F6; color: #9CA3AF; border: 1px solid #E5E7EB; }
+QToolButton[role="sectionHeader"] { border: none; background: transparent; font-size: 13px;
+            font-weight: 600; color: #111827; padding: 4px 0px; text-align: left; }
+QCheckBox { spacing: 8px; color: #1F2937; }
+QCheckBox:disabled { color: #9CA3AF; }
+QTabWidget::pane { border: none; border-top: 1px solid #E5E7EB; }
+QTabBar::tab { padding: 6px 8px; color: #4B5563; border: none; background: transparent;
+               border-bottom: 2px solid transparent; }
+QTabBar::tab:selected { color: #20917F; border-bottom: 2px solid #20917F; font-weight: 600; }
+)";
+
+}  // namespace
+
+InspectorPanel::InspectorPanel(QWidget* parent)
+    : QWidget(parent),
+      title_(new QLabel(this)),
+      tabs_(new QTabWidget(this)),
+      canvas_(new InspectorCanvasTab),
+      edit_(new InspectorEditTab),
+      machining_(new InspectorMachiningTab),
+      sequence_(new InspectorSequenceTab) {
+    setObjectName(QStringLiteral("inspectorPanel"));
+    setFixedWidth(kWidth);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setStyleSheet(QString::fromLatin1(kStyle));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+    title_->setProperty("role", "panelTitle");
+    layout->addWidget(title_);
+    tabs_->tabBar()->setExpanding(true);
+    tabs_->tabBar()->setDrawBase(false);
+    tabs_->tabBar()->setUsesScrollButtons(false);
+    tabs_->addTab(scrolling(canvas_), QString());
+    tabs_->addTab(scrolling(edit_), QString());
+    tabs_->addTab(machining_, QString());
+    tabs_->addTab(scrolling(sequence_), QString());
+    layout->addWidget(tabs_, 1);
+}
+
+void InspectorPanel::setInputs(const InspectorInputs& inputs) {
+    if (updating_) {
+        pending_ = inputs;
+        return;
+    }
+    updating_ = true;
+    apply(inputs);
+    while (pending_) {
+        const InspectorInputs next = std::move(*pending_);
+        pending_.reset();
+        apply(next);
+    }
+    updating_ = false;
+}
+
+void InspectorPanel::apply(const InspectorInputs& in) {
+    const auto tr = [&](const char* fr, const char* en) {
+        return QString::fromUtf8(in.isEnglish ? en : fr);
+    };
+    title_->setText(tr("Inspecteur", "Inspector"));
+    tabs_->setTabText(0, tr("Canevas", "Canvas"));
+    tabs_->setTabText(1, tr("Edition", "Edit"));
+    tabs_->setTabText(2, tr("Usinage", "Machining"));
+    tabs_->setTabText(3, tr("Enchainement", "Sequence"));
+    // The guided overlay finds a tab header through the key stored with it.
+    tabs_->tabBar()->setTabData(0, in.canvasTabKey);
+    tabs_->tabBar()->setTabData(1, in.editTabKey);
+    tabs_->tabBar()->setTabData(2, in.machiningTabKey);
+    tabs_->tabBar()->setTabData(3, in.sequenceTabKey);
+
+    if (!built_ || in.inspectorTabIndex != forcedTab_) {
+        tabs_->setCurrentIndex(in.inspectorTabIndex ? std::clamp(*in.inspectorTabIndex, 0, 3) : 0);
+        forcedTab_ = in.inspectorTabIndex;
+        built_ = true;
+    }
+
+    canvas_->setInputs(in);
+    edit_->setInputs(in);
+    machining_->setInputs(in);
+    sequence_->setInputs(in);
+}
+
+}  // namespace quarv

@@ -1,0 +1,213 @@
+#include "ui/inspectors/inspector_sequence_tab.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+
+namespace quarv {
+
+InspectorDragHandle::InspectorDragHandle(QWidget* parent) : QLabel(parent) {
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(22);
+    setFont(font);
+    setText(QString(QChar(0xE25D)));  // drag_handle
+    setCursor(Qt::OpenHandCursor);
+    setFixedSize(28, 28);
+    setAlignment(Qt::AlignCenter);
+    setProperty("role", "dragHandle");
+}
+
+void InspectorDragHandle::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QLabel::mousePressEvent(event);
+        return;
+    }
+    pressed_ = true;
+    setCursor(Qt::ClosedHandCursor);
+    if (onPress) {
+        onPress();
+    }
+    event->accept();
+}
+
+void InspectorDragHandle::mouseMoveEvent(QMouseEvent* event) {
+    if (pressed_ && onMove) {
+        onMove(event->globalPosition().toPoint());
+    }
+    event->accept();
+}
+
+void InspectorDragHandle::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_) {
+        QLabel::mouseReleaseEvent(event);
+        return;
+    }
+    pressed_ = false;
+    setCursor(Qt::OpenHandCursor);
+    event->accept();
+    // The callback may rebuild the list; keep a copy while it runs.
+    const auto release = onRelease;
+    if (release) {
+        release(event->globalPosition().toPoint());
+    }
+}
+
+InspectorExecutionTile::InspectorExecutionTile(QWidget* parent)
+    : QFrame(parent),
+      number_(new QLabel(this)),
+      title_(new QLabel(this)),
+      subtitle_(new QLabel(this)),
+      handle_(new InspectorDragHandle(this)) {
+    setProperty("role", "tile");
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 6, 8);
+    row->setSpacing(10);
+    number_->setFixedSize(28, 28);
+    number_->setAlignment(Qt::AlignCenter);
+    number_->setStyleSheet(
+        QStringLiteral("background:rgba(32,145,127,38);color:#0F766E;"
+                       "border-radius:14px;font-weight:bold;font-size:12pt;"));
+    row->addWidget(number_, 0, Qt::AlignVCenter);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    title_->setProperty("role", "tileTitle");
+    title_->setWordWrap(true);
+    text->addWidget(title_);
+    text->addWidget(subtitle_);
+    row->addLayout(text, 1);
+    row->addWidget(handle_, 0, Qt::AlignVCenter);
+}
+
+void InspectorExecutionTile::setup(int index, const ExecutionTrajectoryTileData& data, bool english,
+                                   std::function<void()> onTap) {
+    number_->setText(QString::number(index + 1));
+    title_->setText(data.title);
+    const QString status =
+        data.machiningEnabled
+            ? (english ? QStringLiteral("Machining enabled") : QStringLiteral("Usinage actif"))
+            : (english ? QStringLiteral("Ignored in GCode") : QStringLiteral("Ignore GCode"));
+    subtitle_->setText(
+        QStringLiteral("%1 - %2\nD%3 mm - Z %4 mm")
+            .arg(data.typeLabel, status, fixed2(data.toolDiameterMm), fixed2(data.depthMm)));
+    subtitle_->setStyleSheet(
+        QStringLiteral("color:%1;font-size:11px;")
+            .arg(data.machiningEnabled ? QStringLiteral("#0F766E") : QStringLiteral("#2563EB")));
+    onTap_ = std::move(onTap);
+}
+
+void InspectorExecutionTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        const auto tap = onTap_;
+        if (tap) {
+            tap();
+        }
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+namespace {
+
+QVBoxLayout* tabColumn(QWidget* owner) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 8, 4, 8);
+    layout->setSpacing(10);
+    return layout;
+}
+
+}  // namespace
+
+InspectorSequenceTab::InspectorSequenceTab(QWidget* parent)
+    : QWidget(parent), builder_(this, tabColumn(this)) {}
+
+void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
+    InspectorBuilder& b = builder_;
+    b.begin(in);
+    onReorder_ = in.onReorderExecution;
+    tiles_.clear();
+    list_ = nullptr;
+    b.sectionTitle("title", b.tr("Enchainement", "Sequence"));
+    if (in.executionTiles.empty()) {
+        dragFrom_.reset();
+        b.smallText("empty", b.tr("Aucune trajectoire disponible.", "No available toolpath."));
+    } else {
+        b.smallText("hint",
+                    b.tr("Glissez/deposez les tuiles pour definir l'ordre d'execution GCode.",
+                         "Drag and drop tiles to define GCode execution order."));
+        list_ = b.box("list", false, "inspectorSequenceList");
+        if (dropIndicator_ == nullptr || dropIndicator_->parent() != list_) {
+            dropIndicator_ = new QFrame(list_);
+            dropIndicator_->setFixedHeight(3);
+            dropIndicator_->setStyleSheet(QStringLiteral("background:#20917F;border-radius:1px;"));
+            dropIndicator_->hide();
+        }
+        b.enter(list_->boxLayout());
+        const auto focus = in.onFocusExecutionShape;
+        for (std::size_t i = 0; i < in.executionTiles.size(); ++i) {
+            const ExecutionTrajectoryTileData& data = in.executionTiles[i];
+            auto* tile = b.take<InspectorExecutionTile>(QStringLiteral("exec_") + data.shapeId);
+            const QString id = data.shapeId;
+            tile->setup(static_cast<int>(i), data, in.isEnglish,
+                        focus ? std::function<void()>([focus, id] { focus(id); }) : nullptr);
+            const int index = static_cast<int>(i);
+            InspectorDragHandle* handle = tile->handle();
+            handle->setEnabled(static_cast<bool>(in.onReorderExecution));
+            handle->onPress = [this, index] { dragFrom_ = index; };
+            handle->onMove = [this](QPoint global) {
+                if (dragFrom_) {
+                    showDropIndicator(insertionIndex(global));
+                }
+            };
+            handle->onRelease = [this](QPoint global) {
+                if (!dragFrom_) {
+                    return;
+                }
+                const int from = *dragFrom_;
+                const int to = insertionIndex(global);
+                dragFrom_.reset();
+                if (dropIndicator_ != nullptr) {
+                    dropIndicator_->hide();
+                }
+                const auto reorder = onReorder_;
+                if (reorder) {
+                    reorder(from, to);
+                }
+            };
+            tiles_.push_back(tile);
+        }
+        b.leave();
+    }
+    b.addStretch();
+    b.finish();
+}
+
+int InspectorSequenceTab::insertionIndex(QPoint globalPos) const {
+    if (list_ == nullptr) {
+        return 0;
+    }
+    const int y = list_->mapFromGlobal(globalPos).y();
+    int index = 0;
+    for (const InspectorExecutionTile* tile : tiles_) {
+        if (tile->geometry().center().y() < y) {
+            ++index;
+        }
+    }
+    return index;
+}
+
+void InspectorSequenceTab::showDropIndicator(int index) {
+    if (dropIndicator_ == nullptr || tiles_.empty()) {
+        return;
+    }
+    int y = 0;
+    if (index < static_cast<int>(tiles_.size())) {
+        y = tiles_[static_cast<std::size_t>(index)]->geometry().top() - 5;
+    } else {
+        y = tiles_.back()->geometry().bottom() + 3;
+    }
+    dropIndicator_->setGeometry(0, std::max(0, y), list_->width(), 3);
+    dropIndicator_->show();
+    dropIndicator_->raise();
+}
+
+}  // namespace quarv

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ui/inspectors/inspector_builder.h"
+
+namespace quarv {
+
+// The grip at the end of a sequence tile; dragging starts only here.
+class InspectorDragHandle : public QLabel {
+    Q_OBJECT
+  public:
+    explicit InspectorDragHandle(QWidget* parent = nullptr);
+
+    std::function<void()> onPress;
+    std::function<void(QPoint globalPos)> onMove;
+    std::function<void(QPoint globalPos)> onRelease;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    bool pressed_ = false;
+};
+
+// One tile of the execution sequence: its number, title, kind and status,
+// tool diameter and depth, and the drag handle.
+class InspectorExecutionTile : public QFrame {
+    Q_OBJECT
+  public:
+    explicit InspectorExecutionTile(QWidget* parent = nullptr);
+
+    void setup(int index, const ExecutionTrajectoryTileData& data, bool english,
+               std::function<void()> onTap);
+
+    QLabel* numberLabel() const { return number_; }
+    QLabel* titleLabel() const { return title_; }
+    QLabel* subtitleLabel() const { return subtitle_; }
+    InspectorDragHandle* handle() const { return handle_; }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    QLabel* number_;
+    QLabel* title_;
+    QLabel* subtitle_;
+    InspectorDragHandle* handle_;
+    std::function<void()> onTap_;
+};
+
+// The sequence tab: the active plateau's shapes in execution order, one
+// tile each, reordered by dragging a tile's handle.
+class InspectorSequenceTab : public QWidget {
+    Q_OBJECT
+  public:
+    explicit InspectorSequenceTab(QWidget* parent = nullptr);
+    void setInputs(const InspectorInputs& inputs);
+
+    const std::vector<InspectorExecutionTile*>& tiles() const { return tiles_; }
+
+  private:
+    // Insertion position for a drop at `globalPos`, counting the dragged
+    // tile's own slot: 0 before the first tile ... n after the last.
+    int insertionIndex(QPoint globalPos) const;
+    void showDropIndicator(int index);
+
+    InspectorBuilder builder_;
+    InspectorBox* list_ = nullptr;
+    QPointer<QFrame> dropIndicator_;
+    std::vector<InspectorExecutionTile*> tiles_;
+    std::optional<int> dragFrom_;
+    std::function<void(int, int)> onReorder_;
+};
+
+}  // namespace quarv

@@ -1,0 +1,145 @@
+#include "ui/inspectors/inspector_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "ui/inspectors/inspector_test_page.h"
+
+namespace quarv {
+namespace {
+
+TEST(InspectorNumberText, ReadsCommaOrPointAndIgnoresWhatIsNotANumber) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"12,5", 12.5}, {" 7 ", 7.0},    {"1e3", 1000.0}, {"-3,25", -3.25}, {"abc", {}},
+        {"", {}},       {"1.000.5", {}}, {"12,5mm", {}},  {"inf", {}},      {"nan", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseInspectorNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+    }
+}
+
+TEST(InspectorHexColor, AcceptsSixOrEightDigitsWithOptionalPrefix) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> color;
+    };
+    const Case cases[] = {
+        {"#FF0000", 0xFFFF0000u},
+        {"0xff0000", 0xFFFF0000u},
+        {"80FF0000", 0x80FF0000u},
+        {" #00ff00 ", 0xFF00FF00u},
+        {"#00000000", 0x00000000u},
+        {"#FFF", {}},
+        {"", {}},
+        {"#GG0000", {}},
+        {"##FF0000", {}},
+        {"#+F0000", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseHexColor(QString::fromUtf8(c.text)), c.color) << c.text;
+    }
+    EXPECT_EQ(argbHexText(0), "#00000000");
+    EXPECT_EQ(argbHexText(0xFF20917F), "#FF20917F");
+}
+
+class NumberFieldTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        field.setLabel("Largeur (mm)");
+        field.setHandler([this](double v) { applied.push_back(v); });
+    }
+    InspectorNumberField field;
+    std::vector<double> applied;
+};
+
+TEST_F(NumberFieldTest, ShowsTwoDecimals) {
+    field.setValue(420);
+    EXPECT_EQ(field.lineEdit()->text(), "420.00");
+    field.setValue(0.1);
+    EXPECT_EQ(field.lineEdit()->text(), "0.10");
+}
+
+TEST_F(NumberFieldTest, AppliesOnReturnOnlyAndIgnoresUnreadableText) {
+    field.setValue(10);
+    QLineEdit* edit = field.lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "12,5");
+    EXPECT_TRUE(applied.empty()) << "nothing is applied while typing";
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(applied, std::vector<double>{12.5});
+
+    edit->selectAll();
+    QTest::keyClicks(edit, "abc");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(applied.size(), 1u);
+    EXPECT_EQ(edit->text(), "abc") << "the typed text stays";
+}
+
+TEST_F(NumberFieldTest, KeepsTypedTextWhileTheValueStaysAndResetsWhenItChanges) {
+    field.setValue(10);
+    field.lineEdit()->selectAll();
+    QTest::keyClicks(field.lineEdit(), "33");
+    field.setValue(10);
+    EXPECT_EQ(field.lineEdit()->text(), "33");
+    field.setValue(11);
+    EXPECT_EQ(field.lineEdit()->text(), "11.00");
+    EXPECT_TRUE(applied.empty());
+}
+
+TEST_F(NumberFieldTest, LeavingAnEditedFieldSubmitsIt) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    field.setParent(&window);
+    layout->addWidget(&field);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field.setValue(10);
+    field.lineEdit()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field.lineEdit()->selectAll();
+    QTest::keyClicks(field.lineEdit(), "7,25");
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(applied, std::vector<double>{7.25});
+    field.setParent(nullptr);
+}
+
+TEST(InspectorTextFieldTest, SubmitsTheTextUnchanged) {
+    InspectorTextField field;
+    std::vector<QString> submitted;
+    field.setHandler([&](const QString& text) { submitted.push_back(text); });
+    field.setText("rect_0001");
+    testing::typeAndSubmit(&field, "  Poche ");
+    EXPECT_EQ(submitted, std::vector<QString>{"  Poche "});
+}
+
+TEST(InspectorColorEditorTest, HexFieldAndPresetsReportColours) {
+    InspectorColorEditor editor;
+    std::vector<std::uint32_t> chosen;
+    editor.setHandler([&](std::uint32_t c) { chosen.push_back(c); });
+    editor.setup("Couleur", 0xFF22C55E);
+    EXPECT_EQ(editor.hexLabel()->text(), "#FF22C55E");
+    EXPECT_EQ(editor.hexField()->lineEdit()->text(), "#FF22C55E");
+    EXPECT_TRUE(editor.presetButtons()[9]->property("current").toBool());
+
+    for (const char* bad : {"#FFF", "", "#GG0000"}) {
+        editor.hexField()->lineEdit()->clear();
+        testing::typeAndSubmit(editor.hexField(), bad);
+    }
+    EXPECT_TRUE(chosen.empty());
+    testing::typeAndSubmit(editor.hexField(), "0xff0000");
+    QTest::mouseClick(editor.presetButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(chosen, (std::vector<std::uint32_t>{0xFFFF0000u, 0x00000000u}));
+    ASSERT_EQ(editor.presetButtons().size(), 20u);
+}
+
+}  // namespace
+}  // namespace quarv

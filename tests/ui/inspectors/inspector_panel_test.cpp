@@ -1,0 +1,148 @@
+#include "ui/inspectors/inspector_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QTabBar>
+#include <QTest>
+
+#include "ui/inspectors/inspector_canvas_tab.h"
+#include "ui/inspectors/inspector_machining_tab.h"
+#include "ui/inspectors/inspector_test_page.h"
+
+namespace quarv {
+namespace {
+
+using testing::checkBox;
+using testing::hasText;
+using testing::numberField;
+using testing::pushButton;
+using testing::typeAndSubmit;
+
+InspectorInputs canvasInputs() {
+    InspectorInputs in;
+    in.workAreaMm = QSizeF(420, 650);
+    in.plateThicknessMm = 18;
+    in.gridStepMm = 10;
+    return in;
+}
+
+TEST(InspectorPanelCanvasTab, WorkAreaFieldsPassTheTypedSideWithTheOther) {
+    InspectorPanel panel;
+    std::vector<QSizeF> areas;
+    InspectorInputs in = canvasInputs();
+    in.onWorkAreaChanged = [&](QSizeF size) { areas.push_back(size); };
+    panel.setInputs(in);
+
+    typeAndSubmit(numberField(&panel, "Largeur zone de travail (mm)"), "12,5");
+    typeAndSubmit(numberField(&panel, "Hauteur zone de travail (mm)"), "1e3");
+    typeAndSubmit(numberField(&panel, "Hauteur zone de travail (mm)"), "abc");
+    EXPECT_EQ(areas, (std::vector<QSizeF>{QSizeF(12.5, 650), QSizeF(420, 1000)}));
+}
+
+TEST(InspectorPanelCanvasTab, EditsGoThroughTheControllerAndShowItsClamp) {
+    testing::InspectorTestPage page;
+    InspectorNumberField* grid = numberField(&page.panel, "Pas de grille (mm)");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->lineEdit()->text(), "10.00");
+    typeAndSubmit(grid, "500");
+    EXPECT_EQ(page.doc.controller.gridStepMm, 200);
+    EXPECT_EQ(numberField(&page.panel, "Pas de grille (mm)"), grid) << "updated, not rebuilt";
+    EXPECT_EQ(grid->lineEdit()->text(), "200.00");
+
+    QCheckBox* showGrid = checkBox(&page.panel, "Afficher la grille");
+    ASSERT_NE(showGrid, nullptr);
+    QTest::mouseClick(showGrid, Qt::LeftButton);
+    EXPECT_FALSE(page.doc.controller.showGrid);
+    EXPECT_FALSE(showGrid->isChecked());
+}
+
+TEST(InspectorPanelCanvasTab, PlateauBlockOnlyWithAnActivePlateauAndAbsentCallbacksDisable) {
+    InspectorPanel panel;
+    InspectorInputs in = canvasInputs();
+    panel.setInputs(in);
+    EXPECT_EQ(pushButton(&panel, "Modifier la mousse"), nullptr);
+    EXPECT_EQ(pushButton(&panel, "Éditer la forme de la mousse"), nullptr);
+
+    int foamSetups = 0;
+    in.isEnglish = true;
+    in.activePlateauName = "Plateau 1";
+    in.onFoamSetup = [&] { ++foamSetups; };
+    panel.setInputs(in);
+    EXPECT_TRUE(hasText(&panel, "Plateau 1"));
+    QPushButton* foam = pushButton(&panel, "Modifier la mousse");
+    QPushButton* outline = pushButton(&panel, "Éditer la forme de la mousse");
+    ASSERT_NE(foam, nullptr) << "French in both languages";
+    ASSERT_NE(outline, nullptr);
+    EXPECT_TRUE(foam->isEnabled());
+    EXPECT_FALSE(outline->isEnabled());
+    QTest::mouseClick(foam, Qt::LeftButton);
+    EXPECT_EQ(foamSetups, 1);
+    EXPECT_EQ(numberField(&panel, "Plate thickness (mm)")->lineEdit()->isEnabled(), false)
+        << "no thickness callback given";
+}
+
+TEST(InspectorPanelCanvasTab, TransparentPresetShowsAndHighlights) {
+    testing::InspectorTestPage page;
+    page.doc.controller.setContourFillColor(0xFF22C55E);
+    auto* editor = page.panel.findChild<InspectorColorEditor*>();
+    ASSERT_NE(editor, nullptr);
+    auto* section = page.panel.canvasTab()->findChild<InspectorCollapsible*>();
+    ASSERT_NE(section, nullptr);
+    EXPECT_FALSE(section->isOpen()) << "closed at first";
+    QTest::mouseClick(editor->presetButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(page.doc.controller.contourFillColor, 0u);
+    EXPECT_EQ(editor->hexLabel()->text(), "#00000000");
+    EXPECT_EQ(editor->hexField()->lineEdit()->text(), "#00000000");
+    EXPECT_TRUE(editor->presetButtons()[0]->property("current").toBool());
+    EXPECT_FALSE(editor->presetButtons()[9]->property("current").toBool());
+
+    testing::typeAndSubmit(editor->hexField(), "80FF0000");
+    EXPECT_EQ(page.doc.controller.contourFillColor, 0x80FF0000u);
+}
+
+TEST(InspectorPanelTabs, ForcedTabOpensAndUserChoiceSurvivesOtherwise) {
+    InspectorPanel panel;
+    InspectorInputs in = canvasInputs();
+    in.isEnglish = true;
+    panel.setInputs(in);
+    EXPECT_EQ(panel.tabs()->currentIndex(), 0);
+    const QStringList names{panel.tabs()->tabText(0), panel.tabs()->tabText(1),
+                            panel.tabs()->tabText(2), panel.tabs()->tabText(3)};
+    EXPECT_EQ(names, (QStringList{"Canvas", "Edit", "Machining", "Sequence"}));
+
+    panel.tabs()->setCurrentIndex(3);
+    panel.setInputs(in);
+    EXPECT_EQ(panel.tabs()->currentIndex(), 3) << "the user's choice survives updates";
+
+    in.inspectorTabIndex = 2;
+    panel.setInputs(in);
+    EXPECT_EQ(panel.tabs()->currentIndex(), 2);
+    panel.tabs()->setCurrentIndex(1);
+    panel.setInputs(in);
+    EXPECT_EQ(panel.tabs()->currentIndex(), 1) << "the same forced tab does not reset";
+
+    in.inspectorTabIndex = 9;
+    panel.setInputs(in);
+    EXPECT_EQ(panel.tabs()->currentIndex(), 3) << "clamped";
+
+    in.inspectorTabIndex.reset();
+    panel.setInputs(in);
+    EXPECT_EQ(panel.tabs()->currentIndex(), 0) << "back on the canvas tab after the tutorial";
+}
+
+TEST(InspectorPanelTabs, GuidedKeysNameTheirControls) {
+    InspectorPanel panel;
+    InspectorInputs in = canvasInputs();
+    in.guidedKeys = {{"inspectorCanvasWorkArea", "guided_work_area"},
+                     {"inspectorMachiningOrigin", "guided_origin"}};
+    in.machiningTabKey = "guided_machining_tab";
+    panel.setInputs(in);
+    auto* area = panel.findChild<InspectorNumberField*>("guided_work_area");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->label()->text(), "Largeur zone de travail (mm)");
+    EXPECT_EQ(panel.findChild<QWidget*>("guided_origin"), panel.machiningTab()->originTile());
+    EXPECT_EQ(panel.tabs()->tabBar()->tabData(2).toString(), "guided_machining_tab");
+}
+
+}  // namespace
+}  // namespace quarv

@@ -1,0 +1,113 @@
+#include "ui/inspectors/inspector_sequence_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "shapes/circle_item.h"
+#include "shapes/rect_item.h"
+#include "shapes/watermark_item.h"
+#include "ui/inspectors/inspector_test_page.h"
+
+namespace quarv {
+namespace {
+
+using testing::hasText;
+
+class SequenceTabTest : public ::testing::Test {
+  protected:
+    void addRect(const QString& id, const QString& name) {
+        auto rect = std::make_shared<RectItem>(id, QPointF(40, 50), 80, 40);
+        rect->name = name;
+        page.add(rect);
+    }
+    void showSequence() {
+        page.panel.resize(InspectorPanel::kWidth, 900);
+        page.panel.show();
+        page.panel.tabs()->setCurrentIndex(3);
+        QApplication::processEvents();
+    }
+    QStringList titles() const {
+        QStringList result;
+        for (auto* tile : page.panel.sequenceTab()->tiles()) {
+            result << tile->numberLabel()->text() + " " + tile->titleLabel()->text();
+        }
+        return result;
+    }
+    QWidget* tab() const { return page.panel.sequenceTab(); }
+    testing::InspectorTestPage page;
+};
+
+TEST_F(SequenceTabTest, EmptyPlateauOrOnlyWatermarksHasNoTiles) {
+    EXPECT_TRUE(hasText(tab(), "Aucune trajectoire disponible."));
+    page.add(std::make_shared<WatermarkItem>(QByteArray(), "watermark_0001", QSizeF(10, 10),
+                                             QPointF(5, 5), 10, 10, 0.5));
+    EXPECT_TRUE(hasText(tab(), "Aucune trajectoire disponible."));
+    EXPECT_TRUE(page.panel.sequenceTab()->tiles().empty());
+}
+
+TEST_F(SequenceTabTest, TileShowsNumberTitleStatusToolAndDepth) {
+    addRect("rect_0001", "Poche");
+    auto* tile = page.panel.sequenceTab()->tiles().at(0);
+    EXPECT_EQ(tile->numberLabel()->text(), "1");
+    EXPECT_EQ(tile->titleLabel()->text(), "Poche");
+    EXPECT_EQ(tile->subtitleLabel()->text(), "RECT - Usinage actif\nD6.00 mm - Z 10.00 mm");
+    EXPECT_TRUE(tile->subtitleLabel()->styleSheet().contains("#0F766E"));
+    EXPECT_NE(tile->handle(), nullptr);
+
+    page.doc.controller.selected()->isMachiningEnabled = false;
+    page.adjust = [](InspectorInputs& in) { in.isEnglish = true; };
+    page.doc.controller.refresh();
+    ASSERT_EQ(page.panel.sequenceTab()->tiles().at(0), tile) << "a tile keeps its identity";
+    EXPECT_EQ(tile->subtitleLabel()->text(), "RECT - Ignored in GCode\nD6.00 mm - Z 10.00 mm");
+    EXPECT_TRUE(tile->subtitleLabel()->styleSheet().contains("#2563EB"));
+    EXPECT_TRUE(hasText(tab(), "Drag and drop tiles to define GCode execution order."));
+}
+
+TEST_F(SequenceTabTest, DroppingTheFirstTileAfterTheLastGivesTwoThreeOne) {
+    addRect("rect_0001", "Un");
+    addRect("rect_0002", "Deux");
+    addRect("rect_0003", "Trois");
+    showSequence();
+    std::vector<std::pair<int, int>> reported;
+    const auto forward = page.buildInputs().onReorderExecution;
+    page.adjust = [&](InspectorInputs& in) {
+        in.onReorderExecution = [&reported, forward](int from, int to) {
+            reported.emplace_back(from, to);
+            forward(from, to);
+        };
+    };
+    page.doc.controller.refresh();
+    QApplication::processEvents();
+
+    const auto& tiles = page.panel.sequenceTab()->tiles();
+    InspectorDragHandle* handle = tiles[0]->handle();
+    QWidget* list = tiles[0]->parentWidget();
+    const QPoint belowLast(10, tiles[2]->geometry().bottom() + 6);
+    const QPoint target = handle->mapFromGlobal(list->mapToGlobal(belowLast));
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+    QTest::mouseMove(handle, target);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, target);
+
+    EXPECT_EQ(reported, (std::vector<std::pair<int, int>>{{0, 3}}));
+    EXPECT_EQ(titles(), (QStringList{"1 Deux", "2 Trois", "3 Un"}));
+}
+
+TEST_F(SequenceTabTest, PressingTheTileBodyFocusesItsShapeAndDoesNotDrag) {
+    addRect("rect_0001", "Un");
+    addRect("rect_0002", "Deux");
+    std::vector<QString> focused;
+    page.adjust = [&](InspectorInputs& in) {
+        in.onFocusExecutionShape = [&](const QString& id) { focused.push_back(id); };
+    };
+    page.doc.controller.refresh();
+    showSequence();
+    auto* tile = page.panel.sequenceTab()->tiles()[0];
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, tile->height() / 2));
+    EXPECT_EQ(focused, std::vector<QString>{"rect_0001"});
+    EXPECT_EQ(page.reorderCalls, 0);
+}
+
+}  // namespace
+}  // namespace quarv

@@ -1,0 +1,198 @@
+#include "ui/inspectors/inspector_test_page.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+
+#include "document/project_reader.h"
+#include "shapes/shape_item.h"
+
+namespace quarv::testing {
+
+namespace {
+
+// Children still in use: retired widgets lose their parent at once.
+template <typename W>
+QList<W*> liveChildren(QWidget* root) {
+    return root->findChildren<W*>();
+}
+
+}  // namespace
+
+InspectorTestPage::InspectorTestPage()
+    : history([this] { return doc.snapshot(); },
+              [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }) {
+    doc.controller.enablePlateaus();
+    history.resetHistory();
+    listener_ = doc.controller.addListener([this] {
+        history.recordHistoryChangeIfNeeded();
+        panel.setInputs(buildInputs());
+    });
+    panel.setInputs(buildInputs());
+}
+
+InspectorTestPage::~InspectorTestPage() {
+    doc.controller.removeListener(listener_);
+}
+
+void InspectorTestPage::add(const ShapePtr& shape) {
+    doc.controller.shapes().push_back(shape);
+    doc.page.executionOrderShapeIds.push_back(shape->id());
+    doc.controller.selection = {shape};
+    doc.controller.notifyListeners();
+}
+
+void InspectorTestPage::selectOnly(const ShapeList& shapes) {
+    doc.controller.selection = shapes;
+    doc.controller.notifyListeners();
+}
+
+ShapePtr InspectorTestPage::shapeById(const QString& id) const {
+    for (const ShapePtr& shape : doc.controller.shapes()) {
+        if (shape->id() == id) {
+            return shape;
+        }
+    }
+    return nullptr;
+}
+
+InspectorInputs InspectorTestPage::buildInputs() const {
+    EditorController& c = const_cast<EditorController&>(doc.controller);
+    InspectorInputs in;
+    in.selectedShape = c.selected();
+    in.selectedShapes = c.selection;
+    in.selectionCount = static_cast<int>(c.selection.size());
+    if (const PlateauPtr plateau = c.activePlateau()) {
+        in.activePlateauName = plateau->name;
+    }
+    in.workAreaMm = c.workAreaMm();
+    in.plateThicknessMm = c.plateThicknessMm();
+    in.gridStepMm = c.gridStepMm;
+    in.showGrid = c.showGrid;
+    in.contourFillColor = c.contourFillColor;
+    in.toolLibrary = c.toolLibrary;
+    in.onWorkAreaChanged = [&c](QSizeF size) { c.setWorkArea(size); };
+    in.onPlateThicknessChanged = [&c](double v) { c.setPlateThicknessMm(v); };
+    in.onGridStepChanged = [&c](double v) { c.setGridStepMm(v); };
+    in.onShowGridChanged = [&c](bool on) { c.setShowGrid(on); };
+    in.onContourFillColorChanged = [&c](std::uint32_t color) { c.setContourFillColor(color); };
+    in.onChanged = [&c] { c.refresh(); };
+    in.onDeleteSelected = [&c] { c.deleteSelected(); };
+    auto* tools = const_cast<ToolLibrary*>(&doc.tools);
+    in.onApplyToolPreset = [tools](const ShapeList& shapes, const std::optional<QString>& id) {
+        tools->applyPresetToShapes(shapes, id);
+    };
+    for (const QString& id : doc.page.executionOrderShapeIds) {
+        const ShapePtr shape = shapeById(id);
+        if (!shape || shape->type() == ShapeType::watermark) {
+            continue;
+        }
+        const QString name = shape->name.trimmed();
+        in.executionTiles.push_back({shape->id(), name.isEmpty() ? shape->id() : name,
+                                     toString(shape->type()).toUpper(), shape->isMachiningEnabled,
+                                     shape->machining.toolDiameterMm, shape->machining.depthMm});
+    }
+    auto* self = const_cast<InspectorTestPage*>(this);
+    in.onReorderExecution = [self](int oldIndex, int newIndex) {
+        ++self->reorderCalls;
+        auto& order = self->doc.page.executionOrderShapeIds;
+        const int n = static_cast<int>(order.size());
+        if (oldIndex < 0 || oldIndex >= n || newIndex < 0 || newIndex > n) {
+            return;
+        }
+        if (newIndex > oldIndex) {
+            --newIndex;
+        }
+        const QString id = order[static_cast<std::size_t>(oldIndex)];
+        order.erase(order.begin() + oldIndex);
+        order.insert(order.begin() + newIndex, id);
+        self->doc.controller.notifyListeners();
+    };
+    if (adjust) {
+        adjust(in);
+    }
+    return in;
+}
+
+InspectorNumberField* numberField(QWidget* root, const QString& label) {
+    for (auto* field : liveChildren<InspectorNumberField>(root)) {
+        if (field->label()->text() == label) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+InspectorTextField* textField(QWidget* root, const QString& label) {
+    for (auto* field : liveChildren<InspectorTextField>(root)) {
+        if (field->label()->text() == label) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+InspectorComboField* comboField(QWidget* root, const QString& label) {
+    for (auto* field : liveChildren<InspectorComboField>(root)) {
+        if (field->label()->text() == label) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+QCheckBox* checkBox(QWidget* root, const QString& text) {
+    for (auto* box : liveChildren<QCheckBox>(root)) {
+        if (box->text() == text) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+QPushButton* pushButton(QWidget* root, const QString& text) {
+    for (auto* button : liveChildren<QPushButton>(root)) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+QLabel* labelWithText(QWidget* root, const QString& text) {
+    for (auto* label : liveChildren<QLabel>(root)) {
+        if (label->text() == text) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+bool hasText(QWidget* root, const QString& text) {
+    return labelWithText(root, text) != nullptr;
+}
+
+void typeAndSubmit(InspectorNumberField* field, const QString& text) {
+    QLineEdit* edit = field->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void typeAndSubmit(InspectorTextField* field, const QString& text) {
+    QLineEdit* edit = field->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void chooseItem(InspectorComboField* field, const QString& text) {
+    QComboBox* combo = field->comboBox();
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+}  // namespace quarv::testing
