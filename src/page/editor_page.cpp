@@ -9,7 +9,11 @@
 #include <QVBoxLayout>
 
 #include "document/project_reader.h"
+#include "document/shape_json.h"
+#include "shapes/path_item.h"
+#include "shapes/text_font_library.h"
 #include "ui/cam_overlay.h"
+#include "ui/inspectors/inspector_panel.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/snack_bar.h"
@@ -50,8 +54,25 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings)
                [this](const Json& snapshot) {
                    ProjectReader reader(controller_, pageValues_, toolLibrary_);
                    reader.resetTransientUiState = [this] { resetTransientUiState(); };
+                   reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
+                       attachWatermarkImage(controller_, w);
+                   };
                    reader.loadProjectFromMap(snapshot);
-               }) {
+               }),
+      previewCache_({
+          [this](const ShapeList& shapes, const ShapeList& all,
+                 const std::function<void(const QString&)>& onError) {
+              PreviewContourList contours;
+              for (ToolpathPreviewContour& c : exporter_.buildToolpathPreview(
+                       shapes, all, [&](const ShapeItem&, const QString& e) { onError(e); })) {
+                  contours.push_back(std::make_shared<const ToolpathPreviewContour>(std::move(c)));
+              }
+              return contours;
+          },
+          [this](const ShapeList& shapes, const ShapeList& all, QPointF origin) {
+              return exporter_.buildZLiftPreview(shapes, all, origin);
+          },
+      }) {
     history_.showMessage = [this](const QString& text) { showSnack(text); };
     buildLayout();
     updateTexts();
@@ -71,14 +92,42 @@ void EditorPage::startUp() {
     controller_.enablePlateaus();
     listenerHandle_ = controller_.addListener([this] { onControllerChanged(); });
     toolLibrary_.ensureDefaultToolPresets();
+    syncExecutionOrderWithShapes();
     history_.resetHistory();
+    // The loads of the start-up: the stored tool library, then the fonts
+    // (texts are outlined again once they are in).
     toolLibrary_.initPersistentToolLibrary();
     history_.resetHistory();
+    TextFontLibrary::ensureInitialized().then(this, [this] {
+        previewCache_.clear();
+        controller_.notifyListeners();
+    });
     rebuild();
 }
 
 void EditorPage::onControllerChanged() {
+    normalizeDegeneratePathsToLines();
+    syncExecutionOrderWithShapes();
     history_.recordHistoryChangeIfNeeded();
+    rebuildToolpathsPreview();
+    // Point picks live only while they index a point of the one selected path.
+    const ShapeList& selection = controller_.selection;
+    const auto path = selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front())
+                                            : nullptr;
+    if (canvas_.editPathPointsMode && path) {
+        auto keep = [&](std::optional<int>& index) {
+            if (index && (*index < 0 || *index >= path->pointCount())) {
+                index.reset();
+            }
+        };
+        keep(canvas_.segmentLinkFirstIndex);
+        keep(canvas_.pointMergeFirstIndex);
+    } else {
+        canvas_.segmentLinkMode = false;
+        canvas_.pointMergeMode = false;
+        canvas_.segmentLinkFirstIndex.reset();
+        canvas_.pointMergeFirstIndex.reset();
+    }
     rebuild();
 }
 
@@ -94,6 +143,10 @@ void EditorPage::setLanguage(AppLanguage language) {
 }
 
 void EditorPage::resetTransientUiState() {
+    previewCache_.clear();
+    showAllToolpaths_ = false;
+    toolpathPreview_.clear();
+    toolpathZLiftMarkers_.clear();
     CanvasInteractionState& c = canvas_;
     c.annotationShapeCenterMm.reset();
     c.annotationLabelCenterMm.reset();
@@ -305,6 +358,8 @@ void EditorPage::buildLayout() {
     tools->addStretch(1);
     body->addWidget(column);
     body->addWidget(buildCanvasArea(), 1);
+    inspector_ = new InspectorPanel(this);
+    body->addWidget(inspector_);
     root->addLayout(body, 1);
 
     snackBar_ = new SnackBar(this);
@@ -337,10 +392,16 @@ QWidget* EditorPage::buildCanvasArea() {
         {"show_chart", "Ajouter path", "Add path"},
         {"text_fields", "Ajouter texte", "Add text"},
     };
+    const std::function<void()> actions[] = {
+        [this] { addRect(); }, [this] { addCircle(); }, [this] { addLine(); },
+        [this] { addPath(); }, [this] { addText(); },
+    };
+    int index = 0;
     for (const auto& add : adds) {
         QToolButton* button = addCommand(addShapeBar_, QString::fromLatin1(add.icon),
                                          QString::fromUtf8(add.french),
                                          QString::fromUtf8(add.english));
+        connect(button, &QToolButton::clicked, this, actions[index++]);
         addShapeButtons_.push_back(button);
         bar->addWidget(button);
     }
@@ -389,6 +450,15 @@ void EditorPage::onCanvasResized(QSizeF sizePx) {
 }
 
 void EditorPage::rebuild() {
+    if (rebuilding_) {
+        return;
+    }
+    rebuilding_ = true;
+    const bool canDraw = !controller_.plateausEnabled || controller_.activePlateau() != nullptr;
+    for (QToolButton* button : addShapeButtons_) {
+        button->setEnabled(canDraw);
+    }
+    inspector_->setInputs(inspectorInputs());
     camOverlay_->setView(controller_.ppm, controller_.pan);
     std::optional<SelectionHandlesPainter> handles;
     const ShapeList& selection = controller_.selection;
@@ -399,6 +469,66 @@ void EditorPage::rebuild() {
     }
     canvasWidget_->setFrame(boardInput(), std::move(handles));
     placeOverlays();
+    rebuilding_ = false;
+}
+
+InspectorInputs EditorPage::inspectorInputs() {
+    InspectorInputs in;
+    EditorController& c = controller_;
+    in.isEnglish = language_ == AppLanguage::english;
+    in.selectedShape = c.selected();
+    in.selectedShapes = c.selection;
+    in.selectionCount = static_cast<int>(c.selection.size());
+    if (const PlateauPtr plateau = c.activePlateau()) {
+        in.activePlateauName = plateau->name;
+    }
+    in.workAreaMm = c.workAreaMm();
+    in.plateThicknessMm = c.plateThicknessMm();
+    in.gridStepMm = c.gridStepMm;
+    in.showGrid = c.showGrid;
+    in.snapToGrid = c.snapToGrid;
+    in.showShapeNames = c.showShapeNames;
+    in.showShapeDepths = c.showShapeDepths;
+    in.contourFillColor = c.contourFillColor;
+    in.choosingGcodeOrigin = c.settingGcodeOrigin;
+    in.toolLibrary = c.toolLibrary;
+    in.onWorkAreaChanged = [this](QSizeF size) { controller_.setWorkArea(size); };
+    in.onPlateThicknessChanged = [this](double v) { controller_.setPlateThicknessMm(v); };
+    in.onGridStepChanged = [this](double v) { controller_.setGridStepMm(v); };
+    in.onShowGridChanged = [this](bool on) { controller_.setShowGrid(on); };
+    in.onSnapToGridChanged = [this](bool on) { controller_.setSnapToGrid(on); };
+    in.onShowShapeNamesChanged = [this](bool on) { controller_.setShowShapeNames(on); };
+    in.onShowShapeDepthsChanged = [this](bool on) { controller_.setShowShapeDepths(on); };
+    in.onContourFillColorChanged = [this](std::uint32_t v) { controller_.setContourFillColor(v); };
+    in.onChoosingGcodeOriginChanged = [this](bool on) { controller_.setSettingGcodeOrigin(on); };
+    in.onChanged = [this] { controller_.refresh(); };
+    in.onDeleteSelected = [this] { controller_.deleteSelected(); };
+    in.toolpathPreviewError = toolpathPreviewError_;
+    in.onToggleToolpaths = [this] { toggleAllToolpaths(); };
+    in.showAllToolpaths = showAllToolpaths_;
+    in.onApplyToolPreset = [this](const ShapeList& shapes, const std::optional<QString>& id) {
+        toolLibrary_.applyPresetToShapes(shapes, id);
+    };
+    in.executionTiles = buildExecutionTiles();
+    in.onReorderExecution = [this](int from, int to) { reorderExecution(from, to); };
+    in.onFocusExecutionShape = [this](const QString& id) { focusShapeFromExecutionTile(id); };
+    in.selectedContourGroupId = selectedContourGroupId();
+    in.selectedContourGroupMemberCount = selectedContourGroupMemberCount();
+    if (canCreateContourGroup()) {
+        in.onCreateContourGroup = [this] { createGroupFromSelection(); };
+    }
+    if (canUngroupContourGroup()) {
+        in.onUngroupContourGroup = [this] { ungroupSelection(); };
+    }
+    for (const ShapePtr& shape : c.selection) {
+        if (shape->type() == ShapeType::path) {
+            ++in.selectedPathCount;
+        }
+        if (shape->type() != ShapeType::text && shape->type() != ShapeType::watermark) {
+            ++in.joinableEntityCount;
+        }
+    }
+    return in;
 }
 
 BoardPaintInput EditorPage::boardInput() const {
@@ -439,6 +569,11 @@ BoardPaintInput EditorPage::boardInput() const {
     in.annotationLabelCenterMm = canvas_.annotationLabelCenterMm;
     in.contourTabEditMode = canvas_.contourTabEditMode;
     in.hoverContourTabMm = canvas_.hoverContourTabMm;
+    in.toolpaths = effectiveToolpaths();
+    in.showToolpaths = !in.toolpaths.empty();
+    if (!canvas_.isShapeGesture()) {
+        in.zLiftMarkers = toolpathZLiftMarkers_;
+    }
     return in;
 }
 

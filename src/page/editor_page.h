@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cam/gcode_exporter.h"
+#include "cam/toolpath_preview_cache.h"
 #include "config/app_language.h"
 #include "document/editor_controller.h"
 #include "document/project_writer.h"
@@ -17,10 +18,12 @@
 #include "page/canvas_interaction_state.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
+#include "ui/inspectors/inspector_inputs.h"
 
 namespace quarv {
 
 class CamOverlay;
+class InspectorPanel;
 class SnackBar;
 
 // The answer of the close dialog.
@@ -106,6 +109,43 @@ public:
     QPointF snapWorldToGrid(QPointF point) const;
     static std::vector<QPointF> snapPointsForShape(const ShapeItem& shape);
 
+    // Shape creation, clipboard and contour groups.
+    QPointF viewportCenterWorld() const;
+    void addRect();
+    void addCircle();
+    void addLine();
+    void addPath();
+    void addText();
+    void copySelectedShapes();
+    void pasteCopiedShapes();
+    static QString newContourGroupId();
+    void createGroupFromSelection();
+    void ungroupSelection();
+    void toggleSelectedShapesGcodeInclusion();
+    static void copyShapeCommonState(const ShapeItem& source, ShapeItem& target);
+    static QRectF boundsForShapes(const ShapeList& shapes);
+    bool canCreateContourGroup() const;
+    bool canUngroupContourGroup() const;
+    std::optional<QString> selectedContourGroupId() const;
+    int selectedContourGroupMemberCount() const;
+
+    // Execution order and the live toolpath preview.
+    ShapeList orderedShapesForExecution() const;
+    void syncExecutionOrderWithShapes();
+    void reorderExecution(int oldIndex, int newIndex);
+    std::vector<ExecutionTrajectoryTileData> buildExecutionTiles() const;
+    void focusShapeFromExecutionTile(const QString& id);
+    void toggleAllToolpaths();
+    bool showAllToolpaths() const { return showAllToolpaths_; }
+    void rebuildToolpathsPreview();
+    PreviewContourList effectiveToolpaths() const;
+    const std::optional<QString>& toolpathPreviewError() const { return toolpathPreviewError_; }
+    const std::vector<ToolpathZLiftMarker>& toolpathZLiftMarkers() const {
+        return toolpathZLiftMarkers_;
+    }
+    ProjectPageValues& pageValues() { return pageValues_; }
+    InspectorPanel* inspector() const { return inspector_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -129,6 +169,12 @@ private:
     std::optional<ProjectCloseAction> runProjectCloseDialog(bool unsaved);
     void activatePlateau(const PlateauPtr& plateau);
     BoardPaintInput boardInput() const;
+    InspectorInputs inspectorInputs();
+    void addNewShape(ShapePtr shape);
+    void normalizeDegeneratePathsToLines();
+    PreviewContourList buildCachedToolpathPreview(
+        const ShapeList& shapes, const ShapeList& context, bool includeZLifts,
+        const std::function<void(const ShapePtr&, const QString&)>& onError);
 
     // Pointer dispatch.
     void handlePointerDown(const CanvasPointerEvent& event);
@@ -167,6 +213,14 @@ private:
     ToolLibrary toolLibrary_;
     UndoHistory history_;
     GCodeExporter exporter_;
+    BasicToolpathPreviewCache<std::shared_ptr<const ToolpathPreviewContour>, ToolpathZLiftMarker>
+        previewCache_;
+    bool showAllToolpaths_ = false;
+    PreviewContourList toolpathPreview_;
+    std::vector<ToolpathZLiftMarker> toolpathZLiftMarkers_;
+    std::optional<QString> toolpathPreviewError_;
+    std::vector<Json> copiedShapes_;
+    int pasteCount_ = 0;
     CanvasInteractionState canvas_;
     bool showPocketDepthFill_ = true;
     QColor pocketDepthFillColor_ = QColor::fromRgba(0xFFE8D7BC);
@@ -185,6 +239,8 @@ private:
     CamOverlay* camOverlay_ = nullptr;
     QWidget* addShapeBar_ = nullptr;
     SnackBar* snackBar_ = nullptr;
+    InspectorPanel* inspector_ = nullptr;
+    bool rebuilding_ = false;
 };
 
 }  // namespace quarv

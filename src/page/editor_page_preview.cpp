@@ -78,14 +78,14 @@ void EditorPage::reorderExecution(int oldIndex, int newIndex) {
     controller_.refresh();
 }
 
-std::vector<ExecutionTileData> EditorPage::buildExecutionTiles() const {
-    std::vector<ExecutionTileData> tiles;
+std::vector<ExecutionTrajectoryTileData> EditorPage::buildExecutionTiles() const {
+    std::vector<ExecutionTrajectoryTileData> tiles;
     for (const ShapePtr& shape : orderedShapesForExecution()) {
-        ExecutionTileData tile;
+        ExecutionTrajectoryTileData tile;
         tile.shapeId = shape->id();
-        tile.displayName = shape->name.trimmed().isEmpty() ? shape->id() : shape->name;
+        tile.title = shape->name.trimmed().isEmpty() ? shape->id() : shape->name;
         tile.typeLabel = toString(shape->type()).toUpper();
-        tile.isMachiningEnabled = shape->isMachiningEnabled;
+        tile.machiningEnabled = shape->isMachiningEnabled;
         tile.toolDiameterMm = shape->machining.toolDiameterMm;
         tile.depthMm = shape->machining.depthMm;
         tiles.push_back(tile);
