@@ -312,10 +312,7 @@ class TrueTypeTextToolpaths : public ::testing::Test {
 double distanceToContours(const std::vector<PolylineContour>& contours, QPointF p) {
     double best = std::numeric_limits<double>::infinity();
     for (const PolylineContour& c : contours) {
-        for (std::size_t k = 0; k < c.points.size(); ++k) {
-            best = std::min(
-                best, distancePointToSegment(p, c.points[k], c.points[(k + 1) % c.points.size()]));
-        }
+        best = std::min(best, distanceToPolygonEdges(p, c.points));
     }
     return best;
 }
