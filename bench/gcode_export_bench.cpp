@@ -1,13 +1,16 @@
 // Time to write the G-code of a realistic job of 200 mixed shapes, reported
-// per shape: the profile builder, clearance clipping, ordering, link tests
-// and the text output.
+// per shape: the profile builder, clearance clipping, ordering, link tests,
+// arc programs, glyph outlines and the text output.
 
 #include <benchmark/benchmark.h>
 
 #include "cam/gcode_exporter.h"
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
+#include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/text_font_library.h"
+#include "shapes/text_item.h"
 
 namespace quarv {
 namespace {
@@ -22,15 +25,23 @@ void setMilling(ShapeItem& shape, CutArea area) {
     m.area = area;
 }
 
-// A 20 x 10 grid of rectangles (some rounded, some outside), circles and
-// lines, every fourth profile with two tabs.
+// Without an application object the library reads the fonts at once.
+bool loadFonts() {
+    TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
+    TextFontLibrary::ensureInitialized();
+    return TextFontLibrary::fontFor(TextVectorFont::robotoRegular) != nullptr;
+}
+
+// A 20 x 10 grid of rectangles (some rounded), circles, lines, TrueType words
+// and open paths with rounded corners, cut inside and outside in turn; every
+// fourth rectangle or circle with two tabs.
 ShapeList mixedJob() {
     ShapeList job;
     for (int i = 0; i < kShapeCount; ++i) {
         const QPointF centre(20 + (i % 20) * 40, 20 + (i / 20) * 40);
-        const CutArea area = (i / 3) % 2 == 0 ? CutArea::contour : CutArea::contourOutside;
+        const CutArea area = (i / 5) % 2 == 0 ? CutArea::contour : CutArea::contourOutside;
         ShapePtr shape;
-        switch (i % 3) {
+        switch (i % 5) {
             case 0:
                 shape = std::make_shared<RectItem>(QString("rect_%1").arg(i), centre, 30, 20,
                                                    i % 2 == 0 ? 0 : 4, (i * 7) % 90);
@@ -38,13 +49,27 @@ ShapeList mixedJob() {
             case 1:
                 shape = std::make_shared<CircleItem>(QString("circle_%1").arg(i), centre, 12);
                 break;
-            default:
+            case 2:
                 shape = LineItem::fromWorldPoints(QString("line_%1").arg(i),
                                                   centre - QPointF(15, 5), centre + QPointF(15, 5));
                 break;
+            case 3:
+                shape = std::make_shared<TextItem>(QString("text_%1").arg(i), centre,
+                                                   QStringLiteral("Foam"), 12,
+                                                   TextVectorFont::robotoRegular);
+                break;
+            default: {
+                PathItemOptions options;
+                options.cornerRadiiMm = std::vector<double>{0, 4, 6, 4, 0};
+                shape = std::make_shared<PathItem>(
+                    QString("path_%1").arg(i), centre,
+                    std::vector<QPointF>{{-15, 10}, {-8, -10}, {0, 8}, {8, -10}, {15, 10}}, false,
+                    options);
+                break;
+            }
         }
         setMilling(*shape, area);
-        if (i % 4 == 0 && i % 3 != 2) {
+        if (i % 4 == 0 && i % 5 < 2) {
             shape->machining.contourTabsMm = {centre + QPointF(0, -9), centre + QPointF(0, 9)};
         }
         job.push_back(std::move(shape));
@@ -53,6 +78,10 @@ ShapeList mixedJob() {
 }
 
 void BM_ExportMixedJob(benchmark::State& state) {
+    if (!loadFonts()) {
+        state.SkipWithError("roboto-regular.ttf is not in the build's assets");
+        return;
+    }
     const ShapeList job = mixedJob();
     GCodeExporter exporter;
     std::size_t bytes = 0;
@@ -68,6 +97,10 @@ void BM_ExportMixedJob(benchmark::State& state) {
 BENCHMARK(BM_ExportMixedJob)->Unit(benchmark::kMillisecond);
 
 void BM_ToolpathPreviewMixedJob(benchmark::State& state) {
+    if (!loadFonts()) {
+        state.SkipWithError("roboto-regular.ttf is not in the build's assets");
+        return;
+    }
     const ShapeList job = mixedJob();
     GCodeExporter exporter;
     for (auto _ : state) {

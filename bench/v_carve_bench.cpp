@@ -1,5 +1,6 @@
 // Planning and writing a 60 degree V-carve of a busy outline: a 12-point
-// star with a round island, and a row of circles about 30 mm across.
+// star with a round island, a row of circles about 30 mm across, and a sign
+// of twelve TrueType characters 30 mm high.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,8 @@
 #include "cam/gcode_exporter.h"
 #include "cam/v_carve_planner.h"
 #include "shapes/circle_item.h"
+#include "shapes/text_font_library.h"
+#include "shapes/text_item.h"
 #include "utils/math.h"
 
 namespace quarv {
@@ -100,6 +103,41 @@ void BM_ExportVCarveCircles(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ExportVCarveCircles)->Unit(benchmark::kMillisecond);
+
+// The whole road of a text: glyph outlines at the V-carve step, the cache
+// key, and the plan (a fresh exporter each time, so nothing is cached).
+void BM_PlanVCarveTrueTypeText(benchmark::State& state) {
+    TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
+    TextFontLibrary::ensureInitialized();  // at once without an application object
+    if (!TextFontLibrary::fontFor(TextVectorFont::robotoRegular)) {
+        state.SkipWithError("roboto-regular.ttf is not in the build's assets");
+        return;
+    }
+    auto sign = std::make_shared<TextItem>(QStringLiteral("text_0001"), QPointF(150, 60),
+                                           QStringLiteral("Quarv CNC 42"), 30,
+                                           TextVectorFont::robotoRegular);
+    sign->machining = carving(static_cast<PocketStrategy>(state.range(0)));
+    const ShapeList shapes{sign};
+    std::size_t points = 0;
+    for (auto _ : state) {
+        GCodeExporter exporter;
+        const VCarvePlanPtr plan = exporter.buildVCarvePlan(*sign, shapes);
+        if (plan->error) {
+            state.SkipWithError(plan->error->toStdString().c_str());
+            return;
+        }
+        points = 0;
+        for (const VCarvePath& path : plan->paths) {
+            points += path.size();
+        }
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_PlanVCarveTrueTypeText)
+    ->Arg(static_cast<int>(PocketStrategy::raster))
+    ->Arg(static_cast<int>(PocketStrategy::spiralOut))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarv

@@ -1,5 +1,6 @@
 #include "cam/gcode_exporter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "utils/number_format.h"
@@ -15,13 +16,7 @@ std::string GCodeExporter::exportProgram(const ShapeList& shapes, const ShapeLis
                                          QPointF origin) {
     strictVCarve = true;
     gcodeOriginMm = origin;
-    hasMillingShapes = false;
-    for (const ShapePtr& shape : shapes) {
-        if (shape->isMachiningEnabled && shape->machining.toolType != ToolType::laser) {
-            hasMillingShapes = true;
-            break;
-        }
-    }
+    hasMillingShapes = anyMillingShape(shapes);
     allShapes = jobShapes;
 
     GcodeOutput output;
@@ -31,6 +26,12 @@ std::string GCodeExporter::exportProgram(const ShapeList& shapes, const ShapeLis
     }
     writeFooter(output);
     return output.toString();
+}
+
+bool GCodeExporter::anyMillingShape(const ShapeList& shapes) {
+    return std::any_of(shapes.begin(), shapes.end(), [](const ShapePtr& shape) {
+        return shape->isMachiningEnabled && !isLaserMode(shape->machining);
+    });
 }
 
 std::string GCodeExporter::fmt(double value) { return formatFixed(value, 3); }

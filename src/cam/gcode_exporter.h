@@ -51,7 +51,7 @@ class GCodeExporter {
     // The V-carve plan of a shape, looked up in `vCarvePlanCache` and planned
     // on a miss. Never throws for a planning failure: the plan carries the
     // error. `allShapes` is where the shape's contour group is looked up.
-    VCarvePlanPtr buildVCarvePlan(const ShapeItem& shape, const ShapeList& allShapes);
+    VCarvePlanPtr buildVCarvePlan(const ShapeItem& shape, const ShapeList& allShapes) const;
     // What a plan is made from: the shape's outline sampled at 0.1 mm, then
     // the closed outlines of its contour group that lie inside it.
     std::vector<PolylineContour> vCarveContours(const ShapeItem& shape,
@@ -114,15 +114,25 @@ class GCodeExporter {
     bool hasMillingShapes = true;
     ShapeList allShapes;
     bool strictVCarve = true;
-    VCarvePlanCache vCarvePlanCache;
+    // A cache only: filling it changes no result, so const lookups may.
+    mutable VCarvePlanCache vCarvePlanCache;
 
   private:
+    // Some shape is machined with a spindle: the program then rises to the
+    // safe height in its header and footer.
+    static bool anyMillingShape(const ShapeList& shapes);
     void writeHeader(ToolpathOutput& output) const;
     void writeFooter(ToolpathOutput& output) const;
     void writeShape(ToolpathOutput& output, const ShapeItem& shape);
     void writeMilledShape(ToolpathOutput& output, const ShapeItem& shape);
     void writeLaserShape(ToolpathOutput& output, const ShapeItem& shape);
     void writeVCarve(ToolpathOutput& output, const ShapeItem& shape);
+    // The paths of the shape's V-carve plan as open contours (none for an
+    // error plan), and as preview entries with the depth of every point; the
+    // preview hands a plan error to `onError` instead.
+    ToolpathContours vCarvePlanToolpaths(const ShapeItem& shape) const;
+    void appendVCarvePreview(std::vector<ToolpathPreviewContour>& entries, const ShapeItem& shape,
+                             const PreviewErrorHandler& onError) const;
     // Where a profile's links at depth may go; none for other cut areas.
     std::optional<ContourLinkContext> buildContourLinkContext(
         const ShapeItem& shape, const MachiningSettings& settings) const;

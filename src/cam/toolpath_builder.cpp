@@ -138,10 +138,7 @@ ToolpathContours GCodeExporter::buildToolpaths(const ShapeItem& shape,
                                                const std::vector<ForbiddenArea>& areas) const {
     const MachiningSettings& settings = shape.machining;
     if (settings.area == CutArea::vCarve) {
-        // V-carve plan paths are built by the V-carve planner once it is wired
-        // in here; until then the shape yields no toolpath (and the writer
-        // says so in the program).
-        return {};
+        return vCarvePlanToolpaths(shape);
     }
     CutArea area = settings.area;
     if (settings.toolType == ToolType::laser && area == CutArea::contourOutside) {
@@ -253,7 +250,6 @@ std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
     } restore{*this, gcodeOriginMm, allShapes};
     gcodeOriginMm = QPointF(0, 0);
     allShapes = previewShapes;
-    (void)onError;  // reports V-carve plan errors once the planner is wired in
 
     std::vector<ToolpathPreviewContour> entries;
     for (const ShapePtr& shape : shapes) {
@@ -262,7 +258,7 @@ std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
         }
         const MachiningSettings& m = shape->machining;
         if (m.area == CutArea::vCarve || m.toolType == ToolType::vBit) {
-            // V-carve previews come from the V-carve planner's paths.
+            appendVCarvePreview(entries, *shape, onError);
             continue;
         }
         if (m.toolType == ToolType::laser || shouldSkip(*shape)) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 
+#include "cam/toolpath_contours.h"
 #include "cam/v_carve_spiral.h"
 #include "utils/format_error.h"
 #include "utils/geo_utils.h"
@@ -36,12 +37,6 @@ constexpr double kCornerTurn = 0.2;
     throw FormatError(QString::fromUtf8(message));
 }
 
-double cross(QPointF a, QPointF b) {
-    return a.x() * b.y() - a.y() * b.x();
-}
-double dot(QPointF a, QPointF b) {
-    return a.x() * b.x() + a.y() * b.y();
-}
 double length(QPointF v) {
     return std::hypot(v.x(), v.y());
 }

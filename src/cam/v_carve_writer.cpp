@@ -1,5 +1,6 @@
-// The V-carve side of GCodeExporter: plan lookup with its cache, the V-carve
-// program writer and the Z-lift preview.
+// The V-carve side of GCodeExporter: plan lookup with its cache, the plan as
+// toolpaths and as preview entries, the V-carve program writer and the Z-lift
+// preview.
 
 #include <charconv>
 #include <cmath>
@@ -7,9 +8,7 @@
 
 #include "cam/gcode_exporter.h"
 #include "cam/v_carve_planner.h"
-#include "shapes/rect_item.h"
 #include "utils/format_error.h"
-#include "utils/geo_utils.h"
 #include "utils/number_format.h"
 
 namespace quarv {
@@ -50,117 +49,6 @@ std::string keyNumber(double value) {
     return text;
 }
 
-// ---- Contour-group lookup ----------------------------------------------
-// Private stand-ins for the shared toolpath helpers (machined outline,
-// closed polygons, contour-group areas): only the polygons are needed here.
-
-std::vector<PolylineContour> machinedOutline(const ShapeItem& shape, double samplingMm) {
-    if (const auto* rect = dynamic_cast<const RectItem*>(&shape)) {
-        if (rect->cornerRadiusMm <= 1e-6 && rect->widthMm > 0 && rect->heightMm > 0) {
-            const double w = rect->widthMm / 2, h = rect->heightMm / 2;
-            PolylineContour contour{{}, true};
-            for (const QPointF& corner :
-                 {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)}) {
-                contour.points.push_back(rect->localToWorld(corner));
-            }
-            return {contour};
-        }
-    }
-    return shape.outlinePolylines(samplingMm);
-}
-
-std::vector<std::vector<QPointF>> closedPolygons(const ShapeItem& shape, double samplingMm) {
-    const ShapeType type = shape.type();
-    if (type != ShapeType::text && type != ShapeType::rect && type != ShapeType::path &&
-        type != ShapeType::circle) {
-        return {};
-    }
-    std::vector<std::vector<QPointF>> result;
-    for (const PolylineContour& contour : machinedOutline(shape, samplingMm)) {
-        if (!contour.closed || contour.points.size() < 3) {
-            continue;
-        }
-        std::vector<QPointF> points = contour.points;
-        const QPointF gap = points.back() - points.front();
-        if (std::hypot(gap.x(), gap.y()) < 1e-6) {
-            points.pop_back();
-        }
-        if (points.size() >= 3) {
-            result.push_back(std::move(points));
-        }
-    }
-    return result;
-}
-
-bool insideOrOnEdge(const std::vector<QPointF>& polygon, QPointF p) {
-    if (pointInPolygon(polygon, p)) {
-        return true;
-    }
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        if (distancePointToSegment(p, polygon[i], polygon[(i + 1) % polygon.size()]) <= 0.001) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool insideAnyBoundary(const std::vector<QPointF>& polygon,
-                       const std::vector<std::vector<QPointF>>& boundaries) {
-    if (polygon.size() < 3) {
-        return false;
-    }
-    QPointF mean;
-    for (const QPointF& p : polygon) {
-        mean += p;
-    }
-    mean /= static_cast<double>(polygon.size());
-    for (const auto& boundary : boundaries) {
-        if (boundary.size() < 3) {
-            continue;
-        }
-        std::size_t inside = 0;
-        for (const QPointF& p : polygon) {
-            inside += insideOrOnEdge(boundary, p) ? 1 : 0;
-        }
-        if (static_cast<double>(inside) / static_cast<double>(polygon.size()) >= 0.9 &&
-            insideOrOnEdge(boundary, mean)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-QString trimmedGroup(const ShapeItem& shape) {
-    return shape.contourGroupId.value_or(QString()).trimmed();
-}
-
-// The closed outlines of the other members of the shape's contour group that
-// lie inside it: islands or holes of its carving.
-std::vector<std::vector<QPointF>> groupPolygonsInside(const ShapeItem& shape,
-                                                      const ShapeList& allShapes,
-                                                      double samplingMm) {
-    const QString group = trimmedGroup(shape);
-    if (group.isEmpty() || allShapes.empty()) {
-        return {};
-    }
-    const auto own = closedPolygons(shape, samplingMm);
-    if (own.empty()) {
-        return {};
-    }
-    std::vector<std::vector<QPointF>> result;
-    for (const ShapePtr& other : allShapes) {
-        if (other.get() == &shape || trimmedGroup(*other) != group) {
-            continue;
-        }
-        for (auto& polygon : closedPolygons(*other, samplingMm)) {
-            if (insideAnyBoundary(polygon, own)) {
-                result.push_back(std::move(polygon));
-            }
-        }
-    }
-    return result;
-}
-
 // A depth cut down to whole micrometres, so the tool never goes deeper than
 // asked. Sums of pass depths carry binary noise (0.1 added eight times is
 // 0.7999999999999999) that must not lose a whole micrometre, hence the 1e-9 mm
@@ -178,9 +66,12 @@ double passZ(double limit, double depth) {
 
 std::vector<PolylineContour> GCodeExporter::vCarveContours(const ShapeItem& shape,
                                                            const ShapeList& shapes) const {
+    // The shape's own outline is sampled finer than a milled outline: the
+    // medial axis follows every sample. Its contour group's members inside it
+    // come as they are machined, and only their polygons matter here.
     std::vector<PolylineContour> contours = shape.outlinePolylines(kVCarveOutlineStepMm);
-    for (auto& polygon : groupPolygonsInside(shape, shapes, outlineSamplingMm)) {
-        contours.push_back(PolylineContour{std::move(polygon), true});
+    for (ForbiddenArea& area : groupForbiddenAreasForShapeIn(shapes, shape)) {
+        contours.push_back(PolylineContour{std::move(area.polygon), true});
     }
     return contours;
 }
@@ -213,7 +104,8 @@ std::string GCodeExporter::vCarvePlanKey(const std::vector<PolylineContour>& con
     return key;
 }
 
-VCarvePlanPtr GCodeExporter::buildVCarvePlan(const ShapeItem& shape, const ShapeList& shapes) {
+VCarvePlanPtr GCodeExporter::buildVCarvePlan(const ShapeItem& shape,
+                                             const ShapeList& shapes) const {
     if (shape.machining.area != CutArea::vCarve) {
         static const VCarvePlanPtr wrongArea =
             std::make_shared<const VCarvePlan>(VCarvePlan::failure(
@@ -229,6 +121,50 @@ VCarvePlanPtr GCodeExporter::buildVCarvePlan(const ShapeItem& shape, const Shape
     auto plan = std::make_shared<const VCarvePlan>(planner.generate(contours, shape.machining));
     vCarvePlanCache.insert(key, plan);
     return plan;
+}
+
+ToolpathContours GCodeExporter::vCarvePlanToolpaths(const ShapeItem& shape) const {
+    ToolpathContours paths;
+    for (const VCarvePath& path : buildVCarvePlan(shape, allShapes)->paths) {
+        std::vector<QPointF> points;
+        points.reserve(path.size());
+        for (const VCarvePoint& point : path) {
+            points.push_back(point.position);
+        }
+        paths.push_back(annotatedContour(std::move(points), false));
+    }
+    return paths;
+}
+
+void GCodeExporter::appendVCarvePreview(std::vector<ToolpathPreviewContour>& entries,
+                                        const ShapeItem& shape,
+                                        const PreviewErrorHandler& onError) const {
+    const VCarvePlanPtr plan = buildVCarvePlan(shape, allShapes);
+    if (plan->error) {
+        if (onError) {
+            onError(shape, *plan->error);
+        }
+        return;
+    }
+    const MachiningSettings& m = shape.machining;
+    const double planDepth = plan->maxDepth();
+    for (const VCarvePath& path : plan->paths) {
+        ToolpathPreviewContour entry;
+        entry.shapeId = shape.id();
+        entry.contour.closed = false;
+        std::vector<double> depths;
+        entry.contour.points.reserve(path.size());
+        depths.reserve(path.size());
+        for (const VCarvePoint& point : path) {
+            entry.contour.points.push_back(point.position);
+            depths.push_back(point.depth);
+        }
+        entry.toolDiameterMm = m.toolDiameterMm;
+        entry.depthMm = planDepth;
+        entry.passDepthMm = m.passDepthMm;
+        entry.pointDepthsMm = std::move(depths);
+        entries.push_back(std::move(entry));
+    }
 }
 
 void GCodeExporter::writeVCarve(ToolpathOutput& output, const ShapeItem& shape) {
@@ -299,13 +235,7 @@ std::vector<ToolpathZLiftMarker> GCodeExporter::buildZLiftPreview(const ShapeLis
     ZLiftOutput output(originMm);
     gcodeOriginMm = originMm;
     allShapes = jobShapes;
-    hasMillingShapes = false;
-    for (const ShapePtr& shape : shapes) {
-        if (shape->isMachiningEnabled && shape->machining.toolType != ToolType::laser) {
-            hasMillingShapes = true;
-            break;
-        }
-    }
+    hasMillingShapes = anyMillingShape(shapes);
     strictVCarve = false;
 
     writeHeader(output);

@@ -79,6 +79,10 @@ class PathItem : public ShapeItem {
     void resize(ResizeHandle handle, QPointF worldDelta) override;
     void resizeUniform(ResizeHandle handle, QPointF worldDelta) override;
     Path2D outlinePathWorld() const override;
+    // World points, corner radii and closed flag while the outline is made of
+    // straight runs and rounded corners only: none with Bezier smoothing on or
+    // with linked segments.
+    std::optional<PolylineWithCornerRadii> cornerRoundedPolyline() const override;
 
     // Reading. The lists are copies.
     std::vector<QPointF> basePoints() const { return basePoints_; }

@@ -124,6 +124,13 @@ Path2D PathItem::outlinePathWorld() const {
     return path;
 }
 
+std::optional<PolylineWithCornerRadii> PathItem::cornerRoundedPolyline() const {
+    if (useBezierInterpolation || !linkedSegments_.empty()) {
+        return std::nullopt;
+    }
+    return PolylineWithCornerRadii{worldPoints(), cornerRadiiMm_, closed_};
+}
+
 Path2D PathItem::buildRoundedPathWorld(const std::vector<QPointF>& world) const {
     Path2D path;
     const int n = static_cast<int>(world.size());

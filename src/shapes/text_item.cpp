@@ -18,6 +18,10 @@ constexpr double kMinHeightMm = 1;
 constexpr double kMaxHeightMm = 10000;
 // TrueType italic: x' = x + 0.28 y, y measured down from the first baseline.
 constexpr double kItalicShear = 0.28;
+// Machined outlines are sampled at the height divided by this, but never
+// finer than the finest step.
+constexpr double kMachiningStepsPerHeight = 160;
+constexpr double kFinestMachiningStepMm = 0.05;
 
 // Bounds of every point of every contour; (0, 0, 0, 0) without points.
 QRectF contourBounds(const std::vector<PolylineContour>& contours) {
@@ -206,6 +210,11 @@ bool TextItem::hitTestOutline(QPointF worldPoint, double tolerance) const {
 
 std::vector<PolylineContour> TextItem::outlinePolylines(double step) const {
     return toWorldPolylines(step);
+}
+
+std::vector<PolylineContour> TextItem::machiningOutlinePolylines(double stepMm) const {
+    const double finest = std::min(kFinestMachiningStepMm, stepMm);
+    return toWorldPolylines(clampDouble(heightMm / kMachiningStepsPerHeight, finest, stepMm));
 }
 
 void TextItem::paint(QPainter& painter, const ShapePaint& paint) const {

@@ -32,6 +32,10 @@ class TextItem : public ShapeItem {
     void resize(ResizeHandle handle, QPointF worldDelta) override;
     Path2D outlinePathWorld() const override;
     std::vector<PolylineContour> outlinePolylines(double step) const override;
+    // The world polylines at a step that follows the text height (height /
+    // 160, at least 0.05 mm and at most `stepMm`): small letters keep their
+    // curves, large ones are not sampled finer than needed.
+    std::vector<PolylineContour> machiningOutlinePolylines(double stepMm) const override;
 
     // The glyph contours in world millimetres, TrueType curves cut at `step`.
     std::vector<PolylineContour> toWorldPolylines(double step) const;

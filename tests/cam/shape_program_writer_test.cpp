@@ -8,6 +8,7 @@
 #include "cam/gcode_exporter.h"
 #include "fake_shapes.h"
 #include "shapes/circle_item.h"
+#include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 
 namespace quarv {
@@ -254,6 +255,52 @@ TEST(ContourLink, LinkMustStayInsideTheFillAndClearOfTheEdges) {
     EXPECT_FALSE(isContourLinkSegmentSafe({2, 2}, {18, 18}, context)) << "crosses the hole";
     EXPECT_FALSE(isContourLinkSegmentSafe({0.5, 2}, {0.5, 18}, context)) << "too near the edge";
     EXPECT_TRUE(isContourLinkSegmentSafe({2, 2}, {2, 2}, context));
+}
+
+TEST(ShapeProgramWriter, FreePathsAreCutFromTheirCornersAndArcs) {
+    struct Case {
+        const char* name;
+        std::vector<double> radii;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"rounded corner",
+         {0, 5, 0},
+         "; Shape path_0001 path\n"
+         "; Tool 2.00mm, depth 1.00mm\n"
+         "; Rounded path exported with G2/G3 arcs\n"
+         "M3 P0 S12000\n"
+         "G0 X0.000 Y-0.000\n"
+         "; Pass 1/1 Z-1.000\n"
+         "G1 Z-1.000 F250.000\n"
+         "G1 X45.000 Y-0.000 F800.000\n"
+         "G2 X50.000 Y-5.000 I0.000 J-5.000 F800.000\n"
+         "G1 X50.000 Y-50.000 F800.000\n"
+         "G0 Z5.000\n"},
+        {"sharp corner",
+         {},
+         "; Shape path_0001 path\n"
+         "; Tool 2.00mm, depth 1.00mm\n"
+         "M3 P0 S12000\n"
+         "G0 X0.000 Y-0.000\n"
+         "; Pass 1/1 Z-1.000\n"
+         "G1 Z-1.000 F250.000\n"
+         "G1 X50.000 Y-0.000 F800.000\n"
+         "G1 X50.000 Y-50.000 F800.000\n"
+         "G0 Z5.000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathItemOptions options;
+        if (!c.radii.empty()) {
+            options.cornerRadiiMm = c.radii;
+        }
+        // Drawn through (0, 0), (50, 0), (50, 50) in the world.
+        auto path = std::make_shared<PathItem>(
+            "path_0001", QPointF(25, 25), Points{{-25, -25}, {25, -25}, {25, 25}}, false, options);
+        setMilling(*path);
+        EXPECT_EQ(section(exportOne(path)), c.expected);
+    }
 }
 
 }  // namespace

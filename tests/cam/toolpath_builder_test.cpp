@@ -6,10 +6,14 @@
 
 #include "cam/clearance_clipping.h"
 #include "cam/gcode_exporter.h"
+#include "cam/v_carve_test_shapes.h"
 #include "fake_shapes.h"
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
+#include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/text_font_test_support.h"
+#include "shapes/text_item.h"
 #include "utils/geo_utils.h"
 
 namespace quarv {
@@ -245,6 +249,169 @@ TEST(ToolpathPreview, GivesOneEntryPerContourAndRestoresTheJobFields) {
     EXPECT_THROW(exporter.buildToolpathPreview({broken}, {broken}, nullptr), std::runtime_error);
     EXPECT_EQ(exporter.gcodeOriginMm, QPointF(0, 650));
     EXPECT_EQ(exporter.allShapes, before);
+}
+
+// ---- Machined outlines of the free path and the text -----------------------
+
+std::shared_ptr<PathItem> pathThrough(const Points& points, bool closed,
+                                      std::vector<double> radii = {}, bool bezier = false) {
+    PathItemOptions options;
+    options.useBezierInterpolation = bezier;
+    if (!radii.empty()) {
+        options.cornerRadiiMm = std::move(radii);
+    }
+    const QRectF box = boundsOfPoints(points);
+    Points local;
+    for (const QPointF& p : points) {
+        local.push_back(p - box.center());
+    }
+    return std::make_shared<PathItem>("path_0001", box.center(), local, closed, options);
+}
+
+TEST(MachinedOutline, StraightPathsGiveTheirExactCornersOthersAreSampled) {
+    GCodeExporter exporter;
+    const Points zigzag{{0, 0}, {30, 0}, {30, 20}};
+    // Corners only: open as drawn; closed without a repeated first point.
+    EXPECT_EQ(exporter.shapeOutlinePolylinesForMachining(*pathThrough(zigzag, false)),
+              (std::vector<PolylineContour>{{zigzag, false}}));
+    EXPECT_EQ(exporter.shapeOutlinePolylinesForMachining(
+                  *pathThrough({{0, 0}, {30, 0}, {30, 20}, {0, 0}}, true)),
+              (std::vector<PolylineContour>{{zigzag, true}}));
+    // A rounded corner or a spline: the outline sampled at the milling step.
+    for (const auto& curved :
+         {pathThrough(zigzag, false, {0, 5, 0}), pathThrough(zigzag, false, {}, true)}) {
+        const auto outline = exporter.shapeOutlinePolylinesForMachining(*curved);
+        EXPECT_EQ(outline, curved->outlinePolylines(exporter.outlineSamplingMm));
+        ASSERT_EQ(outline.size(), 1u);
+        EXPECT_GT(outline[0].points.size(), 3u);
+    }
+}
+
+TEST(MachinedOutline, StraightClosedPathIsProfiledFromItsCorners) {
+    auto path = pathThrough({{40, 45}, {60, 45}, {60, 55}, {40, 55}}, true);
+    path->machining = profile(CutArea::contour);
+    GCodeExporter exporter;
+    const auto inside = exporter.buildToolpathsForShape(*path);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_TRUE(inside[0].closed);
+    EXPECT_EQ(inside[0].points.size(), 4u);
+    EXPECT_EQ(boundsOf(inside[0]), QRectF(43, 48, 14, 4));
+}
+
+// Texts set in the installed TrueType fonts.
+class TrueTypeTextToolpaths : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(test_support::loadBuildFonts()); }
+    void SetUp() override {
+        if (!TextFontLibrary::fontFor(TextVectorFont::robotoRegular)) {
+            GTEST_SKIP() << "roboto-regular.ttf was not copied into the build's assets";
+        }
+    }
+};
+
+double distanceToContours(const std::vector<PolylineContour>& contours, QPointF p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const PolylineContour& c : contours) {
+        best = std::min(best, distanceToPolygonEdges(p, c.points));
+    }
+    return best;
+}
+
+TEST_F(TrueTypeTextToolpaths, MilledLetterFollowsItsGlyphContoursAtTheToolRadius) {
+    auto shape = std::make_shared<TextItem>("text_0001", QPointF(50, 40), "O", 20,
+                                            TextVectorFont::robotoRegular);
+    TextItem& text = *shape;
+    text.machining = profile(CutArea::contour, 1);
+    GCodeExporter exporter;
+    // The glyph's outer contour and its counter, sampled at 20 / 160 mm.
+    const auto glyph = exporter.shapeOutlinePolylinesForMachining(text);
+    EXPECT_EQ(glyph, text.toWorldPolylines(0.125));
+    ASSERT_EQ(glyph.size(), 2u);
+
+    const auto paths = exporter.buildToolpathsForShape(text);
+    ASSERT_EQ(paths.size(), 2u);
+    for (const AnnotatedPolylineContour& path : paths) {
+        EXPECT_TRUE(path.closed);
+        for (const QPointF& p : path.points) {
+            EXPECT_NEAR(distanceToContours(glyph, p), 0.5, 0.01);
+            // Inside the letter's body: inside the outline, outside the counter.
+            EXPECT_TRUE(pointInPolygon(glyph[0].points, p) != pointInPolygon(glyph[1].points, p));
+        }
+    }
+    const std::string program = exporter.exportProgram({shape}, {shape}, QPointF(0, 100));
+    EXPECT_NE(program.find("; Shape text_0001 text\n"), std::string::npos);
+    EXPECT_EQ(program.find("; Skip"), std::string::npos) << program;
+}
+
+// ---- V-carve shapes in the builder and the preview -------------------------
+
+TEST(VCarveToolpaths, PreviewAndBuilderFollowThePlanWithItsDepths) {
+    auto rect = std::make_shared<RectItem>("rect_0001", QPointF(20, 15), 20, 10);
+    rect->machining = testing::vBitSettings(3);
+    rect->machining.passDepthMm = 0.75;
+    GCodeExporter exporter;
+    const VCarvePlanPtr plan = exporter.buildVCarvePlan(*rect, {rect});
+    ASSERT_FALSE(plan->error);
+    ASSERT_FALSE(plan->paths.empty());
+
+    std::vector<QString> errors;
+    const auto entries = exporter.buildToolpathPreview(
+        {rect}, {rect}, [&errors](const ShapeItem&, const QString& e) { errors.push_back(e); });
+    EXPECT_TRUE(errors.empty());
+    const auto built = exporter.buildToolpathsForShape(*rect);
+    ASSERT_EQ(entries.size(), plan->paths.size());
+    ASSERT_EQ(built.size(), plan->paths.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Points positions;
+        std::vector<double> depths;
+        for (const VCarvePoint& p : plan->paths[i]) {
+            positions.push_back(p.position);
+            depths.push_back(p.depth);
+        }
+        EXPECT_EQ(entries[i].shapeId, "rect_0001");
+        EXPECT_EQ(entries[i].contour, (PolylineContour{positions, false}));
+        EXPECT_EQ(entries[i].pointDepthsMm, depths);
+        EXPECT_DOUBLE_EQ(entries[i].depthMm, plan->maxDepth());
+        EXPECT_DOUBLE_EQ(entries[i].passDepthMm, 0.75);
+        EXPECT_DOUBLE_EQ(entries[i].toolDiameterMm, 6);
+        EXPECT_EQ(built[i].points, positions);
+        EXPECT_FALSE(built[i].closed);
+    }
+    EXPECT_EQ(exporter.vCarvePlanCache.size(), 1u) << "one plan serves all three";
+}
+
+TEST(VCarveToolpaths, PlanErrorsGoToThePreviewErrorHandler) {
+    auto wrongArea = std::make_shared<RectItem>("rect_0001", QPointF(20, 15), 20, 10);
+    wrongArea->machining = testing::vBitSettings(3);
+    wrongArea->machining.area = CutArea::contour;
+    auto open = LineItem::fromWorldPoints("line_0002", QPointF(0, 0), QPointF(30, 0));
+    open->machining = testing::vBitSettings(3);
+    auto badAngle = std::make_shared<RectItem>("rect_0003", QPointF(60, 15), 20, 10);
+    badAngle->machining = testing::vBitSettings(3);
+    badAngle->machining.vBitAngleDeg = 175;
+    auto disabled = std::make_shared<RectItem>("rect_0004", QPointF(60, 15), 20, 10);
+    disabled->machining = testing::vBitSettings(3);
+    disabled->machining.vBitAngleDeg = 175;
+    disabled->isMachiningEnabled = false;
+    auto milled = std::make_shared<RectItem>("rect_0005", QPointF(100, 600), 40, 20);
+    milled->machining = profile(CutArea::contour);
+
+    const ShapeList job{wrongArea, open, milled, badAngle, disabled};
+    std::vector<std::pair<QString, QString>> errors;
+    GCodeExporter exporter;
+    const auto entries = exporter.buildToolpathPreview(
+        job, job,
+        [&errors](const ShapeItem& s, const QString& e) { errors.emplace_back(s.id(), e); });
+    const std::vector<std::pair<QString, QString>> expected{
+        {"rect_0001", QString::fromUtf8("Une fraise en V nécessite le mode Gravure en V.")},
+        {"line_0002", QString::fromUtf8("Gravure en V : utiliser des contours fermés.")},
+        {"rect_0003",
+         QString::fromUtf8("Gravure en V : géométrie ou réglages de fraise invalides.")}};
+    EXPECT_EQ(errors, expected);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].shapeId, "rect_0005");
+    // Without a handler the errors are simply not reported.
+    EXPECT_EQ(exporter.buildToolpathPreview(job, job, nullptr).size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "cam/v_carve_planner.h"
 #include "cam/v_carve_test_shapes.h"
+#include "shapes/text_font_test_support.h"
+#include "shapes/text_item.h"
 #include "utils/geo_utils.h"
 
 namespace quarv {
@@ -20,6 +22,9 @@ using testing::vBitSettings;
 struct Outline {
     const char* name;
     std::vector<PolylineContour> contours;
+    // The planner's exact move test knows only the region it planned last, so
+    // it can judge every move only when the outline is one region.
+    bool oneRegion = true;
 };
 
 struct Tool {
@@ -47,6 +52,17 @@ bool insideOutline(const std::vector<PolylineContour>& contours, QPointF p) {
     return count % 2 == 1;
 }
 
+// A word in a TrueType font as the planner gets it: glyph outlines sampled at
+// the V-carve step.
+std::vector<PolylineContour> trueTypeWord() {
+    EXPECT_TRUE(test_support::loadBuildFonts());
+    EXPECT_TRUE(TextFontLibrary::fontFor(TextVectorFont::robotoRegular))
+        << "roboto-regular.ttf was not copied into the build's assets";
+    const TextItem word(QStringLiteral("text_0001"), QPointF(40, 80), QStringLiteral("Quarv"), 12,
+                        TextVectorFont::robotoRegular);
+    return word.outlinePolylines(0.1);
+}
+
 TEST(VCarvePlanProperty, ConeNeverCutsOutsideTheOutline) {
     const std::vector<Outline> outlines = {
         {"12-point star", {star(QPointF(50, 50), 15, 7, 12)}},
@@ -54,6 +70,7 @@ TEST(VCarvePlanProperty, ConeNeverCutsOutsideTheOutline) {
         {"circle", {regularPolygon(QPointF(-20, 30), 12, 240)}},
         {"star with a round island",
          {star(QPointF(0, 0), 20, 10, 5), regularPolygon(QPointF(0, 0), 4, 60, 0.1)}},
+        {"TrueType word", trueTypeWord(), false},
     };
     const std::vector<Tool> tools = {
         {"sharp tip, scan lines", 0, PocketStrategy::raster},
@@ -92,7 +109,9 @@ TEST(VCarvePlanProperty, ConeNeverCutsOutsideTheOutline) {
                     }
                     const VCarvePoint& a = path[k - 1];
                     const VCarvePoint& b = path[k];
-                    failures += planner.isSafeMove(a, b) ? 0 : 1;
+                    if (outline.oneRegion) {
+                        failures += planner.isSafeMove(a, b) ? 0 : 1;
+                    }
                     for (int s = 1; s < 8; ++s) {
                         const double t = s / 8.0;
                         failures += coneClear(a.position + (b.position - a.position) * t,

@@ -7,6 +7,7 @@
 #include "cam/v_carve_test_shapes.h"
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
+#include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "utils/format_error.h"
 
@@ -305,6 +306,22 @@ TEST(VCarvePlanContours, InnerShapesOfTheContourGroupBecomeHoles) {
     // Without the group the middle is carved like the rest.
     frame->contourGroupId.reset();
     EXPECT_EQ(exporter.vCarveContours(*frame, all).size(), 1u);
+}
+
+TEST(VCarvePlanContours, GroupHolesComeAsTheyAreMachined) {
+    // A straight path inside the frame is a hole of its exact corners, not a
+    // sampled outline; the frame itself is sampled finely all the same.
+    GCodeExporter exporter;
+    auto frame = vCarveRect("rect_0001", QPointF(20, 15), 40, 30);
+    auto hole = std::make_shared<PathItem>(
+        "path_0002", QPointF(20, 15),
+        std::vector<QPointF>{{-5, -3}, {5, -3}, {5, 3}, {-5, 3}, {-5, -3}}, true);
+    frame->contourGroupId = "g1";
+    hole->contourGroupId = "g1";
+    const auto contours = exporter.vCarveContours(*frame, {frame, hole});
+    ASSERT_EQ(contours.size(), 2u);
+    EXPECT_EQ(contours[0], frame->outlinePolylines(0.1)[0]);
+    EXPECT_EQ(contours[1], (PolylineContour{{{15, 12}, {25, 12}, {25, 18}, {15, 18}}, true}));
 }
 
 // ---- Z-lift preview -------------------------------------------------------

@@ -373,5 +373,27 @@ TEST(PathItemOutline, PaintDrawsTheOutlineAndLeavesThePainterAsItWas) {
     EXPECT_EQ(image.pixelColor(20, 25), QColor(Qt::white));
 }
 
+TEST(PathItemOutline, CornerRoundedPolylineOnlyWithoutSplineAndLinkedSegments) {
+    PathItemOptions options;
+    options.rotationDeg = 90;
+    options.scaleX = 2;
+    options.cornerRadiiMm = std::vector<double>{0, 4, 0};
+    const PathItem plain("path_0001", QPointF(100, 50), {{0, 0}, {10, 0}, {10, 10}}, true, options);
+    const auto polyline = plain.cornerRoundedPolyline();
+    ASSERT_TRUE(polyline);
+    EXPECT_EQ(polyline->worldPoints, plain.worldPoints());
+    EXPECT_EQ(polyline->cornerRadiiMm, (std::vector<double>{0, 4, 0}));
+    EXPECT_TRUE(polyline->closed);
+
+    PathItemOptions smooth = options;
+    smooth.useBezierInterpolation = true;
+    EXPECT_FALSE(PathItem("path_0002", QPointF(), {{0, 0}, {10, 0}, {10, 10}}, false, smooth)
+                     .cornerRoundedPolyline());
+    PathItemOptions linked = options;
+    linked.linkedSegments = std::vector<std::vector<int>>{{0, 2}};
+    EXPECT_FALSE(PathItem("path_0003", QPointF(), {{0, 0}, {10, 0}, {10, 10}}, false, linked)
+                     .cornerRoundedPolyline());
+}
+
 }  // namespace
 }  // namespace quarv

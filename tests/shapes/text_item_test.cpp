@@ -403,5 +403,24 @@ TEST_F(TrueTypeTextItem, EveryInstalledFontOutlinesText) {
     }
 }
 
+TEST_F(TrueTypeTextItem, MachiningStepFollowsTheHeightWithinItsBounds) {
+    // height / 160, at least 0.05 mm and at most the milling step of 0.6 mm.
+    const std::vector<std::pair<double, double>> heightAndStep{
+        {4, 0.05}, {8, 0.05}, {32, 0.2}, {96, 0.6}, {400, 0.6}};
+    for (const auto& [height, step] : heightAndStep) {
+        SCOPED_TRACE(height);
+        const TextItem item(QStringLiteral("text_0001"), {50, 40}, QStringLiteral("So"), height,
+                            TextVectorFont::robotoRegular);
+        expectSameContours(item.machiningOutlinePolylines(0.6), item.toWorldPolylines(step));
+    }
+    // The step matters for these curves, so the comparison above says
+    // something.
+    const TextItem item(QStringLiteral("text_0001"), {50, 40}, QStringLiteral("So"), 32,
+                        TextVectorFont::robotoRegular);
+    EXPECT_NE(item.toWorldPolylines(0.2), item.toWorldPolylines(0.6));
+    // A caller asking for a finer step than the finest one still gets it.
+    EXPECT_EQ(item.machiningOutlinePolylines(0.01), item.toWorldPolylines(0.01));
+}
+
 }  // namespace
 }  // namespace quarv
