@@ -8,7 +8,7 @@
 # the same kind (DejaVu Serif for Georgia, DejaVu Sans for Verdana, Carlito
 # for the humanist Trebuchet MS, DejaVu Sans Mono for Consolas). All are
 # TrueType outlines, which is what the glyph reader expects.
-set(QUARV_FONT_DIR ${CMAKE_BINARY_DIR}/assets/fonts)
+set(QUARV_FONT_DIR ${PROJECT_BINARY_DIR}/assets/fonts)
 file(MAKE_DIRECTORY ${QUARV_FONT_DIR})
 
 set(QUARV_FONT_SOURCES
