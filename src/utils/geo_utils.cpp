@@ -58,7 +58,9 @@ std::vector<PolylineContour> pathToPolylines(const Path2D& path, double step) {
     }
     for (const ContourMeasure& m : path.measure()) {
         const double length = m.length();
-        if (length == 0) {
+        // A contour reaching infinity (or NaN) cannot be sampled; skipping it
+        // keeps a damaged shape from hanging every caller.
+        if (length == 0 || !std::isfinite(length)) {
             continue;
         }
         PolylineContour contour;
