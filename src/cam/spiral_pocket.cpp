@@ -1,0 +1,337 @@
+#include "cam/spiral_pocket.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "cam/clearance_clipping.h"
+#include "cam/contour_ops.h"
+#include "cam/polygon_offset.h"
+#include "cam/wall_contours.h"
+#include "shapes/rect_item.h"
+#include "utils/geo_utils.h"
+
+namespace quarv {
+namespace {
+
+constexpr int kMaxSpiralLevels = 600;
+constexpr double kMinRingAreaMm2 = 0.02;
+
+double sign(double value) {
+    return value > 0 ? 1.0 : (value < 0 ? -1.0 : 0.0);
+}
+
+// Negative signed area for `clockwise`, positive otherwise.
+PocketRing oriented(PocketRing ring, bool clockwise) {
+    if ((signedArea(ring) < 0) != clockwise) {
+        std::reverse(ring.begin(), ring.end());
+    }
+    return ring;
+}
+
+bool hasUsableArea(const PocketRing& ring) {
+    const double area = signedArea(ring);
+    return area != 0 && std::abs(area) > kMinRingAreaMm2;
+}
+
+// The rounded-rectangle ring of a rectangle shape at clearance c: empty once
+// the rectangle has shrunk away.
+std::vector<PocketRing> rectangleLevel(const ShapeItem& shape, double clearance) {
+    const auto wall = buildDirectRoundedRectBoundaryCleanupContour(shape, clearance);
+    if (!wall || wall->empty() || wall->front().points.size() < 3) {
+        return {};
+    }
+    return {wall->front().points};
+}
+
+}  // namespace
+
+bool isConvexPocketPolygon(const std::vector<QPointF>& polygon) {
+    const std::size_t n = polygon.size();
+    const double s = sign(signedArea(polygon));
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF a = polygon[i];
+        const QPointF b = polygon[(i + 1) % n];
+        const QPointF c = polygon[(i + 2) % n];
+        const double turn =
+            ((b.x() - a.x()) * (c.y() - b.y()) - (b.y() - a.y()) * (c.x() - b.x())) * s;
+        if (turn < -1e-8) {
+            return false;
+        }
+    }
+    return s != 0;
+}
+
+std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygon,
+                                              double distance) {
+    std::vector<QPointF> working = polygon;
+    const double s = sign(signedArea(polygon));
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0; i < n && !working.empty(); ++i) {
+        const QPointF origin = polygon[i];
+        const QPointF delta = polygon[(i + 1) % n] - origin;
+        const double length = std::hypot(delta.x(), delta.y());
+        if (length <= 1e-9) {
+            continue;
+        }
+        const QPointF normal = QPointF(-delta.y(), delta.x()) * (s / length);
+        auto height = [&](QPointF q) { return dot(q - origin, normal) - distance; };
+        std::vector<QPointF> kept;
+        auto add = [&kept](QPointF p) {
+            if (kept.empty() || pointDistance(kept.back(), p) > 1e-6) {
+                kept.push_back(p);
+            }
+        };
+        QPointF previous = working.back();
+        double previousHeight = height(previous);
+        for (QPointF current : working) {
+            const double currentHeight = height(current);
+            if ((previousHeight >= 0) != (currentHeight >= 0)) {
+                add(previous +
+                    (current - previous) * (previousHeight / (previousHeight - currentHeight)));
+            }
+            if (currentHeight >= 0) {
+                add(current);
+            }
+            previous = current;
+            previousHeight = currentHeight;
+        }
+        working = dedupeContour(kept);
+    }
+    return working;
+}
+
+bool segmentFullyValid(QPointF a, QPointF b, const PointPredicate& predicate, double sampleStepMm) {
+    const double length = pointDistance(a, b);
+    if (length <= 1e-6) {
+        return false;
+    }
+    const auto n = static_cast<long long>(std::max(std::ceil(length / sampleStepMm), 2.0));
+    for (long long i = 0; i <= n; ++i) {
+        if (!predicate(a + (b - a) * (static_cast<double>(i) / n))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool contourFullyValid(const std::vector<QPointF>& points, const PointPredicate& predicate) {
+    if (points.size() < 2) {
+        return false;
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!segmentFullyValid(points[i], points[(i + 1) % points.size()], predicate)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<PocketRing> offsetPocketLoops(const std::vector<QPointF>& boundary, bool clockwise,
+                                          double clearance, double stepover) {
+    if (isConvexPocketPolygon(boundary)) {
+        PocketRing inset = insetConvexPocketPolygon(boundary, clearance);
+        if (inset.size() < 3 || !hasUsableArea(inset)) {
+            return {};
+        }
+        return {oriented(std::move(inset), clockwise)};
+    }
+    const std::vector<QPointF> offset = offsetPolygon(boundary, clearance);
+    if (offset.size() < 3) {
+        return {};
+    }
+    const double tolerance = std::clamp(0.2 * stepover, 0.05, 1.0);
+    std::vector<PocketRing> loops =
+        cleanContourSelfIntersectionLoops(offset, boundary, true, tolerance);
+    if (loops.empty()) {
+        loops.push_back(dedupeContour(offset));
+    }
+    const auto valid = [&boundary, clearance](QPointF p) {
+        return isToolCenterInsideBoundary(p, boundary, clearance);
+    };
+    const double pruneLength = std::clamp(0.08 * stepover, 0.02, 0.25);
+    std::vector<PocketRing> rings;
+    for (PocketRing& loop : loops) {
+        if (loop.size() >= 2 && pointDistance(loop.front(), loop.back()) < 1e-6) {
+            loop.pop_back();
+        }
+        PocketRing ring =
+            optimizeLinearPolyline(pruneTinySegmentsClosed(loop, pruneLength), true, 0.04, 0.001);
+        if (ring.size() < 3 || !contourFullyValid(ring, valid) || !hasUsableArea(ring)) {
+            continue;
+        }
+        rings.push_back(oriented(std::move(ring), clockwise));
+    }
+    std::stable_sort(rings.begin(), rings.end(), [](const PocketRing& a, const PocketRing& b) {
+        return std::abs(signedArea(a)) > std::abs(signedArea(b));
+    });
+    return rings;
+}
+
+std::optional<std::size_t> bestPocketSpiralParentChain(const std::vector<PocketRingChain>& chains,
+                                                       const PocketRing& ring) {
+    if (chains.empty() || ring.size() < 3) {
+        return std::nullopt;
+    }
+    const QPointF centroid = polygonCentroid(ring);
+    std::optional<std::size_t> best;
+    double bestArea = 0;
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        if (chains[i].empty()) {
+            continue;
+        }
+        const PocketRing& last = chains[i].back();
+        if (!pointInPolygonOrOnEdge(last, centroid)) {
+            continue;
+        }
+        const double area = std::abs(signedArea(last));
+        if (!best || area < bestArea) {
+            best = i;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+std::vector<PocketRingChain> buildPocketSpiralRingChains(
+    const std::vector<std::vector<PocketRing>>& levels) {
+    std::vector<PocketRingChain> finished;
+    if (levels.empty()) {
+        return finished;
+    }
+    std::vector<PocketRingChain> active;
+    for (const PocketRing& ring : levels.front()) {
+        active.push_back({ring});
+    }
+    for (std::size_t level = 1; level < levels.size(); ++level) {
+        std::map<std::size_t, std::vector<const PocketRing*>> children;
+        std::vector<const PocketRing*> orphans;
+        for (const PocketRing& ring : levels[level]) {
+            if (const auto parent = bestPocketSpiralParentChain(active, ring)) {
+                children[*parent].push_back(&ring);
+            } else {
+                orphans.push_back(&ring);
+            }
+        }
+        std::vector<PocketRingChain> next;
+        for (std::size_t i = 0; i < active.size(); ++i) {
+            const auto found = children.find(i);
+            if (found == children.end()) {
+                finished.push_back(std::move(active[i]));
+                continue;
+            }
+            for (const PocketRing* child : found->second) {
+                PocketRingChain branch = active[i];
+                branch.push_back(*child);
+                next.push_back(std::move(branch));
+            }
+        }
+        for (const PocketRing* orphan : orphans) {
+            next.push_back({*orphan});
+        }
+        active = std::move(next);
+    }
+    for (PocketRingChain& chain : active) {
+        finished.push_back(std::move(chain));
+    }
+    std::stable_sort(finished.begin(), finished.end(),
+                     [](const PocketRingChain& a, const PocketRingChain& b) {
+                         return std::abs(signedArea(a.front())) > std::abs(signedArea(b.front()));
+                     });
+    return finished;
+}
+
+std::size_t nearestPointIndex(const std::vector<QPointF>& points, QPointF p) {
+    std::size_t best = 0;
+    double bestSquared = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QPointF d = points[i] - p;
+        const double squared = d.x() * d.x() + d.y() * d.y();
+        if (i == 0 || squared < bestSquared) {
+            best = i;
+            bestSquared = squared;
+        }
+    }
+    return best;
+}
+
+std::vector<QPointF> connectPocketSpiralRings(const std::vector<PocketRing>& rings,
+                                              const PointPredicate& predicate, double stepover) {
+    const double startStep = std::max(0.5 * stepover, 0.2);
+    std::vector<QPointF> polyline;
+    auto append = [&polyline](QPointF p) {
+        if (polyline.empty() || pointDistance(polyline.back(), p) > 1e-6) {
+            polyline.push_back(p);
+        }
+    };
+    std::optional<QPointF> reference;
+    for (const PocketRing& ring : rings) {
+        if (ring.size() < 3) {
+            continue;
+        }
+        const bool firstRing = !reference.has_value();
+        const QPointF centroid = polygonCentroid(ring);
+        const std::vector<QPointF> rotated = rotateClosedContour(
+            ring, static_cast<long long>(nearestPointIndex(ring, reference.value_or(centroid))));
+        if (rotated.empty()) {
+            continue;
+        }
+        if (firstRing && predicate(centroid) &&
+            segmentFullyValid(centroid, rotated.front(), predicate, startStep)) {
+            // Enter in the middle of the innermost ring and move out to it.
+            append(centroid);
+        }
+        for (QPointF p : rotated) {
+            append(p);
+        }
+        append(rotated.front());
+        reference = rotated.front();
+    }
+    return polyline;
+}
+
+ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clockwise,
+                                  const ShapeItem* shape, double firstClearance, double stepover) {
+    ToolpathContours result;
+    if (boundary.size() < 3 || !(firstClearance > 0) || !(stepover > 0) ||
+        !std::isfinite(firstClearance) || !std::isfinite(stepover)) {
+        return result;
+    }
+    const PointPredicate valid = [&boundary, firstClearance](QPointF p) {
+        return isToolCenterInsideBoundary(p, boundary, firstClearance);
+    };
+    const bool rectangle = shape != nullptr && dynamic_cast<const RectItem*>(shape) != nullptr;
+    const QRectF bounds = boundsOfPoints(boundary);
+    const double diagonal = std::hypot(bounds.width(), bounds.height());
+
+    std::vector<std::vector<PocketRing>> levels;
+    double clearance = firstClearance;
+    for (int k = 0; k < kMaxSpiralLevels && !(clearance > diagonal); ++k) {
+        std::vector<PocketRing> level =
+            rectangle ? rectangleLevel(*shape, clearance)
+                      : offsetPocketLoops(boundary, clockwise, clearance, stepover);
+        if (level.empty()) {
+            break;
+        }
+        levels.push_back(std::move(level));
+        clearance += stepover;
+    }
+    if (levels.empty()) {
+        return result;
+    }
+    for (PocketRingChain& chain : buildPocketSpiralRingChains(levels)) {
+        std::reverse(chain.begin(), chain.end());
+        const std::vector<QPointF> connected = connectPocketSpiralRings(chain, valid, stepover);
+        if (connected.size() < 2) {
+            continue;
+        }
+        std::vector<QPointF> simplified = optimizeLinearPolyline(connected, false, 0.03, 0.0001);
+        if (simplified.size() < 2) {
+            continue;
+        }
+        result.push_back(annotatedContour(std::move(simplified), false));
+    }
+    return result;
+}
+
+}  // namespace quarv
