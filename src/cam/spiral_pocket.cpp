@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kMaxSpiralLevels = 600;
 constexpr double kMinRingAreaMm2 = 0.02;
+constexpr int kCoreBisectionSteps = 20;
 
 double sign(double value) {
     return value > 0 ? 1.0 : (value < 0 ? -1.0 : 0.0);
@@ -304,13 +305,17 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
     const QRectF bounds = boundsOfPoints(boundary);
     const double diagonal = std::hypot(bounds.width(), bounds.height());
 
+    const auto levelAt = [&](double clearance) {
+        return rectangle ? rectangleLevel(*shape, clearance)
+                         : offsetPocketLoops(boundary, clockwise, clearance, stepover);
+    };
     std::vector<std::vector<PocketRing>> levels;
     double clearance = firstClearance;
+    bool ranOutOfRings = false;
     for (int k = 0; k < kMaxSpiralLevels && !(clearance > diagonal); ++k) {
-        std::vector<PocketRing> level =
-            rectangle ? rectangleLevel(*shape, clearance)
-                      : offsetPocketLoops(boundary, clockwise, clearance, stepover);
+        std::vector<PocketRing> level = levelAt(clearance);
         if (level.empty()) {
+            ranOutOfRings = true;
             break;
         }
         levels.push_back(std::move(level));
@@ -318,6 +323,30 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
     }
     if (levels.empty()) {
         return result;
+    }
+    if (ranOutOfRings) {
+        // The core left inside the last ring may be almost a stepover deep,
+        // more than the tool reaches from that ring (a rectangle's middle
+        // strip): close in on the deepest clearance that still gives a ring
+        // and add it as a last level when it lies more than half a stepover
+        // further in.
+        const double last = clearance - stepover;
+        double low = last;
+        double high = clearance;
+        std::vector<PocketRing> deepest;
+        for (int step = 0; step < kCoreBisectionSteps; ++step) {
+            const double middle = (low + high) / 2;
+            std::vector<PocketRing> level = levelAt(middle);
+            if (level.empty()) {
+                high = middle;
+            } else {
+                low = middle;
+                deepest = std::move(level);
+            }
+        }
+        if (!deepest.empty() && low - last > stepover / 2) {
+            levels.push_back(std::move(deepest));
+        }
     }
     for (PocketRingChain& chain : buildPocketSpiralRingChains(levels)) {
         std::reverse(chain.begin(), chain.end());

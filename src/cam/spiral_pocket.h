@@ -25,9 +25,10 @@ using PocketRingChain = std::vector<PocketRing>;
 // chain becomes one open polyline that starts near its innermost point and
 // winds outwards to the ring next to the wall without lifting. `clockwise`
 // asks for rings of negative signed area (world y down). A rectangle gets
-// exact rounded-rectangle rings. Holes are ignored: the caller clips the
-// result. Empty for a boundary of fewer than 3 points or a clearance or
-// stepover that is not positive.
+// exact rounded-rectangle rings. When the rings run out more than half a
+// stepover short of the deepest point, one last ring as deep as possible
+// clears that core. Holes are ignored: the caller clips the result. Empty for a boundary of fewer
+// than 3 points or a clearance or stepover that is not positive.
 ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clockwise,
                                   const ShapeItem* shape, double firstClearance, double stepover);
 
