@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cam/contour_ops.h"
+#include "utils/geo_utils.h"
 
 namespace quarv {
 namespace {
@@ -177,6 +178,16 @@ std::optional<PocketContourConnection> choosePocketConnection(
     QPointF position, const AnnotatedPolylineContour& contour, PocketLinkPlanner& planner,
     bool reversalAllowed, double detourMm, double maxDistance) {
     std::optional<PocketContourConnection> best;
+    // Every entry lies at least as far as the contour's bounding box, and no
+    // move starts from an unsafe tool position: both settle the answer
+    // before the entries are listed.
+    const QRectF box = boundsOfPoints(contour.points);
+    const double dx = std::max({box.left() - position.x(), 0.0, position.x() - box.right()});
+    const double dy = std::max({box.top() - position.y(), 0.0, position.y() - box.bottom()});
+    if (contour.points.empty() || std::hypot(dx, dy) > maxDistance + kNoLength ||
+        !planner.isPointSafe(position)) {
+        return best;
+    }
     int routes = 0;
     for (const PocketEntry& entry : pocketEntries(position, contour, reversalAllowed)) {
         const double bound = best ? best->cost : maxDistance;
