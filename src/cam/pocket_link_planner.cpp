@@ -41,65 +41,10 @@ bool isFinitePoint(QPointF p) {
 }  // namespace
 
 PocketBoundary::PocketBoundary(std::vector<QPointF> points, double clearance)
-    : polygon(std::move(points)), clearanceMm(clearance), bounds(boundsOfPoints(polygon)) {
-    const std::size_t n = polygon.size();
-    if (n == 0 || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height())) {
-        return;
-    }
-    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 128);
-    columns_ = side;
-    rows_ = side;
-    cellWidth_ = std::max(bounds.width() / columns_, 1e-9);
-    cellHeight_ = std::max(bounds.height() / rows_, 1e-9);
-    buckets_.resize(static_cast<std::size_t>(columns_) * rows_);
-    for (std::size_t i = 0; i < n; ++i) {
-        const QRectF box = segmentBox(polygon[i], polygon[(i + 1) % n]);
-        const auto clampColumn = [this](double x) {
-            return std::clamp(static_cast<int>(std::floor((x - bounds.left()) / cellWidth_)), 0,
-                              columns_ - 1);
-        };
-        const auto clampRow = [this](double y) {
-            return std::clamp(static_cast<int>(std::floor((y - bounds.top()) / cellHeight_)), 0,
-                              rows_ - 1);
-        };
-        for (int row = clampRow(box.top()); row <= clampRow(box.bottom()); ++row) {
-            for (int column = clampColumn(box.left()); column <= clampColumn(box.right());
-                 ++column) {
-                buckets_[static_cast<std::size_t>(row) * columns_ + column].push_back(i);
-            }
-        }
-    }
-}
-
-void PocketBoundary::edgesNear(const QRectF& box, std::vector<std::size_t>& out) const {
-    out.clear();
-    if (buckets_.empty()) {
-        for (std::size_t i = 0; i < polygon.size(); ++i) {
-            out.push_back(i);
-        }
-        return;
-    }
-    const auto column = [this](double x) {
-        return std::clamp(static_cast<int>(std::floor((x - bounds.left()) / cellWidth_)), 0,
-                          columns_ - 1);
-    };
-    const auto row = [this](double y) {
-        return std::clamp(static_cast<int>(std::floor((y - bounds.top()) / cellHeight_)), 0,
-                          rows_ - 1);
-    };
-    const int c0 = column(box.left()), c1 = column(box.right());
-    const int r0 = row(box.top()), r1 = row(box.bottom());
-    for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) {
-            const auto& bucket = buckets_[static_cast<std::size_t>(r) * columns_ + c];
-            out.insert(out.end(), bucket.begin(), bucket.end());
-        }
-    }
-    if (r0 != r1 || c0 != c1) {
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-    }
-}
+    : polygon(std::move(points)),
+      clearanceMm(clearance),
+      bounds(boundsOfPoints(polygon)),
+      index(polygon) {}
 
 bool segmentsIntersect(QPointF p1, QPointF p2, QPointF p3, QPointF p4) {
     const QPointF r = p2 - p1;
@@ -133,36 +78,6 @@ PocketLinkPlanner::PocketLinkPlanner(std::vector<PocketBoundary> obstacles,
     }
 }
 
-bool PocketBoundary::contains(QPointF p) const {
-    const std::size_t n = polygon.size();
-    if (n < 3) {
-        return false;
-    }
-    if (!(p.y() >= bounds.top() && p.y() <= bounds.bottom())) {
-        return false;  // no edge spans the point's height
-    }
-    thread_local std::vector<std::size_t> row;
-    edgesNear(QRectF(QPointF(bounds.left(), p.y()), QPointF(bounds.right(), p.y())), row);
-    // The same crossing test as pointInPolygon, edge by edge: an edge that
-    // the horizontal ray can cross spans the point's height and so lies in
-    // its row of buckets.
-    bool inside = false;
-    const double x = p.x(), y = p.y();
-    for (std::size_t k : row) {
-        const QPointF from = polygon[k];
-        const QPointF to = polygon[(k + 1) % n];
-        const double xi = to.x(), yi = to.y();
-        const double xj = from.x(), yj = from.y();
-        if ((yi > y) != (yj > y)) {
-            const double crossing = (xj - xi) * (y - yi) / (yj - yi) + xi;
-            if (x < crossing) {
-                inside = !inside;
-            }
-        }
-    }
-    return inside;
-}
-
 bool PocketLinkPlanner::edgesClear(QPointF a, QPointF b, const PocketBoundary& boundary) {
     const double margin = std::max(boundary.clearanceMm - 0.001, 0.0);
     const QRectF box = grown(segmentBox(a, b), margin + kBoxEpsilon);
@@ -171,13 +86,12 @@ bool PocketLinkPlanner::edgesClear(QPointF a, QPointF b, const PocketBoundary& b
     }
     const std::vector<QPointF>& polygon = boundary.polygon;
     const std::size_t n = polygon.size();
-    thread_local std::vector<std::size_t> nearby;
-    boundary.edgesNear(box, nearby);
-    for (std::size_t i : nearby) {
+    // An edge may be visited more than once; the answer is the same.
+    return boundary.index.everyEdgeNear(box, [&](std::size_t i) {
         const QPointF c = polygon[i];
         const QPointF d = polygon[(i + 1) % n];
         if (!boxesOverlap(grown(segmentBox(c, d), kBoxEpsilon), box)) {
-            continue;
+            return true;
         }
         if (segmentsIntersect(a, b, c, d)) {
             return false;
@@ -185,11 +99,8 @@ bool PocketLinkPlanner::edgesClear(QPointF a, QPointF b, const PocketBoundary& b
         const double nearest =
             std::min({distancePointToSegment(a, c, d), distancePointToSegment(b, c, d),
                       distancePointToSegment(c, a, b), distancePointToSegment(d, a, b)});
-        if (nearest < margin) {
-            return false;
-        }
-    }
-    return true;
+        return !(nearest < margin);
+    });
 }
 
 bool PocketLinkPlanner::isPointSafe(QPointF p) const {
@@ -198,7 +109,7 @@ bool PocketLinkPlanner::isPointSafe(QPointF p) const {
     }
     bool inside = false;
     for (const PocketBoundary& boundary : boundaries_) {
-        if (boundary.contains(p)) {
+        if (boundary.index.contains(boundary.polygon, p)) {
             inside = !inside;
         }
         if (!edgesClear(p, p, boundary)) {
@@ -209,7 +120,7 @@ bool PocketLinkPlanner::isPointSafe(QPointF p) const {
         return false;
     }
     for (const PocketBoundary& obstacle : obstacles_) {
-        if (obstacle.contains(p) || !edgesClear(p, p, obstacle)) {
+        if (obstacle.index.contains(obstacle.polygon, p) || !edgesClear(p, p, obstacle)) {
             return false;
         }
     }

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cam/polygon_edge_index.h"
+
 namespace quarv {
 
 // A closed polygon (world points, implicitly closed) whose edges the tool
@@ -19,20 +21,8 @@ struct PocketBoundary {
     PocketBoundary() = default;
     PocketBoundary(std::vector<QPointF> polygon, double clearanceMm);
 
-    // Indices of the edges (edge i runs from point i to the next) whose
-    // bounding boxes may overlap `box`, each once, in ascending order.
-    void edgesNear(const QRectF& box, std::vector<std::size_t>& out) const;
-    // pointInPolygon (even-odd) looking only at the edges of the point's row.
-    bool contains(QPointF p) const;
-
-  private:
-    // A uniform grid of buckets over `bounds`, each listing the edges whose
-    // boxes reach into it, so that a short move only looks at nearby edges.
-    int columns_ = 0;
-    int rows_ = 0;
-    double cellWidth_ = 1;
-    double cellHeight_ = 1;
-    std::vector<std::vector<std::size_t>> buckets_;
+    // Nearby-edge lookups for the safety tests.
+    PolygonEdgeIndex index;
 };
 
 // Routes the tool centre between two points of a pocket at cutting depth:
