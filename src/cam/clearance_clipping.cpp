@@ -38,11 +38,22 @@ double distanceToPolygonEdges(QPointF p, const std::vector<QPointF>& polygon) {
     if (n < 2) {
         return 0;
     }
+    // Squared distances in the loop, one square root at the end: this runs
+    // for every sample of every clipped contour.
     double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < n; ++i) {
-        best = std::min(best, distancePointToSegment(p, polygon[i], polygon[(i + 1) % n]));
+    for (std::size_t i = 0, j = 1; i < n; ++i, j = (j + 1 == n) ? 0 : j + 1) {
+        const QPointF a = polygon[i];
+        const QPointF b = polygon[j];
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double lengthSquared = dx * dx + dy * dy;
+        double t = 0;
+        if (lengthSquared > 0) {
+            t = std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / lengthSquared, 0.0, 1.0);
+        }
+        const double ex = p.x() - (a.x() + t * dx), ey = p.y() - (a.y() + t * dy);
+        best = std::min(best, ex * ex + ey * ey);
     }
-    return best;
+    return std::sqrt(best);
 }
 
 bool isToolCenterInsideBoundary(QPointF p, const std::vector<QPointF>& boundary, double clearance) {

@@ -7,9 +7,7 @@
 namespace quarv {
 namespace {
 
-bool positiveFinite(double value) {
-    return std::isfinite(value) && value > 0;
-}
+bool positiveFinite(double value) { return std::isfinite(value) && value > 0; }
 
 }  // namespace
 
@@ -35,9 +33,7 @@ std::string GCodeExporter::exportProgram(const ShapeList& shapes, const ShapeLis
     return output.toString();
 }
 
-std::string GCodeExporter::fmt(double value) {
-    return formatFixed(value, 3);
-}
+std::string GCodeExporter::fmt(double value) { return formatFixed(value, 3); }
 
 QPointF GCodeExporter::toCncPoint(QPointF world) const {
     return QPointF(world.x() - gcodeOriginMm.x(), -(world.y() - gcodeOriginMm.y()));
