@@ -6,6 +6,7 @@
 
 #include "cam/clearance_clipping.h"
 #include "cam/contour_ops.h"
+#include "cam/polygon_edge_index.h"
 #include "cam/polygon_offset.h"
 #include "cam/wall_contours.h"
 #include "shapes/rect_item.h"
@@ -43,6 +44,62 @@ std::vector<PocketRing> rectangleLevel(const ShapeItem& shape, double clearance)
         return {};
     }
     return {wall->front().points};
+}
+
+// Whether every valid tool position at least half a stepover deeper than
+// the first ring lies within one stepover of the spiral. Rings that fail
+// their clearance test end the spiral early in some concave pockets, which
+// would leave the middle of the pocket uncut; the caller then clears the
+// pocket with the raster fill instead.
+bool spiralReachesEveryCore(const ToolpathContours& spiral, const std::vector<QPointF>& boundary,
+                            double firstClearance, double stepover) {
+    const QRectF bounds = boundsOfPoints(boundary);
+    double cell = std::max(stepover / 2, 0.25);
+    while ((bounds.width() / cell) * (bounds.height() / cell) > 4e6) {
+        cell *= 2;
+    }
+    const int columns = static_cast<int>(std::ceil(bounds.width() / cell)) + 1;
+    const int rows = static_cast<int>(std::ceil(bounds.height() / cell)) + 1;
+    const auto centre = [&](int i, int j) {
+        return QPointF(bounds.left() + i * cell, bounds.top() + j * cell);
+    };
+    std::vector<char> reached(static_cast<std::size_t>(columns) * rows, 0);
+    for (const AnnotatedPolylineContour& contour : spiral) {
+        for (std::size_t k = 0; k + 1 < contour.points.size(); ++k) {
+            const QPointF a = contour.points[k], b = contour.points[k + 1];
+            const auto clampIndex = [](double v, int count) {
+                return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(count - 1)));
+            };
+            const int i0 = clampIndex(
+                std::floor((std::min(a.x(), b.x()) - stepover - bounds.left()) / cell), columns);
+            const int i1 = clampIndex(
+                std::ceil((std::max(a.x(), b.x()) + stepover - bounds.left()) / cell), columns);
+            const int j0 = clampIndex(
+                std::floor((std::min(a.y(), b.y()) - stepover - bounds.top()) / cell), rows);
+            const int j1 = clampIndex(
+                std::ceil((std::max(a.y(), b.y()) + stepover - bounds.top()) / cell), rows);
+            for (int j = j0; j <= j1; ++j) {
+                for (int i = i0; i <= i1; ++i) {
+                    char& mark = reached[static_cast<std::size_t>(j) * columns + i];
+                    if (!mark && distancePointToSegment(centre(i, j), a, b) <= stepover) {
+                        mark = 1;
+                    }
+                }
+            }
+        }
+    }
+    const PolygonEdgeIndex index(boundary);
+    const double depth = firstClearance + stepover / 2;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            const QPointF p = centre(i, j);
+            if (!reached[static_cast<std::size_t>(j) * columns + i] &&
+                index.contains(boundary, p) && index.keepsDistance(boundary, p, depth)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -359,6 +416,10 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
             continue;
         }
         result.push_back(annotatedContour(std::move(simplified), false));
+    }
+    if (!rectangle && !result.empty() &&
+        !spiralReachesEveryCore(result, boundary, firstClearance, stepover)) {
+        result.clear();
     }
     return result;
 }

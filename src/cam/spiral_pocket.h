@@ -27,7 +27,11 @@ using PocketRingChain = std::vector<PocketRing>;
 // asks for rings of negative signed area (world y down). A rectangle gets
 // exact rounded-rectangle rings. When the rings run out more than half a
 // stepover short of the deepest point, one last ring as deep as possible
-// clears that core. Holes are ignored: the caller clips the result. Empty for a boundary of fewer
+// clears that core. A spiral that would still leave part of the pocket more
+// than a stepover from every ring (its rings fail their clearance test early
+// in some concave pockets) gives nothing, so that the caller clears the
+// pocket with the raster fill. Holes are ignored: the caller clips the
+// result. Empty for a boundary of fewer
 // than 3 points or a clearance or stepover that is not positive.
 ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clockwise,
                                   const ShapeItem* shape, double firstClearance, double stepover);

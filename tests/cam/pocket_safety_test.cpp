@@ -39,6 +39,13 @@ Points moved(Points points, QPointF by, double scale = 1) {
     return points;
 }
 
+// Two lobes joined at a pinch 2 mm wide: a narrow point that splits the
+// rings and walls of the pocket in two.
+Points pinchedOutline() {
+    return {{0, 0},   {25, 0},  {35, 14}, {45, 0},  {70, 0},
+            {70, 30}, {45, 30}, {35, 16}, {25, 30}, {0, 30}};
+}
+
 // A pocket shape with the shapes of its contour group (walls to respect).
 struct PocketCase {
     std::string name;
@@ -78,6 +85,10 @@ std::vector<PocketCase> pocketCases() {
                          "text_0005", std::vector<Points>{moved(bOutline, {20, 20}, 2),
                                                           moved(bUpper, {20, 20}, 2),
                                                           moved(bLower, {20, 20}, 2)}),
+                     {}});
+    cases.push_back({"pinched pocket",
+                     std::make_shared<testing::FakePathItem>("path_0008", pinchedOutline(),
+                                                             std::vector<double>{}, true),
                      {}});
     auto host = std::make_shared<RectItem>("rect_0006", QPointF(100, 100), 90, 70);
     auto member = std::make_shared<CircleItem>("circle_0007", QPointF(120, 95), 12);
@@ -316,6 +327,10 @@ TEST(PocketSafety, OnlyWhatARoundToolCannotReachIsLeftUncut) {
     constexpr double kRadius = kTool / 2;
     // A sharp corner keeps r² (1 − π/4) that no round tool reaches.
     const double cornerResidue = kRadius * kRadius * (1 - kPi / 4);
+    // A corner of interior angle a keeps r² (cot(a / 2) − (π − a) / 2).
+    const double obtuse = kPi - std::atan2(14, 10);
+    const double obtuseResidue =
+        kRadius * kRadius * (1 / std::tan(obtuse / 2) - (kPi - obtuse) / 2);
     constexpr double kCell = 0.1;
     constexpr double kGridSlack = 0.3;
     struct Simple {
@@ -327,6 +342,13 @@ TEST(PocketSafety, OnlyWhatARoundToolCannotReachIsLeftUncut) {
         {"rectangle", std::make_shared<RectItem>("rect_0001", QPointF(50, 40), 40, 30),
          4 * cornerResidue},
         {"circle", std::make_shared<CircleItem>("circle_0002", QPointF(50, 50), 20), 0},
+        // Four right corners, four corners of 125.5° where the pinch's sides
+        // meet the long sides, and a little of the passage between the tips
+        // of the pinch, narrower than the tool.
+        {"pinched pocket",
+         std::make_shared<testing::FakePathItem>("path_0003", pinchedOutline(),
+                                                 std::vector<double>{}, true),
+         4 * cornerResidue + 4 * obtuseResidue + 0.5},
     };
     for (const Simple& simple : shapes) {
         for (const FillCase& fill : kFills) {

@@ -83,31 +83,25 @@ TEST(SpiralPocketFill, RectangleRingsAreRoundedRectanglesShrinkingToNothing) {
     EXPECT_GT(cornerPoints, 0);
 }
 
-TEST(SpiralPocketFill, DumbbellGivesOneSpiralPerLobe) {
-    const ToolpathContours spirals = spiralPocketFill(kDumbbell, false, nullptr, 1, 1);
-    ASSERT_EQ(spirals.size(), 2u);
-    // One lies in the left lobe, the other in the right.
-    const QRectF first = boundsOfPoints(spirals[0].points);
-    const QRectF second = boundsOfPoints(spirals[1].points);
-    EXPECT_TRUE((first.right() < 35 && second.left() > 35) ||
-                (second.right() < 35 && first.left() > 35));
-    for (const AnnotatedPolylineContour& spiral : spirals) {
-        EXPECT_FALSE(spiral.closed);
-        for (QPointF q : spiral.points) {
-            EXPECT_TRUE(isToolCenterInsideBoundary(q, kDumbbell, 1));
-        }
-    }
+TEST(SpiralPocketFill, RingsThatStopShortOfTheMiddleGiveNothing) {
+    // The rings of the pinched pocket fail their clearance test a few
+    // millimetres in, far from the middle of each lobe: rather than leave
+    // the middles uncut, the spiral gives way to the raster fill.
+    EXPECT_EQ(offsetPocketLoops(kDumbbell, false, 7, 1).size(), 0u);
+    EXPECT_EQ(offsetPocketLoops(kDumbbell, false, 13, 1).size(), 1u);
+    EXPECT_TRUE(spiralPocketFill(kDumbbell, false, nullptr, 1, 1).empty());
 }
 
 TEST(SpiralPocketFill, NeverBuildsMoreThanSixHundredLevels) {
-    // 0.1 mm rings in a circle of radius 100: the 600th ring lies 60 mm in,
-    // still 40 mm from the centre.
-    const Points circle = regularPolygon({0, 0}, 100, 64);
-    const ToolpathContours spiral = spiralPocketFill(circle, false, nullptr, 0.1, 0.1);
-    ASSERT_EQ(spiral.size(), 1u);
-    ASSERT_GE(spiral[0].points.size(), 2u);
-    EXPECT_NEAR(pointDistance(spiral[0].points.front(), {0, 0}), 0, 1e-9);
-    EXPECT_GT(pointDistance(spiral[0].points[1], {0, 0}), 39);
+    // 0.1 mm rings: 600 of them reach 60 mm in, the middle of a circle of
+    // radius 50 but not that of a circle of radius 100, whose spiral would
+    // leave its middle uncut and so gives nothing.
+    const ToolpathContours small =
+        spiralPocketFill(regularPolygon({0, 0}, 50, 64), false, nullptr, 0.1, 0.1);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_NEAR(pointDistance(small[0].points.front(), {0, 0}), 0, 1e-9);
+    EXPECT_TRUE(
+        spiralPocketFill(regularPolygon({0, 0}, 100, 64), false, nullptr, 0.1, 0.1).empty());
 }
 
 TEST(SpiralPocketFill, UnusableInputGivesNothing) {
