@@ -107,6 +107,18 @@ bool PocketLinkPlanner::isPointSafe(QPointF p) const {
     if (!isFinitePoint(p)) {
         return false;
     }
+    for (const auto& recent : recentPoints_) {
+        if (recent && recent->first.x() == p.x() && recent->first.y() == p.y()) {
+            return recent->second;
+        }
+    }
+    const bool safe = isPointSafeUncached(p);
+    recentPoints_[nextRecent_] = std::make_pair(p, safe);
+    nextRecent_ = 1 - nextRecent_;
+    return safe;
+}
+
+bool PocketLinkPlanner::isPointSafeUncached(QPointF p) const {
     bool inside = false;
     for (const PocketBoundary& boundary : boundaries_) {
         if (boundary.index.contains(boundary.polygon, p)) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cam/polygon_edge_index.h"
@@ -48,6 +49,7 @@ class PocketLinkPlanner {
     const std::vector<QPointF>& waypoints() const { return waypoints_; }
 
   private:
+    bool isPointSafeUncached(QPointF p) const;
     static bool edgesClear(QPointF a, QPointF b, const PocketBoundary& boundary);
     bool waypointSegmentSafe(std::size_t i, std::size_t j);
 
@@ -55,6 +57,10 @@ class PocketLinkPlanner {
     std::vector<PocketBoundary> boundaries_;
     std::vector<QPointF> waypoints_;
     std::unordered_map<std::uint64_t, bool> segmentCache_;
+    // The last two points tested by isPointSafe and their answers: a link
+    // search tests the same tool position against many entries in a row.
+    mutable std::optional<std::pair<QPointF, bool>> recentPoints_[2];
+    mutable int nextRecent_ = 0;
 };
 
 // Whether two segments meet, ends included; parallel or degenerate segments

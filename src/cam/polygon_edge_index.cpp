@@ -27,12 +27,14 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
     cellWidth_ = std::max(bounds_.width() / columns_, 1e-9);
     cellHeight_ = std::max(bounds_.height() / rows_, 1e-9);
     buckets_.resize(static_cast<std::size_t>(columns_) * rows_);
+    rowEdges_.resize(static_cast<std::size_t>(rows_));
     for (std::size_t i = 0; i < n; ++i) {
         const QPointF a = polygon[i];
         const QPointF b = polygon[(i + 1) % n];
         const int c0 = column(std::min(a.x(), b.x())), c1 = column(std::max(a.x(), b.x()));
         const int r0 = row(std::min(a.y(), b.y())), r1 = row(std::max(a.y(), b.y()));
         for (int r = r0; r <= r1; ++r) {
+            rowEdges_[static_cast<std::size_t>(r)].push_back(i);
             for (int c = c0; c <= c1; ++c) {
                 buckets_[static_cast<std::size_t>(r) * columns_ + c].push_back(i);
             }

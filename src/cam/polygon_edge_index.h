@@ -63,6 +63,7 @@ class PolygonEdgeIndex {
     double cellWidth_ = 1;
     double cellHeight_ = 1;
     std::vector<std::vector<std::size_t>> buckets_;
+    std::vector<std::vector<std::size_t>> rowEdges_;  // each edge once per row it spans
 };
 
 }  // namespace quarv
