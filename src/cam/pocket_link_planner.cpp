@@ -34,6 +34,19 @@ QRectF segmentBox(QPointF a, QPointF b) {
                   QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
+// distancePointToSegment squared: compared with a squared margin it gives
+// the same answer without a square root per edge.
+double squaredDistancePointToSegment(QPointF p, QPointF a, QPointF b) {
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double lengthSquared = dx * dx + dy * dy;
+    double t = 0;
+    if (lengthSquared != 0) {
+        t = std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / lengthSquared, 0.0, 1.0);
+    }
+    const double ex = p.x() - (a.x() + t * dx), ey = p.y() - (a.y() + t * dy);
+    return ex * ex + ey * ey;
+}
+
 bool isFinitePoint(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
@@ -80,6 +93,7 @@ PocketLinkPlanner::PocketLinkPlanner(std::vector<PocketBoundary> obstacles,
 
 bool PocketLinkPlanner::edgesClear(QPointF a, QPointF b, const PocketBoundary& boundary) {
     const double margin = std::max(boundary.clearanceMm - 0.001, 0.0);
+    const double marginSquared = margin * margin;
     const QRectF box = grown(segmentBox(a, b), margin + kBoxEpsilon);
     if (!boxesOverlap(box, grown(boundary.bounds, kBoxEpsilon))) {
         return true;
@@ -96,10 +110,10 @@ bool PocketLinkPlanner::edgesClear(QPointF a, QPointF b, const PocketBoundary& b
         if (segmentsIntersect(a, b, c, d)) {
             return false;
         }
-        const double nearest =
-            std::min({distancePointToSegment(a, c, d), distancePointToSegment(b, c, d),
-                      distancePointToSegment(c, a, b), distancePointToSegment(d, a, b)});
-        return !(nearest < margin);
+        const double nearestSquared = std::min(
+            {squaredDistancePointToSegment(a, c, d), squaredDistancePointToSegment(b, c, d),
+             squaredDistancePointToSegment(c, a, b), squaredDistancePointToSegment(d, a, b)});
+        return !(nearestSquared < marginSquared);
     });
 }
 
