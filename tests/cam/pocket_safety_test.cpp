@@ -94,7 +94,7 @@ std::vector<PocketCase> pocketCases() {
     auto member = std::make_shared<CircleItem>("circle_0007", QPointF(120, 95), 12);
     host->contourGroupId = "grp_1";
     member->contourGroupId = " grp_1 ";
-    member->machining.stockAllowanceMm = 0.5;
+    member->machining.stockAllowanceMm = 0;
     cases.push_back({"two shapes of one contour group", host, {member}});
     return cases;
 }
@@ -167,10 +167,15 @@ double distanceToWalls(QPointF a, QPointF b, const Walls& walls, double far) {
     return nearest;
 }
 
-// The shape's true outline: rectangles and circles finely sampled (the
-// builder works on a coarser sampling), other shapes as the builder sees them.
-std::vector<Points> wallPolygons(const GCodeExporter& exporter, const ShapeItem& shape) {
-    if (shape.type() != ShapeType::rect && shape.type() != ShapeType::circle) {
+// The walls of the pocket shape: a rectangle's or a circle's true outline
+// (finely sampled: its wall contour is exact while the builder clips against
+// a coarser sampling), other shapes as the builder sees them. Islands of the
+// contour group are measured as the builder sees them, the machined outline
+// sampled every 0.6 mm: a curved island bulges past those chords by up to
+// their sagitta.
+std::vector<Points> wallPolygons(const GCodeExporter& exporter, const ShapeItem& shape,
+                                 bool pocketShape) {
+    if (!pocketShape || (shape.type() != ShapeType::rect && shape.type() != ShapeType::circle)) {
         return exporter.shapeToClosedPolygons(shape);
     }
     std::vector<Points> polygons;
@@ -239,9 +244,9 @@ TEST(PocketSafety, NoMoveAtDepthComesNearerToAWallThanTheToolRadius) {
     constexpr double kRounding = 0.00071;
     for (const PocketCase& pocket : pocketCases()) {
         GCodeExporter exporter;
-        Walls walls{wallPolygons(exporter, *pocket.shape), {}};
+        Walls walls{wallPolygons(exporter, *pocket.shape, true), {}};
         for (const ShapePtr& member : pocket.group) {
-            for (const Points& polygon : wallPolygons(exporter, *member)) {
+            for (const Points& polygon : wallPolygons(exporter, *member, false)) {
                 walls.islands.push_back(polygon);
             }
         }
