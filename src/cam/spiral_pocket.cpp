@@ -36,6 +36,15 @@ bool hasUsableArea(const PocketRing& ring) {
     return area != 0 && std::abs(area) > kMinRingAreaMm2;
 }
 
+// isToolCenterInsideBoundary, looking only at the edges near the point.
+bool insideAtClearance(const std::vector<QPointF>& boundary, const PolygonEdgeIndex& index,
+                       QPointF p, double clearance) {
+    if (!std::isfinite(clearance)) {
+        return isToolCenterInsideBoundary(p, boundary, clearance);
+    }
+    return index.contains(boundary, p) && index.keepsDistance(boundary, p, clearance - 0.001);
+}
+
 // The rounded-rectangle ring of a rectangle shape at clearance c: empty once
 // the rectangle has shrunk away.
 std::vector<PocketRing> rectangleLevel(const ShapeItem& shape, double clearance) {
@@ -204,8 +213,9 @@ std::vector<PocketRing> offsetPocketLoops(const std::vector<QPointF>& boundary, 
     if (loops.empty()) {
         loops.push_back(dedupeContour(offset));
     }
-    const auto valid = [&boundary, clearance](QPointF p) {
-        return isToolCenterInsideBoundary(p, boundary, clearance);
+    const PolygonEdgeIndex index(boundary);
+    const auto valid = [&boundary, &index, clearance](QPointF p) {
+        return insideAtClearance(boundary, index, p, clearance);
     };
     const double pruneLength = std::clamp(0.08 * stepover, 0.02, 0.25);
     std::vector<PocketRing> rings;
@@ -355,8 +365,9 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
         !std::isfinite(firstClearance) || !std::isfinite(stepover)) {
         return result;
     }
-    const PointPredicate valid = [&boundary, firstClearance](QPointF p) {
-        return isToolCenterInsideBoundary(p, boundary, firstClearance);
+    const PolygonEdgeIndex index(boundary);
+    const PointPredicate valid = [&boundary, &index, firstClearance](QPointF p) {
+        return insideAtClearance(boundary, index, p, firstClearance);
     };
     const bool rectangle = shape != nullptr && dynamic_cast<const RectItem*>(shape) != nullptr;
     const QRectF bounds = boundsOfPoints(boundary);
