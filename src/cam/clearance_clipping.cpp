@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "cam/contour_ops.h"
+#include "cam/polygon_edge_index.h"
 #include "utils/geo_utils.h"
 
 namespace quarv {
@@ -243,10 +244,21 @@ void appendClippedContour(ToolpathContours& output, const std::vector<QPointF>& 
 ToolpathContours clipContoursToInsideClearance(const ToolpathContours& contours,
                                                const std::vector<QPointF>& boundary,
                                                double clearance) {
+    if (boundary.size() < 3 || !std::isfinite(clearance)) {
+        return clipContoursToClearance(
+            contours,
+            [&boundary, clearance](QPointF p) {
+                return isToolCenterInsideBoundary(p, boundary, clearance);
+            },
+            clearance);
+    }
+    // The same test, looking only at the edges near each sample.
+    const PolygonEdgeIndex index(boundary);
     return clipContoursToClearance(
         contours,
-        [&boundary, clearance](QPointF p) {
-            return isToolCenterInsideBoundary(p, boundary, clearance);
+        [&boundary, &index, clearance](QPointF p) {
+            return index.contains(boundary, p) &&
+                   index.keepsDistance(boundary, p, clearance - 0.001);
         },
         clearance);
 }
@@ -254,10 +266,21 @@ ToolpathContours clipContoursToInsideClearance(const ToolpathContours& contours,
 ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours,
                                                 const std::vector<QPointF>& polygon,
                                                 double clearance) {
+    if (polygon.size() < 3 || !std::isfinite(clearance)) {
+        return clipContoursToClearance(
+            contours,
+            [&polygon, clearance](QPointF p) {
+                return isToolCenterOutsideBoundary(p, polygon, clearance);
+            },
+            clearance);
+    }
+    // The same test, looking only at the edges near each sample.
+    const PolygonEdgeIndex index(polygon);
     return clipContoursToClearance(
         contours,
-        [&polygon, clearance](QPointF p) {
-            return isToolCenterOutsideBoundary(p, polygon, clearance);
+        [&polygon, &index, clearance](QPointF p) {
+            return !index.contains(polygon, p) &&
+                   index.keepsDistance(polygon, p, clearance - 0.001);
         },
         clearance);
 }

@@ -7,7 +7,10 @@
 
 #include "cam/contour_ops.h"
 #include "cam/gcode_exporter.h"
+#include "cam/pocket_linking.h"
 #include "cam/polygon_offset.h"
+#include "cam/raster_pocket.h"
+#include "cam/spiral_pocket.h"
 #include "cam/wall_contours.h"
 #include "shapes/rect_item.h"
 
@@ -206,12 +209,65 @@ ToolpathContours GCodeExporter::buildToolpaths(const ShapeItem& shape,
 ToolpathContours GCodeExporter::buildPocketToolpaths(
     const ShapeItem& shape, const std::vector<std::vector<QPointF>>& polygons,
     const std::vector<ForbiddenArea>& areas) const {
-    // Pocket fills, wall contours and their linking are not built yet: a
-    // pocket yields no toolpath, which the writer reports in the program.
-    (void)shape;
-    (void)polygons;
-    (void)areas;
-    return {};
+    const MachiningSettings& settings = shape.machining;
+    const DerivedMachiningValues v = DerivedMachiningValues::from(settings);
+    const double a = v.pocketOffset;
+    const double s = v.stepover;
+    const PocketStrategy strategy = settings.pocketStrategy;
+    const std::vector<int> depths = computePolygonNestingDepths(polygons);
+
+    ToolpathContours contours;
+    auto append = [&contours](const ToolpathContours& more) {
+        contours.insert(contours.end(), more.begin(), more.end());
+    };
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        if (depths[i] % 2 != 0) {
+            continue;  // a hole: cut around from its host
+        }
+        const std::vector<QPointF>& host = polygons[i];
+        const std::vector<ForbiddenArea> holes =
+            directHoleForbiddenAreasForHost(i, depths, polygons, a);
+        const std::vector<QPointF> inset = offsetPolygon(host, a);
+        const bool insetUsable = inset.size() >= 3;
+        const std::vector<QPointF>& region = insetUsable ? inset : host;
+        auto clipFill = [&](const ToolpathContours& fill) {
+            ToolpathContours clipped = clipContoursToInsideClearance(fill, host, a);
+            return holes.empty() ? clipped : clipContoursAgainstForbiddenAreas(clipped, holes);
+        };
+
+        ToolpathContours spiral;
+        if (strategy == PocketStrategy::spiralOut) {
+            spiral =
+                spiralPocketFill(host, settings.direction == CutDirection::climb, &shape, a, s);
+        }
+        ToolpathContours fill = spiral;
+        if (fill.empty()) {
+            const bool bidirectional =
+                settings.bidirectionalPocket && insetUsable &&
+                (strategy == PocketStrategy::raster || strategy == PocketStrategy::continuous);
+            fill = scanlineFill(region, bidirectional, s);
+        }
+        ToolpathContours clipped = clipFill(fill);
+        if (clipped.empty() && !spiral.empty()) {
+            // The spiral did not survive the clearance and the holes.
+            clipped =
+                clipFill(scanlineFill(region, settings.bidirectionalPocket && insetUsable, s));
+        }
+        append(clipped);
+        append(buildPocketBoundaryCleanupContours(areas, i, depths, polygons, a, &shape));
+        if (settings.pocketFinishEnabled) {
+            const CutDirection finishDirection = settings.effectiveFinishDirection();
+            for (const AnnotatedPolylineContour& contour : buildPocketBoundaryCleanupContours(
+                     areas, i, depths, polygons, v.profileOffset, &shape)) {
+                contours.push_back(withDirectionOverride(contour, finishDirection));
+            }
+        }
+    }
+    contours = clipContoursAgainstForbiddenAreas(dedupeContoursBySignature(contours), areas);
+    if (settings.keepToolDownInPocket || strategy == PocketStrategy::continuous) {
+        return optimizePocketLinks(contours, polygons, areas, settings);
+    }
+    return contours;
 }
 
 ToolpathContours GCodeExporter::orientedToolpaths(const ShapeItem& shape,

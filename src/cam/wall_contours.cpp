@@ -14,13 +14,20 @@ ToolpathContours buildOffsetCleanupContour(const std::vector<QPointF>& polygon, 
     if (offset.size() < 3) {
         return {};
     }
-    std::vector<QPointF> cleaned = cleanContourSelfIntersections(offset, polygon, inside);
-    if (cleaned.size() < 3) {
-        cleaned = offset;
+    // Every simple loop of the offset is a wall: where a pocket narrows
+    // below twice the offset the walls of the parts on either side are
+    // separate loops, and keeping only the largest would leave the others'
+    // walls uncut. The clipping below keeps each one at its clearance.
+    ToolpathContours loops;
+    for (std::vector<QPointF>& loop :
+         cleanContourSelfIntersectionLoops(offset, polygon, inside, 1.0)) {
+        loops.push_back(annotatedContour(std::move(loop), true));
     }
-    const ToolpathContours contour{annotatedContour(std::move(cleaned), true)};
-    return inside ? clipContoursToInsideClearance(contour, polygon, clearance)
-                  : clipContoursToOutsideClearance(contour, polygon, clearance);
+    if (loops.empty()) {
+        loops.push_back(annotatedContour(offset, true));
+    }
+    return inside ? clipContoursToInsideClearance(loops, polygon, clearance)
+                  : clipContoursToOutsideClearance(loops, polygon, clearance);
 }
 
 std::optional<ToolpathContours> buildDirectRoundedRectBoundaryCleanupContour(const ShapeItem& shape,

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "cam/clearance_clipping.h"
+#include "cam/gcode_exporter.h"
 #include "fake_shapes.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
@@ -76,6 +79,56 @@ TEST(WallContours, ForbiddenAreaIsContouredAtTheLargerOfItsClearanceAndTheOffset
         EXPECT_NEAR(around.left(), 25 - expected, 1e-6) << clearance;
         EXPECT_NEAR(around.width(), 10 + 2 * expected, 1e-6) << clearance;
     }
+}
+
+TEST(WallContours, CornerRadiusBelowTheOffsetGivesSharpCorners) {
+    RectItem rect("rect_0001", QPointF(0, 0), 40, 20, 2);
+    const auto polygons = GCodeExporter().shapeToClosedPolygons(rect);
+    const ToolpathContours walls =
+        buildPocketBoundaryCleanupContours({}, 0, {0}, polygons, 3, &rect);
+    ASSERT_EQ(walls.size(), 1u);
+    ASSERT_EQ(walls[0].points.size(), 4u);
+    for (QPointF p : walls[0].points) {
+        EXPECT_DOUBLE_EQ(std::abs(p.x()), 17);
+        EXPECT_DOUBLE_EQ(std::abs(p.y()), 7);
+    }
+}
+TEST(WallContours, CircleWithIslandNearTheWall) {
+    // The island's edge comes within 2 mm of the host's 3 mm wall path.
+    const Points host = circlePolygon({50, 50}, 30);
+    const Points island = circlePolygon({65, 50}, 10);
+    const ToolpathContours walls =
+        buildPocketBoundaryCleanupContours({}, 0, {0, 1}, {host, island}, 3);
+    ASSERT_GE(walls.size(), 2u);
+    bool followsIsland = false;
+    bool followsHost = false;
+    for (const AnnotatedPolylineContour& wall : walls) {
+        // Both the host path and the island path lose the stretch where they
+        // would come too close, so all pieces are open.
+        EXPECT_FALSE(wall.closed);
+        for (QPointF p : wall.points) {
+            EXPECT_TRUE(isToolCenterInsideBoundary(p, host, 3));
+            EXPECT_TRUE(isToolCenterOutsideBoundary(p, island, 3));
+            followsIsland |= std::abs(distanceToPolygonEdges(p, island) - 3) < 0.01;
+            followsHost |= std::abs(distanceToPolygonEdges(p, host) - 3) < 0.01;
+        }
+    }
+    EXPECT_TRUE(followsIsland);
+    EXPECT_TRUE(followsHost);
+}
+TEST(WallContours, PocketEndsItsFillWithTheExactRectangleWall) {
+    RectItem rect("rect_0001", QPointF(100, 80), 100, 60, 10);
+    rect.machining.area = CutArea::pocket;
+    rect.machining.toolDiameterMm = 6;
+    rect.machining.stockAllowanceMm = 0.2;
+    rect.machining.pocketFinishEnabled = false;
+    const ToolpathContours pocket = GCodeExporter().buildToolpathsForShape(rect);
+    const auto wall = std::find_if(pocket.begin(), pocket.end(), [](const auto& c) {
+        const QRectF bounds = boundsOfPoints(c.points);
+        return c.closed && std::abs(bounds.width() - 93.6) < 1e-9 &&
+               std::abs(bounds.height() - 53.6) < 1e-9;
+    });
+    EXPECT_NE(wall, pocket.end());
 }
 
 }  // namespace

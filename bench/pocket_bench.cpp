@@ -1,0 +1,83 @@
+// Pocket toolpaths of a large free path with five islands (a contour group
+// of circles and rectangles inside it), 3 mm tool, one benchmark per fill.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "cam/gcode_exporter.h"
+#include "shapes/circle_item.h"
+#include "shapes/path_item.h"
+#include "shapes/rect_item.h"
+#include "utils/math.h"
+
+namespace {
+
+using namespace quarv;
+
+// A 300 x 200 mm outline with a wavy top side and a notch in the bottom.
+std::vector<QPointF> freeOutline() {
+    std::vector<QPointF> points;
+    for (int i = 0; i <= 60; ++i) {
+        const double x = 5.0 * i;
+        points.push_back({x, 8 * std::sin(degToRad(6.0 * i))});
+    }
+    points.push_back({300, 200});
+    points.push_back({180, 200});
+    points.push_back({165, 170});
+    points.push_back({135, 170});
+    points.push_back({120, 200});
+    points.push_back({0, 200});
+    return points;
+}
+
+ShapeList pocketWithIslands(PocketStrategy strategy) {
+    auto path = PathItem::fromWorldPoints("path_0001", freeOutline(), true);
+    MachiningSettings& m = path->machining;
+    m.area = CutArea::pocket;
+    m.toolDiameterMm = 3;
+    m.stockAllowanceMm = 0;
+    m.pocketStrategy = strategy;
+    m.keepToolDownInPocket = true;
+    path->contourGroupId = "grp_bench";
+    ShapeList shapes{path};
+    const QPointF centres[] = {{50, 60}, {150, 90}, {250, 60}, {60, 150}, {240, 150}};
+    for (int k = 0; k < 5; ++k) {
+        ShapePtr island;
+        if (k % 2 == 0) {
+            island = std::make_shared<CircleItem>(
+                QString("circle_%1").arg(k + 2, 4, 10, QChar('0')), centres[k], 18);
+        } else {
+            island = std::make_shared<RectItem>(QString("rect_%1").arg(k + 2, 4, 10, QChar('0')),
+                                                centres[k], 40, 25, 4);
+        }
+        island->contourGroupId = "grp_bench";
+        shapes.push_back(island);
+    }
+    return shapes;
+}
+
+void buildPocket(benchmark::State& state, PocketStrategy strategy) {
+    const ShapeList shapes = pocketWithIslands(strategy);
+    GCodeExporter exporter;
+    exporter.allShapes = shapes;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(exporter.buildToolpathsForShapeWithGroupAvoids(*shapes.front()));
+    }
+}
+
+void BM_PocketRaster(benchmark::State& state) {
+    buildPocket(state, PocketStrategy::raster);
+}
+void BM_PocketSpiralOut(benchmark::State& state) {
+    buildPocket(state, PocketStrategy::spiralOut);
+}
+void BM_PocketContinuous(benchmark::State& state) {
+    buildPocket(state, PocketStrategy::continuous);
+}
+
+BENCHMARK(BM_PocketRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketSpiralOut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketContinuous)->Unit(benchmark::kMillisecond);
+
+}  // namespace

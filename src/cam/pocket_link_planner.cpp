@@ -1,0 +1,255 @@
+#include "cam/pocket_link_planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "cam/contour_ops.h"
+#include "utils/geo_utils.h"
+
+namespace quarv {
+namespace {
+
+constexpr double kBoxEpsilon = 1e-9;
+constexpr double kLengthSlack = 1e-6;
+
+double crossOf(QPointF u, QPointF v) {
+    return u.x() * v.y() - u.y() * v.x();
+}
+
+QRectF grown(const QRectF& box, double margin) {
+    return box.adjusted(-margin, -margin, margin, margin);
+}
+
+// Boxes that only touch do not overlap (y grows downwards).
+bool boxesOverlap(const QRectF& a, const QRectF& b) {
+    return !(a.right() <= b.left() || b.right() <= a.left() || a.bottom() <= b.top() ||
+             b.bottom() <= a.top());
+}
+
+QRectF segmentBox(QPointF a, QPointF b) {
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+// distancePointToSegment squared: compared with a squared margin it gives
+// the same answer without a square root per edge.
+double squaredDistancePointToSegment(QPointF p, QPointF a, QPointF b) {
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double lengthSquared = dx * dx + dy * dy;
+    double t = 0;
+    if (lengthSquared != 0) {
+        t = std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / lengthSquared, 0.0, 1.0);
+    }
+    const double ex = p.x() - (a.x() + t * dx), ey = p.y() - (a.y() + t * dy);
+    return ex * ex + ey * ey;
+}
+
+bool isFinitePoint(QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+}  // namespace
+
+PocketBoundary::PocketBoundary(std::vector<QPointF> points, double clearance)
+    : polygon(std::move(points)),
+      clearanceMm(clearance),
+      bounds(boundsOfPoints(polygon)),
+      index(polygon) {}
+
+bool segmentsIntersect(QPointF p1, QPointF p2, QPointF p3, QPointF p4) {
+    const QPointF r = p2 - p1;
+    const QPointF s = p4 - p3;
+    const double den = crossOf(r, s);
+    if (std::abs(den) >= 1e-12) {
+        const double t = crossOf(p3 - p1, s) / den;
+        const double u = crossOf(p3 - p1, r) / den;
+        return t >= 0 && t <= 1 && u >= 0 && u <= 1;
+    }
+    return distancePointToSegment(p1, p3, p4) < 1e-9 || distancePointToSegment(p2, p3, p4) < 1e-9 ||
+           distancePointToSegment(p3, p1, p2) < 1e-9 || distancePointToSegment(p4, p1, p2) < 1e-9;
+}
+
+PocketLinkPlanner::PocketLinkPlanner(std::vector<PocketBoundary> obstacles,
+                                     std::vector<PocketBoundary> boundaries,
+                                     const std::vector<QPointF>& candidatePoints)
+    : obstacles_(std::move(obstacles)), boundaries_(std::move(boundaries)) {
+    // Exact duplicates go (the first occurrence stays), then unsafe points.
+    std::set<std::pair<double, double>> seen;
+    std::vector<QPointF> unique;
+    for (QPointF p : candidatePoints) {
+        if (seen.insert({p.x(), p.y()}).second && isPointSafe(p)) {
+            unique.push_back(p);
+        }
+    }
+    const std::size_t stride = std::max<std::size_t>(
+        static_cast<std::size_t>(std::ceil(static_cast<double>(unique.size()) / kMaxWaypoints)), 1);
+    for (std::size_t i = 0; i < unique.size(); i += stride) {
+        waypoints_.push_back(unique[i]);
+    }
+}
+
+bool PocketLinkPlanner::edgesClear(QPointF a, QPointF b, const PocketBoundary& boundary) {
+    const double margin = std::max(boundary.clearanceMm - 0.001, 0.0);
+    const double marginSquared = margin * margin;
+    const QRectF box = grown(segmentBox(a, b), margin + kBoxEpsilon);
+    if (!boxesOverlap(box, grown(boundary.bounds, kBoxEpsilon))) {
+        return true;
+    }
+    const std::vector<QPointF>& polygon = boundary.polygon;
+    const std::size_t n = polygon.size();
+    // An edge may be visited more than once; the answer is the same.
+    return boundary.index.everyEdgeNear(box, [&](std::size_t i) {
+        const QPointF c = polygon[i];
+        const QPointF d = polygon[(i + 1) % n];
+        if (!boxesOverlap(grown(segmentBox(c, d), kBoxEpsilon), box)) {
+            return true;
+        }
+        if (segmentsIntersect(a, b, c, d)) {
+            return false;
+        }
+        const double nearestSquared = std::min(
+            {squaredDistancePointToSegment(a, c, d), squaredDistancePointToSegment(b, c, d),
+             squaredDistancePointToSegment(c, a, b), squaredDistancePointToSegment(d, a, b)});
+        return !(nearestSquared < marginSquared);
+    });
+}
+
+bool PocketLinkPlanner::isPointSafe(QPointF p) const {
+    if (!isFinitePoint(p)) {
+        return false;
+    }
+    for (const auto& recent : recentPoints_) {
+        if (recent && recent->first.x() == p.x() && recent->first.y() == p.y()) {
+            return recent->second;
+        }
+    }
+    const bool safe = isPointSafeUncached(p);
+    recentPoints_[nextRecent_] = std::make_pair(p, safe);
+    nextRecent_ = 1 - nextRecent_;
+    return safe;
+}
+
+bool PocketLinkPlanner::isPointSafeUncached(QPointF p) const {
+    bool inside = false;
+    for (const PocketBoundary& boundary : boundaries_) {
+        if (boundary.index.contains(boundary.polygon, p)) {
+            inside = !inside;
+        }
+        if (!edgesClear(p, p, boundary)) {
+            return false;
+        }
+    }
+    if (!inside) {
+        return false;
+    }
+    for (const PocketBoundary& obstacle : obstacles_) {
+        if (obstacle.index.contains(obstacle.polygon, p) || !edgesClear(p, p, obstacle)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PocketLinkPlanner::isSegmentSafe(QPointF a, QPointF b) const {
+    if (!isPointSafe(a) || !isPointSafe(b)) {
+        return false;
+    }
+    for (const PocketBoundary& boundary : boundaries_) {
+        if (!edgesClear(a, b, boundary)) {
+            return false;
+        }
+    }
+    for (const PocketBoundary& obstacle : obstacles_) {
+        if (!edgesClear(a, b, obstacle)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PocketLinkPlanner::waypointSegmentSafe(std::size_t i, std::size_t j) {
+    const std::uint64_t low = std::min(i, j);
+    const std::uint64_t high = std::max(i, j);
+    const std::uint64_t key = low * waypoints_.size() + high;
+    if (const auto found = segmentCache_.find(key); found != segmentCache_.end()) {
+        return found->second;
+    }
+    const bool safe = isSegmentSafe(waypoints_[i], waypoints_[j]);
+    segmentCache_.emplace(key, safe);
+    return safe;
+}
+
+std::optional<std::vector<QPointF>> PocketLinkPlanner::route(QPointF from, QPointF to,
+                                                             double maxLength) {
+    const double limit = maxLength + kLengthSlack;
+    if (pointDistance(from, to) > limit) {
+        return std::nullopt;
+    }
+    if (isSegmentSafe(from, to)) {
+        return std::vector<QPointF>{from, to};
+    }
+    if (!isPointSafe(from) || !isPointSafe(to)) {
+        return std::nullopt;
+    }
+    // Node 0 is `from`, node 1 is `to`, nodes 2.. are the waypoints.
+    const std::size_t count = waypoints_.size() + 2;
+    auto node = [&](std::size_t k) { return k == 0 ? from : (k == 1 ? to : waypoints_[k - 2]); };
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<double> g(count, kInfinity);
+    std::vector<double> estimate(count);
+    std::vector<std::size_t> previous(count, kNone);
+    std::vector<bool> closed(count, false);
+    for (std::size_t k = 0; k < count; ++k) {
+        estimate[k] = pointDistance(node(k), to);
+    }
+    g[0] = 0;
+    while (true) {
+        std::size_t picked = kNone;
+        double pickedScore = kInfinity;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (closed[k] || !std::isfinite(g[k])) {
+                continue;
+            }
+            const double score = g[k] + estimate[k];
+            if (score <= limit && score < pickedScore) {
+                picked = k;
+                pickedScore = score;
+            }
+        }
+        if (picked == kNone) {
+            return std::nullopt;
+        }
+        if (picked == 1) {
+            break;
+        }
+        closed[picked] = true;
+        const QPointF here = node(picked);
+        for (std::size_t j = 1; j < count; ++j) {
+            if (closed[j]) {
+                continue;
+            }
+            const double candidate = g[picked] + pointDistance(node(j), here);
+            if (!(candidate < g[j]) || candidate + estimate[j] > limit) {
+                continue;
+            }
+            const bool safe = picked >= 2 && j >= 2 ? waypointSegmentSafe(picked - 2, j - 2)
+                                                    : isSegmentSafe(here, node(j));
+            if (safe) {
+                g[j] = candidate;
+                previous[j] = picked;
+            }
+        }
+    }
+    std::vector<QPointF> path;
+    for (std::size_t k = 1; k != kNone; k = previous[k]) {
+        path.push_back(node(k));
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace quarv

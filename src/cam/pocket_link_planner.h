@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "cam/polygon_edge_index.h"
+
+namespace quarv {
+
+// A closed polygon (world points, implicitly closed) whose edges the tool
+// centre must keep `clearanceMm` (less 0.001) away from.
+struct PocketBoundary {
+    std::vector<QPointF> polygon;
+    double clearanceMm = 0;
+    QRectF bounds;
+
+    PocketBoundary() = default;
+    PocketBoundary(std::vector<QPointF> polygon, double clearanceMm);
+
+    // Nearby-edge lookups for the safety tests.
+    PolygonEdgeIndex index;
+};
+
+// Routes the tool centre between two points of a pocket at cutting depth:
+// inside the pocket (inside an odd number of `boundaries`), clear of every
+// boundary edge and outside every obstacle by its clearance. Straight moves
+// first; otherwise an A* search over a visibility graph whose nodes are
+// sampled from the pocket's own toolpath points. Safety is exact (segment
+// against edge distances), never sampled.
+class PocketLinkPlanner {
+  public:
+    static constexpr std::size_t kMaxWaypoints = 384;
+
+    PocketLinkPlanner(std::vector<PocketBoundary> obstacles, std::vector<PocketBoundary> boundaries,
+                      const std::vector<QPointF>& candidatePoints);
+
+    bool isPointSafe(QPointF p) const;
+    bool isSegmentSafe(QPointF a, QPointF b) const;
+    // A safe polyline from `from` to `to` no longer than `maxLength`, or none.
+    std::optional<std::vector<QPointF>> route(QPointF from, QPointF to, double maxLength);
+
+    const std::vector<PocketBoundary>& boundaries() const { return boundaries_; }
+    const std::vector<PocketBoundary>& obstacles() const { return obstacles_; }
+    const std::vector<QPointF>& waypoints() const { return waypoints_; }
+
+  private:
+    bool isPointSafeUncached(QPointF p) const;
+    static bool edgesClear(QPointF a, QPointF b, const PocketBoundary& boundary);
+    bool waypointSegmentSafe(std::size_t i, std::size_t j);
+
+    std::vector<PocketBoundary> obstacles_;
+    std::vector<PocketBoundary> boundaries_;
+    std::vector<QPointF> waypoints_;
+    std::unordered_map<std::uint64_t, bool> segmentCache_;
+    // The last two points tested by isPointSafe and their answers: a link
+    // search tests the same tool position against many entries in a row.
+    mutable std::optional<std::pair<QPointF, bool>> recentPoints_[2];
+    mutable int nextRecent_ = 0;
+};
+
+// Whether two segments meet, ends included; parallel or degenerate segments
+// meet when an end point lies within 1e-9 mm of the other segment.
+bool segmentsIntersect(QPointF p1, QPointF p2, QPointF p3, QPointF p4);
+
+}  // namespace quarv

@@ -1,0 +1,134 @@
+#include "cam/polygon_edge_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "utils/geo_utils.h"
+
+namespace quarv {
+namespace {
+
+bool isFinitePoint(QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+}  // namespace
+
+PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
+    : bounds_(boundsOfPoints(polygon)), edgeCount_(polygon.size()) {
+    const std::size_t n = polygon.size();
+    if (n == 0 || !std::isfinite(bounds_.left()) || !std::isfinite(bounds_.top()) ||
+        !std::isfinite(bounds_.width()) || !std::isfinite(bounds_.height())) {
+        return;  // queries then look at every edge
+    }
+    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 128);
+    columns_ = side;
+    rows_ = side;
+    cellWidth_ = std::max(bounds_.width() / columns_, 1e-9);
+    cellHeight_ = std::max(bounds_.height() / rows_, 1e-9);
+    buckets_.resize(static_cast<std::size_t>(columns_) * rows_);
+    rowEdges_.resize(static_cast<std::size_t>(rows_));
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF a = polygon[i];
+        const QPointF b = polygon[(i + 1) % n];
+        const int c0 = column(std::min(a.x(), b.x())), c1 = column(std::max(a.x(), b.x()));
+        const int r0 = row(std::min(a.y(), b.y())), r1 = row(std::max(a.y(), b.y()));
+        for (int r = r0; r <= r1; ++r) {
+            rowEdges_[static_cast<std::size_t>(r)].push_back(i);
+            for (int c = c0; c <= c1; ++c) {
+                buckets_[static_cast<std::size_t>(r) * columns_ + c].push_back(i);
+            }
+        }
+    }
+}
+
+int PolygonEdgeIndex::column(double x) const {
+    const double cell = std::floor((x - bounds_.left()) / cellWidth_);
+    return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(columns_ - 1)));
+}
+
+int PolygonEdgeIndex::row(double y) const {
+    const double cell = std::floor((y - bounds_.top()) / cellHeight_);
+    return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(rows_ - 1)));
+}
+
+void PolygonEdgeIndex::edgesNear(const QRectF& box, std::vector<std::size_t>& out) const {
+    out.clear();
+    if (buckets_.empty()) {
+        for (std::size_t i = 0; i < edgeCount_; ++i) {
+            out.push_back(i);
+        }
+        return;
+    }
+    const int c0 = column(box.left()), c1 = column(box.right());
+    const int r0 = row(box.top()), r1 = row(box.bottom());
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            const auto& bucket = buckets_[static_cast<std::size_t>(r) * columns_ + c];
+            out.insert(out.end(), bucket.begin(), bucket.end());
+        }
+    }
+    if (r0 != r1 || c0 != c1) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+}
+
+bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) const {
+    const std::size_t n = polygon.size();
+    if (n < 3 || n != edgeCount_ || buckets_.empty() || !isFinitePoint(p)) {
+        return pointInPolygon(polygon, p);
+    }
+    if (!(p.y() >= bounds_.top() && p.y() <= bounds_.bottom())) {
+        return false;  // no edge spans the point's height
+    }
+    thread_local std::vector<std::size_t> candidates;
+    edgesNear(QRectF(QPointF(bounds_.left(), p.y()), QPointF(bounds_.right(), p.y())), candidates);
+    // The crossing test of pointInPolygon, edge by edge: an edge the
+    // horizontal ray can cross spans the point's height, so it lies in the
+    // point's row of buckets.
+    bool inside = false;
+    const double x = p.x(), y = p.y();
+    for (std::size_t k : candidates) {
+        const QPointF from = polygon[k];
+        const QPointF to = polygon[(k + 1) % n];
+        const double xi = to.x(), yi = to.y();
+        const double xj = from.x(), yj = from.y();
+        if ((yi > y) != (yj > y)) {
+            const double crossing = (xj - xi) * (y - yi) / (yj - yi) + xi;
+            if (x < crossing) {
+                inside = !inside;
+            }
+        }
+    }
+    return inside;
+}
+
+bool PolygonEdgeIndex::keepsDistance(const std::vector<QPointF>& polygon, QPointF p,
+                                     double margin) const {
+    const std::size_t n = polygon.size();
+    if (n != edgeCount_ || buckets_.empty() || !isFinitePoint(p) || !std::isfinite(margin)) {
+        // No lookup for odd input: the plain test over every edge, where a
+        // distance that is no number never keeps the margin.
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!(distancePointToSegment(p, polygon[i], polygon[(i + 1) % n]) >= margin)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (!(margin > 0)) {
+        return true;
+    }
+    thread_local std::vector<std::size_t> candidates;
+    const double reach = margin + 1e-9;
+    edgesNear(QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach), candidates);
+    for (std::size_t k : candidates) {
+        if (distancePointToSegment(p, polygon[k], polygon[(k + 1) % n]) < margin) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace quarv

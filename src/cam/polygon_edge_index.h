@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <vector>
+
+namespace quarv {
+
+// A uniform grid of buckets over a closed polygon's bounding box, each
+// listing the edges (edge i runs from point i to the next, the closing edge
+// included) whose boxes reach into it. Point tests then look only at nearby
+// edges and give exactly the answers of the plain tests over every edge.
+// The index keeps no copy of the polygon: every query takes the polygon it
+// was built from.
+class PolygonEdgeIndex {
+  public:
+    PolygonEdgeIndex() = default;
+    explicit PolygonEdgeIndex(const std::vector<QPointF>& polygon);
+
+    const QRectF& bounds() const { return bounds_; }
+
+    // Indices of the edges whose boxes may overlap `box`, each once.
+    void edgesNear(const QRectF& box, std::vector<std::size_t>& out) const;
+    // Calls `visit` (edge index -> bool) for the edges whose boxes may
+    // overlap `box`, an edge possibly more than once, and stops at the first
+    // false; returns whether every call returned true.
+    template <typename Visit>
+    bool everyEdgeNear(const QRectF& box, Visit&& visit) const {
+        if (buckets_.empty()) {
+            for (std::size_t i = 0; i < edgeCount_; ++i) {
+                if (!visit(i)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        const int c0 = column(box.left()), c1 = column(box.right());
+        const int r0 = row(box.top()), r1 = row(box.bottom());
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                for (std::size_t i : buckets_[static_cast<std::size_t>(r) * columns_ + c]) {
+                    if (!visit(i)) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+    // pointInPolygon (even-odd) of the polygon.
+    bool contains(const std::vector<QPointF>& polygon, QPointF p) const;
+    // No edge lies closer to p than `margin` (by distancePointToSegment).
+    bool keepsDistance(const std::vector<QPointF>& polygon, QPointF p, double margin) const;
+
+  private:
+    int column(double x) const;
+    int row(double y) const;
+
+    QRectF bounds_;
+    std::size_t edgeCount_ = 0;
+    int columns_ = 0;
+    int rows_ = 0;
+    double cellWidth_ = 1;
+    double cellHeight_ = 1;
+    std::vector<std::vector<std::size_t>> buckets_;
+    std::vector<std::vector<std::size_t>> rowEdges_;  // each edge once per row it spans
+};
+
+}  // namespace quarv

@@ -1,0 +1,117 @@
+#include "cam/raster_pocket.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cam/contour_ops.h"
+#include "utils/geo_utils.h"
+
+namespace quarv {
+namespace {
+
+QPointF swapped(QPointF p) {
+    return QPointF(p.y(), p.x());
+}
+
+}  // namespace
+
+bool segmentInsidePolygon(QPointF a, QPointF b, const std::vector<QPointF>& polygon,
+                          double stepover) {
+    const double length = pointDistance(a, b);
+    if (length <= 1e-6) {
+        return true;
+    }
+    const double step = std::max(stepover / 2, 0.5);
+    const auto n = static_cast<long long>(std::max(std::ceil(length / step), 2.0));
+    for (long long i = 1; i < n; ++i) {
+        if (!pointInPolygon(polygon, a + (b - a) * (static_cast<double>(i) / n))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ToolpathContours scanlineFillVertical(const std::vector<QPointF>& polygon, bool bidirectional,
+                                      double stepover) {
+    ToolpathContours result;
+    // A step that is no positive number would never advance; the dispatcher
+    // guarantees at least 0.1 mm, this keeps a direct caller from hanging.
+    if (polygon.size() < 3 || !(stepover > 0) || !std::isfinite(stepover)) {
+        return result;
+    }
+    const QRectF bounds = boundsOfPoints(polygon);
+    const double minX = bounds.left();
+    const double maxX = bounds.right();
+    const std::size_t n = polygon.size();
+
+    std::vector<QPointF> chain;
+    QPointF previousEnd;
+    long long segmentCounter = 0;
+    std::vector<double> crossings;
+    for (double x = minX; x <= maxX; x += stepover) {
+        crossings.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF p = polygon[i];
+            const QPointF q = polygon[(i + 1) % n];
+            if ((p.x() <= x && x < q.x()) || (q.x() <= x && x < p.x())) {
+                crossings.push_back(p.y() + (q.y() - p.y()) * (x - p.x()) / (q.x() - p.x()));
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            QPointF start(x, crossings[k]);
+            QPointF end(x, crossings[k + 1]);
+            if (!bidirectional) {
+                result.push_back(annotatedContour({start, end}, false));
+                ++segmentCounter;
+                continue;
+            }
+            if (segmentCounter % 2 == 1) {
+                std::swap(start, end);
+            }
+            if (chain.empty()) {
+                chain = {start, end};
+            } else if (segmentInsidePolygon(previousEnd, start, polygon, stepover)) {
+                chain.push_back(start);
+                chain.push_back(end);
+            } else {
+                result.push_back(annotatedContour(std::move(chain), false));
+                chain = {start, end};
+            }
+            previousEnd = end;
+            ++segmentCounter;
+        }
+        if (x + stepover == x) {
+            break;  // coordinates so large that the step no longer advances
+        }
+    }
+    if (chain.size() >= 2) {
+        result.push_back(annotatedContour(std::move(chain), false));
+    }
+    return result;
+}
+
+ToolpathContours scanlineFill(const std::vector<QPointF>& polygon, bool bidirectional,
+                              double stepover) {
+    if (polygon.size() < 3) {
+        return {};
+    }
+    const QRectF bounds = boundsOfPoints(polygon);
+    if (!(bounds.width() > bounds.height())) {
+        return scanlineFillVertical(polygon, bidirectional, stepover);
+    }
+    std::vector<QPointF> swappedPolygon;
+    swappedPolygon.reserve(polygon.size());
+    for (QPointF p : polygon) {
+        swappedPolygon.push_back(swapped(p));
+    }
+    ToolpathContours passes = scanlineFillVertical(swappedPolygon, bidirectional, stepover);
+    for (AnnotatedPolylineContour& pass : passes) {
+        for (QPointF& p : pass.points) {
+            p = swapped(p);
+        }
+    }
+    return passes;
+}
+
+}  // namespace quarv

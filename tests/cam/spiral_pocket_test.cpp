@@ -1,0 +1,253 @@
+#include "cam/spiral_pocket.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cam/clearance_clipping.h"
+#include "cam/contour_ops.h"
+#include "cam/gcode_exporter.h"
+#include "shapes/rect_item.h"
+#include "utils/geo_utils.h"
+#include "utils/math.h"
+
+namespace quarv {
+namespace {
+
+using Points = std::vector<QPointF>;
+
+Points rectangle(double x, double y, double w, double h) {
+    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+}
+
+Points regularPolygon(QPointF center, double radius, int sides) {
+    Points points;
+    for (int i = 0; i < sides; ++i) {
+        const double a = degToRad(360.0 * i / sides);
+        points.push_back(center + QPointF(std::cos(a), std::sin(a)) * radius);
+    }
+    return points;
+}
+
+// Two lobes joined at a pinch 2 mm wide.
+const Points kDumbbell{{0, 0},   {25, 0},  {35, 14}, {45, 0},  {70, 0},
+                       {70, 30}, {45, 30}, {35, 16}, {25, 30}, {0, 30}};
+
+TEST(SpiralPocketFill, CircleSpiralsOutFromItsCentreToTheRingNearestTheWall) {
+    const Points circle = regularPolygon({50, 50}, 20, 64);
+    const ToolpathContours spiral = spiralPocketFill(circle, true, nullptr, 3, 4.2);
+    ASSERT_EQ(spiral.size(), 1u);
+    const Points& p = spiral[0].points;
+    EXPECT_FALSE(spiral[0].closed);
+    EXPECT_NEAR(p.front().x(), 50, 1e-9);
+    EXPECT_NEAR(p.front().y(), 50, 1e-9);
+    EXPECT_NEAR(distanceToPolygonEdges(p.back(), circle), 3, 1e-9);
+    // Ring after ring outwards: the distance from the centre never drops by
+    // more than the step between rings, and every point keeps the clearance.
+    double farthest = 0;
+    for (QPointF q : p) {
+        farthest = std::max(farthest, pointDistance(q, {50, 50}));
+        EXPECT_TRUE(isToolCenterInsideBoundary(q, circle, 3));
+    }
+    EXPECT_NEAR(pointDistance(p.back(), {50, 50}), farthest, 1e-9);
+}
+
+TEST(SpiralPocketFill, RectangleRingsAreRoundedRectanglesShrinkingToNothing) {
+    RectItem rect("rect_0001", QPointF(50, 40), 60, 40);
+    rect.cornerRadiusMm = 8;
+    rect.machining.direction = CutDirection::climb;
+    rect.machining.area = CutArea::pocket;
+    const auto polygons = GCodeExporter().shapeToClosedPolygons(rect);
+    ASSERT_EQ(polygons.size(), 1u);
+    const ToolpathContours spiral = spiralPocketFill(polygons[0], true, &rect, 3, 4);
+    ASSERT_EQ(spiral.size(), 1u);
+    const Points& p = spiral[0].points;
+    // Levels at 3, 7, 11, 15 and 19 mm; the last is a sharp 22 x 2 mm ring
+    // whose vertex mean, the centre, is where the tool enters.
+    EXPECT_NEAR(p.front().x(), 50, 1e-9);
+    EXPECT_NEAR(p.front().y(), 40, 1e-9);
+    const QRectF bounds = boundsOfPoints(p);
+    EXPECT_NEAR(bounds.left(), 23, 1e-9);
+    EXPECT_NEAR(bounds.right(), 77, 1e-9);
+    EXPECT_NEAR(bounds.top(), 23, 1e-9);
+    EXPECT_NEAR(bounds.bottom(), 57, 1e-9);
+    // The outermost ring's corner is an arc of radius 8 - 3 = 5 about the
+    // rectangle's corner centre.
+    int cornerPoints = 0;
+    for (QPointF q : p) {
+        if (q.x() < 28 && q.y() < 28 && pointDistance(q, {28, 28}) > 3) {
+            EXPECT_NEAR(pointDistance(q, {28, 28}), 5, 1e-6);
+            ++cornerPoints;
+        }
+    }
+    EXPECT_GT(cornerPoints, 0);
+}
+
+TEST(SpiralPocketFill, RingsThatStopShortOfTheMiddleGiveNothing) {
+    // The rings of the pinched pocket fail their clearance test a few
+    // millimetres in, far from the middle of each lobe: rather than leave
+    // the middles uncut, the spiral gives way to the raster fill.
+    EXPECT_EQ(offsetPocketLoops(kDumbbell, false, 7, 1).size(), 0u);
+    EXPECT_EQ(offsetPocketLoops(kDumbbell, false, 13, 1).size(), 1u);
+    EXPECT_TRUE(spiralPocketFill(kDumbbell, false, nullptr, 1, 1).empty());
+}
+
+TEST(SpiralPocketFill, NeverBuildsMoreThanSixHundredLevels) {
+    // 0.1 mm rings: 600 of them reach 60 mm in, the middle of a circle of
+    // radius 50 but not that of a circle of radius 100, whose spiral would
+    // leave its middle uncut and so gives nothing.
+    const ToolpathContours small =
+        spiralPocketFill(regularPolygon({0, 0}, 50, 64), false, nullptr, 0.1, 0.1);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_NEAR(pointDistance(small[0].points.front(), {0, 0}), 0, 1e-9);
+    EXPECT_TRUE(
+        spiralPocketFill(regularPolygon({0, 0}, 100, 64), false, nullptr, 0.1, 0.1).empty());
+}
+
+TEST(SpiralPocketFill, UnusableInputGivesNothing) {
+    const Points square = rectangle(0, 0, 20, 20);
+    EXPECT_TRUE(spiralPocketFill({{0, 0}, {10, 0}}, true, nullptr, 1, 1).empty());
+    EXPECT_TRUE(spiralPocketFill(square, true, nullptr, 0, 1).empty());
+    EXPECT_TRUE(spiralPocketFill(square, true, nullptr, 1, 0).empty());
+    // A clearance that leaves no ring at all.
+    EXPECT_TRUE(spiralPocketFill(square, true, nullptr, 10.5, 1).empty());
+}
+
+TEST(OffsetPocketLoops, OrientationFollowsTheFlag) {
+    const Points shapes[] = {regularPolygon({0, 0}, 10, 12), kDumbbell,
+                             Points(kDumbbell.rbegin(), kDumbbell.rend())};
+    for (const Points& boundary : shapes) {
+        for (bool clockwise : {false, true}) {
+            const auto rings = offsetPocketLoops(boundary, clockwise, 1, 1);
+            ASSERT_FALSE(rings.empty());
+            for (const PocketRing& ring : rings) {
+                EXPECT_EQ(signedArea(ring) < 0, clockwise);
+            }
+        }
+    }
+}
+
+TEST(OffsetPocketLoops, ConcaveBoundarySplitsIntoLoopsLargestFirst) {
+    // At 2 mm the pinch has closed: one loop per lobe.
+    const auto rings = offsetPocketLoops(kDumbbell, false, 2, 1);
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_GE(std::abs(signedArea(rings[0])), std::abs(signedArea(rings[1])));
+    EXPECT_LT(boundsOfPoints(rings[0]).right(), 35);
+    EXPECT_GT(boundsOfPoints(rings[1]).left(), 35);
+    const auto valid = [](QPointF p) { return isToolCenterInsideBoundary(p, kDumbbell, 2); };
+    for (const PocketRing& ring : rings) {
+        EXPECT_TRUE(contourFullyValid(ring, valid));
+    }
+}
+
+TEST(OffsetPocketLoops, TinyOrCollapsedRingsAreDropped) {
+    const Points square = rectangle(0, 0, 10, 10);
+    EXPECT_TRUE(offsetPocketLoops(square, true, 5, 1).empty());
+    // 0.14 x 0.14 mm = 0.0196 mm², not above 0.02.
+    EXPECT_TRUE(offsetPocketLoops(square, true, 4.93, 1).empty());
+    EXPECT_EQ(offsetPocketLoops(square, true, 4.9, 1).size(), 1u);
+}
+
+TEST(ConvexPocketPolygon, ConvexityAllowsCollinearVerticesButNotZeroArea) {
+    EXPECT_TRUE(isConvexPocketPolygon(rectangle(0, 0, 10, 5)));
+    EXPECT_TRUE(isConvexPocketPolygon({{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    EXPECT_TRUE(isConvexPocketPolygon({{0, 10}, {10, 10}, {10, 0}, {0, 0}}));
+    EXPECT_FALSE(isConvexPocketPolygon(kDumbbell));
+    EXPECT_FALSE(isConvexPocketPolygon({{0, 0}, {5, 0}, {10, 0}}));
+    EXPECT_FALSE(isConvexPocketPolygon({}));
+}
+
+TEST(ConvexPocketPolygon, InsetIsExactHalfPlaneClipping) {
+    const Points inset = insetConvexPocketPolygon(rectangle(0, 0, 10, 6), 1);
+    ASSERT_EQ(inset.size(), 4u);
+    EXPECT_TRUE(pointInPolygonOrOnEdge(rectangle(1, 1, 8, 4), polygonCentroid(inset)));
+    for (QPointF p : inset) {
+        EXPECT_TRUE(p == QPointF(1, 1) || p == QPointF(9, 1) || p == QPointF(9, 5) ||
+                    p == QPointF(1, 5))
+            << p.x() << "," << p.y();
+    }
+    // A right triangle's sharp corner is cut back, not rounded.
+    const Points triangle{{0, 0}, {20, 0}, {0, 10}};
+    for (QPointF p : insetConvexPocketPolygon(triangle, 1)) {
+        EXPECT_NEAR(distanceToPolygonEdges(p, triangle), 1, 1e-9);
+    }
+    EXPECT_TRUE(insetConvexPocketPolygon(rectangle(0, 0, 10, 6), 3.5).empty());
+}
+
+TEST(SpiralSampling, SegmentAndContourValidityIncludeTheEnds) {
+    const auto insideSquare = [](QPointF p) {
+        return p.x() >= 0 && p.x() <= 10 && p.y() >= 0 && p.y() <= 10;
+    };
+    EXPECT_TRUE(segmentFullyValid({0, 0}, {10, 10}, insideSquare));
+    EXPECT_FALSE(segmentFullyValid({0, 0}, {10.1, 10}, insideSquare));
+    EXPECT_FALSE(segmentFullyValid({5, 5}, {5, 5}, insideSquare));
+    EXPECT_TRUE(contourFullyValid(rectangle(0, 0, 10, 10), insideSquare));
+    EXPECT_FALSE(contourFullyValid({{1, 1}}, insideSquare));
+    // A dip between samples 0.35 mm apart is not seen with a coarser step.
+    const auto notAtFive = [](QPointF p) { return std::abs(p.x() - 5.05) > 0.01; };
+    EXPECT_FALSE(segmentFullyValid({0, 0}, {10, 0}, notAtFive, 0.05));
+    EXPECT_TRUE(segmentFullyValid({0, 0}, {10, 0}, notAtFive, 2.5));
+}
+
+TEST(SpiralRingChains, RingsNestIntoChainsAndBranchesRepeatTheirParents) {
+    const PocketRing outer = rectangle(0, 0, 100, 40);
+    const PocketRing leftInner = rectangle(5, 5, 40, 30);
+    const PocketRing rightInner = rectangle(55, 5, 40, 30);
+    const PocketRing elsewhere = rectangle(200, 0, 10, 10);
+    const PocketRing leftCore = rectangle(15, 15, 20, 10);
+    const auto chains =
+        buildPocketSpiralRingChains({{outer}, {leftInner, rightInner, elsewhere}, {leftCore}});
+    ASSERT_EQ(chains.size(), 3u);
+    // Sorted by the outermost ring's area: the two branches of `outer` (in
+    // either order), then the orphan.
+    EXPECT_EQ(chains[0].front(), outer);
+    EXPECT_EQ(chains[1].front(), outer);
+    const auto& withCore = chains[0].size() == 3 ? chains[0] : chains[1];
+    const auto& withoutCore = chains[0].size() == 3 ? chains[1] : chains[0];
+    EXPECT_EQ(withCore, (PocketRingChain{outer, leftInner, leftCore}));
+    EXPECT_EQ(withoutCore, (PocketRingChain{outer, rightInner}));
+    EXPECT_EQ(chains[2], (PocketRingChain{elsewhere}));
+    EXPECT_TRUE(buildPocketSpiralRingChains({}).empty());
+}
+
+TEST(SpiralRingChains, ParentIsTheSmallestChainHoldingTheCentroid) {
+    const std::vector<PocketRingChain> chains{
+        {rectangle(0, 0, 100, 100)}, {rectangle(10, 10, 20, 20)}, {rectangle(40, 40, 20, 20)}};
+    EXPECT_EQ(bestPocketSpiralParentChain(chains, rectangle(12, 12, 10, 10)), 1u);
+    EXPECT_EQ(bestPocketSpiralParentChain(chains, rectangle(70, 70, 5, 5)), 0u);
+    // On the edge of the second chain's ring counts as inside it.
+    EXPECT_EQ(bestPocketSpiralParentChain(chains, rectangle(28, 28, 4, 4)), 1u);
+    EXPECT_FALSE(bestPocketSpiralParentChain(chains, rectangle(200, 0, 5, 5)));
+    EXPECT_FALSE(bestPocketSpiralParentChain({}, rectangle(12, 12, 10, 10)));
+    EXPECT_FALSE(bestPocketSpiralParentChain(chains, {{1, 1}, {2, 2}}));
+}
+
+TEST(SpiralRingConnection, EntersAtTheCentreAndStepsOutRingByRing) {
+    const auto anywhere = [](QPointF) { return true; };
+    const Points path = connectPocketSpiralRings(
+        {rectangle(4, 4, 2, 2), {{8, 8}, {2, 8}, {2, 2}, {8, 2}}}, anywhere, 1);
+    EXPECT_EQ(path, (Points{{5, 5},
+                            {4, 4},
+                            {6, 4},
+                            {6, 6},
+                            {4, 6},
+                            {4, 4},
+                            {2, 2},
+                            {8, 2},
+                            {8, 8},
+                            {2, 8},
+                            {2, 2}}));
+    // Without a valid centre the spiral starts on the innermost ring.
+    const auto notCentre = [](QPointF p) { return p != QPointF(5, 5); };
+    const Points fromRing = connectPocketSpiralRings({rectangle(4, 4, 2, 2)}, notCentre, 1);
+    EXPECT_EQ(fromRing.front(), QPointF(4, 4));
+}
+
+TEST(SpiralRingConnection, NearestPointIndexPrefersTheLowestOnTies) {
+    EXPECT_EQ(nearestPointIndex({}, {1, 1}), 0u);
+    EXPECT_EQ(nearestPointIndex({{0, 0}, {2, 2}, {0, 2}}, {1, 1}), 0u);
+    EXPECT_EQ(nearestPointIndex({{0, 0}, {2, 2}, {0, 2}}, {0.4, 1.8}), 2u);
+}
+
+}  // namespace
+}  // namespace quarv
