@@ -31,6 +31,7 @@ bool EditorPage::isPrimaryShortcutPressed() const {
 void EditorPage::onPointerDown(const CanvasPointerEvent& event) {
     handlePointerDown(event);
     if (canvas_.isShapeGesture()) {
+        rebuildToolpathsPreview();
         rebuild();
     }
 }
@@ -176,6 +177,7 @@ void EditorPage::onPointerUp(const CanvasPointerEvent& event) {
             return;
         }
     }
+    const bool shapeGesture = canvas_.isShapeGesture();
     if (canvas_.dragMode == DragMode::selectBox) {
         resolveSelectionBox(event.positionPx);
     }
@@ -192,6 +194,9 @@ void EditorPage::onPointerUp(const CanvasPointerEvent& event) {
     }
     history_.endHistoryTransaction();
     resetDragState();
+    if (shapeGesture) {
+        rebuildToolpathsPreview();
+    }
     rebuild();
 }
 
@@ -216,8 +221,12 @@ void EditorPage::cancelDragForTouchTransform() {
         !c.annotationShapeCenterMm) {
         return;
     }
+    const bool shapeGesture = c.isShapeGesture();
     history_.endHistoryTransaction();
     resetDragState();
+    if (shapeGesture) {
+        rebuildToolpathsPreview();
+    }
     rebuild();
 }
 
