@@ -88,6 +88,7 @@ public:
     void onScaleUpdate(QPointF focalPx, double scale, int pointerCount) override;
     void onScaleEnd() override;
     void onCanvasResized(QSizeF sizePx) override;
+    bool onKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
 
     // The close dialog; tests replace it. Receives whether the document has
     // unsaved changes and returns the choice, nothing when dismissed.

@@ -252,6 +252,36 @@ void EditorPage::resetDragState() {
     c.selectionBoxAdditive = false;
 }
 
+bool EditorPage::onKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    const bool primary =
+        modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::MetaModifier);
+    if (primary && key == Qt::Key_Z) {
+        if (modifiers.testFlag(Qt::ShiftModifier)) {
+            history_.redo();
+        } else {
+            history_.undo();
+        }
+        return true;
+    }
+    if (primary && key == Qt::Key_Y) {
+        history_.redo();
+        return true;
+    }
+    if (primary && key == Qt::Key_C) {
+        copySelectedShapes();
+        return true;
+    }
+    if (primary && key == Qt::Key_V) {
+        pasteCopiedShapes();
+        return true;
+    }
+    if (key == Qt::Key_Delete) {
+        controller_.deleteSelected();
+        return true;
+    }
+    return false;
+}
+
 void EditorPage::onPointerHover(const CanvasPointerEvent&) {
     // Hover only matters to point and tab editing; without them it clears.
     clearHover();

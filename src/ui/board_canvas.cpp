@@ -1,6 +1,7 @@
 #include "ui/board_canvas.h"
 
 #include <QGestureEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPinchGesture>
@@ -94,6 +95,15 @@ void BoardCanvas::wheelEvent(QWheelEvent* event) {
         handler_->onScroll(event->position(), -event->angleDelta().y());
     }
     event->accept();
+}
+
+void BoardCanvas::keyPressEvent(QKeyEvent* event) {
+    // Held keys repeat; only the first press counts.
+    if (handler_ && !event->isAutoRepeat() && handler_->onKeyDown(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool BoardCanvas::event(QEvent* event) {

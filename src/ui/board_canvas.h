@@ -36,6 +36,8 @@ public:
     virtual void onScaleUpdate(QPointF focalPx, double scale, int pointerCount) = 0;
     virtual void onScaleEnd() = 0;
     virtual void onCanvasResized(QSizeF sizePx) = 0;
+    // A key pressed while the canvas has the focus; true when it was used.
+    virtual bool onKeyDown(int key, Qt::KeyboardModifiers modifiers) = 0;
 };
 
 // The central drawing area: paints the board and the selection handles that
@@ -61,6 +63,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

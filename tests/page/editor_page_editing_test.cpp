@@ -238,3 +238,27 @@ TEST_F(OrderFixture, OnlyLaserShapesGiveNoPreviewAndNoError) {
 
 }  // namespace
 }  // namespace quarv
+
+namespace quarv {
+namespace {
+
+TEST_F(EditingFixture, KeysUndoRedoCopyPasteAndDelete) {
+    page->addRect();
+    ASSERT_EQ(controller().shapes().size(), 1u);
+    EXPECT_TRUE(page->onKeyDown(Qt::Key_C, Qt::ControlModifier));
+    EXPECT_TRUE(page->onKeyDown(Qt::Key_V, Qt::ControlModifier));
+    EXPECT_EQ(controller().shapes().size(), 2u);
+    EXPECT_TRUE(page->onKeyDown(Qt::Key_Delete, Qt::NoModifier));
+    EXPECT_EQ(controller().shapes().size(), 1u);
+    EXPECT_TRUE(page->onKeyDown(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(controller().shapes().size(), 2u);
+    EXPECT_TRUE(page->onKeyDown(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(controller().shapes().size(), 1u);
+    EXPECT_TRUE(page->onKeyDown(Qt::Key_Z, Qt::MetaModifier));
+    EXPECT_TRUE(page->onKeyDown(Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_EQ(controller().shapes().size(), 1u);
+    EXPECT_FALSE(page->onKeyDown(Qt::Key_Backspace, Qt::NoModifier));
+}
+
+}  // namespace
+}  // namespace quarv
