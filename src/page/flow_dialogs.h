@@ -32,9 +32,8 @@ class FlowDialogs {
 
 // The responsibility notice: four blocks of text, a check box that must be
 // ticked before "Continuer l'export" is enabled. French only.
+// Declares no signals or slots of its own, so it needs no meta-object.
 class GcodeResponsibilityDialog : public QDialog {
-    Q_OBJECT
-
   public:
     static constexpr int kContentWidth = 520;
 
