@@ -1,0 +1,148 @@
+#include "cam/gcode_export_plan.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+#include "cam/gcode_exporter.h"
+#include "utils/json_text.h"
+#include "utils/path_names.h"
+
+namespace quarv {
+namespace {
+
+// Nearest integer, halves away from zero.
+QString roundedText(double value) {
+    return QString::number(std::llround(value));
+}
+
+int toolTypeRank(ToolType type) {
+    switch (type) {
+        case ToolType::milling:
+            return 0;
+        case ToolType::laser:
+            return 1;
+        case ToolType::vBit:
+            return 2;
+    }
+    return 3;
+}
+
+}  // namespace
+
+ShapeList orderShapesForExecution(const ShapeList& shapes, const std::vector<QString>& orderIds) {
+    ShapeList remaining;
+    for (const ShapePtr& shape : shapes) {
+        if (shape->type() != ShapeType::watermark) {
+            remaining.push_back(shape);
+        }
+    }
+    ShapeList ordered;
+    ordered.reserve(remaining.size());
+    for (const QString& id : orderIds) {
+        const auto it = std::find_if(remaining.begin(), remaining.end(),
+                                     [&id](const ShapePtr& shape) { return shape->id() == id; });
+        if (it != remaining.end()) {
+            ordered.push_back(*it);
+            remaining.erase(it);
+        }
+    }
+    ordered.insert(ordered.end(), remaining.begin(), remaining.end());
+    return ordered;
+}
+
+bool isShapeEligibleForGcode(const ShapeItem& shape) {
+    const MachiningSettings& m = shape.machining;
+    if (shape.type() == ShapeType::watermark || !shape.isMachiningEnabled ||
+        !(m.feedRateMmMin > 0)) {
+        return false;
+    }
+    if (m.toolType == ToolType::laser) {
+        return m.laserPowerPercent > 0;
+    }
+    return m.depthMm > 0 && m.toolDiameterMm > 0 && m.plungeRateMmMin > 0 && m.spindleRpm > 0;
+}
+
+ShapeList eligibleShapesForGcode(const ShapeList& shapes) {
+    ShapeList eligible;
+    std::copy_if(shapes.begin(), shapes.end(), std::back_inserter(eligible),
+                 [](const ShapePtr& shape) { return isShapeEligibleForGcode(*shape); });
+    return eligible;
+}
+
+QString toolGroupKey(const ShapeItem& shape) {
+    const MachiningSettings& m = shape.machining;
+    if (m.toolPresetId && !m.toolPresetId->isEmpty()) {
+        return QStringLiteral("preset:") + *m.toolPresetId;
+    }
+    const bool laser = m.toolType == ToolType::laser;
+    QStringList parts{QStringLiteral("custom"), toString(m.toolType),
+                      roundedText(m.toolDiameterMm * 1000)};
+    if (m.toolType == ToolType::vBit) {
+        parts << QString::fromStdString(formatJsonReal(m.vBitAngleDeg))
+              << QString::fromStdString(formatJsonReal(m.vBitTipDiameterMm));
+    }
+    parts << roundedText(laser ? m.laserPowerPercent : m.spindleRpm) << roundedText(m.feedRateMmMin)
+          << (laser ? QStringLiteral("0") : roundedText(m.plungeRateMmMin))
+          << roundedText(m.toolOverlapPercent * 10) << roundedText(m.passDepthMm * 1000);
+    return parts.join(QLatin1Char(':'));
+}
+
+std::vector<ToolGroup> groupShapesByTool(const ShapeList& shapes) {
+    std::vector<ToolGroup> groups;
+    QHash<QString, std::size_t> indexByKey;
+    for (const ShapePtr& shape : shapes) {
+        const QString key = toolGroupKey(*shape);
+        const auto found = indexByKey.constFind(key);
+        if (found == indexByKey.cend()) {
+            indexByKey.insert(key, groups.size());
+            groups.push_back(ToolGroup{key, {shape}});
+        } else {
+            groups[*found].shapes.push_back(shape);
+        }
+    }
+    std::sort(groups.begin(), groups.end(), [](const ToolGroup& a, const ToolGroup& b) {
+        const MachiningSettings& ma = a.shapes.front()->machining;
+        const MachiningSettings& mb = b.shapes.front()->machining;
+        const int ra = toolTypeRank(ma.toolType);
+        const int rb = toolTypeRank(mb.toolType);
+        if (ra != rb) {
+            return ra < rb;
+        }
+        if (ma.toolDiameterMm != mb.toolDiameterMm) {
+            return ma.toolDiameterMm < mb.toolDiameterMm;
+        }
+        return a.key < b.key;
+    });
+    return groups;
+}
+
+std::optional<QString> firstVCarvePlanError(GCodeExporter& exporter, const ShapeList& ordered) {
+    for (const ShapePtr& shape : ordered) {
+        const MachiningSettings& m = shape->machining;
+        if (!shape->isMachiningEnabled ||
+            (m.area != CutArea::vCarve && m.toolType != ToolType::vBit)) {
+            continue;
+        }
+        const VCarvePlanPtr plan = exporter.buildVCarvePlan(*shape, ordered);
+        if (plan && plan->error) {
+            return shape->name + QStringLiteral(" : ") + *plan->error;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<QString> perToolProgramPaths(const QString& chosenPath, std::size_t groupCount) {
+    const QString separator = pathSeparator(chosenPath);
+    const QString directory = directoryFromPath(chosenPath);
+    const QString base = baseNameWithoutExtension(chosenPath, QStringLiteral(".gcode"));
+    std::vector<QString> paths;
+    for (std::size_t j = 0; j < groupCount; ++j) {
+        const QString name =
+            base + QStringLiteral("_T") + QString::number(j + 1) + QStringLiteral(".gcode");
+        paths.push_back(directory.isEmpty() ? name : directory + separator + name);
+    }
+    return paths;
+}
+
+}  // namespace quarv

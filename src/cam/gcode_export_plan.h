@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "shapes/shape_item.h"
+
+namespace quarv {
+
+class GCodeExporter;
+
+// The decisions of a G-code export that do not need a window: which shapes
+// of a plateau are machined, in which order, how they fall into tool groups
+// and what the programs are called. The page's export flow and the
+// command-line export tool share them, so both write the same programs.
+
+// The non-watermark shapes of `shapes`: first those named by `orderIds` in
+// that order, then the rest in list order. Ids of absent shapes are skipped.
+ShapeList orderShapesForExecution(const ShapeList& shapes, const std::vector<QString>& orderIds);
+
+// A shape that writes G-code: machining enabled, not a watermark, a positive
+// feed and, for a laser, a positive power; for milling and V-bits a positive
+// depth, tool diameter, plunge rate and spindle speed.
+bool isShapeEligibleForGcode(const ShapeItem& shape);
+ShapeList eligibleShapesForGcode(const ShapeList& shapes);
+
+// "preset:" and the preset id for a linked shape; otherwise "custom" and the
+// tool values, e.g. custom:milling:3000:18000:1200:300:400:1500.
+QString toolGroupKey(const ShapeItem& shape);
+
+struct ToolGroup {
+    QString key;
+    ShapeList shapes;
+};
+// The shapes grouped by tool key, each group in the order of `shapes`. Groups
+// are sorted by the tool type of their first shape (milling, laser, V-bit),
+// then its tool diameter, then the key text.
+std::vector<ToolGroup> groupShapesByTool(const ShapeList& shapes);
+
+// Plans every V-carve shape of `ordered` whose machining is enabled (cut area
+// V-carve or V-bit tool, eligible or not) with `ordered` as context. The
+// first refusal gives the shape's name, " : " and the planner's message.
+std::optional<QString> firstVCarvePlanError(GCodeExporter& exporter, const ShapeList& ordered);
+
+// Paths of one program per tool group for the chosen path: its folder and
+// separator, its name without ".gcode", then "_T1.gcode", "_T2.gcode" ...
+std::vector<QString> perToolProgramPaths(const QString& chosenPath, std::size_t groupCount);
+
+}  // namespace quarv

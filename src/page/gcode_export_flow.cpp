@@ -1,0 +1,119 @@
+#include "page/gcode_export_flow.h"
+
+#include <exception>
+
+#include "cam/gcode_exporter.h"
+#include "document/editor_controller.h"
+#include "utils/atomic_file.h"
+#include "utils/format_error.h"
+#include "utils/path_names.h"
+
+namespace quarv {
+namespace {
+
+const QString kFailedPrefix = QStringLiteral("GCode export failed: ");
+const QString kExportedPrefix = QStringLiteral("GCode exported: ");
+
+// Throws a FormatError with the platform's text when the file is not written.
+void writeProgram(const QString& path, const std::string& program) {
+    if (const std::optional<QString> error =
+            writeFileAtomically(path, QByteArray::fromStdString(program))) {
+        throw FormatError(*error);
+    }
+}
+
+QString errorText(const std::exception& error) {
+    if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
+        return format->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+GcodeExportFlow::GcodeExportFlow(EditorController& controller, GCodeExporter& exporter,
+                                 FileDialogs& fileDialogs, FlowDialogs& flowDialogs,
+                                 std::function<ShapeList()> orderedShapesForExecution,
+                                 std::function<void(const QString&)> showSnack)
+    : controller_(controller),
+      exporter_(exporter),
+      fileDialogs_(fileDialogs),
+      flowDialogs_(flowDialogs),
+      orderedShapesForExecution_(std::move(orderedShapesForExecution)),
+      showSnack_(std::move(showSnack)) {}
+
+GcodeExportFlow::~GcodeExportFlow() {
+    *alive_ = false;
+}
+
+void GcodeExportFlow::exportGcodeAll() {
+    const std::shared_ptr<bool> alive = alive_;
+    const ShapeList ordered = orderedShapesForExecution_();
+    const ShapeList eligible = eligibleShapesForGcode(ordered);
+
+    if (const std::optional<QString> error = firstVCarvePlanError(exporter_, ordered)) {
+        showSnack_(*error);
+        return;
+    }
+    if (eligible.empty()) {
+        showSnack_(QStringLiteral("Aucune forme usinable a exporter."));
+        return;
+    }
+    if (!flowDialogs_.confirmGcodeResponsibility() || !*alive) {
+        return;
+    }
+    const std::vector<ToolGroup> groups = groupShapesByTool(eligible);
+    bool perTool = false;
+    if (groups.size() >= 2) {
+        const std::optional<bool> choice =
+            flowDialogs_.askGcodeToolSplit(static_cast<int>(groups.size()));
+        if (!choice || !*alive) {
+            return;
+        }
+        perTool = *choice;
+    }
+    const std::optional<QString> chosen = fileDialogs_.chooseSaveLocation(
+        {FileTypeGroup{QStringLiteral("GCode"), {QStringLiteral("gcode")}}},
+        QStringLiteral("program.gcode"));
+    if (!chosen || !*alive) {
+        return;
+    }
+    writePrograms(eligible, groups, perTool, ensureExtension(*chosen, QStringLiteral(".gcode")));
+}
+
+void GcodeExportFlow::writePrograms(const ShapeList& eligible, const std::vector<ToolGroup>& groups,
+                                    bool perTool, const QString& path) {
+    const QPointF origin = controller_.gcodeOriginMm();
+    if (!perTool) {
+        try {
+            writeProgram(path, exporter_.exportProgram(eligible, eligible, origin));
+        } catch (const std::exception& error) {
+            showSnack_(kFailedPrefix + errorText(error));
+            return;
+        }
+        showSnack_(kExportedPrefix + path);
+        return;
+    }
+    const std::vector<QString> paths = perToolProgramPaths(path, groups.size());
+    std::vector<QString> written;
+    for (std::size_t j = 0; j < groups.size(); ++j) {
+        try {
+            writeProgram(paths[j], exporter_.exportProgram(groups[j].shapes, eligible, origin));
+        } catch (const std::exception& error) {
+            // Programs written before the failure stay; the rest are not tried.
+            showSnack_(kFailedPrefix + errorText(error));
+            return;
+        }
+        written.push_back(paths[j]);
+    }
+    if (written.size() == 1) {
+        showSnack_(kExportedPrefix + written.front());
+    } else if (written.size() > 1) {
+        showSnack_(kExportedPrefix + QString::number(written.size()) +
+                   QStringLiteral(" fichiers."));
+    } else {
+        showSnack_(QStringLiteral("Aucun fichier GCode genere."));
+    }
+}
+
+}  // namespace quarv

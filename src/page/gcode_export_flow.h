@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "cam/gcode_export_plan.h"
+#include "page/file_dialogs.h"
+#include "page/flow_dialogs.h"
+
+namespace quarv {
+
+class EditorController;
+class GCodeExporter;
+
+// The G-code button of the top bar: writes the machined shapes of the active
+// plateau as one program or one program per tool. It only reads the document.
+class GcodeExportFlow {
+  public:
+    GcodeExportFlow(EditorController& controller, GCodeExporter& exporter, FileDialogs& fileDialogs,
+                    FlowDialogs& flowDialogs, std::function<ShapeList()> orderedShapesForExecution,
+                    std::function<void(const QString&)> showSnack);
+    ~GcodeExportFlow();
+    GcodeExportFlow(const GcodeExportFlow&) = delete;
+    GcodeExportFlow& operator=(const GcodeExportFlow&) = delete;
+
+    // The whole flow: V-carve check, notice, tool choice, save dialog, writing
+    // and the message. Every file is replaced atomically.
+    void exportGcodeAll();
+
+    static bool isShapeEligibleForGcode(const ShapeItem& shape) {
+        return quarv::isShapeEligibleForGcode(shape);
+    }
+    static QString toolGroupKey(const ShapeItem& shape) { return quarv::toolGroupKey(shape); }
+
+  private:
+    void writePrograms(const ShapeList& eligible, const std::vector<ToolGroup>& groups,
+                       bool perTool, const QString& path);
+
+    EditorController& controller_;
+    GCodeExporter& exporter_;
+    FileDialogs& fileDialogs_;
+    FlowDialogs& flowDialogs_;
+    std::function<ShapeList()> orderedShapesForExecution_;
+    std::function<void(const QString&)> showSnack_;
+    // Cleared when the flow (with its page) goes away while a dialog is open,
+    // so that the flow stops instead of touching what is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quarv

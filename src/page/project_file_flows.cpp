@@ -1,0 +1,215 @@
+#include "page/project_file_flows.h"
+
+#include <QFile>
+#include <exception>
+
+#include "document/editor_controller.h"
+#include "document/project_reader.h"
+#include "document/project_writer.h"
+#include "document/tool_library.h"
+#include "document/undo_history.h"
+#include "ui/app_window_close_guard.h"
+#include "utils/atomic_file.h"
+#include "utils/format_error.h"
+#include "utils/path_names.h"
+
+namespace quarv {
+namespace {
+
+const FileTypeGroup kSaveProjectTypes{QStringLiteral("QUARV Project"), {QStringLiteral("quarv")}};
+const FileTypeGroup kOpenProjectTypes{QStringLiteral("QUARV Project"),
+                                      {QStringLiteral("quarv"), QStringLiteral("qrv")}};
+
+QString errorText(const std::exception& error) {
+    if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
+        return format->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+QString fileNameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(pathSeparator(path)) + 1);
+}
+
+QByteArray readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FormatError(file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw FormatError(file.errorString());
+    }
+    return bytes;
+}
+
+}  // namespace
+
+ProjectFileFlows::ProjectFileFlows(EditorController& controller, UndoHistory& history,
+                                   ProjectPageValues& page, ToolLibrary& tools,
+                                   FileDialogs& fileDialogs, FlowDialogs& flowDialogs)
+    : controller_(controller),
+      history_(history),
+      page_(page),
+      tools_(tools),
+      fileDialogs_(fileDialogs),
+      flowDialogs_(flowDialogs) {}
+
+ProjectFileFlows::~ProjectFileFlows() {
+    *alive_ = false;
+}
+
+void ProjectFileFlows::show(const QString& text) const {
+    if (showSnack) {
+        showSnack(text);
+    }
+}
+
+QString ProjectFileFlows::translate(const QString& french, const QString& english) const {
+    return tr ? tr(french, english) : french;
+}
+
+void ProjectFileFlows::rebuild() const {
+    if (rebuildPage) {
+        rebuildPage();
+    }
+}
+
+QString ProjectFileFlows::projectTitle() const {
+    if (!projectBaseName_.trimmed().isEmpty()) {
+        return projectBaseName_;
+    }
+    return translate(QStringLiteral("Projet non enregistre"), QStringLiteral("Unsaved project"));
+}
+
+void ProjectFileFlows::newProject() {
+    const std::shared_ptr<bool> alive = alive_;
+    if (history_.hasUnsavedProjectChanges() || !controller_.allShapes().empty()) {
+        if (!flowDialogs_.confirmNewProject() || !*alive) {
+            return;
+        }
+    }
+    if (resetTransientUiState) {
+        resetTransientUiState();
+    }
+    resetDocument();
+    page_.executionOrderShapeIds.clear();
+    projectBaseName_.clear();
+    rebuild();
+    controller_.notifyListeners();
+    history_.resetHistory();
+}
+
+void ProjectFileFlows::resetDocument() {
+    const MachineDefaults defaults = machineDefaults ? machineDefaults() : MachineDefaults{};
+    EditorController& c = controller_;
+    c.foamPlateaus.clear();
+    c.activePlateauId.reset();
+    c.baseShapes.clear();
+    c.baseFoamStock.reset();
+    c.selection.clear();
+    c.ppm = 2;
+    c.pan = QPointF(0, 0);
+    c.machineProfile = defaults.profile;
+    c.assignWorkAreaMm(defaults.workAreaMm);
+    c.maxTravelSpeedMmMin = defaults.maxTravelSpeedMmMin;
+    c.assignPlateThicknessMm(18);
+    c.gridStepMm = 10;
+    c.selectionTolerancePx = 12;
+    c.showSelectionZone = false;
+    c.showGrid = true;
+    c.snapToGrid = false;
+    c.showShapeNames = false;
+    c.showShapeDepths = false;
+    c.contourFillColor = 0;
+    c.assignGcodeOriginMm(QPointF(0, c.workAreaMm().height()));
+    c.settingGcodeOrigin = false;
+    c.cameraInitialized = false;
+    c.enablePlateaus();
+}
+
+void ProjectFileFlows::openProjectFromFile() {
+    const std::shared_ptr<bool> alive = alive_;
+    const std::optional<QString> path = fileDialogs_.openFile({kOpenProjectTypes});
+    if (!path || !*alive) {
+        return;
+    }
+    try {
+        const Json root = decodeProjectText(readWholeFile(*path));
+        ProjectReader reader(controller_, page_, tools_);
+        reader.resetTransientUiState = resetTransientUiState;
+        reader.decodeWatermarkImage = decodeWatermarkImage;
+        reader.loadProjectFromMap(root);
+        if (!*alive) {
+            return;
+        }
+        history_.resetHistory();
+    } catch (const std::exception& error) {
+        if (*alive) {
+            show(QStringLiteral("Project open failed: ") + errorText(error));
+        }
+        return;
+    }
+    projectBaseName_ = baseNameWithoutAnyExtension(fileNameOf(*path));
+    rebuild();
+    show(QStringLiteral("Project loaded: ") + fileNameOf(*path));
+}
+
+bool ProjectFileFlows::saveProjectToFile() {
+    const std::shared_ptr<bool> alive = alive_;
+    const std::optional<QString> chosen =
+        fileDialogs_.chooseSaveLocation({kSaveProjectTypes}, QStringLiteral("project.quarv"));
+    if (!chosen || !*alive) {
+        return false;
+    }
+    QString path;
+    try {
+        path = ensureProjectFileExtension(*chosen);
+        const std::string text = encodeProjectFile(serializeProject(controller_, page_));
+        if (const std::optional<QString> error =
+                writeFileAtomically(path, QByteArray::fromStdString(text))) {
+            throw FormatError(*error);
+        }
+    } catch (const std::exception& error) {
+        show(QStringLiteral("Save failed: ") + errorText(error));
+        return false;
+    }
+    history_.markSaved();
+    projectBaseName_ = baseNameWithoutAnyExtension(path);
+    rebuild();
+    show(QStringLiteral("Project saved: ") + path);
+    return true;
+}
+
+void ProjectFileFlows::handleAppWindowCloseRequest() {
+    if (closeRequestInProgress_) {
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    closeRequestInProgress_ = true;
+    try {
+        const std::optional<ProjectCloseAction> action =
+            flowDialogs_.askProjectClose(history_.hasUnsavedProjectChanges());
+        if (!*alive) {
+            return;
+        }
+        const bool quit = action == ProjectCloseAction::discard ||
+                          (action == ProjectCloseAction::save && saveProjectToFile());
+        if (quit && *alive) {
+            if (const std::optional<QString> error = closeAppWindow()) {
+                throw FormatError(*error);
+            }
+        }
+    } catch (const std::exception& error) {
+        if (*alive) {
+            show(translate(QStringLiteral("Impossible de fermer Quarv : "),
+                           QStringLiteral("Could not close Quarv: ")) +
+                 errorText(error));
+        }
+    }
+    if (*alive) {
+        closeRequestInProgress_ = false;
+    }
+}
+
+}  // namespace quarv

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "config/machine_profile.h"
+#include "page/file_dialogs.h"
+#include "page/flow_dialogs.h"
+
+namespace quarv {
+
+class EditorController;
+class ToolLibrary;
+class UndoHistory;
+class WatermarkItem;
+struct ProjectPageValues;
+
+// The interface's machine settings that a new project takes over.
+struct MachineDefaults {
+    MachineProfile profile = MachineProfile::custom;
+    QSizeF workAreaMm{420, 650};
+    double maxTravelSpeedMmMin = 4000;
+};
+
+// Moves whole projects between the editor and the file system: new, open and
+// save, and the window close request. Owned by the editor page, which fills
+// the hooks for what is its own (texts, messages, rebuilds, settings).
+// Messages of open and save are English in both languages; every failure
+// leaves the project title and the undo history as they were.
+class ProjectFileFlows {
+  public:
+    using Translate = std::function<QString(const QString& french, const QString& english)>;
+
+    ProjectFileFlows(EditorController& controller, UndoHistory& history, ProjectPageValues& page,
+                     ToolLibrary& tools, FileDialogs& fileDialogs, FlowDialogs& flowDialogs);
+    ~ProjectFileFlows();
+    ProjectFileFlows(const ProjectFileFlows&) = delete;
+    ProjectFileFlows& operator=(const ProjectFileFlows&) = delete;
+
+    // An empty project after confirmation when there is something to lose;
+    // the tool library, settings and id counter stay.
+    void newProject();
+    void openProjectFromFile();
+    // Always asks for a location; true when the file was written.
+    bool saveProjectToFile();
+    // Registered with the window close guard: cancel, quit without saving or
+    // save and quit. Requests while one is being handled are ignored.
+    void handleAppWindowCloseRequest();
+
+    // The base name of the file last opened or saved, else the unsaved text.
+    QString projectTitle() const;
+    const QString& projectBaseName() const { return projectBaseName_; }
+    bool closeRequestInProgress() const { return closeRequestInProgress_; }
+
+    // Hooks of the page. Empty hooks do nothing; `tr` defaults to French and
+    // `machineDefaults` to the built-in machine.
+    Translate tr;
+    std::function<void(const QString&)> showSnack;
+    std::function<void()> resetTransientUiState;
+    std::function<void()> rebuildPage;
+    std::function<MachineDefaults()> machineDefaults;
+    std::function<void(const std::shared_ptr<WatermarkItem>&)> decodeWatermarkImage;
+
+  private:
+    void show(const QString& text) const;
+    QString translate(const QString& french, const QString& english) const;
+    void rebuild() const;
+    void resetDocument();
+
+    EditorController& controller_;
+    UndoHistory& history_;
+    ProjectPageValues& page_;
+    ToolLibrary& tools_;
+    FileDialogs& fileDialogs_;
+    FlowDialogs& flowDialogs_;
+    QString projectBaseName_;
+    bool closeRequestInProgress_ = false;
+    // Cleared when the flows (with their page) go away while a dialog or the
+    // window close runs, so that nothing touches them afterwards.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quarv

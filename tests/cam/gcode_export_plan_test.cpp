@@ -1,0 +1,206 @@
+#include "cam/gcode_export_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "cam/gcode_exporter.h"
+#include "shapes/rect_item.h"
+#include "shapes/watermark_item.h"
+
+namespace quarv {
+namespace {
+
+std::shared_ptr<RectItem> rect(const QString& id,
+                               std::function<void(MachiningSettings&)> edit = {}) {
+    auto shape = std::make_shared<RectItem>(id, QPointF(50, 50), 40, 30);
+    shape->name = id;
+    if (edit) {
+        edit(shape->machining);
+    }
+    return shape;
+}
+
+QStringList ids(const ShapeList& shapes) {
+    QStringList list;
+    for (const ShapePtr& shape : shapes) {
+        list << shape->id();
+    }
+    return list;
+}
+
+TEST(GcodeExportPlan, EligibilityFollowsToolTypeAndRates) {
+    struct Case {
+        const char* what;
+        std::function<void(ShapeItem&)> edit;
+        bool eligible;
+    };
+    const std::vector<Case> cases = {
+        {"default milling shape", [](ShapeItem&) {}, true},
+        {"feed 0", [](ShapeItem& s) { s.machining.feedRateMmMin = 0; }, false},
+        {"machining disabled", [](ShapeItem& s) { s.isMachiningEnabled = false; }, false},
+        {"milling depth 0", [](ShapeItem& s) { s.machining.depthMm = 0; }, false},
+        {"milling spindle 0", [](ShapeItem& s) { s.machining.spindleRpm = 0; }, false},
+        {"milling plunge 0", [](ShapeItem& s) { s.machining.plungeRateMmMin = 0; }, false},
+        {"milling diameter 0", [](ShapeItem& s) { s.machining.toolDiameterMm = 0; }, false},
+        {"V-bit depth 0",
+         [](ShapeItem& s) {
+             s.machining.toolType = ToolType::vBit;
+             s.machining.depthMm = 0;
+         },
+         false},
+        {"laser power 0",
+         [](ShapeItem& s) {
+             s.machining.toolType = ToolType::laser;
+             s.machining.laserPowerPercent = 0;
+         },
+         false},
+        {"laser ignores depth and spindle",
+         [](ShapeItem& s) {
+             s.machining.toolType = ToolType::laser;
+             s.machining.depthMm = 0;
+             s.machining.spindleRpm = 0;
+         },
+         true},
+        {"NaN feed", [](ShapeItem& s) { s.machining.feedRateMmMin = std::nan(""); }, false},
+    };
+    for (const Case& c : cases) {
+        auto shape = rect("r");
+        c.edit(*shape);
+        EXPECT_EQ(isShapeEligibleForGcode(*shape), c.eligible) << c.what;
+    }
+    const WatermarkItem watermark(QByteArray(), "watermark_0001", QSizeF(10, 10), QPointF(), 10, 10,
+                                  0.5);
+    EXPECT_FALSE(isShapeEligibleForGcode(watermark));
+}
+
+TEST(GcodeExportPlan, ToolGroupKeys) {
+    const auto endMill = rect("a", [](MachiningSettings& m) {
+        m.toolDiameterMm = 3;
+        m.spindleRpm = 18000;
+        m.feedRateMmMin = 1200;
+        m.plungeRateMmMin = 300;
+        m.toolOverlapPercent = 40;
+        m.passDepthMm = 1.5;
+    });
+    EXPECT_EQ(toolGroupKey(*endMill), "custom:milling:3000:18000:1200:300:400:1500");
+
+    const auto vBit = rect("b", [](MachiningSettings& m) {
+        m.toolType = ToolType::vBit;
+        m.toolDiameterMm = 6.35;
+        m.vBitAngleDeg = 60;
+        m.vBitTipDiameterMm = 0.2;
+        m.spindleRpm = 16000;
+        m.feedRateMmMin = 600;
+        m.plungeRateMmMin = 200;
+        m.toolOverlapPercent = 30;
+        m.passDepthMm = 0.5;
+    });
+    EXPECT_EQ(toolGroupKey(*vBit), "custom:vBit:6350:60.0:0.2:16000:600:200:300:500");
+
+    const auto laser = rect("c", [](MachiningSettings& m) {
+        m.toolType = ToolType::laser;
+        m.toolDiameterMm = 0.2;
+        m.laserPowerPercent = 72.5;
+        m.feedRateMmMin = 1000;
+        m.plungeRateMmMin = 250;
+        m.toolOverlapPercent = 30;
+        m.passDepthMm = 1;
+    });
+    EXPECT_EQ(toolGroupKey(*laser), "custom:laser:200:73:1000:0:300:1000");
+
+    const auto linked = rect("d", [](MachiningSettings& m) { m.toolPresetId = "tool_1_2"; });
+    EXPECT_EQ(toolGroupKey(*linked), "preset:tool_1_2");
+    const auto blankLink = rect("e", [](MachiningSettings& m) { m.toolPresetId = ""; });
+    EXPECT_TRUE(toolGroupKey(*blankLink).startsWith("custom:milling:"));
+}
+
+TEST(GcodeExportPlan, GroupsByLinkOrToolValues) {
+    const auto linkedSmall = rect("a", [](MachiningSettings& m) {
+        m.toolPresetId = "tool_x";
+        m.toolDiameterMm = 3;
+    });
+    const auto linkedLarge = rect("b", [](MachiningSettings& m) {
+        m.toolPresetId = "tool_x";
+        m.toolDiameterMm = 6;
+    });
+    const auto slow = rect("c", [](MachiningSettings& m) { m.toolDiameterMm = 3; });
+    const auto fast = rect("d", [](MachiningSettings& m) {
+        m.toolDiameterMm = 3;
+        m.feedRateMmMin = 1500;
+    });
+    const std::vector<ToolGroup> groups = groupShapesByTool({linkedSmall, slow, linkedLarge, fast});
+    ASSERT_EQ(groups.size(), 3u);
+    std::vector<QStringList> members;
+    for (const ToolGroup& group : groups) {
+        members.push_back(ids(group.shapes));
+    }
+    EXPECT_TRUE(std::count(members.begin(), members.end(), QStringList{"a", "b"}) == 1);
+    EXPECT_TRUE(std::count(members.begin(), members.end(), QStringList{"c"}) == 1);
+    EXPECT_TRUE(std::count(members.begin(), members.end(), QStringList{"d"}) == 1);
+}
+
+TEST(GcodeExportPlan, GroupsSortByToolTypeThenDiameterThenKey) {
+    const auto laser = rect("laser", [](MachiningSettings& m) {
+        m.toolType = ToolType::laser;
+        m.toolDiameterMm = 0.1;
+    });
+    const auto six = rect("six", [](MachiningSettings& m) { m.toolDiameterMm = 6; });
+    const auto two = rect("two", [](MachiningSettings& m) { m.toolDiameterMm = 2; });
+    const auto vBit = rect("vbit", [](MachiningSettings& m) {
+        m.toolType = ToolType::vBit;
+        m.toolDiameterMm = 1;
+    });
+    const auto twoFast = rect("twoFast", [](MachiningSettings& m) {
+        m.toolDiameterMm = 2;
+        m.feedRateMmMin = 1000;
+    });
+    QStringList order;
+    for (const ToolGroup& group : groupShapesByTool({vBit, laser, six, twoFast, two})) {
+        order << group.shapes.front()->id();
+    }
+    // Same type and diameter: "...:1000:..." sorts before "...:800:...".
+    EXPECT_EQ(order, (QStringList{"twoFast", "two", "six", "laser", "vbit"}));
+}
+
+TEST(GcodeExportPlan, ExecutionOrderPutsListedIdsFirstAndDropsWatermarks) {
+    const auto a = rect("a");
+    const auto b = rect("b");
+    const auto c = rect("c");
+    const auto watermark = std::make_shared<WatermarkItem>(QByteArray(), "watermark_0001",
+                                                           QSizeF(10, 10), QPointF(), 10, 10, 0.5);
+    EXPECT_EQ(
+        ids(orderShapesForExecution({a, watermark, b, c}, {"c", "gone", "watermark_0001", "a"})),
+        (QStringList{"c", "a", "b"}));
+    EXPECT_TRUE(orderShapesForExecution({}, {"a"}).empty());
+}
+
+TEST(GcodeExportPlan, PerToolProgramPathsKeepFolderAndSeparator) {
+    EXPECT_EQ(perToolProgramPaths("C:\\out\\job.GCODE", 3),
+              (std::vector<QString>{"C:\\out\\job_T1.gcode", "C:\\out\\job_T2.gcode",
+                                    "C:\\out\\job_T3.gcode"}));
+    EXPECT_EQ(perToolProgramPaths("/home/u/cuts/ wing .gcode", 2),
+              (std::vector<QString>{"/home/u/cuts/wing_T1.gcode", "/home/u/cuts/wing_T2.gcode"}));
+    EXPECT_EQ(perToolProgramPaths("job.gcode", 1), std::vector<QString>{"job_T1.gcode"});
+    EXPECT_EQ(perToolProgramPaths("/  .gcode", 1), std::vector<QString>{"program_T1.gcode"});
+}
+
+TEST(GcodeExportPlan, VCarveCheckNamesTheFirstRefusedShape) {
+    GCodeExporter exporter;
+    // A V-bit outside V-carve mode is refused by the planner, even with feed 0.
+    const auto vBitContour = rect("v1", [](MachiningSettings& m) {
+        m.toolType = ToolType::vBit;
+        m.feedRateMmMin = 0;
+    });
+    vBitContour->name = "Lettre A";
+    // Disabled shapes are not checked at all.
+    const auto disabled = rect("v0", [](MachiningSettings& m) { m.toolType = ToolType::vBit; });
+    disabled->isMachiningEnabled = false;
+    const auto plain = rect("p");
+    EXPECT_EQ(firstVCarvePlanError(exporter, {plain, disabled, vBitContour}),
+              QString::fromUtf8("Lettre A : Une fraise en V nécessite le mode Gravure en V."));
+    EXPECT_FALSE(firstVCarvePlanError(exporter, {plain, disabled}));
+}
+
+}  // namespace
+}  // namespace quarv

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "page/file_dialogs.h"
+#include "page/flow_dialogs.h"
+
+namespace quarv::testing {
+
+// Answers the file dialogs from a queue (nothing = cancelled) and records
+// what each was asked.
+struct FakeFileDialogs : FileDialogs {
+    std::deque<std::optional<QString>> answers;
+    std::vector<std::vector<FileTypeGroup>> openRequests;
+    std::vector<std::vector<FileTypeGroup>> saveRequests;
+    std::vector<QString> suggestedNames;
+
+    std::optional<QString> next() {
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::optional<QString> openFile(const std::vector<FileTypeGroup>& types) override {
+        openRequests.push_back(types);
+        return next();
+    }
+    std::optional<QString> chooseSaveLocation(const std::vector<FileTypeGroup>& types,
+                                              const QString& suggestedName) override {
+        saveRequests.push_back(types);
+        suggestedNames.push_back(suggestedName);
+        return next();
+    }
+};
+
+// Fixed answers to the flows' questions; `whileAsked` runs inside a question,
+// as other events would while a modal dialog is open.
+struct FakeFlowDialogs : FlowDialogs {
+    bool newProjectAnswer = true;
+    int newProjectAsked = 0;
+    std::optional<ProjectCloseAction> closeAnswer;
+    std::vector<bool> closeAskedUnsaved;
+    bool responsibilityAnswer = true;
+    int responsibilityAsked = 0;
+    std::optional<bool> splitAnswer;
+    std::vector<int> splitAsked;
+    std::function<void()> whileAsked;
+
+    void during() {
+        if (whileAsked) {
+            whileAsked();
+        }
+    }
+    bool confirmNewProject() override {
+        ++newProjectAsked;
+        during();
+        return newProjectAnswer;
+    }
+    std::optional<ProjectCloseAction> askProjectClose(bool unsaved) override {
+        closeAskedUnsaved.push_back(unsaved);
+        during();
+        return closeAnswer;
+    }
+    bool confirmGcodeResponsibility() override {
+        ++responsibilityAsked;
+        during();
+        return responsibilityAnswer;
+    }
+    std::optional<bool> askGcodeToolSplit(int toolCount) override {
+        splitAsked.push_back(toolCount);
+        during();
+        return splitAnswer;
+    }
+};
+
+}  // namespace quarv::testing

@@ -1,0 +1,216 @@
+#include "page/gcode_export_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "cam/gcode_exporter.h"
+#include "document/editor_controller.h"
+#include "page/fake_dialogs.h"
+#include "shapes/circle_item.h"
+#include "shapes/rect_item.h"
+
+namespace quarv {
+namespace {
+
+using testing::FakeFileDialogs;
+using testing::FakeFlowDialogs;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct GcodeExportFlowTest : ::testing::Test {
+    QTemporaryDir dir;
+    EditorController controller;
+    GCodeExporter exporter;
+    GCodeExporter reference;
+    FakeFileDialogs files;
+    FakeFlowDialogs dialogs;
+    std::vector<QString> order;
+    QStringList snacks;
+    GcodeExportFlow flow{controller,
+                         exporter,
+                         files,
+                         dialogs,
+                         [this] { return orderShapesForExecution(controller.shapes(), order); },
+                         [this](const QString& text) { snacks << text; }};
+
+    void SetUp() override {
+        controller.enablePlateaus();
+        controller.assignGcodeOriginMm(QPointF(10, 300));
+    }
+
+    ShapePtr addRect(const QString& id, double diameter, ToolType type = ToolType::milling) {
+        auto shape = std::make_shared<RectItem>(id, QPointF(60, 60), 40, 30);
+        shape->name = id;
+        shape->machining.toolDiameterMm = diameter;
+        shape->machining.toolType = type;
+        shape->machining.depthMm = 3;
+        controller.shapes().push_back(shape);
+        return shape;
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QStringList writtenFiles() const { return QDir(dir.path()).entryList(QDir::Files); }
+};
+
+TEST_F(GcodeExportFlowTest, OneProgramPerToolNumbersGroupsByToolOrder) {
+    const ShapePtr laser = addRect("laser", 0.2, ToolType::laser);
+    const ShapePtr six = addRect("six", 6);
+    const ShapePtr two = addRect("two", 2);
+    const ShapePtr twoAgain = addRect("twoAgain", 2);
+    dialogs.splitAnswer = true;
+    files.answers = {path("job.GCODE")};
+
+    flow.exportGcodeAll();
+
+    EXPECT_EQ(dialogs.responsibilityAsked, 1);
+    EXPECT_EQ(dialogs.splitAsked, std::vector<int>{3});
+    ASSERT_EQ(files.saveRequests.size(), 1u);
+    ASSERT_EQ(files.saveRequests[0].size(), 1u);
+    EXPECT_EQ(files.saveRequests[0][0].label, "GCode");
+    EXPECT_EQ(files.saveRequests[0][0].extensions, QStringList{"gcode"});
+    EXPECT_EQ(files.suggestedNames, std::vector<QString>{"program.gcode"});
+    EXPECT_EQ(snacks, QStringList{"GCode exported: 3 fichiers."});
+    EXPECT_EQ(writtenFiles(), (QStringList{"job_T1.gcode", "job_T2.gcode", "job_T3.gcode"}));
+
+    // Each program holds its group only, with every eligible shape as context.
+    const ShapeList all{laser, six, two, twoAgain};
+    const QPointF origin(10, 300);
+    EXPECT_EQ(readAll(path("job_T1.gcode")),
+              QByteArray::fromStdString(reference.exportProgram({two, twoAgain}, all, origin)));
+    EXPECT_EQ(readAll(path("job_T2.gcode")),
+              QByteArray::fromStdString(reference.exportProgram({six}, all, origin)));
+    EXPECT_EQ(readAll(path("job_T3.gcode")),
+              QByteArray::fromStdString(reference.exportProgram({laser}, all, origin)));
+}
+
+TEST_F(GcodeExportFlowTest, OneToolWritesOneProgramInExecutionOrderWithoutAsking) {
+    const ShapePtr a = addRect("a", 3);
+    const ShapePtr b = addRect("b", 3);
+    auto circle = std::make_shared<CircleItem>("c", QPointF(150, 80), 20);
+    circle->machining.toolDiameterMm = 3;
+    circle->machining.depthMm = 3;
+    controller.shapes().push_back(circle);
+    addRect("off", 3)->machining.feedRateMmMin = 0;
+    order = {"c", "a"};
+    files.answers = {path("job")};
+
+    flow.exportGcodeAll();
+
+    EXPECT_TRUE(dialogs.splitAsked.empty());
+    EXPECT_EQ(snacks, QStringList{"GCode exported: " + path("job.gcode")});
+    const ShapeList expected{circle, a, b};
+    EXPECT_EQ(readAll(path("job.gcode")),
+              QByteArray::fromStdString(reference.exportProgram(expected, expected, {10, 300})));
+}
+
+TEST_F(GcodeExportFlowTest, SingleProgramChosenForSeveralTools) {
+    const ShapePtr six = addRect("six", 6);
+    const ShapePtr two = addRect("two", 2);
+    dialogs.splitAnswer = false;
+    files.answers = {path("all.gcode")};
+
+    flow.exportGcodeAll();
+
+    EXPECT_EQ(dialogs.splitAsked, std::vector<int>{2});
+    EXPECT_EQ(writtenFiles(), QStringList{"all.gcode"});
+    EXPECT_EQ(readAll(path("all.gcode")), QByteArray::fromStdString(reference.exportProgram(
+                                              {six, two}, {six, two}, {10, 300})));
+}
+
+TEST_F(GcodeExportFlowTest, NothingEligibleIsReportedBeforeAnyDialog) {
+    addRect("idle", 3)->isMachiningEnabled = false;
+    flow.exportGcodeAll();
+    EXPECT_EQ(snacks, QStringList{"Aucune forme usinable a exporter."});
+    EXPECT_EQ(dialogs.responsibilityAsked, 0);
+    EXPECT_TRUE(files.saveRequests.empty());
+}
+
+TEST_F(GcodeExportFlowTest, FailingVCarvePlanStopsTheExportWithTheShapeName) {
+    addRect("fine", 3);
+    const ShapePtr letter = addRect("letter", 6, ToolType::vBit);
+    letter->name = "Lettre B";
+    letter->machining.feedRateMmMin = 0;
+
+    flow.exportGcodeAll();
+
+    EXPECT_EQ(snacks, QStringList{QString::fromUtf8(
+                          "Lettre B : Une fraise en V nécessite le mode Gravure en V.")});
+    EXPECT_EQ(dialogs.responsibilityAsked, 0);
+    EXPECT_TRUE(writtenFiles().isEmpty());
+}
+
+TEST_F(GcodeExportFlowTest, CancelAtAnyQuestionEndsSilently) {
+    struct Case {
+        const char* where;
+        bool acknowledge;
+        std::optional<bool> split;
+        std::optional<QString> location;
+        std::size_t saveDialogs;
+    };
+    const std::vector<Case> cases = {
+        {"notice", false, true, path("x.gcode"), 0},
+        {"tool choice", true, std::nullopt, path("x.gcode"), 0},
+        {"save dialog", true, true, std::nullopt, 1},
+    };
+    addRect("six", 6);
+    addRect("two", 2);
+    for (const Case& c : cases) {
+        dialogs.responsibilityAnswer = c.acknowledge;
+        dialogs.splitAnswer = c.split;
+        files.saveRequests.clear();
+        files.answers = {c.location};
+        flow.exportGcodeAll();
+        EXPECT_EQ(files.saveRequests.size(), c.saveDialogs) << c.where;
+        EXPECT_TRUE(snacks.isEmpty()) << c.where;
+        EXPECT_TRUE(writtenFiles().isEmpty()) << c.where;
+    }
+}
+
+TEST_F(GcodeExportFlowTest, WriteFailureStopsAndKeepsTheProgramsBeforeIt) {
+    addRect("six", 6);
+    addRect("two", 2);
+    addRect("laser", 0.2, ToolType::laser);
+    dialogs.splitAnswer = true;
+    // A folder where the second program should go makes its write fail.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("job_T2.gcode"));
+    files.answers = {path("job.gcode")};
+
+    flow.exportGcodeAll();
+
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_TRUE(snacks[0].startsWith("GCode export failed: ")) << snacks[0].toStdString();
+    EXPECT_GT(snacks[0].size(), QString("GCode export failed: ").size());
+    EXPECT_EQ(writtenFiles(), QStringList{"job_T1.gcode"});
+}
+
+TEST_F(GcodeExportFlowTest, SingleProgramIntoAMissingFolderFails) {
+    addRect("six", 6);
+    files.answers = {path("missing/job.gcode")};
+    flow.exportGcodeAll();
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_TRUE(snacks[0].startsWith("GCode export failed: ")) << snacks[0].toStdString();
+}
+
+TEST_F(GcodeExportFlowTest, FlowGoneWhileTheNoticeIsOpenStopsQuietly) {
+    addRect("six", 6);
+    auto owned = std::make_unique<GcodeExportFlow>(
+        controller, exporter, files, dialogs,
+        [this] { return orderShapesForExecution(controller.shapes(), order); },
+        [this](const QString& text) { snacks << text; });
+    dialogs.whileAsked = [&owned] { owned.reset(); };
+    files.answers = {path("job.gcode")};
+    GcodeExportFlow* raw = owned.get();
+    raw->exportGcodeAll();
+    EXPECT_TRUE(files.saveRequests.empty());
+    EXPECT_TRUE(snacks.isEmpty());
+    EXPECT_TRUE(writtenFiles().isEmpty());
+}
+
+}  // namespace
+}  // namespace quarv
