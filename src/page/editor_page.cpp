@@ -72,7 +72,23 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings)
           [this](const ShapeList& shapes, const ShapeList& all, QPointF origin) {
               return exporter_.buildZLiftPreview(shapes, all, origin);
           },
-      }) {
+      }),
+      flowDialogs_(this, [this](const QString& french, const QString& english) {
+          return tr(french, english);
+      }),
+      projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
+      gcodeExport_(controller_, exporter_, fileDialogs_, flowDialogs_,
+                   [this] { return orderedShapesForExecution(); },
+                   [this](const QString& text) { showSnack(text); }) {
+    projectFlows_.tr = [this](const QString& french, const QString& english) {
+        return tr(french, english);
+    };
+    projectFlows_.showSnack = [this](const QString& text) { showSnack(text); };
+    projectFlows_.resetTransientUiState = [this] { resetTransientUiState(); };
+    projectFlows_.rebuildPage = [this] { rebuild(); };
+    projectFlows_.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
+        attachWatermarkImage(controller_, w);
+    };
     history_.showMessage = [this](const QString& text) { showSnack(text); };
     buildLayout();
     updateTexts();
@@ -87,7 +103,7 @@ EditorPage::~EditorPage() {
 
 void EditorPage::startUp() {
     closeHandler_ = std::make_shared<const std::function<void()>>(
-        [this] { handleAppWindowCloseRequest(); });
+        [this] { projectFlows_.handleAppWindowCloseRequest(); });
     registerAppWindowCloseHandler(closeHandler_);
     controller_.enablePlateaus();
     listenerHandle_ = controller_.addListener([this] { onControllerChanged(); });
@@ -181,60 +197,6 @@ void EditorPage::activatePlateau(const PlateauPtr& plateau) {
     canvasWidget_->setFocus();
 }
 
-void EditorPage::handleAppWindowCloseRequest() {
-    if (closeRequestInProgress_) {
-        return;
-    }
-    closeRequestInProgress_ = true;
-    const bool unsaved = history_.hasUnsavedProjectChanges();
-    const std::optional<ProjectCloseAction> action =
-        showProjectCloseDialog ? showProjectCloseDialog(unsaved) : runProjectCloseDialog(unsaved);
-    if (action == ProjectCloseAction::discard) {
-        if (const std::optional<QString> error = closeAppWindow()) {
-            showSnack(tr(QStringLiteral("Impossible de fermer Quarv : "),
-                         QStringLiteral("Could not close Quarv: ")) +
-                      *error);
-        }
-    }
-    closeRequestInProgress_ = false;
-}
-
-std::optional<ProjectCloseAction> EditorPage::runProjectCloseDialog(bool unsaved) {
-    QMessageBox box(this);
-    box.setWindowTitle(tr(QStringLiteral("Quitter Quarv ?"), QStringLiteral("Quit Quarv?")));
-    box.setText(unsaved ? tr(QStringLiteral("Le projet contient des modifications non enregistrees. "
-                                            "Vous pouvez quitter sans enregistrer, ou enregistrer "
-                                            "le projet avant de fermer Quarv."),
-                             QStringLiteral("This project has unsaved changes. You can quit without "
-                                            "saving, or save the project before closing Quarv."))
-                        : tr(QStringLiteral("Aucune modification non enregistree n a ete detectee. "
-                                            "Vous pouvez quitter sans enregistrer, ou enregistrer "
-                                            "une copie du projet avant de fermer Quarv."),
-                             QStringLiteral("No unsaved changes were detected. You can quit "
-                                            "without saving, or save a copy of the project before "
-                                            "closing Quarv.")));
-    QPushButton* cancel =
-        box.addButton(tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    QPushButton* discard = box.addButton(
-        tr(QStringLiteral("Quitter sans enregistrer"), QStringLiteral("Quit without saving")),
-        QMessageBox::DestructiveRole);
-    QPushButton* save = box.addButton(
-        tr(QStringLiteral("Enregistrer et quitter"), QStringLiteral("Save and quit")),
-        QMessageBox::AcceptRole);
-    save->setIcon(materialIcon(QStringLiteral("save"), Qt::white));
-    // Saving projects is not part of the program yet.
-    save->setEnabled(false);
-    box.setDefaultButton(cancel);
-    box.exec();
-    if (box.clickedButton() == discard) {
-        return ProjectCloseAction::discard;
-    }
-    if (box.clickedButton() == save) {
-        return ProjectCloseAction::save;
-    }
-    return ProjectCloseAction::cancel;
-}
-
 std::vector<QToolButton*> EditorPage::commandButtons() const {
     std::vector<QToolButton*> buttons;
     for (const Command& c : commands_) {
@@ -272,14 +234,23 @@ void EditorPage::buildLayout() {
     auto* files = new QHBoxLayout(fileGroup_);
     files->setContentsMargins(0, 0, 0, 0);
     files->setSpacing(4);
-    files->addWidget(addCommand(fileGroup_, QStringLiteral("note_add"),
-                                QStringLiteral("Nouveau projet"), QStringLiteral("New project")));
-    files->addWidget(addCommand(fileGroup_, QStringLiteral("folder_open"),
-                                QStringLiteral("Ouvrir projet (.quarv / .qrv)"),
-                                QStringLiteral("Open project (.quarv / .qrv)")));
-    files->addWidget(addCommand(fileGroup_, QStringLiteral("save"),
-                                QStringLiteral("Enregistrer projet (.quarv)"),
-                                QStringLiteral("Save project (.quarv)")));
+    newButton_ = addCommand(fileGroup_, QStringLiteral("note_add"), QStringLiteral("Nouveau projet"),
+                            QStringLiteral("New project"));
+    openButton_ = addCommand(fileGroup_, QStringLiteral("folder_open"),
+                             QStringLiteral("Ouvrir projet (.quarv / .qrv)"),
+                             QStringLiteral("Open project (.quarv / .qrv)"));
+    saveButton_ = addCommand(fileGroup_, QStringLiteral("save"),
+                             QStringLiteral("Enregistrer projet (.quarv)"),
+                             QStringLiteral("Save project (.quarv)"));
+    for (QToolButton* button : {newButton_, openButton_, saveButton_}) {
+        button->setEnabled(true);
+        files->addWidget(button);
+    }
+    connect(newButton_, &QToolButton::clicked, this, [this] { projectFlows_.newProject(); });
+    connect(openButton_, &QToolButton::clicked, this,
+            [this] { projectFlows_.openProjectFromFile(); });
+    connect(saveButton_, &QToolButton::clicked, this,
+            [this] { projectFlows_.saveProjectToFile(); });
     files->addWidget(addCommand(fileGroup_, QStringLiteral("file_open"),
                                 QStringLiteral("Importer DXF/SVG"), QStringLiteral("Import DXF/SVG")));
     files->addWidget(verticalDivider(fileGroup_));
@@ -295,6 +266,8 @@ void EditorPage::buildLayout() {
     gcodeButton_->setStyleSheet(QStringLiteral(
         "#gcodeButton { background: #20917F; color: white; border-radius: 6px; padding: 4px 10px; }"
         "#gcodeButton:disabled { background: #A7D3CC; }"));
+    gcodeButton_->setEnabled(true);
+    connect(gcodeButton_, &QToolButton::clicked, this, [this] { gcodeExport_.exportGcodeAll(); });
     files->addWidget(gcodeButton_);
     files->addStretch(1);
     top->addWidget(fileGroup_);
@@ -459,6 +432,7 @@ void EditorPage::rebuild() {
         button->setEnabled(canDraw);
     }
     inspector_->setInputs(inspectorInputs());
+    title_->setText(projectFlows_.projectTitle());
     camOverlay_->setView(controller_.ppm, controller_.pan);
     std::optional<SelectionHandlesPainter> handles;
     const ShapeList& selection = controller_.selection;

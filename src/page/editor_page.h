@@ -16,6 +16,10 @@
 #include "document/tool_library.h"
 #include "document/undo_history.h"
 #include "page/canvas_interaction_state.h"
+#include "page/file_dialogs.h"
+#include "page/flow_dialogs.h"
+#include "page/gcode_export_flow.h"
+#include "page/project_file_flows.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
 #include "ui/inspectors/inspector_inputs.h"
@@ -26,8 +30,6 @@ class CamOverlay;
 class InspectorPanel;
 class SnackBar;
 
-// The answer of the close dialog.
-enum class ProjectCloseAction { cancel, discard, save };
 
 // The one page of the window. It owns everything that is not a shape: the
 // document controller and its undo history, the tool library, the G-code
@@ -90,10 +92,8 @@ public:
     void onCanvasResized(QSizeF sizePx) override;
     bool onKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
 
-    // The close dialog; tests replace it. Receives whether the document has
-    // unsaved changes and returns the choice, nothing when dismissed.
-    std::function<std::optional<ProjectCloseAction>(bool unsaved)> showProjectCloseDialog;
-    void handleAppWindowCloseRequest();
+    ProjectFileFlows& projectFlows() { return projectFlows_; }
+    GcodeExportFlow& gcodeExport() { return gcodeExport_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     bool isPrimaryShortcutPressed() const;
@@ -167,7 +167,6 @@ private:
     void placeOverlays();
     void startUp();
     void onControllerChanged();
-    std::optional<ProjectCloseAction> runProjectCloseDialog(bool unsaved);
     void activatePlateau(const PlateauPtr& plateau);
     BoardPaintInput boardInput() const;
     InspectorInputs inspectorInputs();
@@ -228,9 +227,17 @@ private:
     std::optional<bool> shortcutOverride_;
     int listenerHandle_ = 0;
     AppWindowCloseHandler closeHandler_;
-    bool closeRequestInProgress_ = false;
+    // The flows come after what they use and are destroyed first.
+    QtFileDialogs fileDialogs_{this};
+    QtFlowDialogs flowDialogs_;
+    ProjectFileFlows projectFlows_;
+    GcodeExportFlow gcodeExport_;
 
     std::vector<Command> commands_;
+    // The top-bar commands that are part of the program, by position.
+    QToolButton* newButton_ = nullptr;
+    QToolButton* openButton_ = nullptr;
+    QToolButton* saveButton_ = nullptr;
     std::vector<QToolButton*> addShapeButtons_;
     QWidget* fileGroup_ = nullptr;
     QToolButton* gcodeButton_ = nullptr;

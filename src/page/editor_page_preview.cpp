@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 
+#include "cam/gcode_export_plan.h"
 #include "document/shape_json.h"
 #include "page/editor_page.h"
 
@@ -13,27 +14,7 @@ bool isExecutionShape(const ShapePtr& shape) { return shape->type() != ShapeType
 }  // namespace
 
 ShapeList EditorPage::orderedShapesForExecution() const {
-    ShapeList remaining;
-    for (const ShapePtr& shape : controller_.shapes()) {
-        if (isExecutionShape(shape)) {
-            remaining.push_back(shape);
-        }
-    }
-    ShapeList ordered;
-    for (const QString& id : pageValues_.executionOrderShapeIds) {
-        auto it = std::find_if(remaining.begin(), remaining.end(),
-                               [&](const ShapePtr& s) { return s && s->id() == id; });
-        if (it != remaining.end()) {
-            ordered.push_back(*it);
-            *it = nullptr;
-        }
-    }
-    for (const ShapePtr& shape : remaining) {
-        if (shape) {
-            ordered.push_back(shape);
-        }
-    }
-    return ordered;
+    return orderShapesForExecution(controller_.shapes(), pageValues_.executionOrderShapeIds);
 }
 
 void EditorPage::syncExecutionOrderWithShapes() {

@@ -166,17 +166,5 @@ TEST_F(CanvasFixture, OriginPickSnapsToTheGrid) {
     EXPECT_FALSE(controller().settingGcodeOrigin);
 }
 
-TEST_F(CanvasFixture, CloseRequestAsksAndClosesOnlyOnDiscard) {
-    int asked = 0;
-    std::optional<ProjectCloseAction> answer = ProjectCloseAction::cancel;
-    page->showProjectCloseDialog = [&](bool unsaved) {
-        ++asked;
-        EXPECT_FALSE(unsaved);
-        return answer;
-    };
-    page->handleAppWindowCloseRequest();
-    EXPECT_EQ(asked, 1);
-}
-
 }  // namespace
 }  // namespace quarv
