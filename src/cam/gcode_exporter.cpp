@@ -8,7 +8,9 @@
 namespace quarv {
 namespace {
 
-bool positiveFinite(double value) { return std::isfinite(value) && value > 0; }
+bool positiveFinite(double value) {
+    return std::isfinite(value) && value > 0;
+}
 
 }  // namespace
 
@@ -34,7 +36,9 @@ bool GCodeExporter::anyMillingShape(const ShapeList& shapes) {
     });
 }
 
-std::string GCodeExporter::fmt(double value) { return formatFixed(value, 3); }
+std::string GCodeExporter::fmt(double value) {
+    return formatFixed(value, 3);
+}
 
 QPointF GCodeExporter::toCncPoint(QPointF world) const {
     return QPointF(world.x() - gcodeOriginMm.x(), -(world.y() - gcodeOriginMm.y()));

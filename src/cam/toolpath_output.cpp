@@ -10,8 +10,8 @@ void GcodeOutput::writeln(const std::string& line) {
 }
 
 void GcodeOutput::beginShape(const ShapeItem& shape, bool laser) {
-    std::string line = "; Shape " + shape.id().toStdString() + " " +
-                       quarv::toString(shape.type()).toStdString();
+    std::string line =
+        "; Shape " + shape.id().toStdString() + " " + quarv::toString(shape.type()).toStdString();
     if (laser) {
         line += " (LASER)";
     }

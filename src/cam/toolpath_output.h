@@ -20,7 +20,7 @@ struct MoveWords {
 
 // Where the program writers send their lines.
 class ToolpathOutput {
-public:
+  public:
     virtual ~ToolpathOutput() = default;
     virtual void writeln(const std::string& line) = 0;
     virtual void beginShape(const ShapeItem& shape, bool laser = false) = 0;
@@ -29,14 +29,14 @@ public:
 
 // The G-code text sink: every line ends with a single line feed.
 class GcodeOutput : public ToolpathOutput {
-public:
+  public:
     void writeln(const std::string& line) override;
     void beginShape(const ShapeItem& shape, bool laser = false) override;
     void move(int g, const MoveWords& words) override;
 
     const std::string& toString() const { return buffer_; }
 
-private:
+  private:
     std::string buffer_;
 };
 

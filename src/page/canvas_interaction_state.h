@@ -11,7 +11,17 @@
 namespace quarv {
 
 // The gesture in progress on the canvas.
-enum class DragMode { none, pan, move, moveAnnotation, resize, rotate, editPoint, measure, selectBox };
+enum class DragMode {
+    none,
+    pan,
+    move,
+    moveAnnotation,
+    resize,
+    rotate,
+    editPoint,
+    measure,
+    selectBox
+};
 
 // The transient state of the canvas: which gesture runs, where it started,
 // what is hovered. Never saved and never part of an undo step.

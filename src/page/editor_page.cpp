@@ -13,8 +13,8 @@
 #include "shapes/path_item.h"
 #include "shapes/text_font_library.h"
 #include "ui/cam_overlay.h"
-#include "ui/inspectors/inspector_panel.h"
 #include "ui/drill_bit_icon.h"
+#include "ui/inspectors/inspector_panel.h"
 #include "ui/material_icon.h"
 #include "ui/snack_bar.h"
 
@@ -73,13 +73,13 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings)
               return exporter_.buildZLiftPreview(shapes, all, origin);
           },
       }),
-      flowDialogs_(this, [this](const QString& french, const QString& english) {
-          return tr(french, english);
-      }),
+      flowDialogs_(this, [this](const QString& french,
+                                const QString& english) { return tr(french, english); }),
       projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
-      gcodeExport_(controller_, exporter_, fileDialogs_, flowDialogs_,
-                   [this] { return orderedShapesForExecution(); },
-                   [this](const QString& text) { showSnack(text); }) {
+      gcodeExport_(
+          controller_, exporter_, fileDialogs_, flowDialogs_,
+          [this] { return orderedShapesForExecution(); },
+          [this](const QString& text) { showSnack(text); }) {
     projectFlows_.tr = [this](const QString& french, const QString& english) {
         return tr(french, english);
     };
@@ -128,8 +128,8 @@ void EditorPage::onControllerChanged() {
     rebuildToolpathsPreview();
     // Point picks live only while they index a point of the one selected path.
     const ShapeList& selection = controller_.selection;
-    const auto path = selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front())
-                                            : nullptr;
+    const auto path =
+        selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front()) : nullptr;
     if (canvas_.editPathPointsMode && path) {
         auto keep = [&](std::optional<int>& index) {
             if (index && (*index < 0 || *index >= path->pointCount())) {
@@ -151,7 +151,9 @@ QString EditorPage::tr(const QString& french, const QString& english) const {
     return language_ == AppLanguage::english ? english : french;
 }
 
-void EditorPage::showSnack(const QString& text) { snackBar_->showMessage(text); }
+void EditorPage::showSnack(const QString& text) {
+    snackBar_->showMessage(text);
+}
 
 void EditorPage::setLanguage(AppLanguage language) {
     language_ = language;
@@ -234,8 +236,8 @@ void EditorPage::buildLayout() {
     auto* files = new QHBoxLayout(fileGroup_);
     files->setContentsMargins(0, 0, 0, 0);
     files->setSpacing(4);
-    newButton_ = addCommand(fileGroup_, QStringLiteral("note_add"), QStringLiteral("Nouveau projet"),
-                            QStringLiteral("New project"));
+    newButton_ = addCommand(fileGroup_, QStringLiteral("note_add"),
+                            QStringLiteral("Nouveau projet"), QStringLiteral("New project"));
     openButton_ = addCommand(fileGroup_, QStringLiteral("folder_open"),
                              QStringLiteral("Ouvrir projet (.quarv / .qrv)"),
                              QStringLiteral("Open project (.quarv / .qrv)"));
@@ -252,7 +254,8 @@ void EditorPage::buildLayout() {
     connect(saveButton_, &QToolButton::clicked, this,
             [this] { projectFlows_.saveProjectToFile(); });
     files->addWidget(addCommand(fileGroup_, QStringLiteral("file_open"),
-                                QStringLiteral("Importer DXF/SVG"), QStringLiteral("Import DXF/SVG")));
+                                QStringLiteral("Importer DXF/SVG"),
+                                QStringLiteral("Import DXF/SVG")));
     files->addWidget(verticalDivider(fileGroup_));
     files->addWidget(addCommand(fileGroup_, QStringLiteral("save_alt"),
                                 QStringLiteral("Exporter DXF"), QStringLiteral("Export DXF")));
@@ -348,9 +351,9 @@ QWidget* EditorPage::buildCanvasArea() {
     addShapeBar_ = new QWidget(canvasWidget_);
     addShapeBar_->setObjectName(QStringLiteral("addShapeBar"));
     addShapeBar_->setAttribute(Qt::WA_StyledBackground, true);
-    addShapeBar_->setStyleSheet(QStringLiteral(
-        "#addShapeBar { background: rgba(255, 255, 255, 230); border-radius: 8px;"
-        " border: 1px solid rgba(32, 145, 127, 102); }"));
+    addShapeBar_->setStyleSheet(
+        QStringLiteral("#addShapeBar { background: rgba(255, 255, 255, 230); border-radius: 8px;"
+                       " border: 1px solid rgba(32, 145, 127, 102); }"));
     auto* bar = new QHBoxLayout(addShapeBar_);
     bar->setContentsMargins(10, 6, 10, 6);
     bar->setSpacing(6);
@@ -371,9 +374,9 @@ QWidget* EditorPage::buildCanvasArea() {
     };
     int index = 0;
     for (const auto& add : adds) {
-        QToolButton* button = addCommand(addShapeBar_, QString::fromLatin1(add.icon),
-                                         QString::fromUtf8(add.french),
-                                         QString::fromUtf8(add.english));
+        QToolButton* button =
+            addCommand(addShapeBar_, QString::fromLatin1(add.icon), QString::fromUtf8(add.french),
+                       QString::fromUtf8(add.english));
         connect(button, &QToolButton::clicked, this, actions[index++]);
         addShapeButtons_.push_back(button);
         bar->addWidget(button);
@@ -437,7 +440,8 @@ void EditorPage::rebuild() {
     std::optional<SelectionHandlesPainter> handles;
     const ShapeList& selection = controller_.selection;
     if (selection.size() == 1) {
-        handles.emplace(selection.front().get(), std::nullopt, controller_.ppm, controller_.pan, true);
+        handles.emplace(selection.front().get(), std::nullopt, controller_.ppm, controller_.pan,
+                        true);
     } else if (selection.size() > 1) {
         handles.emplace(nullptr, selectionBounds(), controller_.ppm, controller_.pan, false);
     }

@@ -30,7 +30,6 @@ class CamOverlay;
 class InspectorPanel;
 class SnackBar;
 
-
 // The one page of the window. It owns everything that is not a shape: the
 // document controller and its undo history, the tool library, the G-code
 // exporter, the canvas interaction state and the interface settings. Its
@@ -41,7 +40,7 @@ class SnackBar;
 class EditorPage : public QWidget, private CanvasHandler {
     Q_OBJECT
 
-public:
+  public:
     // `settings` is the preference store; the page makes the user's own
     // when none is given.
     explicit EditorPage(QWidget* parent = nullptr, QSettings* settings = nullptr);
@@ -147,10 +146,10 @@ public:
     ProjectPageValues& pageValues() { return pageValues_; }
     InspectorPanel* inspector() const { return inspector_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     struct Command {
         QToolButton* button;
         QString french;

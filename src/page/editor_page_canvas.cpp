@@ -53,7 +53,8 @@ void EditorPage::handlePointerDown(const CanvasPointerEvent& event) {
     if (event.buttons == kPrimary) {
         const QPointF layout = toWorld(event.positionPx) + controller_.activeOffset();
         const PlateauPtr plateau = controller_.plateauAt(layout);
-        if (plateau && !(controller_.activePlateauId && *controller_.activePlateauId == plateau->id)) {
+        if (plateau &&
+            !(controller_.activePlateauId && *controller_.activePlateauId == plateau->id)) {
             activatePlateau(plateau);
         }
     }
@@ -86,7 +87,8 @@ void EditorPage::handlePointerDown(const CanvasPointerEvent& event) {
 void EditorPage::primaryPress(const CanvasPointerEvent& event) {
     const bool additive = isPrimaryShortcutPressed();
     const std::optional<QString> groupId = fullySelectedGroupId();
-    const ShapePtr single = controller_.selection.size() == 1 ? controller_.selection.front() : nullptr;
+    const ShapePtr single =
+        controller_.selection.size() == 1 ? controller_.selection.front() : nullptr;
     std::optional<HandleHit> singleHit;
     if (single) {
         singleHit = hitTestHandles(event.positionPx, *single, controller_.pan, controller_.ppm);
@@ -120,8 +122,7 @@ void EditorPage::primaryPress(const CanvasPointerEvent& event) {
 }
 
 void EditorPage::onPointerMove(const CanvasPointerEvent& event) {
-    if (event.touch &&
-        (canvas_.touchTransformActive || canvas_.activeTouchPointers.size() > 1)) {
+    if (event.touch && (canvas_.touchTransformActive || canvas_.activeTouchPointers.size() > 1)) {
         return;
     }
     if (canvas_.dragMode == DragMode::none) {
@@ -157,7 +158,8 @@ void EditorPage::onPointerMove(const CanvasPointerEvent& event) {
             break;
         case DragMode::selectBox:
             if (canvas_.selectionBoxStartMm) {
-                canvas_.selectionBoxMm = QRectF(*canvas_.selectionBoxStartMm, worldNow).normalized();
+                canvas_.selectionBoxMm =
+                    QRectF(*canvas_.selectionBoxStartMm, worldNow).normalized();
                 rebuild();
             }
             break;
@@ -287,7 +289,9 @@ void EditorPage::onPointerHover(const CanvasPointerEvent&) {
     clearHover();
 }
 
-void EditorPage::onPointerLeave() { clearHover(); }
+void EditorPage::onPointerLeave() {
+    clearHover();
+}
 
 void EditorPage::clearHover() {
     CanvasInteractionState& c = canvas_;

@@ -257,7 +257,9 @@ QRectF EditorPage::boundsForShapes(const ShapeList& shapes) {
     return bounds.value_or(QRectF(0, 0, 0, 0));
 }
 
-bool EditorPage::canCreateContourGroup() const { return controller_.selection.size() > 1; }
+bool EditorPage::canCreateContourGroup() const {
+    return controller_.selection.size() > 1;
+}
 
 bool EditorPage::canUngroupContourGroup() const {
     return std::any_of(controller_.selection.begin(), controller_.selection.end(),

@@ -62,7 +62,8 @@ void EditorPage::beginShapeMove(const ShapePtr& shape) {
         candidates = snapPointsForShape(*shape);
     }
     if (candidates.empty()) {
-        for (const PolylineContour& c : shape->outlinePolylines(std::max(controller_.gridStepMm, 1.0))) {
+        for (const PolylineContour& c :
+             shape->outlinePolylines(std::max(controller_.gridStepMm, 1.0))) {
             candidates.insert(candidates.end(), c.points.begin(), c.points.end());
         }
     }
@@ -72,7 +73,8 @@ void EditorPage::beginShapeMove(const ShapePtr& shape) {
     }
     double best = std::numeric_limits<double>::infinity();
     for (const QPointF& c : candidates) {
-        const double d = std::hypot(c.x() - canvas_.lastPointerMm.x(), c.y() - canvas_.lastPointerMm.y());
+        const double d =
+            std::hypot(c.x() - canvas_.lastPointerMm.x(), c.y() - canvas_.lastPointerMm.y());
         if (d < best) {
             best = d;
             canvas_.moveSnapReferenceMm = c;
@@ -120,9 +122,8 @@ void EditorPage::resizeStep(QPointF worldDelta) {
     const ShapePtr& shape = controller_.selection.front();
     const ResizeHandle handle = *canvas_.activeResizeHandle;
     const bool modifier = isPrimaryShortcutPressed();
-    const bool uniform = shape->type() == ShapeType::path
-                             ? !modifier
-                             : (modifier && isCornerResizeHandle(handle));
+    const bool uniform =
+        shape->type() == ShapeType::path ? !modifier : (modifier && isCornerResizeHandle(handle));
     if (uniform) {
         shape->resizeUniform(handle, worldDelta);
     } else {
@@ -211,6 +212,8 @@ void EditorPage::onScaleUpdate(QPointF focalPx, double scale, int pointerCount) 
     controller_.notifyListeners();
 }
 
-void EditorPage::onScaleEnd() { canvas_.touchTransformActive = false; }
+void EditorPage::onScaleEnd() {
+    canvas_.touchTransformActive = false;
+}
 
 }  // namespace quarv

@@ -9,7 +9,9 @@
 namespace quarv {
 namespace {
 
-bool isExecutionShape(const ShapePtr& shape) { return shape->type() != ShapeType::watermark; }
+bool isExecutionShape(const ShapePtr& shape) {
+    return shape->type() != ShapeType::watermark;
+}
 
 }  // namespace
 
@@ -92,9 +94,9 @@ void EditorPage::toggleAllToolpaths() {
 PreviewContourList EditorPage::buildCachedToolpathPreview(
     const ShapeList& shapes, const ShapeList& context, bool includeZLifts,
     const std::function<void(const ShapePtr&, const QString&)>& onError) {
-    return previewCache_.build(shapes, context, includeZLifts, onError,
-                               controller_.gcodeOriginMm(),
-                               [](const ShapeItem& shape) { return toolpathPreviewSignature(shape); });
+    return previewCache_.build(
+        shapes, context, includeZLifts, onError, controller_.gcodeOriginMm(),
+        [](const ShapeItem& shape) { return toolpathPreviewSignature(shape); });
 }
 
 void EditorPage::rebuildToolpathsPreview() {

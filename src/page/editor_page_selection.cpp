@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kBoxClickPx = 4;
 
-bool isWatermark(const ShapePtr& shape) { return shape->type() == ShapeType::watermark; }
+bool isWatermark(const ShapePtr& shape) {
+    return shape->type() == ShapeType::watermark;
+}
 
 QString groupOf(const ShapeItem& shape) {
     return shape.contourGroupId ? shape.contourGroupId->trimmed() : QString();
@@ -43,9 +45,8 @@ ShapePtr EditorPage::hitTestOutline(QPointF point, double tolerance) const {
         }
     }
     for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
-        if (isWatermark(*it) &&
-            ((*it)->containsPoint(point) ||
-             hitTestPathStroke((*it)->outlinePathWorld(), point, tolerance))) {
+        if (isWatermark(*it) && ((*it)->containsPoint(point) ||
+                                 hitTestPathStroke((*it)->outlinePathWorld(), point, tolerance))) {
             return *it;
         }
     }

@@ -7,7 +7,7 @@ namespace quarv {
 // A circle centred on its position. Its rotation is stored and applied like
 // any other shape's although it has no visible effect.
 class CircleItem : public ShapeItem {
-public:
+  public:
     CircleItem(QString id, QPointF position, double radiusMm, double rotationDeg = 0);
 
     ShapeType type() const override { return ShapeType::circle; }

@@ -12,7 +12,9 @@ constexpr double kMinLength = 0.5;
 constexpr double kMaxLength = 100000;
 constexpr double kContainsDistance = 3;
 
-double norm(QPointF v) { return std::hypot(v.x(), v.y()); }
+double norm(QPointF v) {
+    return std::hypot(v.x(), v.y());
+}
 
 }  // namespace
 
@@ -91,7 +93,9 @@ Path2D LineItem::outlinePathWorld() const {
     return path;
 }
 
-double LineItem::lengthMm() const { return norm(endLocal_ - startLocal_); }
+double LineItem::lengthMm() const {
+    return norm(endLocal_ - startLocal_);
+}
 
 void LineItem::setLengthMm(double length) {
     // A length that is not a number would destroy both end points.

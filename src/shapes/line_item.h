@@ -8,7 +8,7 @@ namespace quarv {
 // End-point edits move the ends and leave `position` alone, so the midpoint
 // need not stay at the local origin.
 class LineItem : public ShapeItem {
-public:
+  public:
     LineItem(QString id, QPointF position, double lengthMm = 100, bool lengthLocked = false,
              double rotationDeg = 0);
     LineItem(QString id, QPointF position, QPointF startLocal, QPointF endLocal,
@@ -35,7 +35,7 @@ public:
 
     bool lengthLocked = false;
 
-private:
+  private:
     void moveLocalPoint(int index, QPointF localPoint);
     QPointF normalizedDirection(QPointF vector) const;
     void ensureMinimumLength();

@@ -28,13 +28,25 @@ constexpr EnumNameTable<PocketStrategy, 3> kPocketStrategies{{
 
 }  // namespace
 
-QString toString(ToolType value) { return enumName(kToolTypes, value); }
-QString toString(CutArea value) { return enumName(kCutAreas, value); }
-QString toString(CutDirection value) { return enumName(kCutDirections, value); }
-QString toString(PocketStrategy value) { return enumName(kPocketStrategies, value); }
+QString toString(ToolType value) {
+    return enumName(kToolTypes, value);
+}
+QString toString(CutArea value) {
+    return enumName(kCutAreas, value);
+}
+QString toString(CutDirection value) {
+    return enumName(kCutDirections, value);
+}
+QString toString(PocketStrategy value) {
+    return enumName(kPocketStrategies, value);
+}
 
-std::optional<ToolType> toolTypeFromString(const QString& name) { return enumFromName(kToolTypes, name); }
-std::optional<CutArea> cutAreaFromString(const QString& name) { return enumFromName(kCutAreas, name); }
+std::optional<ToolType> toolTypeFromString(const QString& name) {
+    return enumFromName(kToolTypes, name);
+}
+std::optional<CutArea> cutAreaFromString(const QString& name) {
+    return enumFromName(kCutAreas, name);
+}
 std::optional<CutDirection> cutDirectionFromString(const QString& name) {
     return enumFromName(kCutDirections, name);
 }

@@ -6,7 +6,7 @@ namespace quarv {
 
 // A rectangle centred on its position, optionally with rounded corners.
 class RectItem : public ShapeItem {
-public:
+  public:
     RectItem(QString id, QPointF position, double widthMm, double heightMm,
              double cornerRadiusMm = 0, double rotationDeg = 0);
 

@@ -25,7 +25,9 @@ constexpr EnumNameTable<ShapeType, 6> kShapeTypes{{
 
 }  // namespace
 
-QString toString(ShapeType type) { return enumName(kShapeTypes, type); }
+QString toString(ShapeType type) {
+    return enumName(kShapeTypes, type);
+}
 
 std::optional<ShapeType> shapeTypeFromString(const QString& name) {
     return enumFromName(kShapeTypes, name);
@@ -151,7 +153,8 @@ QString IdGenerator::next(const QString& prefix) {
     if (counter_ < std::numeric_limits<long long>::max()) {
         ++counter_;
     }
-    return prefix + QStringLiteral("_") + QStringLiteral("%1").arg(counter_, 4, 10, QLatin1Char('0'));
+    return prefix + QStringLiteral("_") +
+           QStringLiteral("%1").arg(counter_, 4, 10, QLatin1Char('0'));
 }
 
 void IdGenerator::ensureFromIds(const std::vector<QString>& ids) {
@@ -169,8 +172,12 @@ void IdGenerator::ensureFromIds(const std::vector<QString>& ids) {
     }
 }
 
-long long IdGenerator::current() { return counter_; }
+long long IdGenerator::current() {
+    return counter_;
+}
 
-void IdGenerator::resetForTesting(long long value) { counter_ = value; }
+void IdGenerator::resetForTesting(long long value) {
+    counter_ = value;
+}
 
 }  // namespace quarv

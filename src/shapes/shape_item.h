@@ -48,7 +48,7 @@ struct PolylineWithCornerRadii {
 // around `position`, turned by `rotationDeg` (positive turns +x towards +y,
 // clockwise on screen with y down). Lengths in millimetres.
 class ShapeItem {
-public:
+  public:
     ShapeItem(QString id, QPointF position, double rotationDeg, std::optional<QString> name = {},
               bool isMachiningEnabled = true);
     virtual ~ShapeItem() = default;
@@ -104,7 +104,7 @@ public:
     double nameLabelTextSizeMm = 6;
     double depthLabelTextSizeMm = 5.5;
 
-protected:
+  protected:
     // The handle arithmetic shared by the resizable kinds: the requested
     // change of the local width and height, and the centre shift in the local
     // frame (half the delta along each axis the handle moves).
@@ -126,7 +126,7 @@ protected:
         painter.restore();
     }
 
-private:
+  private:
     QString id_;
 };
 
@@ -135,7 +135,7 @@ using ShapeList = std::vector<ShapePtr>;
 
 // One process-wide counter for shape ids "<prefix>_<counter padded to 4>".
 class IdGenerator {
-public:
+  public:
     static QString next(const QString& prefix);
     // Raises the counter past every "_<digits>" suffix of the given ids.
     static void ensureFromIds(const std::vector<QString>& ids);
@@ -143,7 +143,7 @@ public:
     // Test support: puts the counter back to its start value.
     static void resetForTesting(long long value = 0);
 
-private:
+  private:
     static long long counter_;
 };
 

@@ -66,7 +66,8 @@ void WatermarkItem::paint(QPainter& painter, const ShapePaint&) const {
 }
 
 bool WatermarkItem::hitTestOutline(QPointF worldPoint, double tolerance) const {
-    return containsPoint(worldPoint) || hitTestPathStroke(outlinePathWorld(), worldPoint, tolerance);
+    return containsPoint(worldPoint) ||
+           hitTestPathStroke(outlinePathWorld(), worldPoint, tolerance);
 }
 
 bool WatermarkItem::containsPoint(QPointF worldPoint) const {
@@ -94,7 +95,8 @@ void WatermarkItem::resize(ResizeHandle handle, QPointF worldDelta) {
             case Edge::left: {
                 const double next = clampDouble(left + v / kx, 0, right - 1);
                 c = (next - left) * kx;
-                if (std::abs(c) <= 1e-9) return;
+                if (std::abs(c) <= 1e-9)
+                    return;
                 left = next;
                 width -= c;
                 shift.rx() += c / 2;
@@ -103,7 +105,8 @@ void WatermarkItem::resize(ResizeHandle handle, QPointF worldDelta) {
             case Edge::right: {
                 const double next = clampDouble(right + v / kx, left + 1, imageSizePx.width());
                 c = (next - right) * kx;
-                if (std::abs(c) <= 1e-9) return;
+                if (std::abs(c) <= 1e-9)
+                    return;
                 right = next;
                 width += c;
                 shift.rx() += c / 2;
@@ -112,7 +115,8 @@ void WatermarkItem::resize(ResizeHandle handle, QPointF worldDelta) {
             case Edge::top: {
                 const double next = clampDouble(top + v / ky, 0, bottom - 1);
                 c = (next - top) * ky;
-                if (std::abs(c) <= 1e-9) return;
+                if (std::abs(c) <= 1e-9)
+                    return;
                 top = next;
                 height -= c;
                 shift.ry() += c / 2;
@@ -121,7 +125,8 @@ void WatermarkItem::resize(ResizeHandle handle, QPointF worldDelta) {
             case Edge::bottom: {
                 const double next = clampDouble(bottom + v / ky, top + 1, imageSizePx.height());
                 c = (next - bottom) * ky;
-                if (std::abs(c) <= 1e-9) return;
+                if (std::abs(c) <= 1e-9)
+                    return;
                 bottom = next;
                 height += c;
                 shift.ry() += c / 2;

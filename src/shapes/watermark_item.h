@@ -11,14 +11,13 @@ namespace quarv {
 // A photo laid on the workspace as a tracing guide; never machined. Resizing
 // crops the image instead of scaling it.
 class WatermarkItem : public ShapeItem {
-public:
+  public:
     WatermarkItem(QByteArray imageBytes, QString id, QSizeF imageSizePx, QPointF position,
                   double widthMm, double heightMm, double opacity,
                   std::optional<QRectF> cropRectPx = {}, std::optional<QImage> image = {},
                   std::optional<QString> name = {}, double rotationDeg = 0);
     static std::shared_ptr<WatermarkItem> fromBounds(const QRectF& worldRect, QByteArray imageBytes,
-                                                     QString id, QSizeF imageSizePx,
-                                                     double opacity,
+                                                     QString id, QSizeF imageSizePx, double opacity,
                                                      std::optional<QImage> image = {});
 
     ShapeType type() const override { return ShapeType::watermark; }
@@ -43,7 +42,7 @@ public:
     double opacity;
     std::optional<QImage> image;
 
-private:
+  private:
     QRectF cropRectPx_;
 };
 

@@ -12,9 +12,12 @@ namespace {
 
 int buttonSet(Qt::MouseButtons buttons) {
     int set = 0;
-    if (buttons & Qt::LeftButton) set |= 1;
-    if (buttons & Qt::RightButton) set |= 2;
-    if (buttons & Qt::MiddleButton) set |= 4;
+    if (buttons & Qt::LeftButton)
+        set |= 1;
+    if (buttons & Qt::RightButton)
+        set |= 2;
+    if (buttons & Qt::MiddleButton)
+        set |= 4;
     return set;
 }
 
@@ -51,7 +54,8 @@ void BoardCanvas::resizeEvent(QResizeEvent* event) {
 CanvasPointerEvent BoardCanvas::pointerEvent(QMouseEvent* event) const {
     CanvasPointerEvent e;
     e.touch = event->pointerType() == QPointingDevice::PointerType::Finger;
-    e.pointerId = event->pointingDevice() ? static_cast<int>(event->pointingDevice()->systemId()) : 0;
+    e.pointerId =
+        event->pointingDevice() ? static_cast<int>(event->pointingDevice()->systemId()) : 0;
     e.buttons = buttonSet(event->buttons());
     e.positionPx = event->position();
     return e;
@@ -99,7 +103,8 @@ void BoardCanvas::wheelEvent(QWheelEvent* event) {
 
 void BoardCanvas::keyPressEvent(QKeyEvent* event) {
     // Held keys repeat; only the first press counts.
-    if (handler_ && !event->isAutoRepeat() && handler_->onKeyDown(event->key(), event->modifiers())) {
+    if (handler_ && !event->isAutoRepeat() &&
+        handler_->onKeyDown(event->key(), event->modifiers())) {
         event->accept();
         return;
     }

@@ -22,7 +22,7 @@ struct CanvasPointerEvent {
 
 // Where the canvas sends its input; the editor page implements it.
 class CanvasHandler {
-public:
+  public:
     virtual ~CanvasHandler() = default;
     virtual void onPointerDown(const CanvasPointerEvent& event) = 0;
     virtual void onPointerMove(const CanvasPointerEvent& event) = 0;
@@ -46,7 +46,7 @@ public:
 class BoardCanvas : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit BoardCanvas(QWidget* parent = nullptr);
 
     void setHandler(CanvasHandler* handler) { handler_ = handler; }
@@ -55,7 +55,7 @@ public:
 
     const BoardPaintInput& board() const { return board_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -66,7 +66,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     CanvasPointerEvent pointerEvent(QMouseEvent* event) const;
 
     CanvasHandler* handler_ = nullptr;

@@ -18,7 +18,9 @@
 namespace quarv {
 namespace {
 
-QColor argb(unsigned int value) { return QColor::fromRgba(value); }
+QColor argb(unsigned int value) {
+    return QColor::fromRgba(value);
+}
 
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
@@ -66,7 +68,9 @@ QPen strokePen(const QColor& color, double width) {
     return pen;
 }
 
-bool isWatermark(const ShapeItem& shape) { return shape.type() == ShapeType::watermark; }
+bool isWatermark(const ShapeItem& shape) {
+    return shape.type() == ShapeType::watermark;
+}
 
 }  // namespace
 
@@ -312,7 +316,8 @@ void BoardPainter::drawShapes(QPainter& p) const {
                 p.fillPath(path, in_.contourFillColor);
             }
             if (shouldDrawPocketDepthFill(*shape)) {
-                p.fillPath(path, pocketDepthColor(in_.pocketDepthFillColor, std::abs(m.depthMm), scale));
+                p.fillPath(path,
+                           pocketDepthColor(in_.pocketDepthFillColor, std::abs(m.depthMm), scale));
             }
             if (shape->isMachiningEnabled && m.toolType == ToolType::laser &&
                 m.area == CutArea::pocket) {
@@ -342,7 +347,9 @@ void BoardPainter::drawShapes(QPainter& p) const {
     }
 }
 
-QString BoardPainter::nameLabelText(const ShapeItem& shape) { return shape.name.trimmed(); }
+QString BoardPainter::nameLabelText(const ShapeItem& shape) {
+    return shape.name.trimmed();
+}
 
 QString BoardPainter::depthLabelText(const ShapeItem& shape) {
     return QStringLiteral("Z ") + QString::fromStdString(formatFixed(shape.machining.depthMm, 2)) +

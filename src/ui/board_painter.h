@@ -73,7 +73,7 @@ struct BoardPaintInput {
 // the tab editor, the G-code origin and the measuring tape. Holds nothing
 // between frames.
 class BoardPainter {
-public:
+  public:
     explicit BoardPainter(BoardPaintInput input);
 
     void paint(QPainter& painter, const QSizeF& size) const;
@@ -92,7 +92,7 @@ public:
     static QString nameLabelText(const ShapeItem& shape);
     static QString depthLabelText(const ShapeItem& shape);
 
-private:
+  private:
     double px(double pixels) const { return pixels / in_.ppm; }
     QRectF visibleRect(const QSizeF& size) const;
     bool isSelected(const ShapeItem& shape) const;

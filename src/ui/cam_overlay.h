@@ -13,7 +13,7 @@ namespace quarv {
 class CamOverlay : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit CamOverlay(QWidget* parent = nullptr);
 
     void setView(double ppm, QPointF pan);
@@ -24,7 +24,7 @@ public:
 
     static QString formatStatus(double ppm, QPointF pan);
 
-private:
+  private:
     QLabel* status_;
     QPushButton* reset_;
     std::function<void()> onResetView_;

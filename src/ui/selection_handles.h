@@ -36,13 +36,13 @@ std::optional<HandleHit> hitTestHandles(QPointF screenPx, const ShapeItem& shape
 // eight resize squares of one selected shape, or the frame of a multiple
 // selection, and the rotate handle above either.
 class SelectionHandlesPainter {
-public:
+  public:
     SelectionHandlesPainter(const ShapeItem* shape, std::optional<QRectF> selectionBoundsMm,
                             double ppm, QPointF pan, bool showResizeHandles);
 
     void paint(QPainter& painter) const;
 
-private:
+  private:
     const ShapeItem* shape_;
     std::optional<QRectF> selectionBoundsMm_;
     double ppm_;

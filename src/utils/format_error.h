@@ -8,13 +8,13 @@ namespace quarv {
 // A structural fault in a file or an aborted export, carrying the fixed
 // message that is shown to the user.
 class FormatError : public std::runtime_error {
-public:
+  public:
     explicit FormatError(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
 
     const QString& message() const { return message_; }
 
-private:
+  private:
     QString message_;
 };
 

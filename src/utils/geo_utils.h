@@ -26,7 +26,8 @@ Path2D polylinesToPath(const std::vector<PolylineContour>& contours);
 
 double outlineStepFromTolerance(double tolerance);
 bool hitTestPathStroke(const Path2D& path, QPointF point, double tolerance);
-bool pointNearContours(const std::vector<PolylineContour>& contours, QPointF point, double tolerance);
+bool pointNearContours(const std::vector<PolylineContour>& contours, QPointF point,
+                       double tolerance);
 bool pointNearContour(const PolylineContour& contour, QPointF point, double tolerance);
 bool pointNearPolyline(const std::vector<QPointF>& points, QPointF point, double tolerance);
 

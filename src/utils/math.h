@@ -22,6 +22,8 @@ double normalizeDegrees(double degrees);
 
 constexpr double kPi = 3.14159265358979323846;
 
-inline double degToRad(double degrees) { return degrees * kPi / 180.0; }
+inline double degToRad(double degrees) {
+    return degrees * kPi / 180.0;
+}
 
 }  // namespace quarv

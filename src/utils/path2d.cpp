@@ -12,9 +12,13 @@ constexpr double kMeasureTolerance = 0.0005;
 // Points closer than this are one point when joining pieces of a contour.
 constexpr double kJoinTolerance = 1e-9;
 
-double distance(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
+double distance(QPointF a, QPointF b) {
+    return std::hypot(b.x() - a.x(), b.y() - a.y());
+}
 
-QPointF lerp(QPointF a, QPointF b, double t) { return a + (b - a) * t; }
+QPointF lerp(QPointF a, QPointF b, double t) {
+    return a + (b - a) * t;
+}
 
 QPointF arcPoint(QPointF center, double radius, double angle) {
     return QPointF(center.x() + radius * std::cos(angle), center.y() + radius * std::sin(angle));
@@ -70,7 +74,8 @@ bool isSimilarity(const QTransform& t, double& scale, bool& mirrored) {
     const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
     const double sx = std::hypot(a, b);
     const double sy = std::hypot(c, d);
-    if (std::abs(sx - sy) > 1e-9 * std::max(1.0, sx) || std::abs(a * c + b * d) > 1e-9 * std::max(1.0, sx * sy)) {
+    if (std::abs(sx - sy) > 1e-9 * std::max(1.0, sx) ||
+        std::abs(a * c + b * d) > 1e-9 * std::max(1.0, sx * sy)) {
         return false;
     }
     scale = sx;
@@ -80,7 +85,8 @@ bool isSimilarity(const QTransform& t, double& scale, bool& mirrored) {
 
 // Splits an arc into cubic Béziers of at most a quarter turn each.
 void appendArcAsCubics(const PathSegment& s, Path2D& path, const QTransform& t) {
-    const int parts = std::max(1, static_cast<int>(std::ceil(std::abs(s.sweepAngle) / (kPi / 2) - 1e-9)));
+    const int parts =
+        std::max(1, static_cast<int>(std::ceil(std::abs(s.sweepAngle) / (kPi / 2) - 1e-9)));
     const double step = s.sweepAngle / parts;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     for (int i = 0; i < parts; ++i) {
@@ -321,9 +327,11 @@ void Path2D::arcToPoint(QPointF end, double radius, bool largeArc, bool clockwis
     const double a1 = std::atan2(end.y() - center.y(), end.x() - center.x());
     double sweep = a1 - a0;
     if (clockwise) {
-        while (sweep <= 0) sweep += 2 * kPi;
+        while (sweep <= 0)
+            sweep += 2 * kPi;
     } else {
-        while (sweep >= 0) sweep -= 2 * kPi;
+        while (sweep >= 0)
+            sweep -= 2 * kPi;
     }
     PathContour& c = currentContour();
     PathSegment s;
@@ -457,7 +465,8 @@ Path2D Path2D::transformed(const QTransform& t) const {
                         a.end = t.map(s.end);
                         a.center = t.map(s.center);
                         a.radius = s.radius * scale;
-                        a.startAngle = std::atan2(a.start.y() - a.center.y(), a.start.x() - a.center.x());
+                        a.startAngle =
+                            std::atan2(a.start.y() - a.center.y(), a.start.x() - a.center.x());
                         a.sweepAngle = mirrored ? -s.sweepAngle : s.sweepAngle;
                         PathContour& oc = out.contours_.back();
                         oc.segments.push_back(a);
@@ -523,7 +532,8 @@ std::vector<PolylineContour> Path2D::flatten(double tolerance) const {
         for (const PathSegment& s : c.segments) {
             appendFlattened(s, tolerance, out.points);
         }
-        if (c.closed && out.points.size() > 1 && distance(out.points.back(), out.points.front()) <= 1e-9) {
+        if (c.closed && out.points.size() > 1 &&
+            distance(out.points.back(), out.points.front()) <= 1e-9) {
             out.points.pop_back();
         }
         result.push_back(std::move(out));

@@ -20,10 +20,10 @@ struct PathSegment {
     QPointF control1;  // quad and cubic
     QPointF control2;  // cubic
     QPointF end;
-    QPointF center;          // arc
-    double radius = 0;       // arc
-    double startAngle = 0;   // arc, radians
-    double sweepAngle = 0;   // arc, radians
+    QPointF center;         // arc
+    double radius = 0;      // arc
+    double startAngle = 0;  // arc, radians
+    double sweepAngle = 0;  // arc, radians
 
     double length() const;
     QPointF pointAt(double t) const;  // t in [0, 1]
@@ -40,7 +40,7 @@ struct PathContour {
 // Measurement of one contour along its arc length. The length of a closed
 // contour includes the line that closes it.
 class ContourMeasure {
-public:
+  public:
     explicit ContourMeasure(const PathContour& contour);
 
     double length() const { return length_; }
@@ -50,7 +50,7 @@ public:
     // Unit tangent at a distance; (1, 0) on a contour without length.
     QPointF tangentAt(double distance) const;
 
-private:
+  private:
     struct Piece {
         PathSegment segment;
         double startDistance = 0;
@@ -69,7 +69,7 @@ private:
 // contour starts at (0, 0); after close() the next segment starts a new
 // contour at the closed contour's start.
 class Path2D {
-public:
+  public:
     void moveTo(QPointF point);
     void lineTo(QPointF point);
     void quadTo(QPointF control, QPointF end);
@@ -106,7 +106,7 @@ public:
     // first point.
     std::vector<PolylineContour> flatten(double tolerance = 0.01) const;
 
-private:
+  private:
     PathContour& currentContour();
 
     std::vector<PathContour> contours_;

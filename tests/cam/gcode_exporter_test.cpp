@@ -77,7 +77,9 @@ struct SkipCase {
     bool skipped;
 };
 
-void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SkipCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ShouldSkipTest : public ::testing::TestWithParam<SkipCase> {};
 

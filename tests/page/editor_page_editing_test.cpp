@@ -140,7 +140,8 @@ TEST_F(EditingFixture, OpenTwoPointPathBecomesALineWithItsIdentity) {
     controller().addShape(path);
     path->removePointAt(2);
     controller().refresh();
-    auto line = std::dynamic_pointer_cast<LineItem>(byId(controller(), QStringLiteral("path_0401")));
+    auto line =
+        std::dynamic_pointer_cast<LineItem>(byId(controller(), QStringLiteral("path_0401")));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->name, QStringLiteral("Trait"));
     EXPECT_EQ(line->machining.depthMm, 3);
@@ -183,8 +184,8 @@ TEST_F(OrderFixture, ReorderUsesListInsertIndices) {
         int to;
         std::vector<QString> expected;
     };
-    for (const Case& k : {Case{0, 2, {"b", "a", "c"}}, Case{0, 3, {"b", "c", "a"}},
-                          Case{0, 4, {"a", "b", "c"}}}) {
+    for (const Case& k :
+         {Case{0, 2, {"b", "a", "c"}}, Case{0, 3, {"b", "c", "a"}}, Case{0, 4, {"a", "b", "c"}}}) {
         page->pageValues().executionOrderShapeIds = {QStringLiteral("a"), QStringLiteral("b"),
                                                      QStringLiteral("c")};
         page->reorderExecution(k.from, k.to);
@@ -196,8 +197,10 @@ TEST_F(OrderFixture, ReorderKeepsOtherPlateausInPlace) {
     controller().shapes().erase(controller().shapes().begin() + 2);  // drop c
     const PlateauPtr other = controller().addPlateau(QSizeF(200, 200), std::nullopt, 10);
     ASSERT_TRUE(other);
-    other->shapes.push_back(std::make_shared<RectItem>(QStringLiteral("p2x"), QPointF(50, 50), 20, 20));
-    other->shapes.push_back(std::make_shared<RectItem>(QStringLiteral("p2y"), QPointF(90, 50), 20, 20));
+    other->shapes.push_back(
+        std::make_shared<RectItem>(QStringLiteral("p2x"), QPointF(50, 50), 20, 20));
+    other->shapes.push_back(
+        std::make_shared<RectItem>(QStringLiteral("p2y"), QPointF(90, 50), 20, 20));
     controller().activatePlateau(controller().foamPlateaus.front());
     page->pageValues().executionOrderShapeIds = {QStringLiteral("p2x"), QStringLiteral("a"),
                                                  QStringLiteral("p2y"), QStringLiteral("b")};

@@ -79,7 +79,8 @@ int paintedPixels(const SelectionHandlesPainter& painter) {
 }
 
 TEST(SelectionHandles, NothingSelectedDrawsNothing) {
-    EXPECT_EQ(paintedPixels(SelectionHandlesPainter(nullptr, std::nullopt, 2, QPointF(), false)), 0);
+    EXPECT_EQ(paintedPixels(SelectionHandlesPainter(nullptr, std::nullopt, 2, QPointF(), false)),
+              0);
     RectItem rect("rect_0001", QPointF(100, 100), 100, 50);
     EXPECT_GT(paintedPixels(SelectionHandlesPainter(&rect, std::nullopt, 2, QPointF(), true)), 0);
 }

@@ -15,7 +15,9 @@ struct FormatCase {
     const char* expected;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.expected; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.expected;
+}
 
 class FormatFixedTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -29,8 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Exact binary ties round away from zero.
         FormatCase{0.0625, 3, "0.063"}, FormatCase{-0.0625, 3, "-0.063"},
-        FormatCase{12000.5, 0, "12001"}, FormatCase{-12000.5, 0, "-12001"},
-        FormatCase{0.5, 0, "1"}, FormatCase{2.5, 0, "3"}, FormatCase{0.125, 2, "0.13"},
+        FormatCase{12000.5, 0, "12001"}, FormatCase{-12000.5, 0, "-12001"}, FormatCase{0.5, 0, "1"},
+        FormatCase{2.5, 0, "3"}, FormatCase{0.125, 2, "0.13"},
         FormatCase{9.9995, 3, "9.999"},  // not a tie in binary: correctly rounded down
         FormatCase{0.9375, 3, "0.938"}, FormatCase{999.9995117187500, 3, "1000.000"},
         FormatCase{99.5, 0, "100"},
@@ -41,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{1234567.891, 3, "1234567.891"}, FormatCase{1e15, 3, "1000000000000000.000"},
         FormatCase{-98765.4321, 2, "-98765.43"}, FormatCase{0.0, 3, "0.000"},
         // Negative zero keeps its sign, so does a tiny negative value.
-        FormatCase{-0.0, 3, "-0.000"}, FormatCase{-0.0001, 3, "-0.000"},
-        FormatCase{6.0, 2, "6.00"}, FormatCase{12000.0, 0, "12000"}));
+        FormatCase{-0.0, 3, "-0.000"}, FormatCase{-0.0001, 3, "-0.000"}, FormatCase{6.0, 2, "6.00"},
+        FormatCase{12000.0, 0, "12000"}));
 
 TEST(FormatFixed, IgnoresTheCLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
