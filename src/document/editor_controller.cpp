@@ -305,7 +305,13 @@ void EditorController::ensureInitialCamera(QSizeF canvasSize, bool notify) {
     const double reservedHeight = plateausEnabled ? 160 : 0;
     const double w = canvasSize.width() - reservedWidth;
     const double h = std::max(1.0, canvasSize.height() - reservedHeight);
-    ppm = 0.9 * std::min(w / target.width(), h / target.height());
+    // A canvas not laid out yet (no room beside the reserved margins) or an
+    // empty target gives no usable zoom: fit later, when there is a size.
+    const double fit = 0.9 * std::min(w / target.width(), h / target.height());
+    if (!(w > 0) || !(canvasSize.height() > 0) || !std::isfinite(fit) || !(fit > 0)) {
+        return;
+    }
+    ppm = clampDouble(fit, plateausEnabled ? 0.005 : 0.2, 20);
     const QPointF topLeftScreen((canvasSize.width() - target.width() * ppm) / 2,
                                 (plateausEnabled ? 100 : 0) + (h - target.height() * ppm) / 2);
     pan = topLeftScreen + (activeOffset() - target.topLeft()) * ppm;

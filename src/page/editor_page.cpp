@@ -44,7 +44,8 @@ QFrame* toolColumnDivider(QWidget* parent) {
 
 }  // namespace
 
-EditorPage::EditorPage(QWidget* parent, QSettings* settings)
+EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDialogs,
+                       FlowDialogs* flowDialogs)
     : QWidget(parent),
       ownSettings_(settings ? nullptr : std::make_unique<QSettings>()),
       settings_(settings ? settings : ownSettings_.get()),
@@ -73,8 +74,15 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings)
               return exporter_.buildZLiftPreview(shapes, all, origin);
           },
       }),
-      flowDialogs_(this, [this](const QString& french,
-                                const QString& english) { return tr(french, english); }),
+      ownFileDialogs_(fileDialogs ? nullptr : std::make_unique<QtFileDialogs>(this)),
+      fileDialogs_(fileDialogs ? *fileDialogs : *ownFileDialogs_),
+      ownFlowDialogs_(flowDialogs ? nullptr
+                                  : std::make_unique<QtFlowDialogs>(
+                                        this,
+                                        [this](const QString& french, const QString& english) {
+                                            return tr(french, english);
+                                        })),
+      flowDialogs_(flowDialogs ? *flowDialogs : *ownFlowDialogs_),
       projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
       gcodeExport_(
           controller_, exporter_, fileDialogs_, flowDialogs_,

@@ -41,9 +41,11 @@ class EditorPage : public QWidget, private CanvasHandler {
     Q_OBJECT
 
   public:
-    // `settings` is the preference store; the page makes the user's own
-    // when none is given.
-    explicit EditorPage(QWidget* parent = nullptr, QSettings* settings = nullptr);
+    // `settings` is the preference store and the dialogs answer the flows'
+    // questions; the page makes the user's own and the native ones for those
+    // not given (tests give their own).
+    explicit EditorPage(QWidget* parent = nullptr, QSettings* settings = nullptr,
+                        FileDialogs* fileDialogs = nullptr, FlowDialogs* flowDialogs = nullptr);
     ~EditorPage() override;
 
     // The French or the English text, by the interface language.
@@ -227,8 +229,10 @@ class EditorPage : public QWidget, private CanvasHandler {
     int listenerHandle_ = 0;
     AppWindowCloseHandler closeHandler_;
     // The flows come after what they use and are destroyed first.
-    QtFileDialogs fileDialogs_{this};
-    QtFlowDialogs flowDialogs_;
+    std::unique_ptr<FileDialogs> ownFileDialogs_;
+    FileDialogs& fileDialogs_;
+    std::unique_ptr<FlowDialogs> ownFlowDialogs_;
+    FlowDialogs& flowDialogs_;
     ProjectFileFlows projectFlows_;
     GcodeExportFlow gcodeExport_;
 

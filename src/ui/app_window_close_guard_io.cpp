@@ -42,16 +42,16 @@ void QtWindowControl::unsubscribe() {
 }
 
 bool QtWindowControl::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Close && preventClose_) {
+    // A close is held only while someone listens for it: with nobody to ask
+    // the user, holding it would leave a window that cannot be closed.
+    if (watched == window_ && event->type() == QEvent::Close && preventClose_ && onCloseRequest_) {
         event->ignore();
-        if (onCloseRequest_) {
-            // Let the close event finish before the page asks the user.
-            QTimer::singleShot(0, this, [this] {
-                if (onCloseRequest_) {
-                    onCloseRequest_();
-                }
-            });
-        }
+        // Let the close event finish before the page asks the user.
+        QTimer::singleShot(0, this, [this] {
+            if (onCloseRequest_) {
+                onCloseRequest_();
+            }
+        });
         return true;
     }
     return QObject::eventFilter(watched, event);

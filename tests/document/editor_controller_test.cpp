@@ -239,5 +239,20 @@ TEST_F(EditorControllerTest, EnsureInitialCameraFitsThePlateausOnce) {
     EXPECT_NEAR(controller.ppm, 0.9 * 1000 / 650, 1e-12);
 }
 
+TEST_F(EditorControllerTest, CameraFitsOnlyOnceTheCanvasHasASize) {
+    const double before = controller.ppm;
+    for (const QSizeF size : {QSizeF(0, 0), QSizeF(40, 600), QSizeF(-5, 300)}) {
+        controller.ensureInitialCamera(size, false);
+        EXPECT_FALSE(controller.cameraInitialized);
+        EXPECT_EQ(controller.ppm, before);
+    }
+    controller.ensureInitialCamera(QSizeF(1048, 1160), false);
+    EXPECT_TRUE(controller.cameraInitialized);
+    EXPECT_GT(controller.ppm, 0);
+    // A huge canvas for a small work area stays within the zoom clamp.
+    controller.resetCamera(QSizeF(1e9, 1e9));
+    EXPECT_LE(controller.ppm, 20);
+}
+
 }  // namespace
 }  // namespace quarv

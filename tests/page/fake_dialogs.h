@@ -22,9 +22,10 @@ struct FakeFileDialogs : FileDialogs {
         if (answers.empty()) {
             return std::nullopt;
         }
-        std::optional<QString> answer = answers.front();
+        const bool given = answers.front().has_value();
+        const QString answer = answers.front().value_or(QString());
         answers.pop_front();
-        return answer;
+        return given ? std::optional<QString>(answer) : std::nullopt;
     }
     std::optional<QString> openFile(const std::vector<FileTypeGroup>& types) override {
         openRequests.push_back(types);

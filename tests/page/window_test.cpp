@@ -1,0 +1,89 @@
+// The window as the user starts it: title, first plateau, close guard and
+// the colours of the board.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "page/editor_page.h"
+#include "page/fake_dialogs.h"
+#include "ui/app_window_close_guard.h"
+#include "ui/main_window.h"
+
+namespace quarv {
+namespace {
+
+TEST(Window, StartsOnPlateauOneAndGuardsClosing) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    testing::FakeFileDialogs files;
+    testing::FakeFlowDialogs questions;
+    MainWindow window;
+    window.setWindowTitle(QStringLiteral("Quarv"));
+    auto* page = new EditorPage(nullptr, &settings, &files, &questions);
+    window.setCentralWidget(page);
+    installAppWindowCloseGuard(std::make_unique<QtWindowControl>(&window));
+    initializeAppWindowCloseGuard();
+    // The page registered itself before the guard existed: register again.
+    registerAppWindowCloseHandler(std::make_shared<const std::function<void()>>(
+        [page] { page->projectFlows().handleAppWindowCloseRequest(); }));
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quarv"));
+    ASSERT_TRUE(page->controller().activePlateauId);
+    EXPECT_EQ(*page->controller().activePlateauId, QStringLiteral("plateau_1"));
+
+    // Cancel keeps the window; the next request asks again.
+    questions.closeAnswer = ProjectCloseAction::cancel;
+    window.close();
+    QTest::qWait(20);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(questions.closeAskedUnsaved.size(), 1u);
+    questions.closeAnswer = ProjectCloseAction::discard;
+    window.close();
+    QTest::qWait(20);
+    EXPECT_EQ(questions.closeAskedUnsaved.size(), 2u);
+    EXPECT_FALSE(window.isVisible());
+    removeAppWindowCloseGuard();
+}
+
+TEST(Window, WithoutAHandlerTheWindowClosesAtOnce) {
+    QWidget window;
+    installAppWindowCloseGuard(std::make_unique<QtWindowControl>(&window));
+    initializeAppWindowCloseGuard();
+    window.show();
+    window.close();
+    QTest::qWait(20);
+    EXPECT_FALSE(window.isVisible());
+    removeAppWindowCloseGuard();
+}
+
+TEST(Window, BoardShowsItsColours) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    EditorPage page(nullptr, &settings);
+    page.resize(1400, 900);
+    page.show();
+    QCoreApplication::processEvents();
+    EditorController& c = page.controller();
+    c.showGrid = false;
+    c.ppm = 1;
+    c.pan = QPointF(100, 50);
+    c.refresh();
+    const QImage image = page.canvas()->grab().toImage();
+    // Outside the work area: the page background.
+    EXPECT_EQ(image.pixelColor(20, 20), QColor::fromRgba(0xFFE5E7EB));
+    // Inside the work area: white.
+    EXPECT_EQ(image.pixelColor(300, 300), QColor(Qt::white));
+    // The work area's border is the accent at half opacity over the page.
+    const QColor border = image.pixelColor(100 + 200, 50);
+    EXPECT_GT(border.green(), border.red() + 20);
+    // The G-code origin at the bottom-left corner is blue.
+    const QPointF origin = c.gcodeOriginMm() * c.ppm + c.pan;
+    const QColor marker = image.pixelColor(origin.toPoint() + QPoint(0, 5));
+    EXPECT_GT(marker.blue(), marker.red() + 60);
+}
+
+}  // namespace
+}  // namespace quarv
