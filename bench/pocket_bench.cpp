@@ -1,5 +1,7 @@
 // Pocket toolpaths of a large free path with five islands (a contour group
-// of circles and rectangles inside it), 3 mm tool, one benchmark per fill.
+// of circles and rectangles inside it), 3 mm tool, one benchmark per fill;
+// and the continuous pocket of a TrueType word, whose many glyph edges and
+// counters weigh on the clipping and the linker.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,8 @@
 #include "shapes/circle_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/text_font_library.h"
+#include "shapes/text_item.h"
 #include "utils/math.h"
 
 namespace {
@@ -79,5 +83,38 @@ void BM_PocketContinuous(benchmark::State& state) {
 BENCHMARK(BM_PocketRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PocketSpiralOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PocketContinuous)->Unit(benchmark::kMillisecond);
+
+// "FOAM" in Roboto Bold scaled to 80 mm wide, cut as a continuous pocket
+// with a 3 mm tool: fill, wall contours and links, as the writer asks.
+void BM_PocketContinuousTrueTypeWord(benchmark::State& state) {
+    TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
+    TextFontLibrary::ensureInitialized();  // at once without an application object
+    if (!TextFontLibrary::fontFor(TextVectorFont::robotoBold)) {
+        state.SkipWithError("roboto-bold.ttf is not in the build's assets");
+        return;
+    }
+    auto word = std::make_shared<TextItem>(QStringLiteral("text_0001"), QPointF(100, 60),
+                                           QStringLiteral("FOAM"), 30, TextVectorFont::robotoBold);
+    word->updateHeight(word->heightMm * 80 / word->localBounds().width());
+    MachiningSettings& m = word->machining;
+    m.area = CutArea::pocket;
+    m.toolDiameterMm = 3;
+    m.stockAllowanceMm = 0;
+    m.pocketStrategy = PocketStrategy::continuous;
+    GCodeExporter exporter;
+    exporter.allShapes = {word};
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const auto contours = exporter.buildToolpathsForShapeWithGroupAvoids(*word);
+        points = 0;
+        for (const auto& contour : contours) {
+            points += contour.points.size();
+        }
+        benchmark::DoNotOptimize(contours);
+    }
+    state.counters["width_mm"] = word->localBounds().width();
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_PocketContinuousTrueTypeWord)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,28 @@
 namespace quarv {
 namespace {
 
+// How far the clipped run strays from its simplified form: the largest
+// distance of a run point from the simplified segment that replaces it. The
+// simplified points are a subsequence of the run's points (possibly less
+// exact duplicates), which keeps this a single walk.
+double simplificationDeviation(const std::vector<QPointF>& run,
+                               const std::vector<QPointF>& simplified) {
+    double worst = 0;
+    std::size_t j = 0;
+    for (std::size_t k = 0; k + 1 < simplified.size(); ++k) {
+        const QPointF a = simplified[k], b = simplified[k + 1];
+        for (; j < run.size() && run[j] != b; ++j) {
+            worst = std::max(worst, distancePointToSegment(run[j], a, b));
+        }
+    }
+    return worst;
+}
+
+// Clipped runs are wall contours that sit exactly at the clearance; a
+// simplification that cuts a corner by more than this moves the tool into
+// the wall.
+constexpr double kMaxClippedRunDeviationMm = 0.0002;
+
 QPointF lerp(QPointF a, QPointF b, double t) {
     return a + (b - a) * t;
 }
@@ -234,6 +256,13 @@ void appendClippedContour(ToolpathContours& output, const std::vector<QPointF>& 
         return;
     }
     std::vector<QPointF> points = optimizeLinearPolyline(run, false, 0.05, 0.001);
+    // Merging a short last step (a transition point next to a vertex) slides
+    // the vertex onto the step's end; on a curve bent towards the wall that
+    // chord comes nearer to the wall than the clearance. Such a run keeps its
+    // points, only exact repeats and exactly collinear points going.
+    if (simplificationDeviation(run, points) > kMaxClippedRunDeviationMm) {
+        points = optimizeLinearPolyline(run, false, 0, 0);
+    }
     if (points.size() < 2 || polylineLength(points) < 0.2) {
         return;
     }

@@ -66,6 +66,31 @@ TEST(ClearanceClipping, ScrapsShorterThanTwoTenthsAreDropped) {
     EXPECT_EQ(clipContoursToInsideClearance(longer, tall, 2.6).size(), 1u);
 }
 
+// A run ending in a step shorter than 0.05 mm: merging it slides the vertex
+// before it onto the end. Along a straight line that is harmless; where the
+// run bends, the chord would cut the corner towards the wall, so the run
+// keeps its vertex.
+TEST(ClearanceClipping, FlushMergesAShortLastStepOnlyWhereTheRunStaysPut) {
+    struct Case {
+        const char* name;
+        Points run;
+        Points expected;
+    };
+    const Case cases[] = {
+        {"straight", {{0, 0}, {1, 0}, {1.03, 0}}, {{0, 0}, {1.03, 0}}},
+        {"bent", {{0, 0}, {1, 0}, {1.03, 0.03}}, {{0, 0}, {1, 0}, {1.03, 0.03}}},
+        {"bent within 0.0002 mm", {{0, 0}, {1, 0}, {1.04, 0.0001}}, {{0, 0}, {1.04, 0.0001}}},
+    };
+    for (const Case& c : cases) {
+        ToolpathContours output;
+        appendClippedContour(output, c.run, std::nullopt, true);
+        ASSERT_EQ(output.size(), 1u) << c.name;
+        EXPECT_EQ(output[0].points, c.expected) << c.name;
+        EXPECT_FALSE(output[0].closed) << c.name;
+        EXPECT_EQ(output[0].sourceClockwise, std::optional<bool>(true)) << c.name;
+    }
+}
+
 TEST(ClearanceClipping, TransitionPointLiesOnTheValidSideWithinBisectionPrecision) {
     const ValidityTest right = [](QPointF p) { return p.x() >= 3.3; };
     const QPointF a(0, 0), b(10, 0);

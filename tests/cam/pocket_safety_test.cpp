@@ -14,6 +14,9 @@
 #include "shapes/circle_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/text_font_library.h"
+#include "shapes/text_font_test_support.h"
+#include "shapes/text_item.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
 
@@ -236,49 +239,79 @@ std::vector<std::pair<QPointF, QPointF>> movesAtDepth(const std::string& program
     return moves;
 }
 
-TEST(PocketSafety, NoMoveAtDepthComesNearerToAWallThanTheToolRadius) {
-    constexpr double kTool = 4;
-    constexpr double kRadius = kTool / 2;
+// Builds the pocket with every fill and checks each tool-centre contour and
+// each feed move below the surface against the walls.
+void expectNoGouge(const PocketCase& pocket, double tool) {
+    const double radius = tool / 2;
     // Coordinates are written with three decimals: a written point may lie
     // up to 0.0005 mm off in x and in y.
     constexpr double kRounding = 0.00071;
-    for (const PocketCase& pocket : pocketCases()) {
-        GCodeExporter exporter;
-        Walls walls{wallPolygons(exporter, *pocket.shape, true), {}};
-        for (const ShapePtr& member : pocket.group) {
-            for (const Points& polygon : wallPolygons(exporter, *member, false)) {
-                walls.islands.push_back(polygon);
-            }
+    GCodeExporter exporter;
+    Walls walls{wallPolygons(exporter, *pocket.shape, true), {}};
+    for (const ShapePtr& member : pocket.group) {
+        for (const Points& polygon : wallPolygons(exporter, *member, false)) {
+            walls.islands.push_back(polygon);
         }
-        ShapeList all{pocket.shape};
-        all.insert(all.end(), pocket.group.begin(), pocket.group.end());
-        for (const FillCase& fill : kFills) {
-            SCOPED_TRACE(pocket.name + ", " + fill.name);
-            setPocket(*pocket.shape, fill, kTool);
-            exporter.allShapes = all;
-            const ToolpathContours contours =
-                exporter.buildToolpathsForShapeWithGroupAvoids(*pocket.shape);
-            ASSERT_FALSE(contours.empty());
-            for (const AnnotatedPolylineContour& contour : contours) {
-                const std::size_t n = contour.points.size();
-                for (std::size_t k = 0; k + (contour.closed ? 0 : 1) < n; ++k) {
-                    const QPointF a = contour.points[k], b = contour.points[(k + 1) % n];
-                    ASSERT_GE(distanceToWalls(a, b, walls, kTool), kRadius - 0.001)
-                        << "(" << a.x() << ", " << a.y() << ") - (" << b.x() << ", " << b.y()
-                        << ")";
-                    ASSERT_TRUE(insidePocket((a + b) / 2, walls));
-                }
-            }
-
-            const std::string program = exporter.exportProgram({pocket.shape}, all, QPointF());
-            const auto moves = movesAtDepth(program);
-            ASSERT_FALSE(moves.empty());
-            for (const auto& [a, b] : moves) {
-                ASSERT_GE(distanceToWalls(a, b, walls, kTool), kRadius - 0.001 - kRounding)
+    }
+    ShapeList all{pocket.shape};
+    all.insert(all.end(), pocket.group.begin(), pocket.group.end());
+    for (const FillCase& fill : kFills) {
+        SCOPED_TRACE(pocket.name + ", " + fill.name);
+        setPocket(*pocket.shape, fill, tool);
+        exporter.allShapes = all;
+        const ToolpathContours contours =
+            exporter.buildToolpathsForShapeWithGroupAvoids(*pocket.shape);
+        ASSERT_FALSE(contours.empty());
+        for (const AnnotatedPolylineContour& contour : contours) {
+            const std::size_t n = contour.points.size();
+            for (std::size_t k = 0; k + (contour.closed ? 0 : 1) < n; ++k) {
+                const QPointF a = contour.points[k], b = contour.points[(k + 1) % n];
+                ASSERT_GE(distanceToWalls(a, b, walls, tool), radius - 0.001)
                     << "(" << a.x() << ", " << a.y() << ") - (" << b.x() << ", " << b.y() << ")";
                 ASSERT_TRUE(insidePocket((a + b) / 2, walls));
             }
         }
+
+        const std::string program = exporter.exportProgram({pocket.shape}, all, QPointF());
+        const auto moves = movesAtDepth(program);
+        ASSERT_FALSE(moves.empty());
+        for (const auto& [a, b] : moves) {
+            ASSERT_GE(distanceToWalls(a, b, walls, tool), radius - 0.001 - kRounding)
+                << "(" << a.x() << ", " << a.y() << ") - (" << b.x() << ", " << b.y() << ")";
+            ASSERT_TRUE(insidePocket((a + b) / 2, walls));
+        }
+    }
+}
+
+TEST(PocketSafety, NoMoveAtDepthComesNearerToAWallThanTheToolRadius) {
+    for (const PocketCase& pocket : pocketCases()) {
+        expectNoGouge(pocket, 4);
+    }
+}
+
+// Real glyphs: curves sampled into many short edges, counters close to the
+// outline and, in the "B", two counters with a thin bar between them. An em
+// of 56 mm sets capitals 40 mm high; at an em of 40 mm the strokes are barely
+// wider than the tool, so the walls around the counters meet.
+TEST(PocketSafety, TrueTypeLettersAreNotGouged) {
+    ASSERT_TRUE(test_support::loadBuildFonts());
+    ASSERT_TRUE(TextFontLibrary::fontFor(TextVectorFont::robotoRegular));
+    struct Letter {
+        const char* text;
+        double emMm;
+        double tool;
+    };
+    const Letter letters[] = {{"O", 56, 3}, {"O", 56, 4}, {"O", 40, 3},
+                              {"B", 56, 3}, {"B", 56, 4}, {"B", 40, 3}};
+    for (const Letter& letter : letters) {
+        auto text = std::make_shared<TextItem>(QStringLiteral("text_0001"), QPointF(60, 60),
+                                               QString::fromLatin1(letter.text), letter.emMm,
+                                               TextVectorFont::robotoRegular);
+        const std::string name = std::string("TrueType ") + letter.text + " at " +
+                                 std::to_string(letter.emMm) + " mm, tool " +
+                                 std::to_string(letter.tool);
+        ASSERT_GE(GCodeExporter().shapeToClosedPolygons(*text).size(), 2u) << name;
+        expectNoGouge({name, text, {}}, letter.tool);
     }
 }
 
