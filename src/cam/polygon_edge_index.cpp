@@ -12,6 +12,35 @@ bool isFinitePoint(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
+// distancePointToSegment(p, a, b) < margin, the same answer for every input.
+// The squared distance decides wherever it lies clear of the squared margin
+// (its rounding is far smaller than that band); only the rest pays for hypot.
+bool isNearerThan(QPointF p, QPointF a, QPointF b, double margin) {
+    if (!(margin >= 1e-100 && margin <= 1e100)) {
+        return distancePointToSegment(p, a, b) < margin;
+    }
+    // The offset from p's foot on the segment, as distancePointToSegment
+    // computes it.
+    double ex = p.x() - a.x(), ey = p.y() - a.y();
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double lengthSquared = dx * dx + dy * dy;
+    if (lengthSquared != 0) {
+        double t = ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / lengthSquared;
+        t = std::clamp(t, 0.0, 1.0);
+        ex = p.x() - (a.x() + t * dx);
+        ey = p.y() - (a.y() + t * dy);
+    }
+    const double squared = ex * ex + ey * ey;
+    const double marginSquared = margin * margin;
+    if (squared > marginSquared * (1 + 1e-6)) {
+        return false;
+    }
+    if (squared < marginSquared * (1 - 1e-6)) {
+        return true;
+    }
+    return std::hypot(ex, ey) < margin;
+}
+
 }  // namespace
 
 PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
@@ -82,14 +111,12 @@ bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) 
     if (!(p.y() >= bounds_.top() && p.y() <= bounds_.bottom())) {
         return false;  // no edge spans the point's height
     }
-    thread_local std::vector<std::size_t> candidates;
-    edgesNear(QRectF(QPointF(bounds_.left(), p.y()), QPointF(bounds_.right(), p.y())), candidates);
     // The crossing test of pointInPolygon, edge by edge: an edge the
-    // horizontal ray can cross spans the point's height, so it lies in the
-    // point's row of buckets.
+    // horizontal ray can cross spans the point's height, so it is listed in
+    // the point's row, once. The parity does not depend on the order.
     bool inside = false;
     const double x = p.x(), y = p.y();
-    for (std::size_t k : candidates) {
+    for (std::size_t k : rowEdges_[static_cast<std::size_t>(row(y))]) {
         const QPointF from = polygon[k];
         const QPointF to = polygon[(k + 1) % n];
         const double xi = to.x(), yi = to.y();
@@ -120,15 +147,12 @@ bool PolygonEdgeIndex::keepsDistance(const std::vector<QPointF>& polygon, QPoint
     if (!(margin > 0)) {
         return true;
     }
-    thread_local std::vector<std::size_t> candidates;
+    // An edge seen twice gives the same answer twice: no need to sort the
+    // candidates into a set first.
     const double reach = margin + 1e-9;
-    edgesNear(QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach), candidates);
-    for (std::size_t k : candidates) {
-        if (distancePointToSegment(p, polygon[k], polygon[(k + 1) % n]) < margin) {
-            return false;
-        }
-    }
-    return true;
+    return everyEdgeNear(
+        QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach),
+        [&](std::size_t k) { return !isNearerThan(p, polygon[k], polygon[(k + 1) % n], margin); });
 }
 
 }  // namespace quarv
