@@ -409,8 +409,14 @@ std::vector<Segment> splitSegmentsAtIntersections(const std::vector<QPointF>& in
             }
         }
     }
+    std::size_t pieceCount = n;
+    for (const std::vector<SplitPoint>& s : splits) {
+        pieceCount += s.size();
+    }
+    segments.reserve(pieceCount);
+    std::vector<SplitPoint> along;
     for (std::size_t i = 0; i < n; ++i) {
-        std::vector<SplitPoint> along{{0, points[i]}};
+        along.assign(1, {0, points[i]});
         along.insert(along.end(), splits[i].begin(), splits[i].end());
         along.push_back({1, points[(i + 1) % n]});
         std::stable_sort(along.begin(), along.end(),

@@ -55,20 +55,45 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
     rows_ = side;
     cellWidth_ = std::max(bounds_.width() / columns_, 1e-9);
     cellHeight_ = std::max(bounds_.height() / rows_, 1e-9);
-    buckets_.resize(static_cast<std::size_t>(columns_) * rows_);
-    rowEdges_.resize(static_cast<std::size_t>(rows_));
-    for (std::size_t i = 0; i < n; ++i) {
-        const QPointF a = polygon[i];
-        const QPointF b = polygon[(i + 1) % n];
-        const int c0 = column(std::min(a.x(), b.x())), c1 = column(std::max(a.x(), b.x()));
-        const int r0 = row(std::min(a.y(), b.y())), r1 = row(std::max(a.y(), b.y()));
-        for (int r = r0; r <= r1; ++r) {
-            rowEdges_[static_cast<std::size_t>(r)].push_back(i);
-            for (int c = c0; c <= c1; ++c) {
-                buckets_[static_cast<std::size_t>(r) * columns_ + c].push_back(i);
+    const std::size_t cells = static_cast<std::size_t>(columns_) * rows_;
+    // Two passes over the edges: count each bucket's and row's edges, then
+    // place them.
+    auto forEachPlace = [&](auto&& place) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF a = polygon[i];
+            const QPointF b = polygon[(i + 1) % n];
+            const int c0 = column(std::min(a.x(), b.x())), c1 = column(std::max(a.x(), b.x()));
+            const int r0 = row(std::min(a.y(), b.y())), r1 = row(std::max(a.y(), b.y()));
+            for (int r = r0; r <= r1; ++r) {
+                place(i, static_cast<std::size_t>(r), static_cast<std::size_t>(r) * columns_ + c0,
+                      static_cast<std::size_t>(c1 - c0 + 1));
             }
         }
+    };
+    bucketStart_.assign(cells + 1, 0);
+    rowStart_.assign(static_cast<std::size_t>(rows_) + 1, 0);
+    forEachPlace([&](std::size_t, std::size_t r, std::size_t firstCell, std::size_t count) {
+        ++rowStart_[r + 1];
+        for (std::size_t c = 0; c < count; ++c) {
+            ++bucketStart_[firstCell + c + 1];
+        }
+    });
+    for (std::size_t b = 0; b < cells; ++b) {
+        bucketStart_[b + 1] += bucketStart_[b];
     }
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows_); ++r) {
+        rowStart_[r + 1] += rowStart_[r];
+    }
+    bucketEdges_.resize(bucketStart_[cells]);
+    rowEdges_.resize(rowStart_[static_cast<std::size_t>(rows_)]);
+    std::vector<std::size_t> bucketFill(bucketStart_.begin(), bucketStart_.end() - 1);
+    std::vector<std::size_t> rowFill(rowStart_.begin(), rowStart_.end() - 1);
+    forEachPlace([&](std::size_t i, std::size_t r, std::size_t firstCell, std::size_t count) {
+        rowEdges_[rowFill[r]++] = i;
+        for (std::size_t c = 0; c < count; ++c) {
+            bucketEdges_[bucketFill[firstCell + c]++] = i;
+        }
+    });
 }
 
 int PolygonEdgeIndex::column(double x) const {
@@ -83,7 +108,7 @@ int PolygonEdgeIndex::row(double y) const {
 
 void PolygonEdgeIndex::edgesNear(const QRectF& box, std::vector<std::size_t>& out) const {
     out.clear();
-    if (buckets_.empty()) {
+    if (bucketStart_.empty()) {
         for (std::size_t i = 0; i < edgeCount_; ++i) {
             out.push_back(i);
         }
@@ -93,8 +118,9 @@ void PolygonEdgeIndex::edgesNear(const QRectF& box, std::vector<std::size_t>& ou
     const int r0 = row(box.top()), r1 = row(box.bottom());
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            const auto& bucket = buckets_[static_cast<std::size_t>(r) * columns_ + c];
-            out.insert(out.end(), bucket.begin(), bucket.end());
+            const std::size_t cell = static_cast<std::size_t>(r) * columns_ + c;
+            out.insert(out.end(), bucketEdges_.begin() + bucketStart_[cell],
+                       bucketEdges_.begin() + bucketStart_[cell + 1]);
         }
     }
     if (r0 != r1 || c0 != c1) {
@@ -105,7 +131,7 @@ void PolygonEdgeIndex::edgesNear(const QRectF& box, std::vector<std::size_t>& ou
 
 bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) const {
     const std::size_t n = polygon.size();
-    if (n < 3 || n != edgeCount_ || buckets_.empty() || !isFinitePoint(p)) {
+    if (n < 3 || n != edgeCount_ || bucketStart_.empty() || !isFinitePoint(p)) {
         return pointInPolygon(polygon, p);
     }
     if (!(p.y() >= bounds_.top() && p.y() <= bounds_.bottom())) {
@@ -116,7 +142,9 @@ bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) 
     // the point's row, once. The parity does not depend on the order.
     bool inside = false;
     const double x = p.x(), y = p.y();
-    for (std::size_t k : rowEdges_[static_cast<std::size_t>(row(y))]) {
+    const auto r = static_cast<std::size_t>(row(y));
+    for (std::size_t j = rowStart_[r]; j < rowStart_[r + 1]; ++j) {
+        const std::size_t k = rowEdges_[j];
         const QPointF from = polygon[k];
         const QPointF to = polygon[(k + 1) % n];
         const double xi = to.x(), yi = to.y();
@@ -134,7 +162,7 @@ bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) 
 bool PolygonEdgeIndex::keepsDistance(const std::vector<QPointF>& polygon, QPointF p,
                                      double margin) const {
     const std::size_t n = polygon.size();
-    if (n != edgeCount_ || buckets_.empty() || !isFinitePoint(p) || !std::isfinite(margin)) {
+    if (n != edgeCount_ || bucketStart_.empty() || !isFinitePoint(p) || !std::isfinite(margin)) {
         // No lookup for odd input: the plain test over every edge, where a
         // distance that is no number never keeps the margin.
         for (std::size_t i = 0; i < n; ++i) {
