@@ -37,12 +37,29 @@ QPointF lerp(QPointF a, QPointF b, double t) {
     return a + (b - a) * t;
 }
 
+bool isFinitePoint(QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// pointInPolygonOrOnEdge, looking only at the edges near the point.
+bool isInsideOrOnEdge(const std::vector<QPointF>& polygon, const PolygonEdgeIndex& index,
+                      QPointF p) {
+    if (!isFinitePoint(p)) {
+        return pointInPolygonOrOnEdge(polygon, p);
+    }
+    // keepsDistance fails on an edge nearer than its margin; the margin just
+    // above 0.001 makes that "within 0.001", the on-edge tolerance.
+    static const double kOnEdgeMargin = std::nextafter(0.001, 1.0);
+    return index.contains(polygon, p) || !index.keepsDistance(polygon, p, kOnEdgeMargin);
+}
+
 // The fraction of `points` inside or on the edge of `polygon`.
 double fractionInsideOrOnEdge(const std::vector<QPointF>& points,
                               const std::vector<QPointF>& polygon) {
+    const PolygonEdgeIndex index(polygon);
     std::size_t count = 0;
     for (const QPointF& p : points) {
-        if (pointInPolygonOrOnEdge(polygon, p)) {
+        if (isInsideOrOnEdge(polygon, index, p)) {
             ++count;
         }
     }
@@ -336,10 +353,11 @@ std::vector<std::vector<QPointF>> cleanContourSelfIntersectionLoops(
         return {};
     }
     const std::vector<Segment> segments = splitSegmentsAtIntersections(points);
+    const PolygonEdgeIndex sourceIndex(source);
     std::vector<Segment> kept;
     for (const Segment& s : segments) {
         if (s.length() >= minSegmentMm &&
-            pointInPolygon(source, (s.start + s.end) / 2) == keepInside) {
+            sourceIndex.contains(source, (s.start + s.end) / 2) == keepInside) {
             kept.push_back(s);
         }
     }
@@ -381,21 +399,53 @@ std::vector<Segment> splitSegmentsAtIntersections(const std::vector<QPointF>& in
         QPointF point;
     };
     std::vector<std::vector<SplitPoint>> splits(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const QPointF a1 = points[i], a2 = points[(i + 1) % n];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (j == (i + 1) % n || i == (j + 1) % n) {
-                continue;
+    auto testPair = [&](std::size_t i, std::size_t j) {
+        if (j == (i + 1) % n || i == (j + 1) % n) {
+            return;
+        }
+        const auto hit =
+            segmentIntersection(points[i], points[(i + 1) % n], points[j], points[(j + 1) % n]);
+        if (hit) {
+            splits[i].push_back({hit->t, hit->point});
+            splits[j].push_back({hit->u, hit->point});
+        }
+    };
+    if (!std::all_of(points.begin(), points.end(), isFinitePoint)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + 1; j < n; ++j) {
+                testPair(i, j);
             }
-            const auto hit = segmentIntersection(a1, a2, points[j], points[(j + 1) % n]);
-            if (hit) {
-                splits[i].push_back({hit->t, hit->point});
-                splits[j].push_back({hit->u, hit->point});
+        }
+    } else {
+        // Segments cross only where their boxes meet: each segment is tested
+        // against the edges near its box (grown by a margin far above
+        // rounding), in the same order as every pair in turn, so the split
+        // points come out in the same order too.
+        constexpr double kMargin = 1e-3;
+        const PolygonEdgeIndex index(points);
+        std::vector<std::size_t> near;
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF a = points[i], b = points[(i + 1) % n];
+            const QRectF box(
+                QPointF(std::min(a.x(), b.x()) - kMargin, std::min(a.y(), b.y()) - kMargin),
+                QPointF(std::max(a.x(), b.x()) + kMargin, std::max(a.y(), b.y()) + kMargin));
+            index.edgesNear(box, near);
+            std::sort(near.begin(), near.end());
+            for (std::size_t j : near) {
+                if (j > i) {
+                    testPair(i, j);
+                }
             }
         }
     }
+    std::size_t pieceCount = n;
+    for (const std::vector<SplitPoint>& s : splits) {
+        pieceCount += s.size();
+    }
+    segments.reserve(pieceCount);
+    std::vector<SplitPoint> along;
     for (std::size_t i = 0; i < n; ++i) {
-        std::vector<SplitPoint> along{{0, points[i]}};
+        along.assign(1, {0, points[i]});
         along.insert(along.end(), splits[i].begin(), splits[i].end());
         along.push_back({1, points[(i + 1) % n]});
         std::stable_sort(along.begin(), along.end(),

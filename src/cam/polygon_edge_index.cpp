@@ -12,6 +12,35 @@ bool isFinitePoint(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
+// distancePointToSegment(p, a, b) < margin, the same answer for every input.
+// The squared distance decides wherever it lies clear of the squared margin
+// (its rounding is far smaller than that band); only the rest pays for hypot.
+bool isNearerThan(QPointF p, QPointF a, QPointF b, double margin) {
+    if (!(margin >= 1e-100 && margin <= 1e100)) {
+        return distancePointToSegment(p, a, b) < margin;
+    }
+    // The offset from p's foot on the segment, as distancePointToSegment
+    // computes it.
+    double ex = p.x() - a.x(), ey = p.y() - a.y();
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double lengthSquared = dx * dx + dy * dy;
+    if (lengthSquared != 0) {
+        double t = ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / lengthSquared;
+        t = std::clamp(t, 0.0, 1.0);
+        ex = p.x() - (a.x() + t * dx);
+        ey = p.y() - (a.y() + t * dy);
+    }
+    const double squared = ex * ex + ey * ey;
+    const double marginSquared = margin * margin;
+    if (squared > marginSquared * (1 + 1e-6)) {
+        return false;
+    }
+    if (squared < marginSquared * (1 - 1e-6)) {
+        return true;
+    }
+    return std::hypot(ex, ey) < margin;
+}
+
 }  // namespace
 
 PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
@@ -26,20 +55,45 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
     rows_ = side;
     cellWidth_ = std::max(bounds_.width() / columns_, 1e-9);
     cellHeight_ = std::max(bounds_.height() / rows_, 1e-9);
-    buckets_.resize(static_cast<std::size_t>(columns_) * rows_);
-    rowEdges_.resize(static_cast<std::size_t>(rows_));
-    for (std::size_t i = 0; i < n; ++i) {
-        const QPointF a = polygon[i];
-        const QPointF b = polygon[(i + 1) % n];
-        const int c0 = column(std::min(a.x(), b.x())), c1 = column(std::max(a.x(), b.x()));
-        const int r0 = row(std::min(a.y(), b.y())), r1 = row(std::max(a.y(), b.y()));
-        for (int r = r0; r <= r1; ++r) {
-            rowEdges_[static_cast<std::size_t>(r)].push_back(i);
-            for (int c = c0; c <= c1; ++c) {
-                buckets_[static_cast<std::size_t>(r) * columns_ + c].push_back(i);
+    const std::size_t cells = static_cast<std::size_t>(columns_) * rows_;
+    // Two passes over the edges: count each bucket's and row's edges, then
+    // place them.
+    auto forEachPlace = [&](auto&& place) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF a = polygon[i];
+            const QPointF b = polygon[(i + 1) % n];
+            const int c0 = column(std::min(a.x(), b.x())), c1 = column(std::max(a.x(), b.x()));
+            const int r0 = row(std::min(a.y(), b.y())), r1 = row(std::max(a.y(), b.y()));
+            for (int r = r0; r <= r1; ++r) {
+                place(i, static_cast<std::size_t>(r), static_cast<std::size_t>(r) * columns_ + c0,
+                      static_cast<std::size_t>(c1 - c0 + 1));
             }
         }
+    };
+    bucketStart_.assign(cells + 1, 0);
+    rowStart_.assign(static_cast<std::size_t>(rows_) + 1, 0);
+    forEachPlace([&](std::size_t, std::size_t r, std::size_t firstCell, std::size_t count) {
+        ++rowStart_[r + 1];
+        for (std::size_t c = 0; c < count; ++c) {
+            ++bucketStart_[firstCell + c + 1];
+        }
+    });
+    for (std::size_t b = 0; b < cells; ++b) {
+        bucketStart_[b + 1] += bucketStart_[b];
     }
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows_); ++r) {
+        rowStart_[r + 1] += rowStart_[r];
+    }
+    bucketEdges_.resize(bucketStart_[cells]);
+    rowEdges_.resize(rowStart_[static_cast<std::size_t>(rows_)]);
+    std::vector<std::size_t> bucketFill(bucketStart_.begin(), bucketStart_.end() - 1);
+    std::vector<std::size_t> rowFill(rowStart_.begin(), rowStart_.end() - 1);
+    forEachPlace([&](std::size_t i, std::size_t r, std::size_t firstCell, std::size_t count) {
+        rowEdges_[rowFill[r]++] = i;
+        for (std::size_t c = 0; c < count; ++c) {
+            bucketEdges_[bucketFill[firstCell + c]++] = i;
+        }
+    });
 }
 
 int PolygonEdgeIndex::column(double x) const {
@@ -54,7 +108,7 @@ int PolygonEdgeIndex::row(double y) const {
 
 void PolygonEdgeIndex::edgesNear(const QRectF& box, std::vector<std::size_t>& out) const {
     out.clear();
-    if (buckets_.empty()) {
+    if (bucketStart_.empty()) {
         for (std::size_t i = 0; i < edgeCount_; ++i) {
             out.push_back(i);
         }
@@ -64,8 +118,9 @@ void PolygonEdgeIndex::edgesNear(const QRectF& box, std::vector<std::size_t>& ou
     const int r0 = row(box.top()), r1 = row(box.bottom());
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            const auto& bucket = buckets_[static_cast<std::size_t>(r) * columns_ + c];
-            out.insert(out.end(), bucket.begin(), bucket.end());
+            const std::size_t cell = static_cast<std::size_t>(r) * columns_ + c;
+            out.insert(out.end(), bucketEdges_.begin() + bucketStart_[cell],
+                       bucketEdges_.begin() + bucketStart_[cell + 1]);
         }
     }
     if (r0 != r1 || c0 != c1) {
@@ -76,20 +131,20 @@ void PolygonEdgeIndex::edgesNear(const QRectF& box, std::vector<std::size_t>& ou
 
 bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) const {
     const std::size_t n = polygon.size();
-    if (n < 3 || n != edgeCount_ || buckets_.empty() || !isFinitePoint(p)) {
+    if (n < 3 || n != edgeCount_ || bucketStart_.empty() || !isFinitePoint(p)) {
         return pointInPolygon(polygon, p);
     }
     if (!(p.y() >= bounds_.top() && p.y() <= bounds_.bottom())) {
         return false;  // no edge spans the point's height
     }
-    thread_local std::vector<std::size_t> candidates;
-    edgesNear(QRectF(QPointF(bounds_.left(), p.y()), QPointF(bounds_.right(), p.y())), candidates);
     // The crossing test of pointInPolygon, edge by edge: an edge the
-    // horizontal ray can cross spans the point's height, so it lies in the
-    // point's row of buckets.
+    // horizontal ray can cross spans the point's height, so it is listed in
+    // the point's row, once. The parity does not depend on the order.
     bool inside = false;
     const double x = p.x(), y = p.y();
-    for (std::size_t k : candidates) {
+    const auto r = static_cast<std::size_t>(row(y));
+    for (std::size_t j = rowStart_[r]; j < rowStart_[r + 1]; ++j) {
+        const std::size_t k = rowEdges_[j];
         const QPointF from = polygon[k];
         const QPointF to = polygon[(k + 1) % n];
         const double xi = to.x(), yi = to.y();
@@ -107,7 +162,7 @@ bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) 
 bool PolygonEdgeIndex::keepsDistance(const std::vector<QPointF>& polygon, QPointF p,
                                      double margin) const {
     const std::size_t n = polygon.size();
-    if (n != edgeCount_ || buckets_.empty() || !isFinitePoint(p) || !std::isfinite(margin)) {
+    if (n != edgeCount_ || bucketStart_.empty() || !isFinitePoint(p) || !std::isfinite(margin)) {
         // No lookup for odd input: the plain test over every edge, where a
         // distance that is no number never keeps the margin.
         for (std::size_t i = 0; i < n; ++i) {
@@ -120,15 +175,12 @@ bool PolygonEdgeIndex::keepsDistance(const std::vector<QPointF>& polygon, QPoint
     if (!(margin > 0)) {
         return true;
     }
-    thread_local std::vector<std::size_t> candidates;
+    // An edge seen twice gives the same answer twice: no need to sort the
+    // candidates into a set first.
     const double reach = margin + 1e-9;
-    edgesNear(QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach), candidates);
-    for (std::size_t k : candidates) {
-        if (distancePointToSegment(p, polygon[k], polygon[(k + 1) % n]) < margin) {
-            return false;
-        }
-    }
-    return true;
+    return everyEdgeNear(
+        QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach),
+        [&](std::size_t k) { return !isNearerThan(p, polygon[k], polygon[(k + 1) % n], margin); });
 }
 
 }  // namespace quarv

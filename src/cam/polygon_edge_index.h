@@ -26,7 +26,7 @@ class PolygonEdgeIndex {
     // false; returns whether every call returned true.
     template <typename Visit>
     bool everyEdgeNear(const QRectF& box, Visit&& visit) const {
-        if (buckets_.empty()) {
+        if (bucketStart_.empty()) {
             for (std::size_t i = 0; i < edgeCount_; ++i) {
                 if (!visit(i)) {
                     return false;
@@ -38,8 +38,9 @@ class PolygonEdgeIndex {
         const int r0 = row(box.top()), r1 = row(box.bottom());
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
-                for (std::size_t i : buckets_[static_cast<std::size_t>(r) * columns_ + c]) {
-                    if (!visit(i)) {
+                const std::size_t cell = static_cast<std::size_t>(r) * columns_ + c;
+                for (std::size_t k = bucketStart_[cell]; k < bucketStart_[cell + 1]; ++k) {
+                    if (!visit(bucketEdges_[k])) {
                         return false;
                     }
                 }
@@ -62,8 +63,13 @@ class PolygonEdgeIndex {
     int rows_ = 0;
     double cellWidth_ = 1;
     double cellHeight_ = 1;
-    std::vector<std::vector<std::size_t>> buckets_;
-    std::vector<std::vector<std::size_t>> rowEdges_;  // each edge once per row it spans
+    // Bucket b lists bucketEdges_[bucketStart_[b] .. bucketStart_[b + 1]),
+    // edges in increasing order; rows likewise, each edge once per row it
+    // spans. Flat lists: an index is built for every polygon clipped against.
+    std::vector<std::size_t> bucketStart_;
+    std::vector<std::size_t> bucketEdges_;
+    std::vector<std::size_t> rowStart_;
+    std::vector<std::size_t> rowEdges_;
 };
 
 }  // namespace quarv

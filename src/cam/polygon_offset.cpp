@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cam/contour_ops.h"
+#include "cam/polygon_edge_index.h"
 #include "cam/toolpath_contours.h"
 #include "utils/geo_utils.h"
 
@@ -28,6 +29,8 @@ std::vector<QPointF> offsetPolygon(const std::vector<QPointF>& polygon, double d
     const double c = signedArea(polygon) >= 0 ? -1 : 1;
     const double d = distance >= 0 ? 1 : -1;
     const double k = c * d;
+    // Each mitre is tested against the polygon: look only at nearby edges.
+    const PolygonEdgeIndex index(polygon);
     std::vector<QPointF> result;
     result.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -44,7 +47,7 @@ std::vector<QPointF> offsetPolygon(const std::vector<QPointF>& polygon, double d
         const QPointF p1 = vertex + k * b * QPointF(u1.y(), -u1.x());
         const QPointF p2 = vertex + k * b * QPointF(u2.y(), -u2.x());
         const std::optional<QPointF> mitre = lineIntersection({p1, u1}, {p2, u2});
-        if (mitre && pointInPolygon(polygon, *mitre) == (distance > 0)) {
+        if (mitre && index.contains(polygon, *mitre) == (distance > 0)) {
             result.push_back(*mitre);
         } else {
             result.push_back(p1);

@@ -56,20 +56,15 @@ std::vector<PolylineContour> pathToPolylines(const Path2D& path, double step) {
     if (!(step > 0)) {
         return result;
     }
-    for (const ContourMeasure& m : path.measure()) {
-        const double length = m.length();
+    // Sampled in one walk per contour: measuring first would store every
+    // flattened piece of every curve only to read it once, in order.
+    for (const PathContour& c : path.contours()) {
+        PolylineContour contour;
+        contour.closed = c.closed;
         // A contour reaching infinity (or NaN) cannot be sampled; skipping it
         // keeps a damaged shape from hanging every caller.
-        if (length == 0 || !std::isfinite(length)) {
-            continue;
-        }
-        PolylineContour contour;
-        contour.closed = m.isClosed();
-        for (double d = 0; d <= length; d += step) {
-            contour.points.push_back(m.pointAt(d));
-        }
+        sampleContourByLength(c, step, contour.points);
         if (!contour.points.empty()) {
-            contour.points.push_back(m.pointAt(length));
             result.push_back(std::move(contour));
         }
     }

@@ -100,6 +100,49 @@ void appendArcAsCubics(const PathSegment& s, Path2D& path, const QTransform& t) 
     }
 }
 
+// Calls visit(start, end, arc, length) for the pieces a contour is measured
+// by, in order: the chords of each flattened curve, each line and arc
+// (`arc` points at the arc's segment, nullptr for a straight piece), and the
+// line that closes a closed contour.
+template <typename Visit>
+void forEachMeasurePiece(const PathContour& contour, Visit&& visit) {
+    for (const PathSegment& segment : contour.segments) {
+        switch (segment.kind) {
+            case PathSegment::Kind::quad:
+            case PathSegment::Kind::cubic: {
+                const int n = subdivisions(segment, kMeasureTolerance);
+                QPointF previous = segment.start;
+                for (int i = 1; i <= n; ++i) {
+                    const QPointF next =
+                        i < n ? segment.pointAt(static_cast<double>(i) / n) : segment.end;
+                    visit(previous, next, nullptr, distance(previous, next));
+                    previous = next;
+                }
+                break;
+            }
+            case PathSegment::Kind::line:
+                visit(segment.start, segment.end, nullptr, distance(segment.start, segment.end));
+                break;
+            case PathSegment::Kind::arc:
+                visit(segment.start, segment.end, &segment, segment.length());
+                break;
+        }
+    }
+    if (contour.closed && distance(contour.end(), contour.start) > 0) {
+        visit(contour.end(), contour.start, nullptr, distance(contour.end(), contour.start));
+    }
+}
+
+// The point at distance d along a piece that starts at `startDistance`.
+QPointF pointOnPiece(QPointF start, QPointF end, const PathSegment* arc, double startDistance,
+                     double length, double d) {
+    if (length <= 0) {
+        return end;
+    }
+    const double t = (d - startDistance) / length;
+    return arc != nullptr ? arc->pointAt(t) : lerp(start, end, t);
+}
+
 }  // namespace
 
 double PathSegment::length() const {
@@ -148,31 +191,16 @@ QPointF PathSegment::pointAt(double t) const {
 }
 
 ContourMeasure::ContourMeasure(const PathContour& contour) : closed_(contour.closed) {
-    auto addPiece = [this](const PathSegment& segment) {
-        Piece piece{segment, length_, segment.length()};
-        length_ += piece.length;
-        pieces_.push_back(piece);
-    };
-    for (const PathSegment& segment : contour.segments) {
-        if (segment.kind == PathSegment::Kind::quad || segment.kind == PathSegment::Kind::cubic) {
-            std::vector<QPointF> points{segment.start};
-            appendFlattened(segment, kMeasureTolerance, points);
-            for (std::size_t i = 1; i < points.size(); ++i) {
-                PathSegment line;
-                line.start = points[i - 1];
-                line.end = points[i];
-                addPiece(line);
-            }
-        } else {
-            addPiece(segment);
-        }
-    }
-    if (contour.closed && distance(contour.end(), contour.start) > 0) {
-        PathSegment line;
-        line.start = contour.end();
-        line.end = contour.start;
-        addPiece(line);
-    }
+    forEachMeasurePiece(contour,
+                        [this](QPointF start, QPointF end, const PathSegment* arc, double length) {
+                            Piece piece{start, end, length_, length, -1};
+                            if (arc != nullptr) {
+                                piece.arc = static_cast<int>(arcs_.size());
+                                arcs_.push_back(*arc);
+                            }
+                            length_ += piece.length;
+                            pieces_.push_back(piece);
+                        });
 }
 
 std::size_t ContourMeasure::pieceAt(double d) const {
@@ -191,16 +219,14 @@ QPointF ContourMeasure::pointAt(double d) const {
         return QPointF();
     }
     if (d <= 0) {
-        return pieces_.front().segment.start;
+        return pieces_.front().start;
     }
     if (d >= length_) {
-        return pieces_.back().segment.end;
+        return pieces_.back().end;
     }
     const Piece& piece = pieces_[pieceAt(d)];
-    if (piece.length <= 0) {
-        return piece.segment.end;
-    }
-    return piece.segment.pointAt((d - piece.startDistance) / piece.length);
+    return pointOnPiece(piece.start, piece.end, piece.arc < 0 ? nullptr : &arcs_[piece.arc],
+                        piece.startDistance, piece.length, d);
 }
 
 QPointF ContourMeasure::tangentAt(double d) const {
@@ -210,16 +236,63 @@ QPointF ContourMeasure::tangentAt(double d) const {
     d = std::clamp(d, 0.0, length_);
     const Piece& piece = pieces_[pieceAt(d)];
     QPointF direction;
-    if (piece.segment.kind == PathSegment::Kind::arc) {
+    if (piece.arc >= 0) {
+        const PathSegment& arc = arcs_[piece.arc];
         const double t = piece.length > 0 ? (d - piece.startDistance) / piece.length : 0;
-        const double angle = piece.segment.startAngle + piece.segment.sweepAngle * t;
-        const double sign = piece.segment.sweepAngle >= 0 ? 1 : -1;
+        const double angle = arc.startAngle + arc.sweepAngle * t;
+        const double sign = arc.sweepAngle >= 0 ? 1 : -1;
         direction = QPointF(-std::sin(angle), std::cos(angle)) * sign;
     } else {
-        direction = piece.segment.end - piece.segment.start;
+        direction = piece.end - piece.start;
     }
     const double len = std::hypot(direction.x(), direction.y());
     return len > 0 ? direction / len : QPointF(1, 0);
+}
+
+double sampleContourByLength(const PathContour& contour, double step, std::vector<QPointF>& out) {
+    // The walk visits the pieces in the measure's order and, for each
+    // distance, the first piece whose end reaches it: the piece
+    // ContourMeasure::pieceAt finds.
+    const std::size_t first = out.size();
+    double length = 0;
+    double d = 0;
+    bool started = false;
+    QPointF lastEnd;
+    // The one distance that may equal the final length while lying in a
+    // piece followed only by pieces without length: there the measure gives
+    // the contour's end instead.
+    std::size_t lastSample = 0;
+    double lastSampleDistance = -1;
+    forEachMeasurePiece(
+        contour, [&](QPointF start, QPointF end, const PathSegment* arc, double pieceLength) {
+            const double startDistance = length;
+            length += pieceLength;
+            lastEnd = end;
+            if (!started) {
+                out.push_back(start);  // distance 0
+                started = true;
+                d += step;
+            }
+            const double pieceEnd = startDistance + pieceLength;
+            if (!std::isfinite(pieceEnd)) {
+                return;  // the whole contour is dropped below
+            }
+            while (d <= pieceEnd) {
+                lastSample = out.size();
+                lastSampleDistance = d;
+                out.push_back(pointOnPiece(start, end, arc, startDistance, pieceLength, d));
+                d += step;
+            }
+        });
+    if (length == 0 || !std::isfinite(length)) {
+        out.resize(first);
+        return length;
+    }
+    if (lastSampleDistance >= length) {
+        out[lastSample] = lastEnd;
+    }
+    out.push_back(lastEnd);
+    return length;
 }
 
 PathContour& Path2D::currentContour() {

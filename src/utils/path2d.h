@@ -51,17 +51,31 @@ class ContourMeasure {
     QPointF tangentAt(double distance) const;
 
   private:
+    // A straight piece (a line, or a chord of a flattened curve) or an arc,
+    // which then refers to its segment in arcs_. Kept small: long curved
+    // contours measure into tens of thousands of pieces.
     struct Piece {
-        PathSegment segment;
+        QPointF start;
+        QPointF end;
         double startDistance = 0;
         double length = 0;
+        int arc = -1;
     };
     std::size_t pieceAt(double distance) const;
 
     std::vector<Piece> pieces_;
+    std::vector<PathSegment> arcs_;
     double length_ = 0;
     bool closed_ = false;
 };
+
+// The points of a contour every `step` along its length from 0 up to the
+// length, then the point at the length itself: exactly what
+// ContourMeasure::pointAt gives at those distances, found in one walk along
+// the contour without building the measure. Appends to `out` and returns the
+// contour's length; `step` must be positive. Nothing is appended for a
+// contour whose length is 0 or not finite.
+double sampleContourByLength(const PathContour& contour, double step, std::vector<QPointF>& out);
 
 // The program's 2D path: contours of lines, quadratic and cubic curves and
 // exact circular arcs, each with its own closed flag. It measures, transforms

@@ -6,6 +6,7 @@
 
 #include "cam/contour_ops.h"
 #include "fake_shapes.h"
+#include "utils/math.h"
 
 namespace quarv {
 namespace {
@@ -144,6 +145,29 @@ TEST(SelfIntersectionCleanup, CrossedOutlineKeepsThePiecesOnTheWantedSide) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_NEAR(std::abs(signedArea(kept[0])), 43.2, 1e-9);
     EXPECT_EQ(cleanContourSelfIntersections(bowTie, right, true), kept[0]);
+}
+
+TEST(SelfIntersectionCleanup, EveryCrossingOfAStarPolygonSplitsBothEdges) {
+    // The star {n/k} joins every k-th of n points on a circle: each edge
+    // crosses 2 (k - 1) others, so it falls into 2k - 1 pieces.
+    struct Case {
+        int n;
+        int k;
+    };
+    for (const Case c : {Case{7, 2}, Case{7, 3}, Case{17, 5}, Case{31, 4}}) {
+        Points star;
+        for (int i = 0; i < c.n; ++i) {
+            const double a = 2 * kPi * ((i * c.k) % c.n) / c.n;
+            star.push_back({40 + 30 * std::cos(a), 40 + 30 * std::sin(a)});
+        }
+        const auto segments = splitSegmentsAtIntersections(star);
+        EXPECT_EQ(segments.size(), static_cast<std::size_t>(c.n * (2 * c.k - 1)))
+            << c.n << "/" << c.k;
+        // The pieces follow the outline end to end.
+        for (std::size_t i = 1; i < segments.size(); ++i) {
+            EXPECT_EQ(segments[i].start, segments[i - 1].end) << i;
+        }
+    }
 }
 
 TEST(SelfIntersectionCleanup, OffsetOfOnlyTinySegmentsGivesNoLoop) {

@@ -58,6 +58,36 @@ TEST(PolygonEdgeIndex, AnswersExactlyAsThePlainTestsOverEveryEdge) {
     }
 }
 
+TEST(PolygonEdgeIndex, KeepsDistanceDecidesExactlyAtTheMargin) {
+    // Points a hair either side of the margin from slanted edges, where a
+    // shortcut on squared distances could disagree with the plain test.
+    const Points polygon = star(7, 30, 11);
+    const PolygonEdgeIndex index(polygon);
+    const std::size_t n = polygon.size();
+    for (double margin : {0.001, 0.2375, 1.5875, 3.0}) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF a = polygon[i], b = polygon[(i + 1) % n];
+            const QPointF mid = (a + b) / 2;
+            const QPointF d = b - a;
+            const QPointF normal = QPointF(-d.y(), d.x()) / std::hypot(d.x(), d.y());
+            for (double side : {-1.0, 1.0}) {
+                for (double factor :
+                     {1 - 2e-6, 1 - 1e-6, 1 - 1e-12, 1.0, 1 + 1e-12, 1 + 1e-6, 1 + 2e-6}) {
+                    const double offset = margin * factor;
+                    const QPointF p = mid + normal * (side * offset);
+                    bool plain = true;
+                    for (std::size_t e = 0; e < n; ++e) {
+                        plain = plain && distancePointToSegment(p, polygon[e],
+                                                                polygon[(e + 1) % n]) >= margin;
+                    }
+                    ASSERT_EQ(index.keepsDistance(polygon, p, margin), plain)
+                        << "edge " << i << " margin " << margin << " factor " << factor;
+                }
+            }
+        }
+    }
+}
+
 TEST(PolygonEdgeIndex, PointsThatAreNoNumbersNeverKeepTheirDistance) {
     const Points square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     const PolygonEdgeIndex index(square);

@@ -135,6 +135,87 @@ TEST(GeoUtils, PathToPolylinesFollowsArcsAndSkipsEmptyContours) {
     EXPECT_TRUE(pathToPolylines(Path2D(), 1).empty());
 }
 
+// The sampling by measure: ContourMeasure::pointAt every `step` from 0 up to
+// the length, then at the length.
+std::vector<PolylineContour> samplesByMeasure(const Path2D& path, double step) {
+    std::vector<PolylineContour> result;
+    for (const ContourMeasure& m : path.measure()) {
+        const double length = m.length();
+        if (length == 0 || !std::isfinite(length)) {
+            continue;
+        }
+        PolylineContour contour;
+        contour.closed = m.isClosed();
+        for (double d = 0; d <= length; d += step) {
+            contour.points.push_back(m.pointAt(d));
+        }
+        contour.points.push_back(m.pointAt(length));
+        result.push_back(std::move(contour));
+    }
+    return result;
+}
+
+TEST(GeoUtils, PathToPolylinesGivesExactlyTheMeasuredPointsOnCurvedPaths) {
+    Path2D wave;  // closed cubics, long enough for thousands of pieces
+    wave.moveTo(QPointF(0, 0));
+    for (int i = 0; i < 40; ++i) {
+        const double x = 5.0 * i;
+        wave.cubicTo(QPointF(x + 1.7, i % 2 ? 3.1 : -3.1), QPointF(x + 3.3, i % 2 ? -2.9 : 2.9),
+                     QPointF(x + 5, 0.37 * i));
+    }
+    wave.close();
+
+    Path2D mixed;  // quads, an arc reached across a gap, a zero-length tail
+    mixed.moveTo(QPointF(0.1, 0.3));
+    mixed.quadTo(QPointF(4.7, 9.1), QPointF(8.3, 0.7));
+    mixed.arcTo(QPointF(15, 2), 4.2, kPi, -2.5);
+    mixed.quadTo(QPointF(20, -6), QPointF(25.3, 1.9));
+    mixed.lineTo(QPointF(25.3, 1.9));
+    mixed.moveTo(QPointF(40, 40));
+    mixed.arcToPoint(QPointF(52.5, 41.25), 7, true, false);
+    mixed.lineTo(QPointF(40, 40));
+
+    Path2D shapes;  // arcs and lines only, closed
+    shapes.addRoundedRect(QRectF(-3.3, 1.1, 27.7, 13.9), 4.4);
+    shapes.addCircle(QPointF(60, 7), 12.5);
+
+    // A sample landing exactly on the length inside the last piece with
+    // length, followed by one without: the contour's end is taken there.
+    Path2D exactEnd;
+    exactEnd.moveTo(QPointF(0.1, 0.3));
+    exactEnd.lineTo(QPointF(0.7, 1.1));
+    exactEnd.lineTo(QPointF(0.7, 1.1));
+    const double exactStep = ContourMeasure(exactEnd.contours()[0]).length() / 4;
+
+    struct Case {
+        const char* name;
+        const Path2D& path;
+        double step;
+    };
+    const Case cases[] = {{"wave", wave, 0.6},
+                          {"wave fine", wave, 0.05},
+                          {"mixed", mixed, 0.25},
+                          {"mixed coarse", mixed, 7},
+                          {"shapes", shapes, 0.4},
+                          {"exact end", exactEnd, exactStep},
+                          {"exact end coarse", exactEnd, exactStep * 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = samplesByMeasure(c.path, c.step);
+        const auto actual = pathToPolylines(c.path, c.step);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(actual[k].closed, expected[k].closed);
+            ASSERT_EQ(actual[k].points.size(), expected[k].points.size()) << k;
+            for (std::size_t i = 0; i < expected[k].points.size(); ++i) {
+                // Bit for bit, not merely close.
+                EXPECT_EQ(actual[k].points[i].x(), expected[k].points[i].x()) << k << " " << i;
+                EXPECT_EQ(actual[k].points[i].y(), expected[k].points[i].y()) << k << " " << i;
+            }
+        }
+    }
+}
+
 TEST(GeoUtils, PolylinesToPathKeepsClosedFlagsAndSkipsEmptyContours) {
     const std::vector<PolylineContour> contours{
         {{QPointF(0, 0), QPointF(4, 0), QPointF(4, 3)}, true},
