@@ -76,12 +76,11 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       }),
       ownFileDialogs_(fileDialogs ? nullptr : std::make_unique<QtFileDialogs>(this)),
       fileDialogs_(fileDialogs ? *fileDialogs : *ownFileDialogs_),
-      ownFlowDialogs_(flowDialogs ? nullptr
-                                  : std::make_unique<QtFlowDialogs>(
-                                        this,
-                                        [this](const QString& french, const QString& english) {
-                                            return tr(french, english);
-                                        })),
+      ownFlowDialogs_(
+          flowDialogs ? nullptr
+                      : std::make_unique<QtFlowDialogs>(
+                            this, [this](const QString& french,
+                                         const QString& english) { return tr(french, english); })),
       flowDialogs_(flowDialogs ? *flowDialogs : *ownFlowDialogs_),
       projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
       gcodeExport_(

@@ -39,9 +39,7 @@ struct MainRoad : ::testing::Test {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    std::string snapshot() {
-        return encodeHistorySnapshot(page->controller(), page->pageValues());
-    }
+    std::string snapshot() { return encodeHistorySnapshot(page->controller(), page->pageValues()); }
 };
 
 TEST_F(MainRoad, AddedShapesExportAsTheExportersProgram) {
@@ -63,7 +61,8 @@ TEST_F(MainRoad, AddedShapesExportAsTheExportersProgram) {
     const ShapeList ordered = page->orderedShapesForExecution();
     const std::string expected = reference.exportProgram(ordered, ordered, c.gcodeOriginMm());
     EXPECT_EQ(read(path("job.gcode")).toStdString(), expected);
-    EXPECT_NE(expected.find("; Shape " + c.shapes().front()->id().toStdString()), std::string::npos);
+    EXPECT_NE(expected.find("; Shape " + c.shapes().front()->id().toStdString()),
+              std::string::npos);
     EXPECT_EQ(page->snackBar()->currentMessage(),
               QStringLiteral("GCode exported: ") + path("job.gcode"));
 }
