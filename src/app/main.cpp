@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "page/editor_page.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/main_window.h"
 #include "utils/theme.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
     quarv::MainWindow window;
     quarv::installAppWindowCloseGuard(std::make_unique<quarv::QtWindowControl>(&window));
     quarv::initializeAppWindowCloseGuard();
+    // The page was made with the window, before the guard existed.
+    window.page()->registerCloseHandler();
     window.show();
     const int status = QApplication::exec();
     quarv::removeAppWindowCloseGuard();

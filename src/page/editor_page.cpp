@@ -108,10 +108,16 @@ EditorPage::~EditorPage() {
     controller_.removeListener(listenerHandle_);
 }
 
-void EditorPage::startUp() {
-    closeHandler_ = std::make_shared<const std::function<void()>>(
-        [this] { projectFlows_.handleAppWindowCloseRequest(); });
+void EditorPage::registerCloseHandler() {
+    if (!closeHandler_) {
+        closeHandler_ = std::make_shared<const std::function<void()>>(
+            [this] { projectFlows_.handleAppWindowCloseRequest(); });
+    }
     registerAppWindowCloseHandler(closeHandler_);
+}
+
+void EditorPage::startUp() {
+    registerCloseHandler();
     controller_.enablePlateaus();
     listenerHandle_ = controller_.addListener([this] { onControllerChanged(); });
     toolLibrary_.ensureDefaultToolPresets();

@@ -94,6 +94,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     bool onKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
 
     ProjectFileFlows& projectFlows() { return projectFlows_; }
+    // Hands the window's close requests to the close flow; the start-up does
+    // it, and the application again once the window's guard is installed.
+    void registerCloseHandler();
     GcodeExportFlow& gcodeExport() { return gcodeExport_; }
 
     // Whether Control (or Meta) is held; tests may force it.

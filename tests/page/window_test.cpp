@@ -26,9 +26,8 @@ TEST(Window, StartsOnPlateauOneAndGuardsClosing) {
     window.setCentralWidget(page);
     installAppWindowCloseGuard(std::make_unique<QtWindowControl>(&window));
     initializeAppWindowCloseGuard();
-    // The page registered itself before the guard existed: register again.
-    registerAppWindowCloseHandler(std::make_shared<const std::function<void()>>(
-        [page] { page->projectFlows().handleAppWindowCloseRequest(); }));
+    // The page was made before the guard existed, as in the application.
+    page->registerCloseHandler();
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quarv"));
     ASSERT_TRUE(page->controller().activePlateauId);
