@@ -36,14 +36,12 @@ TEST(Window, StartsOnPlateauOneAndGuardsClosing) {
     // Cancel keeps the window; the next request asks again.
     questions.closeAnswer = ProjectCloseAction::cancel;
     window.close();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return questions.closeAskedUnsaved.size() == 1; }));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(questions.closeAskedUnsaved.size(), 1u);
     questions.closeAnswer = ProjectCloseAction::discard;
     window.close();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
     EXPECT_EQ(questions.closeAskedUnsaved.size(), 2u);
-    EXPECT_FALSE(window.isVisible());
     removeAppWindowCloseGuard();
 }
 
@@ -53,8 +51,7 @@ TEST(Window, WithoutAHandlerTheWindowClosesAtOnce) {
     initializeAppWindowCloseGuard();
     window.show();
     window.close();
-    QTest::qWait(20);
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
     removeAppWindowCloseGuard();
 }
 
