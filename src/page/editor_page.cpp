@@ -104,6 +104,9 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
 }
 
 EditorPage::~EditorPage() {
+    // The canvas outlives the page's members by a moment: it must not call
+    // back into them.
+    canvasWidget_->setHandler(nullptr);
     unregisterAppWindowCloseHandler(closeHandler_);
     controller_.removeListener(listenerHandle_);
 }

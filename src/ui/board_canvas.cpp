@@ -62,6 +62,7 @@ CanvasPointerEvent BoardCanvas::pointerEvent(QMouseEvent* event) const {
 }
 
 void BoardCanvas::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
     if (handler_) {
         handler_->onPointerDown(pointerEvent(event));
     }
@@ -80,6 +81,7 @@ void BoardCanvas::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void BoardCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_ = event->buttons() != Qt::NoButton;
     if (handler_) {
         handler_->onPointerUp(pointerEvent(event));
     }
@@ -112,6 +114,16 @@ void BoardCanvas::keyPressEvent(QKeyEvent* event) {
 }
 
 bool BoardCanvas::event(QEvent* event) {
+    // A release that will never come (the grab or the focus went elsewhere
+    // in the middle of a drag) ends the gesture as a cancel.
+    const QEvent::Type type = event->type();
+    if (pressed_ &&
+        (type == QEvent::UngrabMouse || type == QEvent::FocusOut || type == QEvent::TouchCancel)) {
+        pressed_ = false;
+        if (handler_) {
+            handler_->onPointerCancel(CanvasPointerEvent{});
+        }
+    }
     if (event->type() == QEvent::Gesture && handler_) {
         auto* gestureEvent = static_cast<QGestureEvent*>(event);
         if (auto* pinch = static_cast<QPinchGesture*>(gestureEvent->gesture(Qt::PinchGesture))) {

@@ -73,6 +73,8 @@ class BoardCanvas : public QWidget {
     BoardPaintInput board_;
     std::optional<SelectionHandlesPainter> handles_;
     bool pinching_ = false;
+    // A button is down on the canvas: a lost grab or focus cancels the gesture.
+    bool pressed_ = false;
 };
 
 }  // namespace quarv

@@ -103,7 +103,7 @@ void BoardPainter::paint(QPainter& p, const QSizeF& size) const {
     if (in_.showGrid) {
         drawGrid(p, size);
     }
-    drawInactivePlateaus(p);
+    drawInactivePlateaus(p, size);
     drawWatermarks(p);
     if (in_.showSelectionZone) {
         drawSelectionZones(p);
@@ -173,23 +173,29 @@ void BoardPainter::drawGrid(QPainter& p, const QSizeF& size) const {
     const double x1 = std::ceil(visible.right() / s) * s;
     const double y0 = std::floor(visible.top() / s) * s;
     const double y1 = std::ceil(visible.bottom() / s) * s;
-    // A runaway line count (absurd view values) draws no grid.
-    if ((x1 - x0) / s > 20000 || (y1 - y0) / s > 20000) {
+    // Absurd view values (a runaway line count, or coordinates so large
+    // that adding a step changes nothing) draw no grid.
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1) ||
+        !(x0 + s > x0) || !(y0 + s > y0) || (x1 - x0) / s > 20000 || (y1 - y0) / s > 20000) {
         return;
     }
     const QPen major(argb(0xFFB9C0C9), px(1));
     const QPen minor(argb(0xFFCFD4DA), px(1));
-    for (double x = x0; x <= x1 + s * 1e-9; x += s) {
+    const int columns = static_cast<int>(std::lround((x1 - x0) / s));
+    const int rows = static_cast<int>(std::lround((y1 - y0) / s));
+    double x = x0;
+    for (int i = 0; i <= columns; ++i, x += s) {
         p.setPen(isMajorGridLine(x, s) ? major : minor);
         p.drawLine(QPointF(x, y0), QPointF(x, y1));
     }
-    for (double y = y0; y <= y1 + s * 1e-9; y += s) {
+    double y = y0;
+    for (int j = 0; j <= rows; ++j, y += s) {
         p.setPen(isMajorGridLine(y, s) ? major : minor);
         p.drawLine(QPointF(x0, y), QPointF(x1, y));
     }
 }
 
-void BoardPainter::drawInactivePlateaus(QPainter& p) const {
+void BoardPainter::drawInactivePlateaus(QPainter& p, const QSizeF& size) const {
     if (!in_.foamPlateaus) {
         return;
     }
@@ -206,7 +212,10 @@ void BoardPainter::drawInactivePlateaus(QPainter& p) const {
         // the layer down at 48 % opacity.
         const QRectF layerWorld = outline.boundingRect().adjusted(-px(4), -px(4), px(4), px(4));
         const QTransform toDevice = p.combinedTransform();
-        const QRect deviceRect = toDevice.mapRect(layerWorld).toAlignedRect();
+        // Only the part on the canvas is drawn into the layer.
+        const QRect deviceRect = toDevice.mapRect(layerWorld)
+                                     .toAlignedRect()
+                                     .intersected(QRect(QPoint(0, 0), size.toSize()));
         if (deviceRect.isEmpty() || deviceRect.width() > 16384 || deviceRect.height() > 16384) {
             p.restore();
             continue;

@@ -99,7 +99,7 @@ class BoardPainter {
 
     void drawWorkArea(QPainter& p) const;
     void drawGrid(QPainter& p, const QSizeF& size) const;
-    void drawInactivePlateaus(QPainter& p) const;
+    void drawInactivePlateaus(QPainter& p, const QSizeF& size) const;
     void drawWatermarks(QPainter& p) const;
     void drawSelectionZones(QPainter& p) const;
     void drawShapes(QPainter& p) const;

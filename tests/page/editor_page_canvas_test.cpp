@@ -5,6 +5,10 @@
 #include "shapes/rect_item.h"
 #include "ui/snack_bar.h"
 
+#include <QFocusEvent>
+#include <QPainter>
+#include <QTest>
+
 namespace quarv {
 namespace {
 
@@ -164,6 +168,33 @@ TEST_F(CanvasFixture, OriginPickSnapsToTheGrid) {
     release(QPointF(123.4, 55.6));
     EXPECT_EQ(controller().gcodeOriginMm(), QPointF(120, 60));
     EXPECT_FALSE(controller().settingGcodeOrigin);
+}
+
+}  // namespace
+}  // namespace quarv
+
+namespace quarv {
+namespace {
+
+TEST_F(CanvasFixture, LostFocusInTheMiddleOfADragEndsTheGesture) {
+    page->show();
+    QTest::mousePress(page->canvas(), Qt::LeftButton, Qt::NoModifier,
+                      px(QPointF(40, 60)).toPoint());
+    ASSERT_EQ(page->canvasState().dragMode, DragMode::move);
+    ASSERT_TRUE(page->history().transactionOpen());
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(page->canvas(), &focusOut);
+    EXPECT_EQ(page->canvasState().dragMode, DragMode::none);
+    EXPECT_FALSE(page->history().transactionOpen());
+}
+
+TEST_F(CanvasFixture, AbsurdViewValuesPaintWithoutHanging) {
+    controller().pan = QPointF(-1e18, 3e17);
+    controller().refresh();
+    QImage image(200, 100, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    BoardPainter(page->canvas()->board()).paint(painter, QSizeF(200, 100));
+    SUCCEED();
 }
 
 }  // namespace
