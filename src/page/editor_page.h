@@ -22,7 +22,7 @@
 #include "page/project_file_flows.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
-#include "ui/inspectors/inspector_inputs.h"
+#include "ui/side_panel/panel_inputs.h"
 
 namespace quarv {
 

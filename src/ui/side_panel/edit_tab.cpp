@@ -1,4 +1,4 @@
-#include "ui/inspectors/inspector_edit_tab.h"
+#include "ui/side_panel/edit_tab.h"
 
 #include <algorithm>
 #include <cmath>

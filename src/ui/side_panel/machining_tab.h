@@ -4,7 +4,7 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "ui/inspectors/inspector_builder.h"
+#include "ui/side_panel/panel_builder.h"
 
 namespace quarv {
 

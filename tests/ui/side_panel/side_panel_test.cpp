@@ -1,13 +1,13 @@
-#include "ui/inspectors/inspector_panel.h"
+#include "ui/side_panel/side_panel.h"
 
 #include <gtest/gtest.h>
 
 #include <QTabBar>
 #include <QTest>
 
-#include "ui/inspectors/inspector_canvas_tab.h"
-#include "ui/inspectors/inspector_machining_tab.h"
-#include "ui/inspectors/inspector_test_page.h"
+#include "ui/side_panel/canvas_tab.h"
+#include "ui/side_panel/machining_tab.h"
+#include "ui/side_panel/side_panel_test_page.h"
 
 namespace quarv {
 namespace {

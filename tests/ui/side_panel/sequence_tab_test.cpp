@@ -1,4 +1,4 @@
-#include "ui/inspectors/inspector_sequence_tab.h"
+#include "ui/side_panel/sequence_tab.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/watermark_item.h"
-#include "ui/inspectors/inspector_test_page.h"
+#include "ui/side_panel/side_panel_test_page.h"
 
 namespace quarv {
 namespace {

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "ui/inspectors/inspector_inputs.h"
+#include "ui/side_panel/panel_inputs.h"
 
 namespace quarv {
 

@@ -1,4 +1,4 @@
-#include "ui/inspectors/machining_edits.h"
+#include "ui/side_panel/machining_edits.h"
 
 #include <cmath>
 

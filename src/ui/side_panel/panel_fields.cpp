@@ -1,4 +1,4 @@
-#include "ui/inspectors/inspector_fields.h"
+#include "ui/side_panel/panel_fields.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "ui/inspectors/inspector_machining_tab.h"
+#include "ui/side_panel/machining_tab.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
-#include "ui/inspectors/inspector_test_page.h"
-#include "ui/inspectors/machining_edits.h"
+#include "ui/side_panel/machining_edits.h"
+#include "ui/side_panel/side_panel_test_page.h"
 
 namespace quarv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ui/inspectors/inspector_builder.h"
+#include "ui/side_panel/panel_builder.h"
 
 namespace quarv {
 

@@ -1,14 +1,14 @@
-#include "ui/inspectors/inspector_panel.h"
+#include "ui/side_panel/side_panel.h"
 
 #include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/inspectors/inspector_canvas_tab.h"
-#include "ui/inspectors/inspector_edit_tab.h"
-#include "ui/inspectors/inspector_machining_tab.h"
-#include "ui/inspectors/inspector_sequence_tab.h"
+#include "ui/side_panel/canvas_tab.h"
+#include "ui/side_panel/edit_tab.h"
+#include "ui/side_panel/machining_tab.h"
+#include "ui/side_panel/sequence_tab.h"
 
 namespace quarv {
 

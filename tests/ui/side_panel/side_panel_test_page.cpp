@@ -1,4 +1,4 @@
-#include "ui/inspectors/inspector_test_page.h"
+#include "ui/side_panel/side_panel_test_page.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractItemView>

@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "ui/inspectors/inspector_fields.h"
-#include "ui/inspectors/inspector_inputs.h"
+#include "ui/side_panel/panel_fields.h"
+#include "ui/side_panel/panel_inputs.h"
 
 namespace quarv {
 

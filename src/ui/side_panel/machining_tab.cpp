@@ -1,11 +1,11 @@
-#include "ui/inspectors/inspector_machining_tab.h"
+#include "ui/side_panel/machining_tab.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <algorithm>
 
 #include "shapes/text_item.h"
-#include "ui/inspectors/machining_edits.h"
+#include "ui/side_panel/machining_edits.h"
 #include "utils/math.h"
 
 namespace quarv {

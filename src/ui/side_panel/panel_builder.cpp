@@ -1,4 +1,4 @@
-#include "ui/inspectors/inspector_builder.h"
+#include "ui/side_panel/panel_builder.h"
 
 namespace quarv {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/inspectors/inspector_builder.h"
+#include "ui/side_panel/panel_builder.h"
 
 namespace quarv {
 

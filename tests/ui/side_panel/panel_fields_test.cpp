@@ -1,11 +1,11 @@
-#include "ui/inspectors/inspector_fields.h"
+#include "ui/side_panel/panel_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 
-#include "ui/inspectors/inspector_test_page.h"
+#include "ui/side_panel/side_panel_test_page.h"
 
 namespace quarv {
 namespace {

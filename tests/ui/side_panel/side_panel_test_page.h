@@ -8,8 +8,8 @@
 
 #include "document/project_fixture.h"
 #include "document/undo_history.h"
-#include "ui/inspectors/inspector_fields.h"
-#include "ui/inspectors/inspector_panel.h"
+#include "ui/side_panel/panel_fields.h"
+#include "ui/side_panel/side_panel.h"
 
 namespace quarv::testing {
 

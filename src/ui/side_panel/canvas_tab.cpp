@@ -1,4 +1,4 @@
-#include "ui/inspectors/inspector_canvas_tab.h"
+#include "ui/side_panel/canvas_tab.h"
 
 namespace quarv {
 

@@ -1,4 +1,4 @@
-#include "ui/inspectors/inspector_sequence_tab.h"
+#include "ui/side_panel/sequence_tab.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
