@@ -22,10 +22,6 @@ bool hasClosedPolygons(ShapeType type) {
            type == ShapeType::circle;
 }
 
-QString trimmedGroup(const ShapeItem& shape) {
-    return shape.contourGroupId.value_or(QString()).trimmed();
-}
-
 }  // namespace
 
 std::vector<PolylineContour> GCodeExporter::shapeOutlinePolylinesForMachining(
@@ -67,7 +63,7 @@ std::vector<std::vector<QPointF>> GCodeExporter::shapeToClosedPolygons(
 std::vector<ForbiddenArea> GCodeExporter::groupForbiddenAreasForShapeIn(
     const ShapeList& shapes, const ShapeItem& shape) const {
     std::vector<ForbiddenArea> areas;
-    const QString group = trimmedGroup(shape);
+    const QString group = trimmedContourGroupId(shape);
     if (group.isEmpty() || shapes.empty()) {
         return areas;
     }
@@ -77,7 +73,7 @@ std::vector<ForbiddenArea> GCodeExporter::groupForbiddenAreasForShapeIn(
     }
     const double hostRadius = std::max(0.0, shape.machining.toolDiameterMm / 2);
     for (const ShapePtr& other : shapes) {
-        if (!other || other.get() == &shape || trimmedGroup(*other) != group) {
+        if (!other || other.get() == &shape || trimmedContourGroupId(*other) != group) {
             continue;
         }
         const double stock = std::isfinite(other->machining.stockAllowanceMm)

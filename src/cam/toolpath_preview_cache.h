@@ -59,7 +59,7 @@ class BasicToolpathPreviewCache {
                       [&signatures](const auto& entry) { return !signatures.count(entry.first); });
         std::map<QString, std::vector<std::string>> groupMembers;
         for (const ShapePtr& shape : allShapes) {
-            const QString group = groupOf(*shape);
+            const QString group = trimmedContourGroupId(*shape);
             if (!group.isEmpty()) {
                 groupMembers[group].push_back(signatures[shape->id()]);
             }
@@ -80,7 +80,7 @@ class BasicToolpathPreviewCache {
             const auto known = signatures.find(shape->id());
             const std::string signature =
                 known != signatures.end() ? known->second : signatureOf(*shape);
-            const QString group = groupOf(*shape);
+            const QString group = trimmedContourGroupId(*shape);
             std::optional<std::string> groupSignature;
             if (!group.isEmpty()) {
                 const auto found = groupSignatures.find(group);
@@ -137,10 +137,6 @@ class BasicToolpathPreviewCache {
         std::optional<std::vector<Marker>> zLiftMarkers;
         std::optional<QPointF> zLiftOriginMm;
     };
-
-    static QString groupOf(const ShapeItem& shape) {
-        return shape.contourGroupId.value_or(QString()).trimmed();
-    }
 
     Builder builder_;
     std::map<QString, Entry> entries_;

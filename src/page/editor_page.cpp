@@ -14,8 +14,8 @@
 #include "shapes/text_font_library.h"
 #include "ui/cam_overlay.h"
 #include "ui/drill_bit_icon.h"
-#include "ui/side_panel/side_panel.h"
 #include "ui/material_icon.h"
+#include "ui/side_panel/side_panel.h"
 #include "ui/snack_bar.h"
 
 namespace quarv {

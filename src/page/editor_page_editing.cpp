@@ -19,14 +19,6 @@
 #include "utils/math.h"
 
 namespace quarv {
-namespace {
-
-QString trimmedGroup(const ShapeItem& shape) {
-    return shape.contourGroupId ? shape.contourGroupId->trimmed() : QString();
-}
-
-}  // namespace
-
 QPointF EditorPage::viewportCenterWorld() const {
     const QPointF centre(canvas_.canvasSizePx.width() / 2, canvas_.canvasSizePx.height() / 2);
     return screenToWorld(centre, controller_.pan, controller_.ppm);
@@ -162,7 +154,7 @@ void EditorPage::ungroupSelection() {
     }
     std::vector<QString> groups;
     for (const ShapePtr& shape : controller_.selection) {
-        const QString group = trimmedGroup(*shape);
+        const QString group = trimmedContourGroupId(*shape);
         if (!group.isEmpty()) {
             groups.push_back(group);
         }
@@ -263,13 +255,13 @@ bool EditorPage::canCreateContourGroup() const {
 
 bool EditorPage::canUngroupContourGroup() const {
     return std::any_of(controller_.selection.begin(), controller_.selection.end(),
-                       [](const ShapePtr& s) { return !trimmedGroup(*s).isEmpty(); });
+                       [](const ShapePtr& s) { return !trimmedContourGroupId(*s).isEmpty(); });
 }
 
 std::optional<QString> EditorPage::selectedContourGroupId() const {
     std::optional<QString> found;
     for (const ShapePtr& shape : controller_.selection) {
-        const QString group = trimmedGroup(*shape);
+        const QString group = trimmedContourGroupId(*shape);
         if (group.isEmpty()) {
             continue;
         }

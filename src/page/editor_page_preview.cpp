@@ -1,4 +1,5 @@
 // The execution order of the shapes and the live toolpath preview.
+#include <QSet>
 #include <algorithm>
 #include <map>
 
@@ -20,19 +21,22 @@ ShapeList EditorPage::orderedShapesForExecution() const {
 }
 
 void EditorPage::syncExecutionOrderWithShapes() {
+    // Runs after every change, drags included: keep it linear.
     std::vector<QString> ids;
+    QSet<QString> present;
     for (const ShapePtr& shape : controller_.allShapes()) {
         if (isExecutionShape(shape)) {
             ids.push_back(shape->id());
+            present.insert(shape->id());
         }
     }
     std::vector<QString>& order = pageValues_.executionOrderShapeIds;
-    std::erase_if(order, [&](const QString& id) {
-        return std::find(ids.begin(), ids.end(), id) == ids.end();
-    });
+    std::erase_if(order, [&](const QString& id) { return !present.contains(id); });
+    QSet<QString> listed(order.begin(), order.end());
     for (const QString& id : ids) {
-        if (std::find(order.begin(), order.end(), id) == order.end()) {
+        if (!listed.contains(id)) {
             order.push_back(id);
+            listed.insert(id);
         }
     }
 }

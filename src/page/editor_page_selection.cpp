@@ -16,10 +16,6 @@ bool isWatermark(const ShapePtr& shape) {
     return shape->type() == ShapeType::watermark;
 }
 
-QString groupOf(const ShapeItem& shape) {
-    return shape.contourGroupId ? shape.contourGroupId->trimmed() : QString();
-}
-
 bool contains(const ShapeList& list, const ShapePtr& shape) {
     return std::find(list.begin(), list.end(), shape) != list.end();
 }
@@ -123,18 +119,19 @@ std::optional<QString> EditorPage::fullySelectedGroupId() const {
     if (selection.size() <= 1) {
         return std::nullopt;
     }
-    const QString group = groupOf(*selection.front());
+    const QString group = trimmedContourGroupId(*selection.front());
     if (group.isEmpty()) {
         return std::nullopt;
     }
     for (const ShapePtr& shape : selection) {
-        if (groupOf(*shape) != group) {
+        if (trimmedContourGroupId(*shape) != group) {
             return std::nullopt;
         }
     }
     const ShapeList& shapes = controller_.shapes();
-    const auto members = std::count_if(shapes.begin(), shapes.end(),
-                                       [&](const ShapePtr& s) { return groupOf(*s) == group; });
+    const auto members = std::count_if(shapes.begin(), shapes.end(), [&](const ShapePtr& s) {
+        return trimmedContourGroupId(*s) == group;
+    });
     if (members > 1 && static_cast<std::size_t>(members) == selection.size()) {
         return group;
     }
@@ -142,27 +139,18 @@ std::optional<QString> EditorPage::fullySelectedGroupId() const {
 }
 
 std::optional<QRectF> EditorPage::selectionBounds() const {
-    std::optional<QRectF> bounds;
-    for (const ShapePtr& shape : controller_.selection) {
-        const QRectF b = shape->worldBounds();
-        if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right()) ||
-            !std::isfinite(b.bottom())) {
-            continue;
-        }
-        bounds = bounds ? bounds->united(b) : b;
-    }
     if (controller_.selection.empty()) {
         return std::nullopt;
     }
-    return bounds.value_or(QRectF());
+    return boundsForShapes(controller_.selection);
 }
 
 void EditorPage::selectShapeOrGroupFromOutlineHit(const ShapePtr& shape) {
-    const QString group = groupOf(*shape);
+    const QString group = trimmedContourGroupId(*shape);
     if (!group.isEmpty()) {
         ShapeList members;
         for (const ShapePtr& s : controller_.shapes()) {
-            if (groupOf(*s) == group) {
+            if (trimmedContourGroupId(*s) == group) {
                 members.push_back(s);
             }
         }
@@ -258,7 +246,7 @@ void EditorPage::plainPressSelection(const std::optional<QString>& groupId) {
         }
     }
     auto rememberGroupMember = [&](const ShapePtr& shape) {
-        if (groupId && groupOf(*shape) == *groupId) {
+        if (groupId && trimmedContourGroupId(*shape) == *groupId) {
             canvas_.groupMemberUnderPointer = shape;
         }
     };

@@ -133,6 +133,12 @@ class ShapeItem {
 using ShapePtr = std::shared_ptr<ShapeItem>;
 using ShapeList = std::vector<ShapePtr>;
 
+// The shape's contour group key with surrounding blanks removed; empty when
+// the shape belongs to no group.
+inline QString trimmedContourGroupId(const ShapeItem& shape) {
+    return shape.contourGroupId ? shape.contourGroupId->trimmed() : QString();
+}
+
 // One process-wide counter for shape ids "<prefix>_<counter padded to 4>".
 class IdGenerator {
   public:

@@ -1,5 +1,7 @@
 #include "ui/drill_bit_icon.h"
 
+#include "ui/painted_icon_engine.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,33 +56,18 @@ void paintDrillBit(QPainter& painter, const QSizeF& size, const QColor& color) {
 
 namespace {
 
-class DrillBitIconEngine : public QIconEngine {
+class DrillBitIconEngine : public PaintedIconEngine {
   public:
-    explicit DrillBitIconEngine(QColor color) : color_(color) {}
+    explicit DrillBitIconEngine(QColor color) : PaintedIconEngine(color) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        QColor color = color_;
-        if (mode == QIcon::Disabled) {
-            color.setAlphaF(color.alphaF() * 0.38f);
-        }
         painter->save();
         painter->translate(rect.topLeft());
-        paintDrillBit(*painter, rect.size(), color);
+        paintDrillBit(*painter, rect.size(), colorFor(mode));
         painter->restore();
     }
 
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return pixmap;
-    }
-
     QIconEngine* clone() const override { return new DrillBitIconEngine(color_); }
-
-  private:
-    QColor color_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/material_icon.h"
 
+#include "ui/painted_icon_engine.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
@@ -37,42 +39,30 @@ QString iconFontFamily() {
 }
 
 // Draws the ligature of the icon's name in the icon font.
-class MaterialIconEngine : public QIconEngine {
+class MaterialIconEngine : public PaintedIconEngine {
   public:
-    MaterialIconEngine(QString name, QColor color) : name_(std::move(name)), color_(color) {}
+    MaterialIconEngine(QString name, QColor color)
+        : PaintedIconEngine(color), name_(std::move(name)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const QString family = iconFontFamily();
         if (family.isEmpty()) {
             return;
         }
-        QColor color = color_;
-        if (mode == QIcon::Disabled) {
-            color.setAlphaF(color.alphaF() * 0.38f);
-        }
         QFont font(family);
         font.setPixelSize(std::min(rect.width(), rect.height()));
         painter->save();
         painter->setRenderHint(QPainter::TextAntialiasing, true);
         painter->setFont(font);
-        painter->setPen(color);
+        painter->setPen(colorFor(mode));
         painter->drawText(rect, Qt::AlignCenter, name_);
         painter->restore();
-    }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return pixmap;
     }
 
     QIconEngine* clone() const override { return new MaterialIconEngine(name_, color_); }
 
   private:
     QString name_;
-    QColor color_;
 };
 
 }  // namespace
