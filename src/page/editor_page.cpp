@@ -437,7 +437,6 @@ void EditorPage::resizeEvent(QResizeEvent* event) {
 void EditorPage::onCanvasResized(QSizeF sizePx) {
     canvas_.canvasSizePx = sizePx;
     controller_.ensureInitialCamera(sizePx, false);
-    placeOverlays();
     rebuild();
 }
 
