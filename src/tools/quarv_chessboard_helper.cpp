@@ -290,7 +290,8 @@ int calibrate(const Arguments& args) {
             std::printf("%s: taille differente, ignoree\n", name.c_str());
             continue;
         }
-        std::vector<cv::Point2f> corners = quarv::findChessboardCorners(image, pattern);
+        std::vector<cv::Point2f> corners = quarv::findChessboardCorners(
+            image, pattern, quarv::ChessboardSearchOrder::classicFirst);
         if (corners.empty()) {
             std::printf("%s: echiquier non trouve\n", name.c_str());
             continue;

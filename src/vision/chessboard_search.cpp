@@ -20,7 +20,8 @@ cv::Mat resizeForDetection(const cv::Mat& image) {
     return resized;
 }
 
-std::vector<cv::Point2f> findChessboardCorners(const cv::Mat& bgr, cv::Size pattern) {
+std::vector<cv::Point2f> findChessboardCorners(const cv::Mat& bgr, cv::Size pattern,
+                                               ChessboardSearchOrder order) {
     const cv::Mat resized = resizeForDetection(bgr);
     const double sx = static_cast<double>(bgr.cols) / resized.cols;
     const double sy = static_cast<double>(bgr.rows) / resized.rows;
@@ -29,23 +30,33 @@ std::vector<cv::Point2f> findChessboardCorners(const cv::Mat& bgr, cv::Size patt
     const std::size_t needed = static_cast<std::size_t>(pattern.width) * pattern.height;
 
     std::vector<cv::Point2f> corners;
-    bool found = false;
-    try {
-        found = cv::findChessboardCornersSB(grey, pattern, corners,
-                                            cv::CALIB_CB_EXHAUSTIVE | cv::CALIB_CB_ACCURACY);
-    } catch (const cv::Exception&) {
-        found = false;
-    }
-    if (!found || corners.size() < needed) {
+    auto sector = [&](int flags) {
         corners.clear();
-        found = cv::findChessboardCorners(
-            grey, pattern, corners, cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
-        if (!found || corners.size() < needed) {
-            return {};
+        try {
+            return cv::findChessboardCornersSB(grey, pattern, corners, flags) &&
+                   corners.size() >= needed;
+        } catch (const cv::Exception&) {
+            return false;
+        }
+    };
+    auto classic = [&] {
+        corners.clear();
+        if (!cv::findChessboardCorners(
+                grey, pattern, corners,
+                cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE) ||
+            corners.size() < needed) {
+            return false;
         }
         cv::cornerSubPix(
             grey, corners, cv::Size(11, 11), cv::Size(-1, -1),
             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.001));
+        return true;
+    };
+    const bool found = order == ChessboardSearchOrder::sectorFirst
+                           ? sector(cv::CALIB_CB_EXHAUSTIVE | cv::CALIB_CB_ACCURACY) || classic()
+                           : classic() || sector(cv::CALIB_CB_ACCURACY);
+    if (!found) {
+        return {};
     }
     for (cv::Point2f& p : corners) {
         p.x = static_cast<float>(p.x * sx);

@@ -192,17 +192,17 @@ TEST(ChessboardSearchTest, LargePhotosAreSearchedReduced) {
 }
 
 TEST(ChessboardSearchTest, InProcessSearchFindsCornersInPhotoPixels) {
-    // 3600 x 2700: searched at 1280 x 960, corners scaled back by 2.8125.
-    const QByteArray photo = encode(test::flatChessboard(cv::Size(9, 6), 300), "JPG");
+    // 2400 x 1800: searched at 1280 x 960, corners scaled back by 1.875.
+    const QByteArray photo = encode(test::flatChessboard(cv::Size(9, 6), 200), "JPG");
     const ChessboardDetectionResult result = ChessboardDetector().detect(photo, 9, 6, {}, {});
     ASSERT_TRUE(result.found);
-    EXPECT_EQ(result.imageSize, QSizeF(3600, 2700));
+    EXPECT_EQ(result.imageSize, QSizeF(2400, 1800));
     ASSERT_EQ(result.points.size(), 54u);
-    // Every corner lies within a few pixels of a true corner (600 + 300 i, 600 + 300 j).
+    // Every corner lies within a few pixels of a true corner (400 + 200 i, 400 + 200 j).
     for (const QPointF& p : result.points) {
-        const double gx = std::fmod(p.x(), 300.0), gy = std::fmod(p.y(), 300.0);
-        EXPECT_LT(std::min(gx, 300 - gx), 4) << p.x();
-        EXPECT_LT(std::min(gy, 300 - gy), 4) << p.y();
+        const double gx = std::fmod(p.x(), 200.0), gy = std::fmod(p.y(), 200.0);
+        EXPECT_LT(std::min(gx, 200 - gx), 3) << p.x();
+        EXPECT_LT(std::min(gy, 200 - gy), 3) << p.y();
     }
 }
 

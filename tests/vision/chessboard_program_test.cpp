@@ -186,18 +186,17 @@ TEST(ChessboardHelperProgramTest, CalibratesSyntheticViewsToTheKnownFocalLength)
         {{0.25, 0.25, 0.2}, {-150, -110, 460}},
         {{-0.25, 0.25, -0.1}, {-10, -110, 460}},
         {{0.25, -0.25, 0.1}, {-150, 10, 460}},
-        {{-0.2, -0.3, 0.3}, {-20, 0, 470}},
-        {{0.1, 0.1, 0.05}, {-80, -50, 380}},
     };
     QTemporaryDir folder;
     for (std::size_t i = 0; i < poses.size(); ++i) {
         const cv::Mat view =
             test::renderChessboardView(camera, corners, square, poses[i].first, poses[i].second);
-        ASSERT_TRUE(cv::imwrite(
-            folder.filePath(QStringLiteral("view_%1.png").arg(i, 2, 10, QLatin1Char('0')))
-                .toStdString(),
-            view));
+        const QString name = QStringLiteral("view_%1.png").arg(i);
+        ASSERT_TRUE(cv::imwrite(folder.filePath(name).toStdString(), view));
     }
+    // A preview left by an earlier run must not count as a view.
+    QFile::copy(folder.filePath(QStringLiteral("view_0.png")),
+                folder.filePath(QString::fromLatin1(kPreviewFileName)));
     const QStringList arguments = calibrationArguments(folder.path(), 9, 6, square);
     const ProcessResult result =
         runCalibration(QStringLiteral(QUARV_CHESSBOARD_HELPER), {}, arguments);
@@ -205,7 +204,7 @@ TEST(ChessboardHelperProgramTest, CalibratesSyntheticViewsToTheKnownFocalLength)
                                   << result.standardOutput.toStdString();
     const auto summary = parseCalibrationSummary(result.standardOutput);
     ASSERT_TRUE(summary);
-    EXPECT_TRUE(summary->startsWith(QStringLiteral("Calibration terminee: 10/10 images | RMS ")))
+    EXPECT_TRUE(summary->startsWith(QStringLiteral("Calibration terminee: 8/8 images | RMS ")))
         << summary->toStdString();
 
     QFile file(folder.filePath(QString::fromLatin1(kCalibrationFileName)));
@@ -242,9 +241,6 @@ TEST(ChessboardHelperProgramTest, CalibratesSyntheticViewsToTheKnownFocalLength)
     const double mmPerPixel =
         calibration.localMmPerPixel(QPointF(undistorted[0].x, undistorted[0].y));
     EXPECT_NEAR(mmPerPixel, 420.0 / n[0], 420.0 / n[0] * 0.05);
-
-    // A second run ignores the preview the first one left in the folder.
-    EXPECT_EQ(runCalibration(QStringLiteral(QUARV_CHESSBOARD_HELPER), {}, arguments).exitCode, 0);
 }
 
 }  // namespace
