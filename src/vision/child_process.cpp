@@ -43,11 +43,8 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
         }
         process.kill();
         process.waitForFinished(-1);
-        ProcessResult result;
-        result.exitCode = -1;
-        result.standardOutput = decode(process.readAllStandardOutput(), limits.encoding);
-        result.standardError = limits.timeoutMessage;
-        return result;
+        // Whatever it printed is incomplete and not looked at.
+        return ProcessResult{-1, QString(), limits.timeoutMessage};
     }
     ProcessResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
