@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/undo_history.h"
-#include "page/canvas_interaction_state.h"
+#include "page/canvas_pointer.h"
 #include "page/canvas_selection.h"
 #include "page/gestures/canvas_gesture.h"
 #include "page/gestures/editing_states.h"

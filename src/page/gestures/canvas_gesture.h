@@ -4,7 +4,7 @@
 
 #include "document/editor_controller.h"
 #include "document/undo_history.h"
-#include "page/canvas_interaction_state.h"
+#include "page/canvas_pointer.h"
 #include "page/canvas_selection.h"
 #include "page/gestures/editing_states.h"
 #include "page/page_context.h"
