@@ -89,6 +89,31 @@ void BM_PaintViewerFrameWith200Shapes(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintViewerFrameWith200Shapes)->Unit(benchmark::kMillisecond);
 
+// A frame while the tool plays: the canvas keeps the scene and draws only
+// the tool at its new place.
+void BM_PaintPlayingFrameWith200Shapes(benchmark::State& state) {
+    const Job& job = jobOf200Shapes();
+    Workspace3DFrame frame;
+    frame.shapes = std::make_shared<const std::vector<ShapeOutline3D>>(shapeOutlines3D(job.shapes));
+    frame.previews = job.previews;
+    frame.simulation = std::make_shared<const ToolpathSimulation>(
+        ToolpathSimulation::build(*job.previews, job.shapes, QPointF(0, 600)));
+    frame.workAreaMm = QSizeF(1000, 600);
+    frame.plateThicknessMm = 20;
+    Workspace3DCanvas canvas;
+    canvas.resize(1088, 610);
+    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    double distance = 0;
+    for (auto _ : state) {
+        distance = std::fmod(distance + 4000 * 0.016, frame.simulation->totalLengthMm());
+        frame.pose = frame.simulation->poseAtDistance(distance);
+        canvas.setPainter(Workspace3DPainter(frame));
+        canvas.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintPlayingFrameWith200Shapes)->Unit(benchmark::kMillisecond);
+
 // What one tick computes: the distance moved in 16 ms and the pose there.
 void BM_SimulationTickPose(benchmark::State& state) {
     const Job& job = jobOf200Shapes();

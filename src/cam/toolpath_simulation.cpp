@@ -273,8 +273,20 @@ std::vector<ShapeSimulationGroup> groupPreviewsByShape(
 ToolpathSimulation ToolpathSimulation::build(const std::vector<ToolpathPreviewContour>& previews,
                                              const ShapeList& shapes, QPointF gcodeOriginMm) {
     ToolpathSimulation simulation;
+    const std::vector<ShapeSimulationGroup> groups = groupPreviewsByShape(previews, shapes);
+    // Room for every pass over every point with its links, tabs aside: the
+    // list is long and is built once.
+    std::size_t expected = 0;
+    for (const ShapeSimulationGroup& group : groups) {
+        std::size_t points = 0;
+        for (const ToolpathPreviewContour* preview : group.previews) {
+            points += preview->contour.points.size() + 3;
+        }
+        expected += depthPasses(group.depthMm, group.passDepthMm).size() * points + 4;
+    }
+    simulation.segments_.reserve(expected);
     SimulationWalk walk(simulation.segments_, gcodeOriginMm);
-    for (const ShapeSimulationGroup& group : groupPreviewsByShape(previews, shapes)) {
+    for (const ShapeSimulationGroup& group : groups) {
         if (isVCarveGroup(group)) {
             walkVCarveGroup(walk, group);
         } else {

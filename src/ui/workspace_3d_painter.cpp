@@ -63,10 +63,14 @@ Workspace3DPainter::Workspace3DPainter(Workspace3DFrame frame)
       sinPitch_(std::sin(frame_.camera.pitchRad)) {}
 
 bool Workspace3DPainter::shouldRepaint(const Workspace3DPainter& previous) const {
+    return frame_.pose != previous.frame_.pose || sceneDiffers(previous);
+}
+
+bool Workspace3DPainter::sceneDiffers(const Workspace3DPainter& previous) const {
     const Workspace3DFrame& a = frame_;
     const Workspace3DFrame& b = previous.frame_;
     return a.shapes != b.shapes || a.previews != b.previews || a.simulation != b.simulation ||
-           a.pose != b.pose || a.workAreaMm.width() != b.workAreaMm.width() ||
+           a.workAreaMm.width() != b.workAreaMm.width() ||
            a.workAreaMm.height() != b.workAreaMm.height() ||
            a.plateThicknessMm != b.plateThicknessMm || a.camera != b.camera;
 }
@@ -125,6 +129,11 @@ QPainterPath Workspace3DPainter::projectedPolyline(const std::vector<QPointF>& p
 }
 
 void Workspace3DPainter::paint(QPainter& painter, QSizeF size) const {
+    paintScene(painter, size);
+    paintTool(painter, size);
+}
+
+void Workspace3DPainter::paintScene(QPainter& painter, QSizeF size) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(QPointF(), size), QColor(0xF1F5F9));
@@ -132,6 +141,12 @@ void Workspace3DPainter::paint(QPainter& painter, QSizeF size) const {
     drawShapes(painter, size);
     drawToolpaths(painter, size);
     drawRapidMoves(painter, size);
+    painter.restore();
+}
+
+void Workspace3DPainter::paintTool(QPainter& painter, QSizeF size) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     drawToolCylinder(painter, size);
     painter.restore();
 }
@@ -202,7 +217,7 @@ void Workspace3DPainter::drawShapes(QPainter& painter, QSizeF size) const {
 }
 
 void Workspace3DPainter::drawToolpaths(QPainter& painter, QSizeF size) const {
-    const QPen cutPen = roundPen(0x0284C7, 1.3);
+    const QPen cutPen = flatPen(QColor(0x0284C7), 1.3);
     if (!frame_.simulation || frame_.simulation->segments().empty()) {
         if (!frame_.previews) {
             return;

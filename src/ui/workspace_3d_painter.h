@@ -93,8 +93,15 @@ class Workspace3DPainter {
     const Workspace3DFrame& frame() const { return frame_; }
 
     void paint(QPainter& painter, QSizeF size) const;
+    // The frame in two layers: everything but the tool, then the tool. The
+    // first changes only with the view, so a canvas may keep it while the
+    // tool moves.
+    void paintScene(QPainter& painter, QSizeF size) const;
+    void paintTool(QPainter& painter, QSizeF size) const;
     // Whether this frame shows something else than `previous`.
     bool shouldRepaint(const Workspace3DPainter& previous) const;
+    // Whether the frames differ in more than the tool.
+    bool sceneDiffers(const Workspace3DPainter& previous) const;
 
     // A world point (millimetres, y down) at height z onto the canvas.
     ProjectedPoint project(QPointF worldMm, QSizeF size, double z) const;

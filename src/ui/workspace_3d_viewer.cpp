@@ -55,8 +55,19 @@ void Workspace3DCanvas::paintEvent(QPaintEvent*) {
     if (!painter_) {
         return;
     }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!scenePainter_ || painter_->sceneDiffers(*scenePainter_) || scene_.size() != pixels ||
+        scene_.devicePixelRatio() != ratio) {
+        scene_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        scene_.setDevicePixelRatio(ratio);
+        QPainter scenePainter(&scene_);
+        painter_->paintScene(scenePainter, QSizeF(size()));
+        scenePainter_ = painter_;
+    }
     QPainter p(this);
-    painter_->paint(p, QSizeF(size()));
+    p.drawImage(QPointF(0, 0), scene_);
+    painter_->paintTool(p, QSizeF(size()));
 }
 
 void Workspace3DCanvas::mousePressEvent(QMouseEvent* event) {

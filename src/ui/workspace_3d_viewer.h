@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QPointF>
 #include <QSizeF>
 #include <QWidget>
@@ -67,6 +68,9 @@ class Workspace3DCanvas : public QWidget {
 
   private:
     std::optional<Workspace3DPainter> painter_;
+    // The frame without the tool, kept while only the tool moves.
+    QImage scene_;
+    std::optional<Workspace3DPainter> scenePainter_;
     std::optional<QPointF> lastDragPoint_;
 };
 
