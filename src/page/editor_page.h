@@ -146,6 +146,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     bool showAllToolpaths() const { return showAllToolpaths_; }
     void rebuildToolpathsPreview();
     PreviewContourList effectiveToolpaths() const;
+    // Opens the 3D viewer over the active plateau with the toolpaths of its
+    // shapes in execution order, or lists the shapes whose toolpaths fail.
+    void openWorkspace3dViewer();
     const std::optional<QString>& toolpathPreviewError() const { return toolpathPreviewError_; }
     const std::vector<ToolpathZLiftMarker>& toolpathZLiftMarkers() const {
         return toolpathZLiftMarkers_;

@@ -40,7 +40,8 @@ const PageCommand kCommands[] = {
      "Open contour bank", nullptr, nullptr, true},
     {"foam.view3d", CommandBar::toolColumn, "view_in_ar", "Rendu mousse 3D", "3D foam view",
      nullptr, nullptr, true},
-    {"preview.view3d", CommandBar::toolColumn, "3d_rotation", "Visualisation 3D", "3D preview"},
+    {"preview.view3d", CommandBar::toolColumn, "3d_rotation", "Visualisation 3D", "3D preview",
+     [](EditorPage& p) { p.openWorkspace3dViewer(); }},
     {"tools.library", CommandBar::toolColumn, "", "Tableau d'outils", "Tool library", nullptr,
      nullptr, true},
 

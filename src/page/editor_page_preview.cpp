@@ -137,6 +137,29 @@ void EditorPage::rebuildToolpathsPreview() {
     }
 }
 
+void EditorPage::openWorkspace3dViewer() {
+    const ShapeList ordered = orderedShapesForExecution();
+    QStringList errors;
+    const PreviewContourList preview = buildCachedToolpathPreview(
+        ordered, ordered, false, [&errors](const ShapePtr& shape, const QString& error) {
+            errors.push_back(shape->name + QStringLiteral(": ") + error);
+        });
+    if (!errors.isEmpty()) {
+        flowDialogs_.showToolpathErrors(errors);
+        return;
+    }
+    auto previews = std::make_shared<std::vector<ToolpathPreviewContour>>();
+    previews->reserve(preview.size());
+    for (const auto& contour : preview) {
+        previews->push_back(*contour);
+    }
+    flowDialogs_.showWorkspace3dViewer({.shapes = controller_.shapes(),
+                                        .previews = std::move(previews),
+                                        .workAreaMm = controller_.workAreaMm(),
+                                        .plateThicknessMm = controller_.plateThicknessMm(),
+                                        .gcodeOriginMm = controller_.gcodeOriginMm()});
+}
+
 PreviewContourList EditorPage::effectiveToolpaths() const {
     if (tools_.isShapeGesture()) {
         return {};

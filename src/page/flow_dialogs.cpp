@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ui/material_icon.h"
@@ -69,6 +70,26 @@ GcodeResponsibilityDialog::GcodeResponsibilityDialog(QWidget* parent) : QDialog(
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addSpacing(16);
+    layout->addWidget(buttons);
+}
+
+ToolpathErrorsDialog::ToolpathErrorsDialog(const QStringList& lines, QWidget* parent)
+    : QDialog(parent) {
+    setModal(true);
+    setWindowTitle(QStringLiteral("Trajectoires non calculées"));
+    auto* layout = new QVBoxLayout(this);
+    text_ = new QLabel(lines.join(QStringLiteral("\n\n")));
+    text_->setWordWrap(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(text_);
+    scroll->setMinimumSize(420, 160);
+    layout->addWidget(scroll, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
 }
 
@@ -150,6 +171,16 @@ std::optional<bool> QtFlowDialogs::askGcodeToolSplit(int toolCount) {
         return false;
     }
     return std::nullopt;
+}
+
+void QtFlowDialogs::showToolpathErrors(const QStringList& lines) {
+    ToolpathErrorsDialog dialog(lines, parent_);
+    dialog.exec();
+}
+
+void QtFlowDialogs::showWorkspace3dViewer(const Workspace3DViewerArguments& arguments) {
+    Workspace3DViewerDialog dialog(arguments, parent_);
+    dialog.exec();
 }
 
 }  // namespace quarv

@@ -2,10 +2,14 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
+#include "ui/workspace_3d_viewer.h"
+
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -14,8 +18,8 @@ namespace quarv {
 // The answer of the close dialog.
 enum class ProjectCloseAction { cancel, discard, save };
 
-// The modal questions of the project and G-code flows, behind one interface
-// so that tests answer them without a window.
+// The modal questions of the project and G-code flows and the page's modal
+// windows, behind one interface so that tests answer them without a window.
 class FlowDialogs {
   public:
     virtual ~FlowDialogs() = default;
@@ -28,6 +32,10 @@ class FlowDialogs {
     virtual bool confirmGcodeResponsibility() = 0;
     // True for one program per tool, false for one program, nothing to cancel.
     virtual std::optional<bool> askGcodeToolSplit(int toolCount) = 0;
+    // The shapes whose toolpaths could not be computed, one line each.
+    virtual void showToolpathErrors(const QStringList& lines) = 0;
+    // The 3D workspace viewer; returns when it is closed.
+    virtual void showWorkspace3dViewer(const Workspace3DViewerArguments& arguments) = 0;
 };
 
 // The responsibility notice: four blocks of text, a check box that must be
@@ -49,6 +57,20 @@ class GcodeResponsibilityDialog : public QDialog {
     QPushButton* continue_ = nullptr;
 };
 
+// The shapes whose toolpaths failed, each line apart from the next by one
+// empty line, in a scrollable area; one "OK" button closes it. French only.
+class ToolpathErrorsDialog : public QDialog {
+  public:
+    explicit ToolpathErrorsDialog(const QStringList& lines, QWidget* parent = nullptr);
+
+    QLabel* text() const { return text_; }
+    QPushButton* okButton() const { return ok_; }
+
+  private:
+    QLabel* text_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};
+
 // The dialogs as modal Qt windows over `parent`; `tr` picks the French or
 // English text for the dialogs that speak both.
 class QtFlowDialogs : public FlowDialogs {
@@ -61,6 +83,8 @@ class QtFlowDialogs : public FlowDialogs {
     std::optional<ProjectCloseAction> askProjectClose(bool unsaved) override;
     bool confirmGcodeResponsibility() override;
     std::optional<bool> askGcodeToolSplit(int toolCount) override;
+    void showToolpathErrors(const QStringList& lines) override;
+    void showWorkspace3dViewer(const Workspace3DViewerArguments& arguments) override;
 
   private:
     QWidget* parent_;

@@ -50,6 +50,8 @@ struct FakeFlowDialogs : FlowDialogs {
     int responsibilityAsked = 0;
     std::optional<bool> splitAnswer;
     std::vector<int> splitAsked;
+    std::vector<QStringList> toolpathErrorsShown;
+    std::vector<Workspace3DViewerArguments> viewersShown;
     std::function<void()> whileAsked;
 
     void during() {
@@ -76,6 +78,14 @@ struct FakeFlowDialogs : FlowDialogs {
         splitAsked.push_back(toolCount);
         during();
         return splitAnswer;
+    }
+    void showToolpathErrors(const QStringList& lines) override {
+        toolpathErrorsShown.push_back(lines);
+        during();
+    }
+    void showWorkspace3dViewer(const Workspace3DViewerArguments& arguments) override {
+        viewersShown.push_back(arguments);
+        during();
     }
 };
 

@@ -144,5 +144,17 @@ TEST(FlowDialogs, NewProjectQuestionIsFrenchOnly) {
     }
 }
 
+TEST(FlowDialogs, ToolpathErrorsAreListedApartAndClosedByOk) {
+    QtFlowDialogs dialogs(nullptr, english());
+    answerNextDialog([](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Trajectoires non calculées");
+        EXPECT_TRUE(labelTexts(dialog).contains("Cadre: trop petit\n\nTexte: invalide"));
+        EXPECT_EQ(dialog->findChildren<QAbstractButton*>().size(), 1);
+        buttonNamed(dialog, "OK")->click();
+    });
+    dialogs.showToolpathErrors({"Cadre: trop petit", "Texte: invalide"});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 }  // namespace
 }  // namespace quarv

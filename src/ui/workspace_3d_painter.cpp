@@ -1,0 +1,341 @@
+#include "ui/workspace_3d_painter.h"
+
+#include <QLineF>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+
+#include "utils/math.h"
+
+namespace quarv {
+namespace {
+
+constexpr double kShapeOutlineStepMm = 0.8;
+// Height of the top of an end mill's drawing, above the stock top.
+constexpr double kEndMillTopZMm = 10;
+constexpr int kToolRingPoints = 28;
+
+QPen roundPen(QRgb rgb, double width) {
+    return QPen(QColor(rgb), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QPen flatPen(const QColor& color, double width) {
+    return QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+}  // namespace
+
+double Face::depth() const {
+    double sum = 0;
+    for (const ProjectedPoint& corner : corners) {
+        sum += corner.depth;
+    }
+    return sum / static_cast<double>(corners.size());
+}
+
+std::vector<ShapeOutline3D> shapeOutlines3D(const ShapeList& shapes) {
+    std::vector<ShapeOutline3D> outlines;
+    outlines.reserve(shapes.size());
+    for (const ShapePtr& shape : shapes) {
+        if (!shape) {
+            continue;
+        }
+        const MachiningSettings& m = shape->machining;
+        ShapeOutline3D outline;
+        outline.polylines = shape->outlinePolylines(kShapeOutlineStepMm);
+        outline.laser = shape->isMachiningEnabled && m.toolType == ToolType::laser;
+        if (shape->isMachiningEnabled && m.depthMm > 0 && std::isfinite(m.depthMm) &&
+            m.area != CutArea::vCarve) {
+            outline.depthMm = m.depthMm;
+        }
+        outlines.push_back(std::move(outline));
+    }
+    return outlines;
+}
+
+Workspace3DPainter::Workspace3DPainter(Workspace3DFrame frame)
+    : frame_(std::move(frame)),
+      cosYaw_(std::cos(frame_.camera.yawRad)),
+      sinYaw_(std::sin(frame_.camera.yawRad)),
+      cosPitch_(std::cos(frame_.camera.pitchRad)),
+      sinPitch_(std::sin(frame_.camera.pitchRad)) {}
+
+bool Workspace3DPainter::shouldRepaint(const Workspace3DPainter& previous) const {
+    return frame_.pose != previous.frame_.pose || sceneDiffers(previous);
+}
+
+bool Workspace3DPainter::sceneDiffers(const Workspace3DPainter& previous) const {
+    const Workspace3DFrame& a = frame_;
+    const Workspace3DFrame& b = previous.frame_;
+    return a.shapes != b.shapes || a.previews != b.previews || a.simulation != b.simulation ||
+           a.workAreaMm.width() != b.workAreaMm.width() ||
+           a.workAreaMm.height() != b.workAreaMm.height() ||
+           a.plateThicknessMm != b.plateThicknessMm || a.camera != b.camera;
+}
+
+Vec3 Workspace3DPainter::rotate(Vec3 v) const {
+    const double x1 = v.x * cosYaw_ - v.y * sinYaw_;
+    const double y1 = v.x * sinYaw_ + v.y * cosYaw_;
+    const double y2 = y1 * cosPitch_ - v.z * sinPitch_;
+    const double z2 = y1 * sinPitch_ + v.z * cosPitch_;
+    return {x1, y2, z2};
+}
+
+ProjectedPoint Workspace3DPainter::project(QPointF worldMm, QSizeF size, double z) const {
+    const double w = frame_.workAreaMm.width();
+    const double h = frame_.workAreaMm.height();
+    // World y runs down the plate; the view's y runs away from the viewer.
+    const Vec3 v = rotate({worldMm.x() - w / 2, h / 2 - worldMm.y(), z});
+    const double s = std::clamp(std::max(w, h), 1.0, 1e9);
+    const double camera = 2.8 * s;
+    const double den = std::max(1.0, camera + v.y + 0.8 * s);
+    const double k = std::min(size.width(), size.height()) / s * 0.78 * frame_.camera.zoom;
+    const double scale = k * camera / den;
+    return {QPointF(size.width() / 2 + v.x * scale, size.height() / 2 - v.z * scale), v.y};
+}
+
+QPainterPath Workspace3DPainter::pathFromProjected(const std::vector<ProjectedPoint>& points,
+                                                   bool closed) {
+    QPainterPath path;
+    if (points.empty()) {
+        return path;
+    }
+    path.moveTo(points.front().screen);
+    for (std::size_t k = 1; k < points.size(); ++k) {
+        path.lineTo(points[k].screen);
+    }
+    if (closed) {
+        path.closeSubpath();
+    }
+    return path;
+}
+
+QPainterPath Workspace3DPainter::projectedPolyline(const std::vector<QPointF>& points, QSizeF size,
+                                                   double z, bool closed) const {
+    QPainterPath path;
+    if (points.empty()) {
+        return path;
+    }
+    path.moveTo(project(points.front(), size, z).screen);
+    for (std::size_t k = 1; k < points.size(); ++k) {
+        path.lineTo(project(points[k], size, z).screen);
+    }
+    if (closed) {
+        path.closeSubpath();
+    }
+    return path;
+}
+
+void Workspace3DPainter::paint(QPainter& painter, QSizeF size) const {
+    paintScene(painter, size);
+    paintTool(painter, size);
+}
+
+void Workspace3DPainter::paintScene(QPainter& painter, QSizeF size) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(QPointF(), size), QColor(0xF1F5F9));
+    drawPlate(painter, size);
+    drawShapes(painter, size);
+    drawToolpaths(painter, size);
+    drawRapidMoves(painter, size);
+    painter.restore();
+}
+
+void Workspace3DPainter::paintTool(QPainter& painter, QSizeF size) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawToolCylinder(painter, size);
+    painter.restore();
+}
+
+void Workspace3DPainter::drawPlate(QPainter& painter, QSizeF size) const {
+    const double w = frame_.workAreaMm.width();
+    const double h = frame_.workAreaMm.height();
+    const double bottomZ = -frame_.plateThicknessMm;
+    const std::array<QPointF, 4> corners{QPointF(0, 0), QPointF(w, 0), QPointF(w, h),
+                                         QPointF(0, h)};
+    std::array<ProjectedPoint, 4> top, bottom;
+    for (std::size_t k = 0; k < 4; ++k) {
+        top[k] = project(corners[k], size, 0);
+        bottom[k] = project(corners[k], size, bottomZ);
+    }
+    auto face = [&](std::size_t a, std::size_t b, QRgb fill) {
+        return Face{{top[a], top[b], bottom[b], bottom[a]}, QColor(fill)};
+    };
+    std::array<Face, 4> faces{face(0, 1, 0xCBD5E1), face(2, 3, 0xCBD5E1), face(1, 2, 0xBFCAD8),
+                              face(3, 0, 0xBFCAD8)};
+    // Painter's order: the farthest face first, so nearer faces cover it.
+    std::sort(faces.begin(), faces.end(),
+              [](const Face& l, const Face& r) { return l.depth() > r.depth(); });
+    painter.setPen(Qt::NoPen);
+    for (const Face& f : faces) {
+        painter.setBrush(f.fill);
+        painter.drawPath(pathFromProjected({f.corners.begin(), f.corners.end()}, true));
+    }
+    painter.setBrush(Qt::white);
+    painter.drawPath(pathFromProjected({top.begin(), top.end()}, true));
+
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(roundPen(0x475569, 1.2));
+    painter.drawPath(pathFromProjected({top.begin(), top.end()}, true));
+    painter.drawPath(pathFromProjected({bottom.begin(), bottom.end()}, true));
+    for (std::size_t k = 0; k < 4; ++k) {
+        painter.drawLine(top[k].screen, bottom[k].screen);
+    }
+}
+
+void Workspace3DPainter::drawShapes(QPainter& painter, QSizeF size) const {
+    if (!frame_.shapes) {
+        return;
+    }
+    // One path per stroke, so that a frame makes four stroke calls however
+    // many shapes there are. The depth outlines go first: the outlines at the
+    // stock top stay on top of them.
+    QPainterPath outline, laserOutline, depth, laserDepth;
+    for (const ShapeOutline3D& shape : *frame_.shapes) {
+        for (const PolylineContour& polyline : shape.polylines) {
+            if (polyline.points.size() < 2) {
+                continue;
+            }
+            (shape.laser ? laserOutline : outline)
+                .addPath(projectedPolyline(polyline.points, size, 0, polyline.closed));
+            if (shape.depthMm) {
+                (shape.laser ? laserDepth : depth)
+                    .addPath(
+                        projectedPolyline(polyline.points, size, -*shape.depthMm, polyline.closed));
+            }
+        }
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.strokePath(depth, roundPen(0x64748B, 0.95));
+    painter.strokePath(laserDepth, roundPen(0xB91C1C, 1));
+    painter.strokePath(outline, roundPen(0x1E293B, 1));
+    painter.strokePath(laserOutline, roundPen(0xDC2626, 1.25));
+}
+
+void Workspace3DPainter::drawToolpaths(QPainter& painter, QSizeF size) const {
+    const QPen cutPen = flatPen(QColor(0x0284C7), 1.3);
+    if (!frame_.simulation || frame_.simulation->segments().empty()) {
+        if (!frame_.previews) {
+            return;
+        }
+        // Nothing simulated: the previews themselves, at their depths.
+        painter.setPen(cutPen);
+        for (const ToolpathPreviewContour& preview : *frame_.previews) {
+            const std::vector<QPointF>& points = preview.contour.points;
+            auto zAt = [&](std::size_t k) {
+                const auto& depths = preview.pointDepthsMm;
+                return depths && k < depths->size() ? -(*depths)[k] : -std::abs(preview.depthMm);
+            };
+            if (points.size() == 1) {
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(project(points.front(), size, zAt(0)).screen, 2, 2);
+                continue;
+            }
+            std::vector<ProjectedPoint> projected;
+            projected.reserve(points.size());
+            for (std::size_t k = 0; k < points.size(); ++k) {
+                projected.push_back(project(points[k], size, zAt(k)));
+            }
+            painter.drawPath(pathFromProjected(projected, preview.contour.closed));
+        }
+        return;
+    }
+    std::vector<QLineF> cuts, tabs;
+    std::vector<QPointF> tabDots;
+    for (const SimulationSegment& s : frame_.simulation->segments()) {
+        if (s.rapid) {
+            continue;
+        }
+        const QLineF line(project(s.startMm, size, s.startZMm).screen,
+                          project(s.endMm, size, s.endZMm).screen);
+        if (!s.isTab) {
+            cuts.push_back(line);
+            continue;
+        }
+        tabs.push_back(line);
+        tabDots.push_back(
+            project((s.startMm + s.endMm) / 2, size, (s.startZMm + s.endZMm) / 2).screen);
+    }
+    painter.setPen(cutPen);
+    painter.drawLines(cuts.data(), static_cast<int>(cuts.size()));
+    if (tabs.empty()) {
+        return;
+    }
+    QColor halo(0xEF4444);
+    halo.setAlpha(85);
+    painter.setPen(flatPen(halo, 4.4));
+    painter.drawLines(tabs.data(), static_cast<int>(tabs.size()));
+    painter.setPen(flatPen(QColor(0xDC2626), 2.25));
+    painter.drawLines(tabs.data(), static_cast<int>(tabs.size()));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xF97316));
+    for (const QPointF& dot : tabDots) {
+        painter.drawEllipse(dot, 2.4, 2.4);
+    }
+}
+
+void Workspace3DPainter::drawRapidMoves(QPainter& painter, QSizeF size) const {
+    if (!frame_.simulation) {
+        return;
+    }
+    std::vector<QLineF> rapids;
+    for (const SimulationSegment& s : frame_.simulation->segments()) {
+        if (s.rapid) {
+            rapids.emplace_back(project(s.startMm, size, s.startZMm).screen,
+                                project(s.endMm, size, s.endZMm).screen);
+        }
+    }
+    painter.setPen(flatPen(QColor(0x7C3AED), 1.2));
+    painter.drawLines(rapids.data(), static_cast<int>(rapids.size()));
+}
+
+void Workspace3DPainter::drawToolCylinder(QPainter& painter, QSizeF size) const {
+    if (!frame_.pose || !(frame_.pose->toolDiameterMm > 0)) {
+        return;
+    }
+    const ToolPose& pose = *frame_.pose;
+    const double r = pose.toolDiameterMm / 2;
+    double bottomRadius = r;
+    double topZ = kEndMillTopZMm;
+    if (pose.vBitAngleDeg) {
+        // A cone from the tip up to where it reaches the tool's diameter.
+        bottomRadius = std::max(0.0, pose.vBitTipDiameterMm.value_or(0) / 2);
+        const double coneTop =
+            pose.zMm + (r - bottomRadius) / std::tan(*pose.vBitAngleDeg * kPi / 360);
+        // An angle of 0 or 180 degrees draws no cone; the tool is then shown
+        // as an end mill.
+        if (std::isfinite(coneTop) && *pose.vBitAngleDeg > 0 && *pose.vBitAngleDeg < 180) {
+            topZ = coneTop;
+        } else {
+            bottomRadius = r;
+        }
+    }
+    QPolygonF topRing, bottomRing;
+    for (int i = 0; i < kToolRingPoints; ++i) {
+        const double a = 2 * kPi * i / kToolRingPoints;
+        const QPointF direction(std::cos(a), std::sin(a));
+        topRing << project(pose.positionMm + direction * r, size, topZ).screen;
+        bottomRing << project(pose.positionMm + direction * bottomRadius, size, pose.zMm).screen;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xF59E0B));
+    painter.drawPolygon(topRing);
+    painter.setBrush(QColor(0xEA580C));
+    painter.drawPolygon(bottomRing);
+    painter.setPen(roundPen(0xB45309, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(topRing);
+    painter.drawPolygon(bottomRing);
+    painter.setPen(roundPen(0xF97316, 1.1));
+    for (int i = 0; i < kToolRingPoints; i += 4) {
+        painter.drawLine(topRing[i], bottomRing[i]);
+    }
+    painter.drawLine(project(pose.positionMm, size, topZ).screen,
+                     project(pose.positionMm, size, pose.zMm).screen);
+}
+
+}  // namespace quarv

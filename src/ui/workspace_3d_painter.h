@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPointF>
+#include <QSizeF>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cam/toolpath_contours.h"
+#include "cam/toolpath_simulation.h"
+#include "shapes/shape_item.h"
+
+class QPainter;
+
+namespace quarv {
+
+// A point or direction of the 3D view: x right, y away from the viewer before
+// the rotation, z up.
+struct Vec3 {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
+// A world point on the canvas, with its depth into the screen (larger is
+// farther).
+struct ProjectedPoint {
+    QPointF screen;
+    double depth = 0;
+};
+
+// A side face of the slab: four projected corners and a fill.
+struct Face {
+    std::array<ProjectedPoint, 4> corners;
+    QColor fill;
+
+    // The mean depth of the corners.
+    double depth() const;
+};
+
+// A shape as the viewer strokes it: its outline polylines, whether it is cut
+// by a laser, and the depth at which it is drawn a second time (none when it
+// is not: machining off, no depth, or a V-carve).
+struct ShapeOutline3D {
+    std::vector<PolylineContour> polylines;
+    bool laser = false;
+    std::optional<double> depthMm;
+};
+
+// The outlines of the shapes, sampled every 0.8 mm. The viewer's shapes do
+// not change while it is open, so this is done once, not every frame.
+std::vector<ShapeOutline3D> shapeOutlines3D(const ShapeList& shapes);
+
+// The camera of the view. Pitch and zoom are kept within their ranges by the
+// code that changes them.
+struct Workspace3DCamera {
+    static constexpr double kInitialYawRad = -0.8;
+    static constexpr double kInitialPitchRad = 0.75;
+    static constexpr double kMinPitchRad = 0.1;
+    static constexpr double kMaxPitchRad = 1.45;
+    static constexpr double kMinZoom = 0.35;
+    static constexpr double kMaxZoom = 4;
+
+    double yawRad = kInitialYawRad;
+    double pitchRad = kInitialPitchRad;
+    double zoom = 1;
+
+    bool operator==(const Workspace3DCamera&) const = default;
+};
+
+// Everything one frame shows. The lists are shared, not copied, between
+// frames: a frame repaints when it holds other lists or other values.
+struct Workspace3DFrame {
+    std::shared_ptr<const std::vector<ShapeOutline3D>> shapes;
+    std::shared_ptr<const std::vector<ToolpathPreviewContour>> previews;
+    std::shared_ptr<const ToolpathSimulation> simulation;
+    std::optional<ToolPose> pose;
+    QSizeF workAreaMm;
+    double plateThicknessMm = 0;
+    Workspace3DCamera camera;
+};
+
+// Draws the plate, the shapes at the stock top and at depth, the simulated
+// toolpaths and the tool in a perspective view turned by yaw and pitch and
+// centred on the plate.
+class Workspace3DPainter {
+  public:
+    explicit Workspace3DPainter(Workspace3DFrame frame);
+
+    const Workspace3DFrame& frame() const { return frame_; }
+
+    void paint(QPainter& painter, QSizeF size) const;
+    // The frame in two layers: everything but the tool, then the tool. The
+    // first changes only with the view, so a canvas may keep it while the
+    // tool moves.
+    void paintScene(QPainter& painter, QSizeF size) const;
+    void paintTool(QPainter& painter, QSizeF size) const;
+    // Whether this frame shows something else than `previous`.
+    bool shouldRepaint(const Workspace3DPainter& previous) const;
+    // Whether the frames differ in more than the tool.
+    bool sceneDiffers(const Workspace3DPainter& previous) const;
+
+    // A world point (millimetres, y down) at height z onto the canvas.
+    ProjectedPoint project(QPointF worldMm, QSizeF size, double z) const;
+    // Turns a view vector by the yaw about the vertical axis, then tilts it
+    // by the pitch; the result's y is the depth into the screen.
+    Vec3 rotate(Vec3 v) const;
+    static QPainterPath pathFromProjected(const std::vector<ProjectedPoint>& points, bool closed);
+
+  private:
+    void drawPlate(QPainter& painter, QSizeF size) const;
+    void drawShapes(QPainter& painter, QSizeF size) const;
+    void drawToolpaths(QPainter& painter, QSizeF size) const;
+    void drawRapidMoves(QPainter& painter, QSizeF size) const;
+    void drawToolCylinder(QPainter& painter, QSizeF size) const;
+    QPainterPath projectedPolyline(const std::vector<QPointF>& points, QSizeF size, double z,
+                                   bool closed) const;
+
+    Workspace3DFrame frame_;
+    double cosYaw_, sinYaw_, cosPitch_, sinPitch_;
+};
+
+}  // namespace quarv
