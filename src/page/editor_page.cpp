@@ -425,6 +425,7 @@ void EditorPage::rebuild() {
 InspectorInputs EditorPage::inspectorInputs() {
     InspectorInputs in;
     EditorController& c = controller_;
+    in.commands = &inspectorCommands_;
     in.isEnglish = language_ == AppLanguage::english;
     in.selectedShape = c.selected();
     in.selectedShapes = c.selection;
@@ -442,34 +443,11 @@ InspectorInputs EditorPage::inspectorInputs() {
     in.contourFillColor = c.contourFillColor;
     in.choosingGcodeOrigin = c.settingGcodeOrigin;
     in.toolLibrary = c.toolLibrary;
-    in.onWorkAreaChanged = [this](QSizeF size) { controller_.setWorkArea(size); };
-    in.onPlateThicknessChanged = [this](double v) { controller_.setPlateThicknessMm(v); };
-    in.onGridStepChanged = [this](double v) { controller_.setGridStepMm(v); };
-    in.onShowGridChanged = [this](bool on) { controller_.setShowGrid(on); };
-    in.onSnapToGridChanged = [this](bool on) { controller_.setSnapToGrid(on); };
-    in.onShowShapeNamesChanged = [this](bool on) { controller_.setShowShapeNames(on); };
-    in.onShowShapeDepthsChanged = [this](bool on) { controller_.setShowShapeDepths(on); };
-    in.onContourFillColorChanged = [this](std::uint32_t v) { controller_.setContourFillColor(v); };
-    in.onChoosingGcodeOriginChanged = [this](bool on) { controller_.setSettingGcodeOrigin(on); };
-    in.onChanged = [this] { controller_.refresh(); };
-    in.onDeleteSelected = [this] { controller_.deleteSelected(); };
     in.toolpathPreviewError = toolpathPreviewError_;
-    in.onToggleToolpaths = [this] { toggleAllToolpaths(); };
     in.showAllToolpaths = showAllToolpaths_;
-    in.onApplyToolPreset = [this](const ShapeList& shapes, const std::optional<QString>& id) {
-        toolLibrary_.applyPresetToShapes(shapes, id);
-    };
     in.executionTiles = buildExecutionTiles();
-    in.onReorderExecution = [this](int from, int to) { reorderExecution(from, to); };
-    in.onFocusExecutionShape = [this](const QString& id) { focusShapeFromExecutionTile(id); };
     in.selectedContourGroupId = selectedContourGroupId();
     in.selectedContourGroupMemberCount = selectedContourGroupMemberCount();
-    if (canCreateContourGroup()) {
-        in.onCreateContourGroup = [this] { createGroupFromSelection(); };
-    }
-    if (canUngroupContourGroup()) {
-        in.onUngroupContourGroup = [this] { ungroupSelection(); };
-    }
     for (const ShapePtr& shape : c.selection) {
         if (shape->type() == ShapeType::path) {
             ++in.selectedPathCount;

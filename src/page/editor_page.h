@@ -21,6 +21,7 @@
 #include "page/gcode_export_flow.h"
 #include "page/page_commands.h"
 #include "page/page_context.h"
+#include "page/page_inspector_commands.h"
 #include "page/project_file_flows.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
@@ -193,6 +194,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     ProjectPageValues pageValues_;
     ToolLibraryStore toolStore_;
     ToolLibrary toolLibrary_;
+    PageInspectorCommands inspectorCommands_{*this, toolLibrary_};
     UndoHistory history_;
     GCodeExporter exporter_;
     BasicToolpathPreviewCache<std::shared_ptr<const ToolpathPreviewContour>, ToolpathZLiftMarker>

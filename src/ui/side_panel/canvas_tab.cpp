@@ -22,15 +22,16 @@ void InspectorCanvasTab::setInputs(const InspectorInputs& in) {
 
     if (in.activePlateauName) {
         b.sectionTitle("plateau.title", *in.activePlateauName);
-        b.button("plateau.foam", QStringLiteral("Modifier la mousse"), false, in.onFoamSetup);
+        b.button("plateau.foam", QStringLiteral("Modifier la mousse"), false,
+                 in.handler(InspectorCommand::foamSetup, &InspectorCommands::foamSetup));
         b.button("plateau.outline", QStringLiteral("Éditer la forme de la mousse"), false,
-                 in.onFoamOutline);
+                 in.handler(InspectorCommand::foamOutline, &InspectorCommands::foamOutline));
         b.divider("plateau.divider");
     }
 
     b.sectionTitle("canvas.title", b.tr("Canevas", "Canvas"));
     const QSizeF area = in.workAreaMm;
-    const auto onArea = in.onWorkAreaChanged;
+    const auto onArea = in.handler(InspectorCommand::setWorkArea, &InspectorCommands::setWorkArea);
     b.number("canvas.width", b.tr("Largeur zone de travail (mm)", "Work area width (mm)"),
              area.width(),
              onArea ? std::function<void(double)>(
@@ -42,26 +43,32 @@ void InspectorCanvasTab::setInputs(const InspectorInputs& in) {
              onArea ? std::function<void(double)>(
                           [onArea, area](double h) { onArea(QSizeF(area.width(), h)); })
                     : nullptr);
-    b.number("canvas.thickness", b.tr("Epaisseur plateau (mm)", "Plate thickness (mm)"),
-             in.plateThicknessMm, in.onPlateThicknessChanged);
+    b.number(
+        "canvas.thickness", b.tr("Epaisseur plateau (mm)", "Plate thickness (mm)"),
+        in.plateThicknessMm,
+        in.handler(InspectorCommand::setPlateThickness, &InspectorCommands::setPlateThickness));
     b.number("canvas.grid", b.tr("Pas de grille (mm)", "Grid step (mm)"), in.gridStepMm,
-             in.onGridStepChanged);
+             in.handler(InspectorCommand::setGridStep, &InspectorCommands::setGridStep));
     b.check("canvas.showGrid", b.tr("Afficher la grille", "Show grid"), in.showGrid,
-            in.onShowGridChanged, true, "inspectorCanvasGrid");
+            in.handler(InspectorCommand::setShowGrid, &InspectorCommands::setShowGrid), true,
+            "inspectorCanvasGrid");
     b.check("canvas.snap", b.tr("Aimantation grille", "Snap to grid"), in.snapToGrid,
-            in.onSnapToGridChanged);
+            in.handler(InspectorCommand::setSnapToGrid, &InspectorCommands::setSnapToGrid));
 
     b.sectionTitle("display.title", b.tr("Affichage", "Display"));
     b.check("display.names", b.tr("Afficher noms formes", "Show shape names"), in.showShapeNames,
-            in.onShowShapeNamesChanged, true, "inspectorCanvasDisplay");
-    b.check("display.depths", b.tr("Afficher profondeurs", "Show shape depths"), in.showShapeDepths,
-            in.onShowShapeDepthsChanged);
+            in.handler(InspectorCommand::setShowShapeNames, &InspectorCommands::setShowShapeNames),
+            true, "inspectorCanvasDisplay");
+    b.check(
+        "display.depths", b.tr("Afficher profondeurs", "Show shape depths"), in.showShapeDepths,
+        in.handler(InspectorCommand::setShowShapeDepths, &InspectorCommands::setShowShapeDepths));
 
     InspectorCollapsible* colors =
         b.collapsible("colors.section", b.tr("Couleurs", "Colors"), false);
     b.enter(colors->bodyLayout());
-    b.colorEditor("colors.fill", b.tr("Couleur interieur contour", "Contour fill color"),
-                  in.contourFillColor, in.onContourFillColorChanged);
+    b.colorEditor(
+        "colors.fill", b.tr("Couleur interieur contour", "Contour fill color"), in.contourFillColor,
+        in.handler(InspectorCommand::setContourFillColor, &InspectorCommands::setContourFillColor));
     b.leave();
 
     b.addStretch();

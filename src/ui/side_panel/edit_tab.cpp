@@ -17,12 +17,13 @@ namespace {
 
 using Items = std::vector<InspectorComboField::Item>;
 
-// Edits a shape in place and reports it; disabled without the change
-// callback.
+// Edits a shape in place and reports it; disabled when the page does not
+// take in-place edits.
 template <typename Shape, typename Value>
 std::function<void(Value)> shapeEdit(const InspectorInputs& in, const std::shared_ptr<Shape>& shape,
                                      std::function<void(Shape&, Value)> apply) {
-    const auto changed = in.onChanged;
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     if (!changed) {
         return nullptr;
     }
@@ -95,8 +96,12 @@ void buildGroupControls(InspectorBuilder& b) {
     }
     InspectorBox* row = b.box("group.buttons", true);
     b.enter(row->boxLayout());
-    b.button("group.create", b.tr("Creer groupe", "Create group"), true, in.onCreateContourGroup);
-    b.button("group.ungroup", b.tr("Defaire groupe", "Ungroup"), false, in.onUngroupContourGroup);
+    b.button(
+        "group.create", b.tr("Creer groupe", "Create group"), true,
+        in.handler(InspectorCommand::createContourGroup, &InspectorCommands::createContourGroup));
+    b.button(
+        "group.ungroup", b.tr("Defaire groupe", "Ungroup"), false,
+        in.handler(InspectorCommand::ungroupContourGroup, &InspectorCommands::ungroupContourGroup));
     b.leave();
     b.leave();
 }
@@ -137,7 +142,7 @@ void buildShapeBlock(InspectorBuilder& b, const ShapePtr& shape, const QString& 
 
 void buildOffsetBlock(InspectorBuilder& b, const QString& p) {
     const InspectorInputs& in = b.inputs();
-    if (!in.onOffsetOutward && !in.onOffsetInward) {
+    if (!in.offers(InspectorCommand::offsetOutward) && !in.offers(InspectorCommand::offsetInward)) {
         return;
     }
     b.sectionTitle(p + "offset.title", b.tr("Offset de contour", "Contour offset"));
@@ -145,15 +150,18 @@ void buildOffsetBlock(InspectorBuilder& b, const QString& p) {
                 b.tr("Cree un nouveau contour parallele sans modifier l'original.",
                      "Creates a new parallel contour without changing the original."));
     std::function<void(double)> onDistance;
-    if (const auto set = in.onContourOffsetDistanceChanged) {
+    if (const auto set = in.handler(InspectorCommand::setContourOffsetDistance,
+                                    &InspectorCommands::setContourOffsetDistance)) {
         onDistance = [set](double v) { set(clampDouble(std::abs(v), 0.01, 10000)); };
     }
     b.number(p + "offset.distance", b.tr("Distance offset (mm)", "Offset distance (mm)"),
              in.contourOffsetDistanceMm, onDistance);
     InspectorBox* row = b.box(p + "offset.buttons", true);
     b.enter(row->boxLayout());
-    b.button(p + "offset.inward", QStringLiteral("« Offset -"), false, in.onOffsetInward);
-    b.button(p + "offset.outward", QStringLiteral("Offset + »"), true, in.onOffsetOutward);
+    b.button(p + "offset.inward", QStringLiteral("« Offset -"), false,
+             in.handler(InspectorCommand::offsetInward, &InspectorCommands::offsetInward));
+    b.button(p + "offset.outward", QStringLiteral("Offset + »"), true,
+             in.handler(InspectorCommand::offsetOutward, &InspectorCommands::offsetOutward));
     b.leave();
 }
 
@@ -194,7 +202,8 @@ void buildLineBlock(InspectorBuilder& b, const std::shared_ptr<LineItem>& line, 
     InspectorBox* row = b.box(p + "line.lockRow", true);
     b.enter(row->boxLayout());
     std::function<void()> toggle;
-    if (const auto changed = in.onChanged) {
+    if (const auto changed =
+            in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited)) {
         toggle = [line, changed] {
             line->lengthLocked = !line->lengthLocked;
             changed();
@@ -212,8 +221,10 @@ void buildLineBlock(InspectorBuilder& b, const std::shared_ptr<LineItem>& line, 
                                          ? b.tr("Longueur verrouillee", "Length locked")
                                          : b.tr("Longueur libre", "Length unlocked"));
     b.leave();
-    b.check(p + "line.editPoints", b.tr("Editer les points du trait", "Edit line points"),
-            in.editPathPointsMode, in.onPathPointEditingChanged);
+    b.check(
+        p + "line.editPoints", b.tr("Editer les points du trait", "Edit line points"),
+        in.editPathPointsMode,
+        in.handler(InspectorCommand::setPathPointEditing, &InspectorCommands::setPathPointEditing));
     if (in.editPathPointsMode) {
         b.smallText(p + "line.editHint",
                     b.tr("Clique le milieu du trait pour ajouter un point (conversion en path).",
@@ -223,7 +234,8 @@ void buildLineBlock(InspectorBuilder& b, const std::shared_ptr<LineItem>& line, 
 
 void buildPathBlock(InspectorBuilder& b, const std::shared_ptr<PathItem>& path, const QString& p) {
     const InspectorInputs& in = b.inputs();
-    const auto changed = in.onChanged;
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     b.sectionTitle(p + "path.title", QStringLiteral("Path"));
     b.smallText(p + "path.hint", b.tr("Proportions conservées. Ctrl : redimensionnement libre.",
                                       "Proportions locked. Ctrl: free resize."));
@@ -336,13 +348,19 @@ void buildPathBlock(InspectorBuilder& b, const std::shared_ptr<PathItem>& path, 
              onClear);
     b.leave();
 
-    b.check(p + "path.editPoints", b.tr("Editer points sur canevas", "Edit points on canvas"),
-            in.editPathPointsMode, in.onPathPointEditingChanged, true,
-            "inspectorEditPathPointTools");
-    b.check(p + "path.segmentLink", b.tr("Ajouter un trait (2 points)", "Add a segment (2 points)"),
-            in.segmentLinkMode, in.onSegmentLinkModeChanged, in.editPathPointsMode);
+    b.check(
+        p + "path.editPoints", b.tr("Editer points sur canevas", "Edit points on canvas"),
+        in.editPathPointsMode,
+        in.handler(InspectorCommand::setPathPointEditing, &InspectorCommands::setPathPointEditing),
+        true, "inspectorEditPathPointTools");
+    b.check(
+        p + "path.segmentLink", b.tr("Ajouter un trait (2 points)", "Add a segment (2 points)"),
+        in.segmentLinkMode,
+        in.handler(InspectorCommand::setSegmentLinkMode, &InspectorCommands::setSegmentLinkMode),
+        in.editPathPointsMode);
     b.check(p + "path.pointMerge", b.tr("Fusionner 2 points", "Merge 2 points"), in.pointMergeMode,
-            in.onPointMergeModeChanged, in.editPathPointsMode);
+            in.handler(InspectorCommand::setPointMergeMode, &InspectorCommands::setPointMergeMode),
+            in.editPathPointsMode);
     if (in.segmentLinkMode) {
         b.smallText(p + "path.segmentHint", in.segmentLinkFirstIndex
                                                 ? b.tr("Point depart", "Start point") +
@@ -350,7 +368,9 @@ void buildPathBlock(InspectorBuilder& b, const std::shared_ptr<PathItem>& path, 
                                                 : b.tr("Clique un 1er point puis un 2e point.",
                                                        "Click first point, then second point."));
         b.button(p + "path.segmentCancel", b.tr("Annuler point depart", "Cancel start point"),
-                 false, in.onClearSegmentLinkPick);
+                 false,
+                 in.handler(InspectorCommand::clearSegmentLinkPick,
+                            &InspectorCommands::clearSegmentLinkPick));
     }
     if (in.pointMergeMode) {
         b.smallText(
@@ -362,7 +382,8 @@ void buildPathBlock(InspectorBuilder& b, const std::shared_ptr<PathItem>& path, 
                        "Click a first point, then a second point. The merged point is "
                        "placed at the midpoint."));
         b.button(p + "path.mergeCancel", b.tr("Annuler fusion", "Cancel merge"), false,
-                 in.onClearPointMergePick);
+                 in.handler(InspectorCommand::clearPointMergePick,
+                            &InspectorCommands::clearPointMergePick));
     }
 }
 
@@ -384,8 +405,10 @@ void buildWatermarkBlock(InspectorBuilder& b, const std::shared_ptr<WatermarkIte
 void buildClosingButtons(InspectorBuilder& b, const QString& p, bool guided) {
     const InspectorInputs& in = b.inputs();
     b.button(p + "export", b.tr("Exporter DXF (selection)", "Export DXF (Selected)"), true,
-             in.onExportSelected, guided ? "inspectorEditExportSelected" : QString());
-    b.button(p + "delete", b.tr("Supprimer", "Delete"), false, in.onDeleteSelected,
+             in.handler(InspectorCommand::exportSelected, &InspectorCommands::exportSelected),
+             guided ? "inspectorEditExportSelected" : QString());
+    b.button(p + "delete", b.tr("Supprimer", "Delete"), false,
+             in.handler(InspectorCommand::deleteSelected, &InspectorCommands::deleteSelected),
              guided ? "inspectorEditDeleteSelected" : QString());
 }
 
@@ -425,7 +448,8 @@ void buildShapeInspector(InspectorBuilder& b, const ShapePtr& shape, const QStri
 
 void buildTextEditTab(InspectorBuilder& b, const std::shared_ptr<TextItem>& text) {
     const InspectorInputs& in = b.inputs();
-    const auto changed = in.onChanged;
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     b.sectionTitle("text.title", b.tr("Texte", "Text"));
     b.text("text.text", b.tr("Texte", "Text"), text->text,
            shapeEdit<TextItem, const QString&>(
@@ -477,8 +501,12 @@ void buildMultiSelectionInspector(InspectorBuilder& b) {
         b.sectionTitle("join.title", b.tr("Reunir en un contour", "Join into one contour"));
         b.slider("join.tolerance",
                  b.tr("Tolerance liaison", "Join tolerance") + QStringLiteral(": ") + toleranceText,
-                 0, 0.5, 0.01, tolerance, in.onContourJoinToleranceChanged, toleranceText);
-        b.button("join.run", b.tr("Reunir les entites", "Join entities"), true, in.onJoinEntities);
+                 0, 0.5, 0.01, tolerance,
+                 in.handler(InspectorCommand::setContourJoinTolerance,
+                            &InspectorCommands::setContourJoinTolerance),
+                 toleranceText);
+        b.button("join.run", b.tr("Reunir les entites", "Join entities"), true,
+                 in.handler(InspectorCommand::joinEntities, &InspectorCommands::joinEntities));
     }
     if (in.canTrimAtIntersections) {
         b.sectionTitle("trim.title", b.tr("Ajuster", "Trim"));
@@ -487,7 +515,9 @@ void buildMultiSelectionInspector(InspectorBuilder& b) {
                          "selectionnees.",
                          "The active shape is split at crossings with the other selected shapes."));
         b.button("trim.run", b.tr("Couper actif aux croisements", "Split active at crossings"),
-                 false, in.onTrimAtIntersections);
+                 false,
+                 in.handler(InspectorCommand::trimAtIntersections,
+                            &InspectorCommands::trimAtIntersections));
     }
     if (in.selectedPathCount >= 2) {
         b.sectionTitle("merge.title", b.tr("Fusion auto des points", "Auto merge points"));
@@ -497,13 +527,15 @@ void buildMultiSelectionInspector(InspectorBuilder& b) {
                          "Points from different paths closer than X mm are moved to a shared "
                          "averaged point."));
         std::function<void(double)> onDistance;
-        if (const auto set = in.onAutoMergeDistanceChanged) {
+        if (const auto set = in.handler(InspectorCommand::setAutoMergeDistance,
+                                        &InspectorCommands::setAutoMergeDistance)) {
             onDistance = [set](double v) { set(clampDouble(v, 0.05, 1000)); };
         }
         b.number("merge.distance", b.tr("Distance max fusion (mm)", "Max merge distance (mm)"),
                  in.autoMergeDistanceMm, onDistance);
-        b.button("merge.run", b.tr("Fusionner les points proches", "Merge nearby points"), true,
-                 in.onAutoMergePoints);
+        b.button(
+            "merge.run", b.tr("Fusionner les points proches", "Merge nearby points"), true,
+            in.handler(InspectorCommand::autoMergePoints, &InspectorCommands::autoMergePoints));
     }
     buildClosingButtons(b, "multi.", false);
 }

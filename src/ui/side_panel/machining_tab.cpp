@@ -24,10 +24,11 @@ QString cssArgb(std::uint32_t argb, double alphaFactor = 1.0) {
 }
 
 // Wraps an edit of one shape's machining values: applies it, then reports the
-// in-place change. Without the change callback the control is disabled.
+// in-place change. Disabled when the page does not take in-place edits.
 std::function<void(double)> machiningEdit(const InspectorInputs& in, const ShapePtr& shape,
                                           std::function<void(MachiningSettings&, double)> apply) {
-    const auto changed = in.onChanged;
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     if (!changed) {
         return nullptr;
     }
@@ -164,7 +165,8 @@ void pocketStrategyDropdown(InspectorBuilder& b, const QString& key,
 
 void buildVCarveBlock(InspectorBuilder& b, const ShapePtr& shape, const QString& p) {
     const InspectorInputs& in = b.inputs();
-    const auto changed = in.onChanged;
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     MachiningSettings& m = shape->machining;
     const PocketStrategy floor = m.pocketStrategy == PocketStrategy::spiralOut
                                      ? PocketStrategy::spiralOut
@@ -219,8 +221,10 @@ void buildContourTabBlock(InspectorBuilder& b, const ShapePtr& shape, const QStr
     const InspectorInputs& in = b.inputs();
     MachiningSettings& m = shape->machining;
     b.check(p + "tabs.edit", b.tr("Editer onglets sur contour", "Edit contour tabs"),
-            in.contourTabEditMode, in.onContourTabEditModeChanged, true,
-            "inspectorMachiningContourTabs");
+            in.contourTabEditMode,
+            in.handler(InspectorCommand::setContourTabEditMode,
+                       &InspectorCommands::setContourTabEditMode),
+            true, "inspectorMachiningContourTabs");
     b.number(p + "tabs.width", b.tr("Largeur onglet (mm)", "Tab width (mm)"), m.contourTabWidthMm,
              machiningEdit(
                  in, shape,
@@ -233,7 +237,8 @@ void buildContourTabBlock(InspectorBuilder& b, const ShapePtr& shape, const QStr
              "inspectorMachiningContourTabLift");
     b.smallText(p + "tabs.count", b.tr("Onglets", "Tabs") + QStringLiteral(": ") +
                                       QString::number(m.contourTabsMm.size()));
-    const auto changed = in.onChanged;
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     std::function<void()> clear;
     if (changed && !m.contourTabsMm.empty()) {
         clear = [shape, changed] {
@@ -246,7 +251,8 @@ void buildContourTabBlock(InspectorBuilder& b, const ShapePtr& shape, const QStr
 
 void buildPocketBlock(InspectorBuilder& b, const ShapePtr& shape, const QString& p) {
     const InspectorInputs& in = b.inputs();
-    const auto changed = in.onChanged;
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     MachiningSettings& m = shape->machining;
     auto flag = [&](bool MachiningSettings::*member) -> std::function<void(bool)> {
         if (!changed) {
@@ -375,7 +381,8 @@ void buildAdvancedSection(InspectorBuilder& b, const ShapePtr& shape, const QStr
         buildPocketBlock(b, shape, p);
     }
     if (!vCarve) {
-        const auto changed = in.onChanged;
+        const auto changed =
+            in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
         std::function<void(CutDirection)> onDirection;
         if (changed) {
             onDirection = [shape, changed](CutDirection d) {
@@ -404,7 +411,8 @@ void buildShapeMachiningSection(InspectorBuilder& b, const ShapePtr& shape, cons
     MachiningSettings& m = shape->machining;
     const bool laser = m.toolType == ToolType::laser;
     const bool vCarve = m.area == CutArea::vCarve;
-    const auto changed = in.onChanged;
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
 
     InspectorBox* include = b.box(p + "include", false, "inspectorMachiningIncludeGcode");
     b.enter(include->boxLayout());
@@ -426,7 +434,8 @@ void buildShapeMachiningSection(InspectorBuilder& b, const ShapePtr& shape, cons
     }
 
     std::function<void(std::optional<QString>)> onTool;
-    if (const auto apply = in.onApplyToolPreset) {
+    if (const auto apply =
+            in.handler(InspectorCommand::applyToolPreset, &InspectorCommands::applyToolPreset)) {
         onTool = [shape, apply](std::optional<QString> id) { apply({shape}, id); };
     }
     toolPresetDropdown(b, p + "tool", onTool, m.toolPresetId, "inspectorMachiningTool");
@@ -494,7 +503,8 @@ void buildMultiSelectionMachiningSection(InspectorBuilder& b) {
             mixed = true;
         }
     }
-    const auto changed = in.onChanged;
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     std::function<void(std::optional<CutArea>)> onOperation;
     if (changed) {
         onOperation = [targets, changed](std::optional<CutArea> chosen) {
@@ -517,7 +527,8 @@ void buildMultiSelectionMachiningSection(InspectorBuilder& b) {
         }
     }
     std::function<void(std::optional<QString>)> onTool;
-    if (const auto apply = in.onApplyToolPreset) {
+    if (const auto apply =
+            in.handler(InspectorCommand::applyToolPreset, &InspectorCommands::applyToolPreset)) {
         onTool = [targets, apply](std::optional<QString> id) { apply(targets, id); };
     }
     toolPresetDropdown(b, "multi.tool", onTool, commonTool, {});
@@ -637,7 +648,8 @@ void InspectorMachiningTab::setInputs(const InspectorInputs& in) {
         }
     };
     std::function<void()> onOrigin;
-    if (const auto pick = in.onChoosingGcodeOriginChanged) {
+    if (const auto pick = in.handler(InspectorCommand::setChoosingGcodeOrigin,
+                                     &InspectorCommands::setChoosingGcodeOrigin)) {
         const bool choosing = in.choosingGcodeOrigin;
         onOrigin = [pick, choosing] { pick(!choosing); };
     }
@@ -650,8 +662,10 @@ void InspectorMachiningTab::setInputs(const InspectorInputs& in) {
     if (in.toolpathPreviewError) {
         tooltip += QLatin1Char('\n') + *in.toolpathPreviewError;
     }
-    toolpaths_->setup(QString(QChar(0xE922)), 28, tr("Trajectoires", "Toolpaths"), tooltip,
-                      kAccentColor, in.showAllToolpaths, in.onToggleToolpaths);
+    toolpaths_->setup(
+        QString(QChar(0xE922)), 28, tr("Trajectoires", "Toolpaths"), tooltip, kAccentColor,
+        in.showAllToolpaths,
+        in.handler(InspectorCommand::toggleToolpaths, &InspectorCommands::toggleToolpaths));
     toolpaths_->setBadge(in.toolpathPreviewError.has_value());
     guided(toolpaths_, "inspectorMachiningPreviewAll");
 

@@ -3,13 +3,13 @@
 #include <QSizeF>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "cam/tool_preset.h"
 #include "shapes/shape_item.h"
+#include "ui/side_panel/inspector_commands.h"
 
 namespace quarv {
 
@@ -29,17 +29,29 @@ struct ExecutionTrajectoryTileData {
 // carries the key as its object name so the guided overlay can find it.
 using GuidedKeys = std::map<QString, QString>;
 
-// Everything the inspector shows and every way it reports a change. The page
-// fills one of these after every document change and hands it to
-// `InspectorPanel::setInputs`. A callback left empty disables its control.
+// Everything the inspector shows, and the commands it reports changes to.
+// The page fills one of these after every document change and hands it to
+// `InspectorPanel::setInputs`.
 struct InspectorInputs {
+    // Not owned; it outlives the panel. Without it every control that would
+    // report a change is disabled.
+    InspectorCommands* commands = nullptr;
+
+    bool offers(InspectorCommand command) const {
+        return commands != nullptr && commands->offers(command);
+    }
+    // The handler of `command` (see `commandHandler`).
+    template <typename... Args>
+    std::function<void(Args...)> handler(InspectorCommand command,
+                                         void (InspectorCommands::*operation)(Args...)) const {
+        return commandHandler(commands, command, operation);
+    }
+
     bool isEnglish = false;
     ShapePtr selectedShape;
     ShapeList selectedShapes;
     int selectionCount = 0;
     std::optional<QString> activePlateauName;
-    std::function<void()> onFoamSetup;
-    std::function<void()> onFoamOutline;
 
     QSizeF workAreaMm{420, 650};
     double plateThicknessMm = 18;
@@ -52,62 +64,27 @@ struct InspectorInputs {
     bool choosingGcodeOrigin = false;
     std::vector<ToolPreset> toolLibrary;
 
-    std::function<void(QSizeF)> onWorkAreaChanged;
-    std::function<void(double)> onPlateThicknessChanged;
-    std::function<void(double)> onGridStepChanged;
-    std::function<void(bool)> onShowGridChanged;
-    std::function<void(bool)> onSnapToGridChanged;
-    std::function<void(bool)> onShowShapeNamesChanged;
-    std::function<void(bool)> onShowShapeDepthsChanged;
-    std::function<void(std::uint32_t)> onContourFillColorChanged;
-    std::function<void(bool)> onChoosingGcodeOriginChanged;
-
-    // Shapes were edited in place: the controller's refresh.
-    std::function<void()> onChanged;
-    std::function<void()> onDeleteSelected;
-    std::function<void()> onExportSelected;
-
     std::optional<QString> toolpathPreviewError;
-    std::function<void()> onToggleToolpaths;
     bool showAllToolpaths = false;
-    std::function<void(const ShapeList&, const std::optional<QString>&)> onApplyToolPreset;
 
     bool editPathPointsMode = false;
-    std::function<void(bool)> onPathPointEditingChanged;
     bool contourTabEditMode = false;
-    std::function<void(bool)> onContourTabEditModeChanged;
     std::optional<int> selectedPointIndex;
     bool segmentLinkMode = false;
     std::optional<int> segmentLinkFirstIndex;
-    std::function<void(bool)> onSegmentLinkModeChanged;
-    std::function<void()> onClearSegmentLinkPick;
     bool pointMergeMode = false;
     std::optional<int> pointMergeFirstIndex;
-    std::function<void(bool)> onPointMergeModeChanged;
-    std::function<void()> onClearPointMergePick;
 
     std::vector<ExecutionTrajectoryTileData> executionTiles;
-    std::function<void(int, int)> onReorderExecution;
-    std::function<void(const QString&)> onFocusExecutionShape;
 
     std::optional<QString> selectedContourGroupId;
     int selectedContourGroupMemberCount = 0;
-    std::function<void()> onCreateContourGroup;
-    std::function<void()> onUngroupContourGroup;
     int selectedPathCount = 0;
     int joinableEntityCount = 0;
     double contourJoinToleranceMm = 0.1;
-    std::function<void(double)> onContourJoinToleranceChanged;
-    std::function<void()> onJoinEntities;
     bool canTrimAtIntersections = false;
-    std::function<void()> onTrimAtIntersections;
     double contourOffsetDistanceMm = 2;
-    std::function<void(double)> onContourOffsetDistanceChanged;
-    std::function<void()> onOffsetOutward;
-    std::function<void()> onOffsetInward;
     double autoMergeDistanceMm = 1;
-    std::function<void(double)> onAutoMergeDistanceChanged;
-    std::function<void()> onAutoMergePoints;
 
     QString canvasTabKey;
     QString editTabKey;

@@ -124,7 +124,8 @@ InspectorSequenceTab::InspectorSequenceTab(QWidget* parent)
 void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
     InspectorBuilder& b = builder_;
     b.begin(in);
-    onReorder_ = in.onReorderExecution;
+    onReorder_ =
+        in.handler(InspectorCommand::reorderExecution, &InspectorCommands::reorderExecution);
     tiles_.clear();
     list_ = nullptr;
     b.sectionTitle("title", b.tr("Enchainement", "Sequence"));
@@ -144,7 +145,8 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
             dropIndicator_->hide();
         }
         b.enter(list_->boxLayout());
-        const auto focus = in.onFocusExecutionShape;
+        const auto focus = in.handler(InspectorCommand::focusExecutionShape,
+                                      &InspectorCommands::focusExecutionShape);
         for (std::size_t i = 0; i < in.executionTiles.size(); ++i) {
             const ExecutionTrajectoryTileData& data = in.executionTiles[i];
             auto* tile = b.take<InspectorExecutionTile>(QStringLiteral("exec_") + data.shapeId);
@@ -153,7 +155,7 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
                         focus ? std::function<void()>([focus, id] { focus(id); }) : nullptr);
             const int index = static_cast<int>(i);
             InspectorDragHandle* handle = tile->handle();
-            handle->setEnabled(static_cast<bool>(in.onReorderExecution));
+            handle->setEnabled(in.offers(InspectorCommand::reorderExecution));
             handle->onPress = [this, index] { dragFrom_ = index; };
             handle->onMove = [this](QPoint global) {
                 if (dragFrom_) {

@@ -18,8 +18,8 @@ class InspectorSequenceTab;
 // edit, machining and sequence tabs. It keeps no document state: the page
 // calls `setInputs` after every document change, and the panel updates its
 // widgets in place from the new values. Edits go straight into the selected
-// shapes and are then reported through `onChanged`; everything else goes
-// through the page's callbacks.
+// shapes and are then reported through `InspectorCommands::shapesEdited`;
+// everything else goes through the page's other commands.
 class InspectorPanel : public QWidget {
     Q_OBJECT
   public:

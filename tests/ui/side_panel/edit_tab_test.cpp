@@ -154,12 +154,12 @@ TEST_F(EditTabTest, PathPointToolsNeedPointEditingAndTheCornerRadiusFollowsThePi
     EXPECT_EQ(numberField(tab(), "Rayon angle (mm)"), nullptr);
 
     bool editing = false;
-    page.adjust = [&](InspectorInputs& in) {
+    page.commands.onPathPointEditingChanged = [&](bool on) { editing = on; };
+    page.commands.onSegmentLinkModeChanged = [](bool) {};
+    page.commands.onPointMergeModeChanged = [](bool) {};
+    page.adjust = [](InspectorInputs& in) {
         in.editPathPointsMode = true;
         in.selectedPointIndex = 1;
-        in.onPathPointEditingChanged = [&](bool on) { editing = on; };
-        in.onSegmentLinkModeChanged = [](bool) {};
-        in.onPointMergeModeChanged = [](bool) {};
     };
     page.doc.controller.refresh();
     EXPECT_TRUE(checkBox(tab(), "Ajouter un trait (2 points)")->isEnabled());
@@ -249,12 +249,12 @@ TEST_F(EditTabTest, MultiSelectionCommandsFollowTheirCounts) {
     page.add(b);
     std::vector<double> distances;
     std::vector<double> tolerances;
-    page.adjust = [&](InspectorInputs& in) {
+    page.commands.onContourJoinToleranceChanged = [&](double v) { tolerances.push_back(v); };
+    page.commands.onAutoMergeDistanceChanged = [&](double v) { distances.push_back(v); };
+    page.adjust = [](InspectorInputs& in) {
         in.joinableEntityCount = 2;
         in.selectedPathCount = 2;
         in.contourJoinToleranceMm = 0.1;
-        in.onContourJoinToleranceChanged = [&](double v) { tolerances.push_back(v); };
-        in.onAutoMergeDistanceChanged = [&](double v) { distances.push_back(v); };
     };
     page.selectOnly({a, b});
     EXPECT_TRUE(hasText(tab(), "Tolerance liaison: 0.10 mm"));
@@ -280,11 +280,9 @@ TEST_F(EditTabTest, OffsetBlockPassesTheAbsoluteClampedDistance) {
     EXPECT_FALSE(hasText(tab(), "Offset de contour"));
     std::vector<double> distances;
     int outward = 0;
-    page.adjust = [&](InspectorInputs& in) {
-        in.onOffsetOutward = [&] { ++outward; };
-        in.onOffsetInward = nullptr;
-        in.onContourOffsetDistanceChanged = [&](double v) { distances.push_back(v); };
-    };
+    page.commands.onOffsetOutward = [&] { ++outward; };
+    page.commands.onOffsetInward = nullptr;
+    page.commands.onContourOffsetDistanceChanged = [&](double v) { distances.push_back(v); };
     page.doc.controller.refresh();
     typeAndSubmit(numberField(tab(), "Distance offset (mm)"), "-5");
     typeAndSubmit(numberField(tab(), "Distance offset (mm)"), "0");

@@ -395,11 +395,11 @@ TEST_F(MachiningTabTest, MonoLineTextInVCarveWarnsAboutTheFont) {
 TEST_F(MachiningTabTest, ActionRowTogglesAndShowsPreviewErrors) {
     bool origin = false;
     int toggles = 0;
+    page.commands.onChoosingGcodeOriginChanged = [&](bool on) { origin = on; };
+    page.commands.onToggleToolpaths = [&] { ++toggles; };
     page.adjust = [&](InspectorInputs& in) {
         in.isEnglish = true;
         in.choosingGcodeOrigin = origin;
-        in.onChoosingGcodeOriginChanged = [&](bool on) { origin = on; };
-        in.onToggleToolpaths = [&] { ++toggles; };
         in.toolpathPreviewError = QStringLiteral("Poche: tool too large");
     };
     page.doc.controller.refresh();

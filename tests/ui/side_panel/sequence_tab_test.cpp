@@ -71,12 +71,10 @@ TEST_F(SequenceTabTest, DroppingTheFirstTileAfterTheLastGivesTwoThreeOne) {
     addRect("rect_0003", "Trois");
     showSequence();
     std::vector<std::pair<int, int>> reported;
-    const auto forward = page.buildInputs().onReorderExecution;
-    page.adjust = [&](InspectorInputs& in) {
-        in.onReorderExecution = [&reported, forward](int from, int to) {
-            reported.emplace_back(from, to);
-            forward(from, to);
-        };
+    const auto forward = page.commands.onReorderExecution;
+    page.commands.onReorderExecution = [&reported, forward](int from, int to) {
+        reported.emplace_back(from, to);
+        forward(from, to);
     };
     page.doc.controller.refresh();
     QApplication::processEvents();
@@ -98,9 +96,7 @@ TEST_F(SequenceTabTest, PressingTheTileBodyFocusesItsShapeAndDoesNotDrag) {
     addRect("rect_0001", "Un");
     addRect("rect_0002", "Deux");
     std::vector<QString> focused;
-    page.adjust = [&](InspectorInputs& in) {
-        in.onFocusExecutionShape = [&](const QString& id) { focused.push_back(id); };
-    };
+    page.commands.onFocusExecutionShape = [&](const QString& id) { focused.push_back(id); };
     page.doc.controller.refresh();
     showSequence();
     auto* tile = page.panel.sequenceTab()->tiles()[0];

@@ -29,8 +29,10 @@ InspectorInputs canvasInputs() {
 TEST(InspectorPanelCanvasTab, WorkAreaFieldsPassTheTypedSideWithTheOther) {
     InspectorPanel panel;
     std::vector<QSizeF> areas;
+    testing::FakeInspectorCommands commands;
+    commands.onWorkAreaChanged = [&](QSizeF size) { areas.push_back(size); };
     InspectorInputs in = canvasInputs();
-    in.onWorkAreaChanged = [&](QSizeF size) { areas.push_back(size); };
+    in.commands = &commands;
     panel.setInputs(in);
 
     typeAndSubmit(numberField(&panel, "Largeur zone de travail (mm)"), "12,5");
@@ -66,7 +68,9 @@ TEST(InspectorPanelCanvasTab, PlateauBlockOnlyWithAnActivePlateauAndAbsentCallba
     int foamSetups = 0;
     in.isEnglish = true;
     in.activePlateauName = "Plateau 1";
-    in.onFoamSetup = [&] { ++foamSetups; };
+    testing::FakeInspectorCommands commands;
+    commands.onFoamSetup = [&] { ++foamSetups; };
+    in.commands = &commands;
     panel.setInputs(in);
     EXPECT_TRUE(hasText(&panel, "Plateau 1"));
     QPushButton* foam = pushButton(&panel, "Modifier la mousse");

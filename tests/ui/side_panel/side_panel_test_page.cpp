@@ -24,6 +24,36 @@ InspectorTestPage::InspectorTestPage()
     : history([this] { return doc.snapshot(); },
               [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }) {
     doc.controller.enablePlateaus();
+    EditorController* c = &doc.controller;
+    commands.onWorkAreaChanged = [c](QSizeF size) { c->setWorkArea(size); };
+    commands.onPlateThicknessChanged = [c](double v) { c->setPlateThicknessMm(v); };
+    commands.onGridStepChanged = [c](double v) { c->setGridStepMm(v); };
+    commands.onShowGridChanged = [c](bool on) { c->setShowGrid(on); };
+    commands.onContourFillColorChanged = [c](std::uint32_t color) {
+        c->setContourFillColor(color);
+    };
+    commands.onChanged = [c] { c->refresh(); };
+    commands.onDeleteSelected = [c] { c->deleteSelected(); };
+    ToolLibrary* tools = &doc.tools;
+    commands.onApplyToolPreset = [tools](const ShapeList& shapes,
+                                         const std::optional<QString>& id) {
+        tools->applyPresetToShapes(shapes, id);
+    };
+    commands.onReorderExecution = [this](int oldIndex, int newIndex) {
+        ++reorderCalls;
+        auto& order = doc.page.executionOrderShapeIds;
+        const int n = static_cast<int>(order.size());
+        if (oldIndex < 0 || oldIndex >= n || newIndex < 0 || newIndex > n) {
+            return;
+        }
+        if (newIndex > oldIndex) {
+            --newIndex;
+        }
+        const QString id = order[static_cast<std::size_t>(oldIndex)];
+        order.erase(order.begin() + oldIndex);
+        order.insert(order.begin() + newIndex, id);
+        doc.controller.notifyListeners();
+    };
     history.resetHistory();
     listener_ = doc.controller.addListener([this] {
         history.recordHistoryChangeIfNeeded();
@@ -72,17 +102,7 @@ InspectorInputs InspectorTestPage::buildInputs() const {
     in.showGrid = c.showGrid;
     in.contourFillColor = c.contourFillColor;
     in.toolLibrary = c.toolLibrary;
-    in.onWorkAreaChanged = [&c](QSizeF size) { c.setWorkArea(size); };
-    in.onPlateThicknessChanged = [&c](double v) { c.setPlateThicknessMm(v); };
-    in.onGridStepChanged = [&c](double v) { c.setGridStepMm(v); };
-    in.onShowGridChanged = [&c](bool on) { c.setShowGrid(on); };
-    in.onContourFillColorChanged = [&c](std::uint32_t color) { c.setContourFillColor(color); };
-    in.onChanged = [&c] { c.refresh(); };
-    in.onDeleteSelected = [&c] { c.deleteSelected(); };
-    auto* tools = const_cast<ToolLibrary*>(&doc.tools);
-    in.onApplyToolPreset = [tools](const ShapeList& shapes, const std::optional<QString>& id) {
-        tools->applyPresetToShapes(shapes, id);
-    };
+    in.commands = const_cast<FakeInspectorCommands*>(&commands);
     for (const QString& id : doc.page.executionOrderShapeIds) {
         const ShapePtr shape = shapeById(id);
         if (!shape || shape->type() == ShapeType::watermark) {
@@ -93,22 +113,6 @@ InspectorInputs InspectorTestPage::buildInputs() const {
                                      toString(shape->type()).toUpper(), shape->isMachiningEnabled,
                                      shape->machining.toolDiameterMm, shape->machining.depthMm});
     }
-    auto* self = const_cast<InspectorTestPage*>(this);
-    in.onReorderExecution = [self](int oldIndex, int newIndex) {
-        ++self->reorderCalls;
-        auto& order = self->doc.page.executionOrderShapeIds;
-        const int n = static_cast<int>(order.size());
-        if (oldIndex < 0 || oldIndex >= n || newIndex < 0 || newIndex > n) {
-            return;
-        }
-        if (newIndex > oldIndex) {
-            --newIndex;
-        }
-        const QString id = order[static_cast<std::size_t>(oldIndex)];
-        order.erase(order.begin() + oldIndex);
-        order.insert(order.begin() + newIndex, id);
-        self->doc.controller.notifyListeners();
-    };
     if (adjust) {
         adjust(in);
     }

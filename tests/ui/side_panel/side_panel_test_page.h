@@ -8,14 +8,16 @@
 
 #include "document/project_fixture.h"
 #include "document/undo_history.h"
+#include "ui/side_panel/fake_inspector_commands.h"
 #include "ui/side_panel/panel_fields.h"
 #include "ui/side_panel/side_panel.h"
 
 namespace quarv::testing {
 
 // Stands in for the editor page around an inspector: a real controller, tool
-// library and undo history, one listener that records history and hands the
-// panel fresh inputs after every notification, as the page does.
+// library and undo history, the commands the page offers, one listener that
+// records history and hands the panel fresh inputs after every notification,
+// as the page does.
 class InspectorTestPage {
   public:
     InspectorTestPage();
@@ -32,6 +34,9 @@ class InspectorTestPage {
 
     DocumentFixture doc;
     UndoHistory history;
+    // Carried to the controller, tool library and execution order; tests may
+    // replace or drop handlers.
+    FakeInspectorCommands commands;
     InspectorPanel panel;
     // Applied to the inputs of every rebuild (extra page state of a test).
     std::function<void(InspectorInputs&)> adjust;

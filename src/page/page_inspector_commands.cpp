@@ -1,0 +1,103 @@
+#include "page/page_inspector_commands.h"
+
+#include "page/editor_page.h"
+
+namespace quarv {
+
+bool PageInspectorCommands::offers(InspectorCommand command) const {
+    switch (command) {
+        case InspectorCommand::setWorkArea:
+        case InspectorCommand::setPlateThickness:
+        case InspectorCommand::setGridStep:
+        case InspectorCommand::setShowGrid:
+        case InspectorCommand::setSnapToGrid:
+        case InspectorCommand::setShowShapeNames:
+        case InspectorCommand::setShowShapeDepths:
+        case InspectorCommand::setContourFillColor:
+        case InspectorCommand::setChoosingGcodeOrigin:
+        case InspectorCommand::shapesEdited:
+        case InspectorCommand::deleteSelected:
+        case InspectorCommand::toggleToolpaths:
+        case InspectorCommand::applyToolPreset:
+        case InspectorCommand::reorderExecution:
+        case InspectorCommand::focusExecutionShape:
+            return true;
+        case InspectorCommand::createContourGroup:
+            return page_.canCreateContourGroup();
+        case InspectorCommand::ungroupContourGroup:
+            return page_.canUngroupContourGroup();
+        default:
+            return false;
+    }
+}
+
+void PageInspectorCommands::setWorkArea(QSizeF size) {
+    page_.controller().setWorkArea(size);
+}
+
+void PageInspectorCommands::setPlateThickness(double mm) {
+    page_.controller().setPlateThicknessMm(mm);
+}
+
+void PageInspectorCommands::setGridStep(double mm) {
+    page_.controller().setGridStepMm(mm);
+}
+
+void PageInspectorCommands::setShowGrid(bool on) {
+    page_.controller().setShowGrid(on);
+}
+
+void PageInspectorCommands::setSnapToGrid(bool on) {
+    page_.controller().setSnapToGrid(on);
+}
+
+void PageInspectorCommands::setShowShapeNames(bool on) {
+    page_.controller().setShowShapeNames(on);
+}
+
+void PageInspectorCommands::setShowShapeDepths(bool on) {
+    page_.controller().setShowShapeDepths(on);
+}
+
+void PageInspectorCommands::setContourFillColor(std::uint32_t color) {
+    page_.controller().setContourFillColor(color);
+}
+
+void PageInspectorCommands::setChoosingGcodeOrigin(bool on) {
+    page_.controller().setSettingGcodeOrigin(on);
+}
+
+void PageInspectorCommands::shapesEdited() {
+    page_.controller().refresh();
+}
+
+void PageInspectorCommands::deleteSelected() {
+    page_.controller().deleteSelected();
+}
+
+void PageInspectorCommands::toggleToolpaths() {
+    page_.toggleAllToolpaths();
+}
+
+void PageInspectorCommands::applyToolPreset(const ShapeList& shapes,
+                                            const std::optional<QString>& presetId) {
+    toolLibrary_.applyPresetToShapes(shapes, presetId);
+}
+
+void PageInspectorCommands::reorderExecution(int oldIndex, int newIndex) {
+    page_.reorderExecution(oldIndex, newIndex);
+}
+
+void PageInspectorCommands::focusExecutionShape(const QString& id) {
+    page_.focusShapeFromExecutionTile(id);
+}
+
+void PageInspectorCommands::createContourGroup() {
+    page_.createGroupFromSelection();
+}
+
+void PageInspectorCommands::ungroupContourGroup() {
+    page_.ungroupSelection();
+}
+
+}  // namespace quarv

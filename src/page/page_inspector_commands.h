@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/side_panel/inspector_commands.h"
+
+namespace quarv {
+
+class EditorPage;
+class ToolLibrary;
+
+// The editor page's side of the inspector: carries the inspector's commands
+// to the controller, the tool library and the page. The page owns it and
+// hands it to the inspector with every rebuild.
+class PageInspectorCommands final : public InspectorCommands {
+  public:
+    PageInspectorCommands(EditorPage& page, ToolLibrary& toolLibrary)
+        : page_(page), toolLibrary_(toolLibrary) {}
+
+    bool offers(InspectorCommand command) const override;
+
+    void setWorkArea(QSizeF size) override;
+    void setPlateThickness(double mm) override;
+    void setGridStep(double mm) override;
+    void setShowGrid(bool on) override;
+    void setSnapToGrid(bool on) override;
+    void setShowShapeNames(bool on) override;
+    void setShowShapeDepths(bool on) override;
+    void setContourFillColor(std::uint32_t color) override;
+    void setChoosingGcodeOrigin(bool on) override;
+    void shapesEdited() override;
+    void deleteSelected() override;
+    void toggleToolpaths() override;
+    void applyToolPreset(const ShapeList& shapes, const std::optional<QString>& presetId) override;
+    void reorderExecution(int oldIndex, int newIndex) override;
+    void focusExecutionShape(const QString& id) override;
+    void createContourGroup() override;
+    void ungroupContourGroup() override;
+
+  private:
+    EditorPage& page_;
+    ToolLibrary& toolLibrary_;
+};
+
+}  // namespace quarv
