@@ -6,6 +6,7 @@
 #include "cam/polygon_edge_index.h"
 #include "cam/toolpath_contours.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 
@@ -24,7 +25,7 @@ std::vector<QPointF> offsetPolygonMitred(const std::vector<QPointF>& polygon, do
     // The construction below works with the inward distance.
     const double inward = -distance;
     const std::size_t n = polygon.size();
-    if (n < 3 || std::abs(inward) <= 1e-6) {
+    if (n < 3 || std::abs(inward) <= kSamePointMm) {
         return polygon;
     }
     const double b = std::abs(inward);

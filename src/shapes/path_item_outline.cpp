@@ -10,13 +10,14 @@
 #include "shapes/path_item.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
+#include "utils/tolerances.h"
 #include "utils/vector2d.h"
 
 namespace quarv {
 namespace {
 
 // A radius, run length or leg length at or below this counts as none.
-constexpr double kLengthFloor = 1e-6;
+constexpr double kLengthFloor = kSamePointMm;
 // A following segment continues a straight run while the dot product of the
 // unit directions stays above this (about 5.13 degrees).
 constexpr double kSameDirectionDot = 0.996;
