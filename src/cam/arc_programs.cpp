@@ -220,7 +220,7 @@ std::vector<ArcContourSegmentData> buildRoundedPathSegmentsWorld(
             const QPointF u = unit(before.end - p[i]);
             const QPointF v = unit(after.end - p[i]);
             const double theta = std::acos(std::clamp(dot(u, v), -1.0, 1.0));
-            if (theta > 0.001 && std::abs(kPi - theta) > 0.001) {
+            if (theta > kStraightCornerRad && std::abs(kPi - theta) > kStraightCornerRad) {
                 rounded = true;
                 const double limited =
                     std::min(r, std::min(before.length, after.length) * std::tan(theta / 2));

@@ -58,7 +58,7 @@ std::vector<TabInterval> tabIntervalsOnSegment(QPointF a, QPointF b,
     std::vector<TabInterval> merged;
     TabInterval current = found.front();
     for (std::size_t k = 1; k < found.size(); ++k) {
-        if (found[k].startT > current.endT + 0.000001) {
+        if (found[k].startT > current.endT + kSameFraction) {
             merged.push_back(current);
             current = found[k];
         } else {
@@ -105,7 +105,7 @@ void writeSegmentWithTabs(ToolpathOutput& output, bool applyTabs,
     const double top = std::min(0.0, cutZ + settings.contourTabLiftMm);
     double done = 0;
     for (const TabInterval& interval : intervals) {
-        if (interval.startT > done + 0.000001) {
+        if (interval.startT > done + kSameFraction) {
             cutTo(lerp(a, b, interval.startT));
         }
         if (heightsDiffer(currentZ, top)) {

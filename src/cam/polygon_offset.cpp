@@ -13,7 +13,7 @@ namespace quarv {
 std::optional<QPointF> lineIntersection(const Line& a, const Line& b) {
     const QPointF d1 = a.direction, d2 = b.direction;
     const double den = d1.x() * d2.y() - d1.y() * d2.x();
-    if (std::abs(den) < 1e-8) {
+    if (std::abs(den) < kParallelSine) {
         return std::nullopt;
     }
     const QPointF delta = b.point - a.point;

@@ -56,7 +56,21 @@ inline constexpr double kSamePositionMm = 0.000001;
 // between nearly equal distances never changes the order, the first wins.
 inline constexpr double kNearTieMm = 0.000001;
 
+// ---- Fractions along a segment (0 at its start, 1 at its end) -------------
+
+// Two positions along one segment this close are one position: intervals
+// that meet this closely are merged, not cut apart by an empty gap.
+inline constexpr double kSameFraction = 0.000001;
+
 // ---- Angles ----------------------------------------------------------------
+
+// A corner turning less than this (radians), or folding back within this of
+// a half turn, gets no rounding: it is straight on or a reversal.
+inline constexpr double kStraightCornerRad = 0.001;
+
+// Two unit directions whose cross product (the sine of their angle) is below
+// this are parallel: their lines are taken not to meet.
+inline constexpr double kParallelSine = 1e-8;
 
 // A rotation of at most this many degrees is no rotation: nothing is moved.
 inline constexpr double kNoRotationDeg = 1e-9;
