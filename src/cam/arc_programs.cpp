@@ -8,6 +8,7 @@
 #include "cam/toolpath_contours.h"
 #include "shapes/rect_item.h"
 #include "utils/math.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -53,7 +54,7 @@ Run walk(const std::vector<QPointF>& p, std::size_t i, bool closed, bool forward
         }
         const QPointF delta = p[next] - p[current];
         const double length = std::hypot(delta.x(), delta.y());
-        if (length > 1e-6) {
+        if (length > kSamePointMm) {
             const QPointF u = delta / length;
             if (!direction) {
                 direction = u;
@@ -126,13 +127,13 @@ std::optional<ArcContourProgram> buildRoundedRectArcProgramForClearance(
     const double sign = inside ? -1 : 1;
     const double width = rect.widthMm + sign * 2 * c;
     const double height = rect.heightMm + sign * 2 * c;
-    if (!(width > 1e-6) || !(height > 1e-6)) {
+    if (!(width > kSamePointMm) || !(height > kSamePointMm)) {
         return std::nullopt;
     }
     const double radius = std::clamp(r0 + sign * c, 0.0, std::min(width, height) / 2);
     const double w = width / 2, h = height / 2;
     std::vector<ArcContourSegmentData> local;
-    if (radius > 1e-6) {
+    if (radius > kSamePointMm) {
         const double R = radius;
         local = {
             {{-w + R, -h}, {w - R, -h}, std::nullopt},
@@ -155,7 +156,7 @@ std::optional<ArcContourProgram> buildRoundedRectArcProgramForClearance(
         ArcContourSegment segment;
         segment.start = mapping.map(rect, piece.start);
         segment.end = mapping.map(rect, piece.end);
-        if (!(pointDistance(segment.start, segment.end) > 1e-6)) {
+        if (!(pointDistance(segment.start, segment.end) > kSamePointMm)) {
             continue;
         }
         if (piece.center) {
@@ -196,7 +197,7 @@ std::vector<ArcContourSegmentData> buildRoundedPathSegmentsWorld(
     auto appendLineTo = [&](QPointF q) {
         if (!cursor) {
             cursor = q;
-        } else if (pointDistance(q, *cursor) > 1e-6) {
+        } else if (pointDistance(q, *cursor) > kSamePointMm) {
             segments.push_back({*cursor, q, std::nullopt});
             cursor = q;
         }
@@ -206,30 +207,31 @@ std::vector<ArcContourSegmentData> buildRoundedPathSegmentsWorld(
         if (!closed && (i == 0 || i == n - 1)) {
             r = 0;
         }
-        if (!(r > 1e-6)) {
+        if (!(r > kSamePointMm)) {
             appendLineTo(p[i]);
             continue;
         }
         const Run before = walk(p, i, closed, false);
         const Run after = walk(p, i, closed, true);
         bool rounded = false;
-        if (before.length > 1e-6 && after.length > 1e-6 && pointDistance(before.end, p[i]) > 1e-6 &&
-            pointDistance(after.end, p[i]) > 1e-6) {
+        if (before.length > kSamePointMm && after.length > kSamePointMm &&
+            pointDistance(before.end, p[i]) > kSamePointMm &&
+            pointDistance(after.end, p[i]) > kSamePointMm) {
             const QPointF u = unit(before.end - p[i]);
             const QPointF v = unit(after.end - p[i]);
             const double theta = std::acos(std::clamp(dot(u, v), -1.0, 1.0));
-            if (theta > 0.001 && std::abs(kPi - theta) > 0.001) {
+            if (theta > kStraightCornerRad && std::abs(kPi - theta) > kStraightCornerRad) {
                 rounded = true;
                 const double limited =
                     std::min(r, std::min(before.length, after.length) * std::tan(theta / 2));
-                if (limited > 1e-6) {
+                if (limited > kSamePointMm) {
                     const double t = limited / std::tan(theta / 2);
                     const QPointF a = p[i] + u * t;
                     const QPointF b = p[i] + v * t;
                     const QPointF bisector = unit(u + v);
                     const QPointF centre = p[i] + bisector * (limited / std::sin(theta / 2));
                     appendLineTo(a);
-                    if (pointDistance(a, b) > 1e-6) {
+                    if (pointDistance(a, b) > kSamePointMm) {
                         segments.push_back({a, b, centre});
                         cursor = b;
                     }
@@ -248,7 +250,7 @@ std::vector<ArcContourSegmentData> buildRoundedPathSegmentsWorld(
 std::vector<QPointF> sampleArcCncPoints(QPointF center, bool clockwise, QPointF end,
                                         QPointF start) {
     const double rho = (pointDistance(start, center) + pointDistance(end, center)) / 2;
-    if (!(rho > 1e-6)) {
+    if (!(rho > kSamePointMm)) {
         return {start, end};
     }
     const double a0 = std::atan2(start.y() - center.y(), start.x() - center.x());
@@ -291,7 +293,7 @@ PolylineContour arcProgramToPolyline(const ArcContourProgram& program,
         }
     }
     if (contour.points.size() > 1 &&
-        pointDistance(contour.points.back(), contour.points.front()) <= 1e-6) {
+        pointDistance(contour.points.back(), contour.points.front()) <= kSamePointMm) {
         contour.points.pop_back();
     }
     return contour;
@@ -346,7 +348,7 @@ std::optional<ArcContourProgram> GCodeExporter::buildRoundedPathArcProgram(
     const std::optional<PolylineWithCornerRadii> path = shape.cornerRoundedPolyline();
     if (!path || path->closed ||
         std::none_of(path->cornerRadiiMm.begin(), path->cornerRadiiMm.end(),
-                     [](double r) { return r > 1e-6; }) ||
+                     [](double r) { return r > kSamePointMm; }) ||
         !groupForbiddenAreasForShapeIn(job.allShapes, shape).empty()) {
         return std::nullopt;
     }
@@ -358,7 +360,7 @@ std::optional<ArcContourProgram> GCodeExporter::buildRoundedPathArcProgram(
     for (const ArcContourSegmentData& piece : world) {
         ArcContourSegment segment{job.toCncPoint(piece.start), job.toCncPoint(piece.end),
                                   std::nullopt, std::nullopt};
-        if (!(pointDistance(segment.start, segment.end) > 1e-6)) {
+        if (!(pointDistance(segment.start, segment.end) > kSamePointMm)) {
             continue;
         }
         if (piece.center) {

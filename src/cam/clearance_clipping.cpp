@@ -7,6 +7,7 @@
 #include "cam/contour_ops.h"
 #include "cam/polygon_edge_index.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 #include "utils/vector2d.h"
 
 namespace quarv {
@@ -46,7 +47,7 @@ bool isInsideOrOnEdge(const std::vector<QPointF>& polygon, const PolygonEdgeInde
     }
     // keepsDistance fails on an edge nearer than its margin; the margin just
     // above 0.001 makes that "within 0.001", the on-edge tolerance.
-    static const double kOnEdgeMargin = std::nextafter(0.001, 1.0);
+    static const double kOnEdgeMargin = std::nextafter(kOnEdgeMm, 1.0);
     return index.contains(polygon, p) || !index.keepsDistance(polygon, p, kOnEdgeMargin);
 }
 
@@ -93,11 +94,13 @@ double distanceToPolygonEdges(QPointF p, const std::vector<QPointF>& polygon) {
 }
 
 bool isToolCenterInsideBoundary(QPointF p, const std::vector<QPointF>& boundary, double clearance) {
-    return pointInPolygon(boundary, p) && distanceToPolygonEdges(p, boundary) >= clearance - 0.001;
+    return pointInPolygon(boundary, p) &&
+           distanceToPolygonEdges(p, boundary) >= clearance - kClearanceSlackMm;
 }
 
 bool isToolCenterOutsideBoundary(QPointF p, const std::vector<QPointF>& polygon, double clearance) {
-    return !pointInPolygon(polygon, p) && distanceToPolygonEdges(p, polygon) >= clearance - 0.001;
+    return !pointInPolygon(polygon, p) &&
+           distanceToPolygonEdges(p, polygon) >= clearance - kClearanceSlackMm;
 }
 
 bool isPolygonMostlyInsidePolygon(const std::vector<QPointF>& inner,
@@ -107,8 +110,8 @@ bool isPolygonMostlyInsidePolygon(const std::vector<QPointF>& inner,
     }
     const QRectF ib = boundsOfPoints(inner);
     const QRectF ob = boundsOfPoints(outer);
-    if (!(ib.left() >= ob.left() - 0.001 && ib.right() <= ob.right() + 0.001 &&
-          ib.top() >= ob.top() - 0.001 && ib.bottom() <= ob.bottom() + 0.001)) {
+    if (!(ib.left() >= ob.left() - kOnEdgeMm && ib.right() <= ob.right() + kOnEdgeMm &&
+          ib.top() >= ob.top() - kOnEdgeMm && ib.bottom() <= ob.bottom() + kOnEdgeMm)) {
         return false;
     }
     return fractionInsideOrOnEdge(inner, outer) >= 0.95;
@@ -139,7 +142,7 @@ std::vector<ForbiddenArea> directHoleForbiddenAreasForHost(
     if (hostIndex >= polygons.size() || depths.size() != polygons.size()) {
         return areas;
     }
-    const double c = std::max(0.001, clearance);
+    const double c = std::max(kMinClearanceMm, clearance);
     for (std::size_t k = 0; k < polygons.size(); ++k) {
         if (k != hostIndex && depths[k] == depths[hostIndex] + 1 &&
             isPolygonMostlyInsidePolygon(polygons[k], polygons[hostIndex])) {
@@ -185,7 +188,7 @@ ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
             continue;
         }
         for (const std::vector<QPointF>& piece : pieces) {
-            if (!run.empty() && pointDistance(run.back(), piece.front()) <= 1e-4) {
+            if (!run.empty() && pointDistance(run.back(), piece.front()) <= kClippedJoinMm) {
                 run.insert(run.end(), piece.begin() + 1, piece.end());
             } else {
                 appendClippedContour(output, run, override, source);
@@ -208,7 +211,7 @@ std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
                                                          const ValidityTest& test, double step) {
     std::vector<std::vector<QPointF>> pieces;
     const double length = pointDistance(a, b);
-    if (!(length > 1e-6)) {
+    if (!(length > kSamePointMm)) {
         return pieces;
     }
     const auto n = static_cast<std::size_t>(std::max(2.0, std::ceil(length / step)));
@@ -236,7 +239,7 @@ std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
         if (valid[i - 1] && !valid[i]) {
             const QPointF exit = findTransitionPoint(a, b, test, true, t0, t1);
             const QPointF from = start.value_or(lerp(a, b, t0));
-            if (pointDistance(exit, from) > 1e-6) {
+            if (pointDistance(exit, from) > kSamePointMm) {
                 pieces.push_back({from, exit});
             }
             start.reset();
@@ -244,7 +247,7 @@ std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
             start = findTransitionPoint(a, b, test, false, t0, t1);
         }
     }
-    if (valid[n] && start && pointDistance(b, *start) > 1e-6) {
+    if (valid[n] && start && pointDistance(b, *start) > kSamePointMm) {
         pieces.push_back({*start, b});
     }
     return pieces;
@@ -301,7 +304,7 @@ ToolpathContours clipContoursToInsideClearance(const ToolpathContours& contours,
         contours,
         [&boundary, &index, clearance](QPointF p) {
             return index.contains(boundary, p) &&
-                   index.keepsDistance(boundary, p, clearance - 0.001);
+                   index.keepsDistance(boundary, p, clearance - kClearanceSlackMm);
         },
         clearance);
 }
@@ -323,7 +326,7 @@ ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours
         contours,
         [&polygon, &index, clearance](QPointF p) {
             return !index.contains(polygon, p) &&
-                   index.keepsDistance(polygon, p, clearance - 0.001);
+                   index.keepsDistance(polygon, p, clearance - kClearanceSlackMm);
         },
         clearance);
 }
@@ -448,7 +451,7 @@ std::vector<Segment> splitSegmentsAtIntersections(const std::vector<QPointF>& in
         std::stable_sort(along.begin(), along.end(),
                          [](const SplitPoint& l, const SplitPoint& r) { return l.t < r.t; });
         for (std::size_t k = 1; k < along.size(); ++k) {
-            if (pointDistance(along[k - 1].point, along[k].point) > 1e-6) {
+            if (pointDistance(along[k - 1].point, along[k].point) > kSamePointMm) {
                 segments.push_back({along[k - 1].point, along[k].point});
             }
         }
@@ -493,7 +496,7 @@ std::vector<std::vector<QPointF>> buildLoops(const std::vector<Segment>& segment
         QPointF previous = segments[s].start;
         QPointF current = segments[s].end;
         for (std::size_t stepCount = 0; stepCount < stepLimit; ++stepCount) {
-            if (pointDistance(current, chain.front()) <= 1e-4) {
+            if (pointDistance(current, chain.front()) <= kClippedJoinMm) {
                 chain.pop_back();
                 if (chain.size() >= 3) {
                     loops.push_back(std::move(chain));
@@ -510,9 +513,9 @@ std::vector<std::vector<QPointF>> buildLoops(const std::vector<Segment>& segment
                         continue;
                     }
                     QPointF next;
-                    if (pointDistance(segments[candidate].start, current) <= 1e-4) {
+                    if (pointDistance(segments[candidate].start, current) <= kClippedJoinMm) {
                         next = segments[candidate].end;
-                    } else if (pointDistance(segments[candidate].end, current) <= 1e-4) {
+                    } else if (pointDistance(segments[candidate].end, current) <= kClippedJoinMm) {
                         next = segments[candidate].start;
                     } else {
                         continue;

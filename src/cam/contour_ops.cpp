@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 
@@ -11,7 +12,7 @@ std::vector<QPointF> dedupeContour(const std::vector<QPointF>& points) {
     if (points.size() < 2) {
         return points;
     }
-    if (pointDistance(points.front(), points.back()) < 1e-6) {
+    if (pointDistance(points.front(), points.back()) < kSamePointMm) {
         return std::vector<QPointF>(points.begin(), points.end() - 1);
     }
     return points;
@@ -39,7 +40,7 @@ bool pointInPolygonOrOnEdge(const std::vector<QPointF>& polygon, QPointF point) 
     }
     const std::size_t n = polygon.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (distancePointToSegment(point, polygon[i], polygon[(i + 1) % n]) <= 0.001) {
+        if (distancePointToSegment(point, polygon[i], polygon[(i + 1) % n]) <= kOnEdgeMm) {
             return true;
         }
     }

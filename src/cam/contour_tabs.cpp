@@ -5,13 +5,14 @@
 
 #include "cam/contour_ops.h"
 #include "shapes/shape_item.h"
+#include "utils/tolerances.h"
 #include "utils/vector2d.h"
 
 namespace quarv {
 namespace {
 
 bool heightsDiffer(double a, double b) {
-    return std::abs(a - b) > 0.000001;
+    return std::abs(a - b) > kSameHeightMm;
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ bool hasContourTabs(const ShapeItem& shape) {
 std::vector<TabInterval> tabIntervalsOnSegment(QPointF a, QPointF b,
                                                const std::vector<QPointF>& tabs, double width) {
     const double length = pointDistance(a, b);
-    if (!(length > 0.000001) || tabs.empty() || !(width > 0)) {
+    if (!(length > kSamePointMm) || tabs.empty() || !(width > 0)) {
         return {};
     }
     const double half = (width / 2) / length;
@@ -57,7 +58,7 @@ std::vector<TabInterval> tabIntervalsOnSegment(QPointF a, QPointF b,
     std::vector<TabInterval> merged;
     TabInterval current = found.front();
     for (std::size_t k = 1; k < found.size(); ++k) {
-        if (found[k].startT > current.endT + 0.000001) {
+        if (found[k].startT > current.endT + kSameFraction) {
             merged.push_back(current);
             current = found[k];
         } else {
@@ -72,7 +73,7 @@ void writeSegmentWithTabs(ToolpathOutput& output, bool applyTabs,
                           const std::vector<QPointF>& tabPoints, QPointF position, QPointF a,
                           double currentZ, double cutZ, const MachiningSettings& settings,
                           QPointF b) {
-    if (!(pointDistance(a, b) > 0.000001)) {
+    if (!(pointDistance(a, b) > kSamePointMm)) {
         return;
     }
     const double feed = settings.feedRateMmMin;
@@ -82,7 +83,7 @@ void writeSegmentWithTabs(ToolpathOutput& output, bool applyTabs,
         output.move(1, {.z = z, .feed = plunge});
         currentZ = z;
     };
-    if (pointDistance(position, a) > 0.000001) {
+    if (pointDistance(position, a) > kSamePositionMm) {
         if (heightsDiffer(currentZ, cutZ)) {
             moveZ(cutZ);
         }
@@ -104,7 +105,7 @@ void writeSegmentWithTabs(ToolpathOutput& output, bool applyTabs,
     const double top = std::min(0.0, cutZ + settings.contourTabLiftMm);
     double done = 0;
     for (const TabInterval& interval : intervals) {
-        if (interval.startT > done + 0.000001) {
+        if (interval.startT > done + kSameFraction) {
             cutTo(lerp(a, b, interval.startT));
         }
         if (heightsDiffer(currentZ, top)) {

@@ -9,6 +9,7 @@
 #include "cam/contour_ops.h"
 #include "cam/gcode_exporter.h"
 #include "utils/number_format.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 
@@ -72,7 +73,7 @@ void GCodeExporter::writeLaserShape(ToolpathOutput& output, const ShapeItem& sha
     while (!remaining.empty()) {
         const IndexedContourProgram next = selectNextLaserProgram(remaining, position);
         const std::vector<QPointF>& p = next.program.points;
-        if (pointDistance(p.front(), position) > 0.000001) {
+        if (pointDistance(p.front(), position) > kSamePositionMm) {
             output.move(0, {.x = p.front().x(), .y = p.front().y()});
         }
         for (std::size_t k = 1; k < p.size(); ++k) {

@@ -8,11 +8,12 @@
 
 #include "cam/contour_ops.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
 
-constexpr double kBoxEpsilon = 1e-9;
+constexpr double kBoxEpsilon = kCoincidentMm;
 constexpr double kLengthSlack = 1e-6;
 
 double crossOf(QPointF u, QPointF v) {
@@ -68,8 +69,10 @@ bool segmentsIntersect(QPointF p1, QPointF p2, QPointF p3, QPointF p4) {
         const double u = crossOf(p3 - p1, r) / den;
         return t >= 0 && t <= 1 && u >= 0 && u <= 1;
     }
-    return distancePointToSegment(p1, p3, p4) < 1e-9 || distancePointToSegment(p2, p3, p4) < 1e-9 ||
-           distancePointToSegment(p3, p1, p2) < 1e-9 || distancePointToSegment(p4, p1, p2) < 1e-9;
+    return distancePointToSegment(p1, p3, p4) < kCoincidentMm ||
+           distancePointToSegment(p2, p3, p4) < kCoincidentMm ||
+           distancePointToSegment(p3, p1, p2) < kCoincidentMm ||
+           distancePointToSegment(p4, p1, p2) < kCoincidentMm;
 }
 
 PocketLinkPlanner::PocketLinkPlanner(std::vector<PocketBoundary> obstacles,
@@ -92,7 +95,7 @@ PocketLinkPlanner::PocketLinkPlanner(std::vector<PocketBoundary> obstacles,
 }
 
 bool PocketLinkPlanner::edgesClear(QPointF a, QPointF b, const PocketBoundary& boundary) {
-    const double margin = std::max(boundary.clearanceMm - 0.001, 0.0);
+    const double margin = std::max(boundary.clearanceMm - kClearanceSlackMm, 0.0);
     const double marginSquared = margin * margin;
     const QRectF box = grown(segmentBox(a, b), margin + kBoxEpsilon);
     if (!boxesOverlap(box, grown(boundary.bounds, kBoxEpsilon))) {

@@ -5,11 +5,12 @@
 
 #include "cam/contour_ops.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
 
-constexpr double kNoLength = 1e-6;
+constexpr double kNoLength = kSamePointMm;
 constexpr std::size_t kMaxRoutedCandidates = 8;
 constexpr int kMaxRoutesPerConnection = 8;
 
@@ -59,7 +60,8 @@ void linkGroup(ToolpathContours group, const std::vector<std::vector<QPointF>>& 
                         connection ? connection->cost : std::numeric_limits<double>::infinity();
                     auto candidate = choosePocketConnection(*position, group[k], planner,
                                                             reversalAllowed, 0, bound);
-                    if (candidate && (!connection || candidate->cost < connection->cost - 1e-6)) {
+                    if (candidate &&
+                        (!connection || candidate->cost < connection->cost - kNearTieMm)) {
                         connection = std::move(candidate);
                         chosen = k;
                     }

@@ -6,13 +6,14 @@
 #include "cam/polygon_edge_index.h"
 #include "cam/toolpath_contours.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 
 std::optional<QPointF> lineIntersection(const Line& a, const Line& b) {
     const QPointF d1 = a.direction, d2 = b.direction;
     const double den = d1.x() * d2.y() - d1.y() * d2.x();
-    if (std::abs(den) < 1e-8) {
+    if (std::abs(den) < kParallelSine) {
         return std::nullopt;
     }
     const QPointF delta = b.point - a.point;
@@ -24,7 +25,7 @@ std::vector<QPointF> offsetPolygonMitred(const std::vector<QPointF>& polygon, do
     // The construction below works with the inward distance.
     const double inward = -distance;
     const std::size_t n = polygon.size();
-    if (n < 3 || std::abs(inward) <= 1e-6) {
+    if (n < 3 || std::abs(inward) <= kSamePointMm) {
         return polygon;
     }
     const double b = std::abs(inward);

@@ -5,6 +5,7 @@
 
 #include "cam/contour_ops.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -18,7 +19,7 @@ QPointF swapped(QPointF p) {
 bool segmentInsidePolygon(QPointF a, QPointF b, const std::vector<QPointF>& polygon,
                           double stepover) {
     const double length = pointDistance(a, b);
-    if (length <= 1e-6) {
+    if (length <= kSamePointMm) {
         return true;
     }
     const double step = std::max(stepover / 2, 0.5);

@@ -11,6 +11,7 @@
 #include "cam/gcode_exporter.h"
 #include "utils/geo_utils.h"
 #include "utils/number_format.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 constexpr double kSafeZ = 5;
 
 bool awayFromSafeHeight(double z) {
-    return std::abs(z - kSafeZ) > 0.000001;
+    return std::abs(z - kSafeZ) > kSameHeightMm;
 }
 
 bool allFinite(const std::vector<QPointF>& points) {
@@ -42,7 +43,7 @@ std::vector<double> depthPasses(double depthMm, double passDepthMm) {
     if (!(step > 0) || !std::isfinite(step)) {
         step = total;
     }
-    for (double sum = step; sum < total - 0.000001; sum += step) {
+    for (double sum = step; sum < total - kSameHeightMm; sum += step) {
         passes.push_back(-sum);
     }
     passes.push_back(-total);
@@ -71,7 +72,7 @@ ContourProgram orientProgramToward(const ContourProgram& program, QPointF positi
                 rule.keepFixedDirection && program.fixedDirection};
     }
     const bool reversible = !rule.keepFixedDirection || !program.fixedDirection;
-    if (reversible && pointDistance(position, program.points.back()) + 0.000001 <
+    if (reversible && pointDistance(position, program.points.back()) + kNearTieMm <
                           pointDistance(position, program.points.front())) {
         return {std::vector<QPointF>(program.points.rbegin(), program.points.rend()), false, false};
     }
@@ -102,7 +103,7 @@ IndexedMillingProgramCandidate selectNextMillingProgram(
             evaluateMillingProgramCandidate(remaining[k], context, cache, position, tolerance);
         const bool better = (c.linkable && !best.candidate.linkable) ||
                             (c.linkable == best.candidate.linkable &&
-                             c.distanceMm + 0.000001 < best.candidate.distanceMm);
+                             c.distanceMm + kNearTieMm < best.candidate.distanceMm);
         if (better) {
             best = {k, std::move(c)};
         }
@@ -150,7 +151,8 @@ bool isContourLinkPointValid(QPointF p, const ContourLinkContext& context) {
     }
     for (std::size_t k = 0; k < context.polygons.size(); ++k) {
         if (isPointWithinExpandedRect(p, context.polygonBounds[k], context.clearanceMm) &&
-            distanceToPolygonEdges(p, context.polygons[k]) < context.clearanceMm - 0.001) {
+            distanceToPolygonEdges(p, context.polygons[k]) <
+                context.clearanceMm - kClearanceSlackMm) {
             return false;
         }
     }
@@ -158,7 +160,7 @@ bool isContourLinkPointValid(QPointF p, const ContourLinkContext& context) {
         const ForbiddenArea& area = context.forbiddenAreas[k];
         if (isPointWithinExpandedRect(p, context.forbiddenBounds[k], area.clearanceMm) &&
             (pointInPolygon(area.polygon, p) ||
-             !(distanceToPolygonEdges(p, area.polygon) >= area.clearanceMm - 0.001))) {
+             !(distanceToPolygonEdges(p, area.polygon) >= area.clearanceMm - kClearanceSlackMm))) {
             return false;
         }
     }
@@ -167,7 +169,7 @@ bool isContourLinkPointValid(QPointF p, const ContourLinkContext& context) {
 
 bool isContourLinkSegmentSafe(QPointF a, QPointF b, const ContourLinkContext& context) {
     const double length = pointDistance(a, b);
-    if (length <= 0.000001) {
+    if (length <= kSamePointMm) {
         return true;
     }
     if (!isContourLinkPointValid(a, context) || !isContourLinkPointValid(b, context) ||
@@ -223,7 +225,7 @@ void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& p
         if (awayFromSafeHeight(currentZ)) {
             output.writeln("G0 Z5.000");
         }
-        if (pointDistance(position, start) > 0.000001) {
+        if (pointDistance(position, start) > kSamePositionMm) {
             rapidTo(output, start);
         }
         output.move(1, {.z = z, .feed = settings.plungeRateMmMin});
@@ -242,7 +244,7 @@ void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& p
                 }
                 continue;
             }
-            if (pointDistance(position, segment.start) > 0.000001) {
+            if (pointDistance(position, segment.start) > kSamePositionMm) {
                 output.move(1, {.x = segment.start.x(),
                                 .y = segment.start.y(),
                                 .feed = settings.feedRateMmMin});
@@ -287,7 +289,8 @@ std::optional<ContourLinkContext> GCodeExporter::buildContourLinkContext(
         std::isfinite(settings.stockAllowanceMm) ? std::max(0.0, settings.stockAllowanceMm) : 0;
     const double contourAllowance =
         std::isfinite(settings.contourAllowanceMm) ? std::max(0.0, settings.contourAllowanceMm) : 0;
-    context.clearanceMm = std::max(0.001, settings.toolDiameterMm / 2 + stock + contourAllowance);
+    context.clearanceMm =
+        std::max(kMinClearanceMm, settings.toolDiameterMm / 2 + stock + contourAllowance);
     context.insideFill = settings.area == CutArea::contour;
     return context;
 }
@@ -381,7 +384,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
     QPointF position = programs.front().points.front();
     rapidTo(output, position);
     const std::vector<QPointF> tabPoints = job.toCncPoints(m.contourTabsMm);
-    const double tolerance = m.area == CutArea::pocket ? 0.000001 : 0.05;
+    const double tolerance = m.area == CutArea::pocket ? kSamePositionMm : 0.05;
     double currentZ = kSafeZ;
 
     for (std::size_t i = 0; i < passes.size(); ++i) {
@@ -402,7 +405,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
         if (awayFromSafeHeight(currentZ)) {
             output.writeln("G0 Z5.000");
         }
-        if (pointDistance(position, start) > 0.000001) {
+        if (pointDistance(position, start) > kSamePositionMm) {
             rapidTo(output, start);
             position = start;
         }

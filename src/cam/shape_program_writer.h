@@ -11,6 +11,7 @@
 #include "cam/clearance_clipping.h"
 #include "cam/toolpath_output.h"
 #include "shapes/machining_settings.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 
@@ -41,7 +42,7 @@ struct ContourLinkContext {
     std::vector<QRectF> polygonBounds;
     std::vector<ForbiddenArea> forbiddenAreas;
     std::vector<QRectF> forbiddenBounds;
-    double clearanceMm = 0.001;
+    double clearanceMm = kMinClearanceMm;
     bool insideFill = true;  // the tool runs inside the outline
 };
 
@@ -65,7 +66,7 @@ struct ProgramStartRule {
     // and drops the flag of a rotated closed one.
     bool keepFixedDirection = false;
 };
-inline constexpr ProgramStartRule kMillingStartRule{0.000001, true};
+inline constexpr ProgramStartRule kMillingStartRule{kNearTieMm, true};
 inline constexpr ProgramStartRule kLaserStartRule{0, false};
 
 // A closed program started at the vertex nearest the position; an open one

@@ -11,6 +11,7 @@
 #include "cam/wall_contours.h"
 #include "shapes/rect_item.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -42,7 +43,8 @@ bool insideAtClearance(const std::vector<QPointF>& boundary, const PolygonEdgeIn
     if (!std::isfinite(clearance)) {
         return isToolCenterInsideBoundary(p, boundary, clearance);
     }
-    return index.contains(boundary, p) && index.keepsDistance(boundary, p, clearance - 0.001);
+    return index.contains(boundary, p) &&
+           index.keepsDistance(boundary, p, clearance - kClearanceSlackMm);
 }
 
 // The rounded-rectangle ring of a rectangle shape at clearance c: empty once
@@ -138,14 +140,14 @@ std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygo
         const QPointF origin = polygon[i];
         const QPointF delta = polygon[(i + 1) % n] - origin;
         const double length = std::hypot(delta.x(), delta.y());
-        if (length <= 1e-9) {
+        if (length <= kCoincidentMm) {
             continue;
         }
         const QPointF normal = QPointF(-delta.y(), delta.x()) * (s / length);
         auto height = [&](QPointF q) { return dot(q - origin, normal) - distance; };
         std::vector<QPointF> kept;
         auto add = [&kept](QPointF p) {
-            if (kept.empty() || pointDistance(kept.back(), p) > 1e-6) {
+            if (kept.empty() || pointDistance(kept.back(), p) > kSamePointMm) {
                 kept.push_back(p);
             }
         };
@@ -170,7 +172,7 @@ std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygo
 
 bool segmentFullyValid(QPointF a, QPointF b, const PointPredicate& predicate, double sampleStepMm) {
     const double length = pointDistance(a, b);
-    if (length <= 1e-6) {
+    if (length <= kSamePointMm) {
         return false;
     }
     const auto n = static_cast<long long>(std::max(std::ceil(length / sampleStepMm), 2.0));
@@ -220,7 +222,7 @@ std::vector<PocketRing> offsetPocketLoops(const std::vector<QPointF>& boundary, 
     const double pruneLength = std::clamp(0.08 * stepover, 0.02, 0.25);
     std::vector<PocketRing> rings;
     for (PocketRing& loop : loops) {
-        if (loop.size() >= 2 && pointDistance(loop.front(), loop.back()) < 1e-6) {
+        if (loop.size() >= 2 && pointDistance(loop.front(), loop.back()) < kSamePointMm) {
             loop.pop_back();
         }
         PocketRing ring =
@@ -328,7 +330,7 @@ std::vector<QPointF> connectPocketSpiralRings(const std::vector<PocketRing>& rin
     const double startStep = std::max(0.5 * stepover, 0.2);
     std::vector<QPointF> polyline;
     auto append = [&polyline](QPointF p) {
-        if (polyline.empty() || pointDistance(polyline.back(), p) > 1e-6) {
+        if (polyline.empty() || pointDistance(polyline.back(), p) > kSamePointMm) {
             polyline.push_back(p);
         }
     };

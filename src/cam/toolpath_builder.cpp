@@ -15,6 +15,7 @@
 #include "cam/spiral_pocket.h"
 #include "cam/wall_contours.h"
 #include "shapes/rect_item.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -52,7 +53,7 @@ std::vector<std::vector<QPointF>> GCodeExporter::shapeToClosedPolygons(
             continue;
         }
         std::vector<QPointF> points = contour.points;
-        if (pointDistance(points.back(), points.front()) < 1e-6) {
+        if (pointDistance(points.back(), points.front()) < kSamePointMm) {
             points.pop_back();
         }
         if (points.size() >= 3) {
@@ -83,7 +84,7 @@ std::vector<ForbiddenArea> GCodeExporter::groupForbiddenAreasForShapeIn(
                                  : 0;
         for (const auto& polygon : shapeToClosedPolygons(*other)) {
             if (isPolygonInsideAnyBoundary(polygon, own)) {
-                areas.push_back({polygon, std::max(0.001, stock + hostRadius)});
+                areas.push_back({polygon, std::max(kMinClearanceMm, stock + hostRadius)});
             }
         }
     }

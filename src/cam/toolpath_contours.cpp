@@ -7,6 +7,7 @@
 #include "cam/contour_ops.h"
 #include "shapes/rect_item.h"
 #include "utils/math.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -56,7 +57,7 @@ bool isNearlyCollinear(QPointF a, QPointF b, QPointF c, double tolerance) {
     const QPointF v = c - b;
     const double lu = std::hypot(u.x(), u.y());
     const double lv = std::hypot(v.x(), v.y());
-    if (lu <= 1e-6 || lv <= 1e-6) {
+    if (lu <= kSamePointMm || lv <= kSamePointMm) {
         return true;
     }
     if (dot(u, v) < 0) {
@@ -72,14 +73,14 @@ std::vector<QPointF> optimizeLinearPolyline(const std::vector<QPointF>& points, 
     }
     std::vector<QPointF> kept{points.front()};
     for (std::size_t i = 1; i < points.size(); ++i) {
-        if (pointDistance(points[i], kept.back()) > 1e-6) {
+        if (pointDistance(points[i], kept.back()) > kSamePointMm) {
             kept.push_back(points[i]);
         }
     }
     if (kept.size() < 2) {
         return kept;
     }
-    if (closed && kept.size() >= 3 && pointDistance(kept.back(), kept.front()) <= 1e-4) {
+    if (closed && kept.size() >= 3 && pointDistance(kept.back(), kept.front()) <= kClippedJoinMm) {
         kept.pop_back();
     }
     if (kept.size() < 2) {
@@ -206,7 +207,7 @@ ToolpathContours dedupeContoursBySignature(const ToolpathContours& contours) {
 }
 
 std::optional<PolylineContour> directRectPolylineIfLinear(const RectItem& rect) {
-    if (!(rect.cornerRadiusMm <= 1e-6) || !(rect.widthMm > 0) || !(rect.heightMm > 0)) {
+    if (!(rect.cornerRadiusMm <= kSamePointMm) || !(rect.widthMm > 0) || !(rect.heightMm > 0)) {
         return std::nullopt;
     }
     const double w = rect.widthMm / 2, h = rect.heightMm / 2;
@@ -223,7 +224,7 @@ std::optional<PolylineContour> directRectPolylineIfLinear(const RectItem& rect) 
 
 std::optional<PolylineContour> directPathPolylineIfLinear(const PolylineWithCornerRadii& path) {
     for (double radius : path.cornerRadiiMm) {
-        if (radius > 1e-6) {
+        if (radius > kSamePointMm) {
             return std::nullopt;
         }
     }
@@ -232,12 +233,12 @@ std::optional<PolylineContour> directPathPolylineIfLinear(const PolylineWithCorn
     }
     std::vector<QPointF> kept;
     for (const QPointF& p : path.worldPoints) {
-        if (kept.empty() || pointDistance(p, kept.back()) > 1e-6) {
+        if (kept.empty() || pointDistance(p, kept.back()) > kSamePointMm) {
             kept.push_back(p);
         }
     }
     if (path.closed) {
-        if (kept.size() > 2 && pointDistance(kept.back(), kept.front()) <= 1e-6) {
+        if (kept.size() > 2 && pointDistance(kept.back(), kept.front()) <= kSamePointMm) {
             kept.pop_back();
         }
         if (kept.size() > 2) {

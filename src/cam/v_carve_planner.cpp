@@ -12,6 +12,7 @@
 #include "utils/format_error.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -265,8 +266,8 @@ std::vector<VCarvePath> VCarvePlanner::generateRegion() {
         }
         if (!current.empty()) {
             const VCarvePoint last = current.back();
-            if (length(last.position - t->position) < 1e-6 &&
-                std::abs(last.depth - t->depth) < 1e-6) {
+            if (length(last.position - t->position) < kSamePointMm &&
+                std::abs(last.depth - t->depth) < kSameHeightMm) {
                 return;
             }
             const std::optional<VCarvePath> link = shortSafeLink(last, *t);

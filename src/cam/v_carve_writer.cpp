@@ -12,6 +12,7 @@
 #include "cam/v_carve_planner.h"
 #include "utils/format_error.h"
 #include "utils/number_format.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -202,8 +203,9 @@ void GCodeExporter::writeVCarve(ToolpathOutput& output, const ShapeItem& shape,
                     std::sqrt(step.x() * step.x() + step.y() * step.y() + dz * dz);
                 // The vertical part of every move stays within the plunge rate.
                 const double feed =
-                    dz >= 1e-9 ? std::min(m.feedRateMmMin, m.plungeRateMmMin * distance / dz)
-                               : m.feedRateMmMin;
+                    dz >= kCoincidentMm
+                        ? std::min(m.feedRateMmMin, m.plungeRateMmMin * distance / dz)
+                        : m.feedRateMmMin;
                 const QPointF target = job.toCncPoint(path[k].position);
                 output.move(1, {.x = target.x(), .y = target.y(), .z = nextZ, .feed = feed});
                 z = nextZ;

@@ -5,6 +5,7 @@
 #include "cam/arc_programs.h"
 #include "cam/polygon_offset.h"
 #include "shapes/rect_item.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 
@@ -60,7 +61,7 @@ ToolpathContours buildPocketBoundaryCleanupContours(
     for (std::size_t k = 0; k < polygons.size(); ++k) {
         if (k != hostIndex && depths[k] == depths[hostIndex] + 1 &&
             isPolygonMostlyInsidePolygon(polygons[k], host)) {
-            holes.push_back({polygons[k], std::max(offset, 0.001)});
+            holes.push_back({polygons[k], std::max(offset, kMinClearanceMm)});
         }
     }
     std::vector<ForbiddenArea> inner;

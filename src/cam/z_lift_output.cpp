@@ -4,6 +4,7 @@
 #include <string>
 
 #include "utils/number_format.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 
@@ -21,7 +22,7 @@ double ZLiftOutput::rounded(double value) {
 
 void ZLiftOutput::move(int, const MoveWords& words) {
     const double newZ = words.z ? rounded(*words.z) : currentZ_;
-    if (newZ > currentZ_ + 0.000001 && !currentShapeId_.isEmpty()) {
+    if (newZ > currentZ_ + kSameHeightMm && !currentShapeId_.isEmpty()) {
         const QPointF lift(rounded(currentX_) + originMm_.x(), originMm_.y() - rounded(currentY_));
         if (seenLifts_.insert({currentShapeId_, {lift.x(), lift.y()}}).second) {
             markers_.push_back(ToolpathZLiftMarker{lift});

@@ -12,6 +12,7 @@
 #include "shapes/watermark_item.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 
@@ -428,7 +429,7 @@ double averagePointDistanceMm(const std::vector<QPointF>& points, bool closed, d
         const QPointF a = points[i];
         const QPointF b = points[(i + 1) % n];
         const double length = std::hypot((b.x() - a.x()) * scaleX, (b.y() - a.y()) * scaleY);
-        if (length > 1e-9) {
+        if (length > kCoincidentMm) {
             total += length;
             ++counted;
         }

@@ -4,6 +4,7 @@
 
 #include "utils/geo_utils.h"
 #include "utils/math.h"
+#include "utils/tolerances.h"
 #include "utils/vector2d.h"
 
 namespace quarv {
@@ -135,12 +136,12 @@ void LineItem::moveLocalPoint(int index, QPointF localPoint) {
 
 QPointF LineItem::normalizedDirection(QPointF vector) const {
     const double length = norm(vector);
-    if (length > 1e-6) {
+    if (length > kSamePointMm) {
         return vector / length;
     }
     const QPointF current = endLocal_ - startLocal_;
     const double currentLength = norm(current);
-    if (currentLength > 1e-6) {
+    if (currentLength > kSamePointMm) {
         return current / currentLength;
     }
     return QPointF(1, 0);

@@ -10,18 +10,17 @@
 #include "shapes/path_item.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
+#include "utils/tolerances.h"
 #include "utils/vector2d.h"
 
 namespace quarv {
 namespace {
 
 // A radius, run length or leg length at or below this counts as none.
-constexpr double kLengthFloor = 1e-6;
+constexpr double kLengthFloor = kSamePointMm;
 // A following segment continues a straight run while the dot product of the
 // unit directions stays above this (about 5.13 degrees).
 constexpr double kSameDirectionDot = 0.996;
-// Corners folding back or running straight on within this are left sharp.
-constexpr double kCornerAngleFloor = 0.001;
 // Spline segments and handles at or below this count as zero length.
 constexpr double kHandleFloor = 1e-9;
 
@@ -162,7 +161,7 @@ Path2D PathItem::buildRoundedPathWorld(const std::vector<QPointF>& world) const 
         const QPointF u1 = (before.point - p) / legBefore;
         const QPointF u2 = (after.point - p) / legAfter;
         const double theta = std::acos(std::clamp(dot(u1, u2), -1.0, 1.0));
-        if (!(theta > kCornerAngleFloor) || !(std::abs(kPi - theta) > kCornerAngleFloor)) {
+        if (!(theta > kStraightCornerRad) || !(std::abs(kPi - theta) > kStraightCornerRad)) {
             emitVertex(p);
             continue;
         }

@@ -10,6 +10,7 @@
 #include "utils/enum_names.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -105,7 +106,7 @@ void ShapeItem::translate(QPointF delta) {
 
 void ShapeItem::rotate(double degrees) {
     rotationDeg = normalizeDegrees(rotationDeg + degrees);
-    if (!machining.contourTabsMm.empty() && std::abs(degrees) > 1e-9) {
+    if (!machining.contourTabsMm.empty() && std::abs(degrees) > kNoRotationDeg) {
         const double radians = degToRad(degrees);
         for (QPointF& tab : machining.contourTabsMm) {
             tab = position + rotatePoint(tab - position, radians);
@@ -114,7 +115,7 @@ void ShapeItem::rotate(double degrees) {
 }
 
 void ShapeItem::rotateAround(double degrees, QPointF pivot) {
-    if (std::abs(degrees) <= 1e-9) {
+    if (std::abs(degrees) <= kNoRotationDeg) {
         return;
     }
     const QPointF oldPosition = position;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "utils/tolerances.h"
+
 namespace quarv {
 namespace {
-
-constexpr double kSamePointMm = 1e-6;
 
 class BoundsAccumulator {
   public:

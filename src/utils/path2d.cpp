@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "utils/math.h"
+#include "utils/tolerances.h"
 #include "utils/vector2d.h"
 
 namespace quarv {
@@ -11,7 +12,7 @@ namespace {
 
 constexpr double kMeasureTolerance = 0.0005;
 // Points closer than this are one point when joining pieces of a contour.
-constexpr double kJoinTolerance = 1e-9;
+constexpr double kJoinTolerance = kCoincidentMm;
 
 double distance(QPointF a, QPointF b) {
     return std::hypot(b.x() - a.x(), b.y() - a.y());
@@ -603,7 +604,7 @@ std::vector<PolylineContour> Path2D::flatten(double tolerance) const {
             appendFlattened(s, tolerance, out.points);
         }
         if (c.closed && out.points.size() > 1 &&
-            distance(out.points.back(), out.points.front()) <= 1e-9) {
+            distance(out.points.back(), out.points.front()) <= kCoincidentMm) {
             out.points.pop_back();
         }
         result.push_back(std::move(out));
