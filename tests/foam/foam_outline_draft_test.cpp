@@ -198,6 +198,32 @@ TEST(FoamOutlineDraftTest, InsertAndRemoveGoThroughTheOutline) {
     EXPECT_EQ(draft.points().size(), 3u);
 }
 
+TEST(FoamOutlineDraftTest, InsertionWithoutDragIsOneUndoStep) {
+    FoamOutlineDraft draft(FoamStock(FoamStockShape::rectangle), kSlab);
+    draft.beginEdit();
+    // The midpoint of the closing segment becomes the fifth point.
+    ASSERT_TRUE(draft.insertPoint(4, QPointF(0, 200)));
+    draft.endEdit();
+    ASSERT_TRUE(draft.canUndo());
+    EXPECT_EQ(draft.points().size(), 5u);
+    EXPECT_FALSE(draft.error());
+    draft.undo();
+    expectPointsNear(draft.points(), {{0, 0}, {600, 0}, {600, 400}, {0, 400}});
+    EXPECT_FALSE(draft.canUndo());
+}
+
+TEST(FoamOutlineDraftTest, UndoClearsTheFaultOfADroppedPoint) {
+    FoamOutlineDraft draft(FoamStock(FoamStockShape::rectangle), kSlab);
+    draft.beginEdit();
+    draft.movePoint(1, QPointF(0, 0));
+    draft.endEdit();
+    EXPECT_EQ(draft.error(), QStringLiteral("Deux points consécutifs sont confondus."));
+    EXPECT_FALSE(draft.result());
+    draft.undo();
+    EXPECT_FALSE(draft.error());
+    EXPECT_FALSE(draft.changed());
+}
+
 TEST(FoamOutlineDraftTest, InsertRefusedAtTheLargestOutline) {
     std::vector<QPointF> unit;
     for (int i = 0; i < FoamStock::kMaxPoints; ++i) {
