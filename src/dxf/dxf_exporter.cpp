@@ -108,6 +108,10 @@ void writePolylineVertices(Sink& out, const std::vector<PolylineVertex>& vertice
         return;
     }
     out.group(0, "LWPOLYLINE");
+    // The subclass markers are the only groups beyond the bare geometry:
+    // readers (ezdxf among them) refuse a lightweight polyline without them.
+    out.group(100, "AcDbEntity");
+    out.group(100, "AcDbPolyline");
     out.group(90, std::to_string(vertices.size()));
     out.group(70, closed ? "1" : "0");
     for (const PolylineVertex& v : vertices) {

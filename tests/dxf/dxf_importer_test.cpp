@@ -41,7 +41,9 @@ void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
 }
 
 struct DxfImporterTest : ::testing::Test {
+    long long savedCounter = IdGenerator::current();
     void SetUp() override { IdGenerator::resetForTesting(); }
+    void TearDown() override { IdGenerator::resetForTesting(savedCounter); }
 };
 
 TEST_F(DxfImporterTest, LineEndsFlipYAndTakeNumberedIds) {
