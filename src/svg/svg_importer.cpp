@@ -354,10 +354,11 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
             const QXmlStreamAttributes attributes = xml.attributes();
             if (!rootSeen) {
                 rootSeen = true;
-                if (lowerName == QLatin1String("svg")) {
-                    inRoot = true;
-                    maps.push_back(rootTransform(attributes));
+                if (lowerName != QLatin1String("svg")) {
+                    continue;
                 }
+                inRoot = true;
+                maps.push_back(rootTransform(attributes));
             } else if (!inRoot && !rootDone && xml.qualifiedName() == QLatin1String("svg")) {
                 inRoot = true;
                 maps.push_back(rootTransform(attributes));
