@@ -211,6 +211,10 @@ Path2D parseSvgPathData(const QString& data) {
     while (!in.atEnd()) {
         if (in.nextIsCommand()) {
             command = in.command();
+            // Path data always starts with a move.
+            if (first && command != 'M' && command != 'm') {
+                in.fail();
+            }
         } else if (first || command == 0 || command == 'Z' || command == 'z') {
             in.fail();
         }
