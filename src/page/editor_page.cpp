@@ -104,6 +104,10 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
     dxfExport_.tr = context_.tr;
     dxfExport_.showSnack = context_.showSnack;
+    dxfExport_.showActionSnack = [this](const QString& text, const QString& label,
+                                        std::function<void()> action) {
+        snackBar_->showMessageWithAction(text, label, std::move(action));
+    };
     projectFlows_.tr = context_.tr;
     projectFlows_.showSnack = context_.showSnack;
     projectFlows_.resetTransientUiState = [this] { resetTransientUiState(); };
