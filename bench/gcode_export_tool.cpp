@@ -22,25 +22,12 @@
 #include "document/project_reader.h"
 #include "document/project_writer.h"
 #include "document/tool_library.h"
+#include "step_clock.h"
 #include "utils/atomic_file.h"
 #include "utils/format_error.h"
 
 namespace quarv {
 namespace {
-
-// Prints the time since the last step and restarts the clock.
-class StepClock {
-  public:
-    StepClock() { timer_.start(); }
-    void step(const QString& what) {
-        const double ms = static_cast<double>(timer_.nsecsElapsed()) / 1e6;
-        std::printf("%10.3f ms  %s\n", ms, what.toUtf8().constData());
-        timer_.restart();
-    }
-
-  private:
-    QElapsedTimer timer_;
-};
 
 QString errorText(const std::exception& error) {
     if (const auto* format = dynamic_cast<const FormatError*>(&error)) {

@@ -96,7 +96,18 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
       gcodeExport_(
           controller_, exporter_, fileDialogs_, flowDialogs_,
-          [this] { return orderedShapesForExecution(); }, context_.showSnack) {
+          [this] { return orderedShapesForExecution(); }, context_.showSnack),
+      drawingImport_(controller_, history_, toolLibrary_, fileDialogs_),
+      dxfExport_(controller_, fileDialogs_) {
+    drawingImport_.tr = context_.tr;
+    drawingImport_.showSnack = context_.showSnack;
+    drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
+    dxfExport_.tr = context_.tr;
+    dxfExport_.showSnack = context_.showSnack;
+    dxfExport_.showActionSnack = [this](const QString& text, const QString& label,
+                                        std::function<void()> action) {
+        snackBar_->showMessageWithAction(text, label, std::move(action));
+    };
     projectFlows_.tr = context_.tr;
     projectFlows_.showSnack = context_.showSnack;
     projectFlows_.resetTransientUiState = [this] { resetTransientUiState(); };

@@ -16,6 +16,8 @@
 #include "document/tool_library.h"
 #include "document/undo_history.h"
 #include "page/canvas_tools.h"
+#include "page/drawing_import_flow.h"
+#include "page/dxf_export_flow.h"
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
 #include "page/gcode_export_flow.h"
@@ -112,6 +114,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     // it, and the application again once the window's guard is installed.
     void registerCloseHandler();
     GcodeExportFlow& gcodeExport() { return gcodeExport_; }
+    DrawingImportFlow& drawingImport() { return drawingImport_; }
+    DxfExportFlow& dxfExport() { return dxfExport_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -218,6 +222,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     CanvasTools tools_;
     ProjectFileFlows projectFlows_;
     GcodeExportFlow gcodeExport_;
+    DrawingImportFlow drawingImport_;
+    DxfExportFlow dxfExport_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

@@ -21,6 +21,7 @@ bool PageInspectorCommands::offers(InspectorCommand command) const {
         case InspectorCommand::applyToolPreset:
         case InspectorCommand::reorderExecution:
         case InspectorCommand::focusExecutionShape:
+        case InspectorCommand::exportSelected:
             return true;
         case InspectorCommand::createContourGroup:
             return page_.canCreateContourGroup();
@@ -90,6 +91,10 @@ void PageInspectorCommands::reorderExecution(int oldIndex, int newIndex) {
 
 void PageInspectorCommands::focusExecutionShape(const QString& id) {
     page_.focusShapeFromExecutionTile(id);
+}
+
+void PageInspectorCommands::exportSelected() {
+    page_.dxfExport().exportSelected();
 }
 
 void PageInspectorCommands::createContourGroup() {

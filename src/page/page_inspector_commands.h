@@ -32,6 +32,7 @@ class PageInspectorCommands final : public InspectorCommands {
     void applyToolPreset(const ShapeList& shapes, const std::optional<QString>& presetId) override;
     void reorderExecution(int oldIndex, int newIndex) override;
     void focusExecutionShape(const QString& id) override;
+    void exportSelected() override;
     void createContourGroup() override;
     void ungroupContourGroup() override;
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QQueue>
 #include <QTimer>
+#include <functional>
 
 namespace quarv {
 
@@ -15,6 +16,12 @@ class SnackBar : public QLabel {
     explicit SnackBar(QWidget* parent = nullptr, int displayMs = kDisplayMs);
 
     void showMessage(const QString& text);
+    // A message with an action link and a close link; it stays until one of
+    // them is used, later messages waiting behind it.
+    void showMessageWithAction(const QString& text, const QString& actionLabel,
+                               std::function<void()> action);
+    // Test access: uses the action of the message on screen, if any.
+    void triggerAction();
     // The message on screen, empty when the bar is hidden.
     QString currentMessage() const;
     int pendingCount() const { return static_cast<int>(queue_.size()); }
@@ -22,9 +29,19 @@ class SnackBar : public QLabel {
     static constexpr int kDisplayMs = 4000;
 
   private:
+    struct Message {
+        QString text;
+        QString actionLabel;
+        std::function<void()> action;
+    };
+    void enqueue(Message message);
     void showNext();
+    void onLink(const QString& link);
 
-    QQueue<QString> queue_;
+    QQueue<Message> queue_;
+    QString current_;
+    std::function<void()> currentAction_;
+    bool sticky_ = false;
     QTimer timer_;
 };
 

@@ -18,4 +18,13 @@ class FormatError : public std::runtime_error {
     QString message_;
 };
 
+// The text to show for a caught error: a FormatError's own message, else
+// what() read as UTF-8.
+inline QString errorMessage(const std::exception& error) {
+    if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
+        return format->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
 }  // namespace quarv

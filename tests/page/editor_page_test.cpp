@@ -74,6 +74,24 @@ TEST(SnackBar, ShowsQueuedMessagesInTurn) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentMessage().isEmpty(); }));
 }
 
+TEST(SnackBar, ActionMessageStaysUntilItsActionIsUsed) {
+    QWidget parent;
+    SnackBar bar(&parent, 20);
+    parent.show();
+    int opened = 0;
+    bar.showMessageWithAction(QStringLiteral("DXF exported: /tmp/a.dxf"), QStringLiteral("Open"),
+                              [&] { ++opened; });
+    bar.showMessage(QStringLiteral("later"));
+    QTest::qWait(80);
+    EXPECT_EQ(bar.currentMessage(), QStringLiteral("DXF exported: /tmp/a.dxf"));
+    EXPECT_TRUE(bar.text().contains(QStringLiteral(">Open</a>")));
+    bar.triggerAction();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(bar.currentMessage(), QStringLiteral("later"));
+    bar.triggerAction();
+    EXPECT_EQ(opened, 1);
+}
+
 TEST(DrillBitIcon, ScalesToItsSizeInItsColour) {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);

@@ -1,0 +1,146 @@
+// Development tool: runs the drawing interchange outside the editor and
+// prints the time of every step. For measuring and for checking files.
+//
+//   drawing_tool import <drawing.dxf|svg> <project.quarv>
+//       imports the drawing into a new project as the import button does
+//       (the view centred on the work area) and writes the project file;
+//   drawing_tool export-dxf <project.quarv> <out.dxf>
+//       writes the DXF of every shape of the active plateau as the export
+//       button does.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <exception>
+
+#include "document/editor_controller.h"
+#include "document/project_reader.h"
+#include "document/project_writer.h"
+#include "document/tool_library.h"
+#include "document/undo_history.h"
+#include "dxf/dxf_exporter.h"
+#include "page/drawing_import_flow.h"
+#include "page/dxf_export_flow.h"
+#include "step_clock.h"
+#include "utils/atomic_file.h"
+#include "utils/format_error.h"
+
+namespace quarv {
+namespace {
+
+// No dialog is ever opened: the tool calls the flows' steps directly.
+struct NoDialogs : FileDialogs {
+    std::optional<QString> openFile(const std::vector<FileTypeGroup>&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseSaveLocation(const std::vector<FileTypeGroup>&,
+                                              const QString&) override {
+        return std::nullopt;
+    }
+};
+
+// A document with its tool library, the preferences in a throw-away file,
+// never the user's.
+struct Document {
+    QTemporaryDir prefsDir;
+    QSettings settings{prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    EditorController controller;
+    ProjectPageValues page;
+    ToolLibraryStore store{settings};
+    ToolLibrary tools{controller, page, store};
+};
+
+int fail(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    return 1;
+}
+
+int importDrawing(const QString& drawingPath, const QString& projectPath) {
+    StepClock clock;
+    Document doc;
+    doc.controller.enablePlateaus();
+    UndoHistory history([&] { return encodeHistorySnapshot(doc.controller, doc.page); },
+                        [](const Json&) {});
+    NoDialogs dialogs;
+    DrawingImportFlow flow(doc.controller, history, doc.tools, dialogs);
+    const QSizeF area = doc.controller.workAreaMm();
+    flow.viewportCenterWorld = [area] { return QPointF(area.width() / 2, area.height() / 2); };
+    clock.step(QStringLiteral("new project"));
+
+    DrawingRead read;
+    try {
+        read = DrawingImportFlow::readDrawingFile(drawingPath);
+    } catch (const std::exception& error) {
+        return fail(QStringLiteral("Import failed: ") + errorMessage(error));
+    }
+    clock.step(QStringLiteral("read and parse as %1: %2 shapes, %3 skipped")
+                   .arg(read.svg ? QStringLiteral("SVG") : QStringLiteral("DXF"))
+                   .arg(read.shapes.size())
+                   .arg(read.report.skippedElements));
+    flow.addImportedShapes(read);
+    clock.step(QStringLiteral("place and add"));
+    if (read.shapes.empty()) {
+        clock.step(QStringLiteral("Import vide: aucun contour detecte."));
+    }
+
+    const std::string text = encodeProjectFile(serializeProject(doc.controller, doc.page));
+    clock.step(QStringLiteral("encode project, %1 bytes").arg(text.size()));
+    if (const std::optional<QString> error =
+            writeFileAtomically(projectPath, QByteArray::fromStdString(text))) {
+        return fail(QStringLiteral("Save failed: ") + *error);
+    }
+    clock.step(QStringLiteral("write ") + projectPath);
+    return 0;
+}
+
+int exportDxf(const QString& projectPath, const QString& outPath) {
+    StepClock clock;
+    QFile file(projectPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fail(file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
+    Document doc;
+    try {
+        ProjectReader reader(doc.controller, doc.page, doc.tools);
+        reader.loadProjectFromMap(decodeProjectText(bytes));
+    } catch (const std::exception& error) {
+        return fail(QStringLiteral("Project open failed: ") + errorMessage(error));
+    }
+    clock.step(QStringLiteral("load"));
+    const ShapeList shapes = DxfExportFlow::shapesForDxf(doc.controller.shapes());
+    if (shapes.empty()) {
+        clock.step(QStringLiteral("nothing to export"));
+        return 0;
+    }
+    const std::string text = DxfExporter().exportShapes(shapes);
+    clock.step(QStringLiteral("export %1 shapes, %2 bytes").arg(shapes.size()).arg(text.size()));
+    if (const std::optional<QString> error =
+            writeFileAtomically(outPath, QByteArray::fromStdString(text))) {
+        return fail(QStringLiteral("DXF export failed: ") + *error);
+    }
+    clock.step(QStringLiteral("write ") + outPath);
+    return 0;
+}
+
+}  // namespace
+}  // namespace quarv
+
+int main(int argc, char** argv) {
+    const QString command = argc == 4 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (command == QLatin1String("import")) {
+        return quarv::importDrawing(QString::fromLocal8Bit(argv[2]),
+                                    QString::fromLocal8Bit(argv[3]));
+    }
+    if (command == QLatin1String("export-dxf")) {
+        return quarv::exportDxf(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    std::fprintf(stderr,
+                 "usage: %s import <drawing.dxf|svg> <project.quarv>\n"
+                 "       %s export-dxf <project.quarv> <out.dxf>\n",
+                 argv[0], argv[0]);
+    return 2;
+}

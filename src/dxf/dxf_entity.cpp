@@ -1,0 +1,186 @@
+#include "dxf/dxf_entity.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace quarv {
+namespace {
+
+bool isBlank(QChar c) {
+    return c.isSpace();
+}
+
+QString trimmedRight(QStringView line) {
+    qsizetype end = line.size();
+    while (end > 0 && isBlank(line[end - 1])) {
+        --end;
+    }
+    return line.left(end).toString();
+}
+
+// The group code of a trimmed line; -1 when it is not an integer in range.
+int parseGroupCode(QStringView line) {
+    bool ok = false;
+    const int code = line.trimmed().toInt(&ok);
+    return ok ? code : -1;
+}
+
+}  // namespace
+
+void DxfEntity::add(int code, const QString& value) {
+    groupValues[code].push_back(value);
+}
+
+std::optional<QString> DxfEntity::getString(int code) const {
+    const auto it = groupValues.find(code);
+    if (it == groupValues.end() || it->second.empty()) {
+        return std::nullopt;
+    }
+    return it->second.back();
+}
+
+std::optional<QString> DxfEntity::getFirstString(int code) const {
+    const auto it = groupValues.find(code);
+    if (it == groupValues.end() || it->second.empty()) {
+        return std::nullopt;
+    }
+    return it->second.front();
+}
+
+std::vector<QString> DxfEntity::getStrings(int code) const {
+    const auto it = groupValues.find(code);
+    return it == groupValues.end() ? std::vector<QString>{} : it->second;
+}
+
+std::optional<double> DxfEntity::getDouble(int code) const {
+    const std::optional<QString> text = getString(code);
+    return text ? parseDxfNumber(*text) : std::nullopt;
+}
+
+std::vector<double> DxfEntity::getDoubles(int code) const {
+    std::vector<double> result;
+    const auto it = groupValues.find(code);
+    if (it == groupValues.end()) {
+        return result;
+    }
+    result.reserve(it->second.size());
+    for (const QString& text : it->second) {
+        result.push_back(parseDxfNumber(text).value_or(0));
+    }
+    return result;
+}
+
+std::optional<double> parseDxfNumber(const QString& text) {
+    const QString trimmed = text.trimmed();
+    // Checked by hand: the grammar is narrower than strtod's (no hex, no
+    // nan, no inf, no leading point-only forms like ".").
+    const std::string s = trimmed.toStdString();
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    const std::size_t numberStart = i;
+    std::size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        ++digits;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+            ++j;
+        }
+        const std::size_t expStart = j;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+            ++j;
+        }
+        if (j == expStart) {
+            return std::nullopt;
+        }
+        i = j;
+    }
+    if (i != s.size()) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const char* first = s.data() + numberStart;
+    const char* last = s.data() + s.size();
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: which one the exponent says.
+        const std::size_t e = s.find_first_of("eE", numberStart);
+        const bool tiny = e != std::string::npos && e + 1 < s.size() && s[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (ec != std::errc() || ptr != last) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::vector<DxfEntity> parseDxfEntities(const QString& text) {
+    std::vector<DxfEntity> result;
+    std::optional<DxfEntity> current;
+    bool inEntities = false;
+
+    const QStringView all(text);
+    qsizetype pos = 0;
+    // The next piece of the text split at every line feed, without a carriage
+    // return just before that line feed; false after the last piece.
+    auto nextLine = [&](QStringView& line) {
+        if (pos > all.size()) {
+            return false;
+        }
+        qsizetype end = all.indexOf(u'\n', pos);
+        if (end < 0) {
+            end = all.size();
+        }
+        line = all.mid(pos, end - pos);
+        if (!line.isEmpty() && line.back() == u'\r') {
+            line.chop(1);
+        }
+        pos = end + 1;
+        return true;
+    };
+
+    QStringView codeLine;
+    QStringView valueLine;
+    while (nextLine(codeLine) && nextLine(valueLine)) {
+        const int code = parseGroupCode(codeLine);
+        const QString value = trimmedRight(valueLine);
+        if (code == 0) {
+            if (current && inEntities) {
+                result.push_back(std::move(*current));
+            }
+            current.reset();
+            if (value == QLatin1String("ENDSEC")) {
+                inEntities = false;
+            } else if (value != QLatin1String("SECTION") && value != QLatin1String("EOF")) {
+                current = DxfEntity{value, {}};
+            }
+        } else if (code == 2 && value == QLatin1String("ENTITIES")) {
+            inEntities = true;
+        } else if (current && inEntities) {
+            current->add(code, value);
+        }
+    }
+    if (current && inEntities) {
+        result.push_back(std::move(*current));
+    }
+    return result;
+}
+
+}  // namespace quarv

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace quarv {
+
+// One record of a DXF file's ENTITIES section: its type (the value of its
+// group 0, such as LINE) and every later group up to the next group 0.
+// Values keep their leading blanks and lose their trailing ones.
+struct DxfEntity {
+    QString type;
+    std::map<int, std::vector<QString>> groupValues;
+
+    void add(int code, const QString& value);
+    // The last value of the code, or none.
+    std::optional<QString> getString(int code) const;
+    std::optional<QString> getFirstString(int code) const;
+    std::vector<QString> getStrings(int code) const;
+    // The last value read as a number; none when absent or not a number.
+    std::optional<double> getDouble(int code) const;
+    // Every value read as a number, 0 for a value that is not one.
+    std::vector<double> getDoubles(int code) const;
+};
+
+// A decimal number with optional sign, point and exponent, blanks around it
+// allowed; none for anything else (including "nan" and "inf"). A number too
+// large for a double reads as an infinity of its sign, so that callers can
+// refuse it.
+std::optional<double> parseDxfNumber(const QString& text);
+
+// The records of the ENTITIES section in file order (VERTEX and SEQEND
+// records included as records of their own). Lines end at a line feed, a
+// carriage return before it going with it; an unreadable group code (also one
+// outside the integer range) becomes -1. Never fails.
+std::vector<DxfEntity> parseDxfEntities(const QString& text);
+
+}  // namespace quarv

@@ -1,0 +1,125 @@
+#include "page/drawing_import_flow.h"
+
+#include <QFile>
+#include <cmath>
+#include <exception>
+
+#include "document/editor_controller.h"
+#include "document/tool_library.h"
+#include "document/undo_history.h"
+#include "dxf/dxf_importer.h"
+#include "svg/svg_importer.h"
+#include "utils/format_error.h"
+
+namespace quarv {
+
+DrawingImportFlow::DrawingImportFlow(EditorController& controller, UndoHistory& history,
+                                     ToolLibrary& tools, FileDialogs& fileDialogs)
+    : controller_(controller), history_(history), tools_(tools), fileDialogs_(fileDialogs) {}
+
+DrawingImportFlow::~DrawingImportFlow() {
+    *alive_ = false;
+}
+
+void DrawingImportFlow::show(const QString& text) const {
+    if (showSnack) {
+        showSnack(text);
+    }
+}
+
+bool DrawingImportFlow::isSvgDrawing(const QString& path, const QString& text) {
+    if (path.toLower().endsWith(QLatin1String(".svg"))) {
+        return true;
+    }
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) {
+        ++i;
+    }
+    return QStringView(text).mid(i).startsWith(QLatin1String("<svg"));
+}
+
+DrawingRead DrawingImportFlow::readDrawingFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FormatError(file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw FormatError(file.errorString());
+    }
+    // Malformed UTF-8 sequences become replacement characters.
+    const QString text = QString::fromUtf8(bytes);
+    DrawingRead read;
+    read.svg = isSvgDrawing(path, text);
+    read.shapes = read.svg ? SvgImporter().import(text, &read.report)
+                           : DxfImporter().import(text, &read.report);
+    return read;
+}
+
+QPointF DrawingImportFlow::centerShapesAt(const ShapeList& shapes, QPointF target) {
+    if (shapes.empty()) {
+        return QPointF(0, 0);
+    }
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const ShapePtr& shape : shapes) {
+        const QRectF b = shape->worldBounds();
+        left = std::min(left, b.left());
+        top = std::min(top, b.top());
+        right = std::max(right, b.right());
+        bottom = std::max(bottom, b.bottom());
+    }
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
+        !std::isfinite(bottom)) {
+        return QPointF(0, 0);
+    }
+    const QPointF delta = target - QPointF((left + right) / 2, (top + bottom) / 2);
+    for (const ShapePtr& shape : shapes) {
+        shape->translate(delta);
+    }
+    return delta;
+}
+
+void DrawingImportFlow::addImportedShapes(const DrawingRead& read) {
+    HistoryTransaction transaction(history_);
+    if (!read.svg) {
+        centerShapesAt(read.shapes, viewportCenterWorld ? viewportCenterWorld() : QPointF(0, 0));
+    }
+    tools_.applyDefaultMachiningProfileToAll(read.shapes);
+    ShapeList& target = controller_.shapes();
+    target.insert(target.end(), read.shapes.begin(), read.shapes.end());
+    controller_.notifyListeners();
+}
+
+void DrawingImportFlow::importFromFile() {
+    if (!controller_.canDraw()) {
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    const std::optional<QString> path = fileDialogs_.openFile(
+        {FileTypeGroup{QStringLiteral("DXF/SVG"), {QStringLiteral("dxf"), QStringLiteral("svg")}}});
+    if (!path || !*alive) {
+        return;
+    }
+    DrawingRead read;
+    try {
+        read = readDrawingFile(*path);
+        addImportedShapes(read);
+    } catch (const std::exception& error) {
+        show(QStringLiteral("Import failed: ") + errorMessage(error));
+        return;
+    }
+    if (read.shapes.empty()) {
+        show(QStringLiteral("Import vide: aucun contour detecte."));
+    }
+    if (read.report.skippedElements > 0) {
+        // Reported, not refused: what could be read is in the document.
+        const QString count = QString::number(read.report.skippedElements);
+        const QString french =
+            count + QStringLiteral(" element(s) ignore(s): nombres invalides ou trop de points.");
+        const QString english =
+            count + QStringLiteral(" element(s) skipped: invalid numbers or too many points.");
+        show(tr ? tr(french, english) : french);
+    }
+}
+
+}  // namespace quarv

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "page/file_dialogs.h"
+#include "shapes/shape_item.h"
+#include "utils/import_limits.h"
+
+namespace quarv {
+
+class EditorController;
+class ToolLibrary;
+class UndoHistory;
+
+// The shapes of one drawing file, read completely before any of them is
+// added to the document.
+struct DrawingRead {
+    ShapeList shapes;
+    ImportReport report;
+    bool svg = false;
+};
+
+// The import button of the top bar: one DXF or SVG file onto the active
+// plateau. The whole file is read first; then every shape is added in one
+// undoable step, or none when reading fails.
+class DrawingImportFlow {
+  public:
+    using Translate = std::function<QString(const QString& french, const QString& english)>;
+
+    DrawingImportFlow(EditorController& controller, UndoHistory& history, ToolLibrary& tools,
+                      FileDialogs& fileDialogs);
+    ~DrawingImportFlow();
+    DrawingImportFlow(const DrawingImportFlow&) = delete;
+    DrawingImportFlow& operator=(const DrawingImportFlow&) = delete;
+
+    // The whole flow: dialog, reading, placing and the messages.
+    void importFromFile();
+
+    // Reads and parses a drawing; throws FormatError with the text to show.
+    // SVG when the name ends with ".svg" (any case) or the text starts with
+    // "<svg" after blanks; DXF otherwise, whatever the extension.
+    static DrawingRead readDrawingFile(const QString& path);
+    static bool isSvgDrawing(const QString& path, const QString& text);
+
+    // Centres a DXF drawing on the view, gives every shape the default tool
+    // and machining profile and appends them to the active shape list, in
+    // one history transaction that ends with one notification (also when
+    // there is no shape).
+    void addImportedShapes(const DrawingRead& read);
+
+    // Moves the shapes so that the centre of their joint bounds lands on
+    // `target`; returns the move, (0, 0) when nothing moved.
+    static QPointF centerShapesAt(const ShapeList& shapes, QPointF target);
+
+    // Hooks of the page; empty ones do nothing. `viewportCenterWorld` gives
+    // the world point under the canvas centre ((0, 0) when unset).
+    Translate tr;
+    std::function<void(const QString&)> showSnack;
+    std::function<QPointF()> viewportCenterWorld;
+
+  private:
+    void show(const QString& text) const;
+
+    EditorController& controller_;
+    UndoHistory& history_;
+    ToolLibrary& tools_;
+    FileDialogs& fileDialogs_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quarv

@@ -1,0 +1,431 @@
+#include "svg/svg_importer.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <cmath>
+
+#include "shapes/path_item.h"
+#include "svg/svg_path_data.h"
+#include "utils/format_error.h"
+#include "utils/geo_utils.h"
+#include "utils/math.h"
+
+namespace quarv {
+namespace {
+
+const QString kNumberPattern = QStringLiteral("[-+]?\\d*\\.?\\d+(?:[eE][-+]?\\d+)?");
+
+const QRegularExpression& numberRegex() {
+    static const QRegularExpression re(kNumberPattern);
+    return re;
+}
+
+std::vector<double> allNumbers(QStringView text) {
+    std::vector<double> numbers;
+    QRegularExpressionMatchIterator it = numberRegex().globalMatch(text);
+    while (it.hasNext()) {
+        numbers.push_back(it.next().capturedView().toDouble());
+    }
+    return numbers;
+}
+
+// The cubic control distance of a quarter ellipse.
+constexpr double kKappa = 0.5522847498307936;
+
+// An ellipse of radii (rx, ry) about `centre`, as four cubic curves.
+void addEllipse(Path2D& path, QPointF centre, double rx, double ry) {
+    const double kx = rx * kKappa;
+    const double ky = ry * kKappa;
+    const double cx = centre.x();
+    const double cy = centre.y();
+    path.moveTo(QPointF(cx + rx, cy));
+    path.cubicTo(QPointF(cx + rx, cy + ky), QPointF(cx + kx, cy + ry), QPointF(cx, cy + ry));
+    path.cubicTo(QPointF(cx - kx, cy + ry), QPointF(cx - rx, cy + ky), QPointF(cx - rx, cy));
+    path.cubicTo(QPointF(cx - rx, cy - ky), QPointF(cx - kx, cy - ry), QPointF(cx, cy - ry));
+    path.cubicTo(QPointF(cx + kx, cy - ry), QPointF(cx + rx, cy - ky), QPointF(cx + rx, cy));
+    path.close();
+}
+
+// A rectangle with elliptical corners, clockwise on screen from the top edge.
+void addRoundedRect(Path2D& path, double x, double y, double w, double h, double rx, double ry) {
+    rx = std::min(rx, w / 2);
+    ry = std::min(ry, h / 2);
+    const double kx = rx * kKappa;
+    const double ky = ry * kKappa;
+    path.moveTo(QPointF(x + rx, y));
+    path.lineTo(QPointF(x + w - rx, y));
+    path.cubicTo(QPointF(x + w - rx + kx, y), QPointF(x + w, y + ry - ky), QPointF(x + w, y + ry));
+    path.lineTo(QPointF(x + w, y + h - ry));
+    path.cubicTo(QPointF(x + w, y + h - ry + ky), QPointF(x + w - rx + kx, y + h),
+                 QPointF(x + w - rx, y + h));
+    path.lineTo(QPointF(x + rx, y + h));
+    path.cubicTo(QPointF(x + rx - kx, y + h), QPointF(x, y + h - ry + ky), QPointF(x, y + h - ry));
+    path.lineTo(QPointF(x, y + ry));
+    path.cubicTo(QPointF(x, y + ry - ky), QPointF(x + rx - kx, y), QPointF(x + rx, y));
+    path.close();
+}
+
+QString attribute(const QXmlStreamAttributes& attributes, const QString& name) {
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (a.qualifiedName() == name) {
+            return a.value().toString();
+        }
+    }
+    return QString();
+}
+
+bool hasAttribute(const QXmlStreamAttributes& attributes, const QString& name) {
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (a.qualifiedName() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double number(const QXmlStreamAttributes& attributes, const QString& name) {
+    return svg::parseNumber(attribute(attributes, name));
+}
+
+std::optional<Path2D> elementToPath(const QXmlStreamAttributes& a, const QString& name) {
+    Path2D path;
+    if (name == QLatin1String("path")) {
+        const QString d = attribute(a, QStringLiteral("d"));
+        if (d.trimmed().isEmpty()) {
+            return std::nullopt;
+        }
+        return parseSvgPathData(d);
+    }
+    if (name == QLatin1String("rect")) {
+        const double x = number(a, QStringLiteral("x"));
+        const double y = number(a, QStringLiteral("y"));
+        const double w = number(a, QStringLiteral("width"));
+        const double h = number(a, QStringLiteral("height"));
+        if (!(w > 0) || !(h > 0)) {
+            return std::nullopt;
+        }
+        double rx = number(a, QStringLiteral("rx"));
+        double ry = number(a, QStringLiteral("ry"));
+        // One radius given alone serves both axes, as renderers draw it.
+        if (rx > 0 && !hasAttribute(a, QStringLiteral("ry"))) {
+            ry = rx;
+        } else if (ry > 0 && !hasAttribute(a, QStringLiteral("rx"))) {
+            rx = ry;
+        }
+        if (rx > 0 && ry > 0) {
+            addRoundedRect(path, x, y, w, h, rx, ry);
+        } else {
+            path.addRect(QRectF(x, y, w, h));
+        }
+        return path;
+    }
+    if (name == QLatin1String("circle")) {
+        const double r = number(a, QStringLiteral("r"));
+        if (!(r > 0)) {
+            return std::nullopt;
+        }
+        addEllipse(path, QPointF(number(a, QStringLiteral("cx")), number(a, QStringLiteral("cy"))),
+                   r, r);
+        return path;
+    }
+    if (name == QLatin1String("ellipse")) {
+        const double rx = number(a, QStringLiteral("rx"));
+        const double ry = number(a, QStringLiteral("ry"));
+        if (!(rx > 0) || !(ry > 0)) {
+            return std::nullopt;
+        }
+        addEllipse(path, QPointF(number(a, QStringLiteral("cx")), number(a, QStringLiteral("cy"))),
+                   rx, ry);
+        return path;
+    }
+    if (name == QLatin1String("line")) {
+        path.moveTo(QPointF(number(a, QStringLiteral("x1")), number(a, QStringLiteral("y1"))));
+        path.lineTo(QPointF(number(a, QStringLiteral("x2")), number(a, QStringLiteral("y2"))));
+        return path;
+    }
+    if (name == QLatin1String("polyline") || name == QLatin1String("polygon")) {
+        const std::vector<QPointF> points =
+            svg::parsePoints(attribute(a, QStringLiteral("points")));
+        if (points.size() < 2) {
+            return std::nullopt;
+        }
+        path.addPolygon(points, name == QLatin1String("polygon"));
+        return path;
+    }
+    return std::nullopt;
+}
+
+QTransform rootTransform(const QXmlStreamAttributes& a) {
+    const QString viewBox = attribute(a, QStringLiteral("viewBox"));
+    if (viewBox.trimmed().isEmpty()) {
+        return QTransform();
+    }
+    const std::vector<double> numbers = allNumbers(viewBox);
+    if (numbers.size() < 4) {
+        return QTransform();
+    }
+    const double vx = numbers[0];
+    const double vy = numbers[1];
+    const double vw = std::abs(numbers[2]) <= 1e-9 ? 1 : numbers[2];
+    const double vh = std::abs(numbers[3]) <= 1e-9 ? 1 : numbers[3];
+    const double w = svg::parseSvgLengthToMm(attribute(a, QStringLiteral("width"))).value_or(vw);
+    const double h = svg::parseSvgLengthToMm(attribute(a, QStringLiteral("height"))).value_or(vh);
+    const double sx = w / vw;
+    const double sy = h / vh;
+    return QTransform(sx, 0, 0, sy, -vx * sx, -vy * sy);
+}
+
+// The longest a contour can be: control polygons bound their curves.
+double contourLengthBound(const PathContour& contour) {
+    double total = contour.closed ? std::hypot(contour.end().x() - contour.start.x(),
+                                               contour.end().y() - contour.start.y())
+                                  : 0;
+    auto dist = [](QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); };
+    for (const PathSegment& s : contour.segments) {
+        switch (s.kind) {
+            case PathSegment::Kind::line:
+                total += dist(s.start, s.end);
+                break;
+            case PathSegment::Kind::quad:
+                total += dist(s.start, s.control1) + dist(s.control1, s.end);
+                break;
+            case PathSegment::Kind::cubic:
+                total += dist(s.start, s.control1) + dist(s.control1, s.control2) +
+                         dist(s.control2, s.end);
+                break;
+            case PathSegment::Kind::arc:
+                total += std::abs(s.sweepAngle) * s.radius + dist(s.start, s.end);
+                break;
+        }
+    }
+    return total;
+}
+
+bool isSaneOutline(const Path2D& outline) {
+    for (const PathContour& c : outline.contours()) {
+        if (!import_limits::isSanePoint(c.start)) {
+            return false;
+        }
+        for (const PathSegment& s : c.segments) {
+            if (!import_limits::isSanePoint(s.end) || !import_limits::isSanePoint(s.control1) ||
+                !import_limits::isSanePoint(s.control2) || !std::isfinite(s.radius) ||
+                !std::isfinite(s.sweepAngle)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool isSkippedContainer(const QString& lowerName) {
+    return lowerName == QLatin1String("defs") || lowerName == QLatin1String("clippath") ||
+           lowerName == QLatin1String("mask") || lowerName == QLatin1String("pattern") ||
+           lowerName == QLatin1String("symbol") || lowerName == QLatin1String("metadata");
+}
+
+}  // namespace
+
+namespace svg {
+
+std::optional<QTransform> matrixFromTransform(const QString& name, const std::vector<double>& n) {
+    const std::size_t count = n.size();
+    if (name == QLatin1String("matrix") && count >= 6) {
+        return QTransform(n[0], n[1], n[2], n[3], n[4], n[5]);
+    }
+    if (name == QLatin1String("translate") && count >= 1) {
+        return QTransform(1, 0, 0, 1, n[0], count >= 2 ? n[1] : 0);
+    }
+    if (name == QLatin1String("scale") && count >= 1) {
+        return QTransform(n[0], 0, 0, count >= 2 ? n[1] : n[0], 0, 0);
+    }
+    if (name == QLatin1String("rotate") && count >= 1) {
+        const double a = degToRad(n[0]);
+        const QTransform rotation(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0);
+        if (count >= 3) {
+            // translate(cx, cy) x rotation x translate(-cx, -cy): the last
+            // one is applied to the points first.
+            return QTransform(1, 0, 0, 1, -n[1], -n[2]) * rotation *
+                   QTransform(1, 0, 0, 1, n[1], n[2]);
+        }
+        return rotation;
+    }
+    if (name == QLatin1String("skewx") && count >= 1) {
+        return QTransform(1, 0, std::tan(degToRad(n[0])), 1, 0, 0);
+    }
+    if (name == QLatin1String("skewy") && count >= 1) {
+        return QTransform(1, std::tan(degToRad(n[0])), 0, 1, 0, 0);
+    }
+    return std::nullopt;
+}
+
+QTransform parseTransformAttribute(const QString& text) {
+    QTransform result;
+    if (text.trimmed().isEmpty()) {
+        return result;
+    }
+    static const QRegularExpression function(QStringLiteral("([a-zA-Z]+)\\s*\\(([^)]*)\\)"));
+    QRegularExpressionMatchIterator it = function.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const std::optional<QTransform> m =
+            matrixFromTransform(match.captured(1).toLower(), allNumbers(match.capturedView(2)));
+        if (m) {
+            // Each later function applies to the points before the earlier ones.
+            result = *m * result;
+        }
+    }
+    return result;
+}
+
+double parseNumber(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return 0;
+    }
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (ok && std::isfinite(value)) {
+        return value;
+    }
+    const QRegularExpressionMatch match = numberRegex().match(trimmed);
+    return match.hasMatch() ? match.capturedView().toDouble() : 0;
+}
+
+std::vector<QPointF> parsePoints(const QString& text) {
+    const std::vector<double> numbers = allNumbers(text);
+    std::vector<QPointF> points;
+    points.reserve(numbers.size() / 2);
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+        points.emplace_back(numbers[i], numbers[i + 1]);
+    }
+    return points;
+}
+
+std::optional<double> parseSvgLengthToMm(const QString& text) {
+    const QString t = text.trimmed().toLower();
+    if (t.isEmpty()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression length(QStringLiteral("^(") + kNumberPattern +
+                                           QStringLiteral(")([a-z%]*)$"));
+    const QRegularExpressionMatch match = length.match(t);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const double value = match.capturedView(1).toDouble();
+    const QStringView unit = match.capturedView(2);
+    double factor = 0;
+    if (unit.isEmpty() || unit == u"px") {
+        factor = 25.4 / 96;
+    } else if (unit == u"mm") {
+        factor = 1;
+    } else if (unit == u"cm") {
+        factor = 10;
+    } else if (unit == u"in") {
+        factor = 25.4;
+    } else if (unit == u"pt") {
+        factor = 25.4 / 72;
+    } else if (unit == u"pc") {
+        factor = 25.4 / 6;
+    } else {
+        return std::nullopt;
+    }
+    return value * factor;
+}
+
+}  // namespace svg
+
+ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
+    ImportReport local;
+    ImportReport& skipped = report ? *report : local;
+    QXmlStreamReader xml(text);
+    std::vector<Path2D> outlines;
+    // The composed maps of the open elements under the root, innermost last;
+    // an explicit stack, so that deep nesting costs memory, not the call stack.
+    std::vector<QTransform> maps;
+    bool rootSeen = false;
+    bool inRoot = false;
+    bool rootDone = false;
+    int skippedDepth = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QString lowerName = xml.name().toString().toLower();
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (!rootSeen) {
+                rootSeen = true;
+                if (lowerName != QLatin1String("svg")) {
+                    continue;
+                }
+                inRoot = true;
+                maps.push_back(rootTransform(attributes));
+            } else if (!inRoot && !rootDone && xml.qualifiedName() == QLatin1String("svg")) {
+                inRoot = true;
+                maps.push_back(rootTransform(attributes));
+            } else if (inRoot) {
+                maps.push_back(maps.back());
+            } else {
+                continue;
+            }
+            if (skippedDepth > 0 || isSkippedContainer(lowerName)) {
+                ++skippedDepth;
+                continue;
+            }
+            QTransform& map = maps.back();
+            map = svg::parseTransformAttribute(attribute(attributes, QStringLiteral("transform"))) *
+                  map;
+            const std::optional<Path2D> outline = elementToPath(attributes, lowerName);
+            if (!outline) {
+                continue;
+            }
+            const QRectF own = outline->bounds();
+            if (!(own.width() > 0) || !(own.height() > 0)) {
+                continue;
+            }
+            Path2D placed = outline->transformed(map);
+            if (!isSaneOutline(placed)) {
+                ++skipped.skippedElements;
+                continue;
+            }
+            outlines.push_back(std::move(placed));
+        } else if (token == QXmlStreamReader::EndElement && inRoot) {
+            if (skippedDepth > 0) {
+                --skippedDepth;
+            }
+            maps.pop_back();
+            if (maps.empty()) {
+                inRoot = false;
+                rootDone = true;
+            }
+        }
+    }
+    if (xml.hasError()) {
+        throw FormatError(xml.errorString());
+    }
+    if (!rootDone) {
+        throw FormatError(QStringLiteral("Invalid SVG: missing <svg> root."));
+    }
+
+    ShapeList shapes;
+    ImportBudget budget;
+    for (const Path2D& outline : outlines) {
+        double planned = 0;
+        for (const PathContour& contour : outline.contours()) {
+            planned += contourLengthBound(contour) / kSampleStepMm + 2;
+        }
+        if (!budget.take(planned)) {
+            ++skipped.skippedElements;
+            continue;
+        }
+        for (PolylineContour& contour : pathToPolylines(outline, kSampleStepMm)) {
+            if (contour.points.size() < 2) {
+                continue;
+            }
+            shapes.push_back(PathItem::fromWorldPoints(IdGenerator::next(QStringLiteral("path")),
+                                                       contour.points, contour.closed));
+        }
+    }
+    return shapes;
+}
+
+}  // namespace quarv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QTransform>
+#include <optional>
+#include <vector>
+
+#include "shapes/shape_item.h"
+#include "utils/import_limits.h"
+#include "utils/path2d.h"
+
+namespace quarv {
+
+// Reads the outlines of an SVG file into free paths: path, rect, circle,
+// ellipse, line, polyline and polygon elements under the svg root, with
+// nested transforms and the root's view box mapped to millimetres by its
+// width and height. Every outline is sampled every 0.7 mm; each contour of at
+// least two points becomes one PathItem named by the process-wide
+// IdGenerator ("path_0012"). SVG's y axis points down like the editor's.
+// Holds no state.
+class SvgImporter {
+  public:
+    static constexpr double kSampleStepMm = 0.7;
+
+    // Throws FormatError for text that is not well-formed XML (the parser's
+    // message), without an svg element ("Invalid SVG: missing <svg> root.")
+    // or with malformed path data. Outlines with non-finite or absurd
+    // coordinates, or too long to sample within the import bounds, are left
+    // out and counted in `report`.
+    ShapeList import(const QString& text, ImportReport* report = nullptr) const;
+};
+
+// The pieces of the reader, exposed for tests.
+namespace svg {
+
+// Map (a, b, c, d, e, f) as QTransform(a, b, c, d, e, f): x' = a x + c y + e.
+QTransform parseTransformAttribute(const QString& text);
+std::optional<QTransform> matrixFromTransform(const QString& name,
+                                              const std::vector<double>& numbers);
+// 0 for nothing readable; the first number in the text otherwise ("10mm" is 10).
+double parseNumber(const QString& text);
+std::vector<QPointF> parsePoints(const QString& text);
+// Millimetres of a length with an absolute unit (none, px, mm, cm, in, pt,
+// pc); none for other units or text that is not a length.
+std::optional<double> parseSvgLengthToMm(const QString& text);
+
+}  // namespace svg
+
+}  // namespace quarv

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPointF>
+#include <cmath>
+#include <vector>
+
+namespace quarv {
+
+// Bounds on what one drawing file may make the readers build. Drawings come
+// from anywhere: without these, a crafted arc radius or bulge, or a path of a
+// few bytes spanning a light year, would be sampled into billions of points.
+// An element over a bound is left out and counted, never cut short.
+namespace import_limits {
+
+// Sample points of one entity or outline: 375 m of outline at 0.75 mm.
+constexpr long long kMaxPointsPerEntity = 500'000;
+// Sample points of one whole file.
+constexpr long long kMaxPointsPerFile = 2'000'000;
+// Coordinates, radii and text heights beyond 10 km are taken as garbage.
+constexpr double kMaxCoordinateMm = 1e7;
+// Characters of one text entity.
+constexpr int kMaxTextLength = 10'000;
+
+inline bool isSaneNumber(double value) {
+    return std::isfinite(value) && std::abs(value) <= kMaxCoordinateMm;
+}
+
+inline bool isSanePoint(QPointF point) {
+    return isSaneNumber(point.x()) && isSaneNumber(point.y());
+}
+
+inline bool areSanePoints(const std::vector<QPointF>& points) {
+    for (const QPointF& p : points) {
+        if (!isSanePoint(p)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace import_limits
+
+// What a reader left out of a file because of the bounds above (or for
+// numbers that are not finite).
+struct ImportReport {
+    int skippedElements = 0;
+};
+
+// The running count of sample points of one file.
+class ImportBudget {
+  public:
+    // Takes `points` from the file's budget when one entity may have that
+    // many; false (and nothing taken) otherwise.
+    bool take(double points) {
+        if (!(points >= 0) || points > import_limits::kMaxPointsPerEntity ||
+            points > static_cast<double>(import_limits::kMaxPointsPerFile - used_)) {
+            return false;
+        }
+        used_ += static_cast<long long>(std::ceil(points));
+        return true;
+    }
+    long long used() const { return used_; }
+
+  private:
+    long long used_ = 0;
+};
+
+}  // namespace quarv

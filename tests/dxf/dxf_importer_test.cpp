@@ -1,0 +1,391 @@
+#include "dxf/dxf_importer.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <cmath>
+#include <utility>
+
+#include "shapes/circle_item.h"
+#include "shapes/line_item.h"
+#include "shapes/path_item.h"
+#include "shapes/rect_item.h"
+#include "shapes/text_item.h"
+
+namespace quarv {
+namespace {
+
+using Groups = std::vector<std::pair<QString, QString>>;
+
+// A DXF text with one ENTITIES section holding the given (code, value)
+// pairs, lines joined by `eol`.
+QString dxf(const Groups& entities, const QString& eol = QStringLiteral("\n")) {
+    QStringList lines{"0", "SECTION", "2", "ENTITIES"};
+    for (const auto& [code, value] : entities) {
+        lines << code << value;
+    }
+    lines << "0"
+          << "ENDSEC"
+          << "0"
+          << "EOF";
+    return lines.join(eol) + eol;
+}
+
+ShapeList import(const QString& text, ImportReport* report = nullptr) {
+    return DxfImporter().import(text, report);
+}
+
+void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+}
+
+struct DxfImporterTest : ::testing::Test {
+    long long savedCounter = IdGenerator::current();
+    void SetUp() override { IdGenerator::resetForTesting(); }
+    void TearDown() override { IdGenerator::resetForTesting(savedCounter); }
+};
+
+TEST_F(DxfImporterTest, LineEndsFlipYAndTakeNumberedIds) {
+    const ShapeList shapes = import(dxf({{"0", "LINE"},
+                                         {"10", "0"},
+                                         {"20", "5"},
+                                         {"11", "10"},
+                                         {"21", "5"},
+                                         {"0", "LINE"},
+                                         {"10", "0"},
+                                         {"20", "0"},
+                                         {"11", "10"},
+                                         {"21", "0"}}));
+    ASSERT_EQ(shapes.size(), 2u);
+    const auto first = std::dynamic_pointer_cast<LineItem>(shapes[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id(), "line_0001");
+    EXPECT_EQ(first->name, "line_0001");
+    expectNear(first->worldPoints()[0], QPointF(0, -5));
+    expectNear(first->worldPoints()[1], QPointF(10, -5));
+    const auto second = std::dynamic_pointer_cast<LineItem>(shapes[1]);
+    expectNear(second->worldPoints()[0], QPointF(0, 0));
+    expectNear(second->worldPoints()[1], QPointF(10, 0));
+}
+
+TEST_F(DxfImporterTest, LineWithoutEndHasNoLength) {
+    EXPECT_TRUE(import(dxf({{"0", "LINE"}, {"10", "3"}, {"20", "4"}})).empty());
+}
+
+TEST_F(DxfImporterTest, QuarterArcOfRadiusTenHasTwentyTwoPoints) {
+    const ShapeList shapes = import(
+        dxf({{"0", "ARC"}, {"10", "0"}, {"20", "0"}, {"40", "10"}, {"50", "0"}, {"51", "90"}}));
+    ASSERT_EQ(shapes.size(), 1u);
+    const auto path = std::dynamic_pointer_cast<PathItem>(shapes[0]);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->id(), "path_0001");
+    EXPECT_FALSE(path->closed());
+    const std::vector<QPointF> points = path->worldPoints();
+    ASSERT_EQ(points.size(), 22u);
+    expectNear(points.front(), QPointF(10, 0));
+    expectNear(points.back(), QPointF(0, -10));
+}
+
+TEST_F(DxfImporterTest, ArcSweeps) {
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* radius;
+        std::size_t points;
+    };
+    // 350 -> 10 sweeps 20 degrees through 0; equal angles make a full turn;
+    // a small arc keeps six segments.
+    const Case cases[] = {
+        {"350", "10", "10", 6 + 1},
+        {"45", "45", "10", 84 + 1},
+        {"0", "90", "1", 6 + 1},
+    };
+    for (const Case& c : cases) {
+        const ShapeList shapes =
+            import(dxf({{"0", "ARC"}, {"40", c.radius}, {"50", c.start}, {"51", c.end}}));
+        ASSERT_EQ(shapes.size(), 1u) << c.start << " " << c.end;
+        const auto points = std::static_pointer_cast<PathItem>(shapes[0])->worldPoints();
+        EXPECT_EQ(points.size(), c.points) << c.start << " " << c.end;
+    }
+    const auto twenty = std::static_pointer_cast<PathItem>(
+        import(dxf({{"0", "ARC"}, {"40", "10"}, {"50", "350"}, {"51", "10"}}))[0]);
+    const double a = -10 * M_PI / 180;
+    expectNear(twenty->worldPoints().front(), QPointF(10 * std::cos(a), -10 * std::sin(a)));
+}
+
+TEST_F(DxfImporterTest, CircleWithoutRadiusGetsOne) {
+    const ShapeList shapes = import(dxf({{"0", "CIRCLE"}, {"10", "5"}, {"20", "7"}}));
+    ASSERT_EQ(shapes.size(), 1u);
+    const auto circle = std::dynamic_pointer_cast<CircleItem>(shapes[0]);
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(circle->id(), "circle_0001");
+    EXPECT_EQ(circle->radiusMm, 1);
+    expectNear(circle->position, QPointF(5, -7));
+}
+
+Groups lwPolyline(const std::vector<QPointF>& points, bool closed,
+                  const std::vector<QString>& bulges = {}) {
+    Groups g{
+        {"0", "LWPOLYLINE"}, {"90", QString::number(points.size())}, {"70", closed ? "1" : "0"}};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        g.push_back({"10", QString::number(points[i].x(), 'g', 17)});
+        g.push_back({"20", QString::number(points[i].y(), 'g', 17)});
+        if (i < bulges.size()) {
+            g.push_back({"42", bulges[i]});
+        }
+    }
+    return g;
+}
+
+TEST_F(DxfImporterTest, ClosedAxisAlignedBoxBecomesRectangle) {
+    const std::vector<QPointF> box{{0, 0}, {40, 0}, {40, 20}, {0, 20}};
+    for (const bool repeatFirst : {false, true}) {
+        std::vector<QPointF> points = box;
+        if (repeatFirst) {
+            points.push_back(box.front());
+        }
+        const ShapeList shapes = import(dxf(lwPolyline(points, true)));
+        ASSERT_EQ(shapes.size(), 1u);
+        const auto rect = std::dynamic_pointer_cast<RectItem>(shapes[0]);
+        ASSERT_TRUE(rect) << repeatFirst;
+        EXPECT_TRUE(rect->id().startsWith("rect_"));
+        EXPECT_DOUBLE_EQ(rect->widthMm, 40);
+        EXPECT_DOUBLE_EQ(rect->heightMm, 20);
+        EXPECT_EQ(rect->rotationDeg, 0);
+        expectNear(rect->position, QPointF(20, -10));
+    }
+}
+
+TEST_F(DxfImporterTest, RotatedBoxStaysPath) {
+    std::vector<QPointF> points;
+    const double a = 10 * M_PI / 180;
+    for (const QPointF p : {QPointF(0, 0), QPointF(40, 0), QPointF(40, 20), QPointF(0, 20)}) {
+        points.emplace_back(p.x() * std::cos(a) - p.y() * std::sin(a),
+                            p.x() * std::sin(a) + p.y() * std::cos(a));
+    }
+    const ShapeList shapes = import(dxf(lwPolyline(points, true)));
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0]->type(), ShapeType::path);
+}
+
+TEST_F(DxfImporterTest, ClassicPolylineKeepsRepeatedVertex) {
+    Groups g{{"0", "POLYLINE"}, {"70", "1"}};
+    for (const QPointF p :
+         {QPointF(0, 0), QPointF(40, 0), QPointF(40, 20), QPointF(0, 20), QPointF(0, 0)}) {
+        g.push_back({"0", "VERTEX"});
+        g.push_back({"10", QString::number(p.x())});
+        g.push_back({"20", QString::number(p.y())});
+    }
+    // Records between the POLYLINE and its SEQEND other than VERTEX are not read.
+    g.push_back({"0", "CIRCLE"});
+    g.push_back({"40", "3"});
+    g.push_back({"0", "SEQEND"});
+    g.push_back({"0", "CIRCLE"});
+    g.push_back({"40", "4"});
+    const ShapeList shapes = import(dxf(g));
+    ASSERT_EQ(shapes.size(), 2u);
+    const auto path = std::dynamic_pointer_cast<PathItem>(shapes[0]);
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(path->closed());
+    EXPECT_EQ(path->pointCount(), 5);
+    EXPECT_EQ(std::static_pointer_cast<CircleItem>(shapes[1])->radiusMm, 4);
+}
+
+TEST_F(DxfImporterTest, BulgeOneMakesHalfCircleBelowTheChord) {
+    const ShapeList shapes = import(dxf(lwPolyline({{0, 0}, {10, 0}}, false, {"1"})));
+    ASSERT_EQ(shapes.size(), 1u);
+    const auto points = std::static_pointer_cast<PathItem>(shapes[0])->worldPoints();
+    ASSERT_EQ(points.size(), 22u);
+    expectNear(points.front(), QPointF(0, 0));
+    expectNear(points.back(), QPointF(10, 0));
+    // The middle sample lies on the arc's lowest point in the DXF frame,
+    // (5, 5) in the editor's frame.
+    double deepest = 0;
+    for (const QPointF& p : points) {
+        EXPECT_NEAR(std::hypot(p.x() - 5, p.y()), 5, 1e-9);
+        deepest = std::max(deepest, p.y());
+    }
+    EXPECT_NEAR(deepest, 5, 0.05);
+}
+
+TEST_F(DxfImporterTest, PolylineWhoseFirstVerticesCoincideStartsAtFirst) {
+    const ShapeList shapes = import(dxf(lwPolyline({{1, 1}, {1, 1}, {5, 1}}, false)));
+    ASSERT_EQ(shapes.size(), 1u);
+    const auto points = std::static_pointer_cast<PathItem>(shapes[0])->worldPoints();
+    ASSERT_EQ(points.size(), 2u);
+    expectNear(points[0], QPointF(1, -1));
+}
+
+TEST_F(DxfImporterTest, TextHeightAngleAndBlank) {
+    const ShapeList shapes = import(dxf({{"0", "TEXT"},
+                                         {"10", "3"},
+                                         {"20", "4"},
+                                         {"40", "0"},
+                                         {"50", "30"},
+                                         {"1", "Hello"},
+                                         {"0", "TEXT"},
+                                         {"1", "   "}}));
+    ASSERT_EQ(shapes.size(), 1u);
+    const auto text = std::dynamic_pointer_cast<TextItem>(shapes[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->id(), "text_0001");
+    EXPECT_EQ(text->text, "Hello");
+    EXPECT_EQ(text->heightMm, 10);
+    EXPECT_EQ(text->rotationDeg, -30);
+    EXPECT_EQ(text->fontFamily, TextVectorFont::monoLine);
+    EXPECT_FALSE(text->italic);
+    expectNear(text->position, QPointF(3, -4));
+}
+
+TEST_F(DxfImporterTest, MTextIsDecoded) {
+    // The chunk of group 3 ends with a blank on purpose: values lose trailing
+    // blanks when read, so "Hello" and "World" are separated by the blank at
+    // the start of group 1 only.
+    const ShapeList shapes = import(dxf({{"0", "MTEXT"},
+                                         {"3", "{\\fArial|b0;Hello "},
+                                         {"1", " World\\P25%%d}"},
+                                         {"0", "MTEXT"},
+                                         {"1", "Up"},
+                                         {"11", "0"},
+                                         {"21", "1"}}));
+    ASSERT_EQ(shapes.size(), 2u);
+    const auto text = std::static_pointer_cast<TextItem>(shapes[0]);
+    EXPECT_EQ(text->text, QStringLiteral("Hello World\n25\u00B0"));
+    EXPECT_EQ(std::static_pointer_cast<TextItem>(shapes[1])->rotationDeg, -90);
+}
+
+TEST_F(DxfImporterTest, WithoutEntitiesSectionNothing) {
+    EXPECT_TRUE(
+        import("0\nSECTION\n2\nHEADER\n0\nLINE\n10\n0\n11\n5\n0\nENDSEC\n0\nEOF\n").empty());
+    EXPECT_TRUE(import("").empty());
+}
+
+// Files as other programs write them.
+TEST_F(DxfImporterTest, RealWorldQuirks) {
+    const Groups line{{"0", "LINE"}, {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"}};
+    QString padded = dxf(line);
+    padded.replace(QStringLiteral("\n10\n"), QStringLiteral("\n 10\n"))
+        .replace(QStringLiteral("\n0\nLINE"), QStringLiteral("\n  0\nLINE"));
+    QString withBlocks = QStringLiteral(
+                             "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB1\n0\nCIRCLE\n40\n3\n0\nENDBLK\n"
+                             "0\nENDSEC\n") +
+                         dxf(line);
+    QString unknown = dxf({{"0", "SPLINE"},
+                           {"10", "1"},
+                           {"20", "1"},
+                           {"0", "HATCH"},
+                           {"0", "LINE"},
+                           {"10", "0"},
+                           {"20", "0"},
+                           {"11", "10"},
+                           {"21", "0"}});
+    QString truncated = dxf(line);
+    truncated.chop(QStringLiteral("0\nENDSEC\n0\nEOF\n").size());
+    QString truncatedMidEntity = dxf(line);
+    truncatedMidEntity.truncate(truncatedMidEntity.indexOf(QStringLiteral("11\n10")));
+    struct Case {
+        const char* name;
+        QString text;
+        int shapes;
+    };
+    const Case cases[] = {
+        {"LF", dxf(line), 1},
+        {"CRLF", dxf(line, QStringLiteral("\r\n")), 1},
+        {"CR only", dxf(line, QStringLiteral("\r")), 0},
+        {"leading blanks in group codes", padded, 1},
+        {"entities of BLOCKS ignored", withBlocks, 1},
+        {"unknown entities skipped", unknown, 1},
+        {"truncated after the last entity", truncated, 1},
+        {"truncated inside an entity", truncatedMidEntity, 0},
+        {"bad group code", dxf({{"x", "1"}, {"0", "CIRCLE"}, {"99999999999", "1"}}), 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<int>(import(c.text).size()), c.shapes) << c.name;
+    }
+}
+
+TEST_F(DxfImporterTest, GroupCodesOutOfRangeBecomeMinusOne) {
+    const std::vector<DxfEntity> entities =
+        parseDxfEntities(dxf({{"0", "LINE"}, {"4294967306", "x"}, {" 8 ", "layer  "}}));
+    ASSERT_EQ(entities.size(), 1u);
+    EXPECT_EQ(entities[0].getString(-1), "x");
+    EXPECT_EQ(entities[0].getString(8), "layer");
+}
+
+TEST(DxfNumber, Grammar) {
+    EXPECT_EQ(parseDxfNumber(" -1.5e2 "), -150);
+    EXPECT_EQ(parseDxfNumber("+.5"), 0.5);
+    EXPECT_EQ(parseDxfNumber("3."), 3);
+    EXPECT_FALSE(parseDxfNumber("nan"));
+    EXPECT_FALSE(parseDxfNumber("inf"));
+    EXPECT_FALSE(parseDxfNumber("1,5"));
+    EXPECT_FALSE(parseDxfNumber("0x10"));
+    EXPECT_FALSE(parseDxfNumber(""));
+    EXPECT_TRUE(std::isinf(*parseDxfNumber("1e400")));
+    EXPECT_EQ(parseDxfNumber("1e-400"), 0);
+}
+
+// Malformed and hostile files end in shapes and a count of what was left
+// out, never in a crash, an exception or a hang.
+TEST_F(DxfImporterTest, HostileFilesAreBoundedAndReported) {
+    QString million = QStringLiteral("0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n70\n0\n");
+    million.reserve(24'000'000);
+    for (int i = 0; i < 1'000'000; ++i) {
+        million += QStringLiteral("10\n%1\n20\n%2\n").arg(i % 1000).arg(i / 1000);
+    }
+    million += QStringLiteral("0\nENDSEC\n0\nEOF\n");
+    Groups manyPolylines;
+    for (int i = 0; i < 20'000; ++i) {
+        manyPolylines.push_back({"0", "POLYLINE"});
+    }
+    for (int i = 0; i < 3; ++i) {
+        manyPolylines.push_back({"0", "VERTEX"});
+        manyPolylines.push_back({"10", QString::number(i)});
+    }
+    struct Case {
+        const char* name;
+        QString text;
+        int shapes;
+        int skipped;
+    };
+    const Case cases[] = {
+        {"huge arc radius", dxf({{"0", "ARC"}, {"40", "9e6"}, {"50", "0"}, {"51", "359"}}), 0, 1},
+        {"absurd radius", dxf({{"0", "ARC"}, {"40", "1e300"}}), 0, 1},
+        {"infinite radius", dxf({{"0", "CIRCLE"}, {"40", "1e400"}}), 0, 1},
+        {"huge start angle", dxf({{"0", "ARC"}, {"40", "1"}, {"50", "1e300"}}), 0, 1},
+        {"huge bulge", dxf(lwPolyline({{0, 0}, {1000, 0}}, false, {"1e300"})), 0, 1},
+        {"NaN text is no number", dxf({{"0", "LINE"}, {"10", "nan"}, {"11", "5"}}), 1, 0},
+        {"huge coordinate", dxf({{"0", "LINE"}, {"10", "1e200"}, {"11", "5"}}), 0, 1},
+        {"huge flags",
+         dxf(lwPolyline({{0, 0}, {5, 0}, {5, 5}}, false)).replace("\n70\n0\n", "\n70\n1e300\n"), 1,
+         0},
+        {"million-vertex polyline", million, 0, 1},
+        {"polylines without SEQEND", dxf(manyPolylines), 20'000, 0},
+        {"huge text height", dxf({{"0", "TEXT"}, {"1", "a"}, {"40", "1e30"}}), 0, 1},
+    };
+    for (const Case& c : cases) {
+        ImportReport report;
+        ShapeList shapes;
+        EXPECT_NO_THROW(shapes = import(c.text, &report)) << c.name;
+        EXPECT_EQ(static_cast<int>(shapes.size()), c.shapes) << c.name;
+        EXPECT_EQ(report.skippedElements, c.skipped) << c.name;
+    }
+}
+
+TEST_F(DxfImporterTest, FileBudgetStopsLateEntities) {
+    // Each full circle of radius 50 m takes about 420 000 points: four fit
+    // in the budget of one file, the fifth does not.
+    Groups arcs;
+    for (int i = 0; i < 5; ++i) {
+        arcs.push_back({"0", "ARC"});
+        arcs.push_back({"40", "50000"});
+    }
+    ImportReport report;
+    const ShapeList shapes = import(dxf(arcs), &report);
+    EXPECT_EQ(shapes.size(), 4u);
+    EXPECT_EQ(report.skippedElements, 1);
+}
+
+}  // namespace
+}  // namespace quarv

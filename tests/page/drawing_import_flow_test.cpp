@@ -1,0 +1,154 @@
+#include "page/drawing_import_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "document/editor_controller.h"
+#include "document/project_fixture.h"
+#include "document/qt_print.h"
+#include "document/undo_history.h"
+#include "page/fake_dialogs.h"
+#include "shapes/circle_item.h"
+#include "shapes/rect_item.h"
+
+namespace quarv {
+namespace {
+
+using testing::FakeFileDialogs;
+
+const char* const kRectangleDxf =
+    "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n"
+    "10\n100\n20\n50\n10\n0\n20\n50\n0\nENDSEC\n0\nEOF\n";
+const char* const kRectangleSvg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect x=\"10\" y=\"10\" width=\"20\" "
+    "height=\"20\"/></svg>";
+
+// The page's wiring: the history records a step after every notification.
+class DrawingImportFlowTest : public ::testing::Test {
+  protected:
+    DrawingImportFlowTest()
+        : history([this] { return doc.snapshot(); },
+                  [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }),
+          flow(doc.controller, history, doc.tools, files) {
+        doc.controller.enablePlateaus();
+        doc.controller.addListener([this] {
+            ++notifications;
+            history.recordHistoryChangeIfNeeded();
+        });
+        history.resetHistory();
+        flow.showSnack = [this](const QString& text) { snacks << text; };
+        flow.viewportCenterWorld = [] { return QPointF(200, 300); };
+        flow.tr = [](const QString&, const QString& english) { return english; };
+    }
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = tmp.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    void importFile(const QString& path) {
+        files.answers = {path};
+        flow.importFromFile();
+    }
+
+    QTemporaryDir tmp;
+    testing::DocumentFixture doc;
+    UndoHistory history;
+    FakeFileDialogs files;
+    DrawingImportFlow flow;
+    QStringList snacks;
+    int notifications = 0;
+};
+
+TEST_F(DrawingImportFlowTest, DxfLandsCentredUnderTheViewInOneUndoStep) {
+    importFile(write("plan.dxf", kRectangleDxf));
+    ASSERT_EQ(files.openRequests.size(), 1u);
+    ASSERT_EQ(files.openRequests[0].size(), 1u);
+    EXPECT_EQ(files.openRequests[0][0].label, "DXF/SVG");
+    EXPECT_EQ(files.openRequests[0][0].extensions, (QStringList{"dxf", "svg"}));
+    ASSERT_EQ(doc.controller.shapes().size(), 1u);
+    const auto rect = std::dynamic_pointer_cast<RectItem>(doc.controller.shapes()[0]);
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->position, QPointF(200, 300));
+    EXPECT_TRUE(snacks.isEmpty());
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(history.undoSnapshots().size(), 1u);
+    history.undo();
+    EXPECT_TRUE(doc.controller.shapes().empty());
+}
+
+TEST_F(DrawingImportFlowTest, SvgKeepsItsPlace) {
+    importFile(write("drawing.SVG", kRectangleSvg));
+    ASSERT_EQ(doc.controller.shapes().size(), 1u);
+    const QRectF bounds = doc.controller.shapes()[0]->worldBounds();
+    EXPECT_NEAR(bounds.left(), 10, 1e-9);
+    EXPECT_NEAR(bounds.bottom(), 30, 1e-9);
+}
+
+TEST_F(DrawingImportFlowTest, KindFollowsNameThenText) {
+    EXPECT_TRUE(DrawingImportFlow::isSvgDrawing("a/drawing.SVG", "0\nSECTION"));
+    EXPECT_TRUE(DrawingImportFlow::isSvgDrawing("drawing.dxf", "  \n<svg>"));
+    EXPECT_FALSE(DrawingImportFlow::isSvgDrawing("drawing.txt", "<?xml?><svg>"));
+    EXPECT_FALSE(DrawingImportFlow::isSvgDrawing("drawing", ""));
+}
+
+TEST_F(DrawingImportFlowTest, EmptyDrawingSaysSoAndStillNotifies) {
+    importFile(write("empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n0\nENDSEC\n0\nEOF\n"));
+    EXPECT_TRUE(doc.controller.shapes().empty());
+    EXPECT_EQ(snacks, QStringList{"Import vide: aucun contour detecte."});
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(DrawingImportFlowTest, FailureAddsNothing) {
+    doc.controller.shapes().push_back(std::make_shared<CircleItem>("c", QPointF(1, 1), 1));
+    // The first rectangle is fine; the broken path data comes after it.
+    importFile(write("broken.svg",
+                     "<svg><rect width=\"5\" height=\"5\"/><path d=\"M 0 0 L 5 x\"/></svg>"));
+    importFile(write("norootsvg.svg", "<html><body/></html>"));
+    importFile(tmp.filePath("missing.dxf"));
+    EXPECT_EQ(doc.controller.shapes().size(), 1u);
+    ASSERT_EQ(snacks.size(), 3);
+    EXPECT_TRUE(snacks[0].startsWith("Import failed: Invalid SVG path data"))
+        << snacks[0].toStdString();
+    EXPECT_EQ(snacks[1], "Import failed: Invalid SVG: missing <svg> root.");
+    EXPECT_TRUE(snacks[2].startsWith("Import failed: ")) << snacks[2].toStdString();
+    EXPECT_EQ(notifications, 0);
+}
+
+TEST_F(DrawingImportFlowTest, SkippedEntitiesAreReported) {
+    importFile(write("mixed.dxf",
+                     "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n40\n2\n0\nARC\n40\n1e300\n"
+                     "0\nENDSEC\n0\nEOF\n"));
+    EXPECT_EQ(doc.controller.shapes().size(), 1u);
+    EXPECT_EQ(snacks, QStringList{"1 element(s) skipped: invalid numbers or too many points."});
+}
+
+TEST_F(DrawingImportFlowTest, CancelAndNoActivePlateauDoNothing) {
+    files.answers = {std::nullopt};
+    flow.importFromFile();
+    EXPECT_EQ(files.openRequests.size(), 1u);
+    doc.controller.removePlateau(doc.controller.foamPlateaus.front());
+    ASSERT_FALSE(doc.controller.canDraw());
+    notifications = 0;
+    importFile(write("plan.dxf", kRectangleDxf));
+    EXPECT_EQ(files.openRequests.size(), 1u);
+    EXPECT_EQ(notifications, 0);
+}
+
+TEST_F(DrawingImportFlowTest, CenterShapesAt) {
+    EXPECT_EQ(DrawingImportFlow::centerShapesAt({}, QPointF(5, 5)), QPointF(0, 0));
+    const ShapeList shapes{std::make_shared<RectItem>("a", QPointF(50, 25), 100, 50),
+                           std::make_shared<CircleItem>("b", QPointF(0, 0), 1)};
+    const QPointF delta = DrawingImportFlow::centerShapesAt(shapes, QPointF(0, 0));
+    EXPECT_EQ(delta, QPointF(-49.5, -24.5));
+    EXPECT_EQ(shapes[0]->position, QPointF(0.5, 0.5));
+    const ShapeList broken{std::make_shared<CircleItem>("n", QPointF(NAN, 0), 1)};
+    EXPECT_EQ(DrawingImportFlow::centerShapesAt(broken, QPointF(3, 3)), QPointF(0, 0));
+}
+
+}  // namespace
+}  // namespace quarv

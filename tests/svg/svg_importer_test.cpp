@@ -1,0 +1,287 @@
+#include "svg/svg_importer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTransform>
+#include <cmath>
+
+#include "shapes/path_item.h"
+#include "svg/svg_path_data.h"
+#include "utils/format_error.h"
+
+namespace quarv {
+namespace {
+
+struct SvgImporterTest : ::testing::Test {
+    long long savedCounter = IdGenerator::current();
+    void SetUp() override { IdGenerator::resetForTesting(); }
+    void TearDown() override { IdGenerator::resetForTesting(savedCounter); }
+};
+
+std::vector<std::shared_ptr<PathItem>> paths(const QString& svg, ImportReport* report = nullptr) {
+    std::vector<std::shared_ptr<PathItem>> result;
+    for (const ShapePtr& shape : SvgImporter().import(svg, report)) {
+        result.push_back(std::dynamic_pointer_cast<PathItem>(shape));
+    }
+    return result;
+}
+
+QString svgRoot(const QString& attributes, const QString& body) {
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" %1>%2</svg>")
+        .arg(attributes, body);
+}
+
+void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+}
+
+TEST_F(SvgImporterTest, ViewBoxMapsToWidthAndHeight) {
+    struct Case {
+        const char* root;
+        QPointF userEnd;
+        QPointF mmEnd;
+    };
+    const Case cases[] = {
+        {"width=\"100mm\" height=\"50mm\" viewBox=\"0 0 200 100\"", {200, 100}, {100, 50}},
+        {"width=\"4in\" height=\"4in\" viewBox=\"0 0 4 4\"", {1, 2}, {25.4, 50.8}},
+        {"width=\"100%\" height=\"100%\" viewBox=\"0 0 200 100\"", {200, 100}, {200, 100}},
+        {"width=\"10cm\" height=\"72pt\" viewBox=\"10 0 10 1\"", {20, 1}, {100, 25.4}},
+        {"width=\"96\" height=\"96px\" viewBox=\"0,0,96,96\"", {96, 96}, {25.4, 25.4}},
+        {"width=\"500mm\" height=\"500mm\"", {30, 40}, {30, 40}},
+    };
+    for (const Case& c : cases) {
+        const auto shapes = paths(svgRoot(
+            c.root,
+            QStringLiteral("<path d=\"M 0 0 L %1 %2\"/>").arg(c.userEnd.x()).arg(c.userEnd.y())));
+        ASSERT_EQ(shapes.size(), 1u) << c.root;
+        expectNear(shapes[0]->worldPoints().back(), c.mmEnd, 1e-9);
+    }
+}
+
+TEST_F(SvgImporterTest, RectWithoutViewBoxIsInMillimetres) {
+    const auto shapes =
+        paths(svgRoot("width=\"1in\"", "<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\"/>"));
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0]->id(), "path_0001");
+    EXPECT_EQ(shapes[0]->name, "path_0001");
+    EXPECT_TRUE(shapes[0]->closed());
+    const QRectF bounds = shapes[0]->worldBounds();
+    expectNear(bounds.topLeft(), QPointF(10, 10));
+    expectNear(bounds.bottomRight(), QPointF(30, 30));
+}
+
+TEST_F(SvgImporterTest, ContainersThatDrawNothingAreSkipped) {
+    for (const char* container : {"defs", "mask", "pattern", "symbol", "metadata", "clipPath"}) {
+        const QString body = QStringLiteral("<%1><g><rect width=\"5\" height=\"5\"/></g></%1>")
+                                 .arg(QLatin1String(container));
+        EXPECT_TRUE(paths(svgRoot("", body)).empty()) << container;
+    }
+    const auto moved = paths(
+        svgRoot("", "<g transform=\"translate(5,5)\"><rect width=\"10\" height=\"10\"/></g>"));
+    ASSERT_EQ(moved.size(), 1u);
+    expectNear(moved[0]->worldBounds().topLeft(), QPointF(5, 5));
+}
+
+TEST_F(SvgImporterTest, TransformFunctions) {
+    struct Case {
+        const char* transform;
+        QPointF in;
+        QPointF out;
+    };
+    const Case cases[] = {
+        {"rotate(90 10 10)", {20, 10}, {10, 20}}, {"scale(2)", {3, 4}, {6, 8}},
+        {"scale(2, 3)", {3, 4}, {6, 12}},         {"skewX(45)", {0, 10}, {10, 10}},
+        {"skewY(45)", {10, 0}, {10, 10}},         {"translate(10, 0) rotate(90)", {1, 0}, {10, 1}},
+        {"matrix(1 0 0 1 7 8)", {1, 1}, {8, 9}},  {"perspective(3) translate(2)", {1, 1}, {3, 1}},
+        {"rotate(90, 5)", {1, 0}, {0, 1}},        {"", {1, 2}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        const QPointF out = svg::parseTransformAttribute(c.transform).map(c.in);
+        EXPECT_NEAR(out.x(), c.out.x(), 1e-9) << c.transform;
+        EXPECT_NEAR(out.y(), c.out.y(), 1e-9) << c.transform;
+    }
+}
+
+TEST_F(SvgImporterTest, BasicShapes) {
+    struct Case {
+        const char* element;
+        int paths;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"<line x1=\"0\" y1=\"5\" x2=\"10\" y2=\"5\"/>", 0, false},
+        {"<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"5\"/>", 1, false},
+        {"<polyline points=\"0,0 10,10 20,0\"/>", 1, false},
+        {"<polygon points=\"0,0 10,10 20,0\"/>", 1, true},
+        {"<polyline points=\"0,0 0,10 0,20\" transform=\"rotate(30)\"/>", 0, false},
+        {"<circle cx=\"5\" cy=\"5\" r=\"10\"/>", 1, true},
+        {"<circle r=\"0\"/>", 0, false},
+        {"<ellipse rx=\"10\" ry=\"4\"/>", 1, true},
+        {"<rect width=\"10\" height=\"-1\"/>", 0, false},
+        {"<rect width=\"10\" height=\"10\" rx=\"2\"/>", 1, true},
+        {"<path d=\"  \"/>", 0, false},
+        {"<text x=\"1\">hello</text><image width=\"5\" height=\"5\"/>", 0, false},
+    };
+    for (const Case& c : cases) {
+        const auto shapes = paths(svgRoot("", c.element));
+        ASSERT_EQ(static_cast<int>(shapes.size()), c.paths) << c.element;
+        if (c.paths == 1) {
+            EXPECT_EQ(shapes[0]->closed(), c.closed) << c.element;
+        }
+    }
+}
+
+TEST_F(SvgImporterTest, CircleIsSampledEveryPointSevenMillimetres) {
+    const auto shapes = paths(svgRoot("", "<circle cx=\"50\" cy=\"50\" r=\"10\"/>"));
+    ASSERT_EQ(shapes.size(), 1u);
+    const std::vector<QPointF> points = shapes[0]->worldPoints();
+    EXPECT_NEAR(static_cast<double>(points.size()), 2 * M_PI * 10 / 0.7 + 1, 1.5);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(std::hypot(points[i].x() - 50, points[i].y() - 50), 10, 0.01);
+        if (i > 0 && i + 1 < points.size()) {
+            EXPECT_NEAR(
+                std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y()),
+                0.7, 0.01);
+        }
+    }
+}
+
+TEST_F(SvgImporterTest, RootIsFoundOrRefused) {
+    const auto nested =
+        paths("<html><body><svg><rect width=\"3\" height=\"3\"/></svg></body></html>");
+    EXPECT_EQ(nested.size(), 1u);
+    const auto prefixed = paths(
+        "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\"><s:rect width=\"3\" height=\"3\"/>"
+        "</s:svg>");
+    EXPECT_EQ(prefixed.size(), 1u);
+    try {
+        paths("<html><body/></html>");
+        FAIL() << "no error";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(), "Invalid SVG: missing <svg> root.");
+    }
+    EXPECT_THROW(paths("<svg><rect></svg>"), FormatError);
+    EXPECT_THROW(paths("not xml"), FormatError);
+}
+
+TEST_F(SvgImporterTest, NumbersPointsAndLengths) {
+    EXPECT_EQ(svg::parseNumber("10mm"), 10);
+    EXPECT_EQ(svg::parseNumber("50%"), 50);
+    EXPECT_EQ(svg::parseNumber(" -2.5e1 "), -25);
+    EXPECT_EQ(svg::parseNumber("abc"), 0);
+    EXPECT_EQ(svg::parseNumber(""), 0);
+    EXPECT_EQ(svg::parsePoints("1,2 3"), (std::vector<QPointF>{{1, 2}}));
+    EXPECT_EQ(svg::parsePoints("10-5x3 .5"), (std::vector<QPointF>{{10, -5}, {3, 0.5}}));
+    struct Case {
+        const char* text;
+        std::optional<double> mm;
+    };
+    const Case cases[] = {
+        {"10mm", 10}, {"1cm", 10},   {"2in", 50.8},   {"72pt", 25.4}, {"96px", 25.4},
+        {"96", 25.4}, {"6pc", 25.4}, {" 1E1MM ", 10}, {"50%", {}},    {"2em", {}},
+        {"", {}},     {"mm", {}},    {"1 mm", {}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> mm = svg::parseSvgLengthToMm(c.text);
+        ASSERT_EQ(mm.has_value(), c.mm.has_value()) << c.text;
+        if (mm) {
+            EXPECT_NEAR(*mm, *c.mm, 1e-12) << c.text;
+        }
+    }
+}
+
+// End points and closed flags of path data, absolute and relative.
+TEST_F(SvgImporterTest, PathDataCommands) {
+    struct Case {
+        const char* d;
+        QPointF end;
+        int contours;
+    };
+    const Case cases[] = {
+        {"M10 10 L20 10 20 20", {20, 20}, 1},
+        {"m10 10 10 0 0 10", {20, 20}, 1},
+        {"M0 0 H10 V10 h-5 v-5", {5, 5}, 1},
+        {"M0 0 C5 0 10 5 10 10 S 15 20 20 20", {20, 20}, 1},
+        {"M0 0 c5 0 10 5 10 10 s5 10 10 10", {20, 20}, 1},
+        {"M0 0 Q5 5 10 0 T20 0", {20, 0}, 1},
+        {"M0 0 q5 5 10 0 t10 0", {20, 0}, 1},
+        {"M0 0 A10 10 0 0 1 20 0", {20, 0}, 1},
+        {"M0 0 a10 5 30 1 0 20 0", {20, 0}, 1},
+        {"M0 0 a10 10 0 0020 0", {20, 0}, 1},
+        {"M0 0 L10 0 10 10 Z m 5 5 l 2 0 0 2 z", {5, 5}, 2},
+        {"M1e1,0L-1e1-5", {-10, -5}, 1},
+    };
+    for (const Case& c : cases) {
+        const Path2D path = parseSvgPathData(c.d);
+        ASSERT_EQ(static_cast<int>(path.contours().size()), c.contours) << c.d;
+        const PathContour& last = path.contours().back();
+        const QPointF end = last.closed ? last.start : last.end();
+        EXPECT_NEAR(end.x(), c.end.x(), 1e-9) << c.d;
+        EXPECT_NEAR(end.y(), c.end.y(), 1e-9) << c.d;
+    }
+    for (const char* bad : {"L 0 0", "M 0", "M 0 0 L 1 x", "M0 0 A 1 1 0 2 0 5 5", "M0 0 Z 5"}) {
+        EXPECT_THROW(parseSvgPathData(bad), FormatError) << bad;
+    }
+}
+
+TEST_F(SvgImporterTest, ArcIsHalfCircleOfTheRightSide) {
+    // Sweep flag 1 turns clockwise on screen (y down): the half circle from
+    // (0, 0) to (20, 0) bulges upwards, to y = -10.
+    const auto shapes = paths(svgRoot("", "<path d=\"M0 0 A10 10 0 0 1 20 0\"/>"));
+    ASSERT_EQ(shapes.size(), 1u);
+    double top = 0;
+    for (const QPointF& p : shapes[0]->worldPoints()) {
+        EXPECT_NEAR(std::hypot(p.x() - 10, p.y()), 10, 0.01);
+        top = std::min(top, p.y());
+    }
+    EXPECT_NEAR(top, -10, 0.01);
+}
+
+// Hostile files end in a clear error or a report, never a crash or a hang.
+TEST_F(SvgImporterTest, HostileFiles) {
+    QString deep = QStringLiteral("<svg>");
+    for (int i = 0; i < 100'000; ++i) {
+        deep += QStringLiteral("<g transform=\"translate(0.001)\">");
+    }
+    deep += QStringLiteral("<rect width=\"5\" height=\"5\"/>");
+    for (int i = 0; i < 100'000; ++i) {
+        deep += QStringLiteral("</g>");
+    }
+    deep += QStringLiteral("</svg>");
+    QString million = QStringLiteral("<svg><polyline points=\"");
+    million.reserve(16'000'000);
+    for (int i = 0; i < 1'000'000; ++i) {
+        million += QStringLiteral("%1,%2 ").arg(i % 1000).arg(i / 1000);
+    }
+    million += QStringLiteral("\"/></svg>");
+    struct Case {
+        const char* name;
+        QString text;
+        int shapes;
+        int skipped;
+    };
+    const Case cases[] = {
+        {"huge circle", svgRoot("", "<circle r=\"5e6\"/>"), 0, 1},
+        {"absurd coordinate", svgRoot("", "<path d=\"M0 0 L 1e300 5\"/>"), 0, 1},
+        {"overflowing number", svgRoot("", "<path d=\"M0 0 L 1e999 5\"/>"), 0, 1},
+        {"NaN transform",
+         svgRoot("",
+                 "<rect width=\"5\" height=\"5\" transform=\"scale(1e308) "
+                 "scale(1e308)\"/>"),
+         0, 1},
+        {"light-year arc", svgRoot("", "<path d=\"M0 0 A 1e6 1e6 0 1 1 1 0\"/>"), 0, 1},
+        {"deep nesting", deep, 1, 0},
+        {"million-vertex polyline", million, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ImportReport report;
+        ShapeList shapes;
+        EXPECT_NO_THROW(shapes = SvgImporter().import(c.text, &report)) << c.name;
+        EXPECT_EQ(static_cast<int>(shapes.size()), c.shapes) << c.name;
+        EXPECT_EQ(report.skippedElements, c.skipped) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace quarv
