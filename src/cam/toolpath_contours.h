@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shapes/machining_settings.h"
+#include "utils/geo_utils.h"
 #include "utils/polyline_contour.h"
 
 namespace quarv {
@@ -55,18 +56,6 @@ struct DerivedMachiningValues {
 };
 
 double resolveContourEdgeAllowance(const MachiningSettings& settings);
-
-inline double cross(QPointF u, QPointF v) {
-    return u.x() * v.y() - u.y() * v.x();
-}
-inline double dot(QPointF u, QPointF v) {
-    return u.x() * v.x() + u.y() * v.y();
-}
-
-// Shoelace area on world coordinates (y down). Negative means the contour runs
-// counter-clockwise on screen and seen from above the machine; such a contour
-// is what the toolpath code calls clockwise. 0 for fewer than 3 points.
-double signedArea(const std::vector<QPointF>& points);
 
 // b is nearly on the way from a to c: one of the legs has no length, or they
 // point the same way within a sine of `tolerance`. A reversal never is.

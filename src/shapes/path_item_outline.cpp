@@ -28,10 +28,6 @@ double norm(QPointF v) {
     return std::hypot(v.x(), v.y());
 }
 
-double dot(QPointF a, QPointF b) {
-    return a.x() * b.x() + a.y() * b.y();
-}
-
 // The far end of the straight run next to a corner and the run's length; the
 // corner itself and 0 when there is no run.
 struct NeighborInfo {

@@ -19,12 +19,6 @@ constexpr double kPointFloor = 1e-9;
 double norm(QPointF v) {
     return std::hypot(v.x(), v.y());
 }
-double dot(QPointF a, QPointF b) {
-    return a.x() * b.x() + a.y() * b.y();
-}
-double cross(QPointF a, QPointF b) {
-    return a.x() * b.y() - a.y() * b.x();
-}
 
 // The inputs of Settings brought into their ranges.
 struct Normalized {
