@@ -9,6 +9,7 @@
 #include "shapes/machining_settings.h"
 #include "utils/geo_utils.h"
 #include "utils/polyline_contour.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 

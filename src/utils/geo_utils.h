@@ -8,6 +8,7 @@
 
 #include "utils/path2d.h"
 #include "utils/polyline_contour.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 
@@ -24,14 +25,6 @@ double distancePointToSegment(QPointF p, QPointF a, QPointF b);
 // counter-clockwise on screen and seen from above the machine; such a contour
 // is what the toolpath code calls clockwise. 0 for fewer than 3 points.
 double signedArea(const std::vector<QPointF>& points);
-
-// The 2D cross product a.x * b.y - a.y * b.x.
-inline double cross(QPointF a, QPointF b) {
-    return a.x() * b.y() - a.y() * b.x();
-}
-inline double dot(QPointF a, QPointF b) {
-    return a.x() * b.x() + a.y() * b.y();
-}
 
 inline double pointDistance(QPointF a, QPointF b) {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
