@@ -156,7 +156,7 @@ void EditorPage::onControllerChanged() {
     const ShapeList& selection = controller_.selection;
     const auto path =
         selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front()) : nullptr;
-    PointEditingState& points = tools_.pointEditing;
+    PointEditingState& points = tools_.pointEditing();
     if (points.editPathPointsMode && path) {
         auto keep = [&](std::optional<int>& index) {
             if (index && (*index < 0 || *index >= path->pointCount())) {
