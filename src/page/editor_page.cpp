@@ -94,7 +94,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       tools_(context_, {[this] { rebuildToolpathsPreview(); },
                         [this](const PlateauPtr& plateau) { activatePlateau(plateau); }}),
       contourCommands_({controller_, history_, context_.tr, context_.showSnack,
-                        [this] { tools_.pointEditing.leave(); }}),
+                        [this] { tools_.pointEditing().leave(); }}),
       projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
       gcodeExport_(
           controller_, exporter_, fileDialogs_, flowDialogs_,
