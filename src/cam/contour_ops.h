@@ -4,15 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "utils/geo_utils.h"
+
 namespace quarv {
 
 // Small operations on point lists shared by the toolpath code. They work on
 // world or machine millimetres alike, never change their input and never
 // throw on degenerate input.
-
-inline double pointDistance(QPointF a, QPointF b) {
-    return std::hypot(a.x() - b.x(), a.y() - b.y());
-}
 
 // The list without its last point when that repeats the first (closer than
 // 1e-6 mm); otherwise the list itself.

@@ -38,20 +38,6 @@ DerivedMachiningValues DerivedMachiningValues::from(const MachiningSettings& set
     return v;
 }
 
-double signedArea(const std::vector<QPointF>& points) {
-    const std::size_t n = points.size();
-    if (n < 3) {
-        return 0;
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const QPointF& a = points[i];
-        const QPointF& b = points[(i + 1) % n];
-        sum += a.x() * b.y() - b.x() * a.y();
-    }
-    return sum / 2;
-}
-
 bool isNearlyCollinear(QPointF a, QPointF b, QPointF c, double tolerance) {
     const QPointF u = b - a;
     const QPointF v = c - b;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shapes/machining_settings.h"
+#include "utils/geo_utils.h"
 #include "utils/polyline_contour.h"
 #include "utils/vector2d.h"
 
@@ -56,11 +57,6 @@ struct DerivedMachiningValues {
 };
 
 double resolveContourEdgeAllowance(const MachiningSettings& settings);
-
-// Shoelace area on world coordinates (y down). Negative means the contour runs
-// counter-clockwise on screen and seen from above the machine; such a contour
-// is what the toolpath code calls clockwise. 0 for fewer than 3 points.
-double signedArea(const std::vector<QPointF>& points);
 
 // b is nearly on the way from a to c: one of the legs has no length, or they
 // point the same way within a sine of `tolerance`. A reversal never is.

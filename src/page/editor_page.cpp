@@ -93,6 +93,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           [this] { rebuild(); }},
       tools_(context_, {[this] { rebuildToolpathsPreview(); },
                         [this](const PlateauPtr& plateau) { activatePlateau(plateau); }}),
+      contourCommands_({controller_, history_, context_.tr, context_.showSnack,
+                        [this] { tools_.pointEditing().leave(); }}),
       projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
       gcodeExport_(
           controller_, exporter_, fileDialogs_, flowDialogs_,
@@ -459,14 +461,13 @@ InspectorInputs EditorPage::inspectorInputs() {
     in.executionTiles = buildExecutionTiles();
     in.selectedContourGroupId = selectedContourGroupId();
     in.selectedContourGroupMemberCount = selectedContourGroupMemberCount();
-    for (const ShapePtr& shape : c.selection) {
-        if (shape->type() == ShapeType::path) {
-            ++in.selectedPathCount;
-        }
-        if (shape->type() != ShapeType::text && shape->type() != ShapeType::watermark) {
-            ++in.joinableEntityCount;
-        }
-    }
+    const ContourCommands& contours = contourCommands_;
+    in.selectedPathCount = contours.selectedPathShapeCount();
+    in.joinableEntityCount = contours.selectedContourJoinableEntityCount();
+    in.contourJoinToleranceMm = contours.contourJoinToleranceMm();
+    in.canTrimAtIntersections = contours.canTrimActiveSelectionAtIntersections();
+    in.contourOffsetDistanceMm = contours.contourOffsetDistanceMm();
+    in.autoMergeDistanceMm = contours.autoMergeDistanceMm();
     return in;
 }
 

@@ -16,6 +16,7 @@
 #include "document/tool_library.h"
 #include "document/undo_history.h"
 #include "page/canvas_tools.h"
+#include "page/contour_commands.h"
 #include "page/drawing_import_flow.h"
 #include "page/dxf_export_flow.h"
 #include "page/file_dialogs.h"
@@ -74,6 +75,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     CanvasTools& canvasTools() { return tools_; }
     const CanvasTools& canvasTools() const { return tools_; }
     const PageContext& context() const { return context_; }
+    ContourCommands& contourCommands() { return contourCommands_; }
     BoardCanvas* canvas() const { return canvasWidget_; }
 
     // Ends every transient canvas state (plateau change, new or loaded
@@ -220,6 +222,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     FlowDialogs& flowDialogs_;
     PageContext context_;
     CanvasTools tools_;
+    ContourCommands contourCommands_;
     ProjectFileFlows projectFlows_;
     GcodeExportFlow gcodeExport_;
     DrawingImportFlow drawingImport_;

@@ -27,6 +27,19 @@ bool PageInspectorCommands::offers(InspectorCommand command) const {
             return page_.canCreateContourGroup();
         case InspectorCommand::ungroupContourGroup:
             return page_.canUngroupContourGroup();
+        case InspectorCommand::setContourJoinTolerance:
+        case InspectorCommand::setContourOffsetDistance:
+        case InspectorCommand::setAutoMergeDistance:
+            return true;
+        case InspectorCommand::joinEntities:
+            return contours().selectedContourJoinableEntityCount() >= 2;
+        case InspectorCommand::trimAtIntersections:
+            return contours().canTrimActiveSelectionAtIntersections();
+        case InspectorCommand::offsetOutward:
+        case InspectorCommand::offsetInward:
+            return contours().canOffsetActiveSelection();
+        case InspectorCommand::autoMergePoints:
+            return contours().selectedPathShapeCount() >= 2;
         default:
             return false;
     }
@@ -103,6 +116,45 @@ void PageInspectorCommands::createContourGroup() {
 
 void PageInspectorCommands::ungroupContourGroup() {
     page_.ungroupSelection();
+}
+
+void PageInspectorCommands::setContourJoinTolerance(double mm) {
+    contours().setContourJoinToleranceMm(mm);
+    page_.rebuild();
+}
+
+void PageInspectorCommands::joinEntities() {
+    contours().joinSelectedEntitiesIntoContour();
+}
+
+void PageInspectorCommands::trimAtIntersections() {
+    contours().trimActiveSelectionAtIntersections();
+}
+
+void PageInspectorCommands::setContourOffsetDistance(double mm) {
+    contours().setContourOffsetDistanceMm(mm);
+    page_.rebuild();
+}
+
+void PageInspectorCommands::offsetOutward() {
+    contours().createContourOffset(contours().contourOffsetDistanceMm());
+}
+
+void PageInspectorCommands::offsetInward() {
+    contours().createContourOffset(-contours().contourOffsetDistanceMm());
+}
+
+void PageInspectorCommands::setAutoMergeDistance(double mm) {
+    contours().setAutoMergeDistanceMm(mm);
+    page_.rebuild();
+}
+
+void PageInspectorCommands::autoMergePoints() {
+    contours().autoMergeSelectedPathPoints();
+}
+
+ContourCommands& PageInspectorCommands::contours() const {
+    return page_.contourCommands();
 }
 
 }  // namespace quarv

@@ -4,6 +4,7 @@
 
 namespace quarv {
 
+class ContourCommands;
 class EditorPage;
 class ToolLibrary;
 
@@ -35,8 +36,18 @@ class PageInspectorCommands final : public InspectorCommands {
     void exportSelected() override;
     void createContourGroup() override;
     void ungroupContourGroup() override;
+    void setContourJoinTolerance(double mm) override;
+    void joinEntities() override;
+    void trimAtIntersections() override;
+    void setContourOffsetDistance(double mm) override;
+    void offsetOutward() override;
+    void offsetInward() override;
+    void setAutoMergeDistance(double mm) override;
+    void autoMergePoints() override;
 
   private:
+    ContourCommands& contours() const;
+
     EditorPage& page_;
     ToolLibrary& toolLibrary_;
 };

@@ -51,6 +51,20 @@ double distancePointToSegment(QPointF p, QPointF a, QPointF b) {
     return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
 }
 
+double signedArea(const std::vector<QPointF>& points) {
+    const std::size_t n = points.size();
+    if (n < 3) {
+        return 0;
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF& a = points[i];
+        const QPointF& b = points[(i + 1) % n];
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    return sum / 2;
+}
+
 std::vector<PolylineContour> pathToPolylines(const Path2D& path, double step) {
     std::vector<PolylineContour> result;
     if (!(step > 0)) {

@@ -3,10 +3,12 @@
 #include <QPointF>
 #include <QRectF>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "utils/path2d.h"
 #include "utils/polyline_contour.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 
@@ -18,6 +20,15 @@ QRectF boundsOfPoints(const std::vector<QPointF>& points);
 bool pointInPolygon(const std::vector<QPointF>& polygon, QPointF point);
 
 double distancePointToSegment(QPointF p, QPointF a, QPointF b);
+
+// Shoelace area on world coordinates (y down). Negative means the contour runs
+// counter-clockwise on screen and seen from above the machine; such a contour
+// is what the toolpath code calls clockwise. 0 for fewer than 3 points.
+double signedArea(const std::vector<QPointF>& points);
+
+inline double pointDistance(QPointF a, QPointF b) {
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
 
 // Samples every contour at `step` millimetres of arc length plus its end
 // point; a closed contour therefore ends with a repeat of its first point.

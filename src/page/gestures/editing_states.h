@@ -25,6 +25,17 @@ struct PointEditingState {
     std::optional<int> pointMergeFirstIndex;
     std::optional<QPointF> pointSnapTargetMm;
 
+    // Point editing switched off with both point tools, as after a command
+    // that replaced the edited shapes.
+    void leave() {
+        editPathPointsMode = false;
+        segmentLinkMode = false;
+        pointMergeMode = false;
+        segmentLinkFirstIndex.reset();
+        pointMergeFirstIndex.reset();
+        selectedPointIndex.reset();
+        clearHover();
+    }
     // What a drag leaves behind when it ends.
     void endDrag() {
         draggedPointIndex.reset();

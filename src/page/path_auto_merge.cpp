@@ -1,0 +1,398 @@
+// The auto-merge of close points of the selected paths: points of different
+// paths within the merge distance move onto one shared point, points that
+// then lie on their neighbour go, and paths whose ends now meet are joined
+// into longer paths.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "document/editor_controller.h"
+#include "document/undo_history.h"
+#include "page/contour_commands.h"
+#include "page/editor_page.h"
+#include "shapes/path_item.h"
+#include "utils/geo_utils.h"
+
+namespace quarv {
+namespace {
+
+constexpr double kMinMergeDistanceMm = 0.05;
+constexpr double kMaxMergeDistanceMm = 1000;
+// A moved point this close to its neighbour has collapsed onto it.
+constexpr double kCollapsedPointMm = 0.001;
+// Where a source path missing from the shape list sorts.
+constexpr std::ptrdiff_t kMissingIndex = 1048576;
+
+using PathPtr = std::shared_ptr<PathItem>;
+using IndexPair = std::vector<int>;
+
+struct PathPointRef {
+    PathPtr path;
+    int index = 0;
+    QPointF world;
+};
+
+struct PathChainData {
+    std::vector<PathPtr> sources;
+    std::vector<QPointF> points;
+    std::vector<double> radii;
+    std::vector<IndexPair> pairs;
+    bool closed = false;
+};
+
+std::vector<IndexPair> dedupeIndexPairs(const std::vector<IndexPair>& pairs) {
+    std::vector<IndexPair> result;
+    std::set<std::pair<int, int>> seen;
+    for (const IndexPair& pair : pairs) {
+        if (pair.size() < 2 || pair[0] == pair[1]) {
+            continue;
+        }
+        const int a = std::min(pair[0], pair[1]);
+        const int b = std::max(pair[0], pair[1]);
+        if (seen.insert({a, b}).second) {
+            result.push_back({a, b});
+        }
+    }
+    return result;
+}
+
+PathChainData pathChainFromPath(const PathPtr& path) {
+    return {
+        {path}, path->worldPoints(), path->cornerRadiiMm(), path->linkedSegments(), path->closed()};
+}
+
+PathChainData reversePathChain(const PathChainData& chain) {
+    PathChainData reversed = chain;
+    std::reverse(reversed.sources.begin(), reversed.sources.end());
+    std::reverse(reversed.points.begin(), reversed.points.end());
+    std::reverse(reversed.radii.begin(), reversed.radii.end());
+    const int last = static_cast<int>(chain.points.size()) - 1;
+    reversed.pairs.clear();
+    for (const IndexPair& pair : chain.pairs) {
+        if (pair.size() >= 2) {
+            reversed.pairs.push_back({last - pair[1], last - pair[0]});
+        }
+    }
+    reversed.pairs = dedupeIndexPairs(reversed.pairs);
+    return reversed;
+}
+
+// a then b; the meeting ends become one point at their midpoint with the
+// larger radius, and b's pairs shift by a's point count minus one.
+PathChainData concatenatePathChains(const PathChainData& a, const PathChainData& b) {
+    PathChainData joined;
+    joined.sources = a.sources;
+    joined.sources.insert(joined.sources.end(), b.sources.begin(), b.sources.end());
+    joined.points.assign(a.points.begin(), a.points.end() - 1);
+    joined.points.push_back((a.points.back() + b.points.front()) / 2);
+    joined.points.insert(joined.points.end(), b.points.begin() + 1, b.points.end());
+    const double aLast = a.radii.empty() ? 0 : a.radii.back();
+    const double bFirst = b.radii.empty() ? 0 : b.radii.front();
+    if (!a.radii.empty()) {
+        joined.radii.assign(a.radii.begin(), a.radii.end() - 1);
+    }
+    joined.radii.push_back(std::max(aLast, bFirst));
+    if (!b.radii.empty()) {
+        joined.radii.insert(joined.radii.end(), b.radii.begin() + 1, b.radii.end());
+    }
+    const int shift = static_cast<int>(a.points.size()) - 1;
+    joined.pairs = a.pairs;
+    for (const IndexPair& pair : b.pairs) {
+        if (pair.size() >= 2) {
+            joined.pairs.push_back({pair[0] + shift, pair[1] + shift});
+        }
+    }
+    joined.pairs = dedupeIndexPairs(joined.pairs);
+    return joined;
+}
+
+std::optional<PathChainData> tryJoinPathChains(const PathChainData& a, const PathChainData& b,
+                                               double d) {
+    if (a.closed || b.closed || a.points.size() < 2 || b.points.size() < 2) {
+        return std::nullopt;
+    }
+    if (pointDistance(a.points.back(), b.points.front()) <= d) {
+        return concatenatePathChains(a, b);
+    }
+    if (pointDistance(a.points.back(), b.points.back()) <= d) {
+        return concatenatePathChains(a, reversePathChain(b));
+    }
+    if (pointDistance(a.points.front(), b.points.front()) <= d) {
+        return concatenatePathChains(reversePathChain(a), b);
+    }
+    if (pointDistance(a.points.front(), b.points.back()) <= d) {
+        return concatenatePathChains(b, a);
+    }
+    return std::nullopt;
+}
+
+PathChainData closePathChainIfNeeded(PathChainData chain, double d) {
+    const std::size_t n = chain.points.size();
+    if (chain.closed || n < 3 || pointDistance(chain.points.front(), chain.points.back()) > d) {
+        return chain;
+    }
+    chain.points.front() = (chain.points.front() + chain.points.back()) / 2;
+    chain.points.pop_back();
+    if (!chain.radii.empty()) {
+        chain.radii.front() = std::max(chain.radii.front(), chain.radii.back());
+        if (chain.radii.size() >= n) {
+            chain.radii.pop_back();
+        }
+    }
+    const int last = static_cast<int>(n) - 1;
+    std::vector<IndexPair> pairs;
+    for (IndexPair pair : chain.pairs) {
+        for (int& index : pair) {
+            if (index == last) {
+                index = 0;
+            }
+        }
+        pairs.push_back(pair);
+    }
+    chain.pairs = dedupeIndexPairs(pairs);
+    chain.closed = true;
+    return chain;
+}
+
+void removeCollapsedPathPoints(PathItem& path) {
+    const int minimum = path.closed() ? 3 : 2;
+    if (path.pointCount() <= minimum) {
+        return;
+    }
+    int i = 0;
+    while (i < path.pointCount() - 1 && path.pointCount() > minimum) {
+        if (pointDistance(path.worldPointAt(i), path.worldPointAt(i + 1)) <= kCollapsedPointMm &&
+            path.removePointAt(i + 1)) {
+            continue;  // test point i again with its new neighbour
+        }
+        ++i;
+    }
+    if (path.closed() && path.pointCount() >= 4 &&
+        pointDistance(path.worldPointAt(0), path.worldPointAt(path.pointCount() - 1)) <=
+            kCollapsedPointMm) {
+        path.removePointAt(path.pointCount() - 1);
+    }
+}
+
+void copyPathSpecificState(const PathItem& source, PathItem& target,
+                           const std::vector<double>& radii, const std::vector<IndexPair>& pairs) {
+    target.useBezierInterpolation = source.useBezierInterpolation;
+    target.limitBezierTangents = source.limitBezierTangents;
+    target.setBezierTangentStabilization(source.bezierTangentStabilization());
+    target.setSimplificationAlgorithm(source.simplificationAlgorithm());
+    target.setSimplificationMinDistanceMm(source.simplificationMinDistanceMm());
+    target.setSimplificationMaxErrorMm(source.simplificationMaxErrorMm());
+    target.setSimplificationCornerPreservation(source.simplificationCornerPreservation());
+    target.setSimplificationInterpolationOrder(source.simplificationInterpolationOrder());
+    const std::size_t count = std::min(static_cast<std::size_t>(target.pointCount()), radii.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        target.setCornerRadiusMm(static_cast<int>(i), std::max(radii[i], 0.0));
+    }
+    target.setLinkedSegments(pairs);
+    if (source.hasSimplificationSource() || source.simplificationPercent() > 0) {
+        target.applySimplification(source.simplificationPercent(),
+                                   source.simplificationInterpolationOrder());
+    }
+}
+
+}  // namespace
+
+void ContourCommands::autoMergeSelectedPathPoints() {
+    EditorController& controller = context_.controller;
+    std::vector<PathPtr> paths;
+    for (const ShapePtr& shape : controller.shapes()) {
+        if (const auto path = std::dynamic_pointer_cast<PathItem>(shape);
+            path && controller.isSelected(shape)) {
+            paths.push_back(path);
+        }
+    }
+    if (paths.size() < 2) {
+        show(tr("Selectionnez au moins 2 paths.", "Select at least 2 paths."));
+        return;
+    }
+    const double d = std::clamp(autoMergeDistanceMm_, kMinMergeDistanceMm, kMaxMergeDistanceMm);
+
+    std::vector<PathPointRef> candidates;
+    for (const PathPtr& path : paths) {
+        const std::vector<QPointF> world = path->worldPoints();
+        for (std::size_t k = 0; k < world.size(); ++k) {
+            candidates.push_back({path, static_cast<int>(k), world[k]});
+        }
+    }
+    if (candidates.size() < 2) {
+        return;
+    }
+    const std::size_t n = candidates.size();
+    std::vector<std::vector<std::size_t>> neighbours(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (candidates[i].path != candidates[j].path &&
+                pointDistance(candidates[i].world, candidates[j].world) <= d) {
+                neighbours[i].push_back(j);
+                neighbours[j].push_back(i);
+            }
+        }
+    }
+
+    // Connected clusters by a depth-first walk in candidate order.
+    std::vector<std::vector<std::size_t>> clusters;
+    std::vector<bool> visited(n, false);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (visited[start] || neighbours[start].empty()) {
+            continue;
+        }
+        std::vector<std::size_t> cluster;
+        std::vector<std::size_t> stack{start};
+        visited[start] = true;
+        while (!stack.empty()) {
+            const std::size_t current = stack.back();
+            stack.pop_back();
+            cluster.push_back(current);
+            for (std::size_t next : neighbours[current]) {
+                if (!visited[next]) {
+                    visited[next] = true;
+                    stack.push_back(next);
+                }
+            }
+        }
+        clusters.push_back(std::move(cluster));
+    }
+
+    // One point per path moves in a cluster: the one nearest the cluster's
+    // mean, to the mean of the points chosen.
+    std::map<PathItem*, std::map<int, QPointF>> moves;
+    int merged = 0;
+    for (const std::vector<std::size_t>& cluster : clusters) {
+        QPointF mean(0, 0);
+        for (std::size_t member : cluster) {
+            mean += candidates[member].world;
+        }
+        mean /= static_cast<double>(cluster.size());
+        std::vector<std::size_t> chosen;
+        for (std::size_t member : cluster) {
+            const PathPointRef& ref = candidates[member];
+            const auto same = std::find_if(chosen.begin(), chosen.end(), [&](std::size_t c) {
+                return candidates[c].path == ref.path;
+            });
+            if (same == chosen.end()) {
+                chosen.push_back(member);
+            } else if (pointDistance(ref.world, mean) <
+                       pointDistance(candidates[*same].world, mean)) {
+                *same = member;
+            }
+        }
+        QPointF target(0, 0);
+        for (std::size_t c : chosen) {
+            target += candidates[c].world;
+        }
+        target /= static_cast<double>(chosen.size());
+        for (std::size_t c : chosen) {
+            moves[candidates[c].path.get()][candidates[c].index] = target;
+        }
+        ++merged;
+    }
+    if (moves.empty()) {
+        show(tr("Aucun point a fusionner dans cette tolerance.",
+                "No points to merge within this tolerance."));
+        return;
+    }
+
+    {
+        HistoryTransaction transaction(context_.history);
+        for (const PathPtr& path : paths) {
+            const auto found = moves.find(path.get());
+            if (found == moves.end()) {
+                continue;
+            }
+            for (const auto& [index, position] : found->second) {
+                path->setWorldPoint(index, position);
+            }
+            removeCollapsedPathPoints(*path);
+        }
+        joinSelectedPathsAfterAutoMerge(paths, d);
+        controller.refresh();
+    }
+    show(QString::number(merged) + tr(" groupes de points fusionnes.", " point clusters merged."));
+}
+
+void ContourCommands::joinSelectedPathsAfterAutoMerge(const std::vector<PathPtr>& paths, double d) {
+    EditorController& controller = context_.controller;
+    std::vector<PathChainData> chains;
+    for (const PathPtr& path : paths) {
+        if (!path->closed() && path->pointCount() >= 2) {
+            chains.push_back(pathChainFromPath(path));
+        }
+    }
+    if (chains.size() < 2) {
+        return;
+    }
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (std::size_t i = 0; i < chains.size() && !joined; ++i) {
+            for (std::size_t j = i + 1; j < chains.size() && !joined; ++j) {
+                if (std::optional<PathChainData> merged =
+                        tryJoinPathChains(chains[i], chains[j], d)) {
+                    chains[i] = closePathChainIfNeeded(std::move(*merged), d);
+                    chains.erase(chains.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                }
+            }
+        }
+    }
+
+    ShapeList& shapes = controller.shapes();
+    const ShapeList selectionBefore = controller.selection;
+    std::map<ShapeItem*, ShapePtr> replacedBy;
+    std::set<QString> removedIds;
+    for (PathChainData& chain : chains) {
+        if (chain.sources.size() < 2) {
+            continue;
+        }
+        const auto indexOf = [&](const PathPtr& path) {
+            const auto it = std::find(shapes.begin(), shapes.end(), path);
+            return it == shapes.end() ? kMissingIndex : it - shapes.begin();
+        };
+        std::stable_sort(
+            chain.sources.begin(), chain.sources.end(),
+            [&](const PathPtr& x, const PathPtr& y) { return indexOf(x) < indexOf(y); });
+        const PathPtr& first = chain.sources.front();
+        const auto path = PathItem::fromWorldPoints(first->id(), chain.points, chain.closed);
+        EditorPage::copyShapeCommonState(*first, *path);
+        copyPathSpecificState(*first, *path, chain.radii, chain.pairs);
+        const std::ptrdiff_t at = indexOf(first);
+        if (at == kMissingIndex) {
+            shapes.push_back(path);
+        } else {
+            shapes[static_cast<std::size_t>(at)] = path;
+        }
+        for (const PathPtr& source : chain.sources) {
+            replacedBy[source.get()] = path;
+            if (source != first) {
+                removedIds.insert(source->id());
+            }
+        }
+    }
+    if (replacedBy.empty()) {
+        return;
+    }
+    std::erase_if(shapes, [&](const ShapePtr& s) { return removedIds.count(s->id()) > 0; });
+
+    ShapeList selection;
+    for (const ShapePtr& shape : selectionBefore) {
+        const auto replaced = replacedBy.find(shape.get());
+        if (replaced != replacedBy.end()) {
+            if (std::find(selection.begin(), selection.end(), replaced->second) ==
+                selection.end()) {
+                selection.push_back(replaced->second);
+            }
+        } else if (std::find(shapes.begin(), shapes.end(), shape) != shapes.end()) {
+            selection.push_back(shape);
+        }
+    }
+    controller.setSelection(selection);
+}
+
+}  // namespace quarv
