@@ -1,0 +1,15 @@
+#include "page/gestures/pan_gesture.h"
+
+#include "page/canvas_tools.h"
+
+namespace quarv {
+
+CanvasGesture::Press PanGesture::press(const GesturePress& press) {
+    return press.event.buttons == GesturePress::kMiddleButton ? Press::started : Press::ignored;
+}
+
+void PanGesture::move(const GestureMotion& motion) {
+    tools().controller().panBy(motion.canvasDelta);
+}
+
+}  // namespace quarv
