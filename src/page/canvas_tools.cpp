@@ -161,7 +161,7 @@ void CanvasTools::pointerCancel(const CanvasPointerEvent& event) {
 void CanvasTools::cancelDragForTouchTransform() {
     const bool holds = std::any_of(gestures_.begin(), gestures_.end(),
                                    [](const auto& g) { return g->holdsState(); });
-    if (!active_ && !holds && !pointEditing.holdsDrag() && !labelDrag.holdsDrag()) {
+    if (!active_ && !holds && !pointEditing_.holdsDrag() && !labelDrag.holdsDrag()) {
         return;
     }
     const bool shapeGesture = isShapeGesture();
@@ -178,7 +178,7 @@ void CanvasTools::resetDragState() {
     for (const auto& gesture : gestures_) {
         gesture->reset();
     }
-    pointEditing.endDrag();
+    pointEditing_.endDrag();
     labelDrag.reset();
     pointer_.downPx.reset();
     pointer_.moved = false;
@@ -186,8 +186,8 @@ void CanvasTools::resetDragState() {
 
 void CanvasTools::resetTransientState() {
     labelDrag.reset();
-    pointEditing = PointEditingState();
-    tabEditing = TabEditingState();
+    pointEditing_ = PointEditingState();
+    tabEditing_ = TabEditingState();
     gesture<MeasureGesture>().reset();
     gesture<BoxSelectionGesture>().reset();
 }
@@ -197,8 +197,8 @@ CanvasOverlay CanvasTools::overlay() const {
     for (const auto& gesture : gestures_) {
         gesture->paint(overlay);
     }
-    pointEditing.paint(overlay);
-    tabEditing.paint(overlay);
+    pointEditing_.paint(overlay);
+    tabEditing_.paint(overlay);
     labelDrag.paint(overlay);
     return overlay;
 }
@@ -213,11 +213,11 @@ void CanvasTools::pointerLeave() {
 }
 
 void CanvasTools::clearHover() {
-    if (!pointEditing.hovers() && !tabEditing.hovers()) {
+    if (!pointEditing_.hovers() && !tabEditing_.hovers()) {
         return;
     }
-    pointEditing.clearHover();
-    tabEditing.clearHover();
+    pointEditing_.clearHover();
+    tabEditing_.clearHover();
     page_.rebuild();
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/undo_history.h"
-#include "page/canvas_interaction_state.h"
+#include "page/canvas_pointer.h"
 #include "page/canvas_selection.h"
 #include "page/gestures/canvas_gesture.h"
 #include "page/gestures/editing_states.h"
@@ -23,7 +23,7 @@ namespace quarv {
 // which a press is offered to them, and what every gesture shares (the
 // pointer, the dead zone, touch and pinch, the end of a gesture). A new
 // gesture is one unit under page/gestures/ and one line in the constructor.
-class CanvasTools {
+class CanvasTools : public GestureHost {
   public:
     // What the tools ask of the page beyond the common context.
     struct Hooks {
@@ -37,16 +37,15 @@ class CanvasTools {
     CanvasTools(PageContext& page, Hooks hooks);
     ~CanvasTools();
 
-    PageContext& page() const { return page_; }
-    EditorController& controller() const { return page_.controller; }
-    CanvasSelection& selection() { return selection_; }
+    PageContext& page() const override { return page_; }
+    EditorController& controller() const override { return page_.controller; }
+    CanvasSelection& selection() override { return selection_; }
     const CanvasSelection& selection() const { return selection_; }
-    CanvasPointer& pointer() { return pointer_; }
-    const CanvasPointer& pointer() const { return pointer_; }
-    QPointF toWorld(QPointF canvasPx) const;
+    const CanvasPointer& pointer() const override { return pointer_; }
+    QPointF toWorld(QPointF canvasPx) const override;
 
     // Whether Control (or Meta) is held; tests may force it.
-    bool isPrimaryShortcutPressed() const;
+    bool isPrimaryShortcutPressed() const override;
     void setPrimaryShortcutOverride(std::optional<bool> pressed) { shortcutOverride_ = pressed; }
 
     // The gesture that runs, if any.
@@ -65,8 +64,8 @@ class CanvasTools {
     }
 
     // The state of the modes whose gestures are still to come.
-    PointEditingState pointEditing;
-    TabEditingState tabEditing;
+    PointEditingState& pointEditing() override { return pointEditing_; }
+    TabEditingState& tabEditing() override { return tabEditing_; }
     LabelDragState labelDrag;
     QSizeF canvasSizePx;
 
@@ -109,6 +108,8 @@ class CanvasTools {
     double pinchStartPpm_ = 1;
     QPointF pinchAnchorMm_;
     std::optional<bool> shortcutOverride_;
+    PointEditingState pointEditing_;
+    TabEditingState tabEditing_;
 };
 
 }  // namespace quarv

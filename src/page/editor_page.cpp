@@ -96,8 +96,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
       gcodeExport_(
           controller_, exporter_, fileDialogs_, flowDialogs_,
-          [this] { return orderedShapesForExecution(); },
-          context_.showSnack) {
+          [this] { return orderedShapesForExecution(); }, context_.showSnack) {
     projectFlows_.tr = context_.tr;
     projectFlows_.showSnack = context_.showSnack;
     projectFlows_.resetTransientUiState = [this] { resetTransientUiState(); };
@@ -155,7 +154,7 @@ void EditorPage::onControllerChanged() {
     const ShapeList& selection = controller_.selection;
     const auto path =
         selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front()) : nullptr;
-    PointEditingState& points = tools_.pointEditing;
+    PointEditingState& points = tools_.pointEditing();
     if (points.editPathPointsMode && path) {
         auto keep = [&](std::optional<int>& index) {
             if (index && (*index < 0 || *index >= path->pointCount())) {

@@ -43,7 +43,7 @@ class SnackBar;
 // editor_page.cpp (life cycle, layout, rebuild), editor_page_canvas.cpp
 // (canvas input and keyboard shortcuts), editor_page_editing.cpp (editing
 // commands) and editor_page_preview.cpp (execution order, toolpath preview);
-// the commands of its bars are the table of page_commands.cpp.
+// the commands of its bars are the table of editor_page_commands.cpp.
 class EditorPage : public QWidget, private CanvasHandler {
     Q_OBJECT
 

@@ -219,12 +219,12 @@ void EditorPage::normalizeDegeneratePathsToLines() {
             }
         }
         shape = line;
-        tools_.pointEditing.segmentLinkMode = false;
-        tools_.pointEditing.segmentLinkFirstIndex.reset();
+        tools_.pointEditing().segmentLinkMode = false;
+        tools_.pointEditing().segmentLinkFirstIndex.reset();
         replaced = true;
     }
     if (replaced) {
-        PointEditingState& points = tools_.pointEditing;
+        PointEditingState& points = tools_.pointEditing();
         if (points.selectedPointIndex) {
             points.selectedPointIndex = std::clamp(*points.selectedPointIndex, 0, 1);
         }

@@ -208,7 +208,9 @@ TEST(ChessboardSearchTest, InProcessSearchFindsCornersInPhotoPixels) {
 
 TEST(ChessboardHelperProgramTest, DetectCommandAnswersAsTheDetectorExpects) {
     const QString helper = QStringLiteral(QUARV_CHESSBOARD_HELPER);
-    const ChessboardDetector detector;
+    // The real helper on a busy machine may need longer than the product's
+    // seven seconds; the limit itself is tested with a hanging fake helper.
+    const ChessboardDetector detector{ChessboardDetectorOptions{120000, {}}};
     const ChessboardDetectionResult found = detector.detect(boardPhoto(), 9, 6, helper, {});
     ASSERT_TRUE(found.found);
     EXPECT_EQ(found.imageSize, QSizeF(480, 360));

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "page/canvas_tools.h"
-
 namespace quarv {
 namespace {
 
@@ -37,7 +35,7 @@ CanvasGesture::Press BoxSelectionGesture::toggleOrStart() {
         return start(true);
     }
     selection.toggleShapeInSelection(hit);
-    std::optional<int>& point = tools().pointEditing.selectedPointIndex;
+    std::optional<int>& point = tools().pointEditing().selectedPointIndex;
     const bool hadPoint = point.has_value();
     point.reset();
     reset();
@@ -53,7 +51,7 @@ CanvasGesture::Press BoxSelectionGesture::start(bool additive) {
     startMm_ = pointer.lastMm;
     startPx_ = pointer.lastPx;
     boxMm_ = QRectF(pointer.lastMm, QSizeF(0, 0));
-    tools().pointEditing.selectedPointIndex.reset();
+    tools().pointEditing().selectedPointIndex.reset();
     tools().page().rebuild();
     return Press::started;
 }

@@ -2,12 +2,33 @@
 
 #include <QPointF>
 
-#include "page/canvas_interaction_state.h"
+#include "document/editor_controller.h"
+#include "document/undo_history.h"
+#include "page/canvas_pointer.h"
+#include "page/canvas_selection.h"
+#include "page/gestures/editing_states.h"
+#include "page/page_context.h"
 #include "ui/board_canvas.h"
 
 namespace quarv {
 
-class CanvasTools;
+// What a gesture may use of the canvas tools: the page's context, the
+// shared pointer, the selection queries and the state of the modes whose
+// gestures are still to come. The canvas tools implement it.
+class GestureHost {
+  public:
+    virtual PageContext& page() const = 0;
+    virtual EditorController& controller() const = 0;
+    virtual CanvasSelection& selection() = 0;
+    virtual const CanvasPointer& pointer() const = 0;
+    virtual QPointF toWorld(QPointF canvasPx) const = 0;
+    virtual bool isPrimaryShortcutPressed() const = 0;
+    virtual PointEditingState& pointEditing() = 0;
+    virtual TabEditingState& tabEditing() = 0;
+
+  protected:
+    ~GestureHost() = default;
+};
 
 // A press as the gestures are offered it, in registration order.
 struct GesturePress {
@@ -31,7 +52,7 @@ struct GestureMotion {
 // One gesture of the canvas (moving shapes, panning, measuring...). The
 // dispatcher offers each press to the registered gestures in turn; the first
 // that takes it runs until the release or a cancel. A gesture keeps its own
-// state and reaches the page through the canvas tools.
+// state and reaches the page through its host, the canvas tools.
 class CanvasGesture {
   public:
     enum class Press {
@@ -40,7 +61,7 @@ class CanvasGesture {
         started,  // this gesture runs until the release
     };
 
-    explicit CanvasGesture(CanvasTools& tools) : tools_(tools) {}
+    explicit CanvasGesture(GestureHost& host) : host_(host) {}
     virtual ~CanvasGesture() = default;
     CanvasGesture(const CanvasGesture&) = delete;
     CanvasGesture& operator=(const CanvasGesture&) = delete;
@@ -60,10 +81,10 @@ class CanvasGesture {
     virtual void paint(CanvasOverlay&) const {}
 
   protected:
-    CanvasTools& tools() const { return tools_; }
+    GestureHost& tools() const { return host_; }
 
   private:
-    CanvasTools& tools_;
+    GestureHost& host_;
 };
 
 }  // namespace quarv

@@ -1,7 +1,5 @@
 #include "page/gestures/measure_gesture.h"
 
-#include "page/canvas_tools.h"
-
 namespace quarv {
 
 CanvasGesture::Press MeasureGesture::press(const GesturePress& press) {

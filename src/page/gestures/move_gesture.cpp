@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "page/canvas_tools.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
@@ -73,9 +72,9 @@ CanvasGesture::Press MoveGesture::press(const GesturePress& press) {
         } else {
             selection.selectShapeOrGroupFromOutlineHit(hit);
             begin(hit);
-            std::optional<int>& point = tools().pointEditing.selectedPointIndex;
-            if (point) {
-                point.reset();
+            std::optional<int>& selectedPoint = tools().pointEditing().selectedPointIndex;
+            if (selectedPoint) {
+                selectedPoint.reset();
                 tools().page().rebuild();
             }
         }

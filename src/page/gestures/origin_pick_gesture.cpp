@@ -1,7 +1,5 @@
 #include "page/gestures/origin_pick_gesture.h"
 
-#include "page/canvas_tools.h"
-
 namespace quarv {
 
 CanvasGesture::Press OriginPickGesture::press(const GesturePress& press) {

@@ -1,7 +1,5 @@
 #include "page/gestures/pan_gesture.h"
 
-#include "page/canvas_tools.h"
-
 namespace quarv {
 
 CanvasGesture::Press PanGesture::press(const GesturePress& press) {

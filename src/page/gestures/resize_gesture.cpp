@@ -1,7 +1,5 @@
 #include "page/gestures/resize_gesture.h"
 
-#include "page/canvas_tools.h"
-
 namespace quarv {
 
 CanvasGesture::Press ResizeGesture::press(const GesturePress& press) {
@@ -18,7 +16,7 @@ CanvasGesture::Press ResizeGesture::press(const GesturePress& press) {
     // Control adds to the selection, except on a resize handle outside the
     // point and tab editors.
     if (press.additive &&
-        (tools().pointEditing.editPathPointsMode || tools().tabEditing.contourTabEditMode)) {
+        (tools().pointEditing().editPathPointsMode || tools().tabEditing().contourTabEditMode)) {
         return Press::ignored;
     }
     if (!hit->handle) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "page/canvas_tools.h"
 #include "utils/math.h"
 
 namespace quarv {

@@ -5,7 +5,8 @@
 
 namespace quarv {
 
-// The gesture in progress on the canvas.
+// The gesture in progress on the canvas (the mode of the running gesture
+// unit; none between gestures).
 enum class DragMode {
     none,
     pan,
