@@ -460,7 +460,7 @@ QByteArray ContourBankStore::decodeStoragePayload(const QString& text) const {
         throw FormatError(kPayloadError + error);
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(*inflated);
+    [[maybe_unused]] const QString inflatedText = utf8.decode(*inflated);
     if (utf8.hasError()) {
         throw FormatError(kPayloadError + QStringLiteral("invalid UTF-8 text"));
     }

@@ -194,7 +194,7 @@ int jsonNestingDepth(const QByteArray& bytes) {
 
 Json parseJsonDocument(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    [[maybe_unused]] const QString decoded = utf8.decode(bytes);
     if (utf8.hasError()) {
         throw FormatError(QStringLiteral("Invalid UTF-8 text."));
     }
