@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <algorithm>
 #include <set>
 
@@ -18,35 +17,6 @@
 namespace quarv {
 
 namespace {
-
-// Deepest nesting of objects and lists outside strings. Counting first keeps
-// hostile files from reaching the parser and the readers' recursion.
-int nestingDepth(const QByteArray& bytes) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 // Raises the shape id counter past the numeric suffixes of loaded ids.
 // Suffixes of more than 15 digits are left out: no editing session reaches
@@ -86,20 +56,7 @@ ShapeList withUniqueIds(ShapeList shapes, const std::vector<const Json*>& object
 }  // namespace
 
 Json decodeProjectText(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        throw FormatError(QStringLiteral("Invalid UTF-8 text."));
-    }
-    if (nestingDepth(bytes) > kMaxJsonDepth) {
-        throw FormatError(QStringLiteral("Invalid JSON: nesting too deep."));
-    }
-    Json root;
-    try {
-        root = Json::parse(text.toStdString());
-    } catch (const Json::exception& error) {
-        throw FormatError(QStringLiteral("Invalid JSON: ") + QString::fromUtf8(error.what()));
-    }
+    const Json root = parseJsonDocument(bytes);
     if (!root.is_object()) {
         throw FormatError(QStringLiteral("Invalid project root."));
     }

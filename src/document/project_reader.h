@@ -17,7 +17,6 @@ struct ProjectPageValues;
 // `kMaxJsonDepth` levels of nesting, an object at the root. Raises a
 // FormatError otherwise.
 Json decodeProjectText(const QByteArray& bytes);
-constexpr int kMaxJsonDepth = 256;
 
 // Decodes a watermark's image and attaches it when the watermark is still in
 // the document, then notifies; a failed decode leaves it without image.

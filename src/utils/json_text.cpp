@@ -1,8 +1,13 @@
 #include "utils/json_text.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+#include "utils/format_error.h"
 
 namespace quarv {
 
@@ -158,6 +163,49 @@ std::string encodeJson(const Json& value, bool indented) {
     std::string out;
     encodeInto(value, indented, 0, out);
     return out;
+}
+
+int jsonNestingDepth(const QByteArray& bytes) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+Json parseJsonDocument(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        throw FormatError(QStringLiteral("Invalid UTF-8 text."));
+    }
+    if (jsonNestingDepth(bytes) > kMaxJsonDepth) {
+        throw FormatError(QStringLiteral("Invalid JSON: nesting too deep."));
+    }
+    try {
+        return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    } catch (const Json::exception& error) {
+        throw FormatError(QStringLiteral("Invalid JSON: ") + QString::fromUtf8(error.what()));
+    }
 }
 
 }  // namespace quarv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -18,5 +19,33 @@ std::string formatJsonReal(double value);
 // "{}" and "[]". Keys keep their stored order; reals use `formatJsonReal`, so
 // a real that happens to be integral never turns into an integer.
 std::string encodeJson(const Json& value, bool indented);
+
+// Deepest nesting of objects and lists outside strings in JSON text. Readers
+// count first, so hostile files never reach the parser or the recursion of
+// the value readers and writers.
+int jsonNestingDepth(const QByteArray& bytes);
+constexpr int kMaxJsonDepth = 256;
+
+// Bytes of a JSON document to its value: strict UTF-8, at most
+// `kMaxJsonDepth` levels of nesting, valid JSON. Raises a FormatError
+// ("Invalid UTF-8 text.", "Invalid JSON: nesting too deep." or "Invalid JSON: "
+// and the parser's message) otherwise.
+Json parseJsonDocument(const QByteArray& bytes);
+
+// A JSON list of `toJson(item)` for every item, in order.
+template <typename Items, typename ToJson>
+Json jsonArrayOf(const Items& items, ToJson toJson) {
+    Json list = Json::array();
+    for (const auto& item : items) {
+        list.push_back(toJson(item));
+    }
+    return list;
+}
+
+// A JSON list of every item's own `toJson()`, in order.
+template <typename Items>
+Json jsonArrayOf(const Items& items) {
+    return jsonArrayOf(items, [](const auto& item) { return item.toJson(); });
+}
 
 }  // namespace quarv

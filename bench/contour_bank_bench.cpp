@@ -1,0 +1,101 @@
+// Loading a contour bank of 5000 entries from its stored form, and the bank
+// panel's search over it.
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "contour_bank/contour_bank.h"
+#include "contour_bank/contour_bank_search.h"
+#include "document/shape_json.h"
+#include "shapes/circle_item.h"
+#include "shapes/rect_item.h"
+
+namespace {
+
+using namespace quarv;
+
+// Entries of two shapes each in the project file's form, a 64-point preview,
+// three custom fields, spread over 40 folders two levels deep.
+ContourBankFile makeBank(int count) {
+    const MicroTime now = currentMicroTime();
+    ContourBankFile bank;
+    for (int i = 0; i < count; ++i) {
+        const QPointF at(20 + i % 50, 30 + i % 70);
+        const RectItem rect(QStringLiteral("shape_%1a").arg(i), at, 40 + i % 9, 25, 2);
+        const CircleItem circle(QStringLiteral("shape_%1b").arg(i), at, 6);
+        ContourBankPreviewContour preview{.closed = true};
+        for (int k = 0; k < 64; ++k) {
+            const double angle = k * 2 * M_PI / 64;
+            preview.points.emplace_back(at.x() + 20 * std::cos(angle),
+                                        at.y() + 12 * std::sin(angle));
+        }
+        bank.entries.push_back(ContourBankEntry{
+            .id = newContourBankEntryId(),
+            .name = QStringLiteral("Gabarit %1").arg(i),
+            .reference = QStringLiteral("REF-%1").arg(i, 5, 10, QLatin1Char('0')),
+            .description = QStringLiteral("Moule de serie %1 pour plateau bas").arg(i % 17),
+            .createdAt = now,
+            .updatedAt = now,
+            .shapes = {serializeShape(rect), serializeShape(circle)},
+            .boundsMm = QRectF(at, QSizeF(40, 25)),
+            .folderPath = QStringLiteral("Atelier %1/Serie %2").arg(i % 8).arg(i % 5),
+            .customFields = {{.name = "Epaisseur",
+                              .type = ContourBankFieldType::number,
+                              .numberValue = (i % 40) / 4.0},
+                             {.name = "Valide",
+                              .type = ContourBankFieldType::checkbox,
+                              .boolValue = i % 2 == 0},
+                             {.name = "Matiere", .textValue = i % 3 ? "EPS" : "XPS"}},
+            .previewContours = {std::move(preview)}});
+    }
+    return bank;
+}
+
+struct StoredBank {
+    StoredBank() : path(dir.filePath(QStringLiteral("bank.bqv"))) {
+        store.save(path, makeBank(5000));
+        bank = store.load(path);
+    }
+    QTemporaryDir dir;
+    QString path;
+    ContourBankStore store;
+    ContourBankFile bank;
+};
+
+StoredBank& storedBank() {
+    static StoredBank stored;
+    return stored;
+}
+
+void BM_LoadBank5000(benchmark::State& state) {
+    StoredBank& stored = storedBank();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stored.store.load(stored.path));
+    }
+}
+BENCHMARK(BM_LoadBank5000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveBank5000(benchmark::State& state) {
+    StoredBank& stored = storedBank();
+    const QString path = stored.dir.filePath(QStringLiteral("copy.bqv"));
+    for (auto _ : state) {
+        stored.store.save(path, stored.bank);
+    }
+}
+BENCHMARK(BM_SaveBank5000)->Unit(benchmark::kMillisecond);
+
+// One panel rebuild: the visible folders and entries for a search text.
+void BM_SearchBank5000(benchmark::State& state, const char* query) {
+    const ContourBankFile& bank = storedBank().bank;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(visibleContourBankFolders(bank.folders, "Atelier 3", query));
+        benchmark::DoNotOptimize(visibleContourBankEntries(bank.entries, "Atelier 3", query));
+    }
+}
+BENCHMARK_CAPTURE(BM_SearchBank5000, current_folder, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchBank5000, name, "gabarit 12")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchBank5000, field_value, "2.50")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchBank5000, no_match, "introuvable")->Unit(benchmark::kMillisecond);
+
+}  // namespace

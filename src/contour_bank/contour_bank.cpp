@@ -1,0 +1,519 @@
+#include "contour_bank/contour_bank.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "document/project_writer.h"
+#include "utils/atomic_file.h"
+#include "utils/enum_names.h"
+#include "utils/format_error.h"
+#include "utils/gzip.h"
+#include "utils/number_format.h"
+
+namespace quarv {
+
+namespace {
+
+constexpr EnumNameTable<ContourBankFieldType, 3> kFieldTypeNames{{
+    {ContourBankFieldType::text, "text"},
+    {ContourBankFieldType::checkbox, "checkbox"},
+    {ContourBankFieldType::number, "number"},
+}};
+
+const QString kPayloadPrefix = QStringLiteral("BQV1:");
+const QString kPayloadError = QStringLiteral("Invalid encrypted contour bank payload: ");
+
+// The scrambler's constants. Changing either makes every existing bank file
+// unreadable.
+constexpr quint32 kScramblerSeed = 0x51A7C0DEu;
+constexpr char kScramblerKey[] = "Quarv contour bank: saved traces, not locks";
+static_assert(sizeof kScramblerKey - 1 == 43, "the key phrase has 43 bytes");
+
+// Tolerant readers of the bank document.
+
+// Text form of any JSON value: a string as it stands, a number or flag as its
+// JSON text.
+QString textOf(const Json& value) {
+    if (value.is_string()) {
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    }
+    return QString::fromStdString(encodeJson(value, false));
+}
+
+// Missing, null or blank: the fallback; otherwise the text, untrimmed.
+QString readString(const Json* value, const QString& fallback) {
+    if (value == nullptr || value->is_null()) {
+        return fallback;
+    }
+    const QString text = textOf(*value);
+    return text.trimmed().isEmpty() ? fallback : text;
+}
+
+// A number; a text with "," read as "."; 0 for anything else and for values
+// that are not finite.
+double readNumber(const Json* value) {
+    double number = 0.0;
+    if (value != nullptr && value->is_number()) {
+        number = value->get<double>();
+    } else if (value != nullptr && value->is_string()) {
+        QString text = textOf(*value).trimmed();
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        number = text.toDouble(&ok);
+        if (!ok) {
+            number = 0.0;
+        }
+    }
+    return std::isfinite(number) ? number : 0.0;
+}
+
+// A flag; a number other than 0; a text "true", "1" or "oui" (any case,
+// blanks around). Everything else is false.
+bool readFlag(const Json* value) {
+    if (value == nullptr) {
+        return false;
+    }
+    if (value->is_boolean()) {
+        return value->get<bool>();
+    }
+    if (value->is_number()) {
+        return value->get<double>() != 0.0;
+    }
+    if (value->is_string()) {
+        const QString text = textOf(*value).trimmed().toLower();
+        return text == QLatin1String("true") || text == QLatin1String("1") ||
+               text == QLatin1String("oui");
+    }
+    return false;
+}
+
+MicroTime readTime(const Json* value, MicroTime fallback) {
+    if (value == nullptr || !value->is_string()) {
+        return fallback;
+    }
+    return parseIsoDateTime(textOf(*value)).value_or(fallback);
+}
+
+const Json* member(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// The object elements of a member that is an array; nothing otherwise.
+std::vector<const Json*> objectElements(const Json& object, const char* key) {
+    std::vector<const Json*> elements;
+    const Json* list = member(object, key);
+    if (list != nullptr && list->is_array()) {
+        for (const Json& element : *list) {
+            if (element.is_object()) {
+                elements.push_back(&element);
+            }
+        }
+    }
+    return elements;
+}
+
+Json timeJson(MicroTime time) {
+    return formatSavedAt(time).toStdString();
+}
+
+Json textJson(const QString& text) {
+    return text.toStdString();
+}
+
+}  // namespace
+
+QString toString(ContourBankFieldType type) {
+    return enumName(kFieldTypeNames, type);
+}
+
+std::optional<ContourBankFieldType> contourBankFieldTypeFromString(const QString& name) {
+    return enumFromName(kFieldTypeNames, name);
+}
+
+QString normalizeContourBankFolderPath(const QString& path) {
+    QString text = path.trimmed();
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList kept;
+    for (const QString& part : text.split(QLatin1Char('/'))) {
+        const QString segment = part.trimmed();
+        if (!segment.isEmpty() && segment != QLatin1String(".") && segment != QLatin1String("..")) {
+            kept.push_back(segment);
+        }
+    }
+    return kept.join(QLatin1Char('/'));
+}
+
+QString contourBankFolderName(const QString& path) {
+    const QString normalized = normalizeContourBankFolderPath(path);
+    if (normalized.isEmpty()) {
+        return QStringLiteral("Racine");
+    }
+    return normalized.mid(normalized.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString contourBankParentPath(const QString& path) {
+    const QString normalized = normalizeContourBankFolderPath(path);
+    const qsizetype slash = normalized.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : normalized.left(slash);
+}
+
+Json ContourBankFolder::toJson() const {
+    Json object = Json::object();
+    object["path"] = textJson(path);
+    object["name"] = textJson(name());
+    object["parentPath"] = textJson(parentPath());
+    object["createdAt"] = timeJson(createdAt);
+    object["updatedAt"] = timeJson(updatedAt);
+    return object;
+}
+
+ContourBankFolder ContourBankFolder::fromJson(const Json& object, MicroTime now) {
+    const Json* path = member(object, "path");
+    return ContourBankFolder{
+        .path = normalizeContourBankFolderPath(path != nullptr && !path->is_null() ? textOf(*path)
+                                                                                   : QString()),
+        .createdAt = readTime(member(object, "createdAt"), now),
+        .updatedAt = readTime(member(object, "updatedAt"), now),
+    };
+}
+
+QString ContourBankCustomField::displayValue() const {
+    switch (type) {
+        case ContourBankFieldType::number: {
+            const bool whole = std::isfinite(numberValue) && std::trunc(numberValue) == numberValue;
+            return QString::fromStdString(formatFixed(numberValue, whole ? 0 : 2));
+        }
+        case ContourBankFieldType::checkbox:
+            return boolValue ? QStringLiteral("Oui") : QStringLiteral("Non");
+        case ContourBankFieldType::text:
+            break;
+    }
+    return textValue;
+}
+
+Json ContourBankCustomField::toJson() const {
+    Json object = Json::object();
+    object["name"] = textJson(name);
+    object["type"] = textJson(toString(type));
+    object["textValue"] = textJson(textValue);
+    object["boolValue"] = boolValue;
+    object["numberValue"] = numberValue;
+    return object;
+}
+
+ContourBankCustomField ContourBankCustomField::fromJson(const Json& object) {
+    const QString typeName = readString(member(object, "type"), QStringLiteral("text"));
+    return ContourBankCustomField{
+        .name = readString(member(object, "name"), QStringLiteral("Champ")),
+        .type = contourBankFieldTypeFromString(typeName).value_or(ContourBankFieldType::text),
+        .textValue = readString(member(object, "textValue"), QString()),
+        .boolValue = readFlag(member(object, "boolValue")),
+        .numberValue = readNumber(member(object, "numberValue")),
+    };
+}
+
+Json ContourBankPreviewContour::toJson() const {
+    Json object = Json::object();
+    object["closed"] = closed;
+    object["points"] = jsonArrayOf(points, [](QPointF point) {
+        Json xy = Json::object();
+        xy["x"] = point.x();
+        xy["y"] = point.y();
+        return xy;
+    });
+    return object;
+}
+
+ContourBankPreviewContour ContourBankPreviewContour::fromJson(const Json& object) {
+    ContourBankPreviewContour contour;
+    contour.closed = readFlag(member(object, "closed"));
+    for (const Json* point : objectElements(object, "points")) {
+        contour.points.emplace_back(readNumber(member(*point, "x")),
+                                    readNumber(member(*point, "y")));
+    }
+    return contour;
+}
+
+ContourBankEntry ContourBankEntry::copyWith(MicroTime updated,
+                                            const ContourBankEntryChanges& changes) const {
+    ContourBankEntry copy = *this;
+    copy.updatedAt = updated;
+    copy.name = changes.name.value_or(name);
+    copy.reference = changes.reference.value_or(reference);
+    copy.description = changes.description.value_or(description);
+    copy.folderPath = normalizeContourBankFolderPath(changes.folderPath.value_or(folderPath));
+    copy.customFields = changes.customFields.value_or(customFields);
+    return copy;
+}
+
+Json ContourBankEntry::toJson() const {
+    Json bounds = Json::object();
+    bounds["left"] = boundsMm.left();
+    bounds["top"] = boundsMm.top();
+    bounds["width"] = boundsMm.width();
+    bounds["height"] = boundsMm.height();
+
+    Json object = Json::object();
+    object["id"] = textJson(id);
+    object["name"] = textJson(name);
+    object["reference"] = textJson(reference);
+    object["description"] = textJson(description);
+    object["createdAt"] = timeJson(createdAt);
+    object["updatedAt"] = timeJson(updatedAt);
+    object["folderPath"] = textJson(folderPath);
+    object["customFields"] = jsonArrayOf(customFields);
+    object["previewContours"] = jsonArrayOf(previewContours);
+    object["shapeCount"] = static_cast<std::int64_t>(shapes.size());
+    object["boundsMm"] = std::move(bounds);
+    object["shapes"] = Json(shapes);
+    return object;
+}
+
+ContourBankEntry ContourBankEntry::fromJson(const Json& object, MicroTime now) {
+    ContourBankEntry entry;
+    entry.id = readString(member(object, "id"), QString());
+    if (entry.id.isEmpty()) {
+        // Unique even for entries read in the same microsecond: edits and
+        // deletions act on every entry with an id.
+        entry.id = QStringLiteral("bank_%1").arg(uniqueEpochMicroseconds());
+    }
+    entry.name = readString(member(object, "name"), QStringLiteral("Trace"));
+    entry.reference = readString(member(object, "reference"), QString());
+    entry.description = readString(member(object, "description"), QString());
+    entry.createdAt = readTime(member(object, "createdAt"), now);
+    entry.updatedAt = readTime(member(object, "updatedAt"), now);
+    entry.folderPath = normalizeContourBankFolderPath(readString(member(object, "folderPath"), {}));
+    for (const Json* field : objectElements(object, "customFields")) {
+        entry.customFields.push_back(ContourBankCustomField::fromJson(*field));
+    }
+    for (const Json* preview : objectElements(object, "previewContours")) {
+        ContourBankPreviewContour contour = ContourBankPreviewContour::fromJson(*preview);
+        if (contour.points.size() >= 2) {
+            entry.previewContours.push_back(std::move(contour));
+        }
+    }
+    const Json* bounds = member(object, "boundsMm");
+    if (bounds != nullptr && bounds->is_object()) {
+        const double left = readNumber(member(*bounds, "left"));
+        const double top = readNumber(member(*bounds, "top"));
+        entry.boundsMm =
+            QRectF(QPointF(left, top), QPointF(left + readNumber(member(*bounds, "width")),
+                                               top + readNumber(member(*bounds, "height"))));
+    }
+    for (const Json* shape : objectElements(object, "shapes")) {
+        entry.shapes.push_back(*shape);
+    }
+    return entry;
+}
+
+QString newContourBankEntryId() {
+    return QStringLiteral("bank_%1_%2")
+        .arg(uniqueEpochMicroseconds())
+        .arg(QRandomGenerator::global()->bounded(1048576));
+}
+
+const ContourBankFile& ContourBankFile::empty() {
+    static const ContourBankFile bank;
+    return bank;
+}
+
+ContourBankFile ContourBankFile::copyWith(std::optional<MicroTime> updated,
+                                          const ContourBankFileChanges& changes) const {
+    ContourBankFile copy;
+    copy.entries = changes.entries.value_or(entries);
+    copy.folders = changes.folders.value_or(folders);
+    copy.updatedAt = updated;
+    return copy;
+}
+
+Json ContourBankFile::toJson() const {
+    Json root = Json::object();
+    root["format"] = "bqv";
+    root["version"] = 3;
+    root["updatedAt"] = timeJson(updatedAt.value_or(currentMicroTime()));
+    root["folders"] = jsonArrayOf(folders);
+    root["entries"] = jsonArrayOf(entries);
+    return root;
+}
+
+ContourBankFile ContourBankFile::fromJson(const Json& root) {
+    const QString format = readString(member(root, "format"), QString());
+    if (!format.isEmpty() && format != QLatin1String("bqv")) {
+        throw FormatError(QStringLiteral("Unsupported contour bank format: ") + format);
+    }
+    const MicroTime now = currentMicroTime();
+    ContourBankFile bank;
+    const Json* updated = member(root, "updatedAt");
+    if (updated != nullptr && updated->is_string()) {
+        bank.updatedAt = parseIsoDateTime(textOf(*updated));
+    }
+    std::vector<ContourBankFolder> folders;
+    for (const Json* folder : objectElements(root, "folders")) {
+        ContourBankFolder read = ContourBankFolder::fromJson(*folder, now);
+        if (!read.path.isEmpty()) {
+            folders.push_back(std::move(read));
+        }
+    }
+    for (const Json* entry : objectElements(root, "entries")) {
+        bank.entries.push_back(ContourBankEntry::fromJson(*entry, now));
+    }
+    bank.folders = completeFolderTree(folders, bank.entries, now);
+    return bank;
+}
+
+std::vector<ContourBankFolder> ContourBankFile::completeFolderTree(
+    const std::vector<ContourBankFolder>& folders, const std::vector<ContourBankEntry>& entries,
+    MicroTime now) {
+    // Path to folder, in first-seen order; a later record of a path replaces
+    // the earlier one in its place.
+    std::vector<ContourBankFolder> ordered;
+    std::map<QString, std::size_t> indexOf;
+    const auto put = [&](const ContourBankFolder& folder, bool replace) {
+        const auto [it, inserted] = indexOf.emplace(folder.path, ordered.size());
+        if (inserted) {
+            ordered.push_back(folder);
+        } else if (replace) {
+            ordered[it->second] = folder;
+        }
+    };
+    for (const ContourBankFolder& folder : folders) {
+        put(folder, true);
+    }
+    const auto addAncestry = [&](const QString& path) {
+        for (QString current = normalizeContourBankFolderPath(path); !current.isEmpty();
+             current = contourBankParentPath(current)) {
+            put(ContourBankFolder{current, now, now}, false);
+        }
+    };
+    for (const ContourBankFolder& folder : folders) {
+        addAncestry(folder.path);
+    }
+    for (const ContourBankEntry& entry : entries) {
+        addAncestry(entry.folderPath);
+    }
+    std::vector<std::pair<QString, ContourBankFolder>> keyed;
+    keyed.reserve(ordered.size());
+    for (ContourBankFolder& folder : ordered) {
+        keyed.emplace_back(folder.path.toLower(), std::move(folder));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ContourBankFolder> sorted;
+    sorted.reserve(keyed.size());
+    for (auto& [key, folder] : keyed) {
+        sorted.push_back(std::move(folder));
+    }
+    return sorted;
+}
+
+QByteArray xorScrambleBytes(const QByteArray& bytes, quint32 seed, const QByteArray& key) {
+    quint32 s = seed;
+    const auto step = [&s] {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+    };
+    for (const char k : key) {
+        s ^= static_cast<quint8>(k);
+        step();
+    }
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    const qsizetype keyLength = key.size();
+    for (qsizetype j = 0; j < bytes.size(); ++j) {
+        const quint8 k = keyLength > 0 ? static_cast<quint8>(key[j % keyLength]) : 0;
+        s += static_cast<quint32>(j) + k;
+        step();
+        out[j] = static_cast<char>(static_cast<quint8>(bytes[j]) ^ static_cast<quint8>(s & 0xFF));
+    }
+    return out;
+}
+
+QByteArray ContourBankStore::encodeStoragePayload(const QByteArray& jsonUtf8) const {
+    const QByteArray scrambled =
+        xorScrambleBytes(gzipCompress(jsonUtf8), kScramblerSeed, QByteArray(kScramblerKey));
+    return kPayloadPrefix.toLatin1() + scrambled.toBase64() + '\n';
+}
+
+QByteArray ContourBankStore::decodeStoragePayload(const QString& text) const {
+    const QString trimmed = text.trimmed();
+    if (!trimmed.startsWith(kPayloadPrefix)) {
+        return trimmed.toUtf8();
+    }
+    const QString base64 = trimmed.mid(kPayloadPrefix.size()).trimmed();
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        throw FormatError(kPayloadError + QStringLiteral("invalid Base64 text"));
+    }
+    QString error;
+    const std::optional<QByteArray> inflated =
+        gzipDecompress(xorScrambleBytes(*decoded, kScramblerSeed, QByteArray(kScramblerKey)),
+                       maxDocumentBytes_, &error);
+    if (!inflated) {
+        throw FormatError(kPayloadError + error);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString inflatedText = utf8.decode(*inflated);
+    if (utf8.hasError()) {
+        throw FormatError(kPayloadError + QStringLiteral("invalid UTF-8 text"));
+    }
+    return *inflated;
+}
+
+ContourBankFile ContourBankStore::decode(const QString& text) const {
+    if (text.trimmed().isEmpty()) {
+        return ContourBankFile::empty();
+    }
+    const Json root = parseJsonDocument(decodeStoragePayload(text));
+    if (!root.is_object()) {
+        throw FormatError(QStringLiteral("Invalid contour bank root."));
+    }
+    return ContourBankFile::fromJson(root);
+}
+
+ContourBankFile ContourBankStore::load(const QString& path) const {
+    QFile file(path);
+    if (!file.exists()) {
+        return ContourBankFile::empty();
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FormatError(file.errorString());
+    }
+    if (file.size() > maxDocumentBytes_) {
+        throw FormatError(QStringLiteral("File larger than %1 bytes.").arg(maxDocumentBytes_));
+    }
+    const QByteArray bytes = file.read(maxDocumentBytes_ + 1);
+    if (file.error() != QFileDevice::NoError) {
+        throw FormatError(file.errorString());
+    }
+    if (bytes.size() > maxDocumentBytes_) {
+        throw FormatError(QStringLiteral("File larger than %1 bytes.").arg(maxDocumentBytes_));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        throw FormatError(QStringLiteral("Invalid UTF-8 text."));
+    }
+    return decode(text);
+}
+
+void ContourBankStore::save(const QString& path, const ContourBankFile& bank) const {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        throw FormatError(QStringLiteral("Cannot create the folder ") + folder);
+    }
+    const ContourBankFile stamped = bank.copyWith(currentMicroTime());
+    const QByteArray json = QByteArray::fromStdString(encodeJson(stamped.toJson(), true));
+    if (const auto error = writeFileAtomically(path, encodeStoragePayload(json))) {
+        throw FormatError(*error);
+    }
+}
+
+}  // namespace quarv

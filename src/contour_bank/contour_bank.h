@@ -1,0 +1,199 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "utils/iso_date_time.h"
+#include "utils/json_text.h"
+
+namespace quarv {
+
+// The contour bank: the user's library of saved traces, one file (".bqv")
+// holding folders and entries. Everything here is plain data: the page holds
+// the current bank and makes every change by building a new value.
+
+enum class ContourBankFieldType { text, checkbox, number };
+QString toString(ContourBankFieldType type);
+std::optional<ContourBankFieldType> contourBankFieldTypeFromString(const QString& name);
+
+// Folder paths. The root is ""; any other path is its named segments joined
+// with "/": blanks around the text and its segments, backslashes, doubled
+// separators and "." and ".." segments are dropped ("Moules\ Gabarits /./../Bas/"
+// gives "Moules/Gabarits/Bas"). Letter case is kept and matters.
+QString normalizeContourBankFolderPath(const QString& path);
+// "Racine" for the root, else the last segment.
+QString contourBankFolderName(const QString& path);
+// The path before the last segment; the root for a top-level folder.
+QString contourBankParentPath(const QString& path);
+
+struct ContourBankFolder {
+    QString path{};  // normalised, never the root
+    MicroTime createdAt{};
+    MicroTime updatedAt{};
+
+    QString name() const { return contourBankFolderName(path); }
+    QString parentPath() const { return contourBankParentPath(path); }
+
+    Json toJson() const;
+    // Unreadable dates become `now`.
+    static ContourBankFolder fromJson(const Json& object, MicroTime now);
+
+    bool operator==(const ContourBankFolder&) const = default;
+};
+
+// A user-defined field of an entry. All three values are kept whatever the
+// type; only the one of the type is shown.
+struct ContourBankCustomField {
+    QString name{};
+    ContourBankFieldType type = ContourBankFieldType::text;
+    QString textValue{};
+    bool boolValue = false;
+    double numberValue = 0.0;
+
+    // number: no decimals when whole, else exactly two ("12", "2.50");
+    // checkbox: "Oui" or "Non"; text: the text.
+    QString displayValue() const;
+
+    Json toJson() const;
+    static ContourBankCustomField fromJson(const Json& object);
+
+    bool operator==(const ContourBankCustomField&) const = default;
+};
+
+// A polyline of the panel's preview, in world millimetres.
+struct ContourBankPreviewContour {
+    std::vector<QPointF> points{};
+    bool closed = false;
+
+    Json toJson() const;
+    static ContourBankPreviewContour fromJson(const Json& object);
+
+    bool operator==(const ContourBankPreviewContour&) const = default;
+};
+
+// The values an entry's `copyWith` may change; absent ones carry over.
+struct ContourBankEntryChanges {
+    std::optional<QString> name{};
+    std::optional<QString> reference{};
+    std::optional<QString> description{};
+    std::optional<QString> folderPath{};
+    std::optional<std::vector<ContourBankCustomField>> customFields{};
+};
+
+// One saved trace.
+struct ContourBankEntry {
+    QString id{};
+    QString name{};
+    QString reference{};
+    QString description{};
+    MicroTime createdAt{};
+    MicroTime updatedAt{};
+    // Shapes in the project file's single-shape form, exactly as saved; never
+    // interpreted here.
+    std::vector<Json> shapes{};
+    // Joint world bounds of the shapes when saved; the zero rectangle when
+    // not known.
+    QRectF boundsMm{};
+    QString folderPath{};  // normalised, "" for the root
+    std::vector<ContourBankCustomField> customFields{};
+    std::vector<ContourBankPreviewContour> previewContours{};
+
+    // A copy with the changes and the new update time; the folder path is
+    // normalised again.
+    ContourBankEntry copyWith(MicroTime updatedAt,
+                              const ContourBankEntryChanges& changes = {}) const;
+
+    Json toJson() const;
+    // Unreadable dates become `now`; a missing id becomes a fresh one.
+    static ContourBankEntry fromJson(const Json& object, MicroTime now);
+
+    bool operator==(const ContourBankEntry&) const = default;
+};
+
+// A fresh entry id: "bank_", microseconds since the epoch, "_" and a random
+// number from 0 to 1048575. The microseconds never repeat within a run, so two
+// ids made in the same microsecond still differ.
+QString newContourBankEntryId();
+
+// The lists a bank's `copyWith` may change; absent ones carry over.
+struct ContourBankFileChanges {
+    std::optional<std::vector<ContourBankEntry>> entries{};
+    std::optional<std::vector<ContourBankFolder>> folders{};
+};
+
+// The bank document.
+struct ContourBankFile {
+    std::vector<ContourBankEntry> entries{};  // document order, newest first
+    // Complete (every ancestor has a record) and sorted by lower-case path
+    // after reading.
+    std::vector<ContourBankFolder> folders{};
+    std::optional<MicroTime> updatedAt{};
+
+    // The empty bank: no entries, no folders, no update time. Used for a
+    // missing file, a blank file and a failed load.
+    static const ContourBankFile& empty();
+
+    // A copy with the changes; the update time passed is always taken.
+    ContourBankFile copyWith(std::optional<MicroTime> updatedAt,
+                             const ContourBankFileChanges& changes = {}) const;
+
+    // "updatedAt" is the update time, or the current time when there is none.
+    Json toJson() const;
+    // Tolerant: malformed folders, entries and values are skipped or take
+    // their defaults; the folder tree is completed and sorted.
+    static ContourBankFile fromJson(const Json& root);
+
+    bool operator==(const ContourBankFile&) const = default;
+
+  private:
+    static std::vector<ContourBankFolder> completeFolderTree(
+        const std::vector<ContourBankFolder>& folders, const std::vector<ContourBankEntry>& entries,
+        MicroTime now);
+};
+
+// The byte scrambler of bank files: an xorshift stream seeded by `seed` and
+// every byte of `key`, advanced by each byte's position and a key byte. Its
+// own inverse; equal input gives equal output.
+QByteArray xorScrambleBytes(const QByteArray& bytes, quint32 seed, const QByteArray& key);
+
+// Reads and writes bank files. The stored form is "BQV1:", the Base64 of the
+// scrambled gzip of the JSON text, and a line feed. The scrambling only keeps
+// the file from being read or edited by hand by accident: it is no
+// protection, since its constants ship with every build. Plain JSON in the
+// same layout is read too.
+//
+// Errors are raised as FormatError with the text to show after the caller's
+// own prefix: "Invalid contour bank root.", "Unsupported contour bank format: "
+// plus the value, "Invalid encrypted contour bank payload: " plus the cause,
+// the JSON parser's message, or the file system's.
+class ContourBankStore {
+  public:
+    // Largest file and largest inflated document accepted.
+    static constexpr qint64 kMaxDocumentBytes = qint64(256) << 20;
+
+    explicit ContourBankStore(qint64 maxDocumentBytes = kMaxDocumentBytes)
+        : maxDocumentBytes_(maxDocumentBytes) {}
+
+    // The empty bank when no file exists at `path`, else the decoded file.
+    // Reading never changes the file.
+    ContourBankFile load(const QString& path) const;
+    // Blank text gives the empty bank.
+    ContourBankFile decode(const QString& text) const;
+    // Writes the bank with the current time as its update time, creating
+    // missing folders. The file is replaced only once the new one is
+    // complete, so a failed save leaves the old file as it was.
+    void save(const QString& path, const ContourBankFile& bank) const;
+
+    // The stored form of a JSON text, and back (plain text is returned as
+    // it stands).
+    QByteArray encodeStoragePayload(const QByteArray& jsonUtf8) const;
+    QByteArray decodeStoragePayload(const QString& text) const;
+
+  private:
+    qint64 maxDocumentBytes_;
+};
+
+}  // namespace quarv

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "contour_bank/contour_bank.h"
+#include "document/qt_print.h"
+#include "file_bytes.h"
+#include "utils/format_error.h"
+#include "utils/gzip.h"
+
+namespace quarv {
+namespace {
+
+using testing::readFileBytes;
+using testing::writeFileBytes;
+
+// The message of the FormatError that `action` raises, or "" when none.
+template <typename Action>
+QString errorOf(Action action) {
+    try {
+        action();
+    } catch (const FormatError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+// A bank of `count` entries in nested folders, with every kind of value.
+ContourBankFile sampleBank(int count) {
+    const MicroTime created = parseIsoDateTime("2024-05-17T14:03:22.123456").value();
+    ContourBankFile bank;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QStringLiteral("Atelier %1/Serie %2").arg(i % 7).arg(i % 3);
+        ContourBankEntry entry{
+            .id = newContourBankEntryId(),
+            .name = QStringLiteral("Gabarit é %1").arg(i),
+            .reference = QStringLiteral("REF-%1").arg(i, 4, 10, QLatin1Char('0')),
+            .description = i % 2 ? QStringLiteral("Moule \"bas\"\nligne 2") : QString(),
+            .createdAt = created,
+            .updatedAt = created + std::chrono::microseconds(i),
+            .shapes = {Json{{"type", "rect"},
+                            {"id", "shape_" + std::to_string(i)},
+                            {"w", 12.5 + i},
+                            {"contourGroupId", nullptr}}},
+            .boundsMm = QRectF(i * 0.25, -3, 40.5, 17),
+            .folderPath = i % 5 == 0 ? QString() : folder,
+            .customFields = {{.name = "Epaisseur",
+                              .type = ContourBankFieldType::number,
+                              .numberValue = i / 8.0},
+                             {.name = "Valide",
+                              .type = ContourBankFieldType::checkbox,
+                              .boolValue = i % 3 == 0},
+                             {.name = "Matiere", .textValue = "EPS"}},
+            .previewContours = {
+                {.points = {{0, 0}, {40.5, 0}, {40.5, 17}, {0.1 * i, 17}}, .closed = true}}};
+        bank.entries.push_back(std::move(entry));
+    }
+    // Folders as the reader completes and sorts them.
+    const Json root = bank.toJson();
+    bank.folders = ContourBankFile::fromJson(root).folders;
+    return bank;
+}
+
+class ContourBankStoreTest : public ::testing::Test {
+  protected:
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    ContourBankStore store;
+};
+
+TEST_F(ContourBankStoreTest, MissingAndBlankFilesGiveTheEmptyBank) {
+    EXPECT_EQ(store.load(path("none.bqv")), ContourBankFile::empty());
+    ASSERT_TRUE(writeFileBytes(path("blank.bqv"), " \n\t \r\n"));
+    EXPECT_EQ(store.load(path("blank.bqv")), ContourBankFile::empty());
+    EXPECT_EQ(store.decode(""), ContourBankFile::empty());
+}
+
+TEST_F(ContourBankStoreTest, TwoHundredEntriesRoundTrip) {
+    const ContourBankFile bank = sampleBank(200);
+    const QString file = path("sub/dir/atelier.bqv");
+    store.save(file, bank);
+    const ContourBankFile loaded = store.load(file);
+    EXPECT_EQ(loaded.entries, bank.entries);
+    EXPECT_EQ(loaded.folders, bank.folders);
+    ASSERT_TRUE(loaded.updatedAt.has_value());
+    // The bank passed in keeps its own update time.
+    EXPECT_FALSE(bank.updatedAt.has_value());
+}
+
+TEST_F(ContourBankStoreTest, StoredFormIsOneAsciiLineOfScrambledGzip) {
+    const QString file = path("b.bqv");
+    store.save(file, sampleBank(3));
+    const QByteArray bytes = readFileBytes(file);
+    ASSERT_TRUE(bytes.startsWith("BQV1:"));
+    ASSERT_TRUE(bytes.endsWith('\n'));
+    EXPECT_EQ(bytes.count('\n'), 1);
+    for (const char c : bytes) {
+        EXPECT_LT(static_cast<unsigned char>(c), 128);
+    }
+    const QByteArray scrambled = QByteArray::fromBase64(bytes.mid(5).trimmed());
+    EXPECT_FALSE(scrambled.startsWith("\x1f\x8b"));
+    // The payload is the indented JSON, readable through the store.
+    const QByteArray json = store.decodeStoragePayload(QString::fromLatin1(bytes));
+    EXPECT_TRUE(json.startsWith("{\n  \"format\": \"bqv\",\n  \"version\": 3,\n  \"updatedAt\": "))
+        << json.left(80).toStdString();
+    // Same input, same output: the scrambler has no random part.
+    EXPECT_EQ(store.encodeStoragePayload(json), store.encodeStoragePayload(json));
+}
+
+TEST_F(ContourBankStoreTest, PlainJsonIsAccepted) {
+    const ContourBankFile bank = store.decode(R"({"entries": [{"name": "A", "folderPath": "x"}]})");
+    ASSERT_EQ(bank.entries.size(), 1u);
+    EXPECT_EQ(bank.entries[0].name, "A");
+    EXPECT_EQ(store.decode(R"( {"format": "bqv"} )").entries.size(), 0u);
+    EXPECT_EQ(store.decode(R"({"format": null})"), ContourBankFile::empty());
+}
+
+TEST_F(ContourBankStoreTest, WhiteSpaceAroundAndAfterThePrefixIsAccepted) {
+    const QByteArray stored = store.encodeStoragePayload(R"({"entries": [{"name": "A"}]})");
+    const QString spaced = QStringLiteral("\n  BQV1: \t") + QString::fromLatin1(stored.mid(5)) +
+                           QStringLiteral("  \n");
+    EXPECT_EQ(store.decode(spaced).entries.size(), 1u);
+}
+
+TEST_F(ContourBankStoreTest, FormatErrors) {
+    struct Case {
+        QString text;
+        QString message;  // exact, or the prefix when it ends with ": "
+    };
+    const QByteArray otherConstants =
+        "BQV1:" + xorScrambleBytes(gzipCompress("{}"), 12345u, QByteArray(43, 'k')).toBase64();
+    const Case cases[] = {
+        {"[]", "Invalid contour bank root."},
+        {"42", "Invalid contour bank root."},
+        {R"({"format": "zip"})", "Unsupported contour bank format: zip"},
+        {R"({"format": 2})", "Unsupported contour bank format: 2"},
+        {"BQV1:!!!not base64", "Invalid encrypted contour bank payload: "},
+        {"BQV1:", "Invalid encrypted contour bank payload: "},
+        {QString::fromLatin1(otherConstants), "Invalid encrypted contour bank payload: "},
+    };
+    for (const Case& c : cases) {
+        const QString message = errorOf([&] { store.decode(c.text); });
+        if (c.message.endsWith(QLatin1String(": "))) {
+            EXPECT_TRUE(message.startsWith(c.message) && message.size() > c.message.size())
+                << c.text.toStdString() << " -> " << message.toStdString();
+        } else {
+            EXPECT_EQ(message, c.message) << c.text.toStdString();
+        }
+    }
+    // A syntax error in plain JSON is the parser's own error, not a payload error.
+    const QString syntax = errorOf([&] { store.decode(R"({"entries": [)"); });
+    EXPECT_FALSE(syntax.isEmpty());
+    EXPECT_FALSE(syntax.startsWith("Invalid encrypted"));
+}
+
+TEST_F(ContourBankStoreTest, FileCutInHalfIsRefusedAndLeftAsItWas) {
+    const QString file = path("cut.bqv");
+    store.save(file, sampleBank(20));
+    const QByteArray whole = readFileBytes(file);
+    const QByteArray half = whole.left(whole.size() / 2);
+    ASSERT_TRUE(writeFileBytes(file, half));
+    const QString message = errorOf([&] { store.load(file); });
+    EXPECT_TRUE(message.startsWith("Invalid encrypted contour bank payload: "))
+        << message.toStdString();
+    EXPECT_EQ(readFileBytes(file), half);
+}
+
+TEST_F(ContourBankStoreTest, InflatedSizeIsCapped) {
+    const QString file = path("big.bqv");
+    store.save(file, sampleBank(50));
+    const qint64 inflated =
+        store.decodeStoragePayload(QString::fromLatin1(readFileBytes(file))).size();
+    const ContourBankStore small(inflated - 1);
+    // The file itself is small enough; its content is not.
+    ASSERT_LT(readFileBytes(file).size(), inflated - 1);
+    const QString message = errorOf([&] { small.load(file); });
+    EXPECT_TRUE(message.startsWith("Invalid encrypted contour bank payload: "))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::number(inflated - 1))) << message.toStdString();
+    EXPECT_EQ(ContourBankStore(inflated).load(file).entries.size(), 50u);
+}
+
+TEST_F(ContourBankStoreTest, OversizedAndMalformedFilesAreRefused) {
+    ASSERT_TRUE(writeFileBytes(path("plain.bqv"), QByteArray(2000, ' ') + "{}"));
+    EXPECT_FALSE(errorOf([&] { ContourBankStore(1000).load(path("plain.bqv")); }).isEmpty());
+    ASSERT_TRUE(writeFileBytes(path("latin1.bqv"), "{\"entries\": [{\"name\": \"\xe9\"}]}"));
+    EXPECT_FALSE(errorOf([&] { store.load(path("latin1.bqv")); }).isEmpty());
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    EXPECT_EQ(errorOf([&] { store.decode(QString::fromLatin1(deep)); }),
+              "Invalid JSON: nesting too deep.");
+}
+
+TEST_F(ContourBankStoreTest, SaveErrorsReachTheCaller) {
+    // A file where the bank's folder should be: the folder cannot be made.
+    ASSERT_TRUE(writeFileBytes(path("blocker"), "x"));
+    EXPECT_FALSE(errorOf([&] { store.save(path("blocker/inner.bqv"), sampleBank(1)); }).isEmpty());
+    EXPECT_EQ(readFileBytes(path("blocker")), "x");
+}
+
+}  // namespace
+}  // namespace quarv
