@@ -159,6 +159,24 @@ bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) 
     return inside;
 }
 
+double PolygonEdgeIndex::distanceUpTo(const std::vector<QPointF>& polygon, QPointF p,
+                                      double reach) const {
+    const std::size_t n = polygon.size();
+    if (n != edgeCount_ || n < 2 || !isFinitePoint(p) || !(reach > 0) || !std::isfinite(reach)) {
+        return 0;
+    }
+    double nearest = reach;
+    // Every edge within reach crosses the box of that half-width around p.
+    everyEdgeNear(QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach), [&](std::size_t i) {
+        const double d = distancePointToSegment(p, polygon[i], polygon[(i + 1) % n]);
+        if (d < nearest) {
+            nearest = d;
+        }
+        return true;
+    });
+    return std::isfinite(nearest) ? nearest : 0;
+}
+
 bool PolygonEdgeIndex::keepsDistance(const std::vector<QPointF>& polygon, QPointF p,
                                      double margin) const {
     const std::size_t n = polygon.size();

@@ -52,6 +52,10 @@ class PolygonEdgeIndex {
     bool contains(const std::vector<QPointF>& polygon, QPointF p) const;
     // No edge lies closer to p than `margin` (by distancePointToSegment).
     bool keepsDistance(const std::vector<QPointF>& polygon, QPointF p, double margin) const;
+    // The distance from p to the nearest edge when it is at most `reach`,
+    // else `reach`: a lower bound that looks only at edges within reach.
+    // 0 for odd input.
+    double distanceUpTo(const std::vector<QPointF>& polygon, QPointF p, double reach) const;
 
   private:
     int column(double x) const;
