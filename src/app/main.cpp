@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "config/runtime_assets.h"
 #include "page/editor_page.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/main_window.h"
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
     QApplication::setPalette(theme.palette);
     app.setStyleSheet(theme.styleSheet);
 
+    // Fonts load while the window opens; texts are outlined again once in.
+    quarv::startRuntimeAssets();
     quarv::MainWindow window;
     quarv::installAppWindowCloseGuard(std::make_unique<quarv::QtWindowControl>(&window));
     quarv::initializeAppWindowCloseGuard();
