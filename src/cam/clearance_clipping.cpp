@@ -90,11 +90,14 @@ SteadyRadius steadyRadiusFor(const std::vector<QPointF>& polygon, const PolygonE
         if (!valid && index.contains(polygon, p) == inside) {
             return 0;
         }
-        // The nearest edge, widening the search while none is in reach.
+        // The nearest edge, widening the search while none is in reach, but
+        // never past a few buckets, so that a query stays cheap far inside
+        // a large polygon (the next sample asks again).
         double reach = std::max(4 * std::max(margin, 0.0), 1.0);
+        const double widest = std::max(reach, 2 * index.cellSize());
         double distance = index.distanceUpTo(polygon, p, reach);
-        for (int widen = 0; widen < 6 && distance >= reach; ++widen) {
-            reach *= 4;
+        while (distance >= reach && reach < widest) {
+            reach = std::min(reach * 4, widest);
             distance = index.distanceUpTo(polygon, p, reach);
         }
         const double radius = (valid ? distance - margin : distance) - kSteadySlackMm;

@@ -96,6 +96,13 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
     });
 }
 
+double PolygonEdgeIndex::cellSize() const {
+    if (bucketStart_.empty()) {
+        return std::max(bounds_.width(), bounds_.height());
+    }
+    return std::max(cellWidth_, cellHeight_);
+}
+
 int PolygonEdgeIndex::column(double x) const {
     const double cell = std::floor((x - bounds_.left()) / cellWidth_);
     return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(columns_ - 1)));

@@ -18,6 +18,8 @@ class PolygonEdgeIndex {
     explicit PolygonEdgeIndex(const std::vector<QPointF>& polygon);
 
     const QRectF& bounds() const { return bounds_; }
+    // The larger side of a bucket (the bounds' larger side without buckets).
+    double cellSize() const;
 
     // Indices of the edges whose boxes may overlap `box`, each once.
     void edgesNear(const QRectF& box, std::vector<std::size_t>& out) const;
