@@ -1,9 +1,9 @@
 #include <QApplication>
 
+#include "app/main_window.h"
 #include "config/runtime_assets.h"
 #include "page/editor_page.h"
 #include "ui/app_window_close_guard.h"
-#include "ui/main_window.h"
 #include "utils/theme.h"
 
 int main(int argc, char* argv[]) {

@@ -322,15 +322,15 @@ bool isProfile(const MachiningSettings& settings) {
 }  // namespace
 
 std::optional<ArcContourProgram> GCodeExporter::buildRoundedRectArcProgram(
-    const ShapeItem& shape, const MachiningSettings& settings) const {
+    const ShapeItem& shape, const MachiningSettings& settings, const GcodeJob& job) const {
     const auto* rect = dynamic_cast<const RectItem*>(&shape);
     if (rect == nullptr || !isProfile(settings) ||
-        !groupForbiddenAreasForShapeIn(allShapes, shape).empty()) {
+        !groupForbiddenAreasForShapeIn(job.allShapes, shape).empty()) {
         return std::nullopt;
     }
     auto program = buildRoundedRectArcProgramForClearance(
         desiredClockwise(settings), settings.area == CutArea::contour,
-        rectCncMapping(gcodeOriginMm), *rect, rectProfileClearance(settings));
+        rectCncMapping(job.gcodeOriginMm), *rect, rectProfileClearance(settings));
     if (program && !allFinite(*program)) {
         return std::nullopt;
     }
@@ -338,7 +338,8 @@ std::optional<ArcContourProgram> GCodeExporter::buildRoundedRectArcProgram(
 }
 
 std::optional<ArcContourProgram> GCodeExporter::buildRoundedPathArcProgram(
-    const ShapeItem& shape, const MachiningSettings& settings, bool tabsActive) const {
+    const ShapeItem& shape, const MachiningSettings& settings, bool tabsActive,
+    const GcodeJob& job) const {
     if (tabsActive || shape.type() != ShapeType::path || !isProfile(settings)) {
         return std::nullopt;
     }
@@ -346,7 +347,7 @@ std::optional<ArcContourProgram> GCodeExporter::buildRoundedPathArcProgram(
     if (!path || path->closed ||
         std::none_of(path->cornerRadiiMm.begin(), path->cornerRadiiMm.end(),
                      [](double r) { return r > 1e-6; }) ||
-        !groupForbiddenAreasForShapeIn(allShapes, shape).empty()) {
+        !groupForbiddenAreasForShapeIn(job.allShapes, shape).empty()) {
         return std::nullopt;
     }
     const auto world = buildRoundedPathSegmentsWorld(*path);
@@ -355,13 +356,13 @@ std::optional<ArcContourProgram> GCodeExporter::buildRoundedPathArcProgram(
     }
     ArcContourProgram program;
     for (const ArcContourSegmentData& piece : world) {
-        ArcContourSegment segment{toCncPoint(piece.start), toCncPoint(piece.end), std::nullopt,
-                                  std::nullopt};
+        ArcContourSegment segment{job.toCncPoint(piece.start), job.toCncPoint(piece.end),
+                                  std::nullopt, std::nullopt};
         if (!(pointDistance(segment.start, segment.end) > 1e-6)) {
             continue;
         }
         if (piece.center) {
-            segment.center = toCncPoint(*piece.center);
+            segment.center = job.toCncPoint(*piece.center);
             segment.clockwise = arcIsClockwise(segment.start, segment.end, *segment.center);
         }
         program.segments.push_back(segment);

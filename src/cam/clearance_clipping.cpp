@@ -9,6 +9,7 @@
 #include "cam/contour_ops.h"
 #include "cam/polygon_edge_index.h"
 #include "utils/geo_utils.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 namespace {
@@ -34,10 +35,6 @@ double simplificationDeviation(const std::vector<QPointF>& run,
 // simplification that cuts a corner by more than this moves the tool into
 // the wall.
 constexpr double kMaxClippedRunDeviationMm = 0.0002;
-
-QPointF lerp(QPointF a, QPointF b, double t) {
-    return a + (b - a) * t;
-}
 
 bool isFinitePoint(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());

@@ -27,7 +27,8 @@ class ClipperGrid {
     // Union of closed paths under the even-odd rule; clean closed polygons.
     PointLists unionEvenOdd(const PointLists& closed) const;
     // Offset of closed polygons: the area grows for a positive distance and
-    // shrinks for a negative one. Rounded joins.
+    // shrinks for a negative one (the sign convention of every offset in the
+    // toolpath code, offsetPolygonMitred included). Rounded joins.
     PointLists offsetPolygons(const PointLists& closed, double distanceMm) const;
     // Band of `distanceMm` on both sides of closed polylines taken as lines.
     PointLists offsetClosedLines(const PointLists& closed, double distanceMm) const;

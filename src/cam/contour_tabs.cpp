@@ -5,16 +5,13 @@
 
 #include "cam/contour_ops.h"
 #include "shapes/shape_item.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 namespace {
 
 bool heightsDiffer(double a, double b) {
     return std::abs(a - b) > 0.000001;
-}
-
-QPointF lerp(QPointF a, QPointF b, double t) {
-    return a + (b - a) * t;
 }
 
 }  // namespace

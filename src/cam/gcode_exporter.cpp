@@ -16,18 +16,25 @@ bool positiveFinite(double value) {
 
 std::string GCodeExporter::exportProgram(const ShapeList& shapes, const ShapeList& jobShapes,
                                          QPointF origin) {
+    const bool milling = anyMillingShape(shapes);
+    // The public fields record the job; the writers read only the value.
     strictVCarve = true;
     gcodeOriginMm = origin;
-    hasMillingShapes = anyMillingShape(shapes);
+    hasMillingShapes = milling;
     allShapes = jobShapes;
 
     GcodeOutput output;
-    writeHeader(output);
-    for (const ShapePtr& shape : shapes) {
-        writeShape(output, *shape);
-    }
-    writeFooter(output);
+    writeProgram(output, shapes, GcodeJob{jobShapes, origin, milling, true});
     return output.toString();
+}
+
+void GCodeExporter::writeProgram(ToolpathOutput& output, const ShapeList& shapes,
+                                 const GcodeJob& job) const {
+    writeHeader(output, job);
+    for (const ShapePtr& shape : shapes) {
+        writeShape(output, *shape, job);
+    }
+    writeFooter(output, job);
 }
 
 bool GCodeExporter::anyMillingShape(const ShapeList& shapes) {
@@ -38,19 +45,6 @@ bool GCodeExporter::anyMillingShape(const ShapeList& shapes) {
 
 std::string GCodeExporter::fmt(double value) {
     return formatFixed(value, 3);
-}
-
-QPointF GCodeExporter::toCncPoint(QPointF world) const {
-    return QPointF(world.x() - gcodeOriginMm.x(), -(world.y() - gcodeOriginMm.y()));
-}
-
-std::vector<QPointF> GCodeExporter::toCncPoints(const std::vector<QPointF>& world) const {
-    std::vector<QPointF> result;
-    result.reserve(world.size());
-    for (const QPointF& p : world) {
-        result.push_back(toCncPoint(p));
-    }
-    return result;
 }
 
 bool GCodeExporter::isLaserMode(const MachiningSettings& settings) {
@@ -70,17 +64,17 @@ bool GCodeExporter::shouldSkip(const ShapeItem& shape) {
              positiveFinite(m.spindleRpm));
 }
 
-void GCodeExporter::writeHeader(ToolpathOutput& output) const {
+void GCodeExporter::writeHeader(ToolpathOutput& output, const GcodeJob& job) const {
     output.writeln("G90");
     output.writeln("G21");
-    if (hasMillingShapes) {
+    if (job.hasMillingShapes) {
         output.writeln("G0 Z5.000");
     }
 }
 
-void GCodeExporter::writeFooter(ToolpathOutput& output) const {
+void GCodeExporter::writeFooter(ToolpathOutput& output, const GcodeJob& job) const {
     output.writeln("M5");
-    if (hasMillingShapes) {
+    if (job.hasMillingShapes) {
         output.writeln("G0 Z5.000");
     }
     output.writeln("G0 X0 Y0");

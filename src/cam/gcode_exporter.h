@@ -9,7 +9,9 @@
 
 #include "cam/arc_programs.h"
 #include "cam/clearance_clipping.h"
+#include "cam/gcode_job.h"
 #include "cam/shape_program_writer.h"
+#include "cam/toolpath_builder.h"
 #include "cam/toolpath_contours.h"
 #include "cam/toolpath_output.h"
 #include "cam/v_carve_plan.h"
@@ -20,28 +22,38 @@ namespace quarv {
 
 // Turns an ordered list of shapes with their machining settings into one
 // G-code program: absolute millimetres, three decimals, one command a line.
-// One instance serves export, preview and tab hit tests in turn; its job
-// fields are set by each call, so calls must not interleave.
+// One instance serves export, preview and tab hit tests. Every program and
+// preview gets its job (context shapes, origin, flags) as a `GcodeJob` value
+// handed down the calls, so no result depends on which call ran before; the
+// public job fields below are only the standing job of the one-shape queries
+// that take none, and the record of the last exported program.
 //
 // The members are defined by concern: the frame in gcode_exporter.cpp, the
 // toolpath builder in toolpath_builder.cpp, the milled-shape writer in
-// shape_program_writer.cpp, the laser writer in laser_writer.cpp and the
-// arc programs in arc_programs.cpp.
+// shape_program_writer.cpp, the laser writer in laser_writer.cpp, the V-carve
+// writer and previews in v_carve_writer.cpp and the arc programs in
+// arc_programs.cpp.
 class GCodeExporter {
   public:
     GCodeExporter() = default;
 
     // Writes the program for `shapes` (in execution order). `allShapes` are
     // the shapes among which contour groups are looked up; `gcodeOriginMm` is
-    // the world point that becomes machine X0 Y0.
+    // the world point that becomes machine X0 Y0. The job is then left in the
+    // public job fields.
     std::string exportProgram(const ShapeList& shapes, const ShapeList& allShapes,
                               QPointF gcodeOriginMm);
 
     // Exactly three decimals, exact ties away from zero, "-0.000" kept.
     static std::string fmt(double value);
-    // World millimetres (y down) to machine coordinates (y up) about the origin.
-    QPointF toCncPoint(QPointF world) const;
-    std::vector<QPointF> toCncPoints(const std::vector<QPointF>& world) const;
+    // The standing job described by the public job fields.
+    GcodeJob job() const { return {allShapes, gcodeOriginMm, hasMillingShapes, strictVCarve}; }
+    // World millimetres (y down) to machine coordinates (y up) about the
+    // standing job's origin.
+    QPointF toCncPoint(QPointF world) const { return job().toCncPoint(world); }
+    std::vector<QPointF> toCncPoints(const std::vector<QPointF>& world) const {
+        return job().toCncPoints(world);
+    }
 
     // A shape that writes nothing at all: machining disabled, or a rate,
     // depth or size that is not a positive finite number.
@@ -63,7 +75,7 @@ class GCodeExporter {
 
     // Runs the whole writer into a sink that only records where the tool
     // rises inside a shape. Invalid V-carve plans skip their shape. The
-    // exporter's job fields are as before the call when it returns or throws.
+    // exporter's job fields are not touched.
     std::vector<ToolpathZLiftMarker> buildZLiftPreview(const ShapeList& shapes,
                                                        const ShapeList& allShapes,
                                                        QPointF originMm);
@@ -72,16 +84,22 @@ class GCodeExporter {
 
     // The shape's tool-centre contours with no contour-group avoidance, each
     // oriented for its cut direction; empty without a usable tool diameter.
+    // A V-carve shape's plan is looked up among the standing `allShapes`.
     // Used by the canvas's tab hit test.
     ToolpathContours buildToolpathsForShape(const ShapeItem& shape) const;
     // The same, keeping clear of the shapes of its contour group in
-    // `allShapes`: what the writers cut.
-    ToolpathContours buildToolpathsForShapeWithGroupAvoids(const ShapeItem& shape) const;
+    // `context`: what the writers cut.
+    ToolpathContours buildToolpathsForShapeWithGroupAvoids(const ShapeItem& shape,
+                                                           const ShapeList& context) const;
+    // With the standing `allShapes` as context.
+    ToolpathContours buildToolpathsForShapeWithGroupAvoids(const ShapeItem& shape) const {
+        return buildToolpathsForShapeWithGroupAvoids(shape, allShapes);
+    }
 
     using PreviewErrorHandler = std::function<void(const ShapeItem&, const QString&)>;
     // Every contour of every machined milling shape once, without passes,
-    // tabs or links. The exporter's origin and shape list are replaced for the
-    // call and restored afterwards, also when an exception passes through.
+    // tabs or links, with `allShapes` as context. The exporter's job fields
+    // are not touched.
     std::vector<ToolpathPreviewContour> buildToolpathPreview(const ShapeList& shapes,
                                                              const ShapeList& allShapes,
                                                              const PreviewErrorHandler& onError);
@@ -98,18 +116,31 @@ class GCodeExporter {
     std::vector<ForbiddenArea> groupForbiddenAreasForShapeIn(const ShapeList& shapes,
                                                              const ShapeItem& shape) const;
 
-    // The exact profile of a rectangle in machine coordinates, unless it is
-    // no profile or its contour group asks for avoidance.
+    // The exact profile of a rectangle in the job's machine coordinates,
+    // unless it is no profile or its contour group asks for avoidance.
+    std::optional<ArcContourProgram> buildRoundedRectArcProgram(const ShapeItem& shape,
+                                                                const MachiningSettings& settings,
+                                                                const GcodeJob& job) const;
     std::optional<ArcContourProgram> buildRoundedRectArcProgram(
-        const ShapeItem& shape, const MachiningSettings& settings) const;
+        const ShapeItem& shape, const MachiningSettings& settings) const {
+        return buildRoundedRectArcProgram(shape, settings, job());
+    }
     // An open path with rounded corners cut along itself with true arcs, in
-    // machine coordinates; none with tabs or anything but plain corners.
+    // the job's machine coordinates; none with tabs or anything but plain
+    // corners.
     std::optional<ArcContourProgram> buildRoundedPathArcProgram(const ShapeItem& shape,
                                                                 const MachiningSettings& settings,
-                                                                bool tabsActive) const;
+                                                                bool tabsActive,
+                                                                const GcodeJob& job) const;
+    std::optional<ArcContourProgram> buildRoundedPathArcProgram(const ShapeItem& shape,
+                                                                const MachiningSettings& settings,
+                                                                bool tabsActive) const {
+        return buildRoundedPathArcProgram(shape, settings, tabsActive, job());
+    }
 
     double safeZMm = 5;
     double outlineSamplingMm = 0.6;
+    // The standing job (see `GcodeJob` for each field's meaning).
     QPointF gcodeOriginMm;
     bool hasMillingShapes = true;
     ShapeList allShapes;
@@ -121,38 +152,37 @@ class GCodeExporter {
     // Some shape is machined with a spindle: the program then rises to the
     // safe height in its header and footer.
     static bool anyMillingShape(const ShapeList& shapes);
-    void writeHeader(ToolpathOutput& output) const;
-    void writeFooter(ToolpathOutput& output) const;
-    void writeShape(ToolpathOutput& output, const ShapeItem& shape);
-    void writeMilledShape(ToolpathOutput& output, const ShapeItem& shape);
-    void writeLaserShape(ToolpathOutput& output, const ShapeItem& shape);
-    void writeVCarve(ToolpathOutput& output, const ShapeItem& shape);
+    // Header, every shape and footer: the whole program of a job.
+    void writeProgram(ToolpathOutput& output, const ShapeList& shapes, const GcodeJob& job) const;
+    void writeHeader(ToolpathOutput& output, const GcodeJob& job) const;
+    void writeFooter(ToolpathOutput& output, const GcodeJob& job) const;
+    void writeShape(ToolpathOutput& output, const ShapeItem& shape, const GcodeJob& job) const;
+    void writeMilledShape(ToolpathOutput& output, const ShapeItem& shape,
+                          const GcodeJob& job) const;
+    void writeLaserShape(ToolpathOutput& output, const ShapeItem& shape, const GcodeJob& job) const;
+    void writeVCarve(ToolpathOutput& output, const ShapeItem& shape, const GcodeJob& job) const;
     // The paths of the shape's V-carve plan as open contours (none for an
     // error plan), and as preview entries with the depth of every point; the
-    // preview hands a plan error to `onError` instead.
-    ToolpathContours vCarvePlanToolpaths(const ShapeItem& shape) const;
+    // preview hands a plan error to `onError` instead. `context` is where the
+    // plan's contour group is looked up.
+    ToolpathContours vCarvePlanToolpaths(const ShapeItem& shape, const ShapeList& context) const;
     void appendVCarvePreview(std::vector<ToolpathPreviewContour>& entries, const ShapeItem& shape,
-                             const PreviewErrorHandler& onError) const;
+                             const ShapeList& context, const PreviewErrorHandler& onError) const;
     // Where a profile's links at depth may go; none for other cut areas.
-    std::optional<ContourLinkContext> buildContourLinkContext(
-        const ShapeItem& shape, const MachiningSettings& settings) const;
+    std::optional<ContourLinkContext> buildContourLinkContext(const ShapeItem& shape,
+                                                              const MachiningSettings& settings,
+                                                              const GcodeJob& job) const;
 
     // The dispatcher: unoriented contours of one shape, kept clear of `areas`.
-    ToolpathContours buildToolpaths(const ShapeItem& shape,
-                                    const std::vector<ForbiddenArea>& areas) const;
+    ToolpathContours buildToolpaths(const ShapeItem& shape, const std::vector<ForbiddenArea>& areas,
+                                    const ShapeList& context) const;
     ToolpathContours orientedToolpaths(const ShapeItem& shape,
-                                       const std::vector<ForbiddenArea>& areas) const;
+                                       const std::vector<ForbiddenArea>& areas,
+                                       const ShapeList& context) const;
     // The pocket branch of the dispatcher.
     ToolpathContours buildPocketToolpaths(const ShapeItem& shape,
                                           const std::vector<std::vector<QPointF>>& polygons,
                                           const std::vector<ForbiddenArea>& areas) const;
 };
-
-// Even nesting depth: an outer boundary; odd: a hole of the boundary around it.
-std::vector<int> computePolygonNestingDepths(const std::vector<std::vector<QPointF>>& polygons);
-// The tool-centre path around a polygon at `offset` outside it.
-ToolpathContours buildOutsideContourToolpaths(const std::vector<QPointF>& polygon, double offset);
-// The tool-centre path inside a polygon at `offset` from its edges.
-ToolpathContours buildInsideContourToolpaths(const std::vector<QPointF>& polygon, double offset);
 
 }  // namespace quarv

@@ -17,32 +17,6 @@ int laserPowerToS255(double percent) {
     return static_cast<int>(std::clamp(std::llround(p / 100 * 255), 0LL, 255LL));
 }
 
-ContourProgram orientLaserProgramToward(const ContourProgram& program, QPointF position) {
-    if (program.points.size() < 2) {
-        return program;
-    }
-    if (program.closed) {
-        std::size_t best = 0;
-        double bestDistance = pointDistance(position, program.points[0]);
-        for (std::size_t k = 1; k < program.points.size(); ++k) {
-            const double d = pointDistance(position, program.points[k]);
-            if (d < bestDistance) {
-                best = k;
-                bestDistance = d;
-            }
-        }
-        if (best == 0) {
-            return program;
-        }
-        return {rotateClosedContour(program.points, static_cast<long long>(best)), true, false};
-    }
-    if (pointDistance(position, program.points.back()) + 0.000001 <
-        pointDistance(position, program.points.front())) {
-        return {std::vector<QPointF>(program.points.rbegin(), program.points.rend()), false, false};
-    }
-    return program;
-}
-
 IndexedContourProgram selectNextLaserProgram(const std::vector<ContourProgram>& remaining,
                                              QPointF position) {
     IndexedContourProgram best{0, orientLaserProgramToward(remaining[0], position)};
@@ -58,10 +32,11 @@ IndexedContourProgram selectNextLaserProgram(const std::vector<ContourProgram>& 
     return best;
 }
 
-void GCodeExporter::writeLaserShape(ToolpathOutput& output, const ShapeItem& shape) {
+void GCodeExporter::writeLaserShape(ToolpathOutput& output, const ShapeItem& shape,
+                                    const GcodeJob& job) const {
     const MachiningSettings& m = shape.machining;
     const std::string id = shape.id().toStdString();
-    const ToolpathContours toolpaths = buildToolpathsForShapeWithGroupAvoids(shape);
+    const ToolpathContours toolpaths = buildToolpathsForShapeWithGroupAvoids(shape, job.allShapes);
     if (toolpaths.empty()) {
         output.writeln("; Skip " + id + ": no laser toolpath");
         return;
@@ -69,7 +44,7 @@ void GCodeExporter::writeLaserShape(ToolpathOutput& output, const ShapeItem& sha
     std::vector<ContourProgram> remaining;
     for (const AnnotatedPolylineContour& contour : toolpaths) {
         std::vector<QPointF> points =
-            optimizeLinearPolyline(toCncPoints(contour.points), contour.closed);
+            optimizeLinearPolyline(job.toCncPoints(contour.points), contour.closed);
         const bool finite = std::all_of(points.begin(), points.end(), [](QPointF p) {
             return std::isfinite(p.x()) && std::isfinite(p.y());
         });

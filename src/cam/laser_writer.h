@@ -18,7 +18,9 @@ int laserPowerToS255(double percent);
 
 // A closed program started at the vertex nearest the position; an open one
 // reversed when its end is nearer, whatever its source orientation.
-ContourProgram orientLaserProgramToward(const ContourProgram& program, QPointF position);
+inline ContourProgram orientLaserProgramToward(const ContourProgram& program, QPointF position) {
+    return orientProgramToward(program, position, kLaserStartRule);
+}
 // The remaining program whose oriented start is strictly nearest; on a tie the
 // earlier one.
 IndexedContourProgram selectNextLaserProgram(const std::vector<ContourProgram>& remaining,

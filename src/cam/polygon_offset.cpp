@@ -20,14 +20,16 @@ std::optional<QPointF> lineIntersection(const Line& a, const Line& b) {
     return a.point + d1 * t;
 }
 
-std::vector<QPointF> offsetPolygon(const std::vector<QPointF>& polygon, double distance) {
+std::vector<QPointF> offsetPolygonMitred(const std::vector<QPointF>& polygon, double distance) {
+    // The construction below works with the inward distance.
+    const double inward = -distance;
     const std::size_t n = polygon.size();
-    if (n < 3 || std::abs(distance) <= 1e-6) {
+    if (n < 3 || std::abs(inward) <= 1e-6) {
         return polygon;
     }
-    const double b = std::abs(distance);
+    const double b = std::abs(inward);
     const double c = signedArea(polygon) >= 0 ? -1 : 1;
-    const double d = distance >= 0 ? 1 : -1;
+    const double d = inward >= 0 ? 1 : -1;
     const double k = c * d;
     // Each mitre is tested against the polygon: look only at nearby edges.
     const PolygonEdgeIndex index(polygon);
@@ -47,7 +49,7 @@ std::vector<QPointF> offsetPolygon(const std::vector<QPointF>& polygon, double d
         const QPointF p1 = vertex + k * b * QPointF(u1.y(), -u1.x());
         const QPointF p2 = vertex + k * b * QPointF(u2.y(), -u2.x());
         const std::optional<QPointF> mitre = lineIntersection({p1, u1}, {p2, u2});
-        if (mitre && index.contains(polygon, *mitre) == (distance > 0)) {
+        if (mitre && index.contains(polygon, *mitre) == (inward > 0)) {
             result.push_back(*mitre);
         } else {
             result.push_back(p1);

@@ -15,12 +15,14 @@ struct Line {
 std::optional<QPointF> lineIntersection(const Line& a, const Line& b);
 
 // Moves every edge of a closed polygon (either orientation, first point not
-// repeated) parallel to itself by `distance` and joins the moved edges again:
-// a positive distance moves the edges inwards, a negative one outwards.
+// repeated) parallel to itself by `distance` and joins the moved edges again.
+// Sign convention, the same for every offset in the toolpath code
+// (ClipperGrid::offsetPolygons included): a positive distance grows the
+// area (edges move outwards), a negative one shrinks it (edges move inwards).
 // Corners are mitred without limit and bevelled where the mitre point falls
 // on the wrong side of the input. Self-intersections are left for the
 // caller's clean-up. The output starts at vertex 0 and keeps the input's
 // orientation; fewer than 3 points or |distance| <= 1e-6 return the input.
-std::vector<QPointF> offsetPolygon(const std::vector<QPointF>& polygon, double distance);
+std::vector<QPointF> offsetPolygonMitred(const std::vector<QPointF>& polygon, double distance);
 
 }  // namespace quarv

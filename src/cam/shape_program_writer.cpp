@@ -70,7 +70,8 @@ std::vector<double> depthPasses(double depthMm, double passDepthMm) {
     return passes;
 }
 
-ContourProgram orientMillingProgramToward(const ContourProgram& program, QPointF position) {
+ContourProgram orientProgramToward(const ContourProgram& program, QPointF position,
+                                   ProgramStartRule rule) {
     if (program.points.size() < 2) {
         return program;
     }
@@ -79,7 +80,7 @@ ContourProgram orientMillingProgramToward(const ContourProgram& program, QPointF
         double bestDistance = pointDistance(position, program.points[0]);
         for (std::size_t k = 1; k < program.points.size(); ++k) {
             const double d = pointDistance(position, program.points[k]);
-            if (d + 0.000001 < bestDistance) {
+            if (d + rule.closerByMm < bestDistance) {
                 best = k;
                 bestDistance = d;
             }
@@ -88,10 +89,11 @@ ContourProgram orientMillingProgramToward(const ContourProgram& program, QPointF
             return program;
         }
         return {rotateClosedContour(program.points, static_cast<long long>(best)), true,
-                program.fixedDirection};
+                rule.keepFixedDirection && program.fixedDirection};
     }
-    if (!program.fixedDirection && pointDistance(position, program.points.back()) + 0.000001 <
-                                       pointDistance(position, program.points.front())) {
+    const bool reversible = !rule.keepFixedDirection || !program.fixedDirection;
+    if (reversible && pointDistance(position, program.points.back()) + 0.000001 <
+                          pointDistance(position, program.points.front())) {
         return {std::vector<QPointF>(program.points.rbegin(), program.points.rend()), false, false};
     }
     return program;
@@ -281,23 +283,23 @@ void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& p
 }
 
 std::optional<ContourLinkContext> GCodeExporter::buildContourLinkContext(
-    const ShapeItem& shape, const MachiningSettings& settings) const {
+    const ShapeItem& shape, const MachiningSettings& settings, const GcodeJob& job) const {
     if (settings.area != CutArea::contour && settings.area != CutArea::contourOutside) {
         return std::nullopt;
     }
     ContourLinkContext context;
     for (const auto& polygon : shapeToClosedPolygons(shape)) {
         if (polygon.size() >= 3) {
-            context.polygons.push_back(toCncPoints(polygon));
+            context.polygons.push_back(job.toCncPoints(polygon));
             context.polygonBounds.push_back(boundsOfPoints(context.polygons.back()));
         }
     }
     if (context.polygons.empty()) {
         return std::nullopt;
     }
-    for (const ForbiddenArea& area : groupForbiddenAreasForShapeIn(allShapes, shape)) {
+    for (const ForbiddenArea& area : groupForbiddenAreasForShapeIn(job.allShapes, shape)) {
         if (area.polygon.size() >= 3) {
-            context.forbiddenAreas.push_back({toCncPoints(area.polygon), area.clearanceMm});
+            context.forbiddenAreas.push_back({job.toCncPoints(area.polygon), area.clearanceMm});
             context.forbiddenBounds.push_back(
                 boundsOfPoints(context.forbiddenAreas.back().polygon));
         }
@@ -311,23 +313,25 @@ std::optional<ContourLinkContext> GCodeExporter::buildContourLinkContext(
     return context;
 }
 
-void GCodeExporter::writeShape(ToolpathOutput& output, const ShapeItem& shape) {
+void GCodeExporter::writeShape(ToolpathOutput& output, const ShapeItem& shape,
+                               const GcodeJob& job) const {
     const MachiningSettings& m = shape.machining;
     if (shape.isMachiningEnabled && (m.area == CutArea::vCarve || m.toolType == ToolType::vBit)) {
-        writeVCarve(output, shape);
+        writeVCarve(output, shape, job);
         return;
     }
     if (shouldSkip(shape)) {
         return;
     }
     if (isLaserMode(m)) {
-        writeLaserShape(output, shape);
+        writeLaserShape(output, shape, job);
         return;
     }
-    writeMilledShape(output, shape);
+    writeMilledShape(output, shape, job);
 }
 
-void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& shape) {
+void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& shape,
+                                     const GcodeJob& job) const {
     const MachiningSettings& m = shape.machining;
     const std::string id = shape.id().toStdString();
     if (hasTooManyDepthPasses(m.depthMm, m.passDepthMm)) {
@@ -349,22 +353,22 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
         output.writeln("M3 P0 S" + formatFixed(m.spindleRpm, 0));
     };
 
-    if (const auto program = buildRoundedPathArcProgram(shape, m, tabs)) {
+    if (const auto program = buildRoundedPathArcProgram(shape, m, tabs, job)) {
         writeIntro("; Rounded path exported with G2/G3 arcs");
         writeArcContourProgram(output, passes, *program, m);
         return;
     }
-    if (const auto program = buildRoundedRectArcProgram(shape, m)) {
+    if (const auto program = buildRoundedRectArcProgram(shape, m, job)) {
         writeIntro(program->hasArc() ? "; Rounded corners exported with sampled G1 moves"
                                      : "; Rectangle exported with direct G1 moves");
         writeArcContourProgram(output, passes, *program, m,
                                {.applyTabs = tabs,
-                                .contourTabPointsCnc = toCncPoints(m.contourTabsMm),
+                                .contourTabPointsCnc = job.toCncPoints(m.contourTabsMm),
                                 .linearizeArcs = program->hasArc()});
         return;
     }
 
-    const ToolpathContours toolpaths = buildToolpathsForShapeWithGroupAvoids(shape);
+    const ToolpathContours toolpaths = buildToolpathsForShapeWithGroupAvoids(shape, job.allShapes);
     if (toolpaths.empty()) {
         output.writeln("; Skip " + id + ": no toolpath");
         return;
@@ -374,7 +378,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
         (m.keepToolDownInPocket || m.pocketStrategy == PocketStrategy::continuous);
     std::vector<ContourProgram> programs;
     for (const AnnotatedPolylineContour& contour : toolpaths) {
-        std::vector<QPointF> points = toCncPoints(contour.points);
+        std::vector<QPointF> points = job.toCncPoints(contour.points);
         if (!keepDown) {
             points = optimizeLinearPolyline(points, contour.closed);
         }
@@ -391,7 +395,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
     }
 
     writeIntro("");
-    const std::optional<ContourLinkContext> context = buildContourLinkContext(shape, m);
+    const std::optional<ContourLinkContext> context = buildContourLinkContext(shape, m, job);
     const ContourLinkContext* linkContext = context ? &*context : nullptr;
     ContourLinkCache cache;
     if (tabs) {
@@ -401,7 +405,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
     }
     QPointF position = programs.front().points.front();
     rapidTo(output, position);
-    const std::vector<QPointF> tabPoints = toCncPoints(m.contourTabsMm);
+    const std::vector<QPointF> tabPoints = job.toCncPoints(m.contourTabsMm);
     const double tolerance = m.area == CutArea::pocket ? 0.000001 : 0.05;
     double currentZ = kSafeZ;
 

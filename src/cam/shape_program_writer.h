@@ -59,7 +59,30 @@ bool hasTooManyDepthPasses(double depthMm, double passDepthMm);
 // there would be too many.
 std::vector<double> depthPasses(double depthMm, double passDepthMm);
 
-ContourProgram orientMillingProgramToward(const ContourProgram& program, QPointF position);
+// How a writer lets the tool choose where a program starts.
+struct ProgramStartRule {
+    // Another vertex of a closed program becomes its start only when it is
+    // nearer than the best so far by more than this. The milling writer asks
+    // for a micrometre so that rounding noise between nearly equal distances
+    // never moves the start (the first vertex wins near-ties, which keeps the
+    // programs stable); the laser writer takes any strictly nearer vertex.
+    double closerByMm = 0;
+    // The milling writer never reverses a program whose direction is fixed
+    // (climb or conventional cut) and keeps the flag on the rotated program;
+    // the laser burns the same line either way, reverses any open program
+    // and drops the flag of a rotated closed one.
+    bool keepFixedDirection = false;
+};
+inline constexpr ProgramStartRule kMillingStartRule{0.000001, true};
+inline constexpr ProgramStartRule kLaserStartRule{0, false};
+
+// A closed program started at the vertex nearest the position; an open one
+// reversed when its end is nearer by more than a micrometre (see the rule).
+ContourProgram orientProgramToward(const ContourProgram& program, QPointF position,
+                                   ProgramStartRule rule);
+inline ContourProgram orientMillingProgramToward(const ContourProgram& program, QPointF position) {
+    return orientProgramToward(program, position, kMillingStartRule);
+}
 MillingProgramCandidate evaluateMillingProgramCandidate(const ContourProgram& program,
                                                         const ContourLinkContext* context,
                                                         ContourLinkCache& cache, QPointF position,

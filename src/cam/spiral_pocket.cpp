@@ -203,7 +203,7 @@ std::vector<PocketRing> offsetPocketLoops(const std::vector<QPointF>& boundary, 
         }
         return {oriented(std::move(inset), clockwise)};
     }
-    const std::vector<QPointF> offset = offsetPolygon(boundary, clearance);
+    const std::vector<QPointF> offset = offsetPolygonMitred(boundary, -clearance);
     if (offset.size() < 3) {
         return {};
     }

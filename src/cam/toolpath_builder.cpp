@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "cam/contour_ops.h"
+#include "cam/toolpath_builder.h"
+
 #include "cam/gcode_exporter.h"
 #include "cam/pocket_linking.h"
 #include "cam/polygon_offset.h"
@@ -135,7 +137,7 @@ ToolpathContours buildOutsideContourToolpaths(const std::vector<QPointF>& polygo
     if (polygon.size() < 3 || !(offset > 0)) {
         return {};
     }
-    const std::vector<QPointF> grown = offsetPolygon(polygon, -offset);
+    const std::vector<QPointF> grown = offsetPolygonMitred(polygon, offset);
     if (grown.size() < 3) {
         return {};
     }
@@ -148,7 +150,7 @@ ToolpathContours buildOutsideContourToolpaths(const std::vector<QPointF>& polygo
 }
 
 ToolpathContours buildInsideContourToolpaths(const std::vector<QPointF>& polygon, double offset) {
-    const std::vector<QPointF> inset = offsetPolygon(polygon, offset);
+    const std::vector<QPointF> inset = offsetPolygonMitred(polygon, -offset);
     if (inset.size() < 3) {
         return {};
     }
@@ -162,10 +164,11 @@ ToolpathContours buildInsideContourToolpaths(const std::vector<QPointF>& polygon
 }
 
 ToolpathContours GCodeExporter::buildToolpaths(const ShapeItem& shape,
-                                               const std::vector<ForbiddenArea>& areas) const {
+                                               const std::vector<ForbiddenArea>& areas,
+                                               const ShapeList& context) const {
     const MachiningSettings& settings = shape.machining;
     if (settings.area == CutArea::vCarve) {
-        return vCarvePlanToolpaths(shape);
+        return vCarvePlanToolpaths(shape, context);
     }
     CutArea area = settings.area;
     if (settings.toolType == ToolType::laser && area == CutArea::contourOutside) {
@@ -251,7 +254,7 @@ ToolpathContours GCodeExporter::buildPocketToolpaths(
         const std::vector<QPointF>& host = polygons[i];
         const std::vector<ForbiddenArea> holes =
             directHoleForbiddenAreasForHost(i, depths, polygons, a);
-        const std::vector<QPointF> inset = offsetPolygon(host, a);
+        const std::vector<QPointF> inset = offsetPolygonMitred(host, -a);
         const bool insetUsable = inset.size() >= 3;
         const std::vector<QPointF>& region = insetUsable ? inset : host;
         auto clipFill = [&](const ToolpathContours& fill) {
@@ -295,12 +298,13 @@ ToolpathContours GCodeExporter::buildPocketToolpaths(
 }
 
 ToolpathContours GCodeExporter::orientedToolpaths(const ShapeItem& shape,
-                                                  const std::vector<ForbiddenArea>& areas) const {
+                                                  const std::vector<ForbiddenArea>& areas,
+                                                  const ShapeList& context) const {
     const double diameter = shape.machining.toolDiameterMm;
     if (!(diameter > 0) || !std::isfinite(diameter)) {
         return {};
     }
-    ToolpathContours contours = buildToolpaths(shape, areas);
+    ToolpathContours contours = buildToolpaths(shape, areas, context);
     for (AnnotatedPolylineContour& contour : contours) {
         contour = ensureOrientation(contour, shape.machining);
     }
@@ -308,28 +312,18 @@ ToolpathContours GCodeExporter::orientedToolpaths(const ShapeItem& shape,
 }
 
 ToolpathContours GCodeExporter::buildToolpathsForShape(const ShapeItem& shape) const {
-    return orientedToolpaths(shape, {});
+    return orientedToolpaths(shape, {}, allShapes);
 }
 
 ToolpathContours GCodeExporter::buildToolpathsForShapeWithGroupAvoids(
-    const ShapeItem& shape) const {
-    return orientedToolpaths(shape, groupForbiddenAreasForShapeIn(allShapes, shape));
+    const ShapeItem& shape, const ShapeList& context) const {
+    return orientedToolpaths(shape, groupForbiddenAreasForShapeIn(context, shape), context);
 }
 
 std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
     const ShapeList& shapes, const ShapeList& previewShapes, const PreviewErrorHandler& onError) {
-    // Restores the job fields however the loop below is left.
-    struct Restore {
-        GCodeExporter& exporter;
-        QPointF origin;
-        ShapeList shapes;
-        ~Restore() {
-            exporter.gcodeOriginMm = origin;
-            exporter.allShapes = std::move(shapes);
-        }
-    } restore{*this, gcodeOriginMm, allShapes};
-    gcodeOriginMm = QPointF(0, 0);
-    allShapes = previewShapes;
+    // Arc programs are built about the world origin and mapped back.
+    const GcodeJob job{previewShapes, QPointF(0, 0)};
 
     std::vector<ToolpathPreviewContour> entries;
     for (const ShapePtr& shape : shapes) {
@@ -338,19 +332,20 @@ std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
         }
         const MachiningSettings& m = shape->machining;
         if (m.area == CutArea::vCarve || m.toolType == ToolType::vBit) {
-            appendVCarvePreview(entries, *shape, onError);
+            appendVCarvePreview(entries, *shape, previewShapes, onError);
             continue;
         }
         if (m.toolType == ToolType::laser || shouldSkip(*shape)) {
             continue;
         }
-        const std::vector<ForbiddenArea> areas = groupForbiddenAreasForShapeIn(allShapes, *shape);
+        const std::vector<ForbiddenArea> areas =
+            groupForbiddenAreasForShapeIn(previewShapes, *shape);
         ToolpathContours contours;
-        if (const auto program = buildRoundedRectArcProgram(*shape, m)) {
+        if (const auto program = buildRoundedRectArcProgram(*shape, m, job)) {
             const PolylineContour polyline = arcProgramToPreviewPolyline(*program);
             contours.push_back(annotatedContour(polyline.points, polyline.closed));
         } else {
-            contours = buildToolpaths(*shape, areas);
+            contours = buildToolpaths(*shape, areas, previewShapes);
         }
         for (const AnnotatedPolylineContour& contour : contours) {
             const AnnotatedPolylineContour oriented = ensureOrientation(contour, m);

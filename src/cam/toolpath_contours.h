@@ -8,6 +8,7 @@
 
 #include "shapes/machining_settings.h"
 #include "utils/polyline_contour.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 
@@ -55,13 +56,6 @@ struct DerivedMachiningValues {
 };
 
 double resolveContourEdgeAllowance(const MachiningSettings& settings);
-
-inline double cross(QPointF u, QPointF v) {
-    return u.x() * v.y() - u.y() * v.x();
-}
-inline double dot(QPointF u, QPointF v) {
-    return u.x() * v.x() + u.y() * v.y();
-}
 
 // Shoelace area on world coordinates (y down). Negative means the contour runs
 // counter-clockwise on screen and seen from above the machine; such a contour

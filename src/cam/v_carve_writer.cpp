@@ -2,6 +2,8 @@
 // toolpaths and as preview entries, the V-carve program writer and the Z-lift
 // preview.
 
+#include "cam/v_carve_writer.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -49,20 +51,15 @@ std::string keyNumber(double value) {
     return text;
 }
 
-// A depth cut down to whole micrometres, so the tool never goes deeper than
-// asked. Sums of pass depths carry binary noise (0.1 added eight times is
-// 0.7999999999999999) that must not lose a whole micrometre, hence the 1e-9 mm
-// allowance.
+}  // namespace
+
 double floorToMicrometres(double depth) {
     return std::floor(depth * 1000 + 1e-6) / 1000;
 }
 
-// Z of a plan point in a pass: never below the pass limit, and never "-0.000".
-double passZ(double limit, double depth) {
+double vCarvePassZ(double limit, double depth) {
     return 0.0 - floorToMicrometres(std::min(limit, depth));
 }
-
-}  // namespace
 
 std::vector<PolylineContour> GCodeExporter::vCarveContours(const ShapeItem& shape,
                                                            const ShapeList& shapes) const {
@@ -123,9 +120,10 @@ VCarvePlanPtr GCodeExporter::buildVCarvePlan(const ShapeItem& shape,
     return plan;
 }
 
-ToolpathContours GCodeExporter::vCarvePlanToolpaths(const ShapeItem& shape) const {
+ToolpathContours GCodeExporter::vCarvePlanToolpaths(const ShapeItem& shape,
+                                                    const ShapeList& context) const {
     ToolpathContours paths;
-    for (const VCarvePath& path : buildVCarvePlan(shape, allShapes)->paths) {
+    for (const VCarvePath& path : buildVCarvePlan(shape, context)->paths) {
         std::vector<QPointF> points;
         points.reserve(path.size());
         for (const VCarvePoint& point : path) {
@@ -137,9 +135,9 @@ ToolpathContours GCodeExporter::vCarvePlanToolpaths(const ShapeItem& shape) cons
 }
 
 void GCodeExporter::appendVCarvePreview(std::vector<ToolpathPreviewContour>& entries,
-                                        const ShapeItem& shape,
+                                        const ShapeItem& shape, const ShapeList& context,
                                         const PreviewErrorHandler& onError) const {
-    const VCarvePlanPtr plan = buildVCarvePlan(shape, allShapes);
+    const VCarvePlanPtr plan = buildVCarvePlan(shape, context);
     if (plan->error) {
         if (onError) {
             onError(shape, *plan->error);
@@ -167,10 +165,11 @@ void GCodeExporter::appendVCarvePreview(std::vector<ToolpathPreviewContour>& ent
     }
 }
 
-void GCodeExporter::writeVCarve(ToolpathOutput& output, const ShapeItem& shape) {
-    const VCarvePlanPtr plan = buildVCarvePlan(shape, allShapes);
+void GCodeExporter::writeVCarve(ToolpathOutput& output, const ShapeItem& shape,
+                                const GcodeJob& job) const {
+    const VCarvePlanPtr plan = buildVCarvePlan(shape, job.allShapes);
     if (plan->error) {
-        if (strictVCarve) {
+        if (job.strictVCarve) {
             throw FormatError(shape.name + QStringLiteral(": ") + *plan->error);
         }
         output.writeln("; Skip " + shape.id().toStdString() + ": invalid V-carve");
@@ -191,12 +190,12 @@ void GCodeExporter::writeVCarve(ToolpathOutput& output, const ShapeItem& shape) 
                        " Z" + fmt(-limit));
         for (const VCarvePath& path : plan->paths) {
             output.move(0, {.z = 5.0});
-            const QPointF start = toCncPoint(path.front().position);
+            const QPointF start = job.toCncPoint(path.front().position);
             output.move(0, {.x = start.x(), .y = start.y()});
-            double z = passZ(limit, path.front().depth);
+            double z = vCarvePassZ(limit, path.front().depth);
             output.move(1, {.z = z, .feed = m.plungeRateMmMin});
             for (std::size_t k = 1; k < path.size(); ++k) {
-                const double nextZ = passZ(limit, path[k].depth);
+                const double nextZ = vCarvePassZ(limit, path[k].depth);
                 const QPointF step = path[k].position - path[k - 1].position;
                 const double dz = std::abs(nextZ - z);
                 const double distance =
@@ -205,7 +204,7 @@ void GCodeExporter::writeVCarve(ToolpathOutput& output, const ShapeItem& shape) 
                 const double feed =
                     dz >= 1e-9 ? std::min(m.feedRateMmMin, m.plungeRateMmMin * distance / dz)
                                : m.feedRateMmMin;
-                const QPointF target = toCncPoint(path[k].position);
+                const QPointF target = job.toCncPoint(path[k].position);
                 output.move(1, {.x = target.x(), .y = target.y(), .z = nextZ, .feed = feed});
                 z = nextZ;
             }
@@ -217,32 +216,8 @@ void GCodeExporter::writeVCarve(ToolpathOutput& output, const ShapeItem& shape) 
 std::vector<ToolpathZLiftMarker> GCodeExporter::buildZLiftPreview(const ShapeList& shapes,
                                                                   const ShapeList& jobShapes,
                                                                   QPointF originMm) {
-    // Puts the job fields back however the run ends.
-    struct Restore {
-        GCodeExporter& exporter;
-        QPointF origin;
-        ShapeList shapes;
-        bool milling;
-        bool strict;
-        ~Restore() {
-            exporter.gcodeOriginMm = origin;
-            exporter.allShapes = std::move(shapes);
-            exporter.hasMillingShapes = milling;
-            exporter.strictVCarve = strict;
-        }
-    } restore{*this, gcodeOriginMm, allShapes, hasMillingShapes, strictVCarve};
-
     ZLiftOutput output(originMm);
-    gcodeOriginMm = originMm;
-    allShapes = jobShapes;
-    hasMillingShapes = anyMillingShape(shapes);
-    strictVCarve = false;
-
-    writeHeader(output);
-    for (const ShapePtr& shape : shapes) {
-        writeShape(output, *shape);
-    }
-    writeFooter(output);
+    writeProgram(output, shapes, GcodeJob{jobShapes, originMm, anyMillingShape(shapes), false});
     return output.markers();
 }
 

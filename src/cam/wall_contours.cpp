@@ -10,7 +10,7 @@ namespace quarv {
 
 ToolpathContours buildOffsetCleanupContour(const std::vector<QPointF>& polygon, bool inside,
                                            double clearance, double signedOffset) {
-    const std::vector<QPointF> offset = offsetPolygon(polygon, signedOffset);
+    const std::vector<QPointF> offset = offsetPolygonMitred(polygon, signedOffset);
     if (offset.size() < 3) {
         return {};
     }
@@ -85,7 +85,7 @@ ToolpathContours buildPocketBoundaryCleanupContours(
         hostContours = buildDirectRoundedRectBoundaryCleanupContour(*hostShape, offset);
     }
     if (!hostContours) {
-        hostContours = buildOffsetCleanupContour(host, true, offset, offset);
+        hostContours = buildOffsetCleanupContour(host, true, offset, -offset);
     }
     if (!holes.empty()) {
         hostContours = clipContoursAgainstForbiddenAreas(*hostContours, holes);
@@ -97,7 +97,7 @@ ToolpathContours buildPocketBoundaryCleanupContours(
 
     for (std::size_t k = 0; k < holes.size(); ++k) {
         ToolpathContours around =
-            buildOffsetCleanupContour(holes[k].polygon, false, offset, -offset);
+            buildOffsetCleanupContour(holes[k].polygon, false, offset, offset);
         around = clipContoursToInsideClearance(around, host, offset);
         if (holes.size() >= 2) {
             around = clipContoursAgainstForbiddenAreas(around, allBut(holes, k));
@@ -107,7 +107,7 @@ ToolpathContours buildPocketBoundaryCleanupContours(
     for (std::size_t k = 0; k < inner.size(); ++k) {
         const double clearance = inner[k].clearanceMm;
         ToolpathContours around =
-            buildOffsetCleanupContour(inner[k].polygon, false, clearance, -clearance);
+            buildOffsetCleanupContour(inner[k].polygon, false, clearance, clearance);
         around = clipContoursToInsideClearance(around, host, offset);
         if (!holes.empty()) {
             around = clipContoursAgainstForbiddenAreas(around, holes);

@@ -21,7 +21,8 @@ ToolpathContours buildPocketBoundaryCleanupContours(
     const std::vector<std::vector<QPointF>>& polygons, double offset,
     const ShapeItem* hostShape = nullptr);
 
-// One polygon offset by `signedOffset` (positive inwards), cleaned of
+// One polygon offset by `signedOffset` (positive grows the area, negative
+// shrinks it, as offsetPolygonMitred), cleaned of
 // self-intersections and clipped to keep `clearance` inside (or outside) it.
 ToolpathContours buildOffsetCleanupContour(const std::vector<QPointF>& polygon, bool inside,
                                            double clearance, double signedOffset);

@@ -5,6 +5,7 @@
 #include "utils/enum_names.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 
@@ -18,15 +19,10 @@ constexpr EnumNameTable<FoamStockShape, 3> kShapeNames{{
 
 constexpr int kRoundOutlinePoints = 128;
 
-double cross(QPointF origin, QPointF a, QPointF b) {
-    return (a.x() - origin.x()) * (b.y() - origin.y()) -
-           (a.y() - origin.y()) * (b.x() - origin.x());
-}
-
 // Whether `p` lies on segment a-b, with the tolerances of the outline check.
 bool pointOnSegment(QPointF p, QPointF a, QPointF b) {
     constexpr double eps = 1e-10;
-    if (std::abs(cross(a, b, p)) >= eps) {
+    if (std::abs(cross(b - a, p - a)) >= eps) {
         return false;
     }
     return p.x() >= std::min(a.x(), b.x()) - eps && p.x() <= std::max(a.x(), b.x()) + eps &&
@@ -34,10 +30,10 @@ bool pointOnSegment(QPointF p, QPointF a, QPointF b) {
 }
 
 bool segmentsCross(QPointF a, QPointF b, QPointF c, QPointF d) {
-    const double d1 = cross(c, d, a);
-    const double d2 = cross(c, d, b);
-    const double d3 = cross(a, b, c);
-    const double d4 = cross(a, b, d);
+    const double d1 = cross(d - c, a - c);
+    const double d2 = cross(d - c, b - c);
+    const double d3 = cross(b - a, c - a);
+    const double d4 = cross(b - a, d - a);
     if (d1 * d2 < 0 && d3 * d4 < 0) {
         return true;
     }

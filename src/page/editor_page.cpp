@@ -17,6 +17,7 @@
 #include "ui/material_icon.h"
 #include "ui/side_panel/side_panel.h"
 #include "ui/snack_bar.h"
+#include "utils/theme.h"
 
 namespace quarv {
 namespace {
@@ -29,7 +30,7 @@ QFrame* verticalDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::VLine);
     line->setFixedSize(16, 28);
-    line->setStyleSheet(QStringLiteral("color: #D1D5DB;"));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::kDivider)));
     return line;
 }
 
@@ -38,7 +39,7 @@ QFrame* toolColumnDivider(QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(12);
     line->setContentsMargins(8, 0, 8, 0);
-    line->setStyleSheet(QStringLiteral("color: #E1E5EA;"));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::kHairline)));
     return line;
 }
 
@@ -82,17 +83,24 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                             this, [this](const QString& french,
                                          const QString& english) { return tr(french, english); })),
       flowDialogs_(flowDialogs ? *flowDialogs : *ownFlowDialogs_),
+      context_{
+          controller_,
+          history_,
+          fileDialogs_,
+          flowDialogs_,
+          [this](const QString& french, const QString& english) { return tr(french, english); },
+          [this](const QString& text) { showSnack(text); },
+          [this] { rebuild(); }},
+      tools_(context_, {[this] { rebuildToolpathsPreview(); },
+                        [this](const PlateauPtr& plateau) { activatePlateau(plateau); }}),
       projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
       gcodeExport_(
           controller_, exporter_, fileDialogs_, flowDialogs_,
-          [this] { return orderedShapesForExecution(); },
-          [this](const QString& text) { showSnack(text); }) {
-    projectFlows_.tr = [this](const QString& french, const QString& english) {
-        return tr(french, english);
-    };
-    projectFlows_.showSnack = [this](const QString& text) { showSnack(text); };
+          [this] { return orderedShapesForExecution(); }, context_.showSnack) {
+    projectFlows_.tr = context_.tr;
+    projectFlows_.showSnack = context_.showSnack;
     projectFlows_.resetTransientUiState = [this] { resetTransientUiState(); };
-    projectFlows_.rebuildPage = [this] { rebuild(); };
+    projectFlows_.rebuildPage = context_.rebuild;
     projectFlows_.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
         attachWatermarkImage(controller_, w);
     };
@@ -146,19 +154,20 @@ void EditorPage::onControllerChanged() {
     const ShapeList& selection = controller_.selection;
     const auto path =
         selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front()) : nullptr;
-    if (canvas_.editPathPointsMode && path) {
+    PointEditingState& points = tools_.pointEditing();
+    if (points.editPathPointsMode && path) {
         auto keep = [&](std::optional<int>& index) {
             if (index && (*index < 0 || *index >= path->pointCount())) {
                 index.reset();
             }
         };
-        keep(canvas_.segmentLinkFirstIndex);
-        keep(canvas_.pointMergeFirstIndex);
+        keep(points.segmentLinkFirstIndex);
+        keep(points.pointMergeFirstIndex);
     } else {
-        canvas_.segmentLinkMode = false;
-        canvas_.pointMergeMode = false;
-        canvas_.segmentLinkFirstIndex.reset();
-        canvas_.pointMergeFirstIndex.reset();
+        points.segmentLinkMode = false;
+        points.pointMergeMode = false;
+        points.segmentLinkFirstIndex.reset();
+        points.pointMergeFirstIndex.reset();
     }
     rebuild();
 }
@@ -181,28 +190,7 @@ void EditorPage::resetTransientUiState() {
     showAllToolpaths_ = false;
     toolpathPreview_.clear();
     toolpathZLiftMarkers_.clear();
-    CanvasInteractionState& c = canvas_;
-    c.annotationShapeCenterMm.reset();
-    c.annotationLabelCenterMm.reset();
-    c.editPathPointsMode = false;
-    c.segmentLinkMode = false;
-    c.pointMergeMode = false;
-    c.contourTabEditMode = false;
-    c.draggedPointIndex.reset();
-    c.selectedPointIndex.reset();
-    c.segmentLinkFirstIndex.reset();
-    c.pointMergeFirstIndex.reset();
-    c.hoverPointIndex.reset();
-    c.hoverSegmentIndex.reset();
-    c.pointSnapTargetMm.reset();
-    c.hoverContourTabMm.reset();
-    c.hoverContourTabIndex.reset();
-    c.measureStartMm.reset();
-    c.measureEndMm.reset();
-    c.selectionBoxStartMm.reset();
-    c.selectionBoxStartPx.reset();
-    c.selectionBoxMm.reset();
-    c.selectionBoxAdditive = false;
+    tools_.resetTransientState();
     rebuild();
 }
 
@@ -223,16 +211,70 @@ std::vector<QToolButton*> EditorPage::commandButtons() const {
     return buttons;
 }
 
-QToolButton* EditorPage::addCommand(QWidget* parent, const QString& icon, const QString& french,
-                                    const QString& english) {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIconSize(QSize(22, 22));
-    button->setIcon(icon.isEmpty() ? drillBitIcon() : materialIcon(icon));
-    // Each command is enabled when its operation is part of the program.
-    button->setEnabled(false);
-    commands_.push_back(Command{button, french, english});
-    return button;
+std::vector<QToolButton*> EditorPage::addShapeButtons() const {
+    std::vector<QToolButton*> buttons;
+    for (const Command& c : commands_) {
+        if (c.spec->bar == CommandBar::addShape) {
+            buttons.push_back(c.button);
+        }
+    }
+    return buttons;
+}
+
+QToolButton* EditorPage::commandButton(std::string_view id) const {
+    for (const Command& c : commands_) {
+        if (c.spec->id == id) {
+            return c.button;
+        }
+    }
+    return nullptr;
+}
+
+bool EditorPage::canAddShapes() const {
+    return !controller_.plateausEnabled || controller_.activePlateau() != nullptr;
+}
+
+void EditorPage::addCommands(CommandBar bar, QWidget* parent, QBoxLayout* layout) {
+    for (const PageCommand& spec : pageCommands()) {
+        if (spec.bar != bar) {
+            continue;
+        }
+        if (spec.dividerBefore) {
+            layout->addWidget(bar == CommandBar::toolColumn ? toolColumnDivider(parent)
+                                                            : verticalDivider(parent));
+        }
+        auto* button = new QToolButton(parent);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(22, 22));
+        button->setIcon(spec.icon.empty()
+                            ? drillBitIcon()
+                            : materialIcon(QString::fromUtf8(
+                                  spec.icon.data(), static_cast<qsizetype>(spec.icon.size()))));
+        if (spec.accent) {
+            button->setIconSize(QSize(20, 20));
+            button->setObjectName(QStringLiteral("accentCommand"));
+            button->setStyleSheet(
+                QStringLiteral("#accentCommand { background: %1; color: white; border-radius: 6px;"
+                               " padding: 4px 10px; }"
+                               "#accentCommand:disabled { background: %2; }")
+                    .arg(theme::css(theme::kAccent), theme::css(theme::kAccentDisabled)));
+        }
+        button->setEnabled(false);
+        const PageCommand* command = &spec;
+        connect(button, &QToolButton::clicked, this, [this, command] {
+            if (command->run) {
+                command->run(*this);
+            }
+        });
+        commands_.push_back(Command{command, button});
+        layout->addWidget(button);
+    }
+}
+
+void EditorPage::updateCommandStates() {
+    for (const Command& c : commands_) {
+        c.button->setEnabled(c.spec->run && (!c.spec->enabled || c.spec->enabled(*this)));
+    }
 }
 
 void EditorPage::buildLayout() {
@@ -252,44 +294,10 @@ void EditorPage::buildLayout() {
     auto* files = new QHBoxLayout(fileGroup_);
     files->setContentsMargins(0, 0, 0, 0);
     files->setSpacing(4);
-    newButton_ = addCommand(fileGroup_, QStringLiteral("note_add"),
-                            QStringLiteral("Nouveau projet"), QStringLiteral("New project"));
-    openButton_ = addCommand(fileGroup_, QStringLiteral("folder_open"),
-                             QStringLiteral("Ouvrir projet (.quarv / .qrv)"),
-                             QStringLiteral("Open project (.quarv / .qrv)"));
-    saveButton_ = addCommand(fileGroup_, QStringLiteral("save"),
-                             QStringLiteral("Enregistrer projet (.quarv)"),
-                             QStringLiteral("Save project (.quarv)"));
-    for (QToolButton* button : {newButton_, openButton_, saveButton_}) {
-        button->setEnabled(true);
-        files->addWidget(button);
-    }
-    connect(newButton_, &QToolButton::clicked, this, [this] { projectFlows_.newProject(); });
-    connect(openButton_, &QToolButton::clicked, this,
-            [this] { projectFlows_.openProjectFromFile(); });
-    connect(saveButton_, &QToolButton::clicked, this,
-            [this] { projectFlows_.saveProjectToFile(); });
-    files->addWidget(addCommand(fileGroup_, QStringLiteral("file_open"),
-                                QStringLiteral("Importer DXF/SVG"),
-                                QStringLiteral("Import DXF/SVG")));
-    files->addWidget(verticalDivider(fileGroup_));
-    files->addWidget(addCommand(fileGroup_, QStringLiteral("save_alt"),
-                                QStringLiteral("Exporter DXF"), QStringLiteral("Export DXF")));
-    files->addWidget(addCommand(fileGroup_, QStringLiteral("picture_as_pdf"),
-                                QStringLiteral("Exporter PDF Workspace"),
-                                QStringLiteral("Export Workspace PDF")));
-    gcodeButton_ = addCommand(fileGroup_, QStringLiteral("download"),
-                              QStringLiteral("Exporter G-code"), QStringLiteral("Export G-code"));
-    gcodeButton_->setIconSize(QSize(20, 20));
-    gcodeButton_->setObjectName(QStringLiteral("gcodeButton"));
-    gcodeButton_->setStyleSheet(QStringLiteral(
-        "#gcodeButton { background: #20917F; color: white; border-radius: 6px; padding: 4px 10px; }"
-        "#gcodeButton:disabled { background: #A7D3CC; }"));
-    gcodeButton_->setEnabled(true);
-    connect(gcodeButton_, &QToolButton::clicked, this, [this] { gcodeExport_.exportGcodeAll(); });
-    files->addWidget(gcodeButton_);
+    addCommands(CommandBar::files, fileGroup_, files);
     files->addStretch(1);
     top->addWidget(fileGroup_);
+    gcodeButton_ = commandButton("export.gcode");
 
     auto* centre = new QWidget(topBar);
     centre->setMaximumWidth(420);
@@ -297,7 +305,7 @@ void EditorPage::buildLayout() {
     centreLayout->setContentsMargins(0, 0, 0, 0);
     centreLayout->setSpacing(10);
     logo_ = new QLabel(centre);
-    logo_->setPixmap(drillBitIcon(QColor::fromRgba(0xFF20917F)).pixmap(28, 28));
+    logo_->setPixmap(drillBitIcon(QColor::fromRgba(theme::kAccent)).pixmap(28, 28));
     centreLayout->addWidget(logo_);
     title_ = new QLabel(QStringLiteral("Quarv"), centre);
     title_->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
@@ -305,15 +313,7 @@ void EditorPage::buildLayout() {
     top->addStretch(1);
     top->addWidget(centre, 0, Qt::AlignCenter);
     top->addStretch(1);
-
-    top->addWidget(addCommand(topBar, QStringLiteral("square_foot"),
-                              QStringLiteral("Calibration orthogonalite XY"),
-                              QStringLiteral("XY orthogonality calibration")));
-    top->addWidget(addCommand(topBar, QStringLiteral("school"), QStringLiteral("Didacticiels"),
-                              QStringLiteral("Tutorials")));
-    top->addWidget(addCommand(topBar, QStringLiteral("settings"),
-                              QStringLiteral("Configuration generale"),
-                              QStringLiteral("General settings")));
+    addCommands(CommandBar::settings, topBar, top);
     root->addWidget(topBar);
 
     // Body: tool column, canvas area.
@@ -325,28 +325,12 @@ void EditorPage::buildLayout() {
     column->setObjectName(QStringLiteral("toolColumn"));
     column->setFixedWidth(kToolColumnWidth);
     column->setStyleSheet(
-        QStringLiteral("#toolColumn { background: white; border-right: 1px solid #E1E5EA; }"));
+        QStringLiteral("#toolColumn { background: white; border-right: 1px solid %1; }")
+            .arg(theme::css(theme::kHairline)));
     auto* tools = new QVBoxLayout(column);
     tools->setContentsMargins(4, 8, 4, 8);
     tools->setSpacing(4);
-    tools->addWidget(addCommand(column, QStringLiteral("center_focus_strong"),
-                                QStringLiteral("Detection de contour camera"),
-                                QStringLiteral("Camera contour detection")));
-    tools->addWidget(addCommand(column, QStringLiteral("grid_on"),
-                                QStringLiteral("Assistant calibration camera"),
-                                QStringLiteral("Camera calibration assistant")));
-    tools->addWidget(toolColumnDivider(column));
-    tools->addWidget(addCommand(column, QStringLiteral("library_books"),
-                                QStringLiteral("Ouvrir la banque de contours"),
-                                QStringLiteral("Open contour bank")));
-    tools->addWidget(toolColumnDivider(column));
-    tools->addWidget(addCommand(column, QStringLiteral("view_in_ar"),
-                                QStringLiteral("Rendu mousse 3D"), QStringLiteral("3D foam view")));
-    tools->addWidget(addCommand(column, QStringLiteral("3d_rotation"),
-                                QStringLiteral("Visualisation 3D"), QStringLiteral("3D preview")));
-    tools->addWidget(toolColumnDivider(column));
-    tools->addWidget(addCommand(column, QString(), QStringLiteral("Tableau d'outils"),
-                                QStringLiteral("Tool library")));
+    addCommands(CommandBar::toolColumn, column, tools);
     tools->addStretch(1);
     body->addWidget(column);
     body->addWidget(buildCanvasArea(), 1);
@@ -362,47 +346,28 @@ QWidget* EditorPage::buildCanvasArea() {
     canvasWidget_->setHandler(this);
 
     camOverlay_ = new CamOverlay(canvasWidget_);
-    camOverlay_->setOnResetView([this] { controller_.resetCamera(canvas_.canvasSizePx); });
+    camOverlay_->setOnResetView([this] { controller_.resetCamera(tools_.canvasSizePx); });
 
     addShapeBar_ = new QWidget(canvasWidget_);
     addShapeBar_->setObjectName(QStringLiteral("addShapeBar"));
     addShapeBar_->setAttribute(Qt::WA_StyledBackground, true);
     addShapeBar_->setStyleSheet(
         QStringLiteral("#addShapeBar { background: rgba(255, 255, 255, 230); border-radius: 8px;"
-                       " border: 1px solid rgba(32, 145, 127, 102); }"));
+                       " border: 1px solid %1; }")
+            .arg(theme::cssRgba(theme::kAccent, 102)));
     auto* bar = new QHBoxLayout(addShapeBar_);
     bar->setContentsMargins(10, 6, 10, 6);
     bar->setSpacing(6);
-    const struct {
-        const char* icon;
-        const char* french;
-        const char* english;
-    } adds[] = {
-        {"crop_square", "Ajouter rectangle", "Add rectangle"},
-        {"radio_button_unchecked", "Ajouter cercle", "Add circle"},
-        {"horizontal_rule", "Ajouter trait", "Add line"},
-        {"show_chart", "Ajouter path", "Add path"},
-        {"text_fields", "Ajouter texte", "Add text"},
-    };
-    const std::function<void()> actions[] = {
-        [this] { addRect(); }, [this] { addCircle(); }, [this] { addLine(); },
-        [this] { addPath(); }, [this] { addText(); },
-    };
-    int index = 0;
-    for (const auto& add : adds) {
-        QToolButton* button =
-            addCommand(addShapeBar_, QString::fromLatin1(add.icon), QString::fromUtf8(add.french),
-                       QString::fromUtf8(add.english));
-        connect(button, &QToolButton::clicked, this, actions[index++]);
-        addShapeButtons_.push_back(button);
-        bar->addWidget(button);
-    }
+    addCommands(CommandBar::addShape, addShapeBar_, bar);
     return canvasWidget_;
 }
 
 void EditorPage::updateTexts() {
+    auto text = [](std::string_view s) {
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    };
     for (const Command& c : commands_) {
-        c.button->setToolTip(tr(c.french, c.english));
+        c.button->setToolTip(tr(text(c.spec->french), text(c.spec->english)));
     }
 }
 
@@ -434,12 +399,6 @@ void EditorPage::resizeEvent(QResizeEvent* event) {
     placeOverlays();
 }
 
-void EditorPage::onCanvasResized(QSizeF sizePx) {
-    canvas_.canvasSizePx = sizePx;
-    controller_.ensureInitialCamera(sizePx, false);
-    rebuild();
-}
-
 void EditorPage::rebuild() {
     if (rebuilding_) {
         return;
@@ -448,12 +407,9 @@ void EditorPage::rebuild() {
     // A new document asks for a fitted view; the canvas keeps its size, so
     // no resize would come to fit it.
     if (!controller_.cameraInitialized) {
-        controller_.ensureInitialCamera(canvas_.canvasSizePx, false);
+        controller_.ensureInitialCamera(tools_.canvasSizePx, false);
     }
-    const bool canDraw = !controller_.plateausEnabled || controller_.activePlateau() != nullptr;
-    for (QToolButton* button : addShapeButtons_) {
-        button->setEnabled(canDraw);
-    }
+    updateCommandStates();
     inspector_->setInputs(inspectorInputs());
     title_->setText(projectFlows_.projectTitle());
     camOverlay_->setView(controller_.ppm, controller_.pan);
@@ -463,7 +419,8 @@ void EditorPage::rebuild() {
         handles.emplace(selection.front().get(), std::nullopt, controller_.ppm, controller_.pan,
                         true);
     } else if (selection.size() > 1) {
-        handles.emplace(nullptr, selectionBounds(), controller_.ppm, controller_.pan, false);
+        handles.emplace(nullptr, tools_.selection().selectionBounds(), controller_.ppm,
+                        controller_.pan, false);
     }
     canvasWidget_->setFrame(boardInput(), std::move(handles));
     placeOverlays();
@@ -551,25 +508,10 @@ BoardPaintInput EditorPage::boardInput() const {
     in.showShapeDepths = controller_.showShapeDepths;
     in.gcodeOriginMm = controller_.gcodeOriginMm();
     in.settingGcodeOrigin = controller_.settingGcodeOrigin;
-    in.measureStartMm = canvas_.measureStartMm;
-    in.measureEndMm = canvas_.measureEndMm;
-    in.selectionBoxMm = canvas_.selectionBoxMm;
-    in.editPathPointsMode = canvas_.editPathPointsMode;
-    in.hoverPointIndex = canvas_.hoverPointIndex;
-    in.hoverSegmentIndex = canvas_.hoverSegmentIndex;
-    in.selectedPointIndex = canvas_.selectedPointIndex;
-    in.segmentLinkMode = canvas_.segmentLinkMode;
-    in.segmentLinkFirstIndex = canvas_.segmentLinkFirstIndex;
-    in.pointMergeMode = canvas_.pointMergeMode;
-    in.pointMergeFirstIndex = canvas_.pointMergeFirstIndex;
-    in.pointSnapTargetMm = canvas_.pointSnapTargetMm;
-    in.annotationShapeCenterMm = canvas_.annotationShapeCenterMm;
-    in.annotationLabelCenterMm = canvas_.annotationLabelCenterMm;
-    in.contourTabEditMode = canvas_.contourTabEditMode;
-    in.hoverContourTabMm = canvas_.hoverContourTabMm;
+    in.overlay = tools_.overlay();
     in.toolpaths = effectiveToolpaths();
     in.showToolpaths = !in.toolpaths.empty();
-    if (!canvas_.isShapeGesture()) {
+    if (!tools_.isShapeGesture()) {
         in.zLiftMarkers = toolpathZLiftMarkers_;
     }
     return in;

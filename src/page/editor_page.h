@@ -15,14 +15,18 @@
 #include "document/project_writer.h"
 #include "document/tool_library.h"
 #include "document/undo_history.h"
-#include "page/canvas_interaction_state.h"
+#include "page/canvas_tools.h"
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
 #include "page/gcode_export_flow.h"
+#include "page/page_commands.h"
+#include "page/page_context.h"
 #include "page/project_file_flows.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
 #include "ui/side_panel/panel_inputs.h"
+
+class QBoxLayout;
 
 namespace quarv {
 
@@ -30,13 +34,16 @@ class CamOverlay;
 class InspectorPanel;
 class SnackBar;
 
-// The one page of the window. It owns everything that is not a shape: the
-// document controller and its undo history, the tool library, the G-code
-// exporter, the canvas interaction state and the interface settings. Its
-// operations are grouped by concern in several source files:
-// editor_page.cpp (life cycle, layout), editor_page_canvas.cpp (pointer
-// dispatch), editor_page_selection.cpp (hit tests and selection),
-// editor_page_gestures.cpp (move, resize, rotate, pan, zoom).
+// The one page of the window, a coordinator. It owns the document controller
+// and its undo history, the tool library and the G-code exporter, and the
+// collaborators that do the work, each with its own state and the page's
+// narrow context: the canvas tools (gestures), the project file flows and
+// the G-code export flow. The page wires them, runs the follow-up work of
+// every document change and rebuilds the widgets. Its own operations are in
+// editor_page.cpp (life cycle, layout, rebuild), editor_page_canvas.cpp
+// (canvas input and keyboard shortcuts), editor_page_editing.cpp (editing
+// commands) and editor_page_preview.cpp (execution order, toolpath preview);
+// the commands of its bars are the table of editor_page_commands.cpp.
 class EditorPage : public QWidget, private CanvasHandler {
     Q_OBJECT
 
@@ -61,7 +68,9 @@ class EditorPage : public QWidget, private CanvasHandler {
 
     EditorController& controller() { return controller_; }
     UndoHistory& history() { return history_; }
-    const CanvasInteractionState& canvasState() const { return canvas_; }
+    CanvasTools& canvasTools() { return tools_; }
+    const CanvasTools& canvasTools() const { return tools_; }
+    const PageContext& context() const { return context_; }
     BoardCanvas* canvas() const { return canvasWidget_; }
 
     // Ends every transient canvas state (plateau change, new or loaded
@@ -77,7 +86,11 @@ class EditorPage : public QWidget, private CanvasHandler {
     SnackBar* snackBar() const { return snackBar_; }
     CamOverlay* camOverlay() const { return camOverlay_; }
     std::vector<QToolButton*> commandButtons() const;
-    std::vector<QToolButton*> addShapeButtons() const { return addShapeButtons_; }
+    std::vector<QToolButton*> addShapeButtons() const;
+    // The button of a command of the table, by its id.
+    QToolButton* commandButton(std::string_view id) const;
+    // Shapes may be added: there is a plateau to add them to.
+    bool canAddShapes() const;
 
     // Pointer input, as the canvas delivers it (also driven by tests).
     void onPointerDown(const CanvasPointerEvent& event) override;
@@ -100,19 +113,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow& gcodeExport() { return gcodeExport_; }
 
     // Whether Control (or Meta) is held; tests may force it.
-    bool isPrimaryShortcutPressed() const;
-    void setPrimaryShortcutOverride(std::optional<bool> pressed) { shortcutOverride_ = pressed; }
-
-    // Hit tests and selection on the canvas (world millimetres).
-    ShapePtr hitTestOutline(QPointF point, double tolerance) const;
-    ShapePtr hitTestShape(QPointF point, double tolerance) const;
-    ShapePtr hitTestSelectedContains(QPointF point) const;
-    ShapePtr hitTestWithinSelectedGroup(QPointF point, double tolerance) const;
-    ShapePtr pickSmallestShape(ShapeList shapes) const;
-    std::optional<QString> fullySelectedGroupId() const;
-    std::optional<QRectF> selectionBounds() const;
-    QPointF snapWorldToGrid(QPointF point) const;
-    static std::vector<QPointF> snapPointsForShape(const ShapeItem& shape);
+    void setPrimaryShortcutOverride(std::optional<bool> pressed) {
+        tools_.setPrimaryShortcutOverride(pressed);
+    }
 
     // Shape creation, clipboard and contour groups.
     QPointF viewportCenterWorld() const;
@@ -128,7 +131,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     void ungroupSelection();
     void toggleSelectedShapesGcodeInclusion();
     static void copyShapeCommonState(const ShapeItem& source, ShapeItem& target);
-    static QRectF boundsForShapes(const ShapeList& shapes);
     bool canCreateContourGroup() const;
     bool canUngroupContourGroup() const;
     std::optional<QString> selectedContourGroupId() const;
@@ -156,14 +158,13 @@ class EditorPage : public QWidget, private CanvasHandler {
 
   private:
     struct Command {
+        const PageCommand* spec;
         QToolButton* button;
-        QString french;
-        QString english;
     };
 
     // Life cycle and layout.
-    QToolButton* addCommand(QWidget* parent, const QString& icon, const QString& french,
-                            const QString& english);
+    void addCommands(CommandBar bar, QWidget* parent, QBoxLayout* layout);
+    void updateCommandStates();
     void buildLayout();
     QWidget* buildCanvasArea();
     void updateTexts();
@@ -179,32 +180,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     PreviewContourList buildCachedToolpathPreview(
         const ShapeList& shapes, const ShapeList& context, bool includeZLifts,
         const std::function<void(const ShapePtr&, const QString&)>& onError);
-
-    // Pointer dispatch.
-    void handlePointerDown(const CanvasPointerEvent& event);
-    void primaryPress(const CanvasPointerEvent& event);
-    void cancelDragForTouchTransform();
-    void resetDragState();
-    void clearHover();
-    QPointF toWorld(QPointF canvasPx) const;
-
-    // Selection.
-    void selectShapeOrGroupFromOutlineHit(const ShapePtr& shape);
-    void toggleShapeInSelection(const ShapePtr& shape);
-    void startSelectionBox(bool additive);
-    void resolveSelectionBox(QPointF releasePx);
-    void plainPressSelection(const std::optional<QString>& groupId);
-    void additivePress();
-
-    // Gestures.
-    void beginShapeMove(const ShapePtr& shape);
-    void moveStep(QPointF worldNow);
-    void finishMove(QPointF releasePx);
-    void beginResize(ResizeHandle handle);
-    void resizeStep(QPointF worldDelta);
-    void beginRotateShape(const ShapePtr& shape);
-    void beginRotateSelection(const QRectF& bounds);
-    void rotateStep(QPointF worldNow);
 
     AppLanguage language_ = AppLanguage::francais;
     bool wide_ = false;
@@ -225,10 +200,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     std::optional<QString> toolpathPreviewError_;
     std::vector<Json> copiedShapes_;
     int pasteCount_ = 0;
-    CanvasInteractionState canvas_;
     bool showPocketDepthFill_ = true;
     QColor pocketDepthFillColor_ = QColor::fromRgba(0xFFE8D7BC);
-    std::optional<bool> shortcutOverride_;
     int listenerHandle_ = 0;
     AppWindowCloseHandler closeHandler_;
     // The flows come after what they use and are destroyed first.
@@ -236,15 +209,12 @@ class EditorPage : public QWidget, private CanvasHandler {
     FileDialogs& fileDialogs_;
     std::unique_ptr<FlowDialogs> ownFlowDialogs_;
     FlowDialogs& flowDialogs_;
+    PageContext context_;
+    CanvasTools tools_;
     ProjectFileFlows projectFlows_;
     GcodeExportFlow gcodeExport_;
 
     std::vector<Command> commands_;
-    // The top-bar commands that are part of the program, by position.
-    QToolButton* newButton_ = nullptr;
-    QToolButton* openButton_ = nullptr;
-    QToolButton* saveButton_ = nullptr;
-    std::vector<QToolButton*> addShapeButtons_;
     QWidget* fileGroup_ = nullptr;
     QToolButton* gcodeButton_ = nullptr;
     QLabel* logo_ = nullptr;

@@ -20,7 +20,8 @@
 
 namespace quarv {
 QPointF EditorPage::viewportCenterWorld() const {
-    const QPointF centre(canvas_.canvasSizePx.width() / 2, canvas_.canvasSizePx.height() / 2);
+    const QSizeF size = tools_.canvasSizePx;
+    const QPointF centre(size.width() / 2, size.height() / 2);
     return screenToWorld(centre, controller_.pan, controller_.ppm);
 }
 
@@ -218,35 +219,19 @@ void EditorPage::normalizeDegeneratePathsToLines() {
             }
         }
         shape = line;
-        canvas_.segmentLinkMode = false;
-        canvas_.segmentLinkFirstIndex.reset();
+        tools_.pointEditing().segmentLinkMode = false;
+        tools_.pointEditing().segmentLinkFirstIndex.reset();
         replaced = true;
     }
     if (replaced) {
-        if (canvas_.selectedPointIndex) {
-            canvas_.selectedPointIndex = std::clamp(*canvas_.selectedPointIndex, 0, 1);
+        PointEditingState& points = tools_.pointEditing();
+        if (points.selectedPointIndex) {
+            points.selectedPointIndex = std::clamp(*points.selectedPointIndex, 0, 1);
         }
-        if (canvas_.draggedPointIndex) {
-            canvas_.draggedPointIndex = std::clamp(*canvas_.draggedPointIndex, 0, 1);
+        if (points.draggedPointIndex) {
+            points.draggedPointIndex = std::clamp(*points.draggedPointIndex, 0, 1);
         }
     }
-}
-
-QRectF EditorPage::boundsForShapes(const ShapeList& shapes) {
-    std::optional<QRectF> bounds;
-    for (const ShapePtr& shape : shapes) {
-        const QRectF b = shape->worldBounds();
-        if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right()) ||
-            !std::isfinite(b.bottom())) {
-            continue;
-        }
-        bounds = bounds ? QRectF(QPointF(std::min(bounds->left(), b.left()),
-                                         std::min(bounds->top(), b.top())),
-                                 QPointF(std::max(bounds->right(), b.right()),
-                                         std::max(bounds->bottom(), b.bottom())))
-                        : b;
-    }
-    return bounds.value_or(QRectF(0, 0, 0, 0));
 }
 
 bool EditorPage::canCreateContourGroup() const {

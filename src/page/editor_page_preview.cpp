@@ -104,7 +104,7 @@ PreviewContourList EditorPage::buildCachedToolpathPreview(
 }
 
 void EditorPage::rebuildToolpathsPreview() {
-    if (canvas_.isShapeGesture()) {
+    if (tools_.isShapeGesture()) {
         toolpathPreview_.clear();
         toolpathZLiftMarkers_.clear();
         return;
@@ -138,7 +138,7 @@ void EditorPage::rebuildToolpathsPreview() {
 }
 
 PreviewContourList EditorPage::effectiveToolpaths() const {
-    if (canvas_.isShapeGesture()) {
+    if (tools_.isShapeGesture()) {
         return {};
     }
     return toolpathPreview_;

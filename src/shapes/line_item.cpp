@@ -4,6 +4,7 @@
 
 #include "utils/geo_utils.h"
 #include "utils/math.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 namespace {
@@ -11,10 +12,6 @@ namespace {
 constexpr double kMinLength = 0.5;
 constexpr double kMaxLength = 100000;
 constexpr double kContainsDistance = 3;
-
-double norm(QPointF v) {
-    return std::hypot(v.x(), v.y());
-}
 
 }  // namespace
 

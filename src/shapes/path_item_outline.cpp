@@ -10,6 +10,7 @@
 #include "shapes/path_item.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 namespace {
@@ -23,14 +24,6 @@ constexpr double kSameDirectionDot = 0.996;
 constexpr double kCornerAngleFloor = 0.001;
 // Spline segments and handles at or below this count as zero length.
 constexpr double kHandleFloor = 1e-9;
-
-double norm(QPointF v) {
-    return std::hypot(v.x(), v.y());
-}
-
-double dot(QPointF a, QPointF b) {
-    return a.x() * b.x() + a.y() * b.y();
-}
 
 // The far end of the straight run next to a corner and the run's length; the
 // corner itself and 0 when there is no run.

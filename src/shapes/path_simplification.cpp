@@ -8,6 +8,7 @@
 
 #include "utils/geo_utils.h"
 #include "utils/math.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 namespace path_simplification {
@@ -15,16 +16,6 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kPointFloor = 1e-9;
-
-double norm(QPointF v) {
-    return std::hypot(v.x(), v.y());
-}
-double dot(QPointF a, QPointF b) {
-    return a.x() * b.x() + a.y() * b.y();
-}
-double cross(QPointF a, QPointF b) {
-    return a.x() * b.y() - a.y() * b.x();
-}
 
 // The inputs of Settings brought into their ranges.
 struct Normalized {

@@ -14,6 +14,7 @@
 #include "utils/geo_utils.h"
 #include "utils/math.h"
 #include "utils/number_format.h"
+#include "utils/theme.h"
 
 namespace quarv {
 namespace {
@@ -88,7 +89,7 @@ QRectF BoardPainter::visibleRect(const QSizeF& size) const {
 }
 
 void BoardPainter::paint(QPainter& p, const QSizeF& size) const {
-    p.fillRect(QRectF(QPointF(0, 0), size), argb(0xFFE5E7EB));
+    p.fillRect(QRectF(QPointF(0, 0), size), argb(theme::kPageBackground));
     if (!(in_.ppm > 0) || !std::isfinite(in_.ppm)) {
         return;
     }
@@ -115,24 +116,24 @@ void BoardPainter::paint(QPainter& p, const QSizeF& size) const {
     if (in_.showShapeDepths) {
         drawShapeDepths(p);
     }
-    if (in_.annotationShapeCenterMm && in_.annotationLabelCenterMm) {
+    if (in_.overlay.annotationShapeCenterMm && in_.overlay.annotationLabelCenterMm) {
         drawAnnotationDragLink(p);
     }
-    if (in_.selectionBoxMm) {
+    if (in_.overlay.selectionBoxMm) {
         drawSelectionRect(p);
     }
-    if (in_.editPathPointsMode && in_.selection.size() == 1) {
+    if (in_.overlay.editPathPointsMode && in_.selection.size() == 1) {
         drawPathPoints(p);
         drawPointSnapTarget(p);
     }
     if (in_.showToolpaths) {
         drawToolpaths(p, size);
     }
-    if (in_.contourTabEditMode) {
+    if (in_.overlay.contourTabEditMode) {
         drawContourTabsEditor(p);
     }
     drawGcodeOrigin(p);
-    if (in_.measureStartMm && in_.measureEndMm) {
+    if (in_.overlay.measureStartMm && in_.overlay.measureEndMm) {
         drawMeasurement(p);
     }
     p.restore();
@@ -147,7 +148,7 @@ void BoardPainter::drawWorkArea(QPainter& p) const {
         outline.addRect(area);
     }
     p.fillPath(outline, Qt::white);
-    p.strokePath(outline, strokePen(withOpacity(argb(0xFF20917F), 0.5), px(1.5)));
+    p.strokePath(outline, strokePen(withOpacity(argb(theme::kAccent), 0.5), px(1.5)));
 }
 
 double BoardPainter::effectiveGridStep() const {
@@ -342,13 +343,13 @@ void BoardPainter::drawShapes(QPainter& p) const {
             stroke.color = argb(selected ? 0xFFB91C1C : 0xFFDC2626);
             stroke.strokeWidth = px(selected ? 2.2 : 1.8);
         } else {
-            stroke.color = argb(selected ? 0xFF20917F : 0xFF222222);
+            stroke.color = argb(selected ? theme::kAccent : 0xFF222222);
             stroke.strokeWidth = px(selected ? 2 : 1.5);
         }
         shape->paint(p, stroke);
     }
     if (!in_.selection.empty()) {
-        p.setPen(QPen(withOpacity(argb(0xFF20917F), 0.35), px(1)));
+        p.setPen(QPen(withOpacity(argb(theme::kAccent), 0.35), px(1)));
         p.setBrush(Qt::NoBrush);
         for (const ShapePtr& shape : in_.selection) {
             p.drawRect(shape->worldBounds());
@@ -419,13 +420,13 @@ void BoardPainter::drawShapeDepths(QPainter& p) const {
 
 void BoardPainter::drawAnnotationDragLink(QPainter& p) const {
     p.setPen(strokePen(withOpacity(argb(0xFFF97316), 0.75), px(1.1)));
-    p.drawLine(*in_.annotationShapeCenterMm, *in_.annotationLabelCenterMm);
+    p.drawLine(*in_.overlay.annotationShapeCenterMm, *in_.overlay.annotationLabelCenterMm);
 }
 
 void BoardPainter::drawSelectionRect(QPainter& p) const {
     p.setPen(QPen(argb(0xFF0284C7), px(1.2)));
     p.setBrush(withOpacity(argb(0xFF38BDF8), 0.15));
-    p.drawRect(*in_.selectionBoxMm);
+    p.drawRect(*in_.overlay.selectionBoxMm);
 }
 
 void BoardPainter::drawPathPoints(QPainter& p) const {
@@ -452,9 +453,9 @@ void BoardPainter::drawPathPoints(QPainter& p) const {
         p.drawEllipse(c, px(r), px(r));
     };
     for (int i = 0; i < n; ++i) {
-        if (in_.selectedPointIndex == i) {
+        if (in_.overlay.selectedPointIndex == i) {
             disc(points[i], 7.5, argb(0xFFD1FAE5), argb(0xFF10B981), 1.8);
-        } else if (in_.hoverPointIndex == i) {
+        } else if (in_.overlay.hoverPointIndex == i) {
             disc(points[i], 6.5, argb(0xFFFFEDD5), argb(0xFFF97316), 1.6);
         } else {
             disc(points[i], 5, Qt::white, argb(0xFF0F172A), 1.2);
@@ -468,18 +469,18 @@ void BoardPainter::drawPathPoints(QPainter& p) const {
         p.setPen(QPen(color, px(2)));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(points[*first], px(9.5), px(9.5));
-        if (valid(in_.hoverPointIndex) && *in_.hoverPointIndex != *first) {
+        if (valid(in_.overlay.hoverPointIndex) && *in_.overlay.hoverPointIndex != *first) {
             p.setPen(strokePen(withOpacity(color, 0.75), px(1.2)));
-            p.drawLine(points[*first], points[*in_.hoverPointIndex]);
+            p.drawLine(points[*first], points[*in_.overlay.hoverPointIndex]);
         }
     };
-    pickIndicator(in_.segmentLinkMode, in_.segmentLinkFirstIndex, argb(0xFF7C3AED));
-    pickIndicator(in_.pointMergeMode, in_.pointMergeFirstIndex, argb(0xFFDC2626));
+    pickIndicator(in_.overlay.segmentLinkMode, in_.overlay.segmentLinkFirstIndex, argb(0xFF7C3AED));
+    pickIndicator(in_.overlay.pointMergeMode, in_.overlay.pointMergeFirstIndex, argb(0xFFDC2626));
 
     const int segments = n < 2 ? 0 : (closed ? n : n - 1);
     for (int i = 0; i < segments; ++i) {
         const QPointF mid = (points[i] + points[(i + 1) % n]) / 2;
-        const bool hovered = in_.hoverSegmentIndex == i;
+        const bool hovered = in_.overlay.hoverSegmentIndex == i;
         const double side = hovered ? 11 : 8;
         p.setPen(QPen(argb(0xFFF97316), px(hovered ? 1.6 : 1.2)));
         p.setBrush(hovered ? argb(0xFFFFEDD5) : QColor(Qt::white));
@@ -488,10 +489,10 @@ void BoardPainter::drawPathPoints(QPainter& p) const {
 }
 
 void BoardPainter::drawPointSnapTarget(QPainter& p) const {
-    if (!in_.pointSnapTargetMm) {
+    if (!in_.overlay.pointSnapTargetMm) {
         return;
     }
-    const QPointF c = *in_.pointSnapTargetMm;
+    const QPointF c = *in_.overlay.pointSnapTargetMm;
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(argb(0xFF22C55E), 0.16));
     p.drawEllipse(c, px(10), px(10));
@@ -530,7 +531,7 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
             drawDirectionArrow(p, *geometry->arrowStart, *geometry->arrowEnd);
         }
     }
-    if (!in_.contourTabEditMode) {
+    if (!in_.overlay.contourTabEditMode) {
         drawToolpathTabs(p, previewed);
     }
     drawZLiftMarkers(p, size);
@@ -595,16 +596,16 @@ void BoardPainter::drawZLiftMarkers(QPainter& p, const QSizeF& size) const {
 }
 
 void BoardPainter::drawContourTabsEditor(QPainter& p) const {
-    for (const QPointF& tab : in_.contourTabPointsMm) {
+    for (const QPointF& tab : in_.overlay.contourTabPointsMm) {
         p.setPen(QPen(Qt::white, px(1)));
         p.setBrush(withOpacity(argb(0xFF7C3AED), 0.9));
         p.drawEllipse(tab, px(3.8), px(3.8));
     }
-    if (in_.hoverContourTabMm) {
-        const QColor fill = in_.hoverOnContourTab ? argb(0xFFEF4444) : argb(0xFFF59E0B);
+    if (in_.overlay.hoverContourTabMm) {
+        const QColor fill = in_.overlay.hoverOnContourTab ? argb(0xFFEF4444) : argb(0xFFF59E0B);
         p.setPen(QPen(Qt::white, px(1.2)));
         p.setBrush(withOpacity(fill, 0.95));
-        p.drawEllipse(*in_.hoverContourTabMm, px(4.8), px(4.8));
+        p.drawEllipse(*in_.overlay.hoverContourTabMm, px(4.8), px(4.8));
     }
 }
 
@@ -630,8 +631,8 @@ void BoardPainter::drawGcodeOrigin(QPainter& p) const {
 }
 
 void BoardPainter::drawMeasurement(QPainter& p) const {
-    const QPointF a = *in_.measureStartMm;
-    const QPointF b = *in_.measureEndMm;
+    const QPointF a = *in_.overlay.measureStartMm;
+    const QPointF b = *in_.overlay.measureEndMm;
     p.setPen(QPen(argb(0xFFF97316), px(1.2)));
     p.drawLine(a, b);
     const QString text =

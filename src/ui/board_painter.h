@@ -20,6 +20,34 @@ namespace quarv {
 
 using PreviewContourList = std::vector<std::shared_ptr<const ToolpathPreviewContour>>;
 
+// What the canvas tools draw over the board: each gesture or mode fills its
+// own part from its own state, in one pass over the tools.
+struct CanvasOverlay {
+    // The measuring tape.
+    std::optional<QPointF> measureStartMm;
+    std::optional<QPointF> measureEndMm;
+    // The box selection.
+    std::optional<QRectF> selectionBoxMm;
+    // Point editing.
+    bool editPathPointsMode = false;
+    std::optional<int> hoverPointIndex;
+    std::optional<int> hoverSegmentIndex;
+    std::optional<int> selectedPointIndex;
+    bool segmentLinkMode = false;
+    std::optional<int> segmentLinkFirstIndex;
+    bool pointMergeMode = false;
+    std::optional<int> pointMergeFirstIndex;
+    std::optional<QPointF> pointSnapTargetMm;
+    // Label drag.
+    std::optional<QPointF> annotationShapeCenterMm;
+    std::optional<QPointF> annotationLabelCenterMm;
+    // Tab editing.
+    bool contourTabEditMode = false;
+    std::vector<QPointF> contourTabPointsMm;
+    std::optional<QPointF> hoverContourTabMm;
+    bool hoverOnContourTab = false;
+};
+
 // Everything one frame of the board is drawn from; the canvas fills it from
 // the document, the page's settings and its interaction state.
 struct BoardPaintInput {
@@ -44,27 +72,11 @@ struct BoardPaintInput {
     bool showShapeDepths = false;
     QPointF gcodeOriginMm;
     bool settingGcodeOrigin = false;
-    std::optional<QPointF> measureStartMm;
-    std::optional<QPointF> measureEndMm;
-    std::optional<QRectF> selectionBoxMm;
     PreviewContourList toolpaths;
     bool showToolpaths = false;
     std::vector<ToolpathZLiftMarker> zLiftMarkers;
-    bool editPathPointsMode = false;
-    std::optional<int> hoverPointIndex;
-    std::optional<int> hoverSegmentIndex;
-    std::optional<int> selectedPointIndex;
-    bool segmentLinkMode = false;
-    std::optional<int> segmentLinkFirstIndex;
-    bool pointMergeMode = false;
-    std::optional<int> pointMergeFirstIndex;
-    std::optional<QPointF> pointSnapTargetMm;
-    std::optional<QPointF> annotationShapeCenterMm;
-    std::optional<QPointF> annotationLabelCenterMm;
-    bool contourTabEditMode = false;
-    std::vector<QPointF> contourTabPointsMm;
-    std::optional<QPointF> hoverContourTabMm;
-    bool hoverOnContourTab = false;
+    // What the canvas tools draw over the board.
+    CanvasOverlay overlay;
 };
 
 // Draws the 2D workspace: background, work area, grid, the other plateaus,

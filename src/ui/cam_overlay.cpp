@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 
 #include "utils/number_format.h"
+#include "utils/theme.h"
 
 namespace quarv {
 
@@ -10,10 +11,11 @@ CamOverlay::CamOverlay(QWidget* parent)
     : QWidget(parent), status_(new QLabel(this)), reset_(new QPushButton(this)) {
     setObjectName(QStringLiteral("camOverlay"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral(
-        "#camOverlay { background: rgba(255, 255, 255, 217); border-radius: 6px; }"
-        "#camOverlay QLabel, #camOverlay QPushButton { font-size: 11px; }"
-        "#camOverlay QPushButton { border: none; color: #20917F; padding: 2px 6px; }"));
+    setStyleSheet(
+        QStringLiteral("#camOverlay { background: rgba(255, 255, 255, 217); border-radius: 6px; }"
+                       "#camOverlay QLabel, #camOverlay QPushButton { font-size: 11px; }"
+                       "#camOverlay QPushButton { border: none; color: %1; padding: 2px 6px; }")
+            .arg(theme::css(theme::kAccent)));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 4, 4);
     layout->setSpacing(8);

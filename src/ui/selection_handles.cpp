@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "utils/math.h"
+#include "utils/theme.h"
 
 namespace quarv {
 namespace {
@@ -13,7 +14,7 @@ constexpr double kRotateHitRadiusPx = 12;
 constexpr double kResizeHitHalfPx = 6;
 constexpr double kResizeDrawHalfPx = 4;
 constexpr double kRotateDrawRadiusPx = 6;
-const QColor kAccent = QColor::fromRgba(0xFF20917F);
+const QColor kAccent = QColor::fromRgba(theme::kAccent);
 
 }  // namespace
 

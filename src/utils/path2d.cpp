@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "utils/math.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 namespace {
@@ -14,10 +15,6 @@ constexpr double kJoinTolerance = 1e-9;
 
 double distance(QPointF a, QPointF b) {
     return std::hypot(b.x() - a.x(), b.y() - a.y());
-}
-
-QPointF lerp(QPointF a, QPointF b, double t) {
-    return a + (b - a) * t;
 }
 
 QPointF arcPoint(QPointF center, double radius, double angle) {

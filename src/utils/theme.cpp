@@ -2,11 +2,23 @@
 
 namespace quarv {
 
+QString theme::css(QRgb color) {
+    return QColor::fromRgb(color).name(QColor::HexRgb).toUpper();
+}
+
+QString theme::cssRgba(QRgb color, int alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(qRed(color))
+        .arg(qGreen(color))
+        .arg(qBlue(color))
+        .arg(alpha);
+}
+
 AppTheme buildAppTheme() {
     AppTheme theme;
-    theme.primary = QColor::fromRgba(0xFF20917F);
+    theme.primary = QColor::fromRgba(theme::kAccent);
     theme.surface = QColor(Qt::white);
-    theme.background = QColor::fromRgba(0xFFE5E7EB);
+    theme.background = QColor::fromRgba(theme::kPageBackground);
 
     QPalette& p = theme.palette;
     const QColor text = QColor::fromRgbF(0, 0, 0, 0.87f);
@@ -24,7 +36,7 @@ AppTheme buildAppTheme() {
     p.setColor(QPalette::ToolTipText, Qt::white);
 
     const QString primary = theme.primary.name(QColor::HexRgb);
-    const QString inactive = QStringLiteral("rgba(32, 145, 127, 77)");
+    const QString inactive = theme::cssRgba(theme::kAccent, 77);
     theme.styleSheet = QStringLiteral(
                            "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
                            " border: 1px solid black; border-radius: 4px; padding: 2px 4px;"

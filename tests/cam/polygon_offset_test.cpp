@@ -21,20 +21,20 @@ void expectPointsNear(const Points& actual, const Points& expected) {
 
 const Points kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 
-TEST(PolygonOffset, PositiveDistanceShrinksNegativeGrowsWhateverTheOrientation) {
-    expectPointsNear(offsetPolygon(kSquare, 1), {{1, 1}, {9, 1}, {9, 9}, {1, 9}});
-    expectPointsNear(offsetPolygon(kSquare, -1), {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}});
+TEST(PolygonOffset, PositiveDistanceGrowsNegativeShrinksWhateverTheOrientation) {
+    expectPointsNear(offsetPolygonMitred(kSquare, -1), {{1, 1}, {9, 1}, {9, 9}, {1, 9}});
+    expectPointsNear(offsetPolygonMitred(kSquare, 1), {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}});
     const Points reversed{{0, 10}, {10, 10}, {10, 0}, {0, 0}};
-    const Points inset = offsetPolygon(reversed, 1);
+    const Points inset = offsetPolygonMitred(reversed, -1);
     expectPointsNear(inset, {{1, 9}, {9, 9}, {9, 1}, {1, 1}});
     EXPECT_EQ(signedArea(inset) < 0, signedArea(reversed) < 0);
 }
 
 TEST(PolygonOffset, TinyDistanceOrTooFewPointsReturnTheInput) {
-    EXPECT_EQ(offsetPolygon(kSquare, 0), kSquare);
-    EXPECT_EQ(offsetPolygon(kSquare, 0.000001), kSquare);
+    EXPECT_EQ(offsetPolygonMitred(kSquare, 0), kSquare);
+    EXPECT_EQ(offsetPolygonMitred(kSquare, -0.000001), kSquare);
     const Points two{{0, 0}, {5, 0}};
-    EXPECT_EQ(offsetPolygon(two, 1), two);
+    EXPECT_EQ(offsetPolygonMitred(two, -1), two);
 }
 
 TEST(PolygonOffset, OutwardSharpCornerIsMitredWithoutLimit) {
@@ -43,7 +43,7 @@ TEST(PolygonOffset, OutwardSharpCornerIsMitredWithoutLimit) {
     const Points triangle{{0, 0},
                           {100 * std::cos(half), 100 * std::sin(half)},
                           {100 * std::cos(half), -100 * std::sin(half)}};
-    const Points grown = offsetPolygon(triangle, -1);
+    const Points grown = offsetPolygonMitred(triangle, 1);
     ASSERT_EQ(grown.size(), 3u);
     EXPECT_NEAR(std::hypot(grown[0].x(), grown[0].y()), 1 / std::sin(half), 1e-9);
     EXPECT_NEAR(std::hypot(grown[0].x(), grown[0].y()), 11.47, 0.005);
@@ -52,14 +52,14 @@ TEST(PolygonOffset, OutwardSharpCornerIsMitredWithoutLimit) {
 TEST(PolygonOffset, RepeatedPointGivesNoOutputForEitherCopy) {
     const Points withRepeat{{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}};
     // The corner at (10, 0) is cut: the output runs from (1, 1) to (9, 9).
-    expectPointsNear(offsetPolygon(withRepeat, 1), {{1, 1}, {9, 9}, {1, 9}});
+    expectPointsNear(offsetPolygonMitred(withRepeat, -1), {{1, 1}, {9, 9}, {1, 9}});
 }
 
 TEST(PolygonOffset, OversizedInsetIsReturnedCrossed) {
     const Points thin{{0, 0}, {10, 0}, {10, 2}, {0, 2}};
     // Every mitre falls outside the thin rectangle, so every corner is
     // bevelled and the outline crosses itself; the caller cleans it up.
-    const Points crossed = offsetPolygon(thin, 3);
+    const Points crossed = offsetPolygonMitred(thin, -3);
     EXPECT_EQ(crossed.size(), 8u);
     EXPECT_EQ(crossed[0], QPointF(3, 0));
     EXPECT_EQ(crossed[1], QPointF(0, 3));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "page/gestures/measure_gesture.h"
 #include "page/page_fixture.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
@@ -33,13 +34,13 @@ TEST_F(CanvasFixture, PressOnAnOutlineSelectsAndDragMovesWithOneUndoStep) {
     press(QPointF(40, 60));  // on the left edge
     ASSERT_EQ(controller().selection.size(), 1u);
     EXPECT_EQ(controller().selection.front(), rect);
-    EXPECT_EQ(page->canvasState().dragMode, DragMode::move);
+    EXPECT_EQ(page->canvasTools().dragMode(), DragMode::move);
     const std::size_t stepsBefore = page->history().undoSnapshots().size();
     moveTo(QPointF(45, 62));
     moveTo(QPointF(50, 65));
     release(QPointF(50, 65));
     EXPECT_EQ(rect->position, QPointF(70, 65));
-    EXPECT_EQ(page->canvasState().dragMode, DragMode::none);
+    EXPECT_EQ(page->canvasTools().dragMode(), DragMode::none);
     EXPECT_EQ(page->history().undoSnapshots().size(), stepsBefore + 1);
     page->history().undo();
     ShapePtr restored;
@@ -65,7 +66,7 @@ TEST_F(CanvasFixture, PressInsideAwayFromTheOutlineStartsAnEmptyBox) {
     controller().select(circle);
     press(QPointF(60, 60));  // inside the rectangle, 10 mm from its outline
     EXPECT_TRUE(controller().selection.empty());
-    EXPECT_EQ(page->canvasState().dragMode, DragMode::selectBox);
+    EXPECT_EQ(page->canvasTools().dragMode(), DragMode::selectBox);
     release(QPointF(60, 60));
     EXPECT_TRUE(controller().selection.empty());
 }
@@ -99,14 +100,14 @@ TEST_F(CanvasFixture, ControlPressTogglesTheShapeUnderThePointer) {
 TEST_F(CanvasFixture, ChordedButtonsStartNothing) {
     press(QPointF(40, 60), 1 | 2);
     EXPECT_TRUE(controller().selection.empty());
-    EXPECT_EQ(page->canvasState().dragMode, DragMode::none);
+    EXPECT_EQ(page->canvasTools().dragMode(), DragMode::none);
 }
 
 TEST_F(CanvasFixture, DraggingTheRightHandleResizes) {
     controller().select(rect);
     // The right handle sits at world (80, 60).
     press(QPointF(80, 60));
-    EXPECT_EQ(page->canvasState().dragMode, DragMode::resize);
+    EXPECT_EQ(page->canvasTools().dragMode(), DragMode::resize);
     moveTo(QPointF(90, 60));
     release(QPointF(90, 60));
     EXPECT_DOUBLE_EQ(rect->widthMm, 50);
@@ -117,7 +118,7 @@ TEST_F(CanvasFixture, RotateHandleTurnsTheShapeWithThePointer) {
     controller().select(rect);
     // 24 px above the top middle: world (60, 50 - 12).
     press(QPointF(60, 38));
-    EXPECT_EQ(page->canvasState().dragMode, DragMode::rotate);
+    EXPECT_EQ(page->canvasTools().dragMode(), DragMode::rotate);
     moveTo(QPointF(82, 60));  // a quarter turn about (60, 60)
     release(QPointF(82, 60));
     EXPECT_NEAR(rect->rotationDeg, 90, 1e-9);
@@ -156,9 +157,9 @@ TEST_F(CanvasFixture, MiddleButtonPansAndWheelZoomsAboutThePointer) {
 TEST_F(CanvasFixture, SecondaryButtonMeasuresAndLeavesNoTrace) {
     press(QPointF(0, 0), 2);
     moveTo(QPointF(30, 40), 2);
-    EXPECT_EQ(page->canvasState().measureEndMm, QPointF(30, 40));
+    EXPECT_EQ(page->canvasTools().gesture<MeasureGesture>().endMm, QPointF(30, 40));
     release(QPointF(30, 40));
-    EXPECT_FALSE(page->canvasState().measureStartMm.has_value());
+    EXPECT_FALSE(page->canvasTools().gesture<MeasureGesture>().startMm.has_value());
     EXPECT_FALSE(page->history().canUndo());
 }
 
@@ -180,11 +181,11 @@ TEST_F(CanvasFixture, LostFocusInTheMiddleOfADragEndsTheGesture) {
     page->show();
     QTest::mousePress(page->canvas(), Qt::LeftButton, Qt::NoModifier,
                       px(QPointF(40, 60)).toPoint());
-    ASSERT_EQ(page->canvasState().dragMode, DragMode::move);
+    ASSERT_EQ(page->canvasTools().dragMode(), DragMode::move);
     ASSERT_TRUE(page->history().transactionOpen());
     QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(page->canvas(), &focusOut);
-    EXPECT_EQ(page->canvasState().dragMode, DragMode::none);
+    EXPECT_EQ(page->canvasTools().dragMode(), DragMode::none);
     EXPECT_FALSE(page->history().transactionOpen());
 }
 

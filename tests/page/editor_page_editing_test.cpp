@@ -149,7 +149,7 @@ TEST_F(EditingFixture, OpenTwoPointPathBecomesALineWithItsIdentity) {
 }
 
 TEST_F(EditingFixture, BoundsOfNothingIsTheZeroRectangle) {
-    EXPECT_EQ(EditorPage::boundsForShapes({}), QRectF(0, 0, 0, 0));
+    EXPECT_EQ(CanvasSelection::boundsForShapes({}), QRectF(0, 0, 0, 0));
 }
 
 struct OrderFixture : PageFixture {

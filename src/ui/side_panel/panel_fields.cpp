@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "utils/number_format.h"
+#include "utils/theme.h"
 
 namespace quarv {
 
@@ -376,8 +377,9 @@ void InspectorColorEditor::setup(const QString& label, std::uint32_t color) {
         presets_[i]->setProperty("current", current);
         presets_[i]->setStyleSheet(
             QStringLiteral("QToolButton{background:%1;border:%2;border-radius:4px;}")
-                .arg(cssColor(colors[i]), current ? QStringLiteral("3px solid #20917F")
-                                                  : QStringLiteral("1px solid #CBD5E1")));
+                .arg(cssColor(colors[i]),
+                     current ? QStringLiteral("3px solid ") + theme::css(theme::kAccent)
+                             : QStringLiteral("1px solid #CBD5E1")));
     }
 }
 

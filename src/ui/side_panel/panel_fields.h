@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "utils/theme.h"
+
 namespace quarv {
 
 // Reads a number typed into an inspector field: every "," counts as ".",
@@ -37,7 +39,7 @@ QString fixedText(double value, int decimals);
 const std::vector<std::uint32_t>& presetColors();
 
 // Accent colour of the application: selection, handles, active controls.
-constexpr std::uint32_t kAccentColor = 0xFF20917F;
+constexpr std::uint32_t kAccentColor = theme::kAccent;
 constexpr std::uint32_t kErrorColor = 0xFFDC2626;
 
 // A labelled one-line number field. It shows its value with two decimals

@@ -1,4 +1,5 @@
 #include "ui/side_panel/sequence_tab.h"
+#include "utils/theme.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -64,9 +65,9 @@ InspectorExecutionTile::InspectorExecutionTile(QWidget* parent)
     row->setSpacing(10);
     number_->setFixedSize(28, 28);
     number_->setAlignment(Qt::AlignCenter);
-    number_->setStyleSheet(
-        QStringLiteral("background:rgba(32,145,127,38);color:#0F766E;"
-                       "border-radius:14px;font-weight:bold;font-size:12pt;"));
+    number_->setStyleSheet(QStringLiteral("background:%1;color:#0F766E;"
+                                          "border-radius:14px;font-weight:bold;font-size:12pt;")
+                               .arg(theme::cssRgba(theme::kAccent, 38)));
     row->addWidget(number_, 0, Qt::AlignVCenter);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
@@ -138,7 +139,8 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
         if (dropIndicator_ == nullptr || dropIndicator_->parent() != list_) {
             dropIndicator_ = new QFrame(list_);
             dropIndicator_->setFixedHeight(3);
-            dropIndicator_->setStyleSheet(QStringLiteral("background:#20917F;border-radius:1px;"));
+            dropIndicator_->setStyleSheet(
+                QStringLiteral("background:%1;border-radius:1px;").arg(theme::css(theme::kAccent)));
             dropIndicator_->hide();
         }
         b.enter(list_->boxLayout());

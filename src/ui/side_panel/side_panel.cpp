@@ -9,6 +9,7 @@
 #include "ui/side_panel/edit_tab.h"
 #include "ui/side_panel/machining_tab.h"
 #include "ui/side_panel/sequence_tab.h"
+#include "utils/theme.h"
 
 namespace quarv {
 
@@ -37,16 +38,16 @@ QLabel[role="tileTitle"] { font-size: 13px; font-weight: 600; color: #111827; }
 QLabel[role="dragHandle"] { color: #6B7280; }
 QFrame[role="divider"] { color: #E5E7EB; background: #E5E7EB; max-height: 1px; border: none; }
 QFrame[role="tile"] { background: #F8FAFB; border: 1px solid #E1E5EA; border-radius: 8px; }
-QFrame[role="tile"]:hover { border-color: #20917F; }
+QFrame[role="tile"]:hover { border-color: %1; }
 QLineEdit { border: 1px solid #CCD2D9; border-radius: 5px; padding: 4px 6px; background: white;
-            selection-background-color: #20917F; min-height: 18px; }
-QLineEdit:focus { border: 1px solid #20917F; }
+            selection-background-color: %1; min-height: 18px; }
+QLineEdit:focus { border: 1px solid %1; }
 QLineEdit:disabled { background: #F3F4F6; color: #9CA3AF; }
 QPushButton { border-radius: 6px; padding: 6px 12px; font-weight: 600; min-height: 18px; }
-QPushButton[variant="filled"] { background: #20917F; color: white; border: 1px solid #20917F; }
-QPushButton[variant="filled"]:hover { background: #1B7D6E; }
-QPushButton[variant="outlined"] { background: white; color: #20917F; border: 1px solid #20917F; }
-QPushButton[variant="outlined"]:hover { background: #EEF7F5; }
+QPushButton[variant="filled"] { background: %1; color: white; border: 1px solid %1; }
+QPushButton[variant="filled"]:hover { background: %2; }
+QPushButton[variant="outlined"] { background: white; color: %1; border: 1px solid %1; }
+QPushButton[variant="outlined"]:hover { background: %3; }
 QPushButton:disabled { background: #F3F4F6; color: #9CA3AF; border: 1px solid #E5E7EB; }
 QToolButton[role="sectionHeader"] { border: none; background: transparent; font-size: 13px;
             font-weight: 600; color: #111827; padding: 4px 0px; text-align: left; }
@@ -55,7 +56,7 @@ QCheckBox:disabled { color: #9CA3AF; }
 QTabWidget::pane { border: none; border-top: 1px solid #E5E7EB; }
 QTabBar::tab { padding: 6px 8px; color: #4B5563; border: none; background: transparent;
                border-bottom: 2px solid transparent; }
-QTabBar::tab:selected { color: #20917F; border-bottom: 2px solid #20917F; font-weight: 600; }
+QTabBar::tab:selected { color: %1; border-bottom: 2px solid %1; font-weight: 600; }
 )";
 
 }  // namespace
@@ -75,7 +76,9 @@ InspectorPanel::InspectorPanel(QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(QString::fromLatin1(kStyle).arg(theme::css(theme::kAccent),
+                                                  theme::css(theme::kAccentHover),
+                                                  theme::css(theme::kAccentWash)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);

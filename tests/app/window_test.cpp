@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/main_window.h"
 #include "page/editor_page.h"
 #include "page/fake_dialogs.h"
 #include "ui/app_window_close_guard.h"
-#include "ui/main_window.h"
 
 namespace quarv {
 namespace {

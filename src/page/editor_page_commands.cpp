@@ -1,0 +1,66 @@
+// The commands of the top bar, the tool column and the add-shape bar. A new
+// command is one row here and, when it does something, its handler.
+#include "page/page_commands.h"
+
+#include "page/editor_page.h"
+
+namespace quarv {
+namespace {
+
+bool canDraw(const EditorPage& page) {
+    return page.canAddShapes();
+}
+
+// clang-format off
+const PageCommand kCommands[] = {
+    {"project.new", CommandBar::files, "note_add", "Nouveau projet", "New project",
+     [](EditorPage& p) { p.projectFlows().newProject(); }},
+    {"project.open", CommandBar::files, "folder_open", "Ouvrir projet (.quarv / .qrv)",
+     "Open project (.quarv / .qrv)", [](EditorPage& p) { p.projectFlows().openProjectFromFile(); }},
+    {"project.save", CommandBar::files, "save", "Enregistrer projet (.quarv)",
+     "Save project (.quarv)", [](EditorPage& p) { p.projectFlows().saveProjectToFile(); }},
+    {"import.drawing", CommandBar::files, "file_open", "Importer DXF/SVG", "Import DXF/SVG"},
+    {"export.dxf", CommandBar::files, "save_alt", "Exporter DXF", "Export DXF", nullptr, nullptr,
+     true},
+    {"export.pdf", CommandBar::files, "picture_as_pdf", "Exporter PDF Workspace",
+     "Export Workspace PDF"},
+    {"export.gcode", CommandBar::files, "download", "Exporter G-code", "Export G-code",
+     [](EditorPage& p) { p.gcodeExport().exportGcodeAll(); }, nullptr, false, true},
+
+    {"calibration.orthogonality", CommandBar::settings, "square_foot",
+     "Calibration orthogonalite XY", "XY orthogonality calibration"},
+    {"tutorials", CommandBar::settings, "school", "Didacticiels", "Tutorials"},
+    {"settings", CommandBar::settings, "settings", "Configuration generale", "General settings"},
+
+    {"camera.contours", CommandBar::toolColumn, "center_focus_strong",
+     "Detection de contour camera", "Camera contour detection"},
+    {"camera.calibration", CommandBar::toolColumn, "grid_on", "Assistant calibration camera",
+     "Camera calibration assistant"},
+    {"bank.open", CommandBar::toolColumn, "library_books", "Ouvrir la banque de contours",
+     "Open contour bank", nullptr, nullptr, true},
+    {"foam.view3d", CommandBar::toolColumn, "view_in_ar", "Rendu mousse 3D", "3D foam view",
+     nullptr, nullptr, true},
+    {"preview.view3d", CommandBar::toolColumn, "3d_rotation", "Visualisation 3D", "3D preview"},
+    {"tools.library", CommandBar::toolColumn, "", "Tableau d'outils", "Tool library", nullptr,
+     nullptr, true},
+
+    {"add.rect", CommandBar::addShape, "crop_square", "Ajouter rectangle", "Add rectangle",
+     [](EditorPage& p) { p.addRect(); }, canDraw},
+    {"add.circle", CommandBar::addShape, "radio_button_unchecked", "Ajouter cercle", "Add circle",
+     [](EditorPage& p) { p.addCircle(); }, canDraw},
+    {"add.line", CommandBar::addShape, "horizontal_rule", "Ajouter trait", "Add line",
+     [](EditorPage& p) { p.addLine(); }, canDraw},
+    {"add.path", CommandBar::addShape, "show_chart", "Ajouter path", "Add path",
+     [](EditorPage& p) { p.addPath(); }, canDraw},
+    {"add.text", CommandBar::addShape, "text_fields", "Ajouter texte", "Add text",
+     [](EditorPage& p) { p.addText(); }, canDraw},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const PageCommand> pageCommands() {
+    return kCommands;
+}
+
+}  // namespace quarv

@@ -1,0 +1,259 @@
+#include "vision/opencv_camera_calibration.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "utils/format_error.h"
+#include "utils/json_text.h"
+#include "utils/number_format.h"
+
+namespace quarv {
+namespace {
+
+// Every number of a value, descending into lists; other values are skipped.
+std::vector<double> vectorOf(const Json& value) {
+    std::vector<double> numbers;
+    // Depth-first, keeping the order of the elements.
+    auto walk = [&numbers](const Json& v, auto& self) -> void {
+        if (v.is_number()) {
+            numbers.push_back(v.get<double>());
+        } else if (v.is_array()) {
+            for (const Json& element : v) {
+                self(element, self);
+            }
+        }
+    };
+    walk(value, walk);
+    if (numbers.empty()) {
+        throw FormatError(QStringLiteral("Vecteur OpenCV invalide."));
+    }
+    return numbers;
+}
+
+OpenCvCameraCalibration::Matrix3 matrix3(const Json& value) {
+    const std::vector<double> numbers = vectorOf(value);
+    if (numbers.size() != 9) {
+        throw FormatError(QStringLiteral("Matrice camera OpenCV invalide."));
+    }
+    OpenCvCameraCalibration::Matrix3 m{};
+    std::copy(numbers.begin(), numbers.end(), m.begin());
+    return m;
+}
+
+const Json& memberOrNull(const Json& object, const char* key) {
+    static const Json null;
+    const auto it = object.find(key);
+    return it == object.end() ? null : *it;
+}
+
+std::optional<OpenCvCameraCalibration::Matrix3> optionalMatrix3(const Json& value) {
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    return matrix3(value);
+}
+
+std::optional<double> numberOrNull(const Json& value) {
+    return value.is_number() ? std::optional<double>(value.get<double>()) : std::nullopt;
+}
+
+std::vector<LocalScaleSample> scaleSamples(const Json& value) {
+    std::vector<LocalScaleSample> samples;
+    if (!value.is_array()) {
+        return samples;
+    }
+    for (const Json& element : value) {
+        if (!element.is_object()) {
+            continue;
+        }
+        const auto x = numberOrNull(memberOrNull(element, "x"));
+        const auto y = numberOrNull(memberOrNull(element, "y"));
+        const auto mm = numberOrNull(memberOrNull(element, "mm_per_pixel"));
+        if (x && y && mm && *mm > 0) {
+            samples.push_back({QPointF(*x, *y), *mm});
+        }
+    }
+    return samples;
+}
+
+std::optional<QSizeF> imageSizeOf(const Json& value) {
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    std::vector<double> numbers;
+    try {
+        numbers = vectorOf(value);
+    } catch (const FormatError&) {
+        return std::nullopt;
+    }
+    if (numbers.size() < 2) {
+        return std::nullopt;
+    }
+    return QSizeF(numbers[0], numbers[1]);
+}
+
+QRgb sampleBilinear(const QImage& image, double x, double y) {
+    const int w = image.width(), h = image.height();
+    auto pixel = [&image](int px, int py) {
+        return reinterpret_cast<const QRgb*>(image.constScanLine(py))[px];
+    };
+    if (x >= 0 && x < w - 1 && y >= 0 && y < h - 1) {
+        const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+        const double fx = x - x0, fy = y - y0;
+        const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+        auto mix = [](double a, double b, double t) { return a + (b - a) * t; };
+        const QRgb p00 = pixel(x0, y0), p10 = pixel(x1, y0), p01 = pixel(x0, y1),
+                   p11 = pixel(x1, y1);
+        auto channel = [&](int (*get)(QRgb)) {
+            const double top = mix(get(p00), get(p10), fx);
+            const double bottom = mix(get(p01), get(p11), fx);
+            return std::clamp(static_cast<int>(std::round(mix(top, bottom, fy))), 0, 255);
+        };
+        return qRgba(channel(qRed), channel(qGreen), channel(qBlue), channel(qAlpha));
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        return qRgba(0, 0, 0, 0);
+    }
+    const double rx = std::round(x), ry = std::round(y);
+    if (rx >= 0 && ry >= 0 && rx < w && ry < h) {
+        return pixel(static_cast<int>(rx), static_cast<int>(ry));
+    }
+    return qRgba(0, 0, 0, 0);
+}
+
+}  // namespace
+
+OpenCvCameraCalibration::OpenCvCameraCalibration(
+    Matrix3 cameraMatrix, std::vector<double> distCoeffs, std::optional<Matrix3> newCameraMatrix,
+    std::optional<Matrix3> homography, std::optional<double> pxPerMm,
+    std::vector<LocalScaleSample> localScaleSamples, std::optional<QSizeF> imageSize,
+    std::optional<double> rms)
+    : cameraMatrix_(cameraMatrix),
+      distCoeffs_(std::move(distCoeffs)),
+      newCameraMatrix_(newCameraMatrix),
+      homography_(homography),
+      pxPerMm_(pxPerMm),
+      localScaleSamples_(std::move(localScaleSamples)),
+      imageSize_(imageSize),
+      rms_(rms) {}
+
+OpenCvCameraCalibration OpenCvCameraCalibration::fromJsonString(const QString& text) {
+    Json root;
+    try {
+        root = Json::parse(text.toStdString());
+    } catch (const Json::exception& error) {
+        throw FormatError(QString::fromUtf8(error.what()));
+    }
+    if (!root.is_object()) {
+        throw FormatError(QStringLiteral("Calibration JSON invalide."));
+    }
+    return OpenCvCameraCalibration(
+        matrix3(memberOrNull(root, "camera_matrix")), vectorOf(memberOrNull(root, "dist_coeffs")),
+        optionalMatrix3(memberOrNull(root, "new_camera_matrix")),
+        optionalMatrix3(memberOrNull(root, "homography")),
+        numberOrNull(memberOrNull(root, "px_per_mm")),
+        scaleSamples(memberOrNull(root, "local_scale_samples")),
+        imageSizeOf(memberOrNull(root, "image_size")), numberOrNull(memberOrNull(root, "rms")));
+}
+
+QString OpenCvCameraCalibration::summary() const {
+    QString text = QStringLiteral("OpenCV calibration");
+    if (rms_) {
+        text += QStringLiteral(" | RMS ") + QString::fromStdString(formatFixed(*rms_, 3));
+    }
+    if (imageSize_) {
+        text += QStringLiteral(" | %1x%2")
+                    .arg(static_cast<long long>(imageSize_->width()))
+                    .arg(static_cast<long long>(imageSize_->height()));
+    }
+    return text;
+}
+
+OpenCvCameraCalibration::Matrix3 OpenCvCameraCalibration::scaledMatrix(const Matrix3& matrix,
+                                                                       const QImage& image) const {
+    Matrix3 m = matrix;
+    if (imageSize_ && imageSize_->width() > 0 && imageSize_->height() > 0) {
+        const double sx = image.width() / imageSize_->width();
+        const double sy = image.height() / imageSize_->height();
+        m[0] *= sx;
+        m[2] *= sx;
+        m[4] *= sy;
+        m[5] *= sy;
+    }
+    return m;
+}
+
+double OpenCvCameraCalibration::coeff(std::size_t index) const {
+    return index < distCoeffs_.size() ? distCoeffs_[index] : 0;
+}
+
+QImage OpenCvCameraCalibration::undistort(const QImage& image) const {
+    if (distCoeffs_.size() < 4 || image.isNull()) {
+        return image;
+    }
+    const Matrix3 k = scaledMatrix(cameraMatrix_, image);
+    const Matrix3 n = scaledMatrix(newCameraMatrix_.value_or(cameraMatrix_), image);
+    const double fx = k[0], cx = k[2], fy = k[4], cy = k[5];
+    const double nfx = n[0], ncx = n[2], nfy = n[4], ncy = n[5];
+    if (!std::isfinite(1 / nfx) || !std::isfinite(1 / nfy)) {
+        return image;  // a degenerate matrix maps no pixel anywhere
+    }
+    const double k1 = coeff(0), k2 = coeff(1), p1 = coeff(2), p2 = coeff(3), k3 = coeff(4),
+                 k4 = coeff(5), k5 = coeff(6), k6 = coeff(7);
+
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    QImage out(source.size(), QImage::Format_ARGB32);
+    for (int i = 0; i < out.height(); ++i) {
+        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(i));
+        for (int j = 0; j < out.width(); ++j) {
+            const double x = (j - ncx) / nfx, y = (i - ncy) / nfy;
+            const double r2 = x * x + y * y, r4 = r2 * r2, r6 = r4 * r2;
+            double radial = 1 + k1 * r2 + k2 * r4 + k3 * r6;
+            const double denominator = 1 + k4 * r2 + k5 * r4 + k6 * r6;
+            if (std::abs(denominator) >= 1e-12) {
+                radial /= denominator;
+            }
+            const double xd = x * radial + 2 * p1 * x * y + p2 * (r2 + 2 * x * x);
+            const double yd = y * radial + p1 * (r2 + 2 * y * y) + 2 * p2 * x * y;
+            line[j] = sampleBilinear(source, xd * fx + cx, yd * fy + cy);
+        }
+    }
+    return out.convertToFormat(image.format());
+}
+
+QPointF OpenCvCameraCalibration::pixelToMillimeters(QPointF point) const {
+    if (!homography_ || !pxPerMm_ || *pxPerMm_ <= 0) {
+        return point;
+    }
+    const Matrix3& h = *homography_;
+    const double w = h[6] * point.x() + h[7] * point.y() + h[8];
+    if (std::abs(w) < 1e-12) {
+        return point;
+    }
+    return QPointF((h[0] * point.x() + h[1] * point.y() + h[2]) / w / *pxPerMm_,
+                   (h[3] * point.x() + h[4] * point.y() + h[5]) / w / *pxPerMm_);
+}
+
+QPointF OpenCvCameraCalibration::pixelToMillimetersWithLocalScale(QPointF point) const {
+    return point * localMmPerPixel(point);
+}
+
+double OpenCvCameraCalibration::localMmPerPixel(QPointF point) const {
+    if (localScaleSamples_.empty()) {
+        return 1;
+    }
+    double weighted = 0, weights = 0;
+    for (const LocalScaleSample& sample : localScaleSamples_) {
+        const double dx = point.x() - sample.position.x(), dy = point.y() - sample.position.y();
+        const double d2 = dx * dx + dy * dy;
+        if (d2 <= 1e-6) {
+            return sample.mmPerPixel;
+        }
+        const double weight = 1 / std::pow(d2, 0.85);
+        weighted += weight * sample.mmPerPixel;
+        weights += weight;
+    }
+    return weights > 0 ? weighted / weights : localScaleSamples_.front().mmPerPixel;
+}
+
+}  // namespace quarv

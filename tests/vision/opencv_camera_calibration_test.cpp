@@ -1,0 +1,174 @@
+#include "vision/opencv_camera_calibration.h"
+
+#include <gtest/gtest.h>
+
+#include "utils/format_error.h"
+
+namespace quarv {
+namespace {
+
+const QString kMatrix = QStringLiteral("[[800, 0, 480], [0, 810, 270], [0, 0, 1]]");
+
+OpenCvCameraCalibration read(const QString& text) {
+    return OpenCvCameraCalibration::fromJsonString(text);
+}
+
+QString errorOf(const QString& text) {
+    try {
+        read(text);
+    } catch (const FormatError& error) {
+        return error.message();
+    }
+    return QStringLiteral("no error");
+}
+
+TEST(OpenCvCameraCalibrationTest, MatricesReadNestedOrFlat) {
+    const auto nested =
+        read(QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": [[0.1, -0.05, 0, 0, 0.01]]}")
+                 .arg(kMatrix));
+    const auto flat =
+        read(QStringLiteral("{\"camera_matrix\": [800, 0, 480, 0, 810, 270, 0, 0, 1], "
+                            "\"dist_coeffs\": [0.1, -0.05, 0, 0, 0.01]}"));
+    EXPECT_EQ(nested.cameraMatrix(), flat.cameraMatrix());
+    EXPECT_EQ(nested.cameraMatrix()[4], 810);
+    EXPECT_EQ(nested.distCoeffs(), (std::vector<double>{0.1, -0.05, 0, 0, 0.01}));
+    EXPECT_FALSE(nested.newCameraMatrix());
+    EXPECT_FALSE(nested.homography());
+    EXPECT_FALSE(nested.pxPerMm());
+    EXPECT_FALSE(nested.rms());
+    EXPECT_FALSE(nested.imageSize());
+    EXPECT_FALSE(nested.hasLocalScaleField());
+    EXPECT_EQ(nested.summary(), QStringLiteral("OpenCV calibration"));
+}
+
+TEST(OpenCvCameraCalibrationTest, FormatErrors) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[1, 2]", "Calibration JSON invalide."},
+        {"42", "Calibration JSON invalide."},
+        {"{\"dist_coeffs\": [0.1]}", "Vecteur OpenCV invalide."},
+        {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9]}", "Vecteur OpenCV invalide."},
+        {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9], \"dist_coeffs\": [\"a\", null]}",
+         "Vecteur OpenCV invalide."},
+        {"{\"camera_matrix\": \"K\", \"dist_coeffs\": [0]}", "Vecteur OpenCV invalide."},
+        {"{\"camera_matrix\": [1,2,3,4,5,6,7,8], \"dist_coeffs\": [0]}",
+         "Matrice camera OpenCV invalide."},
+        {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9,10], \"dist_coeffs\": [0]}",
+         "Matrice camera OpenCV invalide."},
+        {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9], \"dist_coeffs\": [0], \"homography\": [1,2]}",
+         "Matrice camera OpenCV invalide."},
+        {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9], \"dist_coeffs\": [0], \"new_camera_matrix\": "
+         "[]}",
+         "Vecteur OpenCV invalide."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorOf(QString::fromLatin1(c.text)), QString::fromLatin1(c.message)) << c.text;
+    }
+    // Not JSON at all: the decoder's own error.
+    const QString decoder = errorOf(QStringLiteral("{camera"));
+    EXPECT_NE(decoder, QStringLiteral("no error"));
+    EXPECT_NE(decoder, QStringLiteral("Calibration JSON invalide."));
+}
+
+TEST(OpenCvCameraCalibrationTest, OptionalFieldsAreTolerant) {
+    const QString base =
+        QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": [0, 0, 0, 0], %2}");
+    auto with = [&](const char* extra) {
+        return read(base.arg(kMatrix, QString::fromLatin1(extra)));
+    };
+    EXPECT_FALSE(with("\"image_size\": \"1920x1080\"").imageSize());
+    EXPECT_FALSE(with("\"image_size\": [1920]").imageSize());
+    EXPECT_EQ(with("\"image_size\": [1920, 1080, 3]").imageSize(), QSizeF(1920, 1080));
+    EXPECT_FALSE(with("\"px_per_mm\": \"4\"").pxPerMm());
+    EXPECT_FALSE(with("\"homography\": null").homography());
+    EXPECT_FALSE(with("\"local_scale_samples\": {\"x\": 1}").hasLocalScaleField());
+    const auto samples = with(
+        "\"local_scale_samples\": [{\"x\": 1, \"y\": 2, \"mm_per_pixel\": 0.2},"
+        " {\"x\": 1, \"y\": 2, \"mm_per_pixel\": 0}, {\"x\": \"1\", \"y\": 2, \"mm_per_pixel\": "
+        "0.3},"
+        " 7, {\"x\": 5, \"y\": 6, \"mm_per_pixel\": 0.4, \"z\": 1}]");
+    ASSERT_EQ(samples.localScaleSamples().size(), 2u);
+    EXPECT_EQ(samples.localScaleSamples()[1].position, QPointF(5, 6));
+    EXPECT_EQ(samples.localScaleSamples()[1].mmPerPixel, 0.4);
+}
+
+TEST(OpenCvCameraCalibrationTest, SummaryGivesRmsAndSize) {
+    const auto c = read(QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": [0], \"rms\": "
+                                       "0.4123, \"image_size\": [1920.7, 1080]}")
+                            .arg(kMatrix));
+    EXPECT_EQ(c.summary(), QStringLiteral("OpenCV calibration | RMS 0.412 | 1920x1080"));
+}
+
+TEST(OpenCvCameraCalibrationTest, LocalScaleInterpolatesByInverseDistance) {
+    OpenCvCameraCalibration c({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0}, {}, {}, {},
+                              {{QPointF(0, 0), 0.2}, {QPointF(100, 0), 0.3}});
+    EXPECT_TRUE(c.hasLocalScaleField());
+    EXPECT_DOUBLE_EQ(c.localMmPerPixel(QPointF(0, 0)), 0.2);
+    EXPECT_DOUBLE_EQ(c.localMmPerPixel(QPointF(100, 0.0005)), 0.3);
+    EXPECT_NEAR(c.localMmPerPixel(QPointF(50, 0)), 0.25, 1e-12);
+    EXPECT_LT(c.localMmPerPixel(QPointF(20, 0)), 0.25);
+    const QPointF mm = c.pixelToMillimetersWithLocalScale(QPointF(50, 10));
+    EXPECT_NEAR(mm.x(), 12.5, 1e-9);
+    EXPECT_NEAR(mm.y(), 2.5, 1e-9);
+    OpenCvCameraCalibration none({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0});
+    EXPECT_DOUBLE_EQ(none.localMmPerPixel(QPointF(3, 4)), 1);
+}
+
+TEST(OpenCvCameraCalibrationTest, HomographyMapsToMillimetres) {
+    const OpenCvCameraCalibration::Matrix3 h{2, 0, 10, 0, 2, 20, 0, 0, 1};
+    const OpenCvCameraCalibration::Matrix3 k{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    EXPECT_EQ(OpenCvCameraCalibration(k, {0}, {}, h, 4.0).pixelToMillimeters(QPointF(5, 6)),
+              QPointF(5, 8));
+    EXPECT_EQ(OpenCvCameraCalibration(k, {0}, {}, h, 0.0).pixelToMillimeters(QPointF(5, 6)),
+              QPointF(5, 6));
+    EXPECT_EQ(OpenCvCameraCalibration(k, {0}, {}, {}, 4.0).pixelToMillimeters(QPointF(5, 6)),
+              QPointF(5, 6));
+    const OpenCvCameraCalibration::Matrix3 infinite{1, 0, 0, 0, 1, 0, 0, 0, 0};
+    EXPECT_EQ(OpenCvCameraCalibration(k, {0}, {}, infinite, 1.0).pixelToMillimeters(QPointF(5, 6)),
+              QPointF(5, 6));
+}
+
+QImage noisePicture(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            image.setPixel(x, y,
+                           qRgba((x * 37 + y * 11) % 256, (x * 5 + y * 73) % 256, (x ^ y) % 256,
+                                 200 + (x + y) % 56));
+        }
+    }
+    return image;
+}
+
+TEST(OpenCvCameraCalibrationTest, UndistortWithoutDistortionReproducesThePhoto) {
+    const QImage photo = noisePicture(37, 23);
+    const OpenCvCameraCalibration c({50, 0, 18, 0, 50, 11, 0, 0, 1}, {0, 0, 0, 0, 0});
+    EXPECT_EQ(c.undistort(photo), photo);
+    // Fewer than 4 coefficients: the model is unusable and the input comes back.
+    const OpenCvCameraCalibration unusable({50, 0, 18, 0, 50, 11, 0, 0, 1}, {0.3});
+    EXPECT_EQ(unusable.undistort(photo), photo);
+}
+
+TEST(OpenCvCameraCalibrationTest, UndistortScalesTheMatrixToThePhotoAndBlanksOutsidePoints) {
+    // Calibrated at 1920 x 1080 with the centre in the middle; applied to a
+    // 96 x 54 photo, the centre pixel must stay where it is.
+    const OpenCvCameraCalibration c({1000, 0, 960, 0, 1000, 540, 0, 0, 1}, {-0.3, 0.1, 0, 0}, {},
+                                    {}, {}, {}, QSizeF(1920, 1080));
+    const QImage photo = noisePicture(96, 54);
+    const QImage out = c.undistort(photo);
+    ASSERT_EQ(out.size(), photo.size());
+    EXPECT_EQ(out.format(), photo.format());
+    EXPECT_EQ(out.pixel(48, 27), photo.pixel(48, 27));
+    // A new camera matrix that looks far beyond the photo: black, transparent pixels.
+    const OpenCvCameraCalibration shifted(
+        {1000, 0, 960, 0, 1000, 540, 0, 0, 1}, {0, 0, 0, 0},
+        OpenCvCameraCalibration::Matrix3{1000, 0, -5000, 0, 1000, 540, 0, 0, 1}, {}, {}, {},
+        QSizeF(1920, 1080));
+    EXPECT_EQ(shifted.undistort(photo).pixel(0, 10), qRgba(0, 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace quarv
