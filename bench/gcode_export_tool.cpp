@@ -8,20 +8,14 @@
 //   gcode_export_tool <project.quarv> <output folder>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
 
-#include "cam/gcode_export_plan.h"
-#include "cam/gcode_exporter.h"
-#include "document/editor_controller.h"
-#include "document/project_reader.h"
-#include "document/project_writer.h"
-#include "document/tool_library.h"
+#include "config/runtime_assets.h"
+#include "document/project_gcode_programs.h"
 #include "step_clock.h"
 #include "utils/atomic_file.h"
 #include "utils/format_error.h"
@@ -38,6 +32,9 @@ QString errorText(const std::exception& error) {
 
 int run(const QString& projectPath, const QString& outputFolder) {
     StepClock clock;
+    // The fonts and other runtime files, as the window starts them.
+    loadRuntimeAssetsNow(findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));
+    clock.step(QStringLiteral("runtime assets"));
     QFile file(projectPath);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "%s\n", file.errorString().toUtf8().constData());
@@ -46,61 +43,32 @@ int run(const QString& projectPath, const QString& outputFolder) {
     const QByteArray bytes = file.readAll();
     clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
 
-    // The reader stores the project's tool library in the preferences: keep
-    // them in a throw-away file, never the user's.
-    QTemporaryDir prefsDir;
-    QSettings settings(prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
-    EditorController controller;
-    ProjectPageValues page;
-    ToolLibraryStore store(settings);
-    ToolLibrary tools(controller, page, store);
+    std::vector<PlateauProgram> programs;
     try {
-        const Json root = decodeProjectText(bytes);
-        clock.step(QStringLiteral("decode"));
-        ProjectReader reader(controller, page, tools);
-        reader.loadProjectFromMap(root);
+        programs =
+            exportProjectPrograms(bytes, [&clock](const QString& what) { clock.step(what); });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Project open failed: %s\n", errorText(error).toUtf8().constData());
         return 1;
     }
-    clock.step(QStringLiteral("load %1 plateaus").arg(controller.foamPlateaus.size()));
-
     if (!QDir().mkpath(outputFolder)) {
         std::fprintf(stderr, "Cannot create %s\n", outputFolder.toUtf8().constData());
         return 1;
     }
-    GCodeExporter exporter;
     int failures = 0;
-    for (const PlateauPtr& plateau : controller.foamPlateaus) {
-        const QString label = plateau->id + QStringLiteral(": ");
-        const ShapeList ordered =
-            orderShapesForExecution(plateau->shapes, page.executionOrderShapeIds);
-        const ShapeList eligible = eligibleShapesForGcode(ordered);
-        clock.step(label + QStringLiteral("order and eligibility, %1 of %2 shapes")
-                               .arg(eligible.size())
-                               .arg(ordered.size()));
-        if (const std::optional<QString> error = firstVCarvePlanError(exporter, ordered)) {
-            clock.step(label + QStringLiteral("V-carve check failed: ") + *error);
-            ++failures;
+    for (const PlateauProgram& result : programs) {
+        const QString label = result.plateauId + QStringLiteral(": ");
+        if (!result.program) {
+            // A plateau with nothing to machine is no failure.
+            if (result.message != QStringLiteral("Aucune forme usinable a exporter.")) {
+                ++failures;
+            }
             continue;
         }
-        clock.step(label + QStringLiteral("V-carve check"));
-        if (eligible.empty()) {
-            clock.step(label + QStringLiteral("Aucune forme usinable a exporter."));
-            continue;
-        }
-        std::string program;
-        try {
-            program = exporter.exportProgram(eligible, eligible, plateau->gcodeOriginMm);
-        } catch (const std::exception& error) {
-            clock.step(label + QStringLiteral("GCode export failed: ") + errorText(error));
-            ++failures;
-            continue;
-        }
-        clock.step(label + QStringLiteral("export, %1 bytes").arg(program.size()));
-        const QString path = QDir(outputFolder).filePath(plateau->id + QStringLiteral(".gcode"));
+        const QString path =
+            QDir(outputFolder).filePath(result.plateauId + QStringLiteral(".gcode"));
         if (const std::optional<QString> error =
-                writeFileAtomically(path, QByteArray::fromStdString(program))) {
+                writeFileAtomically(path, QByteArray::fromStdString(*result.program))) {
             clock.step(label + QStringLiteral("GCode export failed: ") + *error);
             ++failures;
             continue;
@@ -114,6 +82,7 @@ int run(const QString& projectPath, const QString& outputFolder) {
 }  // namespace quarv
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <project.quarv> <output folder>\n", argv[0]);
         return 2;

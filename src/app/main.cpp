@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/main_window.h"
+#include "config/runtime_assets.h"
 #include "page/editor_page.h"
 #include "ui/app_window_close_guard.h"
 #include "utils/theme.h"
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
     QApplication::setPalette(theme.palette);
     app.setStyleSheet(theme.styleSheet);
 
+    // Fonts load while the window opens; texts are outlined again once in.
+    quarv::startRuntimeAssets();
     quarv::MainWindow window;
     quarv::installAppWindowCloseGuard(std::make_unique<quarv::QtWindowControl>(&window));
     quarv::initializeAppWindowCloseGuard();

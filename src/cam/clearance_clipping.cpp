@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 
+#include "cam/clipper_grid.h"
 #include "cam/contour_ops.h"
 #include "cam/polygon_edge_index.h"
 #include "utils/geo_utils.h"
@@ -64,6 +66,43 @@ double fractionInsideOrOnEdge(const std::vector<QPointF>& points,
     return static_cast<double>(count) / static_cast<double>(points.size());
 }
 
+// Far more samples than any real segment needs (a 100 m segment takes two
+// million); past it the coordinates are absurd, not the job.
+constexpr double kMaxSamplesPerSegment = 1e9;
+
+// Kept off the steady radius, so that rounding never carries a sample across
+// the clearance.
+constexpr double kSteadySlackMm = 1e-6;
+
+// The steady radius of the clearance tests of one polygon: valid = on the
+// wanted side (inside or outside) and at least `margin` from every edge.
+// A valid point at distance d keeps the validity within d - margin; a point
+// on the other side within d (no edge can be crossed). Points on the wanted
+// side but too near the wall are not skipped.
+SteadyRadius steadyRadiusFor(const std::vector<QPointF>& polygon, const PolygonEdgeIndex& index,
+                             double margin, bool inside) {
+    return [&polygon, &index, margin, inside](QPointF p, bool valid) -> double {
+        if (!std::isfinite(margin)) {
+            return 0;
+        }
+        if (!valid && index.contains(polygon, p) == inside) {
+            return 0;
+        }
+        // The nearest edge, widening the search while none is in reach, but
+        // never past a few buckets, so that a query stays cheap far inside
+        // a large polygon (the next sample asks again).
+        double reach = std::max(4 * std::max(margin, 0.0), 1.0);
+        const double widest = std::max(reach, 2 * index.cellSize());
+        double distance = index.distanceUpTo(polygon, p, reach);
+        while (distance >= reach && reach < widest) {
+            reach = std::min(reach * 4, widest);
+            distance = index.distanceUpTo(polygon, p, reach);
+        }
+        const double radius = (valid ? distance - margin : distance) - kSteadySlackMm;
+        return radius > 0 ? radius : 0;
+    };
+}
+
 }  // namespace
 
 double Segment::length() const {
@@ -108,10 +147,17 @@ bool isPolygonMostlyInsidePolygon(const std::vector<QPointF>& inner,
     if (inner.size() < 3 || outer.size() < 3) {
         return false;
     }
-    const QRectF ib = boundsOfPoints(inner);
-    const QRectF ob = boundsOfPoints(outer);
-    if (!(ib.left() >= ob.left() - kOnEdgeMm && ib.right() <= ob.right() + kOnEdgeMm &&
-          ib.top() >= ob.top() - kOnEdgeMm && ib.bottom() <= ob.bottom() + kOnEdgeMm)) {
+    return isPolygonMostlyInsidePolygon(inner, boundsOfPoints(inner), outer, boundsOfPoints(outer));
+}
+
+bool isBoundsWithinBounds(const QRectF& inner, const QRectF& outer) {
+    return inner.left() >= outer.left() - kOnEdgeMm && inner.right() <= outer.right() + kOnEdgeMm &&
+           inner.top() >= outer.top() - kOnEdgeMm && inner.bottom() <= outer.bottom() + kOnEdgeMm;
+}
+
+bool isPolygonMostlyInsidePolygon(const std::vector<QPointF>& inner, const QRectF& innerBounds,
+                                  const std::vector<QPointF>& outer, const QRectF& outerBounds) {
+    if (inner.size() < 3 || outer.size() < 3 || !isBoundsWithinBounds(innerBounds, outerBounds)) {
         return false;
     }
     return fractionInsideOrOnEdge(inner, outer) >= 0.95;
@@ -153,14 +199,14 @@ std::vector<ForbiddenArea> directHoleForbiddenAreasForHost(
 }
 
 ToolpathContours clipContoursToClearance(const ToolpathContours& contours, const ValidityTest& test,
-                                         double clearance) {
+                                         double clearance, const SteadyRadius& steady) {
     if (!(clearance > 0)) {
         return contours;
     }
     const double step = std::clamp(clearance / 8, 0.05, 0.25);
     ToolpathContours result;
     for (const AnnotatedPolylineContour& contour : contours) {
-        ToolpathContours pieces = clipContourToClearance(contour, test, step);
+        ToolpathContours pieces = clipContourToClearance(contour, test, step, steady);
         result.insert(result.end(), std::make_move_iterator(pieces.begin()),
                       std::make_move_iterator(pieces.end()));
     }
@@ -168,7 +214,8 @@ ToolpathContours clipContoursToClearance(const ToolpathContours& contours, const
 }
 
 ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
-                                        const ValidityTest& test, double step) {
+                                        const ValidityTest& test, double step,
+                                        const SteadyRadius& steady) {
     ToolpathContours output;
     const std::vector<QPointF>& pts = contour.points;
     if (pts.size() < 2) {
@@ -181,7 +228,8 @@ ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
     const std::size_t edgeCount = contour.closed ? pts.size() : pts.size() - 1;
     std::vector<QPointF> run;
     for (std::size_t i = 0; i < edgeCount; ++i) {
-        const auto pieces = clipSegmentToClearance(pts[i], pts[(i + 1) % pts.size()], test, step);
+        const auto pieces =
+            clipSegmentToClearance(pts[i], pts[(i + 1) % pts.size()], test, step, steady);
         if (pieces.empty()) {
             appendClippedContour(output, run, override, source);
             run.clear();
@@ -208,46 +256,70 @@ ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
 }
 
 std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
-                                                         const ValidityTest& test, double step) {
+                                                         const ValidityTest& test, double step,
+                                                         const SteadyRadius& steady) {
     std::vector<std::vector<QPointF>> pieces;
     const double length = pointDistance(a, b);
     if (!(length > kSamePointMm)) {
         return pieces;
     }
-    const auto n = static_cast<std::size_t>(std::max(2.0, std::ceil(length / step)));
-    std::vector<char> valid(n + 1);
-    bool anyValid = false, allValid = true;
-    for (std::size_t i = 0; i <= n; ++i) {
-        valid[i] = test(lerp(a, b, static_cast<double>(i) / static_cast<double>(n))) ? 1 : 0;
-        anyValid = anyValid || valid[i];
-        allValid = allValid && valid[i];
+    const double count = std::max(2.0, std::ceil(length / step));
+    if (!(count <= kMaxSamplesPerSegment)) {
+        throw ClipperGrid::RangeError("segment too long for the clearance test");
     }
-    if (!anyValid) {
-        return pieces;
-    }
-    if (allValid) {
-        pieces.push_back({a, b});
-        return pieces;
-    }
+    // Samples i = 0 .. n at i / n along the segment. A run of samples known
+    // to share one validity (within the steady radius of the first) is not
+    // tested; a change of validity between two samples is found by bisection.
+    const auto n = static_cast<std::size_t>(count);
     const auto dn = static_cast<double>(n);
+    const double spacing = length / dn;
+    auto knownAhead = [&](std::size_t i, bool valid) -> std::size_t {
+        if (!steady) {
+            return 0;
+        }
+        const double radius = steady(lerp(a, b, static_cast<double>(i) / dn), valid);
+        if (!(radius > spacing)) {
+            return 0;
+        }
+        return static_cast<std::size_t>(std::min(radius / spacing, dn));
+    };
+    bool previous = test(a);
+    bool anyValid = previous, allValid = previous;
     std::optional<QPointF> start;
-    if (valid[0]) {
+    if (previous) {
         start = a;
     }
-    for (std::size_t i = 1; i <= n; ++i) {
-        const double t0 = static_cast<double>(i - 1) / dn, t1 = static_cast<double>(i) / dn;
-        if (valid[i - 1] && !valid[i]) {
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t last = std::min(n, i + knownAhead(i, previous));
+        if (last == n) {
+            break;
+        }
+        const std::size_t j = last + 1;
+        const bool valid = test(lerp(a, b, static_cast<double>(j) / dn));
+        anyValid = anyValid || valid;
+        allValid = allValid && valid;
+        const double t0 = static_cast<double>(j - 1) / dn, t1 = static_cast<double>(j) / dn;
+        if (previous && !valid) {
             const QPointF exit = findTransitionPoint(a, b, test, true, t0, t1);
             const QPointF from = start.value_or(lerp(a, b, t0));
             if (pointDistance(exit, from) > kSamePointMm) {
                 pieces.push_back({from, exit});
             }
             start.reset();
-        } else if (!valid[i - 1] && valid[i]) {
+        } else if (!previous && valid) {
             start = findTransitionPoint(a, b, test, false, t0, t1);
         }
+        previous = valid;
+        i = j;
     }
-    if (valid[n] && start && pointDistance(b, *start) > kSamePointMm) {
+    if (!anyValid) {
+        return {};
+    }
+    if (allValid) {
+        return {{a, b}};
+    }
+    if (previous && start && pointDistance(b, *start) > kSamePointMm) {
         pieces.push_back({*start, b});
     }
     return pieces;
@@ -306,7 +378,7 @@ ToolpathContours clipContoursToInsideClearance(const ToolpathContours& contours,
             return index.contains(boundary, p) &&
                    index.keepsDistance(boundary, p, clearance - kClearanceSlackMm);
         },
-        clearance);
+        clearance, steadyRadiusFor(boundary, index, clearance - kClearanceSlackMm, true));
 }
 
 ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours,
@@ -328,7 +400,7 @@ ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours
             return !index.contains(polygon, p) &&
                    index.keepsDistance(polygon, p, clearance - kClearanceSlackMm);
         },
-        clearance);
+        clearance, steadyRadiusFor(polygon, index, clearance - kClearanceSlackMm, false));
 }
 
 ToolpathContours clipContoursAgainstForbiddenAreas(const ToolpathContours& contours,
@@ -473,9 +545,25 @@ std::optional<Intersection> segmentIntersection(QPointF a1, QPointF a2, QPointF 
     return Intersection{t, u, a1 + r * t};
 }
 
+namespace {
+
+// A coordinate on the 0.1 micrometre grid of the keys. Values past the
+// integer range (or not finite) key by their own digits: converting them
+// would be undefined, and such points never meet others anyway.
+std::string gridKeyPart(double mm) {
+    const double units = std::round(mm * 10000);
+    if (std::isfinite(units) && std::abs(units) < 9e18) {
+        return std::to_string(static_cast<long long>(units));
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", mm);
+    return text;
+}
+
+}  // namespace
+
 std::string ptKey(QPointF p) {
-    return std::to_string(std::llround(p.x() * 10000)) + "," +
-           std::to_string(std::llround(p.y() * 10000));
+    return gridKeyPart(p.x()) + "," + gridKeyPart(p.y());
 }
 
 std::vector<std::vector<QPointF>> buildLoops(const std::vector<Segment>& segments) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@ struct ForbiddenArea {
 
 // Whether a tool centre at a world point is acceptable.
 using ValidityTest = std::function<bool(QPointF)>;
+// Given a point and its validity: a distance within which every point is
+// known to have that same validity (0 when nothing is known). It lets the
+// sampling skip the long stretches far from any wall; the pieces found are
+// the same as with every sample tested.
+using SteadyRadius = std::function<double(QPointF, bool)>;
 
 struct Segment {
     QPointF start;
@@ -42,6 +48,11 @@ bool isToolCenterOutsideBoundary(QPointF p, const std::vector<QPointF>& polygon,
 // inner bounds within the outer bounds grown by 0.001 mm.
 bool isPolygonMostlyInsidePolygon(const std::vector<QPointF>& inner,
                                   const std::vector<QPointF>& outer);
+// The same with the bounds of both polygons already known.
+bool isPolygonMostlyInsidePolygon(const std::vector<QPointF>& inner, const QRectF& innerBounds,
+                                  const std::vector<QPointF>& outer, const QRectF& outerBounds);
+// Inner within outer grown by 0.001 mm on every side.
+bool isBoundsWithinBounds(const QRectF& inner, const QRectF& outer);
 // At least 90 % of the points and their vertex mean inside or on one boundary.
 bool isPolygonInsideAnyBoundary(const std::vector<QPointF>& polygon,
                                 const std::vector<std::vector<QPointF>>& boundaries);
@@ -56,12 +67,16 @@ std::vector<ForbiddenArea> directHoleForbiddenAreasForHost(
 // edge at clearance / 8 (0.05 .. 0.25 mm). A closed contour that survives
 // whole stays closed; everything else comes back as open pieces carrying the
 // source orientation. A clearance that is not positive changes nothing.
+// A segment needing more samples than ClipperGrid's range allows throws its
+// RangeError.
 ToolpathContours clipContoursToClearance(const ToolpathContours& contours, const ValidityTest& test,
-                                         double clearance);
+                                         double clearance, const SteadyRadius& steady = {});
 ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
-                                        const ValidityTest& test, double step);
+                                        const ValidityTest& test, double step,
+                                        const SteadyRadius& steady = {});
 std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
-                                                         const ValidityTest& test, double step);
+                                                         const ValidityTest& test, double step,
+                                                         const SteadyRadius& steady = {});
 // Bisects [t0, t1] of a..b twenty times for the change of validity; the
 // result always lies on the valid side.
 QPointF findTransitionPoint(QPointF a, QPointF b, const ValidityTest& test, bool startsValid,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cam/gcode_exporter.h"
+#include "cam/shape_program_writer.h"
 #include "utils/json_text.h"
 #include "utils/path_names.h"
 
@@ -130,6 +131,32 @@ std::optional<QString> firstVCarvePlanError(GCodeExporter& exporter, const Shape
         }
     }
     return std::nullopt;
+}
+
+ShapeList shapesWithTooManyPasses(const ShapeList& shapes) {
+    ShapeList skipped;
+    for (const ShapePtr& shape : shapes) {
+        const MachiningSettings& m = shape->machining;
+        const bool milled = m.toolType == ToolType::milling && m.area != CutArea::vCarve;
+        if (milled && !GCodeExporter::shouldSkip(*shape) &&
+            hasTooManyDepthPasses(m.depthMm, m.passDepthMm)) {
+            skipped.push_back(shape);
+        }
+    }
+    return skipped;
+}
+
+QString tooManyPassesNotice(const ShapeList& skipped) {
+    if (skipped.empty()) {
+        return QString();
+    }
+    QStringList names;
+    for (const ShapePtr& shape : skipped) {
+        const QString name = shape->name.trimmed();
+        names << (name.isEmpty() ? shape->id() : name);
+    }
+    return QStringLiteral(" (trop de passes, formes ignorees : ") +
+           names.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 std::vector<QString> perToolProgramPaths(const QString& chosenPath, std::size_t groupCount) {

@@ -44,6 +44,14 @@ std::vector<ToolGroup> groupShapesByTool(const ShapeList& shapes);
 // first refusal gives the shape's name, " : " and the planner's message.
 std::optional<QString> firstVCarvePlanError(GCodeExporter& exporter, const ShapeList& ordered);
 
+// The milled shapes of `shapes` that the exporter skips because their depth
+// needs too many passes (V-carve shapes are refused by their plan instead).
+ShapeList shapesWithTooManyPasses(const ShapeList& shapes);
+// What the export adds to its message for those shapes: empty for none, else
+// " (trop de passes, formes ignorees : " and their names (their ids when
+// unnamed) joined by ", ", then ")".
+QString tooManyPassesNotice(const ShapeList& skipped);
+
 // Paths of one program per tool group for the chosen path: its folder and
 // separator, its name without ".gcode", then "_T1.gcode", "_T2.gcode" ...
 std::vector<QString> perToolProgramPaths(const QString& chosenPath, std::size_t groupCount);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cam/contour_ops.h"
+#include "cam/polygon_edge_index.h"
 #include "utils/geo_utils.h"
 #include "utils/tolerances.h"
 
@@ -18,6 +19,11 @@ QPointF swapped(QPointF p) {
 
 bool segmentInsidePolygon(QPointF a, QPointF b, const std::vector<QPointF>& polygon,
                           double stepover) {
+    return segmentInsidePolygon(a, b, polygon, PolygonEdgeIndex(polygon), stepover);
+}
+
+bool segmentInsidePolygon(QPointF a, QPointF b, const std::vector<QPointF>& polygon,
+                          const PolygonEdgeIndex& index, double stepover) {
     const double length = pointDistance(a, b);
     if (length <= kSamePointMm) {
         return true;
@@ -25,7 +31,7 @@ bool segmentInsidePolygon(QPointF a, QPointF b, const std::vector<QPointF>& poly
     const double step = std::max(stepover / 2, 0.5);
     const auto n = static_cast<long long>(std::max(std::ceil(length / step), 2.0));
     for (long long i = 1; i < n; ++i) {
-        if (!pointInPolygon(polygon, a + (b - a) * (static_cast<double>(i) / n))) {
+        if (!index.contains(polygon, a + (b - a) * (static_cast<double>(i) / n))) {
             return false;
         }
     }
@@ -44,19 +50,44 @@ ToolpathContours scanlineFillVertical(const std::vector<QPointF>& polygon, bool 
     const double minX = bounds.left();
     const double maxX = bounds.right();
     const std::size_t n = polygon.size();
+    const PolygonEdgeIndex index(polygon);
+
+    // The edges by the left end of their x range; a sweep keeps those whose
+    // range holds the scan line, so each line looks at the edges it may
+    // cross, not at every edge.
+    std::vector<std::size_t> byLeft;
+    byLeft.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x0 = polygon[i].x(), x1 = polygon[(i + 1) % n].x();
+        if (x0 != x1 && std::isfinite(x0) && std::isfinite(x1)) {
+            byLeft.push_back(i);
+        }
+    }
+    auto left = [&polygon, n](std::size_t i) {
+        return std::min(polygon[i].x(), polygon[(i + 1) % n].x());
+    };
+    auto right = [&polygon, n](std::size_t i) {
+        return std::max(polygon[i].x(), polygon[(i + 1) % n].x());
+    };
+    std::sort(byLeft.begin(), byLeft.end(),
+              [&left](std::size_t a, std::size_t b) { return left(a) < left(b); });
+    std::size_t nextEdge = 0;
+    std::vector<std::size_t> active;
 
     std::vector<QPointF> chain;
     QPointF previousEnd;
     long long segmentCounter = 0;
     std::vector<double> crossings;
     for (double x = minX; x <= maxX; x += stepover) {
+        while (nextEdge < byLeft.size() && left(byLeft[nextEdge]) <= x) {
+            active.push_back(byLeft[nextEdge++]);
+        }
+        std::erase_if(active, [&right, x](std::size_t i) { return !(x < right(i)); });
         crossings.clear();
-        for (std::size_t i = 0; i < n; ++i) {
+        for (const std::size_t i : active) {
             const QPointF p = polygon[i];
             const QPointF q = polygon[(i + 1) % n];
-            if ((p.x() <= x && x < q.x()) || (q.x() <= x && x < p.x())) {
-                crossings.push_back(p.y() + (q.y() - p.y()) * (x - p.x()) / (q.x() - p.x()));
-            }
+            crossings.push_back(p.y() + (q.y() - p.y()) * (x - p.x()) / (q.x() - p.x()));
         }
         std::sort(crossings.begin(), crossings.end());
         for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
@@ -72,7 +103,7 @@ ToolpathContours scanlineFillVertical(const std::vector<QPointF>& polygon, bool 
             }
             if (chain.empty()) {
                 chain = {start, end};
-            } else if (segmentInsidePolygon(previousEnd, start, polygon, stepover)) {
+            } else if (segmentInsidePolygon(previousEnd, start, polygon, index, stepover)) {
                 chain.push_back(start);
                 chain.push_back(end);
             } else {

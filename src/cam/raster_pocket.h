@@ -7,6 +7,8 @@
 
 namespace quarv {
 
+class PolygonEdgeIndex;
+
 // Parallel straight passes of the tool centre one stepover apart, clearing
 // the inside of a closed polygon (world points, implicitly closed, either
 // orientation). The passes run along the longer side of the polygon's
@@ -30,5 +32,8 @@ ToolpathContours scanlineFillVertical(const std::vector<QPointF>& polygon, bool 
 // tested). A move of no length counts as inside.
 bool segmentInsidePolygon(QPointF a, QPointF b, const std::vector<QPointF>& polygon,
                           double stepover);
+// The same with an edge index of the polygon already built.
+bool segmentInsidePolygon(QPointF a, QPointF b, const std::vector<QPointF>& polygon,
+                          const PolygonEdgeIndex& index, double stepover);
 
 }  // namespace quarv

@@ -31,18 +31,39 @@ void rapidTo(ToolpathOutput& output, QPointF p) {
     output.move(0, {.x = p.x(), .y = p.y()});
 }
 
+// A move, not a plain line, so that the Z-lift preview sees the tool rise.
+void retractToSafeHeight(ToolpathOutput& output) {
+    output.move(0, {.z = kSafeZ});
+}
+
 }  // namespace
+
+namespace {
+
+// The step between passes: the pass depth, or the whole depth at once when
+// the pass depth is not a positive finite number.
+double passStep(double total, double passDepthMm) {
+    const double step = std::abs(passDepthMm);
+    return step > 0 && std::isfinite(step) ? step : total;
+}
+
+}  // namespace
+
+bool hasTooManyDepthPasses(double depthMm, double passDepthMm) {
+    const double total = std::abs(depthMm);
+    if (!(total > 0) || !std::isfinite(total)) {
+        return false;
+    }
+    return std::ceil(total / passStep(total, passDepthMm)) > kMaxDepthPasses;
+}
 
 std::vector<double> depthPasses(double depthMm, double passDepthMm) {
     const double total = std::abs(depthMm);
     std::vector<double> passes;
-    if (!(total > 0) || !std::isfinite(total)) {
+    if (!(total > 0) || !std::isfinite(total) || hasTooManyDepthPasses(depthMm, passDepthMm)) {
         return passes;
     }
-    double step = std::abs(passDepthMm);
-    if (!(step > 0) || !std::isfinite(step)) {
-        step = total;
-    }
+    const double step = passStep(total, passDepthMm);
     for (double sum = step; sum < total - kSameHeightMm; sum += step) {
         passes.push_back(-sum);
     }
@@ -223,7 +244,7 @@ void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& p
         output.writeln("; Pass " + std::to_string(i + 1) + "/" + std::to_string(n) + " Z" +
                        formatFixed(z, 3));
         if (awayFromSafeHeight(currentZ)) {
-            output.writeln("G0 Z5.000");
+            retractToSafeHeight(output);
         }
         if (pointDistance(position, start) > kSamePositionMm) {
             rapidTo(output, start);
@@ -257,7 +278,7 @@ void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& p
             position = segment.end;
         }
         if (awayFromSafeHeight(currentZ)) {
-            output.writeln("G0 Z5.000");
+            retractToSafeHeight(output);
             currentZ = kSafeZ;
         }
     }
@@ -315,11 +336,15 @@ void GCodeExporter::writeShape(ToolpathOutput& output, const ShapeItem& shape,
 void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& shape,
                                      const GcodeJob& job) const {
     const MachiningSettings& m = shape.machining;
+    const std::string id = shape.id().toStdString();
+    if (hasTooManyDepthPasses(m.depthMm, m.passDepthMm)) {
+        output.writeln("; Skip " + id + ": too many passes");
+        return;
+    }
     const std::vector<double> passes = depthPasses(m.depthMm, m.passDepthMm);
     if (passes.empty()) {
         return;
     }
-    const std::string id = shape.id().toStdString();
     const bool tabs = hasContourTabs(shape);
     auto writeIntro = [&](const std::string& comment) {
         output.beginShape(shape);
@@ -403,7 +428,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
         }
         const QPointF start = ordered.front().points.front();
         if (awayFromSafeHeight(currentZ)) {
-            output.writeln("G0 Z5.000");
+            retractToSafeHeight(output);
         }
         if (pointDistance(position, start) > kSamePositionMm) {
             rapidTo(output, start);
@@ -422,7 +447,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
                     output.move(1, {.x = first.x(), .y = first.y(), .feed = m.feedRateMmMin});
                 } else {
                     if (awayFromSafeHeight(currentZ)) {
-                        output.writeln("G0 Z5.000");
+                        retractToSafeHeight(output);
                     }
                     rapidTo(output, first);
                     output.move(1, {.z = z, .feed = m.plungeRateMmMin});
@@ -442,12 +467,12 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
             }
         }
         if (awayFromSafeHeight(currentZ)) {
-            output.writeln("G0 Z5.000");
+            retractToSafeHeight(output);
             currentZ = kSafeZ;
         }
     }
     if (awayFromSafeHeight(currentZ)) {
-        output.writeln("G0 Z5.000");
+        retractToSafeHeight(output);
     }
 }
 

@@ -49,7 +49,15 @@ struct ContourLinkContext {
 // Link safety by direction-independent key, shared by all passes of a shape.
 using ContourLinkCache = std::unordered_map<std::string, bool>;
 
-// The Z of every depth pass, the last one exactly the full depth.
+// No real job needs more depth passes than this; a shape asking for more (a
+// depth of 1e300, a pass depth of 1e-6 mm) is skipped instead of written.
+inline constexpr double kMaxDepthPasses = 1000;
+
+// Whether the depth would be cut in more than kMaxDepthPasses passes.
+bool hasTooManyDepthPasses(double depthMm, double passDepthMm);
+
+// The Z of every depth pass, the last one exactly the full depth; none when
+// there would be too many.
 std::vector<double> depthPasses(double depthMm, double passDepthMm);
 
 // How a writer lets the tool choose where a program starts.

@@ -15,6 +15,7 @@
 #include "cam/spiral_pocket.h"
 #include "cam/wall_contours.h"
 #include "shapes/rect_item.h"
+#include "utils/geo_utils.h"
 #include "utils/tolerances.h"
 
 namespace quarv {
@@ -92,13 +93,40 @@ std::vector<ForbiddenArea> GCodeExporter::groupForbiddenAreasForShapeIn(
 }
 
 std::vector<int> computePolygonNestingDepths(const std::vector<std::vector<QPointF>>& polygons) {
-    std::vector<int> depths(polygons.size(), 0);
-    for (std::size_t i = 0; i < polygons.size(); ++i) {
+    const std::size_t n = polygons.size();
+    std::vector<int> depths(n, 0);
+    // Each polygon's box once, and the polygons sorted by the left of their
+    // box: only those starting left of a polygon's box can hold it, so a
+    // long text (polygons side by side) tests few pairs point by point.
+    std::vector<QRectF> bounds(n);
+    std::vector<std::size_t> byLeft;
+    byLeft.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
         if (polygons[i].size() < 3) {
             continue;
         }
-        for (std::size_t k = 0; k < polygons.size(); ++k) {
-            if (k != i && isPolygonMostlyInsidePolygon(polygons[i], polygons[k])) {
+        bounds[i] = boundsOfPoints(polygons[i]);
+        // A box that is not finite holds nothing and lies in nothing.
+        const QRectF& b = bounds[i];
+        if (std::isfinite(b.left()) && std::isfinite(b.right()) && std::isfinite(b.top()) &&
+            std::isfinite(b.bottom())) {
+            byLeft.push_back(i);
+        }
+    }
+    std::sort(byLeft.begin(), byLeft.end(), [&bounds](std::size_t a, std::size_t b) {
+        return bounds[a].left() < bounds[b].left();
+    });
+    std::vector<double> lefts;
+    lefts.reserve(byLeft.size());
+    for (const std::size_t k : byLeft) {
+        lefts.push_back(bounds[k].left());
+    }
+    for (const std::size_t i : byLeft) {
+        const auto end = std::upper_bound(lefts.begin(), lefts.end(), bounds[i].left() + 0.001);
+        for (auto it = lefts.begin(); it != end; ++it) {
+            const std::size_t k = byLeft[static_cast<std::size_t>(it - lefts.begin())];
+            if (k != i && isBoundsWithinBounds(bounds[i], bounds[k]) &&
+                isPolygonMostlyInsidePolygon(polygons[i], bounds[i], polygons[k], bounds[k])) {
                 ++depths[i];
             }
         }

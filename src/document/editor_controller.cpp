@@ -10,7 +10,8 @@ namespace quarv {
 
 namespace {
 
-void removeByIdentity(ShapeList& list, const ShapePtr& shape) {
+// `shape` is a copy: callers often pass an element of the list itself.
+void removeByIdentity(ShapeList& list, ShapePtr shape) {
     list.erase(std::remove(list.begin(), list.end(), shape), list.end());
 }
 
@@ -197,7 +198,7 @@ void EditorController::refresh() {
     notifyListeners();
 }
 
-void EditorController::select(const ShapePtr& shape) {
+void EditorController::select(ShapePtr shape) {
     selection = {shape};
     ShapeList& list = shapes();
     removeByIdentity(list, shape);
@@ -217,7 +218,7 @@ void EditorController::setSelection(const ShapeList& chosen) {
     notifyListeners();
 }
 
-void EditorController::focusSelectedShape(const ShapePtr& shape) {
+void EditorController::focusSelectedShape(ShapePtr shape) {
     if (!isSelected(shape)) {
         return;
     }
@@ -369,7 +370,7 @@ void EditorController::arrangePlateaus() {
     shiftPanForOffsetChange(old);
 }
 
-void EditorController::removePlateau(const PlateauPtr& plateau) {
+void EditorController::removePlateau(PlateauPtr plateau) {
     const auto it = std::find(foamPlateaus.begin(), foamPlateaus.end(), plateau);
     if (it == foamPlateaus.end()) {
         return;
@@ -515,7 +516,7 @@ void EditorController::upsertToolPreset(const ToolPreset& preset) {
     notifyListeners();
 }
 
-void EditorController::removeToolPreset(const QString& id) {
+void EditorController::removeToolPreset(QString id) {
     toolLibrary.erase(std::remove_if(toolLibrary.begin(), toolLibrary.end(),
                                      [&id](const ToolPreset& preset) { return preset.id == id; }),
                       toolLibrary.end());

@@ -62,11 +62,13 @@ class EditorController {
     void assignGcodeOriginMm(QPointF origin);
     void assignFoamStock(std::optional<FoamStock> stock);
 
-    // Operations; each notifies once at its end unless said otherwise.
+    // Operations; each notifies once at its end unless said otherwise. Those
+    // that edit a list take their argument by value, since callers may pass
+    // an element of that very list.
     void refresh();
-    void select(const ShapePtr& shape);
+    void select(ShapePtr shape);
     void setSelection(const ShapeList& shapes);
-    void focusSelectedShape(const ShapePtr& shape);
+    void focusSelectedShape(ShapePtr shape);
     void deleteSelected();
     void addShape(const ShapePtr& shape);
     bool transferSelectionTo(const PlateauPtr& target);
@@ -81,7 +83,7 @@ class EditorController {
     PlateauPtr addPlateau(QSizeF size, std::optional<FoamStock> stock, double thickness);
     // Lays the plateaus out again and keeps the view still; does not notify.
     void arrangePlateaus();
-    void removePlateau(const PlateauPtr& plateau);
+    void removePlateau(PlateauPtr plateau);
     void activatePlateau(const PlateauPtr& plateau, bool notify = true);
     void setSettingGcodeOrigin(bool on);
     void setShowGrid(bool on);
@@ -95,7 +97,7 @@ class EditorController {
     void setGcodeOrigin(QPointF point);
     void applyMachineConfig(MachineProfile profile, QSizeF size, double maxSpeed);
     void upsertToolPreset(const ToolPreset& preset);
-    void removeToolPreset(const QString& id);
+    void removeToolPreset(QString id);
 
     // The default stock made up where a plateau has none.
     static FoamStock defaultStock(std::uint32_t topColor = kWhite);

@@ -172,7 +172,12 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
         topLevelObjects.insert(topLevelObjects.begin(), olderWatermarks.size(), nullptr);
     }
 
-    const QSizeF workArea = readSize(canvasMember("workArea"), controller_.workAreaMm());
+    // Held to the plateau size range as the work-area setter holds it, so that
+    // an older file whose canvas size lies outside it saves a project that
+    // opens again.
+    const QSizeF readWorkArea = readSize(canvasMember("workArea"), controller_.workAreaMm());
+    const QSizeF workArea(clampDouble(readWorkArea.width(), 1, 100000),
+                          clampDouble(readWorkArea.height(), 1, 100000));
     const double maxSpeed = clampDouble(
         readDouble(canvasMember("maxTravelSpeedMmMin"), controller_.maxTravelSpeedMmMin), 1,
         300000);

@@ -8,10 +8,10 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "config/runtime_assets.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
 #include "shapes/path_item.h"
-#include "shapes/text_font_library.h"
 #include "ui/cam_overlay.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
@@ -151,7 +151,7 @@ void EditorPage::startUp() {
     // (texts are outlined again once they are in).
     toolLibrary_.initPersistentToolLibrary();
     history_.resetHistory();
-    TextFontLibrary::ensureInitialized().then(this, [this] {
+    startRuntimeAssets().then(this, [this] {
         previewCache_.clear();
         controller_.notifyListeners();
     });
@@ -417,6 +417,11 @@ void EditorPage::rebuild() {
         return;
     }
     rebuilding_ = true;
+    // A new document asks for a fitted view; the canvas keeps its size, so
+    // no resize would come to fit it.
+    if (!controller_.cameraInitialized) {
+        controller_.ensureInitialCamera(tools_.canvasSizePx, false);
+    }
     updateCommandStates();
     inspector_->setInputs(inspectorInputs());
     title_->setText(projectFlows_.projectTitle());

@@ -93,17 +93,34 @@ ToolpathErrorsDialog::ToolpathErrorsDialog(const QStringList& lines, QWidget* pa
     layout->addWidget(buttons);
 }
 
-bool QtFlowDialogs::confirmNewProject() {
-    QMessageBox box(parent_);
-    box.setWindowTitle(QStringLiteral("Nouveau projet"));
-    box.setText(
-        QStringLiteral("Creer un nouveau projet va effacer les formes courantes. Continuer ?"));
+namespace {
+
+// A question with "Annuler" and "Continuer"; true for "Continuer".
+bool confirmReplacement(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(text);
     QPushButton* cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
     QPushButton* proceed = box.addButton(QStringLiteral("Continuer"), QMessageBox::AcceptRole);
     box.setDefaultButton(proceed);
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == proceed;
+}
+
+}  // namespace
+
+bool QtFlowDialogs::confirmNewProject() {
+    return confirmReplacement(
+        parent_, QStringLiteral("Nouveau projet"),
+        QStringLiteral("Creer un nouveau projet va effacer les formes courantes. Continuer ?"));
+}
+
+bool QtFlowDialogs::confirmOpenProject() {
+    return confirmReplacement(
+        parent_, QStringLiteral("Ouvrir un projet"),
+        QStringLiteral("Ouvrir un projet va remplacer les formes courantes "
+                       "et leurs modifications non enregistrees. Continuer ?"));
 }
 
 std::optional<ProjectCloseAction> QtFlowDialogs::askProjectClose(bool unsaved) {

@@ -25,6 +25,8 @@ class FlowDialogs {
     virtual ~FlowDialogs() = default;
     // Whether to replace the current shapes by a new project.
     virtual bool confirmNewProject() = 0;
+    // Whether to replace the current shapes by a project read from a file.
+    virtual bool confirmOpenProject() = 0;
     // Cancel, quit without saving or save and quit; nothing when dismissed.
     // `unsaved` chooses the text and is decided by the caller once.
     virtual std::optional<ProjectCloseAction> askProjectClose(bool unsaved) = 0;
@@ -80,6 +82,7 @@ class QtFlowDialogs : public FlowDialogs {
     QtFlowDialogs(QWidget* parent, Translate tr) : parent_(parent), tr_(std::move(tr)) {}
 
     bool confirmNewProject() override;
+    bool confirmOpenProject() override;
     std::optional<ProjectCloseAction> askProjectClose(bool unsaved) override;
     bool confirmGcodeResponsibility() override;
     std::optional<bool> askGcodeToolSplit(int toolCount) override;

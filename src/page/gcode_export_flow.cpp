@@ -78,27 +78,32 @@ void GcodeExportFlow::exportGcodeAll() {
     if (!chosen || !*alive) {
         return;
     }
-    writePrograms(eligible, groups, perTool, ensureExtension(*chosen, QStringLiteral(".gcode")));
+    writePrograms(ordered, eligible, groups, perTool,
+                  ensureExtension(*chosen, QStringLiteral(".gcode")));
 }
 
-void GcodeExportFlow::writePrograms(const ShapeList& eligible, const std::vector<ToolGroup>& groups,
-                                    bool perTool, const QString& path) {
+void GcodeExportFlow::writePrograms(const ShapeList& ordered, const ShapeList& eligible,
+                                    const std::vector<ToolGroup>& groups, bool perTool,
+                                    const QString& path) {
+    // Every shape of the plateau is context: a member of a contour group
+    // whose own machining is off still keeps the others' tools clear of it.
     const QPointF origin = controller_.gcodeOriginMm();
+    const QString skipped = tooManyPassesNotice(shapesWithTooManyPasses(eligible));
     if (!perTool) {
         try {
-            writeProgram(path, exporter_.exportProgram(eligible, eligible, origin));
+            writeProgram(path, exporter_.exportProgram(eligible, ordered, origin));
         } catch (const std::exception& error) {
             showSnack_(kFailedPrefix + errorText(error));
             return;
         }
-        showSnack_(kExportedPrefix + path);
+        showSnack_(kExportedPrefix + path + skipped);
         return;
     }
     const std::vector<QString> paths = perToolProgramPaths(path, groups.size());
     std::vector<QString> written;
     for (std::size_t j = 0; j < groups.size(); ++j) {
         try {
-            writeProgram(paths[j], exporter_.exportProgram(groups[j].shapes, eligible, origin));
+            writeProgram(paths[j], exporter_.exportProgram(groups[j].shapes, ordered, origin));
         } catch (const std::exception& error) {
             // Programs written before the failure stay; the rest are not tried.
             showSnack_(kFailedPrefix + errorText(error));
@@ -107,10 +112,10 @@ void GcodeExportFlow::writePrograms(const ShapeList& eligible, const std::vector
         written.push_back(paths[j]);
     }
     if (written.size() == 1) {
-        showSnack_(kExportedPrefix + written.front());
+        showSnack_(kExportedPrefix + written.front() + skipped);
     } else if (written.size() > 1) {
         showSnack_(kExportedPrefix + QString::number(written.size()) +
-                   QStringLiteral(" fichiers."));
+                   QStringLiteral(" fichiers.") + skipped);
     } else {
         showSnack_(QStringLiteral("Aucun fichier GCode genere."));
     }

@@ -130,6 +130,12 @@ void ProjectFileFlows::resetDocument() {
 
 void ProjectFileFlows::openProjectFromFile() {
     const std::shared_ptr<bool> alive = alive_;
+    // Opening resets the undo history, so unsaved work could not be undone.
+    if (history_.hasUnsavedProjectChanges()) {
+        if (!flowDialogs_.confirmOpenProject() || !*alive) {
+            return;
+        }
+    }
     const std::optional<QString> path = fileDialogs_.openFile({kOpenProjectTypes});
     if (!path || !*alive) {
         return;

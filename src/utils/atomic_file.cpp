@@ -1,21 +1,110 @@
 #include "utils/atomic_file.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quarv {
+namespace {
+
+// The system's own words for an error number ("No space left on device").
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes everything to `fd`; the error number of the failure, 0 on success.
+int writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+// A device or pipe cannot be replaced by a file: it is written in place.
+std::optional<QString> writeInPlace(const QByteArray& target, const QByteArray& bytes) {
+    const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        return systemReason(errno);
+    }
+    const int writeError = writeAll(fd, bytes);
+    const int closeError = ::close(fd) == 0 ? 0 : errno;
+    if (writeError != 0 || closeError != 0) {
+        return systemReason(writeError != 0 ? writeError : closeError);
+    }
+    return std::nullopt;
+}
+
+// Creates a new file beside `target` for its replacement, readable and
+// writable as a new file would be (0666 less the umask). -1 and errno set
+// when none can be made.
+int createTemporaryBeside(const QByteArray& target, QByteArray& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary =
+            target + ".tmp" + QByteArray::number(QRandomGenerator::global()->bounded(1 << 30), 36);
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
+    // A link is followed, so the file it names is replaced and the link stays.
+    const QFileInfo info(path);
+    const QString resolved = info.isSymLink() ? info.symLinkTarget() : path;
+    const QByteArray target = QFile::encodeName(resolved);
+
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        return writeInPlace(target, bytes);
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
+
+    QByteArray temporary;
+    const int fd = createTemporaryBeside(target, temporary);
+    if (fd < 0) {
+        return systemReason(errno);
     }
-    if (!file.commit()) {
-        return file.errorString();
+    int error = 0;
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = writeAll(fd, bytes);
+    }
+    // Flushed before it takes the target's place, so a full disk shows here
+    // and never as a short file after the rename.
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return systemReason(error);
     }
     return std::nullopt;
 }

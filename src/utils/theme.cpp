@@ -42,6 +42,11 @@ AppTheme buildAppTheme() {
                            " border: 1px solid black; border-radius: 4px; padding: 2px 4px;"
                            " background: white; }"
                            "QLineEdit:focus, QComboBox:focus { border: 1px solid %1; }"
+                           // A styled combo box draws the entries of its list
+                           // as its own items, the highlighted one on the
+                           // combo's white background unless told otherwise:
+                           // white text on white.
+                           "QComboBox::item:selected { background: %1; color: white; }"
                            "QSlider::groove:horizontal { height: 4px; background: %2;"
                            " border-radius: 2px; }"
                            "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"

@@ -73,12 +73,51 @@ TEST(DepthPasses, LastPassIsExactlyTheFullDepth) {
     }
 }
 
+// Absurd but accepted values never make a runaway list of passes: past a
+// thousand passes the shape is skipped, and says so in the program.
+TEST(DepthPasses, MoreThanAThousandPassesAreRefused) {
+    const struct {
+        double depth;
+        double pass;
+        bool tooMany;
+        std::size_t count;
+    } cases[] = {
+        {1000, 1, false, 1000}, {1000.5, 1, true, 0}, {1e300, 1, true, 0},
+        {1, 1e-300, true, 0},   {5, 1e-6, true, 0},   {1e300, 0, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.depth << " / " << c.pass);
+        EXPECT_EQ(hasTooManyDepthPasses(c.depth, c.pass), c.tooMany);
+        EXPECT_EQ(depthPasses(c.depth, c.pass).size(), c.count);
+    }
+    auto circle = std::make_shared<CircleItem>("circle_0001", QPointF(0, 0), 10);
+    setMilling(*circle, 2, 1e300, 1);
+    const std::string program = exportOne(circle);
+    EXPECT_NE(program.find("; Skip circle_0001: too many passes\n"), std::string::npos);
+    EXPECT_EQ(count(program, "; Pass "), 0);
+}
+
 TEST(ShapeProgramWriter, OneFullDepthPassWithoutPassDepth) {
     auto circle = std::make_shared<CircleItem>("circle_0001", QPointF(0, 0), 10);
     setMilling(*circle, 2, 3, 0);
     const std::string program = exportOne(circle);
     EXPECT_EQ(count(program, "; Pass "), 1);
     EXPECT_NE(program.find("; Pass 1/1 Z-3.000\n"), std::string::npos);
+}
+
+// Milled shapes retract through the sink's moves, so the Z-lift preview sees
+// them: retracting at the same point after each pass gives one marker.
+TEST(ShapeProgramWriter, RetractsOfEveryPassGiveOneZLiftMarker) {
+    auto circle = std::make_shared<CircleItem>("circle_0001", QPointF(30, 40), 10);
+    auto rect = std::make_shared<RectItem>("rect_0001", QPointF(30, 40), 20, 10);
+    for (const ShapePtr& shape : {ShapePtr(circle), ShapePtr(rect)}) {
+        SCOPED_TRACE(shape->id().toStdString());
+        setMilling(*shape, 2, 2, 1);
+        const std::string program = exportOne(shape);
+        ASSERT_NE(program.find("; Pass 2/2 Z-2.000\n"), std::string::npos);
+        GCodeExporter exporter;
+        EXPECT_EQ(exporter.buildZLiftPreview({shape}, {shape}, QPointF()).size(), 1u);
+    }
 }
 
 // A shape without closed polygons whose machined outline is given as is.

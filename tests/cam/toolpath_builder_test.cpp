@@ -168,6 +168,39 @@ TEST(ToolpathBuilder, NestingDepthsCountTheEnclosingPolygons) {
     EXPECT_TRUE(computePolygonNestingDepths({}).empty());
 }
 
+// The box index finds the same enclosing polygons as testing every pair:
+// a line of "glyphs" (outlines with one or two counters, touching and
+// overlapping boxes, equal lefts) around a few large frames.
+TEST(ToolpathBuilder, NestingDepthsMatchEveryPairTestedInTurn) {
+    std::vector<Points> polygons{squarePolygon({-5, -5}, 400), squarePolygon({-2, -2}, 200)};
+    for (int k = 0; k < 60; ++k) {
+        const double x = k * 6.5;
+        polygons.push_back(squarePolygon({x, 10}, 6));
+        polygons.push_back(squarePolygon({x + 1, 11}, 2));
+        if (k % 3 == 0) {
+            polygons.push_back(squarePolygon({x + 1, 13.5}, 2));
+        }
+        if (k % 7 == 0) {
+            polygons.push_back(squarePolygon({x, 10}, 6));
+        }
+    }
+    polygons.push_back({{1, 1}, {std::nan(""), 2}, {3, 1}});
+    polygons.push_back({{0, 0}, {1, 1}});
+    std::vector<int> expected(polygons.size(), 0);
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        for (std::size_t k = 0; k < polygons.size(); ++k) {
+            if (k != i && isPolygonMostlyInsidePolygon(polygons[i], polygons[k])) {
+                ++expected[i];
+            }
+        }
+    }
+    EXPECT_EQ(computePolygonNestingDepths(polygons), expected);
+    // The first glyph lies in both frames and in its own copy; its counter
+    // in all three and in the glyph.
+    EXPECT_EQ(expected[2], 3);
+    EXPECT_EQ(expected[3], 4);
+}
+
 TEST(ToolpathBuilder, GroupMemberInsideTheShapeIsAvoided) {
     auto host = std::make_shared<RectItem>("rect_0001", QPointF(50, 50), 40, 40);
     auto inner = std::make_shared<CircleItem>("circle_0002", QPointF(50, 36), 3);

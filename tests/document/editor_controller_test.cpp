@@ -197,6 +197,41 @@ TEST_F(EditorControllerTest, SelectionOperationsKeepOrderAndUniqueness) {
     EXPECT_EQ(notifications, before);
 }
 
+// Callers hand over elements of the very lists these operations edit (the
+// execution-order tiles select straight from the shape list).
+TEST_F(EditorControllerTest, OperationsTakeElementsOfTheListsTheyEdit) {
+    const ShapePtr a = rect("a");
+    const ShapePtr b = rect("b");
+    const ShapePtr c = rect("c");
+    controller.shapes() = {a, b, c};
+    controller.select(controller.shapes()[1]);
+    EXPECT_EQ(controller.shapes(), (ShapeList{a, c, b}));
+    EXPECT_EQ(controller.selection, (ShapeList{b}));
+
+    controller.setSelection({a, b, c});
+    controller.focusSelectedShape(controller.selection[0]);
+    EXPECT_EQ(controller.shapes(), (ShapeList{c, b, a}));
+    EXPECT_EQ(controller.selection, (ShapeList{b, c, a}));
+    controller.focusSelectedShape(controller.shapes()[0]);
+    EXPECT_EQ(controller.shapes(), (ShapeList{b, a, c}));
+
+    ToolPreset first;
+    first.id = "tool_1";
+    ToolPreset second;
+    second.id = "tool_2";
+    controller.upsertToolPreset(first);
+    controller.upsertToolPreset(second);
+    b->machining.toolPresetId = "tool_2";
+    controller.removeToolPreset(controller.toolLibrary[0].id);
+    ASSERT_EQ(controller.toolLibrary.size(), 1u);
+    EXPECT_EQ(controller.toolLibrary[0].id, QStringLiteral("tool_2"));
+    EXPECT_EQ(b->machining.toolPresetId, QStringLiteral("tool_2"));
+
+    const PlateauPtr added = controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
+    controller.removePlateau(controller.foamPlateaus[0]);
+    EXPECT_EQ(controller.foamPlateaus, (PlateauList{added}));
+}
+
 TEST_F(EditorControllerTest, RemoveToolPresetUnlinksShapesOnEveryPlateau) {
     ToolPreset preset;
     preset.id = "tool_1";

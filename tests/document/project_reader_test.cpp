@@ -162,6 +162,37 @@ TEST(ProjectReaderTest, LegacyFileBuildsOnePlateauFromTheOlderKeys) {
     EXPECT_GE(IdGenerator::current(), 10);
 }
 
+// An older file's canvas size outside the plateau range is held to it, so
+// that the project saved from it opens again.
+TEST(ProjectReaderTest, LegacyWorkAreaIsHeldToThePlateauRange) {
+    struct Case {
+        const char* workArea;
+        QSizeF expected;
+    };
+    const Case cases[] = {
+        {R"({"width":0.2,"height":300})", QSizeF(1, 300)},
+        {R"({"width":400,"height":-50})", QSizeF(400, 1)},
+        {R"({"width":250000,"height":1e12})", QSizeF(100000, 100000)},
+        {R"({"width":1,"height":100000})", QSizeF(1, 100000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workArea);
+        DocumentFixture fixture;
+        fixture.controller.enablePlateaus();
+        const QByteArray legacy =
+            QByteArray(R"({"version":2,"canvas":{"workArea":)") + c.workArea + R"(},"shapes":[]})";
+        ASSERT_EQ(loadError(fixture, legacy), QString());
+        ASSERT_EQ(fixture.controller.foamPlateaus.size(), 1u);
+        EXPECT_EQ(fixture.controller.foamPlateaus[0]->size, c.expected);
+
+        const QByteArray saved = QByteArray::fromStdString(encodeProjectFile(fixture.serialize()));
+        DocumentFixture reopened;
+        reopened.controller.enablePlateaus();
+        ASSERT_EQ(loadError(reopened, saved), QString());
+        EXPECT_EQ(reopened.controller.foamPlateaus[0]->size, c.expected);
+    }
+}
+
 TEST(ProjectReaderTest, IdCounterIsRaisedPastLoadedIdsButNotToOverflow) {
     DocumentFixture fixture;
     IdGenerator::resetForTesting(0);

@@ -44,6 +44,8 @@ struct FakeFileDialogs : FileDialogs {
 struct FakeFlowDialogs : FlowDialogs {
     bool newProjectAnswer = true;
     int newProjectAsked = 0;
+    bool openProjectAnswer = true;
+    int openProjectAsked = 0;
     std::optional<ProjectCloseAction> closeAnswer;
     std::vector<bool> closeAskedUnsaved;
     bool responsibilityAnswer = true;
@@ -63,6 +65,11 @@ struct FakeFlowDialogs : FlowDialogs {
         ++newProjectAsked;
         during();
         return newProjectAnswer;
+    }
+    bool confirmOpenProject() override {
+        ++openProjectAsked;
+        during();
+        return openProjectAnswer;
     }
     std::optional<ProjectCloseAction> askProjectClose(bool unsaved) override {
         closeAskedUnsaved.push_back(unsaved);

@@ -130,17 +130,31 @@ TEST(FlowDialogs, CloseDialogSpeaksTheInterfaceLanguage) {
     EXPECT_EQ(frenchDialogs.askProjectClose(false), ProjectCloseAction::discard);
 }
 
-TEST(FlowDialogs, NewProjectQuestionIsFrenchOnly) {
+TEST(FlowDialogs, ReplacingQuestionsAreFrenchOnly) {
+    struct Case {
+        QString title;
+        QString text;
+        bool (QtFlowDialogs::*ask)();
+    };
+    const Case cases[] = {
+        {"Nouveau projet", "Creer un nouveau projet va effacer les formes courantes. Continuer ?",
+         &QtFlowDialogs::confirmNewProject},
+        {"Ouvrir un projet",
+         "Ouvrir un projet va remplacer les formes courantes et leurs modifications non "
+         "enregistrees. Continuer ?",
+         &QtFlowDialogs::confirmOpenProject},
+    };
     QtFlowDialogs dialogs(nullptr, english());
-    for (const auto& [button, answer] :
-         std::vector<std::pair<QString, bool>>{{"Continuer", true}, {"Annuler", false}}) {
-        answerNextDialog([button](QWidget* dialog) {
-            EXPECT_EQ(dialog->windowTitle(), "Nouveau projet");
-            EXPECT_TRUE(labelTexts(dialog).contains(
-                "Creer un nouveau projet va effacer les formes courantes. Continuer ?"));
-            buttonNamed(dialog, button)->click();
-        });
-        EXPECT_EQ(dialogs.confirmNewProject(), answer);
+    for (const Case& c : cases) {
+        for (const auto& [button, answer] :
+             std::vector<std::pair<QString, bool>>{{"Continuer", true}, {"Annuler", false}}) {
+            answerNextDialog([&c, button](QWidget* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), c.title);
+                EXPECT_TRUE(labelTexts(dialog).contains(c.text));
+                buttonNamed(dialog, button)->click();
+            });
+            EXPECT_EQ((dialogs.*c.ask)(), answer);
+        }
     }
 }
 

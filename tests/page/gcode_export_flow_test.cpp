@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -104,9 +107,90 @@ TEST_F(GcodeExportFlowTest, OneToolWritesOneProgramInExecutionOrderWithoutAsking
 
     EXPECT_TRUE(dialogs.splitAsked.empty());
     EXPECT_EQ(snacks, QStringList{"GCode exported: " + path("job.gcode")});
+    // The shapes written are the eligible ones; every shape is context.
     const ShapeList expected{circle, a, b};
+    const ShapeList context{circle, a, b, controller.shapes()[2]};
     EXPECT_EQ(readAll(path("job.gcode")),
-              QByteArray::fromStdString(reference.exportProgram(expected, expected, {10, 300})));
+              QByteArray::fromStdString(reference.exportProgram(expected, context, {10, 300})));
+}
+
+// An island of the pocket's contour group whose own machining is off is
+// kept, as the preview shows it: no cut at depth comes within the tool
+// radius plus the island's stock allowance of it, whatever the strategy.
+TEST_F(GcodeExportFlowTest, PocketKeepsClearOfAnIslandThatIsNotMachined) {
+    for (const PocketStrategy strategy :
+         {PocketStrategy::raster, PocketStrategy::spiralOut, PocketStrategy::continuous}) {
+        SCOPED_TRACE(static_cast<int>(strategy));
+        controller.shapes().clear();
+        const ShapePtr pocket = addRect("pocket", 3);
+        pocket->machining.area = CutArea::pocket;
+        pocket->machining.pocketStrategy = strategy;
+        pocket->contourGroupId = QStringLiteral("g");
+        auto island = std::make_shared<CircleItem>("island", QPointF(60, 60), 6);
+        island->contourGroupId = QStringLiteral("g");
+        island->isMachiningEnabled = false;
+        island->machining.stockAllowanceMm = 0.5;
+        controller.shapes().push_back(island);
+        const QString file = path(QStringLiteral("island%1.gcode").arg(static_cast<int>(strategy)));
+        files.answers = {file};
+
+        flow.exportGcodeAll();
+
+        // Island centre in machine coordinates: (60 - 10, -(60 - 300)).
+        const QPointF centre(50, 240);
+        const double keepOut = 6 + 1.5 + 0.5 - 0.01;
+        int cuts = 0;
+        QPointF at(0, 0);
+        double z = 5;
+        for (const QByteArray& line : readAll(file).split('\n')) {
+            if (!line.startsWith("G0") && !line.startsWith("G1")) {
+                continue;
+            }
+            QPointF next = at;
+            double nextZ = z;
+            for (const QByteArray& word : line.split(' ')) {
+                if (word.startsWith('X')) {
+                    next.setX(word.mid(1).toDouble());
+                } else if (word.startsWith('Y')) {
+                    next.setY(word.mid(1).toDouble());
+                } else if (word.startsWith('Z')) {
+                    nextZ = word.mid(1).toDouble();
+                }
+            }
+            if (z < 0 && nextZ < 0) {
+                // Distance from the centre to the segment cut.
+                const QPointF d = next - at;
+                const double length2 = QPointF::dotProduct(d, d);
+                const double t =
+                    length2 > 0
+                        ? std::clamp(QPointF::dotProduct(centre - at, d) / length2, 0.0, 1.0)
+                        : 0.0;
+                const QPointF nearest = at + d * t;
+                ++cuts;
+                EXPECT_GE(std::hypot(nearest.x() - centre.x(), nearest.y() - centre.y()), keepOut)
+                    << line.toStdString();
+            }
+            at = next;
+            z = nextZ;
+        }
+        EXPECT_GT(cuts, 10);
+    }
+}
+
+TEST_F(GcodeExportFlowTest, ShapeNeedingTooManyPassesIsSkippedAndNamed) {
+    const ShapePtr fine = addRect("fine", 3);
+    const ShapePtr deep = addRect("deep", 3);
+    deep->machining.passDepthMm = 1e-6;
+    dialogs.splitAnswer = false;
+    files.answers = {path("job.gcode")};
+
+    flow.exportGcodeAll();
+
+    EXPECT_EQ(snacks, QStringList{"GCode exported: " + path("job.gcode") +
+                                  " (trop de passes, formes ignorees : deep)"});
+    const QByteArray program = readAll(path("job.gcode"));
+    EXPECT_NE(program.indexOf("; Skip deep: too many passes\n"), -1);
+    EXPECT_LT(program.size(), 100000);
 }
 
 TEST_F(GcodeExportFlowTest, SingleProgramChosenForSeveralTools) {

@@ -6,10 +6,16 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
+#include "document/project_gcode_programs.h"
 #include "document/project_writer.h"
 #include "page/editor_page.h"
 #include "page/fake_dialogs.h"
+#include "shapes/circle_item.h"
+#include "shapes/rect_item.h"
+#include "shapes/text_font_library.h"
+#include "shapes/text_item.h"
 #include "ui/snack_bar.h"
 
 namespace quarv {
@@ -120,6 +126,118 @@ TEST_F(MainRoad, SavedProjectOpensAsTheSameDocument) {
     EXPECT_EQ(questions.newProjectAsked, 2);
     page->projectFlows().newProject();
     EXPECT_EQ(questions.newProjectAsked, 2);
+}
+
+// A tile of the execution order selects its shape: the shape list keeps
+// each shape once, and the project saved afterwards opens again.
+TEST_F(MainRoad, ExecutionTileSelectsItsShapeAndKeepsTheOthers) {
+    page->addRect();
+    page->addCircle();
+    page->addLine();
+    EditorController& c = page->controller();
+    const ShapeList before = c.shapes();
+    ASSERT_EQ(before.size(), 3u);
+
+    page->focusShapeFromExecutionTile(before[1]->id());
+    EXPECT_EQ(c.shapes(), (ShapeList{before[0], before[2], before[1]}));
+    EXPECT_EQ(c.selection, ShapeList{before[1]});
+
+    files.answers.push_back(path("tiles.quarv"));
+    ASSERT_TRUE(page->projectFlows().saveProjectToFile());
+    files.answers.push_back(path("tiles.quarv"));
+    page->projectFlows().openProjectFromFile();
+    EXPECT_EQ(page->projectFlows().projectTitle(), QStringLiteral("tiles"));
+    EXPECT_EQ(c.shapes().size(), 3u);
+}
+
+// New fits the view at once, as the start-up did, without waiting for a
+// resize of the window.
+TEST_F(MainRoad, NewProjectFitsTheView) {
+    EditorController& c = page->controller();
+    ASSERT_TRUE(c.cameraInitialized);
+    const double fittedPpm = c.ppm;
+    const QPointF fittedPan = c.pan;
+    c.setPpm(QPointF(0, 0), fittedPpm * 3);
+    c.panBy(QPointF(33, 44));
+    page->addRect();
+
+    page->projectFlows().newProject();
+    EXPECT_TRUE(c.cameraInitialized);
+    EXPECT_DOUBLE_EQ(c.ppm, fittedPpm);
+    EXPECT_NEAR(c.pan.x(), fittedPan.x(), 1e-9);
+    EXPECT_NEAR(c.pan.y(), fittedPan.y(), 1e-9);
+}
+
+// The command-line export of a saved project writes the bytes the window
+// writes: every shape kind, TrueType and single-stroke text, a pocket with
+// an island that is not machined, and a V-carved TrueType text.
+TEST_F(MainRoad, CommandLineProgramIsTheWindowsProgram) {
+    ASSERT_TRUE(TextFontLibrary::fontFor(TextVectorFont::robotoRegular))
+        << "the runtime assets were not started";
+    EditorController& c = page->controller();
+    page->addRect();
+    page->addCircle();
+    page->addLine();
+    page->addPath();
+    ASSERT_EQ(c.shapes().size(), 4u);
+    auto pocket = std::dynamic_pointer_cast<RectItem>(c.shapes()[0]);
+    ASSERT_TRUE(pocket);
+    pocket->widthMm = 80;
+    pocket->heightMm = 50;
+    pocket->machining.area = CutArea::pocket;
+    pocket->contourGroupId = QStringLiteral("g");
+    auto island = std::make_shared<CircleItem>("circle_0900", pocket->position, 8);
+    island->contourGroupId = QStringLiteral("g");
+    island->isMachiningEnabled = false;
+    c.shapes().push_back(island);
+
+    const QPointF middle = pocket->position;
+    auto trueType =
+        std::make_shared<TextItem>("text_0901", middle + QPointF(0, 80), QStringLiteral("Quarv"),
+                                   20, TextVectorFont::robotoRegular);
+    auto singleStroke = std::make_shared<TextItem>("text_0902", middle + QPointF(0, 120),
+                                                   QStringLiteral("Quarv"), 20);
+    auto carved = std::make_shared<TextItem>("text_0903", middle + QPointF(0, 160),
+                                             QStringLiteral("Ov"), 30, TextVectorFont::robotoBold);
+    for (const auto& text : {trueType, singleStroke, carved}) {
+        text->machining = pocket->machining;
+        text->machining.area = CutArea::contour;
+        c.shapes().push_back(text);
+    }
+    // A tool that fits inside the strokes of the letters.
+    trueType->machining.toolPresetId.reset();
+    trueType->machining.toolDiameterMm = 1;
+    MachiningSettings& v = carved->machining;
+    v.toolPresetId.reset();
+    v.area = CutArea::vCarve;
+    v.toolType = ToolType::vBit;
+    v.toolDiameterMm = 6;
+    v.vBitAngleDeg = 60;
+    v.vBitTipDiameterMm = 0.2;
+    v.depthMm = 2;
+    v.passDepthMm = 1;
+    c.refresh();
+
+    questions.splitAnswer = false;
+    files.answers.push_back(path("window.gcode"));
+    QTest::mouseClick(page->gcodeButton(), Qt::LeftButton);
+    ASSERT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("GCode exported: ") + path("window.gcode"));
+    const QByteArray window = read(path("window.gcode"));
+    EXPECT_NE(window.indexOf("; V-Carve angle"), -1);
+    EXPECT_NE(window.indexOf("; Shape text_0901"), -1);
+    EXPECT_NE(window.indexOf("; Shape text_0902"), -1);
+    EXPECT_EQ(window.indexOf("; Shape circle_0900"), -1);
+
+    files.answers.push_back(path("job.quarv"));
+    ASSERT_TRUE(page->projectFlows().saveProjectToFile());
+    const std::vector<PlateauProgram> programs = exportProjectPrograms(read(path("job.quarv")));
+    const auto active = std::find_if(programs.begin(), programs.end(), [&c](const auto& p) {
+        return p.plateauId == c.activePlateauId;
+    });
+    ASSERT_NE(active, programs.end());
+    ASSERT_TRUE(active->program) << active->message.toStdString();
+    EXPECT_EQ(QByteArray::fromStdString(*active->program), window);
 }
 
 }  // namespace

@@ -212,6 +212,35 @@ TEST_F(ProjectFileFlowsTest, SavedFileIsTheIndentedDocumentAndOpensAgain) {
     EXPECT_EQ(files.openRequests[0][0].extensions, (QStringList{"quarv", "qrv"}));
 }
 
+TEST_F(ProjectFileFlowsTest, OpenAsksFirstOnlyWhenThereAreUnsavedChanges) {
+    files.answers = {path("plan.quarv")};
+    ASSERT_TRUE(flows.saveProjectToFile());
+    const std::string saved = doc.snapshot();
+
+    // Saved work: opened without a question.
+    files.answers = {path("plan.quarv")};
+    flows.openProjectFromFile();
+    EXPECT_EQ(dialogs.openProjectAsked, 0);
+    EXPECT_EQ(files.openRequests.size(), 1u);
+
+    // Unsaved work kept when the question is declined, still undoable.
+    moveFirstShape();
+    const std::string edited = doc.snapshot();
+    dialogs.openProjectAnswer = false;
+    files.answers = {path("plan.quarv")};
+    flows.openProjectFromFile();
+    EXPECT_EQ(dialogs.openProjectAsked, 1);
+    EXPECT_EQ(files.openRequests.size(), 1u);
+    EXPECT_EQ(doc.snapshot(), edited);
+    EXPECT_TRUE(history.canUndo());
+
+    dialogs.openProjectAnswer = true;
+    flows.openProjectFromFile();
+    EXPECT_EQ(dialogs.openProjectAsked, 2);
+    EXPECT_EQ(files.openRequests.size(), 2u);
+    EXPECT_EQ(doc.snapshot(), saved);
+}
+
 TEST_F(ProjectFileFlowsTest, CancelledDialogsChangeNothing) {
     moveFirstShape();
     EXPECT_FALSE(flows.saveProjectToFile());

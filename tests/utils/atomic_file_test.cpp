@@ -4,7 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace quarv {
 namespace {
@@ -23,12 +28,41 @@ TEST(AtomicFile, ReplacesAnExistingFileAndLeavesNoTemporaryBehind) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plan.quarv")});
 }
 
-TEST(AtomicFile, MissingFolderIsReportedAsAnError) {
+TEST(AtomicFile, MissingFolderIsReportedInTheSystemsWords) {
     QTemporaryDir dir;
-    const std::optional<QString> error =
-        writeFileAtomically(dir.filePath(QStringLiteral("missing/plan.quarv")), "x");
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->isEmpty());
+    EXPECT_EQ(writeFileAtomically(dir.filePath(QStringLiteral("missing/plan.quarv")), "x"),
+              QStringLiteral("No such file or directory"));
+}
+
+// A full disk says so, rather than "Unknown error".
+TEST(AtomicFile, FullDeviceIsReportedInTheSystemsWords) {
+    struct stat device {};
+    if (::stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    EXPECT_EQ(writeFileAtomically(QStringLiteral("/dev/full"), QByteArray(4096, 'x')),
+              QStringLiteral("No space left on device"));
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists());
+}
+
+// A file size limit makes the write fail halfway, as a full disk would:
+// the reason is given and the old file stays.
+TEST(AtomicFile, WriteStoppedHalfwayGivesTheReasonAndKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plan.quarv"));
+    ASSERT_FALSE(writeFileAtomically(path, "old"));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::optional<QString> error = writeFileAtomically(path, QByteArray(8192, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(error, QStringLiteral("File too large"));
+    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plan.quarv")});
 }
 
 // The temporary file takes the target's name plus a suffix; with a name at

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+namespace quarv {
+
+// The files the program reads at run time rather than building in: the
+// TrueType fonts of vector text, under "fonts/" of the assets folder. The
+// window, the command-line tools and the tests start them through the same
+// call, so that each of them outlines texts (and writes G-code) alike.
+
+// The assets folder: "assets" beside the executable when it holds "fonts",
+// else `fallback` when given (programs run from the build tree pass the
+// build's copy), else "assets" beside the executable all the same.
+QString findRuntimeAssetsDirectory(const QString& fallback = QString());
+
+// Points the font library at `directory` (found as above when empty) and
+// starts loading. Only the first call of the process starts anything; every
+// call returns that one operation. Texts are outlined in the single-stroke
+// font until it completes; it never fails (a missing font stays absent).
+QFuture<void> startRuntimeAssets(const QString& directory = QString());
+
+// The same, then waits until the assets are in, running the event loop
+// while there is an application object. For programs that write output
+// straight away.
+void loadRuntimeAssetsNow(const QString& directory = QString());
+
+}  // namespace quarv

@@ -1,0 +1,78 @@
+#include "document/project_gcode_programs.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <exception>
+
+#include "cam/gcode_export_plan.h"
+#include "cam/gcode_exporter.h"
+#include "document/editor_controller.h"
+#include "document/project_reader.h"
+#include "document/project_writer.h"
+#include "document/tool_library.h"
+#include "utils/format_error.h"
+
+namespace quarv {
+namespace {
+
+QString errorText(const std::exception& error) {
+    if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
+        return format->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes,
+                                                  const std::function<void(const QString&)>& step) {
+    auto tell = [&step](const QString& what) {
+        if (step) {
+            step(what);
+        }
+    };
+    // The reader stores the project's tool library in the preferences: keep
+    // them in a throw-away file, never the user's.
+    QTemporaryDir prefsDir;
+    QSettings settings(prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    EditorController controller;
+    controller.enablePlateaus();
+    ProjectPageValues page;
+    ToolLibraryStore store(settings);
+    ToolLibrary tools(controller, page, store);
+    const Json root = decodeProjectText(projectBytes);
+    tell(QStringLiteral("decode"));
+    ProjectReader reader(controller, page, tools);
+    reader.loadProjectFromMap(root);
+    tell(QStringLiteral("load %1 plateaus").arg(controller.foamPlateaus.size()));
+
+    GCodeExporter exporter;
+    std::vector<PlateauProgram> programs;
+    for (const PlateauPtr& plateau : controller.foamPlateaus) {
+        PlateauProgram result{plateau->id, std::nullopt, QString()};
+        const QString label = plateau->id + QStringLiteral(": ");
+        const ShapeList ordered =
+            orderShapesForExecution(plateau->shapes, page.executionOrderShapeIds);
+        const ShapeList eligible = eligibleShapesForGcode(ordered);
+        if (const std::optional<QString> error = firstVCarvePlanError(exporter, ordered)) {
+            result.message = *error;
+        } else if (eligible.empty()) {
+            result.message = QStringLiteral("Aucune forme usinable a exporter.");
+        } else {
+            try {
+                result.program = exporter.exportProgram(eligible, ordered, plateau->gcodeOriginMm);
+                result.message = tooManyPassesNotice(shapesWithTooManyPasses(eligible));
+            } catch (const std::exception& error) {
+                result.message = QStringLiteral("GCode export failed: ") + errorText(error);
+            }
+        }
+        tell(label + (result.program ? QStringLiteral("export, %1 bytes%2")
+                                           .arg(result.program->size())
+                                           .arg(result.message)
+                                     : result.message));
+        programs.push_back(std::move(result));
+    }
+    return programs;
+}
+
+}  // namespace quarv
