@@ -8,13 +8,14 @@
 //       writes the DXF of every shape of the active plateau as the export
 //       button does.
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
 
+#include "config/runtime_assets.h"
 #include "document/editor_controller.h"
 #include "document/project_reader.h"
 #include "document/project_writer.h"
@@ -130,6 +131,10 @@ int exportDxf(const QString& projectPath, const QString& outPath) {
 }  // namespace quarv
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // The fonts, as the window starts them: texts are outlined alike.
+    quarv::loadRuntimeAssetsNow(
+        quarv::findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));
     const QString command = argc == 4 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (command == QLatin1String("import")) {
         return quarv::importDrawing(QString::fromLocal8Bit(argv[2]),

@@ -23,13 +23,6 @@
 namespace quarv {
 namespace {
 
-QString errorText(const std::exception& error) {
-    if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
-        return format->message();
-    }
-    return QString::fromUtf8(error.what());
-}
-
 int run(const QString& projectPath, const QString& outputFolder) {
     StepClock clock;
     // The fonts and other runtime files, as the window starts them.
@@ -48,7 +41,7 @@ int run(const QString& projectPath, const QString& outputFolder) {
         programs =
             exportProjectPrograms(bytes, [&clock](const QString& what) { clock.step(what); });
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Project open failed: %s\n", errorText(error).toUtf8().constData());
+        std::fprintf(stderr, "Project open failed: %s\n", errorMessage(error).toUtf8().constData());
         return 1;
     }
     if (!QDir().mkpath(outputFolder)) {

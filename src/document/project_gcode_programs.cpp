@@ -13,17 +13,6 @@
 #include "utils/format_error.h"
 
 namespace quarv {
-namespace {
-
-QString errorText(const std::exception& error) {
-    if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
-        return format->message();
-    }
-    return QString::fromUtf8(error.what());
-}
-
-}  // namespace
-
 std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes,
                                                   const std::function<void(const QString&)>& step) {
     auto tell = [&step](const QString& what) {
@@ -63,7 +52,7 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
                 result.program = exporter.exportProgram(eligible, ordered, plateau->gcodeOriginMm);
                 result.message = tooManyPassesNotice(shapesWithTooManyPasses(eligible));
             } catch (const std::exception& error) {
-                result.message = QStringLiteral("GCode export failed: ") + errorText(error);
+                result.message = QStringLiteral("GCode export failed: ") + errorMessage(error);
             }
         }
         tell(label + (result.program ? QStringLiteral("export, %1 bytes%2")

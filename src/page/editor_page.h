@@ -24,7 +24,7 @@
 #include "page/gcode_export_flow.h"
 #include "page/page_commands.h"
 #include "page/page_context.h"
-#include "page/page_inspector_commands.h"
+#include "page/page_panel_commands.h"
 #include "page/project_file_flows.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"

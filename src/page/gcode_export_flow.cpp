@@ -22,13 +22,6 @@ void writeProgram(const QString& path, const std::string& program) {
     }
 }
 
-QString errorText(const std::exception& error) {
-    if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
-        return format->message();
-    }
-    return QString::fromUtf8(error.what());
-}
-
 }  // namespace
 
 GcodeExportFlow::GcodeExportFlow(EditorController& controller, GCodeExporter& exporter,
@@ -93,7 +86,7 @@ void GcodeExportFlow::writePrograms(const ShapeList& ordered, const ShapeList& e
         try {
             writeProgram(path, exporter_.exportProgram(eligible, ordered, origin));
         } catch (const std::exception& error) {
-            showSnack_(kFailedPrefix + errorText(error));
+            showSnack_(kFailedPrefix + errorMessage(error));
             return;
         }
         showSnack_(kExportedPrefix + path + skipped);
@@ -106,7 +99,7 @@ void GcodeExportFlow::writePrograms(const ShapeList& ordered, const ShapeList& e
             writeProgram(paths[j], exporter_.exportProgram(groups[j].shapes, ordered, origin));
         } catch (const std::exception& error) {
             // Programs written before the failure stay; the rest are not tried.
-            showSnack_(kFailedPrefix + errorText(error));
+            showSnack_(kFailedPrefix + errorMessage(error));
             return;
         }
         written.push_back(paths[j]);

@@ -20,13 +20,6 @@ const FileTypeGroup kSaveProjectTypes{QStringLiteral("QUARV Project"), {QStringL
 const FileTypeGroup kOpenProjectTypes{QStringLiteral("QUARV Project"),
                                       {QStringLiteral("quarv"), QStringLiteral("qrv")}};
 
-QString errorText(const std::exception& error) {
-    if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
-        return format->message();
-    }
-    return QString::fromUtf8(error.what());
-}
-
 QString fileNameOf(const QString& path) {
     return path.mid(path.lastIndexOf(pathSeparator(path)) + 1);
 }
@@ -152,7 +145,7 @@ void ProjectFileFlows::openProjectFromFile() {
         history_.resetHistory();
     } catch (const std::exception& error) {
         if (*alive) {
-            show(QStringLiteral("Project open failed: ") + errorText(error));
+            show(QStringLiteral("Project open failed: ") + errorMessage(error));
         }
         return;
     }
@@ -177,7 +170,7 @@ bool ProjectFileFlows::saveProjectToFile() {
             throw FormatError(*error);
         }
     } catch (const std::exception& error) {
-        show(QStringLiteral("Save failed: ") + errorText(error));
+        show(QStringLiteral("Save failed: ") + errorMessage(error));
         return false;
     }
     history_.markSaved();
@@ -210,7 +203,7 @@ void ProjectFileFlows::handleAppWindowCloseRequest() {
         if (*alive) {
             show(translate(QStringLiteral("Impossible de fermer Quarv : "),
                            QStringLiteral("Could not close Quarv: ")) +
-                 errorText(error));
+                 errorMessage(error));
         }
     }
     if (*alive) {

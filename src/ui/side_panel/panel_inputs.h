@@ -9,7 +9,7 @@
 
 #include "cam/tool_preset.h"
 #include "shapes/shape_item.h"
-#include "ui/side_panel/inspector_commands.h"
+#include "ui/side_panel/panel_commands.h"
 
 namespace quarv {
 

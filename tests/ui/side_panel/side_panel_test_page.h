@@ -8,7 +8,7 @@
 
 #include "document/project_fixture.h"
 #include "document/undo_history.h"
-#include "ui/side_panel/fake_inspector_commands.h"
+#include "ui/side_panel/fake_panel_commands.h"
 #include "ui/side_panel/panel_fields.h"
 #include "ui/side_panel/side_panel.h"
 

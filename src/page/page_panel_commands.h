@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/side_panel/inspector_commands.h"
+#include "ui/side_panel/panel_commands.h"
 
 namespace quarv {
 

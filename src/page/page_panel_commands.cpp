@@ -1,4 +1,4 @@
-#include "page/page_inspector_commands.h"
+#include "page/page_panel_commands.h"
 
 #include "page/editor_page.h"
 

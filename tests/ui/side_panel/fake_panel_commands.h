@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ui/side_panel/inspector_commands.h"
+#include "ui/side_panel/panel_commands.h"
 
 namespace quarv::testing {
 
