@@ -15,6 +15,7 @@
 #include "ui/cam_overlay.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
+#include "ui/plateau_overlay.h"
 #include "ui/side_panel/side_panel.h"
 #include "ui/snack_bar.h"
 #include "utils/theme.h"
@@ -100,7 +101,11 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           controller_, exporter_, fileDialogs_, flowDialogs_,
           [this] { return orderedShapesForExecution(); }, context_.showSnack),
       drawingImport_(controller_, history_, toolLibrary_, fileDialogs_),
-      dxfExport_(controller_, fileDialogs_) {
+      dxfExport_(controller_, fileDialogs_),
+      plateauControls_(
+          context_, this,
+          {[this] { resetTransientUiState(); }, [this] { canvasWidget_->setFocus(); },
+           [this] { return tools_.canvasSizePx; }, [this] { openWorkspace3dViewer(); }, nullptr}) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -208,12 +213,7 @@ void EditorPage::resetTransientUiState() {
 }
 
 void EditorPage::activatePlateau(const PlateauPtr& plateau) {
-    if (!plateau || (controller_.activePlateauId && *controller_.activePlateauId == plateau->id)) {
-        return;
-    }
-    resetTransientUiState();
-    controller_.activatePlateau(plateau);
-    canvasWidget_->setFocus();
+    plateauControls_.activatePlateau(plateau);
 }
 
 std::vector<QToolButton*> EditorPage::commandButtons() const {
@@ -361,6 +361,12 @@ QWidget* EditorPage::buildCanvasArea() {
     camOverlay_ = new CamOverlay(canvasWidget_);
     camOverlay_->setOnResetView([this] { controller_.resetCamera(tools_.canvasSizePx); });
 
+    plateauOverlay_ = new PlateauOverlay(
+        canvasWidget_, {[this](const PlateauPtr& p) { plateauControls_.activatePlateau(p); },
+                        [this] { plateauControls_.addPlateau(); },
+                        [this](const PlateauPtr& p) { plateauControls_.removePlateau(p); },
+                        [this](const PlateauPtr& p) { plateauControls_.openFoam3dSimulation(p); }});
+
     addShapeBar_ = new QWidget(canvasWidget_);
     addShapeBar_->setObjectName(QStringLiteral("addShapeBar"));
     addShapeBar_->setAttribute(Qt::WA_StyledBackground, true);
@@ -399,6 +405,7 @@ void EditorPage::placeOverlays() {
     snackBar_->move((width() - snackBar_->width()) / 2, height() - snackBar_->height() - 16);
 
     const QSize canvasSize = canvasWidget_->size();
+    plateauOverlay_->setGeometry(QRect(QPoint(0, 0), canvasSize));
     camOverlay_->adjustSize();
     camOverlay_->move(12, canvasSize.height() - camOverlay_->height() - 12);
     addShapeBar_->adjustSize();
@@ -426,6 +433,9 @@ void EditorPage::rebuild() {
     inspector_->setInputs(inspectorInputs());
     title_->setText(projectFlows_.projectTitle());
     camOverlay_->setView(controller_.ppm, controller_.pan);
+    plateauOverlay_->setView({controller_.foamPlateaus, controller_.activePlateauId,
+                              controller_.pan - controller_.activeOffset() * controller_.ppm,
+                              controller_.ppm});
     std::optional<SelectionHandlesPainter> handles;
     const ShapeList& selection = controller_.selection;
     if (selection.size() == 1) {

@@ -25,6 +25,7 @@
 #include "page/page_commands.h"
 #include "page/page_context.h"
 #include "page/page_panel_commands.h"
+#include "page/plateau_controls.h"
 #include "page/project_file_flows.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
@@ -36,6 +37,7 @@ namespace quarv {
 
 class CamOverlay;
 class InspectorPanel;
+class PlateauOverlay;
 class SnackBar;
 
 // The one page of the window, a coordinator. It owns the document controller
@@ -118,6 +120,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow& gcodeExport() { return gcodeExport_; }
     DrawingImportFlow& drawingImport() { return drawingImport_; }
     DxfExportFlow& dxfExport() { return dxfExport_; }
+    PlateauControls& plateauControls() { return plateauControls_; }
+    PlateauOverlay* plateauOverlay() const { return plateauOverlay_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -227,6 +231,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow gcodeExport_;
     DrawingImportFlow drawingImport_;
     DxfExportFlow dxfExport_;
+    PlateauControls plateauControls_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;
@@ -235,6 +240,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     QLabel* title_ = nullptr;
     BoardCanvas* canvasWidget_ = nullptr;
     CamOverlay* camOverlay_ = nullptr;
+    PlateauOverlay* plateauOverlay_ = nullptr;
     QWidget* addShapeBar_ = nullptr;
     SnackBar* snackBar_ = nullptr;
     InspectorPanel* inspector_ = nullptr;

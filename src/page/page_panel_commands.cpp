@@ -6,6 +6,8 @@ namespace quarv {
 
 bool PageInspectorCommands::offers(InspectorCommand command) const {
     switch (command) {
+        case InspectorCommand::foamSetup:
+            return page_.controller().canDraw();
         case InspectorCommand::setWorkArea:
         case InspectorCommand::setPlateThickness:
         case InspectorCommand::setGridStep:
@@ -43,6 +45,10 @@ bool PageInspectorCommands::offers(InspectorCommand command) const {
         default:
             return false;
     }
+}
+
+void PageInspectorCommands::foamSetup() {
+    page_.plateauControls().editFoam();
 }
 
 void PageInspectorCommands::setWorkArea(QSizeF size) {

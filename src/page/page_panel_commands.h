@@ -18,6 +18,8 @@ class PageInspectorCommands final : public InspectorCommands {
 
     bool offers(InspectorCommand command) const override;
 
+    void foamSetup() override;
+
     void setWorkArea(QSizeF size) override;
     void setPlateThickness(double mm) override;
     void setGridStep(double mm) override;

@@ -1,0 +1,154 @@
+#include "page/plateau_controls.h"
+
+#include <algorithm>
+
+#include "document/editor_controller.h"
+#include "document/undo_history.h"
+#include "page/plateau_dialogs.h"
+
+namespace quarv {
+namespace {
+
+bool isVCarveShape(const ShapeItem& shape) {
+    return shape.isMachiningEnabled && shape.machining.area == CutArea::vCarve;
+}
+
+}  // namespace
+
+PlateauControls::PlateauControls(const PageContext& context, QWidget* dialogParent, Hooks hooks)
+    : context_(context),
+      ownDialogs_(std::make_unique<QtPlateauDialogs>(dialogParent)),
+      dialogs_(ownDialogs_.get()),
+      hooks_(std::move(hooks)) {}
+
+PlateauControls::~PlateauControls() = default;
+
+void PlateauControls::setDialogs(PlateauDialogs* dialogs) {
+    dialogs_ = dialogs ? dialogs : ownDialogs_.get();
+}
+
+QString PlateauControls::removedMessage(const QString& name) {
+    return name + QStringLiteral(" supprimé. Ctrl+Z pour annuler.");
+}
+
+const QString& PlateauControls::vCarveSinglePlateauMessage() {
+    static const QString text = QStringLiteral(
+        "Gravure en V : affichage des trajectoires 3D à profondeur variable. Le rendu mousse à "
+        "fond plat ne représente pas cette opération.");
+    return text;
+}
+
+const QString& PlateauControls::vCarveAllPlateausMessage() {
+    static const QString text = QStringLiteral(
+        "Le rendu mousse global ne représente pas la gravure en V. Sélectionnez le plateau "
+        "concerné pour afficher ses trajectoires 3D.");
+    return text;
+}
+
+void PlateauControls::activatePlateau(const PlateauPtr& plateau) {
+    EditorController& c = context_.controller;
+    if (!plateau || (c.activePlateauId && *c.activePlateauId == plateau->id)) {
+        return;
+    }
+    hooks_.resetTransientUiState();
+    c.activatePlateau(plateau);
+    hooks_.focusCanvas();
+}
+
+void PlateauControls::addPlateau() {
+    EditorController& c = context_.controller;
+    if (c.foamPlateaus.size() >= static_cast<std::size_t>(FoamPlateau::kMaxPlateaus)) {
+        return;
+    }
+    const std::weak_ptr<int> alive = alive_;
+    const std::optional<FoamSetupResult> result = chooseFoam(std::nullopt);
+    if (alive.expired() || !result) {
+        return;
+    }
+    {
+        const HistoryTransaction transaction(context_.history);
+        hooks_.resetTransientUiState();
+        c.addPlateau(result->sizeMm, result->stock, result->thicknessMm);
+        c.resetCamera(hooks_.canvasSize());
+    }
+    hooks_.focusCanvas();
+}
+
+void PlateauControls::removePlateau(const PlateauPtr& plateau) {
+    if (!plateau) {
+        return;
+    }
+    const QString name = plateau->name;
+    {
+        const HistoryTransaction transaction(context_.history);
+        hooks_.resetTransientUiState();
+        context_.controller.removePlateau(plateau);
+    }
+    context_.showSnack(removedMessage(name));
+    hooks_.focusCanvas();
+}
+
+std::optional<FoamSetupResult> PlateauControls::chooseFoam(
+    const std::optional<FoamSetupResult>& initialFoam) {
+    return dialogs_->chooseFoam(initialFoam);
+}
+
+FoamSetupResult PlateauControls::currentFoam() const {
+    const EditorController& c = context_.controller;
+    return FoamSetupResult{c.foamStock().value_or(EditorController::defaultStock()), c.workAreaMm(),
+                           c.plateThicknessMm()};
+}
+
+void PlateauControls::editFoam() {
+    EditorController& c = context_.controller;
+    if (c.plateausEnabled && !c.activePlateau()) {
+        return;
+    }
+    const std::weak_ptr<int> alive = alive_;
+    const std::optional<FoamSetupResult> result = chooseFoam(currentFoam());
+    if (alive.expired() || !result) {
+        return;
+    }
+    const HistoryTransaction transaction(context_.history);
+    hooks_.resetTransientUiState();
+    applyFoam(*result);
+    c.notifyListeners();
+}
+
+void PlateauControls::applyFoam(const FoamSetupResult& result) {
+    EditorController& c = context_.controller;
+    c.assignFoamStock(result.stock);
+    c.assignWorkAreaMm(result.sizeMm);
+    c.assignPlateThicknessMm(result.thicknessMm);
+    const QPointF origin = c.gcodeOriginMm();
+    c.assignGcodeOriginMm(QPointF(std::clamp(origin.x(), 0.0, result.sizeMm.width()),
+                                  std::clamp(origin.y(), 0.0, result.sizeMm.height())));
+    c.cameraInitialized = false;
+}
+
+void PlateauControls::openFoam3dSimulation(const PlateauPtr& plateau) {
+    EditorController& c = context_.controller;
+    if (c.plateausEnabled && !c.activePlateau()) {
+        return;
+    }
+    const PlateauList shown = plateau ? PlateauList{plateau} : c.foamPlateaus;
+    const bool vCarve = std::any_of(shown.begin(), shown.end(), [](const PlateauPtr& p) {
+        return std::any_of(p->shapes.begin(), p->shapes.end(),
+                           [](const ShapePtr& s) { return isVCarveShape(*s); });
+    });
+    if (!vCarve) {
+        if (hooks_.openFoamPreview) {
+            hooks_.openFoamPreview(shown);
+        }
+        return;
+    }
+    if (shown.size() <= 1) {
+        activatePlateau(shown.front());
+        context_.showSnack(vCarveSinglePlateauMessage());
+        hooks_.openWorkspace3dViewer();
+        return;
+    }
+    context_.showSnack(vCarveAllPlateausMessage());
+}
+
+}  // namespace quarv

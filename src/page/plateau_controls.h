@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QSizeF>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "foam/foam_plateau.h"
+#include "foam/foam_setup_result.h"
+#include "page/page_context.h"
+
+class QWidget;
+
+namespace quarv {
+
+// The modal dialogs of plateau handling, behind an interface so that tests
+// can answer them; each returns nothing when the user cancels.
+class PlateauDialogs {
+  public:
+    virtual ~PlateauDialogs() = default;
+    // The foam stock dialog: "create" without a starting value, "modify"
+    // with one.
+    virtual std::optional<FoamSetupResult> chooseFoam(
+        const std::optional<FoamSetupResult>& initialFoam) = 0;
+};
+
+// The editor page's share of plateau handling: switching, adding and
+// removing plateaus, choosing and applying the foam stock, and the choice
+// between the 3D foam preview and the toolpath viewer. Every change to the
+// document is one undo step; activating a plateau is view state only.
+class PlateauControls {
+  public:
+    struct Hooks {
+        std::function<void()> resetTransientUiState;
+        std::function<void()> focusCanvas;
+        std::function<QSizeF()> canvasSize;
+        // The page's 3D toolpath viewer over the active plateau.
+        std::function<void()> openWorkspace3dViewer;
+        // The 3D foam preview of these plateaus; returns when it is closed.
+        // Nothing opens while it is not given.
+        std::function<void(const PlateauList&)> openFoamPreview;
+    };
+
+    // The dialogs open over `dialogParent` until tests give their own.
+    PlateauControls(const PageContext& context, QWidget* dialogParent, Hooks hooks);
+    ~PlateauControls();
+
+    // Replaces the dialogs (tests); the caller keeps ownership.
+    void setDialogs(PlateauDialogs* dialogs);
+    void setOpenFoamPreview(std::function<void(const PlateauList&)> open) {
+        hooks_.openFoamPreview = std::move(open);
+    }
+
+    // Nothing when the plateau is already the active one.
+    void activatePlateau(const PlateauPtr& plateau);
+    // Refused at 25 plateaus.
+    void addPlateau();
+    void removePlateau(const PlateauPtr& plateau);
+    std::optional<FoamSetupResult> chooseFoam(const std::optional<FoamSetupResult>& initialFoam);
+    void editFoam();
+    // Writes a stock result into the active plateau (or the base values)
+    // without notifying and outside any transaction: the caller brings both.
+    // The G-code origin is clamped into the new size; the shapes stay.
+    void applyFoam(const FoamSetupResult& result);
+    // One plateau, or all of them when none is given.
+    void openFoam3dSimulation(const PlateauPtr& plateau = nullptr);
+
+    // The foam a stock dialog starts from when editing the active plateau.
+    FoamSetupResult currentFoam() const;
+
+    static QString removedMessage(const QString& name);
+    static const QString& vCarveSinglePlateauMessage();
+    static const QString& vCarveAllPlateausMessage();
+
+  private:
+    PageContext context_;
+    std::unique_ptr<PlateauDialogs> ownDialogs_;
+    PlateauDialogs* dialogs_;
+    Hooks hooks_;
+    // Dropped with the page: a dialog that returns after it sees it gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace quarv
