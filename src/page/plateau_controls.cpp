@@ -17,7 +17,7 @@ bool isVCarveShape(const ShapeItem& shape) {
 
 PlateauControls::PlateauControls(const PageContext& context, QWidget* dialogParent, Hooks hooks)
     : context_(context),
-      ownDialogs_(std::make_unique<QtPlateauDialogs>(dialogParent)),
+      ownDialogs_(std::make_unique<QtPlateauDialogs>(dialogParent, context.fileDialogs)),
       dialogs_(ownDialogs_.get()),
       hooks_(std::move(hooks)) {}
 

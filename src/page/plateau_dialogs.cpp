@@ -1,9 +1,29 @@
 #include "page/plateau_dialogs.h"
 
+#include <QPointer>
+
+#include "page/file_dialogs.h"
+#include "ui/dialogs/foam_setup_dialog.h"
+
 namespace quarv {
 
-std::optional<FoamSetupResult> QtPlateauDialogs::chooseFoam(const std::optional<FoamSetupResult>&) {
-    return std::nullopt;
+std::optional<FoamSetupResult> QtPlateauDialogs::chooseFoam(
+    const std::optional<FoamSetupResult>& initialFoam) {
+    FileDialogs& files = fileDialogs_;
+    QPointer<FoamSetupDialog> dialog = new FoamSetupDialog(
+        initialFoam,
+        [&files] {
+            return files.openFile({FileTypeGroup{QStringLiteral("Contour DXF ou SVG"),
+                                                 {QStringLiteral("dxf"), QStringLiteral("svg")}}});
+        },
+        parent_);
+    dialog->exec();
+    if (!dialog) {
+        return std::nullopt;
+    }
+    const std::optional<FoamSetupResult> result = dialog->setupResult();
+    delete dialog;
+    return result;
 }
 
 }  // namespace quarv

@@ -6,16 +6,21 @@ class QWidget;
 
 namespace quarv {
 
-// The plateau dialogs as modal windows over `parent`.
+class FileDialogs;
+
+// The plateau dialogs as modal windows over `parent`; the foam stock dialog
+// asks for its drawings through `fileDialogs`.
 class QtPlateauDialogs : public PlateauDialogs {
   public:
-    explicit QtPlateauDialogs(QWidget* parent) : parent_(parent) {}
+    QtPlateauDialogs(QWidget* parent, FileDialogs& fileDialogs)
+        : parent_(parent), fileDialogs_(fileDialogs) {}
 
     std::optional<FoamSetupResult> chooseFoam(
         const std::optional<FoamSetupResult>& initialFoam) override;
 
   private:
     QWidget* parent_;
+    FileDialogs& fileDialogs_;
 };
 
 }  // namespace quarv

@@ -8,10 +8,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "page/editor_page.h"
 #include "page/fake_dialogs.h"
 #include "shapes/rect_item.h"
+#include "ui/dialogs/foam_setup_dialog.h"
 #include "ui/plateau_overlay.h"
 #include "ui/snack_bar.h"
 
@@ -113,6 +115,24 @@ TEST_F(PlateauFixture, AddingAPlateauIsOneUndoStepAndFitsTheView) {
 
     page->history().undo();
     EXPECT_EQ(plateaus().size(), 1u);
+}
+
+TEST_F(PlateauFixture, TheAddButtonOpensTheFoamDialogAndCreatesWhatItReturns) {
+    page->plateauControls().setDialogs(nullptr);  // the real dialog
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<FoamSetupDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Créer ma mousse"));
+        dialog->widthField()->setText(QStringLiteral("250"));
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(overlay().addButton(), Qt::LeftButton);
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(plateaus().size(), 2u);
+    EXPECT_EQ(plateaus().back()->size, QSizeF(250, 650));
+    EXPECT_EQ(plateaus().back()->stock->topColor(), 0xFF080808u);
 }
 
 TEST_F(PlateauFixture, ACancelledDialogAddsNothing) {
