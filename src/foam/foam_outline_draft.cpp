@@ -112,7 +112,10 @@ void FoamOutlineDraft::restore(const std::vector<QPointF>& snapshot) {
 }
 
 std::optional<QString> FoamOutlineDraft::error() const {
-    const std::vector<QPointF> current = points();
+    return outlineError(points());
+}
+
+std::optional<QString> FoamOutlineDraft::outlineError(const std::vector<QPointF>& current) {
     if (std::optional<QString> message = FoamStock::contourError(current)) {
         return message;
     }

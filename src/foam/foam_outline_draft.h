@@ -68,6 +68,8 @@ class FoamOutlineDraft {
 
     // Why the outline cannot be applied, in French, or nothing.
     std::optional<QString> error() const;
+    // The same test for any point list (the segment dimension dialog's).
+    static std::optional<QString> outlineError(const std::vector<QPointF>& points);
     bool changed() const;
     // Nothing while the outline is unchanged or not valid.
     std::optional<FoamOutlineResult> result() const;

@@ -7,6 +7,7 @@ namespace quarv {
 bool PageInspectorCommands::offers(InspectorCommand command) const {
     switch (command) {
         case InspectorCommand::foamSetup:
+        case InspectorCommand::foamOutline:
             return page_.controller().canDraw();
         case InspectorCommand::setWorkArea:
         case InspectorCommand::setPlateThickness:
@@ -49,6 +50,10 @@ bool PageInspectorCommands::offers(InspectorCommand command) const {
 
 void PageInspectorCommands::foamSetup() {
     page_.plateauControls().editFoam();
+}
+
+void PageInspectorCommands::foamOutline() {
+    page_.plateauControls().editFoamOutline();
 }
 
 void PageInspectorCommands::setWorkArea(QSizeF size) {

@@ -19,6 +19,7 @@ class PageInspectorCommands final : public InspectorCommands {
     bool offers(InspectorCommand command) const override;
 
     void foamSetup() override;
+    void foamOutline() override;
 
     void setWorkArea(QSizeF size) override;
     void setPlateThickness(double mm) override;

@@ -126,6 +126,34 @@ void PlateauControls::applyFoam(const FoamSetupResult& result) {
     c.cameraInitialized = false;
 }
 
+void PlateauControls::editFoamOutline() {
+    EditorController& c = context_.controller;
+    const PlateauPtr plateau = c.activePlateau();
+    if (c.plateausEnabled && !plateau) {
+        return;
+    }
+    const FoamOutlineEditorArguments arguments{
+        c.foamStock().value_or(EditorController::defaultStock()), c.workAreaMm(), c.shapes(),
+        plateau ? plateau->name : QStringLiteral("Plateau"),      c.gridStepMm,   c.snapToGrid};
+    const std::weak_ptr<int> alive = alive_;
+    const std::optional<FoamOutlineResult> result = dialogs_->editFoamOutline(arguments);
+    if (alive.expired()) {
+        return;
+    }
+    if (result) {
+        const QPointF d = result->offsetMm;
+        const HistoryTransaction transaction(context_.history);
+        hooks_.resetTransientUiState();
+        for (const ShapePtr& shape : c.shapes()) {
+            shape->translate(-d);
+        }
+        c.assignGcodeOriginMm(c.gcodeOriginMm() - d);
+        applyFoam(FoamSetupResult{result->stock, result->sizeMm, c.plateThicknessMm()});
+        c.notifyListeners();
+    }
+    hooks_.focusCanvas();
+}
+
 void PlateauControls::openFoam3dSimulation(const PlateauPtr& plateau) {
     EditorController& c = context_.controller;
     if (c.plateausEnabled && !c.activePlateau()) {

@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 
+#include "foam/foam_outline_draft.h"
 #include "foam/foam_plateau.h"
 #include "foam/foam_setup_result.h"
 #include "page/page_context.h"
+#include "ui/dialogs/foam_outline_editor.h"
 
 class QWidget;
 
@@ -22,6 +24,10 @@ class PlateauDialogs {
     // with one.
     virtual std::optional<FoamSetupResult> chooseFoam(
         const std::optional<FoamSetupResult>& initialFoam) = 0;
+    // The full-window foam outline editor: the new outline, or nothing when
+    // cancelled or unchanged.
+    virtual std::optional<FoamOutlineResult> editFoamOutline(
+        const FoamOutlineEditorArguments& arguments) = 0;
 };
 
 // The editor page's share of plateau handling: switching, adding and
@@ -62,6 +68,10 @@ class PlateauControls {
     // without notifying and outside any transaction: the caller brings both.
     // The G-code origin is clamped into the new size; the shapes stay.
     void applyFoam(const FoamSetupResult& result);
+    // Opens the outline editor on the active plateau and applies its result
+    // in one undo step: the shapes and the G-code origin move with the
+    // outline's new top-left corner, so they keep their place on the foam.
+    void editFoamOutline();
     // One plateau, or all of them when none is given.
     void openFoam3dSimulation(const PlateauPtr& plateau = nullptr);
 

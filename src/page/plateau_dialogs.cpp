@@ -26,4 +26,20 @@ std::optional<FoamSetupResult> QtPlateauDialogs::chooseFoam(
     return result;
 }
 
+std::optional<FoamOutlineResult> QtPlateauDialogs::editFoamOutline(
+    const FoamOutlineEditorArguments& arguments) {
+    QPointer<FoamOutlineEditor> editor = new FoamOutlineEditor(arguments, parent_);
+    // The editor covers the whole window.
+    if (parent_) {
+        editor->setGeometry(parent_->window()->geometry());
+    }
+    editor->exec();
+    if (!editor) {
+        return std::nullopt;
+    }
+    const std::optional<FoamOutlineResult> result = editor->outlineResult();
+    delete editor;
+    return result;
+}
+
 }  // namespace quarv

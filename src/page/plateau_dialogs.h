@@ -17,6 +17,8 @@ class QtPlateauDialogs : public PlateauDialogs {
 
     std::optional<FoamSetupResult> chooseFoam(
         const std::optional<FoamSetupResult>& initialFoam) override;
+    std::optional<FoamOutlineResult> editFoamOutline(
+        const FoamOutlineEditorArguments& arguments) override;
 
   private:
     QWidget* parent_;

@@ -14,6 +14,7 @@
 #include "page/fake_dialogs.h"
 #include "shapes/rect_item.h"
 #include "ui/dialogs/foam_setup_dialog.h"
+#include "ui/dialogs/segment_dimension_dialog.h"
 #include "ui/plateau_overlay.h"
 #include "ui/snack_bar.h"
 
@@ -28,6 +29,13 @@ struct FakePlateauDialogs : PlateauDialogs {
         const std::optional<FoamSetupResult>& initialFoam) override {
         asked.push_back(initialFoam);
         return answer;
+    }
+    std::optional<FoamOutlineResult> outline;
+    std::vector<FoamOutlineEditorArguments> outlineAsked;
+    std::optional<FoamOutlineResult> editFoamOutline(
+        const FoamOutlineEditorArguments& arguments) override {
+        outlineAsked.push_back(arguments);
+        return outline;
     }
 };
 
@@ -260,6 +268,105 @@ TEST_F(PlateauFixture, EditingTheFoamAppliesItAsOneStepAndClampsTheOrigin) {
     const PlateauPtr restored = controller().activePlateau();
     EXPECT_EQ(restored->size, QSizeF(420, 650));
     EXPECT_EQ(restored->gcodeOriginMm, QPointF(0, 650));
+}
+
+// The whole road through the real windows: open the outline editor from the
+// inspector, drag a point, give a segment a length, apply; one undo brings
+// everything back.
+TEST_F(PlateauFixture, OutlineEditorMovesShapesAndOriginAsOneUndoStep) {
+    page->plateauControls().setDialogs(nullptr);
+    const PlateauPtr plateau = plateaus().front();
+    auto shape = std::make_shared<RectItem>(QStringLiteral("rect_1"), QPointF(100, 100), 40, 20);
+    shape->machining.contourTabsMm = {QPointF(120, 100)};
+    controller().addShape(shape);
+    plateau->gcodeOriginMm = QPointF(0, 650);
+    const Json before =
+        plateau->toJson([](const ShapeItem& s) { return Json(s.id().toStdString()); });
+    const std::size_t steps = undoSteps();
+
+    std::optional<FoamOutlineResult> expected;
+    bool dimensioned = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<FoamOutlineEditor*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->titleLabel()->text(),
+                  QStringLiteral("Éditer la forme de la mousse — Plateau 1"));
+        QWidget* canvas = editor->canvas();
+        // Vertex 0 dragged up and to the left.
+        const QPoint from = editor->toScreen(QPointF(0, 0)).toPoint();
+        const QPoint to = editor->toScreen(QPointF(-20, -10)).toPoint();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas, (from + to) / 2);
+        QTest::mouseMove(canvas, to);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+        EXPECT_EQ(editor->selected(), 0);
+        EXPECT_TRUE(editor->draft().canUndo());
+
+        // Segment 1 (from the dragged vertex) set to 500 mm.
+        QTimer::singleShot(0, [&] {
+            auto* segment =
+                qobject_cast<SegmentDimensionDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(segment, nullptr);
+            EXPECT_EQ(segment->selected(), 0);
+            segment->lengthField()->selectAll();
+            QTest::keyClicks(segment->lengthField(), QStringLiteral("500"));
+            QTest::mouseClick(segment->applyButton(), Qt::LeftButton);
+            dimensioned = true;
+        });
+        QTest::mouseClick(editor->dimensionButton(), Qt::LeftButton);
+        const QPointF p0 = editor->draft().points()[0];
+        const QPointF p1 = editor->draft().points()[1];
+        EXPECT_NEAR(std::hypot(p1.x() - p0.x(), p1.y() - p0.y()), 500, 1e-9);
+        expected = editor->draft().result();
+        QTest::mouseClick(editor->applyButton(), Qt::LeftButton);
+    });
+    page->plateauControls().editFoamOutline();
+
+    EXPECT_TRUE(dimensioned);
+    ASSERT_TRUE(expected);
+    const QPointF d = expected->offsetMm;
+    EXPECT_LT(d.x(), -15);
+    EXPECT_LT(d.y(), -5);
+    EXPECT_EQ(plateau->stock, expected->stock);
+    EXPECT_EQ(plateau->size, expected->sizeMm);
+    EXPECT_EQ(shape->position, QPointF(100, 100) - d);
+    EXPECT_EQ(shape->machining.contourTabsMm.front(), QPointF(120, 100) - d);
+    // The origin moves with the outline, then is clamped into the new size.
+    const QPointF origin = QPointF(0, 650) - d;
+    EXPECT_EQ(plateau->gcodeOriginMm, QPointF(std::min(origin.x(), expected->sizeMm.width()),
+                                              std::min(origin.y(), expected->sizeMm.height())));
+    EXPECT_EQ(undoSteps(), steps + 1);
+
+    page->history().undo();
+    const PlateauPtr restored = controller().activePlateau();
+    EXPECT_EQ(restored->toJson([](const ShapeItem& s) { return Json(s.id().toStdString()); }),
+              before);
+    ASSERT_EQ(restored->shapes.size(), 1u);
+    EXPECT_EQ(restored->shapes.front()->position, QPointF(100, 100));
+    EXPECT_EQ(restored->shapes.front()->machining.contourTabsMm.front(), QPointF(120, 100));
+}
+
+TEST_F(PlateauFixture, AnOutlineStartingLeftAndAboveShiftsEverythingBack) {
+    const PlateauPtr plateau = plateaus().front();
+    auto shape = std::make_shared<RectItem>(QStringLiteral("rect_1"), QPointF(100, 100), 40, 20);
+    controller().addShape(shape);
+    plateau->gcodeOriginMm = QPointF(0, 650);
+    plateau->thickness = 22;
+    const FoamStock drawn(FoamStockShape::path, {{0, 0}, {1, 0}, {0.5, 1}});
+    dialogs.outline = FoamOutlineResult{drawn, QSizeF(440, 500), QPointF(-20, -10)};
+    controls().editFoamOutline();
+
+    ASSERT_EQ(dialogs.outlineAsked.size(), 1u);
+    const FoamOutlineEditorArguments& asked = dialogs.outlineAsked.front();
+    EXPECT_EQ(asked.plateauName, QStringLiteral("Plateau 1"));
+    EXPECT_EQ(asked.sizeMm, QSizeF(420, 650));
+    EXPECT_EQ(asked.shapes, plateau->shapes);
+    EXPECT_EQ(asked.gridStepMm, controller().gridStepMm);
+    EXPECT_EQ(shape->position, QPointF(120, 110));
+    EXPECT_EQ(plateau->gcodeOriginMm, QPointF(20, 500));  // (20, 660) clamped
+    EXPECT_EQ(plateau->size, QSizeF(440, 500));
+    EXPECT_EQ(plateau->stock, drawn);
+    EXPECT_EQ(plateau->thickness, 22);
 }
 
 TEST_F(PlateauFixture, ACancelledFoamEditChangesNothing) {
