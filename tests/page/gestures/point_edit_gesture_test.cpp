@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+
 #include "page/gestures/canvas_mouse.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "ui/side_panel/side_panel.h"
 
 namespace quarv {
 namespace {
@@ -258,6 +261,65 @@ TEST_F(PointEditTest, PointEditingNeedsOnePathOrLine) {
     controller().select(rect);
     points().setEditPathPointsMode(true);
     EXPECT_FALSE(state().editPathPointsMode);
+}
+
+}  // namespace
+}  // namespace quarv
+
+namespace quarv {
+namespace {
+
+// The inspector's switches reach the canvas modes and show their state.
+struct PointEditSwitches : PointEditTest {
+    QCheckBox* box(const QString& text) {
+        for (QCheckBox* b : page->inspector()->findChildren<QCheckBox*>()) {
+            if (b->text() == text) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
+    void click(const QString& text) {
+        QCheckBox* b = box(text);
+        ASSERT_TRUE(b) << text.toStdString();
+        ASSERT_TRUE(b->isEnabled()) << text.toStdString();
+        b->click();
+    }
+};
+
+TEST_F(PointEditSwitches, TheInspectorSwitchesPointEditingAndItsTools) {
+    const auto path = addPath("path_0001", {{20, 20}, {60, 20}, {60, 60}, {20, 60}}, false);
+    controller().select(path);
+    click("Editer points sur canevas");
+    EXPECT_TRUE(state().editPathPointsMode);
+    EXPECT_TRUE(box("Editer points sur canevas")->isChecked());
+
+    click("Ajouter un trait (2 points)");
+    mouseClick({20, 20});
+    EXPECT_EQ(state().segmentLinkFirstIndex, 0);
+    // The merge tool ends the segment tool and its pick.
+    click("Fusionner 2 points");
+    EXPECT_TRUE(state().pointMergeMode);
+    EXPECT_FALSE(state().segmentLinkMode);
+    EXPECT_FALSE(state().segmentLinkFirstIndex);
+    EXPECT_TRUE(box("Fusionner 2 points")->isChecked());
+
+    click("Editer points sur canevas");
+    EXPECT_FALSE(state().editPathPointsMode);
+    EXPECT_FALSE(state().pointMergeMode);
+}
+
+TEST_F(PointEditTest, ANotificationDropsPicksBeyondThePath) {
+    const auto path = addPath("path_0001", {{20, 20}, {60, 20}, {60, 60}, {20, 60}}, false);
+    edit(path);
+    points().state().pointMergeFirstIndex = 5;
+    points().state().segmentLinkFirstIndex = 2;
+    controller().refresh();
+    EXPECT_FALSE(state().pointMergeFirstIndex);
+    EXPECT_EQ(state().segmentLinkFirstIndex, 2);
+    controller().setSelection({});
+    EXPECT_FALSE(state().segmentLinkFirstIndex);
+    EXPECT_TRUE(state().editPathPointsMode);
 }
 
 }  // namespace
