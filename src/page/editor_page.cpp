@@ -11,7 +11,6 @@
 #include "config/runtime_assets.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
-#include "shapes/path_item.h"
 #include "ui/cam_overlay.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
