@@ -91,6 +91,24 @@ TEST_F(PointEditTest, DraggingAPointMovesItAsOneUndoStep) {
     EXPECT_EQ(restored->worldPointAt(1), QPointF(60, 20));
 }
 
+TEST_F(PointEditTest, ASecondFingerEndsAPointDragKeepingItAsOneStep) {
+    const auto path = addPath("path_0001", {{20, 20}, {60, 20}, {60, 60}}, false);
+    edit(path);
+    auto touch = [&](int id, QPointF world) {
+        CanvasPointerEvent e = event(px(world));
+        e.touch = true;
+        e.pointerId = id;
+        return e;
+    };
+    page->onPointerDown(touch(1, {60, 20}));
+    page->onPointerMove(touch(1, {70, 30}));
+    page->onPointerDown(touch(2, {100, 100}));
+    EXPECT_EQ(page->canvasTools().dragMode(), DragMode::none);
+    EXPECT_FALSE(state().draggedPointIndex);
+    EXPECT_EQ(path->worldPointAt(1), QPointF(70, 30));
+    EXPECT_EQ(undoSteps(), 1u);
+}
+
 TEST_F(PointEditTest, TheLineMidpointTurnsTheLineIntoAPathAndDragsTheNewPoint) {
     const auto line = LineItem::fromWorldPoints("line_0001", {20, 100}, {80, 100});
     line->name = "Trait";
