@@ -68,8 +68,9 @@ TEST(Window, BoardShowsItsColours) {
     c.pan = QPointF(100, 50);
     c.refresh();
     const QImage image = page.canvas()->grab().toImage();
-    // Outside the work area: the page background.
-    EXPECT_EQ(image.pixelColor(20, 20), QColor::fromRgba(0xFFE5E7EB));
+    // Outside the work area, clear of the plateau panel at the top left:
+    // the page background.
+    EXPECT_EQ(image.pixelColor(20, 400), QColor::fromRgba(0xFFE5E7EB));
     // Inside the work area: white.
     EXPECT_EQ(image.pixelColor(300, 300), QColor(Qt::white));
     // The work area's border is the accent at half opacity over the page.
