@@ -54,7 +54,10 @@ QVBoxLayout* scrollingColumn(QWidget* parent, QScrollArea** area) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget(scroll);
+    column->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(8);
     scroll->setWidget(column);

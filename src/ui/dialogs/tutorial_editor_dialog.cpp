@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/dialogs/tutorial_dialog_parts.h"
 #include "ui/material_icon.h"
@@ -15,10 +17,15 @@ namespace {
 
 QPlainTextEdit* linesField(int minLines, int maxLines, const QString& text, QWidget* parent) {
     auto* field = new QPlainTextEdit(text, parent);
-    const int line = QFontMetrics(field->font()).lineSpacing();
-    const int frame = 2 * field->frameWidth() + 8;
-    field->setMinimumHeight(minLines * line + frame);
-    field->setMaximumHeight(maxLines * line + frame);
+    // As high as its text, between the two line counts.
+    const auto fit = [field, minLines, maxLines] {
+        const int line = QFontMetrics(field->font()).lineSpacing();
+        const int frame = 2 * field->frameWidth() + 2 * qRound(field->document()->documentMargin());
+        const int lines = std::clamp(field->document()->blockCount(), minLines, maxLines);
+        field->setFixedHeight(lines * line + frame + 2);
+    };
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, fit);
+    fit();
     return field;
 }
 
