@@ -108,7 +108,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       plateauControls_(
           context_, this,
           {[this] { resetTransientUiState(); }, [this] { canvasWidget_->setFocus(); },
-           [this] { return tools_.canvasSizePx; }, [this] { openWorkspace3dViewer(); }, nullptr}) {
+           [this] { return tools_.canvasSizePx; }, [this] { openWorkspace3dViewer(); }, nullptr}),
+      tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -127,6 +128,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
     };
     history_.showMessage = [this](const QString& text) { showSnack(text); };
     buildLayout();
+    tutorials_.attachPageKeys(*this, canvasWidget_);
     updateTexts();
     updateWidth();
     startUp();
@@ -397,6 +399,7 @@ void EditorPage::placeOverlays() {
     addShapeBar_->adjustSize();
     addShapeBar_->move((canvasSize.width() - addShapeBar_->width()) / 2,
                        canvasSize.height() - addShapeBar_->height() - 12);
+    tutorials_.pageRebuilt();
 }
 
 void EditorPage::resizeEvent(QResizeEvent* event) {
@@ -477,6 +480,7 @@ InspectorInputs EditorPage::inspectorInputs() {
     in.canTrimAtIntersections = contours.canTrimActiveSelectionAtIntersections();
     in.contourOffsetDistanceMm = contours.contourOffsetDistanceMm();
     in.autoMergeDistanceMm = contours.autoMergeDistanceMm();
+    tutorials_.fillInspectorInputs(in);
     return in;
 }
 

@@ -27,6 +27,7 @@
 #include "page/page_panel_commands.h"
 #include "page/plateau_controls.h"
 #include "page/project_file_flows.h"
+#include "page/tutorial_flows.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
 #include "ui/side_panel/panel_inputs.h"
@@ -122,6 +123,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DxfExportFlow& dxfExport() { return dxfExport_; }
     PlateauControls& plateauControls() { return plateauControls_; }
     PlateauOverlay* plateauOverlay() const { return plateauOverlay_; }
+    TutorialFlows& tutorials() { return tutorials_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -232,6 +234,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DrawingImportFlow drawingImport_;
     DxfExportFlow dxfExport_;
     PlateauControls plateauControls_;
+    TutorialFlows tutorials_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;
