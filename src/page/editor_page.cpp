@@ -12,7 +12,9 @@
 #include "document/project_reader.h"
 #include "document/shape_json.h"
 #include "shapes/path_item.h"
+#include "shapes/watermark_item.h"
 #include "ui/cam_overlay.h"
+#include "ui/contour_bank_panel.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/side_panel/side_panel.h"
@@ -100,7 +102,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           controller_, exporter_, fileDialogs_, flowDialogs_,
           [this] { return orderedShapesForExecution(); }, context_.showSnack),
       drawingImport_(controller_, history_, toolLibrary_, fileDialogs_),
-      dxfExport_(controller_, fileDialogs_) {
+      dxfExport_(controller_, fileDialogs_),
+      contourBank_(context_, *settings_, toolLibrary_) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -118,6 +121,19 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
         attachWatermarkImage(controller_, w);
     };
     history_.showMessage = [this](const QString& text) { showSnack(text); };
+    contourBank_.useWindowDialogs(this);
+    contourBank_.projectBaseName = [this] { return projectFlows_.projectBaseName(); };
+    contourBank_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
+    contourBank_.activatePlateau = [this](const PlateauPtr& p) { activatePlateau(p); };
+    contourBank_.snapWorldToGrid = [this](QPointF p) {
+        return tools_.selection().snapWorldToGrid(p);
+    };
+    contourBank_.newContourGroupId = [] { return newContourGroupId(); };
+    contourBank_.decodeWatermarkImage = [this](const ShapePtr& shape) {
+        if (auto watermark = std::dynamic_pointer_cast<WatermarkItem>(shape)) {
+            attachWatermarkImage(controller_, watermark);
+        }
+    };
     buildLayout();
     updateTexts();
     updateWidth();
@@ -156,6 +172,7 @@ void EditorPage::startUp() {
         controller_.notifyListeners();
     });
     rebuild();
+    contourBank_.initContourBank();
 }
 
 void EditorPage::onControllerChanged() {
@@ -346,7 +363,10 @@ void EditorPage::buildLayout() {
     addCommands(CommandBar::toolColumn, column, tools);
     tools->addStretch(1);
     body->addWidget(column);
+    auto* bankPanel = new ContourBankPanel(this);
+    body->addWidget(bankPanel);
     body->addWidget(buildCanvasArea(), 1);
+    contourBank_.attachWidgets(bankPanel, commandButton("bank.open"), canvasWidget_);
     inspector_ = new InspectorPanel(this);
     body->addWidget(inspector_);
     root->addLayout(body, 1);
@@ -382,6 +402,7 @@ void EditorPage::updateTexts() {
     for (const Command& c : commands_) {
         c.button->setToolTip(tr(text(c.spec->french), text(c.spec->english)));
     }
+    contourBank_.syncWidgets();
 }
 
 void EditorPage::updateWidth() {
@@ -436,6 +457,7 @@ void EditorPage::rebuild() {
                         controller_.pan, false);
     }
     canvasWidget_->setFrame(boardInput(), std::move(handles));
+    contourBank_.syncWidgets();
     placeOverlays();
     rebuilding_ = false;
 }

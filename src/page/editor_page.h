@@ -16,6 +16,7 @@
 #include "document/tool_library.h"
 #include "document/undo_history.h"
 #include "page/canvas_tools.h"
+#include "page/contour_bank_flow.h"
 #include "page/contour_commands.h"
 #include "page/drawing_import_flow.h"
 #include "page/dxf_export_flow.h"
@@ -118,6 +119,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow& gcodeExport() { return gcodeExport_; }
     DrawingImportFlow& drawingImport() { return drawingImport_; }
     DxfExportFlow& dxfExport() { return dxfExport_; }
+    ContourBankFlow& contourBank() { return contourBank_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -227,6 +229,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow gcodeExport_;
     DrawingImportFlow drawingImport_;
     DxfExportFlow dxfExport_;
+    ContourBankFlow contourBank_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;
