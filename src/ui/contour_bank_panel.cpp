@@ -123,7 +123,10 @@ ContourBankPanel::ContourBankPanel(QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     list_ = new QWidget(scroll);
+    list_->setObjectName(QStringLiteral("bankList"));
+    list_->setStyleSheet(QStringLiteral("#bankList { background: white; }"));
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(8);

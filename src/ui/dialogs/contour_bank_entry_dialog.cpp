@@ -107,8 +107,10 @@ ContourBankEntryDialog::ContourBankEntryDialog(int shapeCount, const ContourBank
         content));
 
     auto* form = new QFormLayout();
-    name_ = labelledField(QStringLiteral("Nom"), content);
-    reference_ = labelledField(QStringLiteral("Reference"), content);
+    name_ = new QLineEdit(content);
+    name_->setAccessibleName(QStringLiteral("Nom"));
+    reference_ = new QLineEdit(content);
+    reference_->setAccessibleName(QStringLiteral("Reference"));
     description_ = new QPlainTextEdit(content);
     description_->setAccessibleName(QStringLiteral("Description"));
     const int line = description_->fontMetrics().lineSpacing();
@@ -216,24 +218,24 @@ void ContourBankEntryDialog::rebuildDrafts() {
         layout->setSpacing(8);
 
         DraftControls c{};
-        auto* top = new QHBoxLayout();
+        auto* form = new QFormLayout();
+        form->setContentsMargins(0, 0, 0, 0);
+        auto* nameRow = new QHBoxLayout();
         c.name = labelledField(QStringLiteral("Nom du champ"), card);
         c.name->setText(draft.name);
-        top->addWidget(c.name, 1);
+        nameRow->addWidget(c.name, 1);
         c.remove = new QPushButton(materialIcon(QStringLiteral("delete")), QString(), card);
         c.remove->setFlat(true);
         c.remove->setToolTip(QStringLiteral("Supprimer le champ"));
-        top->addWidget(c.remove);
-        layout->addLayout(top);
+        nameRow->addWidget(c.remove);
+        form->addRow(QStringLiteral("Nom du champ"), nameRow);
 
-        auto* typeRow = new QFormLayout();
         c.type = new QComboBox(card);
         for (ContourBankFieldType type : kTypes) {
             c.type->addItem(typeLabel(type), static_cast<int>(type));
         }
         c.type->setCurrentIndex(c.type->findData(static_cast<int>(draft.type)));
-        typeRow->addRow(QStringLiteral("Type"), c.type);
-        layout->addLayout(typeRow);
+        form->addRow(QStringLiteral("Type"), c.type);
 
         c.text = labelledField(QStringLiteral("Valeur"), card);
         c.text->setText(draft.textValue);
@@ -242,12 +244,18 @@ void ContourBankEntryDialog::rebuildDrafts() {
         c.number->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         c.checkbox = new QCheckBox(QStringLiteral("Coche"), card);
         c.checkbox->setChecked(draft.boolValue);
-        layout->addWidget(c.text);
-        layout->addWidget(c.number);
-        layout->addWidget(c.checkbox);
-        c.text->setVisible(draft.type == ContourBankFieldType::text);
-        c.number->setVisible(draft.type == ContourBankFieldType::number);
-        c.checkbox->setVisible(draft.type == ContourBankFieldType::checkbox);
+        form->addRow(QStringLiteral("Valeur"), c.text);
+        form->addRow(QStringLiteral("Valeur numerique"), c.number);
+        form->addRow(QString(), c.checkbox);
+        layout->addLayout(form);
+        // Only the value editor of the type is shown; the others keep what
+        // was typed in them.
+        const auto showType = [form, c](ContourBankFieldType type) {
+            form->setRowVisible(c.text, type == ContourBankFieldType::text);
+            form->setRowVisible(c.number, type == ContourBankFieldType::number);
+            form->setRowVisible(c.checkbox, type == ContourBankFieldType::checkbox);
+        };
+        showType(draft.type);
 
         connect(c.name, &QLineEdit::textChanged, this,
                 [this, index](const QString& text) { drafts_[index].name = text; });
@@ -257,12 +265,10 @@ void ContourBankEntryDialog::rebuildDrafts() {
                 [this, index](const QString& text) { drafts_[index].numberValue = text; });
         connect(c.checkbox, &QCheckBox::toggled, this,
                 [this, index](bool on) { drafts_[index].boolValue = on; });
-        connect(c.type, &QComboBox::currentIndexChanged, this, [this, index, c](int) {
+        connect(c.type, &QComboBox::currentIndexChanged, this, [this, index, c, showType](int) {
             const auto type = static_cast<ContourBankFieldType>(c.type->currentData().toInt());
             drafts_[index].type = type;
-            c.text->setVisible(type == ContourBankFieldType::text);
-            c.number->setVisible(type == ContourBankFieldType::number);
-            c.checkbox->setVisible(type == ContourBankFieldType::checkbox);
+            showType(type);
         });
         // Removing rebuilds the list, which deletes this very button: leave
         // the click handler first.
