@@ -30,6 +30,18 @@ QString withBankExtension(const QString& path) {
                : path + QStringLiteral(".bqv");
 }
 
+// The text of a bank error as the user reads it. The file's scrambling is no
+// encryption and the window never calls it one: the reader's payload error
+// is shown without that word.
+QString bankErrorText(const std::exception& error) {
+    static const QString kEncrypted = QStringLiteral("Invalid encrypted contour bank payload: ");
+    QString text = errorMessage(error);
+    if (text.startsWith(kEncrypted)) {
+        text = QStringLiteral("Invalid contour bank payload: ") + text.mid(kEncrypted.size());
+    }
+    return text;
+}
+
 bool isWatermark(const ShapePtr& shape) {
     return shape->type() == ShapeType::watermark;
 }
@@ -80,7 +92,7 @@ void ContourBankFlow::initContourBank() {
         setBank(ContourBankFile::empty());
         folder_.clear();
         context_.rebuild();
-        show(QStringLiteral("Ouverture de banque impossible: ") + errorMessage(error) +
+        show(QStringLiteral("Ouverture de banque impossible: ") + bankErrorText(error) +
              QStringLiteral(" Le fichier ne sera pas modifie avant d'avoir ete recharge."));
     }
 }
@@ -96,7 +108,7 @@ void ContourBankFlow::loadContourBankFromPath(const QString& path) {
         }
         applyLoaded(file, std::move(loaded));
     } catch (const std::exception& error) {
-        show(QStringLiteral("Ouverture de banque impossible: ") + errorMessage(error));
+        show(QStringLiteral("Ouverture de banque impossible: ") + bankErrorText(error));
         return;
     }
     show(QStringLiteral("Banque de traces chargee: ") + file);
@@ -178,7 +190,7 @@ void ContourBankFlow::createContourBankFile() {
         }
         applyLoaded(path, std::move(bank));
     } catch (const std::exception& error) {
-        show(QStringLiteral("Creation de banque impossible: ") + errorMessage(error));
+        show(QStringLiteral("Creation de banque impossible: ") + bankErrorText(error));
         return;
     }
     show(QStringLiteral("Banque de traces active: ") + path);
@@ -199,7 +211,7 @@ void ContourBankFlow::writeAfterChange(const QString& done, const QString& failu
             show(done);
         }
     } catch (const std::exception& error) {
-        show(failure + errorMessage(error));
+        show(failure + bankErrorText(error));
     }
 }
 

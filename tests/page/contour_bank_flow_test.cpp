@@ -146,8 +146,9 @@ TEST_F(ContourBankFlowTest, BankThatFailedToLoadIsNeverWrittenOver) {
     EXPECT_TRUE(flow.writesBlocked());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].startsWith(
-        QStringLiteral("Ouverture de banque impossible: Invalid encrypted contour bank payload: ")))
+        QStringLiteral("Ouverture de banque impossible: Invalid contour bank payload: ")))
         << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(QStringLiteral("crypt"), Qt::CaseInsensitive));
 
     // A change stays in memory; the file keeps its bytes and the user hears why.
     messages.clear();
