@@ -2,13 +2,11 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QToolButton>
 
 #include "page/contour_bank_flow.h"
 #include "ui/board_canvas.h"
 #include "ui/contour_bank_drop_highlight.h"
 #include "ui/contour_bank_entry_tile.h"
-#include "ui/contour_bank_panel.h"
 
 namespace quarv {
 
@@ -59,52 +57,6 @@ bool ContourBankDropTarget::eventFilter(QObject* watched, QEvent* event) {
         }
         default:
             return false;
-    }
-}
-
-void ContourBankFlow::attachWidgets(ContourBankPanel* panel, QToolButton* railButton,
-                                    BoardCanvas* canvas) {
-    panel_ = panel;
-    railButton_ = railButton;
-    if (railButton_) {
-        railButton_->setCheckable(true);
-    }
-    dropTarget_ = std::make_unique<ContourBankDropTarget>(*this, canvas);
-    ContourBankPanelCallbacks callbacks;
-    callbacks.onHide = [this] { togglePanel(); };
-    callbacks.onOpenBank = [this] { openContourBankFile(); };
-    callbacks.onCreateBank = [this] { createContourBankFile(); };
-    callbacks.onReloadBank = [this] { reloadContourBank(); };
-    callbacks.onSavePlate = [this](const QString& f) { saveCurrentWorkspaceToContourBank(f); };
-    callbacks.onSaveSelection = [this](const QString& f) { saveSelectedContoursToContourBank(f); };
-    callbacks.onInsertAtCenter = [this](const ContourBankEntry& e) {
-        insertContourBankEntryAtCenter(e);
-    };
-    callbacks.onModifyEntry = [this](const ContourBankEntry& e) { editContourBankEntry(e); };
-    callbacks.onDeleteEntry = [this](const ContourBankEntry& e) { deleteContourBankEntry(e); };
-    callbacks.onSelectFolder = [this](const QString& f) { setContourBankFolder(f); };
-    callbacks.onCreateFolder = [this](const QString& name) { createContourBankFolder(name); };
-    callbacks.onDeleteFolder = [this](const QString& f) { deleteContourBankFolder(f); };
-    callbacks.onMoveEntry = [this](const ContourBankEntry& e, const QString& f) {
-        moveContourBankEntry(e, f);
-    };
-    panel_->setCallbacks(std::move(callbacks));
-}
-
-void ContourBankFlow::syncWidgets() {
-    if (panel_) {
-        panel_->setState(panelVisible_, bank_, folder_, path_);
-    }
-    if (railButton_) {
-        railButton_->setChecked(panelVisible_);
-        railButton_->setToolTip(panelVisible_
-                                    ? context_.tr(QStringLiteral("Replier la banque de contours"),
-                                                  QStringLiteral("Collapse contour bank"))
-                                    : context_.tr(QStringLiteral("Ouvrir la banque de contours"),
-                                                  QStringLiteral("Open contour bank")));
-    }
-    if (dropTarget_) {
-        dropTarget_->sync(dropHover_);
     }
 }
 

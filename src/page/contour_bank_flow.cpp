@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "page/contour_bank_drop_target.h"
 #include "page/file_dialogs.h"
 #include "shapes/watermark_item.h"
+#include "ui/contour_bank_panel.h"
 #include "utils/format_error.h"
 
 namespace quarv {
@@ -505,6 +507,52 @@ void ContourBankFlow::setDropHover(bool on) {
     if (dropHover_ != on) {
         dropHover_ = on;
         context_.rebuild();
+    }
+}
+
+void ContourBankFlow::attachWidgets(ContourBankPanel* panel, QToolButton* railButton,
+                                    BoardCanvas* canvas) {
+    panel_ = panel;
+    railButton_ = railButton;
+    if (railButton_) {
+        railButton_->setCheckable(true);
+    }
+    dropTarget_ = std::make_unique<ContourBankDropTarget>(*this, canvas);
+    ContourBankPanelCallbacks callbacks;
+    callbacks.onHide = [this] { togglePanel(); };
+    callbacks.onOpenBank = [this] { openContourBankFile(); };
+    callbacks.onCreateBank = [this] { createContourBankFile(); };
+    callbacks.onReloadBank = [this] { reloadContourBank(); };
+    callbacks.onSavePlate = [this](const QString& f) { saveCurrentWorkspaceToContourBank(f); };
+    callbacks.onSaveSelection = [this](const QString& f) { saveSelectedContoursToContourBank(f); };
+    callbacks.onInsertAtCenter = [this](const ContourBankEntry& e) {
+        insertContourBankEntryAtCenter(e);
+    };
+    callbacks.onModifyEntry = [this](const ContourBankEntry& e) { editContourBankEntry(e); };
+    callbacks.onDeleteEntry = [this](const ContourBankEntry& e) { deleteContourBankEntry(e); };
+    callbacks.onSelectFolder = [this](const QString& f) { setContourBankFolder(f); };
+    callbacks.onCreateFolder = [this](const QString& name) { createContourBankFolder(name); };
+    callbacks.onDeleteFolder = [this](const QString& f) { deleteContourBankFolder(f); };
+    callbacks.onMoveEntry = [this](const ContourBankEntry& e, const QString& f) {
+        moveContourBankEntry(e, f);
+    };
+    panel_->setCallbacks(std::move(callbacks));
+}
+
+void ContourBankFlow::syncWidgets() {
+    if (panel_) {
+        panel_->setState(panelVisible_, bank_, folder_, path_);
+    }
+    if (railButton_) {
+        railButton_->setChecked(panelVisible_);
+        railButton_->setToolTip(panelVisible_
+                                    ? context_.tr(QStringLiteral("Replier la banque de contours"),
+                                                  QStringLiteral("Collapse contour bank"))
+                                    : context_.tr(QStringLiteral("Ouvrir la banque de contours"),
+                                                  QStringLiteral("Open contour bank")));
+    }
+    if (dropTarget_) {
+        dropTarget_->sync(dropHover_);
     }
 }
 
