@@ -150,6 +150,19 @@ TEST_F(ContourBankPageTest, SaveSearchDragAndUndo) {
     EXPECT_EQ(c.foamPlateaus[0]->shapes.size(), 2u);
 }
 
+TEST_F(ContourBankPageTest, RailButtonFollowsThePanelInBothLanguages) {
+    QToolButton* rail = page->commandButton("bank.open");
+    EXPECT_EQ(rail->toolTip(), QStringLiteral("Ouvrir la banque de contours"));
+    page->setLanguage(AppLanguage::english);
+    EXPECT_EQ(rail->toolTip(), QStringLiteral("Open contour bank"));
+    QTest::mouseClick(rail, Qt::LeftButton);
+    EXPECT_EQ(rail->toolTip(), QStringLiteral("Collapse contour bank"));
+    // The panel's own hide button folds it away again.
+    QTest::mouseClick(panel()->button(QStringLiteral("Masquer")), Qt::LeftButton);
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_FALSE(rail->isChecked());
+}
+
 TEST_F(ContourBankPageTest, HighlightShowsTheDropTextAndLeavingClearsIt) {
     QWidget* canvas = page->canvas();
     ContourBankEntry entry;
