@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "contour_bank/contour_bank_search.h"
 #include "ui/contour_bank_entry_tile.h"
@@ -133,6 +135,12 @@ ContourBankPanel::ContourBankPanel(QWidget* parent)
     scroll->setWidget(list_);
     column->addWidget(scroll, 1);
     scroll_ = scroll;
+    // Tiles are made a batch at a time as the list scrolls towards its end,
+    // so that a large bank opens and searches without delay.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { buildMoreWhenNearTheEnd(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { buildMoreWhenNearTheEnd(); });
     empty_ = new QLabel(this);
     empty_->setWordWrap(true);
     empty_->setAlignment(Qt::AlignCenter);
@@ -208,6 +216,48 @@ void ContourBankPanel::setState(bool visible, std::shared_ptr<const ContourBankF
     rebuildList();
 }
 
+void ContourBankPanel::appendEntryTiles() {
+    const ContourBankEntryTile::Actions actions{
+        [this](const ContourBankEntry& e) {
+            if (callbacks_.onInsertAtCenter) {
+                callbacks_.onInsertAtCenter(e);
+            }
+        },
+        [this](const ContourBankEntry& e) {
+            if (callbacks_.onModifyEntry) {
+                callbacks_.onModifyEntry(e);
+            }
+        },
+        [this](const ContourBankEntry& e) {
+            if (callbacks_.onDeleteEntry) {
+                callbacks_.onDeleteEntry(e);
+            }
+        },
+        [this](const ContourBankEntry& e, const QString& path) {
+            if (callbacks_.onMoveEntry) {
+                callbacks_.onMoveEntry(e, path);
+            }
+        },
+    };
+    const std::size_t end = std::min(pendingEntries_.size(), builtEntries_ + kTileBatch);
+    for (; builtEntries_ < end; ++builtEntries_) {
+        auto* tile = new ContourBankEntryTile(*pendingEntries_[builtEntries_], bank_->folders,
+                                              actions, list_);
+        tile->keepAlive(bank_);
+        // Before the closing stretch.
+        listLayout_->insertWidget(listLayout_->count() - 1, tile);
+        entryTiles_.push_back(tile);
+    }
+}
+
+void ContourBankPanel::buildMoreWhenNearTheEnd() {
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    if (builtEntries_ < pendingEntries_.size() &&
+        bar->value() >= bar->maximum() - scroll_->viewport()->height()) {
+        appendEntryTiles();
+    }
+}
+
 void ContourBankPanel::rebuildList() {
     const QString current = folder();
     path_->setText(contourBankCompactPath(bankPath_));
@@ -248,37 +298,12 @@ void ContourBankPanel::rebuildList() {
         listLayout_->addWidget(tile);
         folderTiles_.push_back(tile);
     }
-    const ContourBankEntryTile::Actions actions{
-        [this](const ContourBankEntry& e) {
-            if (callbacks_.onInsertAtCenter) {
-                callbacks_.onInsertAtCenter(e);
-            }
-        },
-        [this](const ContourBankEntry& e) {
-            if (callbacks_.onModifyEntry) {
-                callbacks_.onModifyEntry(e);
-            }
-        },
-        [this](const ContourBankEntry& e) {
-            if (callbacks_.onDeleteEntry) {
-                callbacks_.onDeleteEntry(e);
-            }
-        },
-        [this](const ContourBankEntry& e, const QString& path) {
-            if (callbacks_.onMoveEntry) {
-                callbacks_.onMoveEntry(e, path);
-            }
-        },
-    };
-    for (const ContourBankEntry* e : visibleContourBankEntries(bank_->entries, current, query)) {
-        auto* tile = new ContourBankEntryTile(*e, bank_->folders, actions, list_);
-        tile->keepAlive(bank_);
-        listLayout_->addWidget(tile);
-        entryTiles_.push_back(tile);
-    }
     listLayout_->addStretch(1);
+    pendingEntries_ = visibleContourBankEntries(bank_->entries, current, query);
+    builtEntries_ = 0;
+    appendEntryTiles();
 
-    const bool listed = !folderTiles_.empty() || !entryTiles_.empty();
+    const bool listed = !folderTiles_.empty() || !pendingEntries_.empty();
     scroll_->setVisible(listed);
     empty_->setVisible(!listed);
     if (!query.trimmed().isEmpty()) {

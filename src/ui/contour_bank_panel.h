@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -49,6 +50,8 @@ QString contourBankCompactPath(const std::optional<QString>& path);
 class ContourBankPanel : public QWidget {
   public:
     static constexpr int kWidth = 320;
+    // Entry tiles made at a time; more follow as the list nears its end.
+    static constexpr std::size_t kTileBatch = 30;
 
     explicit ContourBankPanel(QWidget* parent = nullptr);
 
@@ -68,10 +71,15 @@ class ContourBankPanel : public QWidget {
     QToolButton* parentButton() const { return parent_; }
     QToolButton* deleteFolderButton() const { return deleteFolder_; }
     const std::vector<QToolButton*>& folderTiles() const { return folderTiles_; }
+    // The entry tiles made so far, in list order.
     const std::vector<ContourBankEntryTile*>& entryTiles() const { return entryTiles_; }
+    // Every entry the list shows, made into tiles or not yet.
+    const std::vector<const ContourBankEntry*>& listedEntries() const { return pendingEntries_; }
 
   private:
     void rebuildList();
+    void appendEntryTiles();
+    void buildMoreWhenNearTheEnd();
     QString folder() const;
 
     ContourBankPanelCallbacks callbacks_;
@@ -83,13 +91,15 @@ class ContourBankPanel : public QWidget {
     QToolButton* parent_ = nullptr;
     QToolButton* deleteFolder_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QWidget* scroll_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
     QLabel* empty_ = nullptr;
     std::vector<QToolButton*> toolButtons_;
     std::vector<QToolButton*> folderTiles_;
     std::vector<ContourBankEntryTile*> entryTiles_;
+    std::vector<const ContourBankEntry*> pendingEntries_;
+    std::size_t builtEntries_ = 0;
 };
 
 }  // namespace quarv

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -168,6 +170,29 @@ TEST_F(ContourBankPanelTest, ActionsReachTheCallbacks) {
     EXPECT_EQ(calls, (QStringList{"plate a/b", "selection a/b", "create Neuf", "folder a",
                                   "delete folder a/b", "folder ", "insert E", "insert E", "edit E",
                                   "move E to ''", "move E to 'a'", "remove E"}));
+}
+
+TEST_F(ContourBankPanelTest, LargeListIsMadeAsItScrolls) {
+    std::vector<ContourBankEntry> entries;
+    for (int i = 0; i < 100; ++i) {
+        entries.push_back(entry(QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')).toUtf8()));
+    }
+    panel.resize(ContourBankPanel::kWidth, 700);
+    panel.show();
+    show(bankOf(entries, {}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.listedEntries().size(), 100u);
+    const std::size_t first = panel.entryTiles().size();
+    EXPECT_GE(first, ContourBankPanel::kTileBatch);
+    EXPECT_LT(first, 100u);
+
+    auto* scroll = panel.findChild<QScrollArea*>();
+    for (int round = 0; round < 10 && panel.entryTiles().size() < 100; ++round) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(panel.entryTiles().size(), 100u);
+    EXPECT_EQ(panel.entryTiles().back()->entry().name, QStringLiteral("E099"));
 }
 
 TEST(ContourBankPreviewTest, TransformCentresWithAMargin) {
