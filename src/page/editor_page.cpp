@@ -11,7 +11,9 @@
 #include "config/runtime_assets.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
+#include "shapes/watermark_item.h"
 #include "ui/cam_overlay.h"
+#include "ui/contour_bank_panel.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/plateau_overlay.h"
@@ -109,7 +111,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           context_, this,
           {[this] { resetTransientUiState(); }, [this] { canvasWidget_->setFocus(); },
            [this] { return tools_.canvasSizePx; }, [this] { openWorkspace3dViewer(); }, nullptr}),
-      tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}) {
+      tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}),
+      contourBank_(context_, *settings_, toolLibrary_) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -127,6 +130,19 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
         attachWatermarkImage(controller_, w);
     };
     history_.showMessage = [this](const QString& text) { showSnack(text); };
+    contourBank_.useWindowDialogs(this);
+    contourBank_.projectBaseName = [this] { return projectFlows_.projectBaseName(); };
+    contourBank_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
+    contourBank_.activatePlateau = [this](const PlateauPtr& p) { activatePlateau(p); };
+    contourBank_.snapWorldToGrid = [this](QPointF p) {
+        return tools_.selection().snapWorldToGrid(p);
+    };
+    contourBank_.newContourGroupId = [] { return newContourGroupId(); };
+    contourBank_.decodeWatermarkImage = [this](const ShapePtr& shape) {
+        if (auto watermark = std::dynamic_pointer_cast<WatermarkItem>(shape)) {
+            attachWatermarkImage(controller_, watermark);
+        }
+    };
     buildLayout();
     tutorials_.attachPageKeys(*this, canvasWidget_);
     updateTexts();
@@ -166,6 +182,7 @@ void EditorPage::startUp() {
         controller_.notifyListeners();
     });
     rebuild();
+    contourBank_.initContourBank();
 }
 
 void EditorPage::onControllerChanged() {
@@ -334,7 +351,10 @@ void EditorPage::buildLayout() {
     addCommands(CommandBar::toolColumn, column, tools);
     tools->addStretch(1);
     body->addWidget(column);
+    auto* bankPanel = new ContourBankPanel(this);
+    body->addWidget(bankPanel);
     body->addWidget(buildCanvasArea(), 1);
+    contourBank_.attachWidgets(bankPanel, commandButton("bank.open"), canvasWidget_);
     inspector_ = new InspectorPanel(this);
     body->addWidget(inspector_);
     root->addLayout(body, 1);
@@ -376,6 +396,7 @@ void EditorPage::updateTexts() {
     for (const Command& c : commands_) {
         c.button->setToolTip(tr(text(c.spec->french), text(c.spec->english)));
     }
+    contourBank_.syncWidgets();
 }
 
 void EditorPage::updateWidth() {
@@ -435,6 +456,7 @@ void EditorPage::rebuild() {
                         controller_.pan, false);
     }
     canvasWidget_->setFrame(boardInput(), std::move(handles));
+    contourBank_.syncWidgets();
     placeOverlays();
     rebuilding_ = false;
 }

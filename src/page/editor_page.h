@@ -16,6 +16,7 @@
 #include "document/tool_library.h"
 #include "document/undo_history.h"
 #include "page/canvas_tools.h"
+#include "page/contour_bank_flow.h"
 #include "page/contour_commands.h"
 #include "page/drawing_import_flow.h"
 #include "page/dxf_export_flow.h"
@@ -124,6 +125,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     PlateauControls& plateauControls() { return plateauControls_; }
     PlateauOverlay* plateauOverlay() const { return plateauOverlay_; }
     TutorialFlows& tutorials() { return tutorials_; }
+    ContourBankFlow& contourBank() { return contourBank_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -235,6 +237,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DxfExportFlow dxfExport_;
     PlateauControls plateauControls_;
     TutorialFlows tutorials_;
+    ContourBankFlow contourBank_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

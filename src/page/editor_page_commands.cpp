@@ -39,7 +39,7 @@ const PageCommand kCommands[] = {
     {"camera.calibration", CommandBar::toolColumn, "grid_on", "Assistant calibration camera",
      "Camera calibration assistant"},
     {"bank.open", CommandBar::toolColumn, "library_books", "Ouvrir la banque de contours",
-     "Open contour bank", nullptr, nullptr, true},
+     "Open contour bank", [](EditorPage& p) { p.contourBank().togglePanel(); }, nullptr, true},
     {"foam.view3d", CommandBar::toolColumn, "view_in_ar", "Rendu mousse 3D", "3D foam view",
      nullptr, nullptr, true},
     {"preview.view3d", CommandBar::toolColumn, "3d_rotation", "Visualisation 3D", "3D preview",

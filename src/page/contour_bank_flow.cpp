@@ -1,0 +1,559 @@
+#include "page/contour_bank_flow.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+
+#include "document/editor_controller.h"
+#include "document/shape_json.h"
+#include "page/canvas_selection.h"
+#include "page/contour_bank_drop_target.h"
+#include "page/file_dialogs.h"
+#include "shapes/watermark_item.h"
+#include "ui/contour_bank_panel.h"
+#include "utils/format_error.h"
+
+namespace quarv {
+namespace {
+
+const std::vector<FileTypeGroup> kBankTypes{
+    FileTypeGroup{QStringLiteral("QUARV Contour Bank"), {QStringLiteral("bqv")}}};
+const QString kSuggestedName = QStringLiteral("banque_contours.bqv");
+
+QString withBankExtension(const QString& path) {
+    return path.endsWith(QLatin1String(".bqv"), Qt::CaseInsensitive)
+               ? path
+               : path + QStringLiteral(".bqv");
+}
+
+// The text of a bank error as the user reads it. The file's scrambling is no
+// encryption and the window never calls it one: the reader's payload error
+// is shown without that word.
+QString bankErrorText(const std::exception& error) {
+    static const QString kEncrypted = QStringLiteral("Invalid encrypted contour bank payload: ");
+    QString text = errorMessage(error);
+    if (text.startsWith(kEncrypted)) {
+        text = QStringLiteral("Invalid contour bank payload: ") + text.mid(kEncrypted.size());
+    }
+    return text;
+}
+
+bool isWatermark(const ShapePtr& shape) {
+    return shape->type() == ShapeType::watermark;
+}
+
+}  // namespace
+
+ContourBankFlow::ContourBankFlow(const PageContext& context, QSettings& settings,
+                                 ToolLibrary& tools)
+    : context_(context),
+      settings_(settings),
+      tools_(tools),
+      bank_(std::make_shared<const ContourBankFile>(ContourBankFile::empty())) {}
+
+ContourBankFlow::~ContourBankFlow() {
+    *alive_ = false;
+}
+
+void ContourBankFlow::show(const QString& text) const {
+    if (context_.showSnack) {
+        context_.showSnack(text);
+    }
+}
+
+void ContourBankFlow::setBank(ContourBankFile bank) {
+    bank_ = std::make_shared<const ContourBankFile>(std::move(bank));
+}
+
+void ContourBankFlow::applyLoaded(const QString& path, ContourBankFile bank) {
+    path_ = path;
+    blockedPath_.reset();
+    setBank(std::move(bank));
+    folder_ = validContourBankFolderPath(folder_, *bank_);
+    context_.rebuild();
+}
+
+void ContourBankFlow::initContourBank() {
+    const QString path = settings_.value(kPathPreference).toString().trimmed();
+    if (path.isEmpty()) {
+        return;
+    }
+    try {
+        applyLoaded(path, store_.load(path));
+    } catch (const std::exception& error) {
+        // The path stays active so that the user sees which bank it is, but
+        // its file is kept: an empty bank must not replace it.
+        path_ = path;
+        blockedPath_ = path;
+        setBank(ContourBankFile::empty());
+        folder_.clear();
+        context_.rebuild();
+        show(QStringLiteral("Ouverture de banque impossible: ") + bankErrorText(error) +
+             QStringLiteral(" Le fichier ne sera pas modifie avant d'avoir ete recharge."));
+    }
+}
+
+void ContourBankFlow::loadContourBankFromPath(const QString& path) {
+    const QString file = withBankExtension(path);
+    const std::shared_ptr<bool> alive = alive_;
+    try {
+        ContourBankFile loaded = store_.load(file);
+        saveContourBankPathToPrefs(file);
+        if (!*alive) {
+            return;
+        }
+        applyLoaded(file, std::move(loaded));
+    } catch (const std::exception& error) {
+        show(QStringLiteral("Ouverture de banque impossible: ") + bankErrorText(error));
+        return;
+    }
+    show(QStringLiteral("Banque de traces chargee: ") + file);
+}
+
+std::optional<QString> ContourBankFlow::ensureContourBankPath() {
+    if (path_ && !path_->trimmed().isEmpty()) {
+        return path_->trimmed();
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    const std::optional<QString> chosen =
+        context_.fileDialogs.chooseSaveLocation(kBankTypes, kSuggestedName);
+    if (!chosen || !*alive) {
+        return std::nullopt;
+    }
+    const QString path = withBankExtension(*chosen);
+    saveContourBankPathToPrefs(path);
+    path_ = path;
+    context_.rebuild();
+    return path;
+}
+
+void ContourBankFlow::saveContourBankPathToPrefs(const QString& path) {
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty()) {
+        settings_.remove(kPathPreference);
+    } else {
+        settings_.setValue(kPathPreference, trimmed);
+    }
+    settings_.sync();
+}
+
+bool ContourBankFlow::saveContourBank() {
+    const std::optional<QString> path = ensureContourBankPath();
+    if (!path || path->isEmpty()) {
+        return false;
+    }
+    if (blockedPath_ && *blockedPath_ == *path) {
+        throw FormatError(
+            QStringLiteral("la banque %1 n'a pas pu etre lue; le fichier est conserve tel quel. "
+                           "Rechargez-la ou choisissez un autre fichier.")
+                .arg(*path));
+    }
+    store_.save(*path, *bank_);
+    return true;
+}
+
+void ContourBankFlow::openContourBankFile() {
+    const std::shared_ptr<bool> alive = alive_;
+    const std::optional<QString> chosen = context_.fileDialogs.openFile(kBankTypes);
+    if (!chosen || !*alive) {
+        return;
+    }
+    const QString path = chosen->trimmed();
+    if (path.isEmpty()) {
+        show(QStringLiteral("Impossible de memoriser ce fichier .bqv."));
+        return;
+    }
+    loadContourBankFromPath(path);
+}
+
+void ContourBankFlow::createContourBankFile() {
+    const std::shared_ptr<bool> alive = alive_;
+    const std::optional<QString> chosen =
+        context_.fileDialogs.chooseSaveLocation(kBankTypes, kSuggestedName);
+    if (!chosen || !*alive) {
+        return;
+    }
+    const QString path = withBankExtension(*chosen);
+    try {
+        // An existing bank is read first and written back in the current
+        // form; a file that cannot be read stops here, untouched.
+        ContourBankFile bank =
+            QFileInfo::exists(path) ? store_.load(path) : ContourBankFile::empty();
+        store_.save(path, bank);
+        saveContourBankPathToPrefs(path);
+        if (!*alive) {
+            return;
+        }
+        applyLoaded(path, std::move(bank));
+    } catch (const std::exception& error) {
+        show(QStringLiteral("Creation de banque impossible: ") + bankErrorText(error));
+        return;
+    }
+    show(QStringLiteral("Banque de traces active: ") + path);
+}
+
+void ContourBankFlow::reloadContourBank() {
+    const QString path = path_.value_or(QString()).trimmed();
+    if (path.isEmpty()) {
+        openContourBankFile();
+    } else {
+        loadContourBankFromPath(path);
+    }
+}
+
+void ContourBankFlow::writeAfterChange(const QString& done, const QString& failure) {
+    try {
+        if (saveContourBank() && !done.isEmpty()) {
+            show(done);
+        }
+    } catch (const std::exception& error) {
+        show(failure + bankErrorText(error));
+    }
+}
+
+QString ContourBankFlow::validContourBankFolderPath(const QString& path,
+                                                    const ContourBankFile& bank) {
+    const QString normalized = normalizeContourBankFolderPath(path);
+    if (normalized.isEmpty()) {
+        return normalized;
+    }
+    const bool known =
+        std::any_of(bank.folders.begin(), bank.folders.end(),
+                    [&](const ContourBankFolder& f) { return f.path == normalized; });
+    return known ? normalized : QString();
+}
+
+std::vector<ContourBankFolder> ContourBankFlow::foldersWithPath(
+    const std::vector<ContourBankFolder>& folders, const QString& path, MicroTime time) {
+    std::vector<ContourBankFolder> ordered;
+    std::map<QString, std::size_t> indexOf;
+    for (const ContourBankFolder& folder : folders) {
+        const auto [it, inserted] = indexOf.emplace(folder.path, ordered.size());
+        if (inserted) {
+            ordered.push_back(folder);
+        } else {
+            ordered[it->second] = folder;
+        }
+    }
+    for (QString current = normalizeContourBankFolderPath(path); !current.isEmpty();
+         current = contourBankParentPath(current)) {
+        if (indexOf.emplace(current, ordered.size()).second) {
+            ordered.push_back(ContourBankFolder{current, time, time});
+        }
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ContourBankFolder& a, const ContourBankFolder& b) {
+                         return a.path.toLower() < b.path.toLower();
+                     });
+    return ordered;
+}
+
+void ContourBankFlow::setContourBankFolder(const QString& path) {
+    folder_ = validContourBankFolderPath(path, *bank_);
+    context_.rebuild();
+}
+
+void ContourBankFlow::createContourBankFolder(const QString& name) {
+    const QString path = normalizeContourBankFolderPath(
+        folder_.isEmpty() ? name : folder_ + QLatin1Char('/') + name);
+    if (path.isEmpty()) {
+        show(QStringLiteral("Nom de dossier invalide."));
+        return;
+    }
+    const std::vector<ContourBankFolder>& folders = bank_->folders;
+    if (std::any_of(folders.begin(), folders.end(),
+                    [&](const ContourBankFolder& f) { return f.path == path; })) {
+        show(QStringLiteral("Ce dossier existe deja."));
+        return;
+    }
+    const MicroTime now = currentMicroTime();
+    setBank(bank_->copyWith(now, {.folders = foldersWithPath(folders, path, now)}));
+    folder_ = path;
+    context_.rebuild();
+    writeAfterChange(QStringLiteral("Dossier cree: ") + path,
+                     QStringLiteral("Creation du dossier impossible: "));
+}
+
+void ContourBankFlow::deleteContourBankFolder(const QString& folderPath) {
+    const QString path = normalizeContourBankFolderPath(folderPath);
+    if (path.isEmpty()) {
+        return;
+    }
+    const QString prefix = path + QLatin1Char('/');
+    const ContourBankFile& bank = *bank_;
+    const bool holdsEntries =
+        std::any_of(bank.entries.begin(), bank.entries.end(), [&](const ContourBankEntry& e) {
+            return e.folderPath == path || e.folderPath.startsWith(prefix);
+        });
+    const bool holdsFolders =
+        std::any_of(bank.folders.begin(), bank.folders.end(),
+                    [&](const ContourBankFolder& f) { return f.path.startsWith(prefix); });
+    if (holdsEntries || holdsFolders) {
+        show(QStringLiteral("Le dossier doit etre vide pour etre supprime."));
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    const bool yes = confirm && confirm(QStringLiteral("Supprimer le dossier"),
+                                        QStringLiteral("Supprimer le dossier \"") + path +
+                                            QStringLiteral("\" ?"));
+    if (!yes || !*alive) {
+        return;
+    }
+    std::vector<ContourBankFolder> kept;
+    for (const ContourBankFolder& folder : bank_->folders) {
+        if (folder.path != path) {
+            kept.push_back(folder);
+        }
+    }
+    setBank(bank_->copyWith(currentMicroTime(), {.folders = std::move(kept)}));
+    folder_ = contourBankParentPath(path);
+    context_.rebuild();
+    writeAfterChange(QStringLiteral("Dossier supprime."),
+                     QStringLiteral("Suppression du dossier impossible: "));
+}
+
+void ContourBankFlow::editContourBankEntry(const ContourBankEntry& entry) {
+    const std::shared_ptr<bool> alive = alive_;
+    const std::optional<ContourBankEntryMetadata> edited =
+        askEntry ? askEntry(static_cast<int>(entry.shapes.size()), &entry, QString())
+                 : std::nullopt;
+    if (!edited || !*alive) {
+        return;
+    }
+    const MicroTime now = currentMicroTime();
+    std::vector<ContourBankEntry> entries = bank_->entries;
+    for (ContourBankEntry& e : entries) {
+        if (e.id == entry.id) {
+            e = e.copyWith(now, {.name = edited->name,
+                                 .reference = edited->reference,
+                                 .description = edited->description,
+                                 .customFields = edited->customFields});
+        }
+    }
+    setBank(bank_->copyWith(now, {.entries = std::move(entries)}));
+    context_.rebuild();
+    writeAfterChange(QStringLiteral("Trace mis a jour: ") + edited->name,
+                     QStringLiteral("Modification impossible: "));
+}
+
+void ContourBankFlow::deleteContourBankEntry(const ContourBankEntry& entry) {
+    const std::shared_ptr<bool> alive = alive_;
+    const bool yes = confirm && confirm(QStringLiteral("Supprimer le trace"),
+                                        QStringLiteral("Supprimer \"") + entry.name +
+                                            QStringLiteral("\" de la banque ?"));
+    if (!yes || !*alive) {
+        return;
+    }
+    std::vector<ContourBankEntry> entries;
+    for (const ContourBankEntry& e : bank_->entries) {
+        if (e.id != entry.id) {
+            entries.push_back(e);
+        }
+    }
+    setBank(bank_->copyWith(currentMicroTime(), {.entries = std::move(entries)}));
+    context_.rebuild();
+    writeAfterChange(QStringLiteral("Trace supprime de la banque."),
+                     QStringLiteral("Suppression impossible: "));
+}
+
+void ContourBankFlow::moveContourBankEntry(const ContourBankEntry& entry,
+                                           const QString& folderPath) {
+    const QString target = normalizeContourBankFolderPath(folderPath);
+    const MicroTime now = currentMicroTime();
+    std::vector<ContourBankEntry> entries = bank_->entries;
+    for (ContourBankEntry& e : entries) {
+        if (e.id == entry.id) {
+            e = e.copyWith(now, {.folderPath = target});
+        }
+    }
+    setBank(bank_->copyWith(now, {.entries = std::move(entries),
+                                  .folders = foldersWithPath(bank_->folders, target, now)}));
+    context_.rebuild();
+    writeAfterChange(target.isEmpty()
+                         ? QStringLiteral("Trace deplace vers Racine.")
+                         : QStringLiteral("Trace deplace vers ") + target + QLatin1Char('.'),
+                     QStringLiteral("Deplacement impossible: "));
+}
+
+void ContourBankFlow::saveSelectedContoursToContourBank(const QString& folderPath) {
+    const EditorController& c = context_.controller;
+    ShapeList shapes;
+    for (const ShapePtr& shape : c.shapes()) {
+        if (c.isSelected(shape) && !isWatermark(shape)) {
+            shapes.push_back(shape);
+        }
+    }
+    saveShapesToContourBank(
+        shapes, folderPath,
+        QStringLiteral("Aucun contour selectionne a enregistrer dans la banque."));
+}
+
+void ContourBankFlow::saveCurrentWorkspaceToContourBank(const QString& folderPath) {
+    ShapeList shapes;
+    for (const ShapePtr& shape : context_.controller.shapes()) {
+        if (!isWatermark(shape)) {
+            shapes.push_back(shape);
+        }
+    }
+    saveShapesToContourBank(shapes, folderPath,
+                            QStringLiteral("Aucun contour a enregistrer dans la banque."));
+}
+
+void ContourBankFlow::saveShapesToContourBank(const ShapeList& shapes, const QString& folderPath,
+                                              const QString& emptyMessage) {
+    if (shapes.empty()) {
+        show(emptyMessage);
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    const std::optional<ContourBankEntryMetadata> metadata =
+        askEntry ? askEntry(static_cast<int>(shapes.size()), nullptr,
+                            projectBaseName ? projectBaseName() : QString())
+                 : std::nullopt;
+    if (!metadata || !*alive) {
+        return;
+    }
+    const std::optional<QString> path = ensureContourBankPath();
+    if (!path || path->isEmpty() || !*alive) {
+        return;
+    }
+    const MicroTime now = currentMicroTime();
+    ContourBankEntry entry;
+    entry.id = newContourBankEntryId();
+    entry.name = metadata->name;
+    entry.reference = metadata->reference;
+    entry.description = metadata->description;
+    entry.customFields = metadata->customFields;
+    entry.createdAt = now;
+    entry.updatedAt = now;
+    for (const ShapePtr& shape : shapes) {
+        entry.shapes.push_back(cloneJsonMap(serializeShape(*shape)));
+    }
+    entry.boundsMm = CanvasSelection::boundsForShapes(shapes);
+    entry.folderPath = normalizeContourBankFolderPath(folderPath);
+    entry.previewContours = buildContourBankPreviewContours(shapes);
+
+    std::vector<ContourBankEntry> entries{entry};
+    entries.insert(entries.end(), bank_->entries.begin(), bank_->entries.end());
+    setBank(bank_->copyWith(now, {.entries = std::move(entries)}));
+    context_.rebuild();
+    writeAfterChange(QStringLiteral("Trace ajoute a la banque: ") + entry.name,
+                     QStringLiteral("Enregistrement dans la banque impossible: "));
+}
+
+std::vector<ContourBankPreviewContour> ContourBankFlow::buildContourBankPreviewContours(
+    const ShapeList& shapes) {
+    std::vector<ContourBankPreviewContour> contours;
+    for (const ShapePtr& shape : shapes) {
+        if (isWatermark(shape)) {
+            continue;
+        }
+        for (const PolylineContour& polyline : shape->outlinePolylines(kPreviewStepMm)) {
+            std::vector<QPointF> points = sampleContourPreviewPoints(polyline.points);
+            if (points.size() < 2) {
+                continue;
+            }
+            contours.push_back(ContourBankPreviewContour{std::move(points), polyline.closed});
+            if (static_cast<int>(contours.size()) >= kMaxPreviewContours) {
+                return contours;
+            }
+        }
+    }
+    return contours;
+}
+
+std::vector<QPointF> ContourBankFlow::sampleContourPreviewPoints(
+    const std::vector<QPointF>& points) {
+    const std::size_t n = points.size();
+    if (n <= static_cast<std::size_t>(kMaxPreviewPoints)) {
+        return points;
+    }
+    std::vector<QPointF> sampled;
+    sampled.reserve(kMaxPreviewPoints);
+    for (int i = 0; i < kMaxPreviewPoints; ++i) {
+        const double at = std::floor(static_cast<double>(n) / kMaxPreviewPoints * i);
+        const auto index =
+            static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(n - 1)));
+        sampled.push_back(points[index]);
+    }
+    return sampled;
+}
+
+void ContourBankFlow::useWindowDialogs(QWidget* parent) {
+    askEntry = [parent](int shapeCount, const ContourBankEntry* initial, const QString& name) {
+        return ContourBankEntryDialog::ask(shapeCount, initial, name, parent);
+    };
+    confirm = [parent](const QString& title, const QString& text) {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+        QPushButton* yes = box.addButton(QStringLiteral("Supprimer"), QMessageBox::AcceptRole);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+}
+
+void ContourBankFlow::togglePanel() {
+    panelVisible_ = !panelVisible_;
+    context_.rebuild();
+}
+
+void ContourBankFlow::setDropHover(bool on) {
+    if (dropHover_ != on) {
+        dropHover_ = on;
+        context_.rebuild();
+    }
+}
+
+void ContourBankFlow::attachWidgets(ContourBankPanel* panel, QToolButton* railButton,
+                                    BoardCanvas* canvas) {
+    panel_ = panel;
+    railButton_ = railButton;
+    if (railButton_) {
+        railButton_->setCheckable(true);
+    }
+    dropTarget_ = std::make_unique<ContourBankDropTarget>(*this, canvas);
+    ContourBankPanelCallbacks callbacks;
+    callbacks.onHide = [this] { togglePanel(); };
+    callbacks.onOpenBank = [this] { openContourBankFile(); };
+    callbacks.onCreateBank = [this] { createContourBankFile(); };
+    callbacks.onReloadBank = [this] { reloadContourBank(); };
+    callbacks.onSavePlate = [this](const QString& f) { saveCurrentWorkspaceToContourBank(f); };
+    callbacks.onSaveSelection = [this](const QString& f) { saveSelectedContoursToContourBank(f); };
+    callbacks.onInsertAtCenter = [this](const ContourBankEntry& e) {
+        insertContourBankEntryAtCenter(e);
+    };
+    callbacks.onModifyEntry = [this](const ContourBankEntry& e) { editContourBankEntry(e); };
+    callbacks.onDeleteEntry = [this](const ContourBankEntry& e) { deleteContourBankEntry(e); };
+    callbacks.onSelectFolder = [this](const QString& f) { setContourBankFolder(f); };
+    callbacks.onCreateFolder = [this](const QString& name) { createContourBankFolder(name); };
+    callbacks.onDeleteFolder = [this](const QString& f) { deleteContourBankFolder(f); };
+    callbacks.onMoveEntry = [this](const ContourBankEntry& e, const QString& f) {
+        moveContourBankEntry(e, f);
+    };
+    panel_->setCallbacks(std::move(callbacks));
+}
+
+void ContourBankFlow::syncWidgets() {
+    if (panel_) {
+        panel_->setState(panelVisible_, bank_, folder_, path_);
+    }
+    if (railButton_) {
+        railButton_->setChecked(panelVisible_);
+        railButton_->setToolTip(panelVisible_
+                                    ? context_.tr(QStringLiteral("Replier la banque de contours"),
+                                                  QStringLiteral("Collapse contour bank"))
+                                    : context_.tr(QStringLiteral("Ouvrir la banque de contours"),
+                                                  QStringLiteral("Open contour bank")));
+    }
+    if (dropTarget_) {
+        dropTarget_->sync(dropHover_);
+    }
+}
+
+}  // namespace quarv

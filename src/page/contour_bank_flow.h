@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "contour_bank/contour_bank.h"
+#include "foam/foam_plateau.h"
+#include "page/page_context.h"
+#include "shapes/shape_item.h"
+#include "ui/dialogs/contour_bank_entry_dialog.h"
+
+class QSettings;
+class QToolButton;
+class QWidget;
+
+namespace quarv {
+
+class BoardCanvas;
+class ContourBankDropTarget;
+class ContourBankPanel;
+class ToolLibrary;
+
+// The page's contour bank: the current bank and its file, the current
+// folder, the panel's visibility, and every operation on them (files,
+// folders, entries, saving canvas shapes as entries, inserting entries onto
+// the canvas). Every change replaces the bank value and rebuilds the page;
+// nearly every change then writes the whole bank to its file. Messages are
+// French only and go to the page's message bar.
+//
+// A bank whose file could not be read at start-up is kept as the active
+// path with an empty bank, but its file is never written over: the user is
+// told, and each later write reports that the file is kept until it has been
+// loaded again (reload, open or create).
+class ContourBankFlow {
+  public:
+    static constexpr const char* kPathPreference = "quarv_contour_bank_path_v1";
+    // Most preview polylines per entry, and most points per polyline.
+    static constexpr int kMaxPreviewContours = 80;
+    static constexpr int kMaxPreviewPoints = 80;
+    // The outline step of the previews, in millimetres.
+    static constexpr double kPreviewStepMm = 2.0;
+
+    using AskEntry = std::function<std::optional<ContourBankEntryMetadata>(
+        int shapeCount, const ContourBankEntry* initialEntry, const QString& suggestedName)>;
+    using Confirm = std::function<bool(const QString& title, const QString& text)>;
+
+    ContourBankFlow(const PageContext& context, QSettings& settings, ToolLibrary& tools);
+    ~ContourBankFlow();
+    ContourBankFlow(const ContourBankFlow&) = delete;
+    ContourBankFlow& operator=(const ContourBankFlow&) = delete;
+
+    // State.
+    const ContourBankFile& bank() const { return *bank_; }
+    const std::optional<QString>& bankPath() const { return path_; }
+    const QString& currentFolder() const { return folder_; }
+    bool panelVisible() const { return panelVisible_; }
+    bool dropHover() const { return dropHover_; }
+    // The active file failed to load and is not written over.
+    bool writesBlocked() const { return blockedPath_.has_value(); }
+
+    // Bank files.
+    void initContourBank();
+    void loadContourBankFromPath(const QString& path);
+    void openContourBankFile();
+    void createContourBankFile();
+    void reloadContourBank();
+    // The active path, asking for one when there is none; nothing when the
+    // user cancels.
+    std::optional<QString> ensureContourBankPath();
+    void saveContourBankPathToPrefs(const QString& path);
+    // False when no path was obtained; throws the write's error.
+    bool saveContourBank();
+
+    // Folders.
+    void setContourBankFolder(const QString& path);
+    void createContourBankFolder(const QString& name);
+    void deleteContourBankFolder(const QString& path);
+    // The normalised path when it is the root or a folder of the bank, else
+    // the root.
+    static QString validContourBankFolderPath(const QString& path, const ContourBankFile& bank);
+    // The folders with `path` and its missing ancestors added (dated `time`),
+    // sorted by lower-case path.
+    static std::vector<ContourBankFolder> foldersWithPath(
+        const std::vector<ContourBankFolder>& folders, const QString& path, MicroTime time);
+
+    // Entries.
+    void editContourBankEntry(const ContourBankEntry& entry);
+    void deleteContourBankEntry(const ContourBankEntry& entry);
+    void moveContourBankEntry(const ContourBankEntry& entry, const QString& folderPath);
+
+    // Saving canvas shapes as a new entry.
+    void saveSelectedContoursToContourBank(const QString& folderPath);
+    void saveCurrentWorkspaceToContourBank(const QString& folderPath);
+    void saveShapesToContourBank(const ShapeList& shapes, const QString& folderPath,
+                                 const QString& emptyMessage);
+    static std::vector<ContourBankPreviewContour> buildContourBankPreviewContours(
+        const ShapeList& shapes);
+    static std::vector<QPointF> sampleContourPreviewPoints(const std::vector<QPointF>& points);
+
+    // Insertion onto the canvas (one undo step each).
+    void insertContourBankEntryAtCenter(const ContourBankEntry& entry);
+    // `canvasPx` is the drop point in the canvas's own pixels.
+    void insertContourBankEntryFromDrop(const ContourBankEntry& entry, QPointF canvasPx);
+    void insertContourBankEntry(const ContourBankEntry& entry, QPointF target);
+    // The entry's shapes read back with fresh ids and fresh contour group
+    // ids; unreadable ones are skipped.
+    ShapeList deserializeContourBankEntry(const ContourBankEntry& entry) const;
+
+    // The panel and the rail button.
+    void togglePanel();
+    void setDropHover(bool on);
+    // Wires the panel's callbacks, the rail button and the canvas as the
+    // drop target; `syncWidgets` brings them up to date (every rebuild).
+    void attachWidgets(ContourBankPanel* panel, QToolButton* railButton, BoardCanvas* canvas);
+    void syncWidgets();
+    ContourBankPanel* panel() const { return panel_; }
+    ContourBankDropTarget* dropTarget() const { return dropTarget_.get(); }
+    // The entry dialog and the confirmations as modal windows over `parent`.
+    void useWindowDialogs(QWidget* parent);
+
+    // Hooks of the page; the dialogs default to none (cancelled) until the
+    // page gives its own.
+    AskEntry askEntry;
+    Confirm confirm;
+    std::function<QString()> projectBaseName;
+    std::function<QPointF()> viewportCenterWorld;
+    std::function<void(const PlateauPtr&)> activatePlateau;
+    std::function<QPointF(QPointF)> snapWorldToGrid;
+    std::function<QString()> newContourGroupId;
+    std::function<void(const ShapePtr&)> decodeWatermarkImage;
+
+  private:
+    void setBank(ContourBankFile bank);
+    void applyLoaded(const QString& path, ContourBankFile bank);
+    // Writes the bank after an in-memory change; `done` is shown after a
+    // write, `failure` + the error when it failed.
+    void writeAfterChange(const QString& done, const QString& failure);
+    void show(const QString& text) const;
+
+    PageContext context_;
+    QSettings& settings_;
+    ToolLibrary& tools_;
+    ContourBankStore store_;
+    std::shared_ptr<const ContourBankFile> bank_;
+    std::optional<QString> path_;
+    QString folder_;
+    bool panelVisible_ = false;
+    bool dropHover_ = false;
+    std::optional<QString> blockedPath_;
+    ContourBankPanel* panel_ = nullptr;
+    QToolButton* railButton_ = nullptr;
+    std::unique_ptr<ContourBankDropTarget> dropTarget_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quarv

@@ -1,0 +1,122 @@
+// Inserting a bank entry onto the canvas: at the view centre, or centred on
+// a drop point in the plateau under it, with fresh shape and group ids.
+#include <map>
+#include <set>
+
+#include "document/editor_controller.h"
+#include "document/shape_json.h"
+#include "document/tool_library.h"
+#include "page/canvas_selection.h"
+#include "page/contour_bank_flow.h"
+#include "utils/math.h"
+
+namespace quarv {
+namespace {
+
+QString groupIdOf(const Json& map) {
+    const auto it = map.find("contourGroupId");
+    if (it == map.end() || !it->is_string()) {
+        return QString();
+    }
+    return QString::fromStdString(it->get<std::string>()).trimmed();
+}
+
+}  // namespace
+
+ShapeList ContourBankFlow::deserializeContourBankEntry(const ContourBankEntry& entry) const {
+    // New group ids never meet a group already in the document, nor each
+    // other.
+    std::set<QString> used;
+    for (const ShapePtr& shape : everyDocumentShape(context_.controller)) {
+        if (shape->contourGroupId) {
+            used.insert(*shape->contourGroupId);
+        }
+    }
+    const auto freshGroupId = [&] {
+        QString id;
+        do {
+            id = newContourGroupId ? newContourGroupId()
+                                   : QStringLiteral("grp_%1").arg(uniqueEpochMicroseconds());
+        } while (!used.insert(id).second);
+        return id;
+    };
+
+    std::map<QString, QString> renamed;
+    const std::optional<QString> shared =
+        entry.shapes.size() >= 2 ? std::optional<QString>(freshGroupId()) : std::nullopt;
+    ShapeList shapes;
+    for (const Json& stored : entry.shapes) {
+        Json map = cloneJsonMap(stored);
+        map.erase("id");
+        const QString group = groupIdOf(map);
+        if (!group.isEmpty()) {
+            auto it = renamed.find(group);
+            if (it == renamed.end()) {
+                it = renamed.emplace(group, freshGroupId()).first;
+            }
+            map["contourGroupId"] = it->second.toStdString();
+        } else if (shared) {
+            map["contourGroupId"] = shared->toStdString();
+        }
+        if (ShapePtr shape = deserializeShape(
+                map, ShapeLabelDefaults{.depthLabelTextSizeMm = 5.5, .nameLabelTextSizeMm = 6})) {
+            shapes.push_back(std::move(shape));
+        }
+    }
+    return shapes;
+}
+
+void ContourBankFlow::insertContourBankEntryAtCenter(const ContourBankEntry& entry) {
+    insertContourBankEntry(entry, viewportCenterWorld ? viewportCenterWorld() : QPointF(0, 0));
+}
+
+void ContourBankFlow::insertContourBankEntryFromDrop(const ContourBankEntry& entry,
+                                                     QPointF canvasPx) {
+    EditorController& c = context_.controller;
+    const QPointF dropped = screenToWorld(canvasPx, c.pan, c.ppm);
+    if (const PlateauPtr plateau = c.plateauAt(dropped + c.activeOffset());
+        plateau && activatePlateau) {
+        activatePlateau(plateau);
+    }
+    // The activation moves the pan so that the view stays still: read the
+    // point again in the frame of the plateau now active.
+    QPointF target = screenToWorld(canvasPx, c.pan, c.ppm);
+    if (c.snapToGrid && snapWorldToGrid) {
+        target = snapWorldToGrid(target);
+    }
+    insertContourBankEntry(entry, target);
+}
+
+void ContourBankFlow::insertContourBankEntry(const ContourBankEntry& entry, QPointF target) {
+    EditorController& c = context_.controller;
+    if (c.plateausEnabled && !c.activePlateau()) {
+        return;
+    }
+    const ShapeList shapes = deserializeContourBankEntry(entry);
+    if (shapes.empty()) {
+        show(QStringLiteral("Ce trace ne contient aucun contour valide."));
+        return;
+    }
+    tools_.applyDefaultMachiningProfileToAll(shapes);
+    const QRectF bounds = CanvasSelection::boundsForShapes(shapes);
+    if (bounds.width() > 0 && bounds.height() > 0) {
+        const QPointF delta = target - bounds.center();
+        for (const ShapePtr& shape : shapes) {
+            shape->translate(delta);
+        }
+    }
+    ShapeList& list = c.shapes();
+    list.insert(list.end(), shapes.begin(), shapes.end());
+    if (decodeWatermarkImage) {
+        for (const ShapePtr& shape : shapes) {
+            if (shape->type() == ShapeType::watermark) {
+                decodeWatermarkImage(shape);
+            }
+        }
+    }
+    // The one notification: the page records the insertion as one undo step.
+    c.setSelection(shapes);
+    show(QStringLiteral("Trace insere: ") + entry.name);
+}
+
+}  // namespace quarv
