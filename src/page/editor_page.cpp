@@ -1,6 +1,8 @@
 #include "page/editor_page.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 #include "document/shape_json.h"
 #include "shapes/path_item.h"
 #include "ui/cam_overlay.h"
+#include "ui/dialogs/general_settings_page.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/side_panel/side_panel.h"
@@ -100,7 +103,18 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           controller_, exporter_, fileDialogs_, flowDialogs_,
           [this] { return orderedShapesForExecution(); }, context_.showSnack),
       drawingImport_(controller_, history_, toolLibrary_, fileDialogs_),
-      dxfExport_(controller_, fileDialogs_) {
+      dxfExport_(controller_, fileDialogs_),
+      settingsFlow_({controller_, history_, *settings_, toolLibrary_,
+                     settings ? QFileInfo(settings->fileName())
+                                    .dir()
+                                    .filePath(QStringLiteral("keyboard_shortcuts.json"))
+                              : KeyboardShortcutStore::defaultFile(),
+                     [this](AppLanguage language) { setLanguage(language); }, context_.rebuild,
+                     [this](const InterfaceSettings& current, const QString& label) {
+                         return GeneralSettingsPage::open(this, current, label);
+                     }}),
+      shortcutCommands_({controller_, contourCommands_, tools_.pointEditing(), tools_.tabEditing(),
+                         [this] { toggleSelectedShapesGcodeInclusion(); }, context_.rebuild}) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -151,6 +165,9 @@ void EditorPage::startUp() {
     // (texts are outlined again once they are in).
     toolLibrary_.initPersistentToolLibrary();
     history_.resetHistory();
+    // The interface and machine settings, before the first input; the
+    // machine they bring is no undo step.
+    settingsFlow_.loadUiSettings();
     startRuntimeAssets().then(this, [this] {
         previewCache_.clear();
         controller_.notifyListeners();
@@ -488,8 +505,8 @@ BoardPaintInput EditorPage::boardInput() const {
     in.pan = controller_.pan;
     in.workAreaMm = controller_.workAreaMm();
     in.contourFillColor = QColor::fromRgba(controller_.contourFillColor);
-    in.showPocketDepthFill = showPocketDepthFill_;
-    in.pocketDepthFillColor = pocketDepthFillColor_;
+    in.showPocketDepthFill = settingsFlow_.values().showPocketDepthFill;
+    in.pocketDepthFillColor = QColor::fromRgba(settingsFlow_.values().pocketDepthFillColor);
     in.gridStepMm = controller_.gridStepMm;
     in.showGrid = controller_.showGrid;
     in.selectionTolerancePx = controller_.selectionTolerancePx;

@@ -22,10 +22,12 @@
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
 #include "page/gcode_export_flow.h"
+#include "page/interface_settings_flow.h"
 #include "page/page_commands.h"
 #include "page/page_context.h"
 #include "page/page_panel_commands.h"
 #include "page/project_file_flows.h"
+#include "page/shortcut_commands.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
 #include "ui/side_panel/panel_inputs.h"
@@ -109,7 +111,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     void onScaleUpdate(QPointF focalPx, double scale, int pointerCount) override;
     void onScaleEnd() override;
     void onCanvasResized(QSizeF sizePx) override;
-    bool onKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    bool onKeyDown(int key, Qt::KeyboardModifiers modifiers,
+                   const QString& typedText = QString()) override;
 
     ProjectFileFlows& projectFlows() { return projectFlows_; }
     // Hands the window's close requests to the close flow; the start-up does
@@ -118,6 +121,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow& gcodeExport() { return gcodeExport_; }
     DrawingImportFlow& drawingImport() { return drawingImport_; }
     DxfExportFlow& dxfExport() { return dxfExport_; }
+    InterfaceSettingsFlow& settingsFlow() { return settingsFlow_; }
+    ShortcutCommands& shortcutCommands() { return shortcutCommands_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -211,8 +216,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     std::optional<QString> toolpathPreviewError_;
     std::vector<Json> copiedShapes_;
     int pasteCount_ = 0;
-    bool showPocketDepthFill_ = true;
-    QColor pocketDepthFillColor_ = QColor::fromRgba(0xFFE8D7BC);
     int listenerHandle_ = 0;
     AppWindowCloseHandler closeHandler_;
     // The flows come after what they use and are destroyed first.
@@ -227,6 +230,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow gcodeExport_;
     DrawingImportFlow drawingImport_;
     DxfExportFlow dxfExport_;
+    InterfaceSettingsFlow settingsFlow_;
+    ShortcutCommands shortcutCommands_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

@@ -31,7 +31,8 @@ const PageCommand kCommands[] = {
     {"calibration.orthogonality", CommandBar::settings, "square_foot",
      "Calibration orthogonalite XY", "XY orthogonality calibration"},
     {"tutorials", CommandBar::settings, "school", "Didacticiels", "Tutorials"},
-    {"settings", CommandBar::settings, "settings", "Configuration generale", "General settings"},
+    {"settings", CommandBar::settings, "settings", "Configuration generale", "General settings",
+     [](EditorPage& p) { p.settingsFlow().openGeneralSettingsPage(); }},
 
     {"camera.contours", CommandBar::toolColumn, "center_focus_strong",
      "Detection de contour camera", "Camera contour detection"},

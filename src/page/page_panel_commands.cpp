@@ -46,7 +46,7 @@ bool PageInspectorCommands::offers(InspectorCommand command) const {
 }
 
 void PageInspectorCommands::setWorkArea(QSizeF size) {
-    page_.controller().setWorkArea(size);
+    page_.settingsFlow().updateWorkAreaFromInspector(size);
 }
 
 void PageInspectorCommands::setPlateThickness(double mm) {
