@@ -114,7 +114,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                          return GeneralSettingsPage::open(this, current, label);
                      }}),
       shortcutCommands_({controller_, contourCommands_, tools_.pointEditing(), tools_.tabEditing(),
-                         [this] { toggleSelectedShapesGcodeInclusion(); }, context_.rebuild}) {
+                         [this] { toggleSelectedShapesGcodeInclusion(); }, context_.rebuild}),
+      toolLibraryFlow_(controller_, toolLibrary_, pageValues_, context_.rebuild) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };

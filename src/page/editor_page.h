@@ -28,6 +28,7 @@
 #include "page/page_panel_commands.h"
 #include "page/project_file_flows.h"
 #include "page/shortcut_commands.h"
+#include "page/tool_library_flow.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
 #include "ui/side_panel/panel_inputs.h"
@@ -123,6 +124,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DxfExportFlow& dxfExport() { return dxfExport_; }
     InterfaceSettingsFlow& settingsFlow() { return settingsFlow_; }
     ShortcutCommands& shortcutCommands() { return shortcutCommands_; }
+    ToolLibraryFlow& toolLibraryFlow() { return toolLibraryFlow_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -232,6 +234,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DxfExportFlow dxfExport_;
     InterfaceSettingsFlow settingsFlow_;
     ShortcutCommands shortcutCommands_;
+    ToolLibraryFlow toolLibraryFlow_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

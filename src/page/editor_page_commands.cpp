@@ -44,8 +44,8 @@ const PageCommand kCommands[] = {
      nullptr, nullptr, true},
     {"preview.view3d", CommandBar::toolColumn, "3d_rotation", "Visualisation 3D", "3D preview",
      [](EditorPage& p) { p.openWorkspace3dViewer(); }},
-    {"tools.library", CommandBar::toolColumn, "", "Tableau d'outils", "Tool library", nullptr,
-     nullptr, true},
+    {"tools.library", CommandBar::toolColumn, "", "Tableau d'outils", "Tool library",
+     [](EditorPage& p) { p.toolLibraryFlow().openToolLibraryDialog(&p); }, nullptr, true},
 
     {"add.rect", CommandBar::addShape, "crop_square", "Ajouter rectangle", "Add rectangle",
      [](EditorPage& p) { p.addRect(); }, canDraw},
