@@ -283,6 +283,7 @@ void ToolLibraryDialog::refresh() {
         connect(remove, &QToolButton::clicked, this, [this, rowOf] { deleteRow(rowOf()); });
         layout->addWidget(edit);
         layout->addWidget(remove);
+        layout->addStretch(1);
         table_->setCellWidget(row, actionsColumn, actions);
 
         if (laser) {

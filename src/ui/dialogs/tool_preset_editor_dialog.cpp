@@ -1,8 +1,8 @@
 #include "ui/dialogs/tool_preset_editor_dialog.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +49,7 @@ ToolPresetEditorDialog::ToolPresetEditorDialog(ToolPresetEditorArguments argumen
     kind_ = initial ? initial->kind : arguments_.initialKind.value_or(ToolType::milling);
     setWindowTitle(initial ? QStringLiteral("Editer l'outil") : QStringLiteral("Ajouter un outil"));
     setFixedWidth(kDialogWidth);
+    resize(kDialogWidth, 600);
 
     auto* root = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);
@@ -95,18 +96,22 @@ ToolPresetEditorDialog::ToolPresetEditorDialog(ToolPresetEditorArguments argumen
     message_->hide();
     root->addWidget(message_);
 
-    auto* buttons = new QDialogButtonBox(this);
+    // "Supprimer", "Annuler", "Enregistrer", in this order on every platform.
+    auto* buttons = new QHBoxLayout;
     if (initial && arguments_.onDelete) {
-        delete_ = buttons->addButton(QStringLiteral("Supprimer"), QDialogButtonBox::ResetRole);
+        delete_ = new QPushButton(QStringLiteral("Supprimer"), this);
         connect(delete_, &QPushButton::clicked, this, &ToolPresetEditorDialog::remove);
+        buttons->addWidget(delete_);
     }
-    connect(buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole),
-            &QPushButton::clicked, this, &QDialog::reject);
-    QPushButton* save =
-        buttons->addButton(QStringLiteral("Enregistrer"), QDialogButtonBox::AcceptRole);
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* save = new QPushButton(QStringLiteral("Enregistrer"), this);
     save->setDefault(true);
     connect(save, &QPushButton::clicked, this, &ToolPresetEditorDialog::save);
-    root->addWidget(buttons);
+    buttons->addWidget(save);
+    root->addLayout(buttons);
     updateRows();
 }
 
