@@ -129,6 +129,11 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
     projectFlows_.showSnack = context_.showSnack;
     projectFlows_.resetTransientUiState = [this] { resetTransientUiState(); };
     projectFlows_.rebuildPage = context_.rebuild;
+    projectFlows_.machineDefaults = [this] {
+        const InterfaceSettings& values = settingsFlow_.values();
+        return MachineDefaults{values.machineProfile, values.workAreaMm,
+                               values.maxTravelSpeedMmMin};
+    };
     projectFlows_.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
         attachWatermarkImage(controller_, w);
     };

@@ -172,3 +172,22 @@ TEST_F(SettingsFlowFixture, WorkAreaTypedInTheInspectorDetectsTheModel) {
 
 }  // namespace
 }  // namespace quarv
+
+namespace quarv {
+namespace {
+
+TEST_F(SettingsFlowFixture, NewProjectTakesTheMachineDefaults) {
+    settings.setValue(QLatin1String(preference_keys::kMachineProfile), QStringLiteral("k31xl"));
+    settings.setValue(QLatin1String(preference_keys::kMachineWidth), 830);
+    settings.setValue(QLatin1String(preference_keys::kMachineHeight), 1230);
+    restart();
+    page->settingsFlow().updateWorkAreaFromInspector(QSizeF(300, 300));
+    EXPECT_EQ(controller().machineProfile, MachineProfile::custom);
+    page->history().markSaved();
+    page->projectFlows().newProject();
+    EXPECT_EQ(controller().machineProfile, MachineProfile::k31xl);
+    EXPECT_EQ(controller().workAreaMm(), QSizeF(830, 1230));
+}
+
+}  // namespace
+}  // namespace quarv
