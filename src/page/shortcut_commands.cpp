@@ -4,8 +4,7 @@
 
 #include "document/editor_controller.h"
 #include "page/contour_commands.h"
-#include "page/gestures/editing_states.h"
-#include "shapes/line_item.h"
+#include "page/gestures/point_edit_gesture.h"
 #include "shapes/path_item.h"
 
 namespace quarv {
@@ -24,8 +23,9 @@ void ShortcutCommands::run(AppShortcutCommand command) {
             }
             return;
         case AppShortcutCommand::editPoints:
-            if (canEditSelectedPoints()) {
-                setEditPathPointsMode(!context_.pointEditing.editPathPointsMode);
+            if (context_.pointEditing.canEditSelectedPoints()) {
+                context_.pointEditing.setEditPathPointsMode(
+                    !context_.pointEditing.state().editPathPointsMode);
             }
             return;
         case AppShortcutCommand::includeInGcode:
@@ -36,7 +36,7 @@ void ShortcutCommands::run(AppShortcutCommand command) {
 
 void ShortcutCommands::deleteKey() {
     EditorController& controller = context_.controller;
-    PointEditingState& points = context_.pointEditing;
+    PointEditingState& points = context_.pointEditing.state();
     const ShapeList& selection = controller.selection;
     const auto path =
         selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front()) : nullptr;
@@ -59,24 +59,6 @@ void ShortcutCommands::deleteKey() {
     points.clearHover();
     context_.rebuild();
     controller.notifyListeners();
-}
-
-bool ShortcutCommands::canEditSelectedPoints() const {
-    const ShapeList& selection = context_.controller.selection;
-    return selection.size() == 1 && (std::dynamic_pointer_cast<PathItem>(selection.front()) ||
-                                     std::dynamic_pointer_cast<LineItem>(selection.front()));
-}
-
-void ShortcutCommands::setEditPathPointsMode(bool on) {
-    PointEditingState& points = context_.pointEditing;
-    points.editPathPointsMode = on && canEditSelectedPoints();
-    if (points.editPathPointsMode) {
-        context_.tabEditing.contourTabEditMode = false;
-        context_.tabEditing.clearHover();
-    } else {
-        points.leave();
-    }
-    context_.rebuild();
 }
 
 }  // namespace quarv

@@ -8,15 +8,13 @@ namespace quarv {
 
 class ContourCommands;
 class EditorController;
-struct PointEditingState;
-struct TabEditingState;
+class PointEditGesture;
 
 // What the keyboard's editing commands work on.
 struct ShortcutCommandContext {
     EditorController& controller;
     ContourCommands& contours;
-    PointEditingState& pointEditing;
-    TabEditingState& tabEditing;
+    PointEditGesture& pointEditing;
     std::function<void()> toggleSelectedShapesGcodeInclusion;
     std::function<void()> rebuild;
 };
@@ -31,11 +29,6 @@ class ShortcutCommands {
     // Runs the command when the selection allows it; nothing otherwise.
     void run(AppShortcutCommand command);
     void deleteKey();
-
-    // Exactly one shape is selected and it is a path or a line.
-    bool canEditSelectedPoints() const;
-    // Point editing on (only where it can act) or off, with one rebuild.
-    void setEditPathPointsMode(bool on);
 
   private:
     ShortcutCommandContext context_;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "page/gestures/point_edit_gesture.h"
 #include "page/page_fixture.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
@@ -92,13 +93,13 @@ TEST_F(KeyboardFixture, WordKeysNeverRunCommandsAndDeleteKeepsItsMeaning) {
     const auto path =
         PathItem::fromWorldPoints(IdGenerator::next("path"), {{0, 0}, {20, 0}, {40, 0}}, false);
     put({path}, {path});
-    page->shortcutCommands().setEditPathPointsMode(true);
+    page->canvasTools().gesture<PointEditGesture>().setEditPathPointsMode(true);
     for (const auto& [qtKey, text] : words) {
         EXPECT_FALSE(key(qtKey, Qt::NoModifier, QString::fromLatin1(text))) << qtKey;
     }
     EXPECT_TRUE(page->canvasTools().pointEditing().editPathPointsMode);
     EXPECT_TRUE(path->isMachiningEnabled);
-    page->shortcutCommands().setEditPathPointsMode(false);
+    page->canvasTools().gesture<PointEditGesture>().setEditPathPointsMode(false);
     EXPECT_TRUE(key(Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f")));
     EXPECT_TRUE(controller().shapes().empty());
 }
@@ -129,7 +130,7 @@ TEST_F(KeyboardFixture, DeleteRemovesThePickedPointOnlyWhenThePathKeepsEnough) {
     for (const Case& c : cases) {
         const auto path = PathItem::fromWorldPoints(IdGenerator::next("path"), c.points, c.closed);
         put({path}, {path});
-        page->shortcutCommands().setEditPathPointsMode(true);
+        page->canvasTools().gesture<PointEditGesture>().setEditPathPointsMode(true);
         PointEditingState& points = page->canvasTools().pointEditing();
         points.selectedPointIndex = c.picked;
         EXPECT_TRUE(key(Qt::Key_Delete));
