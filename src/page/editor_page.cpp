@@ -1,6 +1,8 @@
 #include "page/editor_page.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -11,9 +13,11 @@
 #include "config/runtime_assets.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
+#include "page/gestures/point_edit_gesture.h"
 #include "shapes/watermark_item.h"
 #include "ui/cam_overlay.h"
 #include "ui/contour_bank_panel.h"
+#include "ui/dialogs/general_settings_page.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/plateau_overlay.h"
@@ -112,7 +116,20 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           {[this] { resetTransientUiState(); }, [this] { canvasWidget_->setFocus(); },
            [this] { return tools_.canvasSizePx; }, [this] { openWorkspace3dViewer(); }, nullptr}),
       tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}),
-      contourBank_(context_, *settings_, toolLibrary_) {
+      contourBank_(context_, *settings_, toolLibrary_),
+
+      settingsFlow_({controller_, history_, *settings_, toolLibrary_,
+                     settings ? QFileInfo(settings->fileName())
+                                    .dir()
+                                    .filePath(QStringLiteral("keyboard_shortcuts.json"))
+                              : KeyboardShortcutStore::defaultFile(),
+                     [this](AppLanguage language) { setLanguage(language); }, context_.rebuild,
+                     [this](const InterfaceSettings& current, const QString& label) {
+                         return GeneralSettingsPage::open(this, current, label);
+                     }}),
+      shortcutCommands_({controller_, contourCommands_, tools_.gesture<PointEditGesture>(),
+                         [this] { toggleSelectedShapesGcodeInclusion(); }, context_.rebuild}),
+      toolLibraryFlow_(controller_, toolLibrary_, pageValues_, context_.rebuild) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -126,6 +143,11 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
     projectFlows_.showSnack = context_.showSnack;
     projectFlows_.resetTransientUiState = [this] { resetTransientUiState(); };
     projectFlows_.rebuildPage = context_.rebuild;
+    projectFlows_.machineDefaults = [this] {
+        const InterfaceSettings& values = settingsFlow_.values();
+        return MachineDefaults{values.machineProfile, values.workAreaMm,
+                               values.maxTravelSpeedMmMin};
+    };
     projectFlows_.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
         attachWatermarkImage(controller_, w);
     };
@@ -177,6 +199,9 @@ void EditorPage::startUp() {
     // (texts are outlined again once they are in).
     toolLibrary_.initPersistentToolLibrary();
     history_.resetHistory();
+    // The interface and machine settings, before the first input; the
+    // machine they bring is no undo step.
+    settingsFlow_.loadUiSettings();
     startRuntimeAssets().then(this, [this] {
         previewCache_.clear();
         controller_.notifyListeners();
@@ -518,8 +543,8 @@ BoardPaintInput EditorPage::boardInput() const {
     in.pan = controller_.pan;
     in.workAreaMm = controller_.workAreaMm();
     in.contourFillColor = QColor::fromRgba(controller_.contourFillColor);
-    in.showPocketDepthFill = showPocketDepthFill_;
-    in.pocketDepthFillColor = pocketDepthFillColor_;
+    in.showPocketDepthFill = settingsFlow_.values().showPocketDepthFill;
+    in.pocketDepthFillColor = QColor::fromRgba(settingsFlow_.values().pocketDepthFillColor);
     in.gridStepMm = controller_.gridStepMm;
     in.showGrid = controller_.showGrid;
     in.selectionTolerancePx = controller_.selectionTolerancePx;

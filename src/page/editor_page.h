@@ -23,11 +23,14 @@
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
 #include "page/gcode_export_flow.h"
+#include "page/interface_settings_flow.h"
 #include "page/page_commands.h"
 #include "page/page_context.h"
 #include "page/page_panel_commands.h"
 #include "page/plateau_controls.h"
 #include "page/project_file_flows.h"
+#include "page/shortcut_commands.h"
+#include "page/tool_library_flow.h"
 #include "page/tutorial_flows.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
@@ -113,7 +116,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     void onScaleUpdate(QPointF focalPx, double scale, int pointerCount) override;
     void onScaleEnd() override;
     void onCanvasResized(QSizeF sizePx) override;
-    bool onKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    bool onKeyDown(int key, Qt::KeyboardModifiers modifiers,
+                   const QString& typedText = QString()) override;
 
     ProjectFileFlows& projectFlows() { return projectFlows_; }
     // Hands the window's close requests to the close flow; the start-up does
@@ -126,6 +130,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     PlateauOverlay* plateauOverlay() const { return plateauOverlay_; }
     TutorialFlows& tutorials() { return tutorials_; }
     ContourBankFlow& contourBank() { return contourBank_; }
+    InterfaceSettingsFlow& settingsFlow() { return settingsFlow_; }
+    ShortcutCommands& shortcutCommands() { return shortcutCommands_; }
+    ToolLibraryFlow& toolLibraryFlow() { return toolLibraryFlow_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -219,8 +226,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     std::optional<QString> toolpathPreviewError_;
     std::vector<Json> copiedShapes_;
     int pasteCount_ = 0;
-    bool showPocketDepthFill_ = true;
-    QColor pocketDepthFillColor_ = QColor::fromRgba(0xFFE8D7BC);
     int listenerHandle_ = 0;
     AppWindowCloseHandler closeHandler_;
     // The flows come after what they use and are destroyed first.
@@ -238,6 +243,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     PlateauControls plateauControls_;
     TutorialFlows tutorials_;
     ContourBankFlow contourBank_;
+    InterfaceSettingsFlow settingsFlow_;
+    ShortcutCommands shortcutCommands_;
+    ToolLibraryFlow toolLibraryFlow_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

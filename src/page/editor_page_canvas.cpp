@@ -53,7 +53,7 @@ void EditorPage::onCanvasResized(QSizeF sizePx) {
     rebuild();
 }
 
-bool EditorPage::onKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+bool EditorPage::onKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& typedText) {
     const bool primary =
         modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::MetaModifier);
     if (primary && key == Qt::Key_Z) {
@@ -76,8 +76,15 @@ bool EditorPage::onKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         pasteCopiedShapes();
         return true;
     }
+    // Only letter and digit keys reach the configured commands, so the fixed
+    // editing keys (Delete, arrows, Enter, Escape) never run one.
+    if (const auto command = shortcutCommandForKeyPress(settingsFlow_.keyboardShortcuts(), key,
+                                                        typedText, modifiers)) {
+        shortcutCommands_.run(*command);
+        return true;
+    }
     if (key == Qt::Key_Delete) {
-        controller_.deleteSelected();
+        shortcutCommands_.deleteKey();
         return true;
     }
     return false;

@@ -32,7 +32,8 @@ const PageCommand kCommands[] = {
      "Calibration orthogonalite XY", "XY orthogonality calibration"},
     {"tutorials", CommandBar::settings, "school", "Didacticiels", "Tutorials",
      [](EditorPage& p) { p.tutorials().openTutorialsDialog(); }},
-    {"settings", CommandBar::settings, "settings", "Configuration generale", "General settings"},
+    {"settings", CommandBar::settings, "settings", "Configuration generale", "General settings",
+     [](EditorPage& p) { p.settingsFlow().openGeneralSettingsPage(); }},
 
     {"camera.contours", CommandBar::toolColumn, "center_focus_strong",
      "Detection de contour camera", "Camera contour detection"},
@@ -44,8 +45,8 @@ const PageCommand kCommands[] = {
      nullptr, nullptr, true},
     {"preview.view3d", CommandBar::toolColumn, "3d_rotation", "Visualisation 3D", "3D preview",
      [](EditorPage& p) { p.openWorkspace3dViewer(); }},
-    {"tools.library", CommandBar::toolColumn, "", "Tableau d'outils", "Tool library", nullptr,
-     nullptr, true},
+    {"tools.library", CommandBar::toolColumn, "", "Tableau d'outils", "Tool library",
+     [](EditorPage& p) { p.toolLibraryFlow().openToolLibraryDialog(&p); }, nullptr, true},
 
     {"add.rect", CommandBar::addShape, "crop_square", "Ajouter rectangle", "Add rectangle",
      [](EditorPage& p) { p.addRect(); }, canDraw},

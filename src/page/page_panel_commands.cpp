@@ -67,7 +67,7 @@ void PageInspectorCommands::foamOutline() {
 }
 
 void PageInspectorCommands::setWorkArea(QSizeF size) {
-    page_.controller().setWorkArea(size);
+    page_.settingsFlow().updateWorkAreaFromInspector(size);
 }
 
 void PageInspectorCommands::setPlateThickness(double mm) {

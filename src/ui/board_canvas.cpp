@@ -106,7 +106,7 @@ void BoardCanvas::wheelEvent(QWheelEvent* event) {
 void BoardCanvas::keyPressEvent(QKeyEvent* event) {
     // Held keys repeat; only the first press counts.
     if (handler_ && !event->isAutoRepeat() &&
-        handler_->onKeyDown(event->key(), event->modifiers())) {
+        handler_->onKeyDown(event->key(), event->modifiers(), event->text())) {
         event->accept();
         return;
     }

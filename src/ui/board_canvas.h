@@ -36,8 +36,10 @@ class CanvasHandler {
     virtual void onScaleUpdate(QPointF focalPx, double scale, int pointerCount) = 0;
     virtual void onScaleEnd() = 0;
     virtual void onCanvasResized(QSizeF sizePx) = 0;
-    // A key pressed while the canvas has the focus; true when it was used.
-    virtual bool onKeyDown(int key, Qt::KeyboardModifiers modifiers) = 0;
+    // A key pressed while the canvas has the focus, with the text it types;
+    // true when it was used.
+    virtual bool onKeyDown(int key, Qt::KeyboardModifiers modifiers,
+                           const QString& typedText = QString()) = 0;
 };
 
 // The central drawing area: paints the board and the selection handles that

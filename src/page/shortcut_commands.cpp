@@ -1,0 +1,64 @@
+#include "page/shortcut_commands.h"
+
+#include <algorithm>
+
+#include "document/editor_controller.h"
+#include "page/contour_commands.h"
+#include "page/gestures/point_edit_gesture.h"
+#include "shapes/path_item.h"
+
+namespace quarv {
+
+void ShortcutCommands::run(AppShortcutCommand command) {
+    ContourCommands& contours = context_.contours;
+    switch (command) {
+        case AppShortcutCommand::trim:
+            if (contours.canTrimActiveSelectionAtIntersections()) {
+                contours.trimActiveSelectionAtIntersections();
+            }
+            return;
+        case AppShortcutCommand::joinEntities:
+            if (contours.selectedContourJoinableEntityCount() > 1) {
+                contours.joinSelectedEntitiesIntoContour();
+            }
+            return;
+        case AppShortcutCommand::editPoints:
+            if (context_.pointEditing.canEditSelectedPoints()) {
+                context_.pointEditing.setEditPathPointsMode(
+                    !context_.pointEditing.state().editPathPointsMode);
+            }
+            return;
+        case AppShortcutCommand::includeInGcode:
+            context_.toggleSelectedShapesGcodeInclusion();
+            return;
+    }
+}
+
+void ShortcutCommands::deleteKey() {
+    EditorController& controller = context_.controller;
+    PointEditingState& points = context_.pointEditing.state();
+    const ShapeList& selection = controller.selection;
+    const auto path =
+        selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front()) : nullptr;
+    if (!points.editPathPointsMode || !path || !points.selectedPointIndex) {
+        controller.deleteSelected();
+        return;
+    }
+    // A path keeps at least two points (three when closed): the refusal
+    // still consumes the key, so the shape itself is never deleted here.
+    if (!path->removePointAt(*points.selectedPointIndex)) {
+        return;
+    }
+    const int last = path->pointCount() - 1;
+    if (last < 0) {
+        points.selectedPointIndex.reset();
+    } else {
+        points.selectedPointIndex = std::min(*points.selectedPointIndex, last);
+    }
+    points.draggedPointIndex.reset();
+    points.clearHover();
+    context_.rebuild();
+    controller.notifyListeners();
+}
+
+}  // namespace quarv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/dialogs/tool_library_dialog.h"
+
+class QWidget;
+
+namespace quarv {
+
+class EditorController;
+class ToolLibrary;
+struct ProjectPageValues;
+
+// The tool library dialog's changes applied to the document: each change is
+// stored in the library at once, copied into the linked shapes of every
+// plateau and saved in the preferences; closing the dialog notifies once so
+// that the page's follow-up work sees the re-applied shapes.
+class ToolLibraryFlow {
+  public:
+    ToolLibraryFlow(EditorController& controller, ToolLibrary& toolLibrary,
+                    ProjectPageValues& pageValues, std::function<void()> rebuild)
+        : controller_(controller),
+          toolLibrary_(toolLibrary),
+          pageValues_(pageValues),
+          rebuild_(std::move(rebuild)) {}
+
+    // The dialog's view of the library, wired to the operations below.
+    ToolLibraryDialogHooks hooks();
+    void openToolLibraryDialog(QWidget* parent);
+
+    void savePreset(const ToolPreset& preset);
+    void removePreset(const QString& id);
+    void setDefaultPresetId(const std::optional<QString>& id);
+
+  private:
+    EditorController& controller_;
+    ToolLibrary& toolLibrary_;
+    ProjectPageValues& pageValues_;
+    std::function<void()> rebuild_;
+};
+
+}  // namespace quarv

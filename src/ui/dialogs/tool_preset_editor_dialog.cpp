@@ -1,0 +1,223 @@
+#include "ui/dialogs/tool_preset_editor_dialog.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "ui/dialogs/tool_value_dialogs.h"
+#include "ui/side_panel/panel_fields.h"
+
+namespace quarv {
+namespace {
+
+constexpr int kDialogWidth = 420;
+
+const std::pair<ToolType, const char*> kTypes[] = {
+    {ToolType::milling, "Usinage"},
+    {ToolType::vBit, "Fraise en V"},
+    {ToolType::laser, "Laser"},
+};
+
+// The shortest text that reads back as the value, with ".0" on whole
+// numbers (90 shows as 90.0).
+QString plainDecimal(double value) {
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
+
+// A field's number with "," read as "."; anything but a finite number is -1.
+double fieldNumber(const QLineEdit* field) {
+    bool ok = false;
+    const double value = field->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : -1;
+}
+
+}  // namespace
+
+ToolPresetEditorDialog::ToolPresetEditorDialog(ToolPresetEditorArguments arguments, QWidget* parent)
+    : QDialog(parent), arguments_(std::move(arguments)) {
+    const std::optional<ToolPreset>& initial = arguments_.initial;
+    kind_ = initial ? initial->kind : arguments_.initialKind.value_or(ToolType::milling);
+    setWindowTitle(initial ? QStringLiteral("Editer l'outil") : QStringLiteral("Ajouter un outil"));
+    setFixedWidth(kDialogWidth);
+    resize(kDialogWidth, 600);
+
+    auto* root = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    form_ = new QFormLayout(content);
+    form_->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    scroll->setWidget(content);
+    root->addWidget(scroll);
+
+    type_ = new QComboBox(content);
+    for (const auto& [type, text] : kTypes) {
+        type_->addItem(QString::fromUtf8(text), static_cast<int>(type));
+    }
+    type_->setCurrentIndex(type_->findData(static_cast<int>(kind_)));
+    type_->setEnabled(!arguments_.initialKind);
+    connect(type_, &QComboBox::activated, this,
+            [this](int index) { setKind(static_cast<ToolType>(type_->itemData(index).toInt())); });
+    form_->addRow(QStringLiteral("Type"), type_);
+
+    const bool laser = kind_ == ToolType::laser;
+    const std::array<QString, kFieldCount> texts = {
+        initial ? initial->name : QStringLiteral("Nouvel outil"),
+        fixedText(initial ? initial->diameterMm : (laser ? 0.2 : 6), 2),
+        plainDecimal(initial ? initial->vBitAngleDeg : 90),
+        plainDecimal(initial ? initial->vBitTipDiameterMm : 0),
+        fixedText(initial ? (laser ? initial->laserPowerPercent : initial->spindleRpm)
+                          : (laser ? 50 : 12000),
+                  0),
+        fixedText(initial ? initial->feedRateMmMin : 800, 0),
+        fixedText(initial ? initial->plungeRateMmMin : 250, 0),
+        fixedText(initial ? initial->overlapPercent : (laser ? 70 : 30), 1),
+        fixedText(initial ? initial->passDepthMm : 1, 2),
+    };
+    for (int f = 0; f < kFieldCount; ++f) {
+        fields_[f] = new QLineEdit(texts[f], content);
+        labels_[f] = new QLabel(content);
+        form_->addRow(labels_[f], fields_[f]);
+    }
+
+    message_ = new QLabel(this);
+    message_->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    message_->hide();
+    root->addWidget(message_);
+
+    // "Supprimer", "Annuler", "Enregistrer", in this order on every platform.
+    auto* buttons = new QHBoxLayout;
+    if (initial && arguments_.onDelete) {
+        delete_ = new QPushButton(QStringLiteral("Supprimer"), this);
+        connect(delete_, &QPushButton::clicked, this, &ToolPresetEditorDialog::remove);
+        buttons->addWidget(delete_);
+    }
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* save = new QPushButton(QStringLiteral("Enregistrer"), this);
+    save->setDefault(true);
+    connect(save, &QPushButton::clicked, this, &ToolPresetEditorDialog::save);
+    buttons->addWidget(save);
+    root->addLayout(buttons);
+    updateRows();
+}
+
+std::optional<ToolPreset> ToolPresetEditorDialog::open(QWidget* parent,
+                                                       ToolPresetEditorArguments arguments) {
+    std::function<void()> onDelete = arguments.onDelete;
+    bool deleted = false;
+    if (onDelete) {
+        arguments.onDelete = [&deleted] { deleted = true; };
+    }
+    ToolPresetEditorDialog dialog(std::move(arguments), parent);
+    dialog.exec();
+    // The delete action runs once the editor is gone.
+    if (deleted) {
+        onDelete();
+    }
+    return dialog.result();
+}
+
+void ToolPresetEditorDialog::setKind(ToolType kind) {
+    kind_ = kind;
+    fields_[speedOrPower]->setText(kind == ToolType::laser ? QStringLiteral("50")
+                                                           : QStringLiteral("12000"));
+    updateRows();
+}
+
+void ToolPresetEditorDialog::updateRows() {
+    const bool laser = kind_ == ToolType::laser;
+    const bool vBit = kind_ == ToolType::vBit;
+    const std::array<QString, kFieldCount> labels = {
+        QStringLiteral("Nom"),
+        laser ? QStringLiteral("Diametre faisceau (mm)") : QStringLiteral("Diametre (mm)"),
+        QStringLiteral("Angle total de la fraise (°)"),
+        QStringLiteral("Diamètre de pointe (mm, 0 = pointe idéale)"),
+        laser ? QStringLiteral("Puissance laser (%)") : QStringLiteral("Vitesse (RPM)"),
+        QStringLiteral("Avance XY (mm/min)"),
+        QStringLiteral("Vitesse plongee (mm/min)"),
+        QStringLiteral("Recouvrement (%)"),
+        QStringLiteral("Profondeur de passe (mm)"),
+    };
+    for (int f = 0; f < kFieldCount; ++f) {
+        labels_[f]->setText(labels[f]);
+        const bool visible = (f != vBitAngle && f != vBitTip && f != plunge) ||
+                             ((f == vBitAngle || f == vBitTip) && vBit) || (f == plunge && !laser);
+        form_->setRowVisible(fields_[f], visible);
+    }
+}
+
+QString ToolPresetEditorDialog::visibleLabel(Field f) const {
+    return fields_[f]->isVisibleTo(const_cast<ToolPresetEditorDialog*>(this)) ? labels_[f]->text()
+                                                                              : QString();
+}
+
+void ToolPresetEditorDialog::save() {
+    const QString presetName = fields_[name]->text().trimmed();
+    const double diameterMm = fieldNumber(fields_[diameter]);
+    const double angle = fieldNumber(fields_[vBitAngle]);
+    const double tip = fieldNumber(fields_[vBitTip]);
+    const double speed = fieldNumber(fields_[speedOrPower]);
+    const double feedRate = fieldNumber(fields_[feed]);
+    const double plungeRate = fieldNumber(fields_[plunge]);
+    const double overlapPercent = fieldNumber(fields_[overlap]);
+    const double depth = fieldNumber(fields_[passDepth]);
+    const bool laser = kind_ == ToolType::laser;
+    bool valid = !presetName.isEmpty() && diameterMm > 0 && feedRate > 0 && depth > 0 &&
+                 overlapPercent >= 0 && overlapPercent <= 95;
+    if (laser) {
+        valid = valid && speed >= 0 && speed <= 100;
+    } else {
+        valid = valid && speed > 0 && plungeRate > 0;
+    }
+    if (kind_ == ToolType::vBit) {
+        valid = valid && angle >= 5 && angle <= 170 && tip >= 0 && tip < diameterMm - 0.01;
+    }
+    if (!valid) {
+        message_->setText(QStringLiteral("Valeurs outil invalides."));
+        message_->show();
+        return;
+    }
+    ToolPreset preset;
+    preset.id = arguments_.initial ? arguments_.initial->id : arguments_.newId();
+    preset.name = presetName;
+    preset.kind = kind_;
+    preset.diameterMm = diameterMm;
+    preset.vBitAngleDeg = angle;
+    preset.vBitTipDiameterMm = tip;
+    preset.feedRateMmMin = feedRate;
+    preset.overlapPercent = overlapPercent;
+    preset.passDepthMm = depth;
+    preset.spindleRpm = laser ? 0 : speed;
+    preset.laserPowerPercent = laser ? speed : 0;
+    preset.plungeRateMmMin = laser ? 0 : plungeRate;
+    result_ = preset;
+    accept();
+}
+
+void ToolPresetEditorDialog::remove() {
+    const QString presetName = arguments_.initial ? arguments_.initial->name : QString();
+    const bool confirmed = arguments_.confirmDelete ? arguments_.confirmDelete(presetName)
+                                                    : confirmToolPresetRemoval(this, presetName);
+    if (!confirmed) {
+        return;
+    }
+    result_.reset();
+    reject();
+    arguments_.onDelete();
+}
+
+}  // namespace quarv

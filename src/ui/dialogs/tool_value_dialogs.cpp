@@ -1,0 +1,105 @@
+#include "ui/dialogs/tool_value_dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "ui/side_panel/panel_fields.h"
+
+namespace quarv {
+namespace {
+
+// The dialogs' common frame: label, field, message line, "Annuler" and "OK".
+QDialogButtonBox* buildValueDialog(QDialog& dialog, const QString& title, const QString& label,
+                                   QLineEdit*& field, QLabel*& message) {
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(label, &dialog));
+    field = new QLineEdit(&dialog);
+    field->setMinimumWidth(260);
+    layout->addWidget(field);
+    message = new QLabel(&dialog);
+    message->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    message->hide();
+    layout->addWidget(message);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return buttons;
+}
+
+void showMessage(QLabel* message, const QString& text) {
+    message->setText(text);
+    message->show();
+}
+
+}  // namespace
+
+ToolNumberDialog::ToolNumberDialog(const ToolNumberSpec& spec, double current, QWidget* parent)
+    : QDialog(parent), spec_(spec) {
+    QDialogButtonBox* buttons = buildValueDialog(*this, spec.title, spec.label, field_, message_);
+    ok_ = qobject_cast<QPushButton*>(buttons->buttons().last());
+    field_->setText(fixedText(current, spec.decimals));
+    connect(buttons, &QDialogButtonBox::accepted, this, &ToolNumberDialog::confirm);
+}
+
+std::optional<double> ToolNumberDialog::ask(QWidget* parent, const ToolNumberSpec& spec,
+                                            double current) {
+    ToolNumberDialog dialog(spec, current, parent);
+    dialog.exec();
+    return dialog.value();
+}
+
+void ToolNumberDialog::confirm() {
+    bool ok = false;
+    const double number = field_->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok && std::isfinite(number) && number >= spec_.minimum && number <= spec_.maximum) {
+        value_ = number;
+        accept();
+        return;
+    }
+    showMessage(message_, QStringLiteral("Valeur invalide. Intervalle: ") +
+                              fixedText(spec_.minimum, spec_.decimals) + QStringLiteral(" .. ") +
+                              fixedText(spec_.maximum, spec_.decimals));
+}
+
+ToolNameDialog::ToolNameDialog(const QString& current, QWidget* parent) : QDialog(parent) {
+    QDialogButtonBox* buttons = buildValueDialog(*this, QStringLiteral("Nom de l'outil"),
+                                                 QStringLiteral("Nom"), field_, message_);
+    field_->setText(current);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ToolNameDialog::confirm);
+}
+
+std::optional<QString> ToolNameDialog::ask(QWidget* parent, const QString& current) {
+    ToolNameDialog dialog(current, parent);
+    dialog.exec();
+    return dialog.value();
+}
+
+void ToolNameDialog::confirm() {
+    const QString name = field_->text().trimmed();
+    if (name.isEmpty()) {
+        showMessage(message_, QStringLiteral("Valeur vide invalide."));
+        return;
+    }
+    value_ = name;
+    accept();
+}
+
+bool confirmToolPresetRemoval(QWidget* parent, const QString& name) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Supprimer l'outil"),
+                    QStringLiteral("Supprimer \"") + name + QStringLiteral("\" ?"),
+                    QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    QPushButton* remove = box.addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
+}  // namespace quarv

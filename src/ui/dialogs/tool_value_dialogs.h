@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quarv {
+
+// One number of a tool preset as its table cell edits it: the field's
+// decimals, label, the dialog's title and the accepted interval.
+struct ToolNumberSpec {
+    int decimals = 0;
+    QString label;
+    QString title;
+    double minimum = 0;
+    double maximum = 0;
+};
+
+// The dialog of one number of the tool library ("Annuler", "OK"). "OK" takes
+// the text with "," read as "."; a number outside the interval, or no
+// number, shows "Valeur invalide. Intervalle: min .. max" and keeps the
+// dialog open. The texts are French in both interface languages.
+class ToolNumberDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    ToolNumberDialog(const ToolNumberSpec& spec, double current, QWidget* parent = nullptr);
+
+    // Shows the dialog; the accepted number, or none when cancelled.
+    static std::optional<double> ask(QWidget* parent, const ToolNumberSpec& spec, double current);
+
+    void confirm();
+    const std::optional<double>& value() const { return value_; }
+    QLineEdit* field() const { return field_; }
+    QLabel* message() const { return message_; }
+    QPushButton* okButton() const { return ok_; }
+
+  private:
+    ToolNumberSpec spec_;
+    std::optional<double> value_;
+    QLineEdit* field_;
+    QLabel* message_;
+    QPushButton* ok_;
+};
+
+// The name dialog of the tool library: "OK" takes the trimmed text; an empty
+// one shows "Valeur vide invalide." and keeps the dialog open.
+class ToolNameDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit ToolNameDialog(const QString& current, QWidget* parent = nullptr);
+
+    static std::optional<QString> ask(QWidget* parent, const QString& current);
+
+    void confirm();
+    const std::optional<QString>& value() const { return value_; }
+    QLineEdit* field() const { return field_; }
+    QLabel* message() const { return message_; }
+
+  private:
+    std::optional<QString> value_;
+    QLineEdit* field_;
+    QLabel* message_;
+};
+
+// The confirmation of a preset's removal: "Supprimer \"name\" ?", true on
+// "Supprimer".
+bool confirmToolPresetRemoval(QWidget* parent, const QString& name);
+
+}  // namespace quarv

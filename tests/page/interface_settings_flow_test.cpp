@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "page/page_fixture.h"
+#include "shapes/rect_item.h"
+#include "ui/dialogs/general_settings_page.h"
+
+namespace quarv {
+namespace {
+
+namespace keys = preference_keys;
+using C = AppShortcutCommand;
+
+// The editor page's settings: loaded at start-up from the fixture's
+// preference file (the shortcut file beside it), changed through the real
+// settings page.
+struct SettingsFlowFixture : PageFixture {
+    QString shortcutFile() const { return dir.filePath(QStringLiteral("keyboard_shortcuts.json")); }
+
+    void restart() {
+        page.reset();
+        settings.sync();
+        SetUp();
+    }
+
+    // Runs `edit` on the settings page once it is open, from the event loop.
+    static void whenSettingsPageOpens(std::function<void(GeneralSettingsPage&)> edit) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, edit] {
+            if (auto* settingsPage =
+                    qobject_cast<GeneralSettingsPage*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                edit(*settingsPage);
+            }
+        });
+        timer->start();
+    }
+
+    void openSettings() { page->commandButton("settings")->click(); }
+
+    ShapePtr addSelectedRect() {
+        auto rect = std::make_shared<RectItem>(IdGenerator::next("rect"), QPointF(50, 50), 20, 10);
+        controller().addShape(rect);
+        return rect;
+    }
+};
+
+TEST_F(SettingsFlowFixture, FirstStartDetectsK31AndWritesTheDefaultShortcutFile) {
+    EXPECT_EQ(controller().machineProfile, MachineProfile::k31);
+    EXPECT_EQ(controller().workAreaMm(), QSizeF(420, 650));
+    EXPECT_FALSE(page->history().canUndo());
+    EXPECT_FALSE(page->history().hasUnsavedProjectChanges());
+    QFile file(shortcutFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{\n"
+                                         "  \"format\": \"quarv-keyboard-shortcuts\",\n"
+                                         "  \"version\": 1,\n"
+                                         "  \"shortcuts\": {\n"
+                                         "    \"trim\": \"a\",\n"
+                                         "    \"joinEntities\": \"r\",\n"
+                                         "    \"editPoints\": \"e\",\n"
+                                         "    \"includeInGcode\": \"g\"\n"
+                                         "  }\n"
+                                         "}"));
+    EXPECT_EQ(page->settingsFlow().keyboardShortcutsPath(), shortcutFile());
+}
+
+TEST_F(SettingsFlowFixture, StoredValuesReachTheDocumentWithoutAnUndoStep) {
+    settings.setValue(QLatin1String(keys::kMachineProfile), QStringLiteral("k31xl"));
+    settings.setValue(QLatin1String(keys::kMachineWidth), 500);
+    settings.setValue(QLatin1String(keys::kMachineMaxSpeed), 500000);
+    settings.setValue(QLatin1String(keys::kLanguage), QStringLiteral("en"));
+    controller().setGcodeOrigin(QPointF(0, 650));
+    restart();
+    EXPECT_EQ(controller().machineProfile, MachineProfile::k31xl);
+    EXPECT_EQ(controller().workAreaMm(), QSizeF(500, 650));
+    EXPECT_EQ(controller().maxTravelSpeedMmMin, 300000);
+    EXPECT_EQ(page->language(), AppLanguage::english);
+    EXPECT_FALSE(page->history().canUndo());
+    EXPECT_FALSE(page->history().hasUnsavedProjectChanges());
+}
+
+TEST_F(SettingsFlowFixture, ApplyingWithoutChangesWritesNothing) {
+    whenSettingsPageOpens([](GeneralSettingsPage& settingsPage) { settingsPage.submit(); });
+    openSettings();
+    EXPECT_FALSE(settings.contains(QLatin1String(keys::kLanguage)));
+    EXPECT_FALSE(page->history().canUndo());
+
+    whenSettingsPageOpens([](GeneralSettingsPage& settingsPage) {
+        settingsPage.machineButton(MachineProfile::k31xl)->click();
+        settingsPage.backButton()->click();
+    });
+    openSettings();
+    EXPECT_EQ(controller().machineProfile, MachineProfile::k31);
+    EXPECT_FALSE(settings.contains(QLatin1String(keys::kMachineProfile)));
+}
+
+TEST_F(SettingsFlowFixture, AppliedMachineIsOneUndoStepAndIsStored) {
+    whenSettingsPageOpens([](GeneralSettingsPage& settingsPage) {
+        settingsPage.machineButton(MachineProfile::k31xl)->click();
+        settingsPage.applyButtons()[1]->click();
+    });
+    openSettings();
+    EXPECT_EQ(controller().machineProfile, MachineProfile::k31xl);
+    EXPECT_EQ(controller().workAreaMm(), QSizeF(830, 1230));
+    EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+    EXPECT_EQ(settings.value(QLatin1String(keys::kMachineProfile)).toString(),
+              QStringLiteral("k31xl"));
+    EXPECT_EQ(settings.value(QLatin1String(keys::kMachineWidth)).toDouble(), 830);
+}
+
+// Bind "r" in the settings page, press it on the canvas, start the page
+// again over the same preference file and press it again.
+TEST_F(SettingsFlowFixture, KeyBoundInTheSettingsPageWorksAfterARestart) {
+    page->show();
+    whenSettingsPageOpens([](GeneralSettingsPage& settingsPage) {
+        settingsPage.tabs()->setCurrentIndex(2);
+        QLineEdit* join = settingsPage.shortcutField(C::joinEntities);
+        join->selectAll();
+        QTest::keyClicks(join, QStringLiteral("J"));
+        QLineEdit* machining = settingsPage.shortcutField(C::includeInGcode);
+        machining->selectAll();
+        QTest::keyClicks(machining, QStringLiteral("r"));
+        settingsPage.applyButtons()[2]->click();
+    });
+    openSettings();
+    EXPECT_EQ(page->settingsFlow().keyboardShortcuts().keyFor(C::includeInGcode), "r");
+    EXPECT_EQ(page->settingsFlow().keyboardShortcuts().keyFor(C::joinEntities), "j");
+    // Only a shortcut changed: no document change, so no undo step.
+    EXPECT_FALSE(page->history().canUndo());
+    EXPECT_EQ(settings.value(QLatin1String(keys::kMachineProfile)).toString(),
+              QStringLiteral("k31"));
+
+    ShapePtr rect = addSelectedRect();
+    page->canvas()->setFocus();
+    QTest::keyClick(page->canvas(), Qt::Key_R);
+    EXPECT_FALSE(rect->isMachiningEnabled);
+    QTest::keyClick(page->canvas(), Qt::Key_G);
+    EXPECT_FALSE(rect->isMachiningEnabled);
+
+    restart();
+    page->show();
+    EXPECT_EQ(page->settingsFlow().keyboardShortcuts().keyFor(C::includeInGcode), "r");
+    rect = addSelectedRect();
+    page->canvas()->setFocus();
+    QTest::keyClick(page->canvas(), Qt::Key_R, Qt::ShiftModifier);
+    EXPECT_FALSE(rect->isMachiningEnabled);
+    QTest::keyClick(page->canvas(), Qt::Key_R);
+    EXPECT_TRUE(rect->isMachiningEnabled);
+}
+
+TEST_F(SettingsFlowFixture, WorkAreaTypedInTheInspectorDetectsTheModel) {
+    page->settingsFlow().updateWorkAreaFromInspector(QSizeF(830, 1230));
+    EXPECT_EQ(controller().machineProfile, MachineProfile::k31xl);
+    page->settingsFlow().updateWorkAreaFromInspector(QSizeF(831, 1230));
+    EXPECT_EQ(controller().machineProfile, MachineProfile::custom);
+    EXPECT_EQ(controller().workAreaMm(), QSizeF(831, 1230));
+    // The machine defaults stay as they were.
+    EXPECT_EQ(page->settingsFlow().values().machineProfile, MachineProfile::k31);
+}
+
+}  // namespace
+}  // namespace quarv
+
+namespace quarv {
+namespace {
+
+TEST_F(SettingsFlowFixture, NewProjectTakesTheMachineDefaults) {
+    settings.setValue(QLatin1String(preference_keys::kMachineProfile), QStringLiteral("k31xl"));
+    settings.setValue(QLatin1String(preference_keys::kMachineWidth), 830);
+    settings.setValue(QLatin1String(preference_keys::kMachineHeight), 1230);
+    restart();
+    page->settingsFlow().updateWorkAreaFromInspector(QSizeF(300, 300));
+    EXPECT_EQ(controller().machineProfile, MachineProfile::custom);
+    page->history().markSaved();
+    page->projectFlows().newProject();
+    EXPECT_EQ(controller().machineProfile, MachineProfile::k31xl);
+    EXPECT_EQ(controller().workAreaMm(), QSizeF(830, 1230));
+}
+
+}  // namespace
+}  // namespace quarv

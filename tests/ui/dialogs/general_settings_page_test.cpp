@@ -1,0 +1,193 @@
+#include "ui/dialogs/general_settings_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "ui/snack_bar.h"
+
+namespace quarv {
+namespace {
+
+using C = AppShortcutCommand;
+
+InterfaceSettings withMachine(MachineProfile profile, QSizeF area, double speed = 4000) {
+    InterfaceSettings values;
+    values.machineProfile = profile;
+    values.workAreaMm = area;
+    values.maxTravelSpeedMmMin = speed;
+    return values;
+}
+
+struct Page {
+    explicit Page(const InterfaceSettings& values = InterfaceSettings())
+        : page(values, QStringLiteral("/home/x/.config/Quarv/keyboard_shortcuts.json")) {
+        page.resize(900, 700);
+    }
+    QString message() const { return page.snackBar()->currentMessage(); }
+    GeneralSettingsPage page;
+};
+
+TEST(GeneralSettingsPageTest, MachineFieldsFollowTheModel) {
+    Page custom(withMachine(MachineProfile::custom, {420.4, 650}));
+    EXPECT_EQ(custom.page.widthField()->text(), QStringLiteral("420"));
+    EXPECT_EQ(custom.page.heightField()->text(), QStringLiteral("650"));
+    EXPECT_TRUE(custom.page.widthField()->isEnabled());
+    custom.page.submit();
+    ASSERT_TRUE(custom.page.result());
+    EXPECT_EQ(custom.page.result()->workAreaMm, QSizeF(420, 650));
+
+    Page xl(withMachine(MachineProfile::k31xl, {100, 100}, 9000));
+    EXPECT_EQ(xl.page.widthField()->text(), QStringLiteral("830"));
+    EXPECT_EQ(xl.page.heightField()->text(), QStringLiteral("1230"));
+    EXPECT_EQ(xl.page.speedField()->text(), QStringLiteral("4000"));
+    EXPECT_FALSE(xl.page.widthField()->isEnabled());
+    xl.page.submit();
+    ASSERT_TRUE(xl.page.result());
+    EXPECT_EQ(xl.page.result()->machineProfile, MachineProfile::k31xl);
+    EXPECT_EQ(xl.page.result()->workAreaMm, QSizeF(830, 1230));
+    EXPECT_EQ(xl.page.result()->maxTravelSpeedMmMin, 4000);
+
+    Page k31(withMachine(MachineProfile::k31, {420, 650}));
+    k31.page.machineButton(MachineProfile::custom)->click();
+    EXPECT_EQ(k31.page.widthField()->text(), QStringLiteral("420"));
+    EXPECT_EQ(k31.page.speedField()->text(), QStringLiteral("4000"));
+    EXPECT_TRUE(k31.page.widthField()->isEnabled());
+    k31.page.machineButton(MachineProfile::k31xl)->click();
+    EXPECT_EQ(k31.page.widthField()->text(), QStringLiteral("830"));
+}
+
+TEST(GeneralSettingsPageTest, MachineValuesMustBePositiveNumbers) {
+    for (const char* width : {"0", "-5", "abc", ""}) {
+        Page page;
+        page.page.widthField()->setText(QString::fromLatin1(width));
+        page.page.submit();
+        EXPECT_FALSE(page.page.result()) << width;
+        EXPECT_EQ(page.message(), QStringLiteral("Parametres machine invalides.")) << width;
+    }
+    Page comma;
+    comma.page.widthField()->setText(QStringLiteral("1250,5"));
+    comma.page.submit();
+    ASSERT_TRUE(comma.page.result());
+    EXPECT_EQ(comma.page.result()->workAreaMm.width(), 1250.5);
+    EXPECT_EQ(comma.page.result()->machineProfile, MachineProfile::custom);
+}
+
+TEST(GeneralSettingsPageTest, ShortcutFieldsKeepOneLowerCaseLetterOrDigit) {
+    Page page;
+    QLineEdit* trim = page.page.shortcutField(C::trim);
+    EXPECT_EQ(trim->text(), QStringLiteral("a"));
+    trim->clear();
+    QTest::keyClicks(trim, QStringLiteral("#Q"));
+    EXPECT_EQ(trim->text(), QStringLiteral("q"));
+    page.page.restoreDefaultsButton()->click();
+    EXPECT_EQ(trim->text(), QStringLiteral("a"));
+    EXPECT_EQ(page.page.shortcutFileLabel()->text(),
+              QStringLiteral("Fichier: /home/x/.config/Quarv/keyboard_shortcuts.json"));
+}
+
+TEST(GeneralSettingsPageTest, ShortcutMessages) {
+    struct Case {
+        const char* trim;
+        const char* editPoints;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a", "a", "Le raccourci \"a\" est utilise deux fois."},
+        {"e", "e", "Le raccourci \"e\" est utilise deux fois."},
+        {"", "e", "Chaque raccourci doit contenir une lettre ou un chiffre."},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.page.shortcutField(C::trim)->setText(QString::fromLatin1(c.trim));
+        page.page.shortcutField(C::editPoints)->setText(QString::fromLatin1(c.editPoints));
+        page.page.submit();
+        EXPECT_FALSE(page.page.result());
+        EXPECT_EQ(page.message(), QString::fromLatin1(c.message));
+    }
+    Page swapped;
+    swapped.page.shortcutField(C::trim)->setText(QStringLiteral("r"));
+    swapped.page.shortcutField(C::joinEntities)->setText(QStringLiteral("a"));
+    swapped.page.submit();
+    ASSERT_TRUE(swapped.page.result());
+    EXPECT_EQ(swapped.page.result()->shortcuts.keyFor(C::trim), QStringLiteral("r"));
+    EXPECT_EQ(swapped.page.result()->shortcuts.keyFor(C::joinEntities), QStringLiteral("a"));
+}
+
+TEST(GeneralSettingsPageTest, ColourCodesAndSwatches) {
+    struct Case {
+        const char* code;
+        std::optional<std::uint32_t> color;
+        int swatch;  // the marked swatch, -1 for none
+    };
+    const Case cases[] = {
+        {"#C8DFF2", 0xFFC8DFF2, 2},  {"#80FF0000", 0x80FF0000, -1}, {" 0xFFD6E4C5 ", 0xFFD6E4C5, 1},
+        {"#12345", std::nullopt, 0}, {"#GG0000", std::nullopt, 0},  {"", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        EXPECT_EQ(page.page.colorCodeLabel()->text(), QStringLiteral("#FFE8D7BC"));
+        QLineEdit* field = page.page.colorCodeField();
+        field->setText(QString::fromLatin1(c.code));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(page.page.pocketDepthFillColor(), c.color.value_or(0xFFE8D7BC)) << c.code;
+        if (!c.color) {
+            EXPECT_EQ(page.message(), QStringLiteral("Code couleur invalide."));
+        }
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(!page.page.swatches()[i]->icon().isNull(), i == c.swatch) << c.code << i;
+        }
+    }
+    Page page;
+    page.page.swatches()[4]->click();
+    EXPECT_EQ(page.page.pocketDepthFillColor(), 0xFFD8D2F0u);
+    EXPECT_EQ(page.page.colorCodeField()->text(), QStringLiteral("#FFD8D2F0"));
+    EXPECT_EQ(page.page.swatches()[4]->toolTip(), QStringLiteral("Violet doux"));
+}
+
+TEST(GeneralSettingsPageTest, LanguageRelabelsAtOnceAndTheBackArrowReturnsNothing) {
+    Page page;
+    EXPECT_EQ(page.page.tabs()->tabText(2), QStringLiteral("Raccourcis"));
+    page.page.languageButton(AppLanguage::english)->click();
+    EXPECT_EQ(page.page.tabs()->tabText(2), QStringLiteral("Shortcuts"));
+    EXPECT_EQ(page.page.windowTitle(), QStringLiteral("General settings"));
+    EXPECT_EQ(page.page.applyButtons()[0]->text(), QStringLiteral("Apply"));
+    EXPECT_EQ(page.page.swatches()[5]->toolTip(), QStringLiteral("Blue gray"));
+    page.page.widthField()->setText(QStringLiteral("x"));
+    page.page.submit();
+    EXPECT_EQ(page.message(), QStringLiteral("Invalid machine parameters."));
+    page.page.backButton()->click();
+    EXPECT_FALSE(page.page.result());
+}
+
+TEST(GeneralSettingsPageTest, ApplyReturnsEverySetting) {
+    InterfaceSettings values;
+    values.showPocketDepthFill = true;
+    Page page(values);
+    page.page.pocketFillBox()->click();
+    page.page.foamDefaultsBox()->click();
+    page.page.applyButtons()[2]->click();
+    ASSERT_TRUE(page.page.result());
+    const GeneralSettingsResult& result = *page.page.result();
+    EXPECT_EQ(result.language, AppLanguage::francais);
+    EXPECT_FALSE(result.showPocketDepthFill);
+    EXPECT_TRUE(result.useFoamMachiningDefaults);
+    EXPECT_EQ(result.pocketDepthFillColor, 0xFFE8D7BCu);
+    EXPECT_TRUE(sameKeyboardShortcuts(result.shortcuts, KeyboardShortcutConfig::defaults()));
+}
+
+TEST(DetectMachineProfileTest, PresetsMatchWithinAThousandth) {
+    EXPECT_EQ(detectMachineProfile({830, 1230}, 4000.0005), MachineProfile::k31xl);
+    EXPECT_EQ(detectMachineProfile({830, 1230}, 4000.01), MachineProfile::custom);
+    EXPECT_EQ(detectMachineProfile({420, 650}, 4000), MachineProfile::k31);
+}
+
+}  // namespace
+}  // namespace quarv

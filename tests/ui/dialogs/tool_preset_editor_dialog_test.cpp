@@ -1,0 +1,173 @@
+#include "ui/dialogs/tool_preset_editor_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quarv {
+namespace {
+
+using F = ToolPresetEditorDialog;
+
+ToolPresetEditorArguments newOf(ToolType kind) {
+    ToolPresetEditorArguments arguments;
+    arguments.initialKind = kind;
+    arguments.newId = [] { return QStringLiteral("tool_new"); };
+    return arguments;
+}
+
+ToolPresetEditorArguments editing(const ToolPreset& preset) {
+    ToolPresetEditorArguments arguments;
+    arguments.initial = preset;
+    return arguments;
+}
+
+void chooseType(ToolPresetEditorDialog& dialog, const QString& text) {
+    const int index = dialog.typeBox()->findText(text);
+    dialog.typeBox()->setCurrentIndex(index);
+    emit dialog.typeBox()->activated(index);
+}
+
+TEST(ToolPresetEditorTest, NewLaserPresetStartsWithLaserValues) {
+    ToolPresetEditorDialog dialog(newOf(ToolType::laser));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ajouter un outil"));
+    EXPECT_EQ(dialog.typeBox()->currentText(), QStringLiteral("Laser"));
+    EXPECT_FALSE(dialog.typeBox()->isEnabled());
+    EXPECT_EQ(dialog.field(F::name)->text(), QStringLiteral("Nouvel outil"));
+    EXPECT_EQ(dialog.field(F::diameter)->text(), QStringLiteral("0.20"));
+    EXPECT_EQ(dialog.field(F::speedOrPower)->text(), QStringLiteral("50"));
+    EXPECT_EQ(dialog.field(F::overlap)->text(), QStringLiteral("70.0"));
+    EXPECT_EQ(dialog.visibleLabel(F::diameter), QStringLiteral("Diametre faisceau (mm)"));
+    EXPECT_EQ(dialog.visibleLabel(F::speedOrPower), QStringLiteral("Puissance laser (%)"));
+    EXPECT_TRUE(dialog.visibleLabel(F::plunge).isEmpty());
+    EXPECT_TRUE(dialog.visibleLabel(F::vBitAngle).isEmpty());
+    dialog.save();
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->id, QStringLiteral("tool_new"));
+    EXPECT_EQ(dialog.result()->kind, ToolType::laser);
+    EXPECT_EQ(dialog.result()->spindleRpm, 0);
+    EXPECT_EQ(dialog.result()->plungeRateMmMin, 0);
+    EXPECT_EQ(dialog.result()->laserPowerPercent, 50);
+    EXPECT_EQ(dialog.result()->diameterMm, 0.2);
+}
+
+TEST(ToolPresetEditorTest, ChoosingVBitShowsAngleAndTipAndResetsTheSpeed) {
+    ToolPreset preset;
+    preset.id = QStringLiteral("tool_1");
+    preset.name = QStringLiteral("Fraise 6");
+    preset.spindleRpm = 18000;
+    ToolPresetEditorDialog dialog(editing(preset));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Editer l'outil"));
+    EXPECT_TRUE(dialog.typeBox()->isEnabled());
+    EXPECT_EQ(dialog.field(F::speedOrPower)->text(), QStringLiteral("18000"));
+    chooseType(dialog, QStringLiteral("Fraise en V"));
+    EXPECT_EQ(dialog.kind(), ToolType::vBit);
+    EXPECT_EQ(dialog.visibleLabel(F::vBitAngle), QStringLiteral("Angle total de la fraise (°)"));
+    EXPECT_EQ(dialog.field(F::vBitAngle)->text(), QStringLiteral("90.0"));
+    EXPECT_EQ(dialog.field(F::vBitTip)->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(dialog.field(F::speedOrPower)->text(), QStringLiteral("12000"));
+    EXPECT_EQ(dialog.visibleLabel(F::plunge), QStringLiteral("Vitesse plongee (mm/min)"));
+}
+
+TEST(ToolPresetEditorTest, ValidationRefusesTheWholeFormWithOneMessage) {
+    struct Case {
+        ToolType kind;
+        F::Field field;
+        const char* typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {ToolType::vBit, F::vBitTip, "5.99", false},
+        {ToolType::vBit, F::vBitTip, "5.98", true},
+        {ToolType::vBit, F::vBitAngle, "4", false},
+        {ToolType::vBit, F::vBitAngle, "171", false},
+        {ToolType::vBit, F::vBitAngle, "5", true},
+        {ToolType::vBit, F::vBitAngle, "170", true},
+        {ToolType::vBit, F::vBitTip, "-0.1", false},
+        {ToolType::laser, F::speedOrPower, "0", true},
+        {ToolType::laser, F::speedOrPower, "100.5", false},
+        {ToolType::milling, F::speedOrPower, "0", false},
+        {ToolType::milling, F::name, "   ", false},
+        {ToolType::milling, F::diameter, "3,175", true},
+        {ToolType::milling, F::overlap, "96", false},
+        {ToolType::milling, F::plunge, "abc", false},
+        {ToolType::milling, F::passDepth, "0", false},
+        // The hidden V-bit tip does not count for a milling tool.
+        {ToolType::milling, F::vBitTip, "50", true},
+    };
+    for (const Case& c : cases) {
+        ToolPreset preset;
+        preset.id = QStringLiteral("tool_1");
+        preset.name = QStringLiteral("Outil");
+        preset.kind = c.kind;
+        preset.diameterMm = 6;
+        ToolPresetEditorDialog dialog(editing(preset));
+        dialog.field(c.field)->setText(QString::fromLatin1(c.typed));
+        dialog.save();
+        EXPECT_EQ(dialog.result().has_value(), c.accepted) << c.typed;
+        if (c.accepted) {
+            EXPECT_EQ(dialog.result()->id, QStringLiteral("tool_1"));
+        } else {
+            EXPECT_EQ(dialog.message()->text(), QStringLiteral("Valeurs outil invalides."));
+            EXPECT_EQ(dialog.field(c.field)->text(), QString::fromLatin1(c.typed));
+        }
+    }
+    ToolPresetEditorDialog comma(editing(ToolPreset{QStringLiteral("t"), QStringLiteral("T")}));
+    comma.field(F::diameter)->setText(QStringLiteral("3,175"));
+    comma.save();
+    EXPECT_EQ(comma.result()->diameterMm, 3.175);
+}
+
+TEST(ToolPresetEditorTest, LaserSwitchedToMillingNeedsAPlungeAboveZero) {
+    ToolPreset laser;
+    laser.id = QStringLiteral("tool_laser");
+    laser.name = QStringLiteral("Laser");
+    laser.kind = ToolType::laser;
+    laser.spindleRpm = 0;
+    laser.plungeRateMmMin = 0;
+    laser.laserPowerPercent = 80;
+    ToolPresetEditorDialog dialog(editing(laser));
+    chooseType(dialog, QStringLiteral("Usinage"));
+    EXPECT_EQ(dialog.field(F::plunge)->text(), QStringLiteral("0"));
+    dialog.save();
+    EXPECT_FALSE(dialog.result());
+    dialog.field(F::plunge)->setText(QStringLiteral("300"));
+    dialog.save();
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->kind, ToolType::milling);
+    EXPECT_EQ(dialog.result()->laserPowerPercent, 0);
+    EXPECT_EQ(dialog.result()->spindleRpm, 12000);
+    EXPECT_EQ(dialog.result()->plungeRateMmMin, 300);
+}
+
+TEST(ToolPresetEditorTest, DeleteRunsTheActionOnlyAfterConfirmation) {
+    ToolPreset preset;
+    preset.id = QStringLiteral("tool_1");
+    preset.name = QStringLiteral("Fraise 6");
+    int deletes = 0;
+    QString asked;
+    bool confirm = false;
+    ToolPresetEditorArguments arguments = editing(preset);
+    arguments.onDelete = [&] { ++deletes; };
+    arguments.confirmDelete = [&](const QString& name) {
+        asked = name;
+        return confirm;
+    };
+    ToolPresetEditorDialog dialog(arguments);
+    ASSERT_TRUE(dialog.deleteButton());
+    dialog.remove();
+    EXPECT_EQ(asked, QStringLiteral("Fraise 6"));
+    EXPECT_EQ(deletes, 0);
+    confirm = true;
+    dialog.remove();
+    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(dialog.result(), std::nullopt);
+
+    EXPECT_FALSE(ToolPresetEditorDialog(newOf(ToolType::milling)).deleteButton());
+}
+
+}  // namespace
+}  // namespace quarv
