@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cam/clearance_clipping.h"
+#include "cam/contour_ops.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -39,6 +42,29 @@ bool isNearerThan(QPointF p, QPointF a, QPointF b, double margin) {
         return true;
     }
     return std::hypot(ex, ey) < margin;
+}
+
+// The distance from p to the segment a..b as distanceToPolygonEdges measures
+// it.
+double edgeDistance(QPointF p, QPointF a, QPointF b) {
+    return std::sqrt(squaredDistanceToEdge(p, a, b));
+}
+
+// Whether the segments a..b and c..d cross or touch (collinear overlaps
+// included): then no end-point distance bounds their distance.
+bool segmentsMeet(QPointF a, QPointF b, QPointF c, QPointF d) {
+    auto cross = [](QPointF o, QPointF u, QPointF v) {
+        return (u.x() - o.x()) * (v.y() - o.y()) - (u.y() - o.y()) * (v.x() - o.x());
+    };
+    const double d1 = cross(c, d, a), d2 = cross(c, d, b);
+    const double d3 = cross(a, b, c), d4 = cross(a, b, d);
+    return !((d1 > 0 && d2 > 0) || (d1 < 0 && d2 < 0) || (d3 > 0 && d4 > 0) || (d3 < 0 && d4 < 0));
+}
+
+// Slightly more than the margin: what lies farther than this from a point is
+// farther than the margin by far more than any rounding of the distances.
+double reachOf(double margin) {
+    return margin * (1 + 1e-9) + 1e-9;
 }
 
 }  // namespace
@@ -164,6 +190,80 @@ bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) 
         }
     }
     return inside;
+}
+
+bool PolygonEdgeIndex::containsOrTouches(const std::vector<QPointF>& polygon, QPointF p) const {
+    if (!isFinitePoint(p)) {
+        return pointInPolygonOrOnEdge(polygon, p);
+    }
+    // keepsDistance fails on an edge nearer than its margin; the margin just
+    // above 0.001 makes that "within 0.001", the on-edge tolerance.
+    static const double kOnEdgeMargin = std::nextafter(kOnEdgeMm, 1.0);
+    return contains(polygon, p) || !keepsDistance(polygon, p, kOnEdgeMargin);
+}
+
+bool PolygonEdgeIndex::hasEdgeNearerThan(const std::vector<QPointF>& polygon, QPointF p,
+                                         double margin) const {
+    const std::size_t n = polygon.size();
+    if (n < 2 || n != edgeCount_ || bucketStart_.empty() || !isFinitePoint(p) || !(margin > 0) ||
+        !std::isfinite(margin)) {
+        return distanceToPolygonEdges(p, polygon) < margin;
+    }
+    // The square root of the smallest squared distance is below the margin
+    // exactly when one edge's is (the rounded root never decreases), so each
+    // edge is measured the way distanceToPolygonEdges measures it. An edge
+    // whose box lies out of reach is farther than the margin by far more
+    // than any rounding.
+    const double reach = reachOf(margin);
+    return !everyEdgeNear(QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach),
+                          [&](std::size_t i) {
+                              return !(edgeDistance(p, polygon[i], polygon[(i + 1) % n]) < margin);
+                          });
+}
+
+bool PolygonEdgeIndex::hasEdgeNearerThanAlong(const std::vector<QPointF>& polygon, QPointF a,
+                                              QPointF b, long long n, double margin) const {
+    const std::size_t count = polygon.size();
+    if (count < 2 || count != edgeCount_ || bucketStart_.empty() || !isFinitePoint(a) ||
+        !isFinitePoint(b) || !(margin > 0) || !std::isfinite(margin) || n < 1) {
+        for (long long k = 0; k <= n; ++k) {
+            if (hasEdgeNearerThan(polygon, segmentSample(a, b, k, n), margin)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // An edge that keeps more than the reach from both ends of the segment
+    // and from both of its own ends to the segment, without meeting it,
+    // keeps it from every point of the segment: no sample needs it.
+    const double reach = reachOf(margin);
+    const QRectF box = QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach);
+    // The step between samples, rounded up a little against its own rounding.
+    const double spacing =
+        std::hypot(b.x() - a.x(), b.y() - a.y()) / static_cast<double>(n) * (1 + 1e-9);
+    return !everyEdgeNear(box, [&](std::size_t i) {
+        const QPointF c = polygon[i];
+        const QPointF d = polygon[(i + 1) % count];
+        if (!segmentsMeet(a, b, c, d) && edgeDistance(a, c, d) > reach &&
+            edgeDistance(b, c, d) > reach && edgeDistance(c, a, b) > reach &&
+            edgeDistance(d, a, b) > reach) {
+            return true;
+        }
+        // Samples move by `spacing` at most from one to the next: a sample
+        // at distance `distance` keeps the ones within (distance - reach) /
+        // spacing steps clear of this edge.
+        for (long long k = 0; k <= n;) {
+            const double distance = edgeDistance(segmentSample(a, b, k, n), c, d);
+            if (distance < margin) {
+                return false;
+            }
+            const double clearSteps = std::floor((distance - reach) / spacing);
+            k += clearSteps >= 1 && clearSteps < static_cast<double>(n) + 1
+                     ? static_cast<long long>(clearSteps)
+                     : (clearSteps >= 1 ? n + 1 : 1);
+        }
+        return true;
+    });
 }
 
 double PolygonEdgeIndex::distanceUpTo(const std::vector<QPointF>& polygon, QPointF p,
