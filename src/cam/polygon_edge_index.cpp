@@ -11,6 +11,11 @@
 namespace quarv {
 namespace {
 
+// The crossing bands: at most one per edge, up to 2^20, holding at most
+// eight band entries per edge in all.
+constexpr std::size_t kMaxBands = std::size_t{1} << 20;
+constexpr std::size_t kMaxBandEntriesPerEdge = 8;
+
 bool isFinitePoint(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
@@ -67,6 +72,60 @@ double reachOf(double margin) {
     return margin * (1 + 1e-9) + 1e-9;
 }
 
+int bandOf(double y, double top, int bands, double height) {
+    const double cell = std::floor((y - top) / height);
+    return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(bands - 1)));
+}
+
+double bandHeight(const QRectF& bounds, int bands) {
+    return std::max(bounds.height() / bands, 1e-9);
+}
+
+// Fills the crossing bands: as many as edges (up to kMaxBands), fewer when
+// tall edges would list more than kMaxBandEntriesPerEdge entries per edge,
+// never fewer than the rows of buckets.
+void buildBands(const std::vector<QPointF>& polygon, const QRectF& bounds, int minBands,
+                std::vector<std::size_t>& bandStart, std::vector<std::size_t>& bandEdges) {
+    const std::size_t n = polygon.size();
+    const double top = bounds.top();
+    auto forEachBand = [&](int bands, auto&& place) {
+        const double height = bandHeight(bounds, bands);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double y0 = std::min(polygon[i].y(), polygon[(i + 1) % n].y());
+            const double y1 = std::max(polygon[i].y(), polygon[(i + 1) % n].y());
+            const int r0 = bandOf(y0, top, bands, height), r1 = bandOf(y1, top, bands, height);
+            place(i, r0, r1);
+        }
+    };
+    auto entries = [&](int bands) {
+        std::size_t total = 0;
+        forEachBand(bands, [&](std::size_t, int r0, int r1) {
+            total += static_cast<std::size_t>(r1 - r0) + 1;
+        });
+        return total;
+    };
+    int bands = static_cast<int>(std::min<std::size_t>(n, kMaxBands));
+    while (bands > minBands && entries(bands) > kMaxBandEntriesPerEdge * n) {
+        bands = std::max(bands / 4, minBands);
+    }
+    bandStart.assign(static_cast<std::size_t>(bands) + 1, 0);
+    forEachBand(bands, [&](std::size_t, int r0, int r1) {
+        for (int r = r0; r <= r1; ++r) {
+            ++bandStart[static_cast<std::size_t>(r) + 1];
+        }
+    });
+    for (std::size_t r = 0; r < static_cast<std::size_t>(bands); ++r) {
+        bandStart[r + 1] += bandStart[r];
+    }
+    bandEdges.resize(bandStart[static_cast<std::size_t>(bands)]);
+    std::vector<std::size_t> fill(bandStart.begin(), bandStart.end() - 1);
+    forEachBand(bands, [&](std::size_t i, int r0, int r1) {
+        for (int r = r0; r <= r1; ++r) {
+            bandEdges[fill[static_cast<std::size_t>(r)]++] = i;
+        }
+    });
+}
+
 }  // namespace
 
 PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
@@ -82,8 +141,7 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
     cellWidth_ = std::max(bounds_.width() / columns_, 1e-9);
     cellHeight_ = std::max(bounds_.height() / rows_, 1e-9);
     const std::size_t cells = static_cast<std::size_t>(columns_) * rows_;
-    // Two passes over the edges: count each bucket's and row's edges, then
-    // place them.
+    // Two passes over the edges: count each bucket's edges, then place them.
     auto forEachPlace = [&](auto&& place) {
         for (std::size_t i = 0; i < n; ++i) {
             const QPointF a = polygon[i];
@@ -91,15 +149,13 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
             const int c0 = column(std::min(a.x(), b.x())), c1 = column(std::max(a.x(), b.x()));
             const int r0 = row(std::min(a.y(), b.y())), r1 = row(std::max(a.y(), b.y()));
             for (int r = r0; r <= r1; ++r) {
-                place(i, static_cast<std::size_t>(r), static_cast<std::size_t>(r) * columns_ + c0,
+                place(i, static_cast<std::size_t>(r) * columns_ + c0,
                       static_cast<std::size_t>(c1 - c0 + 1));
             }
         }
     };
     bucketStart_.assign(cells + 1, 0);
-    rowStart_.assign(static_cast<std::size_t>(rows_) + 1, 0);
-    forEachPlace([&](std::size_t, std::size_t r, std::size_t firstCell, std::size_t count) {
-        ++rowStart_[r + 1];
+    forEachPlace([&](std::size_t, std::size_t firstCell, std::size_t count) {
         for (std::size_t c = 0; c < count; ++c) {
             ++bucketStart_[firstCell + c + 1];
         }
@@ -107,19 +163,17 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
     for (std::size_t b = 0; b < cells; ++b) {
         bucketStart_[b + 1] += bucketStart_[b];
     }
-    for (std::size_t r = 0; r < static_cast<std::size_t>(rows_); ++r) {
-        rowStart_[r + 1] += rowStart_[r];
-    }
     bucketEdges_.resize(bucketStart_[cells]);
-    rowEdges_.resize(rowStart_[static_cast<std::size_t>(rows_)]);
     std::vector<std::size_t> bucketFill(bucketStart_.begin(), bucketStart_.end() - 1);
-    std::vector<std::size_t> rowFill(rowStart_.begin(), rowStart_.end() - 1);
-    forEachPlace([&](std::size_t i, std::size_t r, std::size_t firstCell, std::size_t count) {
-        rowEdges_[rowFill[r]++] = i;
+    forEachPlace([&](std::size_t i, std::size_t firstCell, std::size_t count) {
         for (std::size_t c = 0; c < count; ++c) {
             bucketEdges_[bucketFill[firstCell + c]++] = i;
         }
     });
+    // The crossing test looks at the edges spanning the point's row:
+    // rowStart_ and rowEdges_ hold their own rows (bands), finer than the
+    // rows of buckets.
+    buildBands(polygon, bounds_, rows_, rowStart_, rowEdges_);
 }
 
 double PolygonEdgeIndex::cellSize() const {
@@ -175,7 +229,9 @@ bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) 
     // the point's row, once. The parity does not depend on the order.
     bool inside = false;
     const double x = p.x(), y = p.y();
-    const auto r = static_cast<std::size_t>(row(y));
+    const int bands = static_cast<int>(rowStart_.size()) - 1;
+    const auto r =
+        static_cast<std::size_t>(bandOf(y, bounds_.top(), bands, bandHeight(bounds_, bands)));
     for (std::size_t j = rowStart_[r]; j < rowStart_[r + 1]; ++j) {
         const std::size_t k = rowEdges_[j];
         const QPointF from = polygon[k];
