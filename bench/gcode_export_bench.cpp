@@ -6,6 +6,10 @@
 
 #include "bench_jobs.h"
 #include "cam/gcode_exporter.h"
+#include "config/runtime_assets.h"
+#include "document/editor_controller.h"
+#include "document/project_gcode_programs.h"
+#include "document/project_writer.h"
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
@@ -74,6 +78,42 @@ void BM_ExportRoundedFivePointPath(benchmark::State& state) {
     state.counters["program_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ExportRoundedFivePointPath)->Unit(benchmark::kMillisecond);
+
+// The programs of a saved project of `count` mixed shapes on one plateau, as
+// the command-line export tool writes them (read, order, export): the time
+// per shape should stay flat from 50 to 3200 shapes.
+void BM_ExportProjectThroughTool(benchmark::State& state) {
+    loadRuntimeAssetsNow(findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));
+    const auto count = static_cast<int>(state.range(0));
+    EditorController controller;
+    controller.enablePlateaus();
+    const PlateauPtr plateau = controller.foamPlateaus[0];
+    plateau->size = QSizeF(820, 20 + 40 * ((count + 19) / 20));
+    plateau->shapes = mixedJob(count);
+    ProjectPageValues page;
+    for (const ShapePtr& shape : plateau->shapes) {
+        page.executionOrderShapeIds.push_back(shape->id());
+    }
+    const QByteArray bytes =
+        QByteArray::fromStdString(encodeProjectFile(serializeProject(controller, page)));
+    std::size_t programBytes = 0;
+    for (auto _ : state) {
+        programBytes = 0;
+        for (const PlateauProgram& program : exportProjectPrograms(bytes)) {
+            programBytes += program.program ? program.program->size() : 0;
+        }
+        benchmark::DoNotOptimize(programBytes);
+    }
+    state.counters["per_shape"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["program_bytes"] = static_cast<double>(programBytes);
+}
+BENCHMARK(BM_ExportProjectThroughTool)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(800)
+    ->Arg(3200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarv

@@ -153,6 +153,7 @@ void EditorPage::startUp() {
     history_.resetHistory();
     startRuntimeAssets().then(this, [this] {
         previewCache_.clear();
+        history_.markDocumentChanged();
         controller_.notifyListeners();
     });
     rebuild();
@@ -499,6 +500,7 @@ BoardPaintInput EditorPage::boardInput() const {
     in.gcodeOriginMm = controller_.gcodeOriginMm();
     in.settingGcodeOrigin = controller_.settingGcodeOrigin;
     in.overlay = tools_.overlay();
+    in.documentRevision = history_.documentRevision();
     in.toolpaths = effectiveToolpaths();
     in.showToolpaths = !in.toolpaths.empty();
     if (!tools_.isShapeGesture()) {
