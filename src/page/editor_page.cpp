@@ -163,6 +163,7 @@ void EditorPage::onControllerChanged() {
     normalizeDegeneratePathsToLines();
     syncExecutionOrderWithShapes();
     history_.recordHistoryChangeIfNeeded();
+    boardRevision_.noteChange(history_.documentRevision(), controller_.ppm, controller_.pan);
     rebuildToolpathsPreview();
     // Point picks live only while they index a point of the one selected path.
     const ShapeList& selection = controller_.selection;
@@ -500,7 +501,7 @@ BoardPaintInput EditorPage::boardInput() const {
     in.gcodeOriginMm = controller_.gcodeOriginMm();
     in.settingGcodeOrigin = controller_.settingGcodeOrigin;
     in.overlay = tools_.overlay();
-    in.documentRevision = history_.documentRevision();
+    in.documentRevision = boardRevision_.value();
     in.toolpaths = effectiveToolpaths();
     in.showToolpaths = !in.toolpaths.empty();
     if (!tools_.isShapeGesture()) {
