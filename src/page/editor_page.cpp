@@ -103,7 +103,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           controller_, exporter_, fileDialogs_, flowDialogs_,
           [this] { return orderedShapesForExecution(); }, context_.showSnack),
       drawingImport_(controller_, history_, toolLibrary_, fileDialogs_),
-      dxfExport_(controller_, fileDialogs_) {
+      dxfExport_(controller_, fileDialogs_),
+      tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -122,6 +123,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
     };
     history_.showMessage = [this](const QString& text) { showSnack(text); };
     buildLayout();
+    tutorials_.attachPageKeys(*this, canvasWidget_);
     updateTexts();
     updateWidth();
     startUp();
@@ -392,6 +394,7 @@ void EditorPage::placeOverlays() {
     addShapeBar_->adjustSize();
     addShapeBar_->move((canvasSize.width() - addShapeBar_->width()) / 2,
                        canvasSize.height() - addShapeBar_->height() - 12);
+    tutorials_.pageRebuilt();
 }
 
 void EditorPage::resizeEvent(QResizeEvent* event) {
@@ -469,6 +472,7 @@ InspectorInputs EditorPage::inspectorInputs() {
     in.canTrimAtIntersections = contours.canTrimActiveSelectionAtIntersections();
     in.contourOffsetDistanceMm = contours.contourOffsetDistanceMm();
     in.autoMergeDistanceMm = contours.autoMergeDistanceMm();
+    tutorials_.fillInspectorInputs(in);
     return in;
 }
 

@@ -30,7 +30,8 @@ const PageCommand kCommands[] = {
 
     {"calibration.orthogonality", CommandBar::settings, "square_foot",
      "Calibration orthogonalite XY", "XY orthogonality calibration"},
-    {"tutorials", CommandBar::settings, "school", "Didacticiels", "Tutorials"},
+    {"tutorials", CommandBar::settings, "school", "Didacticiels", "Tutorials",
+     [](EditorPage& p) { p.tutorials().openTutorialsDialog(); }},
     {"settings", CommandBar::settings, "settings", "Configuration generale", "General settings"},
 
     {"camera.contours", CommandBar::toolColumn, "center_focus_strong",
