@@ -1,61 +1,76 @@
-// One frame of the board: 500 shapes with their toolpath preview painted
-// into a full-HD image.
+// Frames of the board: 500 shapes with their toolpath preview in a full-HD
+// canvas. A frame painted from nothing (what every frame cost before the
+// scene was kept), a frame of the kept scene with a moving selection box, and
+// pan and zoom steps that show the kept scene moved.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
-#include "cam/gcode_exporter.h"
-#include "shapes/circle_item.h"
-#include "shapes/rect_item.h"
-#include "ui/board_painter.h"
+#include "bench_boards.h"
+#include "ui/board_scene_cache.h"
 
 namespace quarv {
 namespace {
 
-BoardPaintInput boardOf500Shapes() {
-    BoardPaintInput in;
-    in.workAreaMm = QSizeF(1000, 600);
-    in.ppm = 1.8;
-    in.pan = QPointF(20, 20);
-    for (int i = 0; i < 500; ++i) {
-        const QPointF centre(20 + (i % 25) * 38, 20 + (i / 25) * 28);
-        ShapePtr shape;
-        if (i % 2 == 0) {
-            shape = std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(i), centre, 30, 20,
-                                               i % 4 == 0 ? 3 : 0);
-        } else {
-            shape = std::make_shared<CircleItem>(QStringLiteral("circle_%1").arg(i), centre, 11);
-        }
-        shape->machining.toolDiameterMm = 3;
-        if (i % 5 == 0) {
-            shape->machining.area = CutArea::pocket;
-        }
-        in.shapes.push_back(shape);
-    }
-    in.selection = {in.shapes[3], in.shapes[4]};
-    GCodeExporter exporter;
-    for (ToolpathPreviewContour& c : exporter.buildToolpathPreview(
-             in.shapes, in.shapes, [](const ShapeItem&, const QString&) {})) {
-        in.toolpaths.push_back(std::make_shared<const ToolpathPreviewContour>(std::move(c)));
-    }
-    in.showToolpaths = true;
-    in.showShapeNames = true;
-    return in;
-}
+const QSize kCanvas(1920, 1080);
 
 void BM_PaintBoardWith500Shapes(benchmark::State& state) {
-    const BoardPainter painter(boardOf500Shapes());
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const BoardPainter painter(bench::boardOfShapes());
+    QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&image);
-        painter.paint(p, QSizeF(1920, 1080));
+        painter.paint(p, QSizeF(kCanvas));
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 BENCHMARK(BM_PaintBoardWith500Shapes)->Unit(benchmark::kMillisecond);
+
+// Paints `frames` frames through one scene cache, `change` altering the
+// input before each.
+template <typename Change>
+void paintCachedFrames(benchmark::State& state, BoardSceneCache::Quality quality, Change change) {
+    BoardPaintInput board = bench::boardOfShapes();
+    BoardSceneCache cache;
+    QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&image);
+        cache.paint(p, board, kCanvas, 1, BoardSceneCache::Quality::exact);
+    }
+    long long frame = 0;
+    for (auto _ : state) {
+        change(board, frame++);
+        QPainter p(&image);
+        cache.paint(p, board, kCanvas, 1, quality);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_PaintKeptBoardWithMovingSelectionBox(benchmark::State& state) {
+    paintCachedFrames(state, BoardSceneCache::Quality::exact, [](BoardPaintInput& b, long long k) {
+        b.overlay.selectionBoxMm = QRectF(100, 100, 50 + static_cast<double>(k % 100), 80);
+    });
+}
+BENCHMARK(BM_PaintKeptBoardWithMovingSelectionBox)->Unit(benchmark::kMillisecond);
+
+void BM_PanStepOfKeptBoard(benchmark::State& state) {
+    paintCachedFrames(state, BoardSceneCache::Quality::viewMayLag,
+                      [](BoardPaintInput& b, long long k) {
+                          b.pan += QPointF(k % 2 == 0 ? 7 : -5, 3 - static_cast<double>(k % 3));
+                      });
+}
+BENCHMARK(BM_PanStepOfKeptBoard)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomStepOfKeptBoard(benchmark::State& state) {
+    paintCachedFrames(state, BoardSceneCache::Quality::viewMayLag,
+                      [](BoardPaintInput& b, long long k) {
+                          b.ppm = 1.8 * (1 + 0.05 * static_cast<double>(k % 10));
+                      });
+}
+BENCHMARK(BM_ZoomStepOfKeptBoard)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarv

@@ -4,7 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_jobs.h"
 #include "cam/gcode_exporter.h"
+#include "config/runtime_assets.h"
+#include "document/editor_controller.h"
+#include "document/project_gcode_programs.h"
+#include "document/project_writer.h"
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
@@ -15,66 +20,15 @@
 namespace quarv {
 namespace {
 
-constexpr int kShapeCount = 200;
+using bench::mixedJob;
 
-void setMilling(ShapeItem& shape, CutArea area) {
-    MachiningSettings& m = shape.machining;
-    m.toolDiameterMm = 3.175;
-    m.depthMm = 6;
-    m.passDepthMm = 2;
-    m.area = area;
-}
+constexpr int kShapeCount = 200;
 
 // Without an application object the library reads the fonts at once.
 bool loadFonts() {
     TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
     TextFontLibrary::ensureInitialized();
     return TextFontLibrary::fontFor(TextVectorFont::robotoRegular) != nullptr;
-}
-
-// A 20 x 10 grid of rectangles (some rounded), circles, lines, TrueType words
-// and open paths with rounded corners, cut inside and outside in turn; every
-// fourth rectangle or circle with two tabs.
-ShapeList mixedJob() {
-    ShapeList job;
-    for (int i = 0; i < kShapeCount; ++i) {
-        const QPointF centre(20 + (i % 20) * 40, 20 + (i / 20) * 40);
-        const CutArea area = (i / 5) % 2 == 0 ? CutArea::contour : CutArea::contourOutside;
-        ShapePtr shape;
-        switch (i % 5) {
-            case 0:
-                shape = std::make_shared<RectItem>(QString("rect_%1").arg(i), centre, 30, 20,
-                                                   i % 2 == 0 ? 0 : 4, (i * 7) % 90);
-                break;
-            case 1:
-                shape = std::make_shared<CircleItem>(QString("circle_%1").arg(i), centre, 12);
-                break;
-            case 2:
-                shape = LineItem::fromWorldPoints(QString("line_%1").arg(i),
-                                                  centre - QPointF(15, 5), centre + QPointF(15, 5));
-                break;
-            case 3:
-                shape = std::make_shared<TextItem>(QString("text_%1").arg(i), centre,
-                                                   QStringLiteral("Foam"), 12,
-                                                   TextVectorFont::robotoRegular);
-                break;
-            default: {
-                PathItemOptions options;
-                options.cornerRadiiMm = std::vector<double>{0, 4, 6, 4, 0};
-                shape = std::make_shared<PathItem>(
-                    QString("path_%1").arg(i), centre,
-                    std::vector<QPointF>{{-15, 10}, {-8, -10}, {0, 8}, {8, -10}, {15, 10}}, false,
-                    options);
-                break;
-            }
-        }
-        setMilling(*shape, area);
-        if (i % 4 == 0 && i % 5 < 2) {
-            shape->machining.contourTabsMm = {centre + QPointF(0, -9), centre + QPointF(0, 9)};
-        }
-        job.push_back(std::move(shape));
-    }
-    return job;
 }
 
 void BM_ExportMixedJob(benchmark::State& state) {
@@ -110,6 +64,56 @@ void BM_ToolpathPreviewMixedJob(benchmark::State& state) {
         kShapeCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ToolpathPreviewMixedJob)->Unit(benchmark::kMillisecond);
+
+// One rounded closed path cut outside in four passes: the ordering of its
+// contours tests every link between them against the outline.
+void BM_ExportRoundedFivePointPath(benchmark::State& state) {
+    const ShapePtr path = bench::roundedFivePointPath();
+    GCodeExporter exporter;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = exporter.exportProgram({path}, {path}, QPointF()).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["program_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ExportRoundedFivePointPath)->Unit(benchmark::kMillisecond);
+
+// The programs of a saved project of `count` mixed shapes on one plateau, as
+// the command-line export tool writes them (read, order, export): the time
+// per shape should stay flat from 50 to 3200 shapes.
+void BM_ExportProjectThroughTool(benchmark::State& state) {
+    loadRuntimeAssetsNow(findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));
+    const auto count = static_cast<int>(state.range(0));
+    EditorController controller;
+    controller.enablePlateaus();
+    const PlateauPtr plateau = controller.foamPlateaus[0];
+    plateau->size = QSizeF(820, 20 + 40 * ((count + 19) / 20));
+    plateau->shapes = mixedJob(count);
+    ProjectPageValues page;
+    for (const ShapePtr& shape : plateau->shapes) {
+        page.executionOrderShapeIds.push_back(shape->id());
+    }
+    const QByteArray bytes =
+        QByteArray::fromStdString(encodeProjectFile(serializeProject(controller, page)));
+    std::size_t programBytes = 0;
+    for (auto _ : state) {
+        programBytes = 0;
+        for (const PlateauProgram& program : exportProjectPrograms(bytes)) {
+            programBytes += program.program ? program.program->size() : 0;
+        }
+        benchmark::DoNotOptimize(programBytes);
+    }
+    state.counters["per_shape"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["program_bytes"] = static_cast<double>(programBytes);
+}
+BENCHMARK(BM_ExportProjectThroughTool)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(800)
+    ->Arg(3200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarv

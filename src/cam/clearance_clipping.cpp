@@ -41,25 +41,13 @@ bool isFinitePoint(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
-// pointInPolygonOrOnEdge, looking only at the edges near the point.
-bool isInsideOrOnEdge(const std::vector<QPointF>& polygon, const PolygonEdgeIndex& index,
-                      QPointF p) {
-    if (!isFinitePoint(p)) {
-        return pointInPolygonOrOnEdge(polygon, p);
-    }
-    // keepsDistance fails on an edge nearer than its margin; the margin just
-    // above 0.001 makes that "within 0.001", the on-edge tolerance.
-    static const double kOnEdgeMargin = std::nextafter(kOnEdgeMm, 1.0);
-    return index.contains(polygon, p) || !index.keepsDistance(polygon, p, kOnEdgeMargin);
-}
-
 // The fraction of `points` inside or on the edge of `polygon`.
 double fractionInsideOrOnEdge(const std::vector<QPointF>& points,
                               const std::vector<QPointF>& polygon) {
     const PolygonEdgeIndex index(polygon);
     std::size_t count = 0;
     for (const QPointF& p : points) {
-        if (isInsideOrOnEdge(polygon, index, p)) {
+        if (index.containsOrTouches(polygon, p)) {
             ++count;
         }
     }
@@ -118,16 +106,7 @@ double distanceToPolygonEdges(QPointF p, const std::vector<QPointF>& polygon) {
     // for every sample of every clipped contour.
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0, j = 1; i < n; ++i, j = (j + 1 == n) ? 0 : j + 1) {
-        const QPointF a = polygon[i];
-        const QPointF b = polygon[j];
-        const double dx = b.x() - a.x(), dy = b.y() - a.y();
-        const double lengthSquared = dx * dx + dy * dy;
-        double t = 0;
-        if (lengthSquared > 0) {
-            t = std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / lengthSquared, 0.0, 1.0);
-        }
-        const double ex = p.x() - (a.x() + t * dx), ey = p.y() - (a.y() + t * dy);
-        best = std::min(best, ex * ex + ey * ey);
+        best = std::min(best, squaredDistanceToEdge(p, polygon[i], polygon[j]));
     }
     return std::sqrt(best);
 }

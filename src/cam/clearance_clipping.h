@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,8 +39,21 @@ struct Intersection {
     QPointF point;
 };
 
-// Smallest distance from p to an edge of the polygon, closing edge included;
-// 0 for fewer than 2 points.
+// The squared distance from p to the segment a..b, as the clearance tests
+// measure it: a point of a segment of no length measures to its start.
+inline double squaredDistanceToEdge(QPointF p, QPointF a, QPointF b) {
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double lengthSquared = dx * dx + dy * dy;
+    double t = 0;
+    if (lengthSquared > 0) {
+        t = std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / lengthSquared, 0.0, 1.0);
+    }
+    const double ex = p.x() - (a.x() + t * dx), ey = p.y() - (a.y() + t * dy);
+    return ex * ex + ey * ey;
+}
+
+// Smallest distance from p to an edge of the polygon, closing edge included
+// (the root of the smallest squaredDistanceToEdge); 0 for fewer than 2 points.
 double distanceToPolygonEdges(QPointF p, const std::vector<QPointF>& polygon);
 bool isToolCenterInsideBoundary(QPointF p, const std::vector<QPointF>& boundary, double clearance);
 bool isToolCenterOutsideBoundary(QPointF p, const std::vector<QPointF>& polygon, double clearance);

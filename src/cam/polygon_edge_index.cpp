@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cam/clearance_clipping.h"
+#include "cam/contour_ops.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
+
+// The crossing bands: at most one per edge, up to 2^20, holding at most
+// eight band entries per edge in all.
+constexpr std::size_t kMaxBands = std::size_t{1} << 20;
+constexpr std::size_t kMaxBandEntriesPerEdge = 8;
 
 bool isFinitePoint(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
@@ -41,6 +49,83 @@ bool isNearerThan(QPointF p, QPointF a, QPointF b, double margin) {
     return std::hypot(ex, ey) < margin;
 }
 
+// The distance from p to the segment a..b as distanceToPolygonEdges measures
+// it.
+double edgeDistance(QPointF p, QPointF a, QPointF b) {
+    return std::sqrt(squaredDistanceToEdge(p, a, b));
+}
+
+// Whether the segments a..b and c..d cross or touch (collinear overlaps
+// included): then no end-point distance bounds their distance.
+bool segmentsMeet(QPointF a, QPointF b, QPointF c, QPointF d) {
+    auto cross = [](QPointF o, QPointF u, QPointF v) {
+        return (u.x() - o.x()) * (v.y() - o.y()) - (u.y() - o.y()) * (v.x() - o.x());
+    };
+    const double d1 = cross(c, d, a), d2 = cross(c, d, b);
+    const double d3 = cross(a, b, c), d4 = cross(a, b, d);
+    return !((d1 > 0 && d2 > 0) || (d1 < 0 && d2 < 0) || (d3 > 0 && d4 > 0) || (d3 < 0 && d4 < 0));
+}
+
+// Slightly more than the margin: what lies farther than this from a point is
+// farther than the margin by far more than any rounding of the distances.
+double reachOf(double margin) {
+    return margin * (1 + 1e-9) + 1e-9;
+}
+
+int bandOf(double y, double top, int bands, double height) {
+    const double cell = std::floor((y - top) / height);
+    return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(bands - 1)));
+}
+
+double bandHeight(const QRectF& bounds, int bands) {
+    return std::max(bounds.height() / bands, 1e-9);
+}
+
+// Fills the crossing bands: as many as edges (up to kMaxBands), fewer when
+// tall edges would list more than kMaxBandEntriesPerEdge entries per edge,
+// never fewer than the rows of buckets.
+void buildBands(const std::vector<QPointF>& polygon, const QRectF& bounds, int minBands,
+                std::vector<std::size_t>& bandStart, std::vector<std::size_t>& bandEdges) {
+    const std::size_t n = polygon.size();
+    const double top = bounds.top();
+    auto forEachBand = [&](int bands, auto&& place) {
+        const double height = bandHeight(bounds, bands);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double y0 = std::min(polygon[i].y(), polygon[(i + 1) % n].y());
+            const double y1 = std::max(polygon[i].y(), polygon[(i + 1) % n].y());
+            const int r0 = bandOf(y0, top, bands, height), r1 = bandOf(y1, top, bands, height);
+            place(i, r0, r1);
+        }
+    };
+    auto entries = [&](int bands) {
+        std::size_t total = 0;
+        forEachBand(bands, [&](std::size_t, int r0, int r1) {
+            total += static_cast<std::size_t>(r1 - r0) + 1;
+        });
+        return total;
+    };
+    int bands = static_cast<int>(std::min<std::size_t>(n, kMaxBands));
+    while (bands > minBands && entries(bands) > kMaxBandEntriesPerEdge * n) {
+        bands = std::max(bands / 4, minBands);
+    }
+    bandStart.assign(static_cast<std::size_t>(bands) + 1, 0);
+    forEachBand(bands, [&](std::size_t, int r0, int r1) {
+        for (int r = r0; r <= r1; ++r) {
+            ++bandStart[static_cast<std::size_t>(r) + 1];
+        }
+    });
+    for (std::size_t r = 0; r < static_cast<std::size_t>(bands); ++r) {
+        bandStart[r + 1] += bandStart[r];
+    }
+    bandEdges.resize(bandStart[static_cast<std::size_t>(bands)]);
+    std::vector<std::size_t> fill(bandStart.begin(), bandStart.end() - 1);
+    forEachBand(bands, [&](std::size_t i, int r0, int r1) {
+        for (int r = r0; r <= r1; ++r) {
+            bandEdges[fill[static_cast<std::size_t>(r)]++] = i;
+        }
+    });
+}
+
 }  // namespace
 
 PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
@@ -56,8 +141,7 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
     cellWidth_ = std::max(bounds_.width() / columns_, 1e-9);
     cellHeight_ = std::max(bounds_.height() / rows_, 1e-9);
     const std::size_t cells = static_cast<std::size_t>(columns_) * rows_;
-    // Two passes over the edges: count each bucket's and row's edges, then
-    // place them.
+    // Two passes over the edges: count each bucket's edges, then place them.
     auto forEachPlace = [&](auto&& place) {
         for (std::size_t i = 0; i < n; ++i) {
             const QPointF a = polygon[i];
@@ -65,15 +149,13 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
             const int c0 = column(std::min(a.x(), b.x())), c1 = column(std::max(a.x(), b.x()));
             const int r0 = row(std::min(a.y(), b.y())), r1 = row(std::max(a.y(), b.y()));
             for (int r = r0; r <= r1; ++r) {
-                place(i, static_cast<std::size_t>(r), static_cast<std::size_t>(r) * columns_ + c0,
+                place(i, static_cast<std::size_t>(r) * columns_ + c0,
                       static_cast<std::size_t>(c1 - c0 + 1));
             }
         }
     };
     bucketStart_.assign(cells + 1, 0);
-    rowStart_.assign(static_cast<std::size_t>(rows_) + 1, 0);
-    forEachPlace([&](std::size_t, std::size_t r, std::size_t firstCell, std::size_t count) {
-        ++rowStart_[r + 1];
+    forEachPlace([&](std::size_t, std::size_t firstCell, std::size_t count) {
         for (std::size_t c = 0; c < count; ++c) {
             ++bucketStart_[firstCell + c + 1];
         }
@@ -81,19 +163,17 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
     for (std::size_t b = 0; b < cells; ++b) {
         bucketStart_[b + 1] += bucketStart_[b];
     }
-    for (std::size_t r = 0; r < static_cast<std::size_t>(rows_); ++r) {
-        rowStart_[r + 1] += rowStart_[r];
-    }
     bucketEdges_.resize(bucketStart_[cells]);
-    rowEdges_.resize(rowStart_[static_cast<std::size_t>(rows_)]);
     std::vector<std::size_t> bucketFill(bucketStart_.begin(), bucketStart_.end() - 1);
-    std::vector<std::size_t> rowFill(rowStart_.begin(), rowStart_.end() - 1);
-    forEachPlace([&](std::size_t i, std::size_t r, std::size_t firstCell, std::size_t count) {
-        rowEdges_[rowFill[r]++] = i;
+    forEachPlace([&](std::size_t i, std::size_t firstCell, std::size_t count) {
         for (std::size_t c = 0; c < count; ++c) {
             bucketEdges_[bucketFill[firstCell + c]++] = i;
         }
     });
+    // The crossing test looks at the edges spanning the point's row:
+    // rowStart_ and rowEdges_ hold their own rows (bands), finer than the
+    // rows of buckets.
+    buildBands(polygon, bounds_, rows_, rowStart_, rowEdges_);
 }
 
 double PolygonEdgeIndex::cellSize() const {
@@ -149,7 +229,9 @@ bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) 
     // the point's row, once. The parity does not depend on the order.
     bool inside = false;
     const double x = p.x(), y = p.y();
-    const auto r = static_cast<std::size_t>(row(y));
+    const int bands = static_cast<int>(rowStart_.size()) - 1;
+    const auto r =
+        static_cast<std::size_t>(bandOf(y, bounds_.top(), bands, bandHeight(bounds_, bands)));
     for (std::size_t j = rowStart_[r]; j < rowStart_[r + 1]; ++j) {
         const std::size_t k = rowEdges_[j];
         const QPointF from = polygon[k];
@@ -164,6 +246,80 @@ bool PolygonEdgeIndex::contains(const std::vector<QPointF>& polygon, QPointF p) 
         }
     }
     return inside;
+}
+
+bool PolygonEdgeIndex::containsOrTouches(const std::vector<QPointF>& polygon, QPointF p) const {
+    if (!isFinitePoint(p)) {
+        return pointInPolygonOrOnEdge(polygon, p);
+    }
+    // keepsDistance fails on an edge nearer than its margin; the margin just
+    // above 0.001 makes that "within 0.001", the on-edge tolerance.
+    static const double kOnEdgeMargin = std::nextafter(kOnEdgeMm, 1.0);
+    return contains(polygon, p) || !keepsDistance(polygon, p, kOnEdgeMargin);
+}
+
+bool PolygonEdgeIndex::hasEdgeNearerThan(const std::vector<QPointF>& polygon, QPointF p,
+                                         double margin) const {
+    const std::size_t n = polygon.size();
+    if (n < 2 || n != edgeCount_ || bucketStart_.empty() || !isFinitePoint(p) || !(margin > 0) ||
+        !std::isfinite(margin)) {
+        return distanceToPolygonEdges(p, polygon) < margin;
+    }
+    // The square root of the smallest squared distance is below the margin
+    // exactly when one edge's is (the rounded root never decreases), so each
+    // edge is measured the way distanceToPolygonEdges measures it. An edge
+    // whose box lies out of reach is farther than the margin by far more
+    // than any rounding.
+    const double reach = reachOf(margin);
+    return !everyEdgeNear(QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach),
+                          [&](std::size_t i) {
+                              return !(edgeDistance(p, polygon[i], polygon[(i + 1) % n]) < margin);
+                          });
+}
+
+bool PolygonEdgeIndex::hasEdgeNearerThanAlong(const std::vector<QPointF>& polygon, QPointF a,
+                                              QPointF b, long long n, double margin) const {
+    const std::size_t count = polygon.size();
+    if (count < 2 || count != edgeCount_ || bucketStart_.empty() || !isFinitePoint(a) ||
+        !isFinitePoint(b) || !(margin > 0) || !std::isfinite(margin) || n < 1) {
+        for (long long k = 0; k <= n; ++k) {
+            if (hasEdgeNearerThan(polygon, segmentSample(a, b, k, n), margin)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // An edge that keeps more than the reach from both ends of the segment
+    // and from both of its own ends to the segment, without meeting it,
+    // keeps it from every point of the segment: no sample needs it.
+    const double reach = reachOf(margin);
+    const QRectF box = QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach);
+    // The step between samples, rounded up a little against its own rounding.
+    const double spacing =
+        std::hypot(b.x() - a.x(), b.y() - a.y()) / static_cast<double>(n) * (1 + 1e-9);
+    return !everyEdgeNear(box, [&](std::size_t i) {
+        const QPointF c = polygon[i];
+        const QPointF d = polygon[(i + 1) % count];
+        if (!segmentsMeet(a, b, c, d) && edgeDistance(a, c, d) > reach &&
+            edgeDistance(b, c, d) > reach && edgeDistance(c, a, b) > reach &&
+            edgeDistance(d, a, b) > reach) {
+            return true;
+        }
+        // Samples move by `spacing` at most from one to the next: a sample
+        // at distance `distance` keeps the ones within (distance - reach) /
+        // spacing steps clear of this edge.
+        for (long long k = 0; k <= n;) {
+            const double distance = edgeDistance(segmentSample(a, b, k, n), c, d);
+            if (distance < margin) {
+                return false;
+            }
+            const double clearSteps = std::floor((distance - reach) / spacing);
+            k += clearSteps >= 1 && clearSteps < static_cast<double>(n) + 1
+                     ? static_cast<long long>(clearSteps)
+                     : (clearSteps >= 1 ? n + 1 : 1);
+        }
+        return true;
+    });
 }
 
 double PolygonEdgeIndex::distanceUpTo(const std::vector<QPointF>& polygon, QPointF p,

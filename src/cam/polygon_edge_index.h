@@ -6,6 +6,11 @@
 
 namespace quarv {
 
+// Sample k of n + 1 evenly spaced points from a to b, both ends included.
+inline QPointF segmentSample(QPointF a, QPointF b, long long k, long long n) {
+    return a + (b - a) * (static_cast<double>(k) / static_cast<double>(n));
+}
+
 // A uniform grid of buckets over a closed polygon's bounding box, each
 // listing the edges (edge i runs from point i to the next, the closing edge
 // included) whose boxes reach into it. Point tests then look only at nearby
@@ -52,6 +57,17 @@ class PolygonEdgeIndex {
     }
     // pointInPolygon (even-odd) of the polygon.
     bool contains(const std::vector<QPointF>& polygon, QPointF p) const;
+    // pointInPolygonOrOnEdge of the polygon: inside, or within 0.001 mm of an
+    // edge.
+    bool containsOrTouches(const std::vector<QPointF>& polygon, QPointF p) const;
+    // distanceToPolygonEdges(p, polygon) < margin, the same answer for every
+    // input, looking only at the edges within reach of the margin.
+    bool hasEdgeNearerThan(const std::vector<QPointF>& polygon, QPointF p, double margin) const;
+    // Whether hasEdgeNearerThan holds for one of the samples
+    // segmentSample(a, b, k, n), k = 0 .. n. Only the edges that come nearer
+    // than the margin to the whole segment are measured sample by sample.
+    bool hasEdgeNearerThanAlong(const std::vector<QPointF>& polygon, QPointF a, QPointF b,
+                                long long n, double margin) const;
     // No edge lies closer to p than `margin` (by distancePointToSegment).
     bool keepsDistance(const std::vector<QPointF>& polygon, QPointF p, double margin) const;
     // The distance from p to the nearest edge when it is at most `reach`,

@@ -71,10 +71,13 @@ std::vector<double> depthPasses(double depthMm, double passDepthMm) {
     return passes;
 }
 
-ContourProgram orientProgramToward(const ContourProgram& program, QPointF position,
-                                   ProgramStartRule rule) {
+ProgramStart programStartToward(const ContourProgram& program, QPointF position,
+                                ProgramStartRule rule) {
+    if (program.points.empty()) {
+        return {};
+    }
     if (program.points.size() < 2) {
-        return program;
+        return {0, false, program.points.front()};
     }
     if (program.closed) {
         std::size_t best = 0;
@@ -86,27 +89,46 @@ ContourProgram orientProgramToward(const ContourProgram& program, QPointF positi
                 bestDistance = d;
             }
         }
-        if (best == 0) {
-            return program;
-        }
-        return {rotateClosedContour(program.points, static_cast<long long>(best)), true,
-                rule.keepFixedDirection && program.fixedDirection};
+        return {best, false, program.points[best]};
     }
     const bool reversible = !rule.keepFixedDirection || !program.fixedDirection;
     if (reversible && pointDistance(position, program.points.back()) + kNearTieMm <
                           pointDistance(position, program.points.front())) {
-        return {std::vector<QPointF>(program.points.rbegin(), program.points.rend()), false, false};
+        return {0, true, program.points.back()};
     }
-    return program;
+    return {0, false, program.points.front()};
 }
 
-MillingProgramCandidate evaluateMillingProgramCandidate(const ContourProgram& program,
-                                                        const ContourLinkContext* context,
-                                                        ContourLinkCache& cache, QPointF position,
-                                                        double tolerance) {
-    MillingProgramCandidate candidate;
-    candidate.program = orientMillingProgramToward(program, position);
-    const QPointF first = candidate.program.points.front();
+ContourProgram orientProgramToward(const ContourProgram& program, QPointF position,
+                                   ProgramStartRule rule) {
+    if (program.points.size() < 2) {
+        return program;
+    }
+    const ProgramStart start = programStartToward(program, position, rule);
+    if (start.reversed) {
+        return {std::vector<QPointF>(program.points.rbegin(), program.points.rend()), false, false};
+    }
+    if (!program.closed || start.vertex == 0) {
+        return program;
+    }
+    return {rotateClosedContour(program.points, static_cast<long long>(start.vertex)), true,
+            rule.keepFixedDirection && program.fixedDirection};
+}
+
+namespace {
+
+// A candidate without its oriented copy: the ordering compares hundreds of
+// candidates for every program it places and copies only the chosen one.
+struct CandidateStart {
+    double distanceMm = 0;
+    bool linkable = false;
+};
+
+CandidateStart evaluateCandidateStart(const ContourProgram& program,
+                                      const ContourLinkContext* context, ContourLinkCache& cache,
+                                      QPointF position, double tolerance) {
+    const QPointF first = programStartToward(program, position, kMillingStartRule).point;
+    CandidateStart candidate;
     candidate.distanceMm = pointDistance(position, first);
     candidate.linkable = candidate.distanceMm <= tolerance ||
                          (context != nullptr && candidate.distanceMm <= 20 &&
@@ -114,22 +136,36 @@ MillingProgramCandidate evaluateMillingProgramCandidate(const ContourProgram& pr
     return candidate;
 }
 
+}  // namespace
+
+MillingProgramCandidate evaluateMillingProgramCandidate(const ContourProgram& program,
+                                                        const ContourLinkContext* context,
+                                                        ContourLinkCache& cache, QPointF position,
+                                                        double tolerance) {
+    const CandidateStart start =
+        evaluateCandidateStart(program, context, cache, position, tolerance);
+    return {orientMillingProgramToward(program, position), start.distanceMm, start.linkable};
+}
+
 IndexedMillingProgramCandidate selectNextMillingProgram(
     const std::vector<ContourProgram>& remaining, const ContourLinkContext* context,
     ContourLinkCache& cache, QPointF position, double tolerance) {
-    IndexedMillingProgramCandidate best{
-        0, evaluateMillingProgramCandidate(remaining[0], context, cache, position, tolerance)};
+    std::size_t bestIndex = 0;
+    CandidateStart best = evaluateCandidateStart(remaining[0], context, cache, position, tolerance);
     for (std::size_t k = 1; k < remaining.size(); ++k) {
-        MillingProgramCandidate c =
-            evaluateMillingProgramCandidate(remaining[k], context, cache, position, tolerance);
-        const bool better = (c.linkable && !best.candidate.linkable) ||
-                            (c.linkable == best.candidate.linkable &&
-                             c.distanceMm + kNearTieMm < best.candidate.distanceMm);
+        const CandidateStart c =
+            evaluateCandidateStart(remaining[k], context, cache, position, tolerance);
+        const bool better =
+            (c.linkable && !best.linkable) ||
+            (c.linkable == best.linkable && c.distanceMm + kNearTieMm < best.distanceMm);
         if (better) {
-            best = {k, std::move(c)};
+            bestIndex = k;
+            best = c;
         }
     }
-    return best;
+    return {bestIndex,
+            {orientMillingProgramToward(remaining[bestIndex], position), best.distanceMm,
+             best.linkable}};
 }
 
 std::vector<ContourProgram> orderMillingProgramsForPass(const std::vector<ContourProgram>& programs,
@@ -155,11 +191,33 @@ bool isPointWithinExpandedRect(QPointF p, const QRectF& rect, double margin) {
            rect.top() - margin <= p.y() && p.y() <= rect.bottom() + margin;
 }
 
+void indexContourLinkContext(ContourLinkContext& context) {
+    context.polygonIndexes.clear();
+    context.forbiddenIndexes.clear();
+    for (const std::vector<QPointF>& polygon : context.polygons) {
+        context.polygonIndexes.emplace_back(polygon);
+    }
+    for (const ForbiddenArea& area : context.forbiddenAreas) {
+        context.forbiddenIndexes.emplace_back(area.polygon);
+    }
+}
+
+namespace {
+
+bool isIndexed(const ContourLinkContext& context) {
+    return context.polygonIndexes.size() == context.polygons.size() &&
+           context.forbiddenIndexes.size() == context.forbiddenAreas.size();
+}
+
+}  // namespace
+
 bool isPointInsideEvenOddFill(const ContourLinkContext& context, QPointF p) {
+    const bool indexed = isIndexed(context);
     int count = 0;
     for (std::size_t k = 0; k < context.polygons.size(); ++k) {
         if (isPointWithinExpandedRect(p, context.polygonBounds[k], 0) &&
-            pointInPolygonOrOnEdge(context.polygons[k], p)) {
+            (indexed ? context.polygonIndexes[k].containsOrTouches(context.polygons[k], p)
+                     : pointInPolygonOrOnEdge(context.polygons[k], p))) {
             ++count;
         }
     }
@@ -170,23 +228,82 @@ bool isContourLinkPointValid(QPointF p, const ContourLinkContext& context) {
     if (isPointInsideEvenOddFill(context, p) != context.insideFill) {
         return false;
     }
+    const bool indexed = isIndexed(context);
+    const double margin = context.clearanceMm - kClearanceSlackMm;
     for (std::size_t k = 0; k < context.polygons.size(); ++k) {
         if (isPointWithinExpandedRect(p, context.polygonBounds[k], context.clearanceMm) &&
-            distanceToPolygonEdges(p, context.polygons[k]) <
-                context.clearanceMm - kClearanceSlackMm) {
+            (indexed ? context.polygonIndexes[k].hasEdgeNearerThan(context.polygons[k], p, margin)
+                     : distanceToPolygonEdges(p, context.polygons[k]) < margin)) {
             return false;
         }
     }
     for (std::size_t k = 0; k < context.forbiddenAreas.size(); ++k) {
         const ForbiddenArea& area = context.forbiddenAreas[k];
-        if (isPointWithinExpandedRect(p, context.forbiddenBounds[k], area.clearanceMm) &&
-            (pointInPolygon(area.polygon, p) ||
-             !(distanceToPolygonEdges(p, area.polygon) >= area.clearanceMm - kClearanceSlackMm))) {
+        if (!isPointWithinExpandedRect(p, context.forbiddenBounds[k], area.clearanceMm)) {
+            continue;
+        }
+        const double areaMargin = area.clearanceMm - kClearanceSlackMm;
+        if (indexed) {
+            const PolygonEdgeIndex& index = context.forbiddenIndexes[k];
+            if (index.contains(area.polygon, p) ||
+                index.hasEdgeNearerThan(area.polygon, p, areaMargin) || std::isnan(areaMargin)) {
+                return false;
+            }
+        } else if (pointInPolygon(area.polygon, p) ||
+                   !(distanceToPolygonEdges(p, area.polygon) >= areaMargin)) {
             return false;
         }
     }
     return true;
 }
+
+namespace {
+
+// With every margin above this, two samples (at most 0.5 mm apart) that both
+// keep their margins cannot lie on two sides of an edge: the side of the
+// outline and of each forbidden area is then the same for every sample.
+constexpr double kSideKeepingMarginMm = 0.3;
+
+// The link sampled along its length, for an indexed context whose margins
+// all keep the side: once both ends and the midpoint are valid, every sample
+// is valid when every sample keeps its distances.
+bool keepsDistancesAlong(QPointF a, QPointF b, long long n, const ContourLinkContext& context) {
+    const QRectF link = QRectF(a, b).normalized();
+    const double margin = context.clearanceMm - kClearanceSlackMm;
+    for (std::size_t k = 0; k < context.polygons.size(); ++k) {
+        if (link.intersects(
+                context.polygonBounds[k].adjusted(-context.clearanceMm, -context.clearanceMm,
+                                                  context.clearanceMm, context.clearanceMm)) &&
+            context.polygonIndexes[k].hasEdgeNearerThanAlong(context.polygons[k], a, b, n,
+                                                             margin)) {
+            return false;
+        }
+    }
+    for (std::size_t k = 0; k < context.forbiddenAreas.size(); ++k) {
+        const ForbiddenArea& area = context.forbiddenAreas[k];
+        const double c = area.clearanceMm;
+        if (link.intersects(context.forbiddenBounds[k].adjusted(-c, -c, c, c)) &&
+            context.forbiddenIndexes[k].hasEdgeNearerThanAlong(area.polygon, a, b, n,
+                                                               c - kClearanceSlackMm)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool keepsSideAlongLinks(const ContourLinkContext& context) {
+    if (!isIndexed(context) || !(context.clearanceMm - kClearanceSlackMm >= kSideKeepingMarginMm) ||
+        !std::isfinite(context.clearanceMm)) {
+        return false;
+    }
+    return std::all_of(context.forbiddenAreas.begin(), context.forbiddenAreas.end(),
+                       [](const ForbiddenArea& area) {
+                           return area.clearanceMm - kClearanceSlackMm >= kSideKeepingMarginMm &&
+                                  std::isfinite(area.clearanceMm);
+                       });
+}
+
+}  // namespace
 
 bool isContourLinkSegmentSafe(QPointF a, QPointF b, const ContourLinkContext& context) {
     const double length = pointDistance(a, b);
@@ -198,8 +315,11 @@ bool isContourLinkSegmentSafe(QPointF a, QPointF b, const ContourLinkContext& co
         return false;
     }
     const auto n = static_cast<long long>(std::max(2.0, std::ceil(length / 0.5)));
+    if (keepsSideAlongLinks(context) && std::isfinite(length)) {
+        return keepsDistancesAlong(a, b, n, context);
+    }
     for (long long k = 0; k <= n; ++k) {
-        if (!isContourLinkPointValid(a + (b - a) * (static_cast<double>(k) / n), context)) {
+        if (!isContourLinkPointValid(segmentSample(a, b, k, n), context)) {
             return false;
         }
     }
@@ -208,7 +328,7 @@ bool isContourLinkSegmentSafe(QPointF a, QPointF b, const ContourLinkContext& co
 
 bool isContourLinkSegmentSafeCached(QPointF a, QPointF b, const ContourLinkContext& context,
                                     ContourLinkCache& cache) {
-    const std::string key = contourLinkCacheKey(a, b);
+    const ContourLinkKey key = contourLinkCacheKey(a, b);
     if (const auto found = cache.find(key); found != cache.end()) {
         return found->second;
     }
@@ -217,15 +337,22 @@ bool isContourLinkSegmentSafeCached(QPointF a, QPointF b, const ContourLinkConte
     return safe;
 }
 
-std::string contourLinkCacheKey(QPointF a, QPointF b) {
+ContourLinkKey contourLinkCacheKey(QPointF a, QPointF b) {
     long long ax = std::llround(a.x() * 100), ay = std::llround(a.y() * 100);
     long long bx = std::llround(b.x() * 100), by = std::llround(b.y() * 100);
     if (bx < ax || (bx == ax && by < ay)) {
         std::swap(ax, bx);
         std::swap(ay, by);
     }
-    return std::to_string(ax) + "," + std::to_string(ay) + "|" + std::to_string(bx) + "," +
-           std::to_string(by);
+    return {ax, ay, bx, by};
+}
+
+std::size_t ContourLinkKeyHash::operator()(const ContourLinkKey& key) const {
+    std::size_t h = 0;
+    for (const long long v : {key.ax, key.ay, key.bx, key.by}) {
+        h = (h ^ std::hash<long long>{}(v)) * 0x100000001b3ULL;
+    }
+    return h;
 }
 
 void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& passes,
@@ -313,6 +440,7 @@ std::optional<ContourLinkContext> GCodeExporter::buildContourLinkContext(
     context.clearanceMm =
         std::max(kMinClearanceMm, settings.toolDiameterMm / 2 + stock + contourAllowance);
     context.insideFill = settings.area == CutArea::contour;
+    indexContourLinkContext(context);
     return context;
 }
 
@@ -411,6 +539,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
     const std::vector<QPointF> tabPoints = job.toCncPoints(m.contourTabsMm);
     const double tolerance = m.area == CutArea::pocket ? kSamePositionMm : 0.05;
     double currentZ = kSafeZ;
+    std::optional<std::pair<QPointF, std::vector<ContourProgram>>> lastOrder;
 
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const double z = passes[i];
@@ -419,10 +548,15 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
         if (tabs) {
             output.writeln("; Tabs active on this pass");
         }
-        const std::vector<ContourProgram> ordered =
-            keepDown
-                ? programs
-                : orderMillingProgramsForPass(programs, linkContext, cache, position, tolerance);
+        // A pass that starts where an earlier one started finds every link
+        // it asks about in the cache, as that pass left it: it would order
+        // the programs the same way.
+        if (!keepDown && (!lastOrder || lastOrder->first.x() != position.x() ||
+                          lastOrder->first.y() != position.y())) {
+            lastOrder.emplace(position, orderMillingProgramsForPass(programs, linkContext, cache,
+                                                                    position, tolerance));
+        }
+        const std::vector<ContourProgram>& ordered = keepDown ? programs : lastOrder->second;
         if (ordered.empty()) {
             continue;
         }

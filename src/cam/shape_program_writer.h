@@ -9,6 +9,7 @@
 
 #include "cam/arc_programs.h"
 #include "cam/clearance_clipping.h"
+#include "cam/polygon_edge_index.h"
 #include "cam/toolpath_output.h"
 #include "shapes/machining_settings.h"
 #include "utils/tolerances.h"
@@ -44,10 +45,27 @@ struct ContourLinkContext {
     std::vector<QRectF> forbiddenBounds;
     double clearanceMm = kMinClearanceMm;
     bool insideFill = true;  // the tool runs inside the outline
+    // Edge indexes of the polygons and forbidden areas, in the same order,
+    // once indexContourLinkContext has built them; without them the checks
+    // look at every edge (the same answers, far slower on long outlines).
+    std::vector<PolygonEdgeIndex> polygonIndexes;
+    std::vector<PolygonEdgeIndex> forbiddenIndexes;
 };
 
+// Builds the edge indexes of the context's polygons and forbidden areas.
+void indexContourLinkContext(ContourLinkContext& context);
+
+// A link's ends in hundredths of a millimetre, the smaller end first, so
+// that a link and its reverse share one key.
+struct ContourLinkKey {
+    long long ax = 0, ay = 0, bx = 0, by = 0;
+    bool operator==(const ContourLinkKey&) const = default;
+};
+struct ContourLinkKeyHash {
+    std::size_t operator()(const ContourLinkKey& key) const;
+};
 // Link safety by direction-independent key, shared by all passes of a shape.
-using ContourLinkCache = std::unordered_map<std::string, bool>;
+using ContourLinkCache = std::unordered_map<ContourLinkKey, bool, ContourLinkKeyHash>;
 
 // No real job needs more depth passes than this; a shape asking for more (a
 // depth of 1e300, a pass depth of 1e-6 mm) is skipped instead of written.
@@ -77,6 +95,15 @@ struct ProgramStartRule {
 inline constexpr ProgramStartRule kMillingStartRule{kNearTieMm, true};
 inline constexpr ProgramStartRule kLaserStartRule{0, false};
 
+// Where a program starts when oriented toward a position: the start vertex
+// of a closed program, or whether an open one is reversed.
+struct ProgramStart {
+    std::size_t vertex = 0;
+    bool reversed = false;
+    QPointF point;  // the first point of the oriented program
+};
+ProgramStart programStartToward(const ContourProgram& program, QPointF position,
+                                ProgramStartRule rule);
 // A closed program started at the vertex nearest the position; an open one
 // reversed when its end is nearer by more than a micrometre (see the rule).
 ContourProgram orientProgramToward(const ContourProgram& program, QPointF position,
@@ -104,8 +131,7 @@ bool isContourLinkPointValid(QPointF p, const ContourLinkContext& context);
 bool isContourLinkSegmentSafe(QPointF a, QPointF b, const ContourLinkContext& context);
 bool isContourLinkSegmentSafeCached(QPointF a, QPointF b, const ContourLinkContext& context,
                                     ContourLinkCache& cache);
-// "x1,y1|x2,y2" in hundredths of a millimetre, the smaller end first.
-std::string contourLinkCacheKey(QPointF a, QPointF b);
+ContourLinkKey contourLinkCacheKey(QPointF a, QPointF b);
 
 struct ArcProgramWriteOptions {
     bool applyTabs = false;

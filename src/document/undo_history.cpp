@@ -14,6 +14,13 @@ void UndoHistory::pushHistorySnapshot(std::deque<std::string>& stack, const std:
     }
 }
 
+void UndoHistory::setLastSnapshot(std::string text) {
+    if (text != lastHistorySnapshot_) {
+        ++documentRevision_;
+    }
+    lastHistorySnapshot_ = std::move(text);
+}
+
 void UndoHistory::recordHistoryChangeIfNeeded() {
     std::string now = encode_();
     if (!applyingHistory_ && !lastHistorySnapshot_.empty()) {
@@ -25,7 +32,7 @@ void UndoHistory::recordHistoryChangeIfNeeded() {
             redoSnapshots_.clear();
         }
     }
-    lastHistorySnapshot_ = std::move(now);
+    setLastSnapshot(std::move(now));
 }
 
 void UndoHistory::beginHistoryTransaction() {
@@ -33,7 +40,7 @@ void UndoHistory::beginHistoryTransaction() {
         return;
     }
     if (lastHistorySnapshot_.empty()) {
-        lastHistorySnapshot_ = encode_();
+        setLastSnapshot(encode_());
     }
     transactionStart_ = lastHistorySnapshot_;
     transactionOpen_ = true;
@@ -46,7 +53,7 @@ void UndoHistory::endHistoryTransaction() {
     transactionOpen_ = false;
     const std::string start = std::move(transactionStart_);
     transactionStart_.clear();
-    lastHistorySnapshot_ = encode_();
+    setLastSnapshot(encode_());
     if (!start.empty() && start != lastHistorySnapshot_) {
         pushHistorySnapshot(undoSnapshots_, start);
         redoSnapshots_.clear();
@@ -59,7 +66,7 @@ void UndoHistory::resetHistory() {
     transactionOpen_ = false;
     transactionStart_.clear();
     applyingHistory_ = false;
-    lastHistorySnapshot_ = encode_();
+    setLastSnapshot(encode_());
     savedSnapshot_ = lastHistorySnapshot_;
 }
 
@@ -105,7 +112,7 @@ void UndoHistory::applyHistorySnapshot(const std::string& text) {
         }
     }
     applyingHistory_ = false;
-    lastHistorySnapshot_ = encode_();
+    setLastSnapshot(encode_());
 }
 
 bool UndoHistory::hasUnsavedProjectChanges() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -36,6 +37,13 @@ class UndoHistory {
     // The save flow: the current document is the saved one.
     void markSaved();
 
+    // Counts the changes of the document seen so far (view state apart), so
+    // that views of it can tell whether what they drew is still current.
+    // markDocumentChanged counts a change the snapshots cannot see (text
+    // outlines once the fonts are in).
+    std::uint64_t documentRevision() const { return documentRevision_; }
+    void markDocumentChanged() { ++documentRevision_; }
+
     bool canUndo() const { return !undoSnapshots_.empty(); }
     bool canRedo() const { return !redoSnapshots_.empty(); }
     bool transactionOpen() const { return transactionOpen_; }
@@ -46,6 +54,7 @@ class UndoHistory {
     std::function<void(const QString&)> showMessage;
 
   private:
+    void setLastSnapshot(std::string text);
     void pushHistorySnapshot(std::deque<std::string>& stack, const std::string& text);
     void applyHistorySnapshot(const std::string& text);
 
@@ -58,6 +67,7 @@ class UndoHistory {
     bool transactionOpen_ = false;
     std::string transactionStart_;
     bool applyingHistory_ = false;
+    std::uint64_t documentRevision_ = 0;
 };
 
 // Opens a history transaction for its lifetime, so that no early return or

@@ -204,6 +204,7 @@ void EditorPage::startUp() {
     settingsFlow_.loadUiSettings();
     startRuntimeAssets().then(this, [this] {
         previewCache_.clear();
+        history_.markDocumentChanged();
         controller_.notifyListeners();
     });
     rebuild();
@@ -214,6 +215,7 @@ void EditorPage::onControllerChanged() {
     normalizeDegeneratePathsToLines();
     syncExecutionOrderWithShapes();
     history_.recordHistoryChangeIfNeeded();
+    boardRevision_.noteChange(history_.documentRevision(), controller_.ppm, controller_.pan);
     rebuildToolpathsPreview();
     // Point picks and tab editing end when they no longer fit the selection.
     tools_.documentChanged();
@@ -554,6 +556,7 @@ BoardPaintInput EditorPage::boardInput() const {
     in.gcodeOriginMm = controller_.gcodeOriginMm();
     in.settingGcodeOrigin = controller_.settingGcodeOrigin;
     in.overlay = tools_.overlay();
+    in.documentRevision = boardRevision_.value();
     in.toolpaths = effectiveToolpaths();
     in.showToolpaths = !in.toolpaths.empty();
     if (!tools_.isShapeGesture()) {

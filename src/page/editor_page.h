@@ -15,6 +15,7 @@
 #include "document/project_writer.h"
 #include "document/tool_library.h"
 #include "document/undo_history.h"
+#include "page/board_revision.h"
 #include "page/canvas_tools.h"
 #include "page/contour_bank_flow.h"
 #include "page/contour_commands.h"
@@ -217,6 +218,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     ToolLibrary toolLibrary_;
     PageInspectorCommands inspectorCommands_{*this, toolLibrary_};
     UndoHistory history_;
+    BoardRevision boardRevision_;
     GCodeExporter exporter_;
     BasicToolpathPreviewCache<std::shared_ptr<const ToolpathPreviewContour>, ToolpathZLiftMarker>
         previewCache_;

@@ -28,9 +28,16 @@ BoardCanvas::BoardCanvas(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     grabGesture(Qt::PinchGesture);
+    viewSettle_.setSingleShot(true);
+    viewSettle_.setInterval(120);
+    connect(&viewSettle_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 void BoardCanvas::setFrame(BoardPaintInput board, std::optional<SelectionHandlesPainter> handles) {
+    if (board.ppm != board_.ppm || board.pan.x() != board_.pan.x() ||
+        board.pan.y() != board_.pan.y()) {
+        viewSettle_.start();
+    }
     board_ = std::move(board);
     handles_ = std::move(handles);
     update();
@@ -38,7 +45,9 @@ void BoardCanvas::setFrame(BoardPaintInput board, std::optional<SelectionHandles
 
 void BoardCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    BoardPainter(board_).paint(painter, QSizeF(size()));
+    scene_.paint(painter, board_, size(), devicePixelRatioF(),
+                 viewSettle_.isActive() ? BoardSceneCache::Quality::viewMayLag
+                                        : BoardSceneCache::Quality::exact);
     if (handles_) {
         handles_->paint(painter);
     }

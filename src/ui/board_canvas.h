@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QPointF>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "ui/board_painter.h"
+#include "ui/board_scene_cache.h"
 #include "ui/selection_handles.h"
 
 namespace quarv {
@@ -74,6 +76,11 @@ class BoardCanvas : public QWidget {
     CanvasHandler* handler_ = nullptr;
     BoardPaintInput board_;
     std::optional<SelectionHandlesPainter> handles_;
+    // The scene kept between frames; while the view moves, frames show it
+    // moved, and once the view has rested for the timer's interval the
+    // exact scene is painted.
+    BoardSceneCache scene_;
+    QTimer viewSettle_;
     bool pinching_ = false;
     // A button is down on the canvas: a lost grab or focus cancels the gesture.
     bool pressed_ = false;

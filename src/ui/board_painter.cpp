@@ -89,15 +89,26 @@ QRectF BoardPainter::visibleRect(const QSizeF& size) const {
 }
 
 void BoardPainter::paint(QPainter& p, const QSizeF& size) const {
-    p.fillRect(QRectF(QPointF(0, 0), size), argb(theme::kPageBackground));
+    paintScene(p, size);
+    paintOverlay(p, size);
+}
+
+bool BoardPainter::beginWorld(QPainter& p) const {
     if (!(in_.ppm > 0) || !std::isfinite(in_.ppm)) {
-        return;
+        return false;
     }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.translate(in_.pan);
     p.scale(in_.ppm, in_.ppm);
+    return true;
+}
 
+void BoardPainter::paintScene(QPainter& p, const QSizeF& size) const {
+    p.fillRect(QRectF(QPointF(0, 0), size), argb(theme::kPageBackground));
+    if (!beginWorld(p)) {
+        return;
+    }
     if (!in_.foamPlateaus || in_.activePlateauId) {
         drawWorkArea(p);
     }
@@ -116,6 +127,17 @@ void BoardPainter::paint(QPainter& p, const QSizeF& size) const {
     if (in_.showShapeDepths) {
         drawShapeDepths(p);
     }
+    if (in_.showToolpaths) {
+        drawToolpaths(p, size);
+    }
+    drawGcodeOrigin(p);
+    p.restore();
+}
+
+void BoardPainter::paintOverlay(QPainter& p, const QSizeF&) const {
+    if (!beginWorld(p)) {
+        return;
+    }
     if (in_.overlay.annotationShapeCenterMm && in_.overlay.annotationLabelCenterMm) {
         drawAnnotationDragLink(p);
     }
@@ -126,13 +148,9 @@ void BoardPainter::paint(QPainter& p, const QSizeF& size) const {
         drawPathPoints(p);
         drawPointSnapTarget(p);
     }
-    if (in_.showToolpaths) {
-        drawToolpaths(p, size);
-    }
     if (in_.overlay.contourTabEditMode) {
         drawContourTabsEditor(p);
     }
-    drawGcodeOrigin(p);
     if (in_.overlay.measureStartMm && in_.overlay.measureEndMm) {
         drawMeasurement(p);
     }

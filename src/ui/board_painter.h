@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,6 +78,9 @@ struct BoardPaintInput {
     std::vector<ToolpathZLiftMarker> zLiftMarkers;
     // What the canvas tools draw over the board.
     CanvasOverlay overlay;
+    // The document's change count: a drawn scene of the same revision, view
+    // and settings is still current.
+    std::uint64_t documentRevision = 0;
 };
 
 // Draws the 2D workspace: background, work area, grid, the other plateaus,
@@ -88,7 +92,15 @@ class BoardPainter {
   public:
     explicit BoardPainter(BoardPaintInput input);
 
+    // The whole frame: the scene, then the overlay.
     void paint(QPainter& painter, const QSizeF& size) const;
+    // Everything that changes only with the document, the view and the
+    // settings: background, work area, grid, plateaus, shapes, labels,
+    // toolpath preview and G-code origin. Painted into a cached image.
+    void paintScene(QPainter& painter, const QSizeF& size) const;
+    // What the canvas tools draw over the scene, every frame: label drag
+    // link, selection box, point handles, tab editor, measuring tape.
+    void paintOverlay(QPainter& painter, const QSizeF& size) const;
 
     // The shading of a pocket of `depth` on a plateau whose deepest pocket
     // gives `scale`.
@@ -107,6 +119,8 @@ class BoardPainter {
   private:
     double px(double pixels) const { return pixels / in_.ppm; }
     QRectF visibleRect(const QSizeF& size) const;
+    // Sets the world-to-canvas transform; false when the view has no scale.
+    bool beginWorld(QPainter& p) const;
     bool isSelected(const ShapeItem& shape) const;
 
     void drawWorkArea(QPainter& p) const;

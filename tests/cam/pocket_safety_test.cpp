@@ -402,5 +402,24 @@ TEST(PocketSafety, OnlyWhatARoundToolCannotReachIsLeftUncut) {
     }
 }
 
+// Sizes no machine has, but that a project can hold: the export ends and
+// writes no coordinate that is no number.
+TEST(PocketSafety, AbsurdlyLargePocketEndsWithoutNonFiniteCoordinates) {
+    for (const double side : {1e300, 1e30}) {
+        auto rect = std::make_shared<RectItem>("rect_0001", QPointF(0, 0), side, side);
+        rect->machining.area = CutArea::pocket;
+        rect->machining.toolDiameterMm = 6;
+        rect->machining.depthMm = 1;
+        std::string program;
+        try {
+            program = GCodeExporter().exportProgram({rect}, {rect}, QPointF());
+        } catch (const std::exception&) {
+            continue;  // refused: no program at all
+        }
+        EXPECT_EQ(program.find("nan"), std::string::npos) << side;
+        EXPECT_EQ(program.find("inf"), std::string::npos) << side;
+    }
+}
+
 }  // namespace
 }  // namespace quarv

@@ -278,8 +278,8 @@ TEST(MillingProgramOrder, NearestFirstFromWhereTheLastOneEnded) {
 }
 
 TEST(ContourLink, CacheKeyIsTheSameBothWays) {
-    EXPECT_EQ(contourLinkCacheKey({1.234, 5.678}, {0.5, 2}), "50,200|123,568");
-    EXPECT_EQ(contourLinkCacheKey({0.5, 2}, {1.234, 5.678}), "50,200|123,568");
+    EXPECT_EQ(contourLinkCacheKey({1.234, 5.678}, {0.5, 2}), (ContourLinkKey{50, 200, 123, 568}));
+    EXPECT_EQ(contourLinkCacheKey({0.5, 2}, {1.234, 5.678}), (ContourLinkKey{50, 200, 123, 568}));
 }
 
 TEST(ContourLink, LinkMustStayInsideTheFillAndClearOfTheEdges) {
@@ -339,6 +339,48 @@ TEST(ShapeProgramWriter, FreePathsAreCutFromTheirCornersAndArcs) {
             "path_0001", QPointF(25, 25), Points{{-25, -25}, {25, -25}, {25, 25}}, false, options);
         setMilling(*path);
         EXPECT_EQ(section(exportOne(path)), c.expected);
+    }
+}
+
+// The indexed link checks give the answers of the checks over every edge:
+// links of every length and direction around the rounded outline of a path,
+// a hole inside it and a forbidden area beside it, tool inside and outside.
+TEST(ContourLink, IndexedChecksAnswerAsThePlainOnes) {
+    PathItemOptions options;
+    options.cornerRadiiMm = std::vector<double>{4, 10, 0, 6, 3};
+    const PathItem path("path_0001", QPointF(60, 60),
+                        {{-30, -20}, {25, -28}, {35, 10}, {0, 30}, {-28, 18}}, true, options);
+    for (const bool insideFill : {true, false}) {
+        ContourLinkContext plain;
+        plain.polygons = GCodeExporter().shapeToClosedPolygons(path);
+        plain.polygons.push_back(squarePolygon({55, 55}, 6));
+        for (const auto& polygon : plain.polygons) {
+            plain.polygonBounds.push_back(boundsOfPoints(polygon));
+        }
+        plain.forbiddenAreas = {{squarePolygon({100, 50}, 8), 2.5}};
+        plain.forbiddenBounds = {boundsOfPoints(plain.forbiddenAreas[0].polygon)};
+        plain.clearanceMm = 3.2;
+        plain.insideFill = insideFill;
+        ContourLinkContext indexed = plain;
+        indexContourLinkContext(indexed);
+        int safe = 0;
+        int links = 0;
+        for (double x = 15; x <= 115; x += 3.7) {
+            for (double y = 15; y <= 105; y += 4.3) {
+                const QPointF a(x, y);
+                for (const QPointF step :
+                     {QPointF(0.4, 0.1), QPointF(6.5, -3), QPointF(-2, 19.5), QPointF(14, 14)}) {
+                    const bool expected = isContourLinkSegmentSafe(a, a + step, plain);
+                    ASSERT_EQ(isContourLinkSegmentSafe(a, a + step, indexed), expected)
+                        << "link from " << x << ", " << y;
+                    safe += expected ? 1 : 0;
+                    ++links;
+                }
+            }
+        }
+        // Both answers occur often enough to mean something.
+        EXPECT_GT(safe, links / 10);
+        EXPECT_LT(safe, links * 9 / 10);
     }
 }
 

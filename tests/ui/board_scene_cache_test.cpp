@@ -1,0 +1,105 @@
+// The kept scene of the board: a frame at rest is pixel for pixel the frame
+// painted from nothing, the overlay is painted every frame, and a moved view
+// or a changed document is painted anew.
+
+#include "ui/board_scene_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "bench_boards.h"
+
+namespace quarv {
+namespace {
+
+const QSize kCanvas(640, 400);
+
+QImage paintedFromNothing(const BoardPaintInput& board) {
+    QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    BoardPainter(board).paint(p, QSizeF(kCanvas));
+    return image;
+}
+
+QImage paintedThrough(BoardSceneCache& cache, const BoardPaintInput& board,
+                      BoardSceneCache::Quality quality = BoardSceneCache::Quality::exact,
+                      bool* exact = nullptr) {
+    QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    const bool painted = cache.paint(p, board, kCanvas, 1, quality);
+    if (exact) {
+        *exact = painted;
+    }
+    return image;
+}
+
+class BoardSceneCacheTest : public ::testing::Test {
+  protected:
+    BoardPaintInput board = bench::boardOfShapes(60);
+    BoardSceneCache cache;
+};
+
+TEST_F(BoardSceneCacheTest, FramesAtRestAreThoseOfThePainter) {
+    const QImage expected = paintedFromNothing(board);
+    EXPECT_EQ(paintedThrough(cache, board), expected);
+    EXPECT_EQ(paintedThrough(cache, board), expected) << "the kept scene";
+}
+
+// The frame at rest as the painter drew it before the scene was kept (names
+// off: the labels' font is the system's). A new picture is written beside
+// the stored one when they differ.
+TEST_F(BoardSceneCacheTest, FrameAtRestKeepsItsPixels) {
+    board.showShapeNames = false;
+    const QImage frame = paintedThrough(cache, board).convertToFormat(QImage::Format_ARGB32);
+    const QString stored = QStringLiteral(QUARV_TEST_DATA_DIR "/golden/board_at_rest.png");
+    const QImage expected = QImage(stored).convertToFormat(QImage::Format_ARGB32);
+    if (frame != expected) {
+        frame.save(stored + QStringLiteral(".out.png"));
+    }
+    EXPECT_EQ(frame, expected);
+}
+
+TEST_F(BoardSceneCacheTest, OverlayIsPaintedOverTheKeptSceneEveryFrame) {
+    const QImage rest = paintedThrough(cache, board);
+    board.overlay.selectionBoxMm = QRectF(10, 10, 60, 40);
+    board.overlay.measureStartMm = QPointF(0, 0);
+    board.overlay.measureEndMm = QPointF(120, 80);
+    const QImage gesture = paintedThrough(cache, board);
+    EXPECT_NE(gesture, rest);
+    EXPECT_EQ(gesture, paintedFromNothing(board));
+    board.overlay = CanvasOverlay{};
+    EXPECT_EQ(paintedThrough(cache, board), rest);
+}
+
+TEST_F(BoardSceneCacheTest, MovingViewLagsThenRestsExact) {
+    paintedThrough(cache, board);
+    bool exact = true;
+    for (int step = 0; step < 5; ++step) {
+        board.pan += QPointF(13.5, -4);
+        board.ppm *= 1.1;
+        paintedThrough(cache, board, BoardSceneCache::Quality::viewMayLag, &exact);
+        EXPECT_FALSE(exact);
+    }
+    const QImage rested = paintedThrough(cache, board, BoardSceneCache::Quality::exact, &exact);
+    EXPECT_TRUE(exact);
+    EXPECT_EQ(rested, paintedFromNothing(board));
+}
+
+TEST_F(BoardSceneCacheTest, ChangesOfTheDocumentOrTheSettingsArePaintedAnew) {
+    paintedThrough(cache, board);
+    // A shape edited in place is seen through the document's revision.
+    board.shapes[0]->machining.area = CutArea::pocket;
+    board.shapes[0]->machining.depthMm = 9;
+    ++board.documentRevision;
+    EXPECT_EQ(paintedThrough(cache, board, BoardSceneCache::Quality::viewMayLag),
+              paintedFromNothing(board));
+    board.selection = {board.shapes[0]};
+    EXPECT_EQ(paintedThrough(cache, board), paintedFromNothing(board));
+    board.showGrid = false;
+    EXPECT_EQ(paintedThrough(cache, board), paintedFromNothing(board));
+}
+
+}  // namespace
+}  // namespace quarv
