@@ -13,6 +13,7 @@
 #include "document/shape_json.h"
 #include "shapes/path_item.h"
 #include "ui/cam_overlay.h"
+#include "ui/dialogs/foam_3d_simulation_dialog.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/side_panel/side_panel.h"
@@ -100,7 +101,14 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           controller_, exporter_, fileDialogs_, flowDialogs_,
           [this] { return orderedShapesForExecution(); }, context_.showSnack),
       drawingImport_(controller_, history_, toolLibrary_, fileDialogs_),
-      dxfExport_(controller_, fileDialogs_) {
+      dxfExport_(controller_, fileDialogs_),
+      foamPreview_(controller_,
+                   {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },
+                    [this] { openWorkspace3dViewer(); },
+                    [this](const PlateauList& plateaus) {
+                        Foam3DSimulationDialog(plateaus, this).exec();
+                    },
+                    context_.showSnack}) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };

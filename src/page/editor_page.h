@@ -21,6 +21,7 @@
 #include "page/dxf_export_flow.h"
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
+#include "page/foam_preview_flow.h"
 #include "page/gcode_export_flow.h"
 #include "page/page_commands.h"
 #include "page/page_context.h"
@@ -118,6 +119,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow& gcodeExport() { return gcodeExport_; }
     DrawingImportFlow& drawingImport() { return drawingImport_; }
     DxfExportFlow& dxfExport() { return dxfExport_; }
+    FoamPreviewFlow& foamPreview() { return foamPreview_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -227,6 +229,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow gcodeExport_;
     DrawingImportFlow drawingImport_;
     DxfExportFlow dxfExport_;
+    FoamPreviewFlow foamPreview_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

@@ -40,7 +40,7 @@ const PageCommand kCommands[] = {
     {"bank.open", CommandBar::toolColumn, "library_books", "Ouvrir la banque de contours",
      "Open contour bank", nullptr, nullptr, true},
     {"foam.view3d", CommandBar::toolColumn, "view_in_ar", "Rendu mousse 3D", "3D foam view",
-     nullptr, nullptr, true},
+     [](EditorPage& p) { p.foamPreview().openFoam3dSimulation(); }, nullptr, true},
     {"preview.view3d", CommandBar::toolColumn, "3d_rotation", "Visualisation 3D", "3D preview",
      [](EditorPage& p) { p.openWorkspace3dViewer(); }},
     {"tools.library", CommandBar::toolColumn, "", "Tableau d'outils", "Tool library", nullptr,
