@@ -14,6 +14,7 @@
 #include "shapes/path_item.h"
 #include "ui/cam_overlay.h"
 #include "ui/dialogs/foam_3d_simulation_dialog.h"
+#include "ui/dialogs/pdf_export_dialog.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/side_panel/side_panel.h"
@@ -102,13 +103,23 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           [this] { return orderedShapesForExecution(); }, context_.showSnack),
       drawingImport_(controller_, history_, toolLibrary_, fileDialogs_),
       dxfExport_(controller_, fileDialogs_),
-      foamPreview_(controller_,
-                   {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },
-                    [this] { openWorkspace3dViewer(); },
-                    [this](const PlateauList& plateaus) {
-                        Foam3DSimulationDialog(plateaus, this).exec();
-                    },
-                    context_.showSnack}) {
+      foamPreview_(controller_, {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },
+                                 [this] { openWorkspace3dViewer(); },
+                                 [this](const PlateauList& plateaus) {
+                                     Foam3DSimulationDialog(plateaus, this).exec();
+                                 },
+                                 context_.showSnack}),
+      pdfExport_(
+          controller_, fileDialogs_,
+          {[this](const PdfExportOptions& initial) { return PdfExportDialog::ask(initial, this); },
+           [this] { return devicePixelRatioF(); },
+           [this](double ratio) { return captureCanvasArea(ratio); },
+           [this] {
+               const ShapeList ordered = orderedShapesForExecution();
+               return buildCachedToolpathPreview(ordered, ordered, false,
+                                                 [](const ShapePtr&, const QString&) {});
+           },
+           [this] { rebuild(); }, context_.showSnack}) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -212,6 +223,7 @@ void EditorPage::resetTransientUiState() {
     toolpathPreview_.clear();
     toolpathZLiftMarkers_.clear();
     tools_.resetTransientState();
+    pdfExport_.reset();
     rebuild();
 }
 
@@ -512,7 +524,28 @@ BoardPaintInput EditorPage::boardInput() const {
     if (!tools_.isShapeGesture()) {
         in.zLiftMarkers = toolpathZLiftMarkers_;
     }
+    if (pdfExport_.captureMode()) {
+        // The PDF capture: the active plateau alone, labels and toolpaths as
+        // the export asks, no Z-lift markers.
+        in.foamPlateaus.reset();
+        in.showShapeNames = pdfExport_.showShapeNames();
+        in.showShapeDepths = pdfExport_.showShapeDepths();
+        in.toolpaths = pdfExport_.toolpaths();
+        in.showToolpaths = !in.toolpaths.empty();
+        in.zLiftMarkers.clear();
+    }
     return in;
+}
+
+QImage EditorPage::captureCanvasArea(double ratio) const {
+    if (canvasWidget_ == nullptr || canvasWidget_->size().isEmpty()) {
+        return QImage();
+    }
+    QImage image(canvasWidget_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    canvasWidget_->render(&image);
+    return image;
 }
 
 }  // namespace quarv

@@ -26,6 +26,7 @@
 #include "page/page_commands.h"
 #include "page/page_context.h"
 #include "page/page_panel_commands.h"
+#include "page/pdf_export_flow.h"
 #include "page/project_file_flows.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
@@ -120,6 +121,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DrawingImportFlow& drawingImport() { return drawingImport_; }
     DxfExportFlow& dxfExport() { return dxfExport_; }
     FoamPreviewFlow& foamPreview() { return foamPreview_; }
+    PdfExportFlow& pdfExport() { return pdfExport_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -186,6 +188,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     void onControllerChanged();
     void activatePlateau(const PlateauPtr& plateau);
     BoardPaintInput boardInput() const;
+    // The canvas area with its overlays drawn now at that pixel ratio.
+    QImage captureCanvasArea(double ratio) const;
     InspectorInputs inspectorInputs();
     void addNewShape(ShapePtr shape);
     void normalizeDegeneratePathsToLines();
@@ -230,6 +234,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DrawingImportFlow drawingImport_;
     DxfExportFlow dxfExport_;
     FoamPreviewFlow foamPreview_;
+    PdfExportFlow pdfExport_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

@@ -24,7 +24,7 @@ const PageCommand kCommands[] = {
     {"export.dxf", CommandBar::files, "save_alt", "Exporter DXF", "Export DXF",
      [](EditorPage& p) { p.dxfExport().exportAll(); }, nullptr, true},
     {"export.pdf", CommandBar::files, "picture_as_pdf", "Exporter PDF Workspace",
-     "Export Workspace PDF"},
+     "Export Workspace PDF", [](EditorPage& p) { p.pdfExport().exportWorkspacePdf(); }},
     {"export.gcode", CommandBar::files, "download", "Exporter G-code", "Export G-code",
      [](EditorPage& p) { p.gcodeExport().exportGcodeAll(); }, nullptr, false, true},
 
