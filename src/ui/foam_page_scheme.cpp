@@ -1,6 +1,8 @@
 #include "ui/foam_page_scheme.h"
 
+#include <unistd.h>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,12 +37,32 @@ void reply(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, QByteArray 
 }  // namespace
 
 void registerFoamPageScheme() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QWebEngineUrlScheme scheme(kFoamPageScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Secure and CORS-enabled so that the page may load its script modules.
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
                     QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+std::optional<QString> webEngineStartRefusal(unsigned userId, bool disableSandboxSet,
+                                             const QString& chromiumFlags) {
+    const bool sandboxOff =
+        disableSandboxSet ||
+        chromiumFlags.split(QLatin1Char(' ')).contains(QLatin1String("--no-sandbox"));
+    if (userId != 0 || sandboxOff) {
+        return std::nullopt;
+    }
+    return QStringLiteral(
+        "le moteur web refuse de démarrer sous root avec son bac à sable (lancez Quarv par "
+        "\"make run\" ou avec QTWEBENGINE_DISABLE_SANDBOX=1)");
+}
+
+std::optional<QString> webEngineStartRefusal() {
+    return webEngineStartRefusal(geteuid(),
+                                 qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"),
+                                 qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"));
 }
 
 QString foamPageUrl() {

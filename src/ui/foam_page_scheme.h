@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
+#include <optional>
 
 namespace quarv {
 
@@ -13,9 +14,21 @@ namespace quarv {
 // other path names a file of the page's folder (three.js and its add-on).
 inline constexpr char kFoamPageScheme[] = "quarv-foam";
 
-// Declares the scheme to the web engine. Must run once before the
-// QApplication is constructed (main() and the test runner call it).
+// Declares the scheme to the web engine and lets it share OpenGL contexts
+// with the window, as it requires. Must run once before the QApplication is
+// constructed (main() and the test runner call it).
 void registerFoamPageScheme();
+
+// Why the web engine cannot start in this process, or nothing. Under root
+// its sandbox refuses to start and takes the whole process down with it,
+// unless the sandbox was switched off for the run (`make run` does it for
+// root; the program never does). Given the user id, whether
+// QTWEBENGINE_DISABLE_SANDBOX is set (to anything, as the engine reads it)
+// and QTWEBENGINE_CHROMIUM_FLAGS.
+std::optional<QString> webEngineStartRefusal(unsigned userId, bool disableSandboxSet,
+                                             const QString& chromiumFlags);
+// The same for this process.
+std::optional<QString> webEngineStartRefusal();
 
 // The URL of the page with its scene.
 QString foamPageUrl();

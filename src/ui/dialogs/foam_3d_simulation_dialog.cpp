@@ -142,6 +142,10 @@ void Foam3DSimulationDialog::buildLayout() {
 }
 
 void Foam3DSimulationDialog::initialize() {
+    if (const std::optional<QString> refusal = webEngineStartRefusal()) {
+        fail(foamWebViewFailureText(*refusal, 0));
+        return;
+    }
     // An off-the-record profile of the dialog's own, so that the page's
     // scheme handler lives and dies with the dialog.
     profile_ = new QWebEngineProfile();

@@ -12,6 +12,7 @@
 
 #include "foam/foam_scene.h"
 #include "shapes/circle_item.h"
+#include "ui/foam_page_scheme.h"
 
 namespace quarv {
 namespace {
@@ -33,6 +34,22 @@ TEST(Foam3DSimulationDialogTest, WebViewFailureNamesTheMessageElseTheCode) {
     EXPECT_EQ(foamWebViewFailureText(QString(), 7), "Initialisation WebView impossible: 7");
     EXPECT_EQ(foamWebViewFailureText(QStringLiteral("refus"), 7),
               "Initialisation WebView impossible: refus");
+}
+
+TEST(Foam3DSimulationDialogTest, WebEngineRefusesRootOnlyWithItsSandboxOn) {
+    struct Case {
+        unsigned user;
+        bool disableSandboxSet;
+        const char* flags;
+        bool refused;
+    };
+    for (const Case& c : {Case{1000, false, "", false}, Case{0, false, "", true},
+                          Case{0, false, "--ignore-gpu-blocklist", true}, Case{0, true, "", false},
+                          Case{0, false, "--ignore-gpu-blocklist --no-sandbox", false}}) {
+        EXPECT_EQ(webEngineStartRefusal(c.user, c.disableSandboxSet, c.flags).has_value(),
+                  c.refused)
+            << c.user << " " << c.disableSandboxSet << " " << c.flags;
+    }
 }
 
 TEST(Foam3DSimulationDialogTest, UnreadablePageIsReportedInPlaceOfTheView) {
