@@ -11,7 +11,6 @@
 #include "config/runtime_assets.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
-#include "shapes/path_item.h"
 #include "ui/cam_overlay.h"
 #include "ui/dialogs/foam_3d_simulation_dialog.h"
 #include "ui/dialogs/pdf_export_dialog.h"
@@ -93,8 +92,12 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           [this](const QString& french, const QString& english) { return tr(french, english); },
           [this](const QString& text) { showSnack(text); },
           [this] { rebuild(); }},
-      tools_(context_, {[this] { rebuildToolpathsPreview(); },
-                        [this](const PlateauPtr& plateau) { activatePlateau(plateau); }}),
+      tools_(context_,
+             {[this] { rebuildToolpathsPreview(); },
+              [this](const PlateauPtr& plateau) { activatePlateau(plateau); },
+              [this](const ShapeItem& shape) { return exporter_.buildToolpathsForShape(shape); },
+              [this](const QString& text, int ms) { return snackBar_->showOnlyMessage(text, ms); },
+              [this](int handle) { snackBar_->closeMessage(handle); }}),
       contourCommands_({controller_, history_, context_.tr, context_.showSnack,
                         [this] { tools_.pointEditing().leave(); }}),
       projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
@@ -182,25 +185,8 @@ void EditorPage::onControllerChanged() {
     syncExecutionOrderWithShapes();
     history_.recordHistoryChangeIfNeeded();
     rebuildToolpathsPreview();
-    // Point picks live only while they index a point of the one selected path.
-    const ShapeList& selection = controller_.selection;
-    const auto path =
-        selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front()) : nullptr;
-    PointEditingState& points = tools_.pointEditing();
-    if (points.editPathPointsMode && path) {
-        auto keep = [&](std::optional<int>& index) {
-            if (index && (*index < 0 || *index >= path->pointCount())) {
-                index.reset();
-            }
-        };
-        keep(points.segmentLinkFirstIndex);
-        keep(points.pointMergeFirstIndex);
-    } else {
-        points.segmentLinkMode = false;
-        points.pointMergeMode = false;
-        points.segmentLinkFirstIndex.reset();
-        points.pointMergeFirstIndex.reset();
-    }
+    // Point picks and tab editing end when they no longer fit the selection.
+    tools_.documentChanged();
     rebuild();
 }
 
@@ -480,6 +466,14 @@ InspectorInputs EditorPage::inspectorInputs() {
     in.showShapeDepths = c.showShapeDepths;
     in.contourFillColor = c.contourFillColor;
     in.choosingGcodeOrigin = c.settingGcodeOrigin;
+    const PointEditingState& points = tools_.pointEditing();
+    in.editPathPointsMode = points.editPathPointsMode;
+    in.selectedPointIndex = points.selectedPointIndex;
+    in.segmentLinkMode = points.segmentLinkMode;
+    in.segmentLinkFirstIndex = points.segmentLinkFirstIndex;
+    in.pointMergeMode = points.pointMergeMode;
+    in.pointMergeFirstIndex = points.pointMergeFirstIndex;
+    in.contourTabEditMode = tools_.tabEditing().contourTabEditMode;
     in.toolLibrary = c.toolLibrary;
     in.toolpathPreviewError = toolpathPreviewError_;
     in.showAllToolpaths = showAllToolpaths_;
