@@ -16,8 +16,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The web engine of the 3D foam view refuses its sandbox under root; only then
+# is it switched off, for this run alone (the program never does it itself).
 run: build
-	$(BUILD_DIR)/quarv
+	@if [ "$$(id -u)" -eq 0 ]; then QTWEBENGINE_DISABLE_SANDBOX=1 $(BUILD_DIR)/quarv; \
+	else $(BUILD_DIR)/quarv; fi
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -1,14 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QStandardPaths>
 
 #include "config/runtime_assets.h"
+#include "ui/foam_page_scheme.h"
 
 // Every test runs with a QApplication on the offscreen platform, so tests
 // that paint or build widgets need no display.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless the runner names a platform (the WebGL checks run
+    // under xvfb with "xcb").
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // The web engine refuses its sandbox under root; the tests (never the
+    // program) turn it off there. WebGL runs on the software renderer only
+    // with the GPU blocklist ignored.
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist");
+    }
+    quarv::registerFoamPageScheme();
     QApplication app(argc, argv);
     // Preferences and standard folders of tests never touch the user's own.
     QStandardPaths::setTestModeEnabled(true);

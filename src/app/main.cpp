@@ -4,9 +4,11 @@
 #include "config/runtime_assets.h"
 #include "page/editor_page.h"
 #include "ui/app_window_close_guard.h"
+#include "ui/foam_page_scheme.h"
 #include "utils/theme.h"
 
 int main(int argc, char* argv[]) {
+    quarv::registerFoamPageScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarv"));
     QApplication::setOrganizationName(QStringLiteral("Quarv"));

@@ -28,6 +28,10 @@ QString findRuntimeAssetsDirectory(const QString& fallback) {
     return fallback;
 }
 
+QString runtimeAssetsDirectory() {
+    return startedOnce ? TextFontLibrary::assetsDirectory() : findRuntimeAssetsDirectory();
+}
+
 QFuture<void> startRuntimeAssets(const QString& directory) {
     if (!startedOnce) {
         startedOnce = true;

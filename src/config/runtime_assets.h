@@ -15,6 +15,10 @@ namespace quarv {
 // build's copy), else "assets" beside the executable all the same.
 QString findRuntimeAssetsDirectory(const QString& fallback = QString());
 
+// The assets folder in use: the one the first `startRuntimeAssets` chose, else
+// `findRuntimeAssetsDirectory()`. The 3D foam page lives under "foam3d/".
+QString runtimeAssetsDirectory();
+
 // Points the font library at `directory` (found as above when empty) and
 // starts loading. Only the first call of the process starts anything; every
 // call returns that one operation. Texts are outlined in the single-stroke

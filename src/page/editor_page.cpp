@@ -17,7 +17,9 @@
 #include "shapes/watermark_item.h"
 #include "ui/cam_overlay.h"
 #include "ui/contour_bank_panel.h"
+#include "ui/dialogs/foam_3d_simulation_dialog.h"
 #include "ui/dialogs/general_settings_page.h"
+#include "ui/dialogs/pdf_export_dialog.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/plateau_overlay.h"
@@ -114,10 +116,10 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       plateauControls_(
           context_, this,
           {[this] { resetTransientUiState(); }, [this] { canvasWidget_->setFocus(); },
-           [this] { return tools_.canvasSizePx; }, [this] { openWorkspace3dViewer(); }, nullptr}),
+           [this] { return tools_.canvasSizePx; }, [this] { openWorkspace3dViewer(); },
+           [this](const PlateauList& plateaus) { Foam3DSimulationDialog(plateaus, this).exec(); }}),
       tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}),
       contourBank_(context_, *settings_, toolLibrary_),
-
       settingsFlow_({controller_, history_, *settings_, toolLibrary_,
                      settings ? QFileInfo(settings->fileName())
                                     .dir()
@@ -129,7 +131,25 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                      }}),
       shortcutCommands_({controller_, contourCommands_, tools_.gesture<PointEditGesture>(),
                          [this] { toggleSelectedShapesGcodeInclusion(); }, context_.rebuild}),
-      toolLibraryFlow_(controller_, toolLibrary_, pageValues_, context_.rebuild) {
+      toolLibraryFlow_(controller_, toolLibrary_, pageValues_, context_.rebuild),
+
+      foamPreview_(controller_, {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },
+                                 [this] { openWorkspace3dViewer(); },
+                                 [this](const PlateauList& plateaus) {
+                                     Foam3DSimulationDialog(plateaus, this).exec();
+                                 },
+                                 context_.showSnack}),
+      pdfExport_(
+          controller_, fileDialogs_,
+          {[this](const PdfExportOptions& initial) { return PdfExportDialog::ask(initial, this); },
+           [this] { return devicePixelRatioF(); },
+           [this](double ratio) { return captureCanvasArea(ratio); },
+           [this] {
+               const ShapeList ordered = orderedShapesForExecution();
+               return buildCachedToolpathPreview(ordered, ordered, false,
+                                                 [](const ShapePtr&, const QString&) {});
+           },
+           [this] { rebuild(); }, context_.showSnack}) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -241,6 +261,7 @@ void EditorPage::resetTransientUiState() {
     toolpathPreview_.clear();
     toolpathZLiftMarkers_.clear();
     tools_.resetTransientState();
+    pdfExport_.reset();
     rebuild();
 }
 
@@ -400,7 +421,7 @@ QWidget* EditorPage::buildCanvasArea() {
         canvasWidget_, {[this](const PlateauPtr& p) { plateauControls_.activatePlateau(p); },
                         [this] { plateauControls_.addPlateau(); },
                         [this](const PlateauPtr& p) { plateauControls_.removePlateau(p); },
-                        [this](const PlateauPtr& p) { plateauControls_.openFoam3dSimulation(p); }});
+                        [this](const PlateauPtr& p) { foamPreview_.openFoam3dSimulation(p); }});
 
     addShapeBar_ = new QWidget(canvasWidget_);
     addShapeBar_->setObjectName(QStringLiteral("addShapeBar"));
@@ -562,7 +583,28 @@ BoardPaintInput EditorPage::boardInput() const {
     if (!tools_.isShapeGesture()) {
         in.zLiftMarkers = toolpathZLiftMarkers_;
     }
+    if (pdfExport_.captureMode()) {
+        // The PDF capture: the active plateau alone, labels and toolpaths as
+        // the export asks, no Z-lift markers.
+        in.foamPlateaus.reset();
+        in.showShapeNames = pdfExport_.showShapeNames();
+        in.showShapeDepths = pdfExport_.showShapeDepths();
+        in.toolpaths = pdfExport_.toolpaths();
+        in.showToolpaths = !in.toolpaths.empty();
+        in.zLiftMarkers.clear();
+    }
     return in;
+}
+
+QImage EditorPage::captureCanvasArea(double ratio) const {
+    if (canvasWidget_ == nullptr || canvasWidget_->size().isEmpty()) {
+        return QImage();
+    }
+    QImage image(canvasWidget_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    canvasWidget_->render(&image);
+    return image;
 }
 
 }  // namespace quarv

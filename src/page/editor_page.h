@@ -23,11 +23,13 @@
 #include "page/dxf_export_flow.h"
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
+#include "page/foam_preview_flow.h"
 #include "page/gcode_export_flow.h"
 #include "page/interface_settings_flow.h"
 #include "page/page_commands.h"
 #include "page/page_context.h"
 #include "page/page_panel_commands.h"
+#include "page/pdf_export_flow.h"
 #include "page/plateau_controls.h"
 #include "page/project_file_flows.h"
 #include "page/shortcut_commands.h"
@@ -134,6 +136,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     InterfaceSettingsFlow& settingsFlow() { return settingsFlow_; }
     ShortcutCommands& shortcutCommands() { return shortcutCommands_; }
     ToolLibraryFlow& toolLibraryFlow() { return toolLibraryFlow_; }
+    FoamPreviewFlow& foamPreview() { return foamPreview_; }
+    PdfExportFlow& pdfExport() { return pdfExport_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -200,6 +204,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     void onControllerChanged();
     void activatePlateau(const PlateauPtr& plateau);
     BoardPaintInput boardInput() const;
+    // The canvas area with its overlays drawn now at that pixel ratio.
+    QImage captureCanvasArea(double ratio) const;
     InspectorInputs inspectorInputs();
     void addNewShape(ShapePtr shape);
     void normalizeDegeneratePathsToLines();
@@ -248,6 +254,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     InterfaceSettingsFlow settingsFlow_;
     ShortcutCommands shortcutCommands_;
     ToolLibraryFlow toolLibraryFlow_;
+    FoamPreviewFlow foamPreview_;
+    PdfExportFlow pdfExport_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

@@ -24,7 +24,7 @@ const PageCommand kCommands[] = {
     {"export.dxf", CommandBar::files, "save_alt", "Exporter DXF", "Export DXF",
      [](EditorPage& p) { p.dxfExport().exportAll(); }, nullptr, true},
     {"export.pdf", CommandBar::files, "picture_as_pdf", "Exporter PDF Workspace",
-     "Export Workspace PDF"},
+     "Export Workspace PDF", [](EditorPage& p) { p.pdfExport().exportWorkspacePdf(); }},
     {"export.gcode", CommandBar::files, "download", "Exporter G-code", "Export G-code",
      [](EditorPage& p) { p.gcodeExport().exportGcodeAll(); }, nullptr, false, true},
 
@@ -42,7 +42,7 @@ const PageCommand kCommands[] = {
     {"bank.open", CommandBar::toolColumn, "library_books", "Ouvrir la banque de contours",
      "Open contour bank", [](EditorPage& p) { p.contourBank().togglePanel(); }, nullptr, true},
     {"foam.view3d", CommandBar::toolColumn, "view_in_ar", "Rendu mousse 3D", "3D foam view",
-     nullptr, nullptr, true},
+     [](EditorPage& p) { p.foamPreview().openFoam3dSimulation(); }, nullptr, true},
     {"preview.view3d", CommandBar::toolColumn, "3d_rotation", "Visualisation 3D", "3D preview",
      [](EditorPage& p) { p.openWorkspace3dViewer(); }},
     {"tools.library", CommandBar::toolColumn, "", "Tableau d'outils", "Tool library",

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "foam/foam_plateau.h"
+
+namespace quarv {
+
+class EditorController;
+
+// The 3D foam button of the tool column and of each plateau's corner: shows
+// the plateaus as foam in 3D, or, since flat-bottomed pockets cannot show a
+// V-carve's varying depth, sends V-carve work to the 3D toolpath viewer.
+// French only.
+class FoamPreviewFlow {
+  public:
+    struct Hooks {
+        // Makes a plateau the active one (resets the transient canvas state).
+        std::function<void(const PlateauPtr&)> activatePlateau;
+        // The 3D toolpath viewer over the active plateau.
+        std::function<void()> openWorkspace3dViewer;
+        // The modal 3D foam preview of these plateaus; returns once closed.
+        std::function<void(const PlateauList&)> showFoamPreview;
+        std::function<void(const QString&)> showSnack;
+    };
+
+    FoamPreviewFlow(EditorController& controller, Hooks hooks)
+        : hooks(std::move(hooks)), controller_(controller) {}
+
+    // The given plateau alone, or every plateau in list order when null.
+    void openFoam3dSimulation(const PlateauPtr& plateau = nullptr);
+
+    // A shape that machines a V-carve (enabled and cut area vCarve).
+    static bool hasVCarveWork(const PlateauList& plateaus);
+
+    // The page's hooks; tests put their own preview.
+    Hooks hooks;
+
+  private:
+    EditorController& controller_;
+};
+
+}  // namespace quarv

@@ -1,0 +1,81 @@
+#include "page/pdf_export_flow.h"
+
+#include "document/editor_controller.h"
+#include "page/file_dialogs.h"
+#include "utils/atomic_file.h"
+
+namespace quarv {
+
+PdfExportFlow::PdfExportFlow(EditorController& controller, FileDialogs& fileDialogs, Hooks hooks)
+    : hooks(std::move(hooks)), controller_(controller), fileDialogs_(fileDialogs) {}
+
+PdfExportFlow::~PdfExportFlow() {
+    *alive_ = false;
+}
+
+void PdfExportFlow::reset() {
+    inProgress_ = false;
+    captureMode_ = false;
+    showShapeNames_ = false;
+    showShapeDepths_ = false;
+    toolpaths_.clear();
+}
+
+void PdfExportFlow::leaveCaptureMode() {
+    reset();
+    hooks.rebuild();
+}
+
+void PdfExportFlow::exportWorkspacePdf() {
+    if (inProgress_) {
+        return;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    const std::optional<PdfExportOptions> options =
+        hooks.askOptions({.includeToolpaths = true,
+                          .includeShapeDepths = controller_.showShapeDepths,
+                          .includeShapeNames = controller_.showShapeNames});
+    if (!options || alive.expired()) {
+        return;
+    }
+    const double ratio = pdfCapturePixelRatio(hooks.devicePixelRatio());
+
+    inProgress_ = true;
+    captureMode_ = true;
+    showShapeNames_ = options->includeShapeNames;
+    showShapeDepths_ = options->includeShapeDepths;
+    toolpaths_ = options->includeToolpaths ? hooks.toolpaths() : PreviewContourList();
+    hooks.rebuild();
+
+    try {
+        const std::optional<QString> path =
+            fileDialogs_.chooseSaveLocation({{QStringLiteral("PDF"), {QStringLiteral("pdf")}}},
+                                            QStringLiteral("workspace_view.pdf"));
+        if (alive.expired()) {
+            return;
+        }
+        if (!path) {
+            leaveCaptureMode();
+            return;
+        }
+        const QImage capture = hooks.captureCanvas(ratio);
+        if (capture.isNull()) {
+            throw WorkspacePdfError(QStringLiteral("Workspace capture unavailable."));
+        }
+        const QByteArray png = cropWorkspacePng(capture, ratio, controller_.pan, controller_.ppm,
+                                                controller_.workAreaMm());
+        const QByteArray pdf = buildWorkspacePdfBytes(png, *options);
+        if (const std::optional<QString> error = writeFileAtomically(*path, pdf)) {
+            throw WorkspacePdfError(*error);
+        }
+        hooks.showSnack(QStringLiteral("PDF exported: ") + *path);
+    } catch (const std::exception& error) {
+        if (alive.expired()) {
+            return;
+        }
+        hooks.showSnack(QStringLiteral("PDF export failed: ") + QString::fromUtf8(error.what()));
+    }
+    leaveCaptureMode();
+}
+
+}  // namespace quarv

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "document/workspace_pdf.h"
+#include "ui/board_painter.h"
+
+namespace quarv {
+
+class EditorController;
+class FileDialogs;
+
+// The top bar's "Exporter PDF Workspace": asks for the options, switches the
+// canvas into capture mode (only the active plateau, labels and toolpaths as
+// chosen, no Z-lift markers, no plateau controls), captures the work area as
+// it is on screen and writes a one-page A4 PDF around it, atomically.
+class PdfExportFlow {
+  public:
+    struct Hooks {
+        // The options dialog; nothing when cancelled.
+        std::function<std::optional<PdfExportOptions>(const PdfExportOptions& initial)> askOptions;
+        // The display's device pixel ratio.
+        std::function<double()> devicePixelRatio;
+        // The whole canvas area drawn now at that pixel ratio; a null image
+        // when there is no canvas to capture.
+        std::function<QImage(double ratio)> captureCanvas;
+        // The toolpath preview of the shapes in execution order, without
+        // Z-lift markers.
+        std::function<PreviewContourList()> toolpaths;
+        // Brings the canvas up to date with the capture state.
+        std::function<void()> rebuild;
+        std::function<void(const QString&)> showSnack;
+    };
+
+    PdfExportFlow(EditorController& controller, FileDialogs& fileDialogs, Hooks hooks);
+    ~PdfExportFlow();
+    PdfExportFlow(const PdfExportFlow&) = delete;
+    PdfExportFlow& operator=(const PdfExportFlow&) = delete;
+
+    void exportWorkspacePdf();
+
+    // The capture state that the canvas follows while it is on.
+    bool inProgress() const { return inProgress_; }
+    bool captureMode() const { return captureMode_; }
+    bool showShapeNames() const { return showShapeNames_; }
+    bool showShapeDepths() const { return showShapeDepths_; }
+    const PreviewContourList& toolpaths() const { return toolpaths_; }
+    // Ends the capture state (the page's transient reset does it too).
+    void reset();
+
+    Hooks hooks;
+
+  private:
+    void leaveCaptureMode();
+
+    EditorController& controller_;
+    FileDialogs& fileDialogs_;
+    bool inProgress_ = false;
+    bool captureMode_ = false;
+    bool showShapeNames_ = false;
+    bool showShapeDepths_ = false;
+    PreviewContourList toolpaths_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quarv

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+#include "foam/foam_plateau.h"
+
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+class QToolButton;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace quarv {
+
+class FoamPageSchemeHandler;
+
+// The message shown in place of the view when the web view cannot start:
+// the platform's message, or its code when it gave none.
+QString foamWebViewFailureText(const QString& message, int code);
+
+// The 3D foam preview: the plateaus as slabs with their shapes cut as pockets,
+// drawn by the page assets/foam3d/foam_simulation.html in a web view. The
+// dialog builds the scene, serves the page with it, reports failures in place
+// of the view and offers reloading and the web view's developer tools. Modal;
+// a click outside does not close it. French only.
+// Declares no signals or slots of its own, so it needs no meta-object.
+class Foam3DSimulationDialog : public QDialog {
+  public:
+    static constexpr int kWidth = 1180;
+    static constexpr int kHeight = 760;
+    static constexpr int kWindowMargin = 22;
+    static constexpr int kHeadHeight = 52;
+
+    // `pageDirectory` holds foam_simulation.html and the three.js files;
+    // empty for the folder among the runtime assets.
+    explicit Foam3DSimulationDialog(PlateauList foamPlateaus, QWidget* parent = nullptr,
+                                    QString pageDirectory = QString());
+    ~Foam3DSimulationDialog() override;
+
+    // The scene has been loaded once: reload and developer tools work.
+    bool ready() const { return ready_; }
+    // The web view is loading a page.
+    bool loading() const { return loading_; }
+    const std::optional<QString>& error() const { return error_; }
+
+    // Reads the page again and rebuilds the scene from the same plateaus; a
+    // failure leaves the view as it was.
+    void reload();
+    void openDeveloperTools();
+
+    QToolButton* reloadButton() const { return reloadButton_; }
+    QToolButton* devToolsButton() const { return devToolsButton_; }
+    QToolButton* closeButton() const { return closeButton_; }
+    QLabel* errorLabel() const { return errorLabel_; }
+    // Null until the web view is created.
+    QWebEngineView* webView() const { return view_; }
+
+  private:
+    void buildLayout();
+    void initialize();
+    // The page with the scene in place of its token, or the failure's text.
+    void loadScene();
+    void fail(const QString& text);
+    // Shows the state: the body's page and the head's buttons.
+    void refresh();
+
+    PlateauList foamPlateaus_;
+    QString pageDirectory_;
+    bool ready_ = false;
+    bool loading_ = false;
+    std::optional<QString> error_;
+
+    QWebEngineProfile* profile_ = nullptr;
+    FoamPageSchemeHandler* schemeHandler_ = nullptr;
+    QWebEnginePage* page_ = nullptr;
+    QWebEngineView* view_ = nullptr;
+    QWebEngineView* devToolsView_ = nullptr;
+
+    QToolButton* reloadButton_ = nullptr;
+    QToolButton* devToolsButton_ = nullptr;
+    QToolButton* closeButton_ = nullptr;
+    QStackedWidget* body_ = nullptr;
+    QLabel* errorLabel_ = nullptr;
+    QProgressBar* spinner_ = nullptr;
+    QWidget* viewHolder_ = nullptr;
+    QProgressBar* loadingBar_ = nullptr;
+};
+
+}  // namespace quarv

@@ -1,0 +1,190 @@
+// The top bar's workspace PDF export, driven through the page: the capture
+// mode the canvas is drawn in, the file and the messages.
+#include "page/pdf_export_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "page/editor_page.h"
+#include "page/fake_dialogs.h"
+#include "shapes/rect_item.h"
+#include "ui/snack_bar.h"
+
+namespace quarv {
+namespace {
+
+struct PdfExportFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    testing::FakeFileDialogs files;
+    std::unique_ptr<EditorPage> page;
+    std::optional<PdfExportOptions> answer = PdfExportOptions{true, true, true};
+    std::vector<PdfExportOptions> asked;
+    double devicePixelRatio = 1;
+    // What the canvas was given to draw when it was captured.
+    std::optional<BoardPaintInput> captured;
+    QString pdfPath;
+
+    void SetUp() override {
+        page = std::make_unique<EditorPage>(nullptr, &settings, &files);
+        page->resize(1200, 800);
+        page->show();
+        EditorController& c = page->controller();
+        c.setWorkArea(QSizeF(420, 650));
+        c.ppm = 0.4;
+        c.pan = QPointF(30, 20);
+        c.cameraInitialized = true;
+        auto rect = std::make_shared<RectItem>("rect_1", QPointF(100, 100), 80, 60);
+        rect->name = QStringLiteral("Cadre");
+        c.addShape(rect);
+        c.refresh();
+        PdfExportFlow::Hooks& hooks = page->pdfExport().hooks;
+        hooks.askOptions = [this](const PdfExportOptions& initial) {
+            asked.push_back(initial);
+            return answer;
+        };
+        hooks.devicePixelRatio = [this] { return devicePixelRatio; };
+        auto capture = hooks.captureCanvas;
+        hooks.captureCanvas = [this, capture](double ratio) {
+            captured = page->canvas()->board();
+            return capture(ratio);
+        };
+        pdfPath = dir.filePath(QStringLiteral("workspace_view.pdf"));
+    }
+
+    QString snack() const { return page->snackBar()->currentMessage(); }
+};
+
+// "pdfimages -list": the size of the first embedded image.
+QSize embeddedImageSize(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    process.waitForFinished(60000);
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    if (lines.size() < 3) {
+        return QSize();
+    }
+    const QList<QByteArray> fields = lines[2].simplified().split(' ');
+    return fields.size() > 4 ? QSize(fields[3].toInt(), fields[4].toInt()) : QSize();
+}
+
+TEST_F(PdfExportFixture, ButtonWritesTheCaptureAtTheClampedRatio) {
+    devicePixelRatio = 4;  // captured at 3
+    files.answers.push_back(pdfPath);
+    QToolButton* button = page->commandButton("export.pdf");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    ASSERT_EQ(files.suggestedNames, std::vector<QString>{"workspace_view.pdf"});
+    ASSERT_EQ(files.saveRequests.front().size(), 1u);
+    EXPECT_EQ(files.saveRequests.front().front().label, "PDF");
+    EXPECT_EQ(files.saveRequests.front().front().extensions, QStringList{"pdf"});
+    EXPECT_EQ(snack(), "PDF exported: " + pdfPath);
+    EXPECT_EQ(embeddedImageSize(pdfPath), QSize(504, 780));
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfPath});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+}
+
+TEST_F(PdfExportFixture, CaptureShowsWhatTheOptionsAskThenTheDisplayReturns) {
+    EditorController& c = page->controller();
+    ASSERT_FALSE(c.showShapeNames);
+    ASSERT_FALSE(c.showShapeDepths);
+    ASSERT_FALSE(page->showAllToolpaths());
+    files.answers.push_back(pdfPath);
+    page->pdfExport().exportWorkspacePdf();
+
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front(), (PdfExportOptions{true, false, false}));  // GCode ticked by default
+    ASSERT_TRUE(captured);
+    EXPECT_FALSE(captured->foamPlateaus);
+    EXPECT_TRUE(captured->showShapeNames);
+    EXPECT_TRUE(captured->showShapeDepths);
+    EXPECT_FALSE(captured->toolpaths.empty());
+    EXPECT_TRUE(captured->showToolpaths);
+    EXPECT_TRUE(captured->zLiftMarkers.empty());
+
+    const BoardPaintInput& after = page->canvas()->board();
+    EXPECT_FALSE(page->pdfExport().captureMode());
+    EXPECT_FALSE(page->pdfExport().inProgress());
+    EXPECT_FALSE(c.showShapeNames);
+    EXPECT_FALSE(after.showShapeNames);
+    EXPECT_FALSE(after.showShapeDepths);
+    EXPECT_TRUE(after.toolpaths.empty());
+    EXPECT_TRUE(after.foamPlateaus);
+}
+
+TEST_F(PdfExportFixture, UntickedToolpathsStayOutEvenWithTheLivePreviewOn) {
+    page->toggleAllToolpaths();
+    ASSERT_FALSE(page->canvas()->board().toolpaths.empty());
+    answer = PdfExportOptions{false, false, false};
+    files.answers.push_back(pdfPath);
+    page->pdfExport().exportWorkspacePdf();
+    ASSERT_TRUE(captured);
+    EXPECT_TRUE(captured->toolpaths.empty());
+    EXPECT_FALSE(captured->showToolpaths);
+    EXPECT_FALSE(page->canvas()->board().toolpaths.empty());
+}
+
+TEST_F(PdfExportFixture, CancelledDialogOrLocationWritesNothing) {
+    answer.reset();
+    page->pdfExport().exportWorkspacePdf();
+    EXPECT_TRUE(files.saveRequests.empty());
+
+    answer = PdfExportOptions{};
+    files.answers.push_back(std::nullopt);
+    page->pdfExport().exportWorkspacePdf();
+    EXPECT_EQ(files.saveRequests.size(), 1u);
+    EXPECT_FALSE(captured);
+    EXPECT_FALSE(page->pdfExport().captureMode());
+    EXPECT_EQ(snack(), QString());
+    EXPECT_FALSE(QFile::exists(pdfPath));
+}
+
+TEST_F(PdfExportFixture, FailuresAreReportedAndEndTheCapture) {
+    struct Case {
+        const char* name;
+        std::function<void(PdfExportFixture&)> arrange;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"work area off screen",
+         [](PdfExportFixture& f) {
+             f.page->controller().pan = {-5000, 0};
+         },
+         "PDF export failed: Workspace non visible sur la vue actuelle. Ajustez zoom/pan puis "
+         "recommencez."},
+        {"no canvas",
+         [](PdfExportFixture& f) {
+             f.page->pdfExport().hooks.captureCanvas = [](double) { return QImage(); };
+         },
+         "PDF export failed: Workspace capture unavailable."},
+        {"unwritable folder",
+         [](PdfExportFixture& f) {
+             f.files.answers.front() = f.dir.filePath(QStringLiteral("missing/w.pdf"));
+         },
+         "PDF export failed: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        files.answers.push_back(pdfPath);
+        c.arrange(*this);
+        page->pdfExport().exportWorkspacePdf();
+        EXPECT_EQ(snack(), c.message);
+        EXPECT_FALSE(page->pdfExport().captureMode());
+        EXPECT_FALSE(page->pdfExport().inProgress());
+        EXPECT_FALSE(QFile::exists(pdfPath));
+    }
+}
+
+}  // namespace
+}  // namespace quarv

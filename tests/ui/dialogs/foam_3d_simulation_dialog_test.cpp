@@ -1,0 +1,120 @@
+#include "ui/dialogs/foam_3d_simulation_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include "foam/foam_scene.h"
+#include "shapes/circle_item.h"
+#include "ui/foam_page_scheme.h"
+
+namespace quarv {
+namespace {
+
+const QString kPageDirectory = QStringLiteral(QUARV_BUILD_ASSETS_DIR "/foam3d");
+
+// Runs the event loop until `done` holds or the time is up.
+template <typename Condition>
+bool waitFor(Condition done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return done();
+}
+
+TEST(Foam3DSimulationDialogTest, WebViewFailureNamesTheMessageElseTheCode) {
+    EXPECT_EQ(foamWebViewFailureText(QString(), 7), "Initialisation WebView impossible: 7");
+    EXPECT_EQ(foamWebViewFailureText(QStringLiteral("refus"), 7),
+              "Initialisation WebView impossible: refus");
+}
+
+TEST(Foam3DSimulationDialogTest, WebEngineRefusesRootOnlyWithItsSandboxOn) {
+    struct Case {
+        unsigned user;
+        bool disableSandboxSet;
+        const char* flags;
+        bool refused;
+    };
+    for (const Case& c : {Case{1000, false, "", false}, Case{0, false, "", true},
+                          Case{0, false, "--ignore-gpu-blocklist", true}, Case{0, true, "", false},
+                          Case{0, false, "--ignore-gpu-blocklist --no-sandbox", false}}) {
+        EXPECT_EQ(webEngineStartRefusal(c.user, c.disableSandboxSet, c.flags).has_value(),
+                  c.refused)
+            << c.user << " " << c.disableSandboxSet << " " << c.flags;
+    }
+}
+
+TEST(Foam3DSimulationDialogTest, UnreadablePageIsReportedInPlaceOfTheView) {
+    QTemporaryDir emptyFolder;
+    Foam3DSimulationDialog dialog({}, nullptr, emptyFolder.path());
+    EXPECT_FALSE(dialog.reloadButton()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return dialog.error().has_value(); }, 10000));
+    EXPECT_TRUE(dialog.error()->startsWith("Rendu 3D impossible: "))
+        << dialog.error()->toStdString();
+    EXPECT_EQ(dialog.errorLabel()->text(), *dialog.error());
+    EXPECT_FALSE(dialog.ready());
+    EXPECT_FALSE(dialog.reloadButton()->isEnabled());
+    EXPECT_FALSE(dialog.devToolsButton()->isEnabled());
+    EXPECT_TRUE(dialog.closeButton()->isEnabled());
+}
+
+// Five slabs of 36 pockets, each outline sampled to 600 points: a scene of
+// more than 3 MB, beyond what a page handed over as one string may carry.
+PlateauList largeScene() {
+    PlateauList plateaus;
+    for (int p = 0; p < 5; ++p) {
+        ShapeList shapes;
+        for (int i = 0; i < 36; ++i) {
+            auto circle =
+                std::make_shared<CircleItem>(QStringLiteral("c%1_%2").arg(p).arg(i),
+                                             QPointF(100 + 200 * (i % 6), 100 + 200 * (i / 6)), 90);
+            circle->machining.area = CutArea::pocket;
+            circle->machining.depthMm = i % 2 == 0 ? 3 : 12;
+            shapes.push_back(circle);
+        }
+        auto plateau = std::make_shared<FoamPlateau>(
+            QStringLiteral("p%1").arg(p), QStringLiteral("Plateau %1").arg(p + 1),
+            QSizeF(1200, 1200), 30, std::nullopt, std::nullopt, shapes);
+        plateau->offset = QPointF(1300 * p, 0);
+        plateaus.push_back(plateau);
+    }
+    return plateaus;
+}
+
+TEST(Foam3DSimulationDialogTest, LargeSceneLoadsAndThePageReportsItRendered) {
+    const PlateauList plateaus = largeScene();
+    QFile page(kPageDirectory + QStringLiteral("/foam_simulation.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_GT(placeFoamSceneInPage(page.readAll(), buildPlateausFoamScenePayload(plateaus)).size(),
+              3 * 1024 * 1024);
+
+    Foam3DSimulationDialog dialog(plateaus, nullptr, kPageDirectory);
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return dialog.ready() || dialog.error(); }, 20000));
+    ASSERT_FALSE(dialog.error()) << dialog.error()->toStdString();
+    EXPECT_TRUE(dialog.reloadButton()->isEnabled());
+    EXPECT_TRUE(dialog.devToolsButton()->isEnabled());
+    QWebEngineView* view = dialog.webView();
+    ASSERT_NE(view, nullptr);
+    // The page names its outcome in its title once the scene is decoded and
+    // the first frame drawn (software WebGL is slow on a large scene).
+    ASSERT_TRUE(waitFor([&] { return view->title().startsWith("foam3d:"); }, 240000))
+        << view->title().toStdString();
+    if (view->title().startsWith("foam3d:error webgl") &&
+        qEnvironmentVariableIsEmpty("QUARV_EXPECT_WEBGL")) {
+        GTEST_SKIP() << "The scene loaded, but this platform has no WebGL; the run under xvfb "
+                        "checks the frame.";
+    }
+    EXPECT_EQ(view->title(), "foam3d:rendered 5");
+}
+
+}  // namespace
+}  // namespace quarv
