@@ -100,10 +100,12 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           controller_, exporter_, fileDialogs_, flowDialogs_,
           [this] { return orderedShapesForExecution(); }, context_.showSnack),
       drawingImport_(controller_, history_, toolLibrary_, fileDialogs_),
-      dxfExport_(controller_, fileDialogs_) {
+      dxfExport_(controller_, fileDialogs_),
+      cameraFlows_(*this, *settings_, fileDialogs_) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
+    drawingImport_.openContourDetection = [this] { return cameraFlows_.openContourDetection(); };
     dxfExport_.tr = context_.tr;
     dxfExport_.showSnack = context_.showSnack;
     dxfExport_.showActionSnack = [this](const QString& text, const QString& label,

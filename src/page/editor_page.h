@@ -15,6 +15,7 @@
 #include "document/project_writer.h"
 #include "document/tool_library.h"
 #include "document/undo_history.h"
+#include "page/camera_flows.h"
 #include "page/canvas_tools.h"
 #include "page/contour_commands.h"
 #include "page/drawing_import_flow.h"
@@ -118,6 +119,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow& gcodeExport() { return gcodeExport_; }
     DrawingImportFlow& drawingImport() { return drawingImport_; }
     DxfExportFlow& dxfExport() { return dxfExport_; }
+    CameraFlows& cameraFlows() { return cameraFlows_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -227,6 +229,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     GcodeExportFlow gcodeExport_;
     DrawingImportFlow drawingImport_;
     DxfExportFlow dxfExport_;
+    CameraFlows cameraFlows_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

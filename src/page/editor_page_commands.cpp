@@ -34,7 +34,8 @@ const PageCommand kCommands[] = {
     {"settings", CommandBar::settings, "settings", "Configuration generale", "General settings"},
 
     {"camera.contours", CommandBar::toolColumn, "center_focus_strong",
-     "Detection de contour camera", "Camera contour detection"},
+     "Detection de contour camera", "Camera contour detection",
+     [](EditorPage& p) { p.drawingImport().openContourDetectionDialog(); }},
     {"camera.calibration", CommandBar::toolColumn, "grid_on", "Assistant calibration camera",
      "Camera calibration assistant"},
     {"bank.open", CommandBar::toolColumn, "library_books", "Ouvrir la banque de contours",
