@@ -1,5 +1,11 @@
 #include "page/camera_flows.h"
 
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QPointer>
+#include <QUrl>
+
+#include "ui/dialogs/camera_calibration_dialog.h"
 #include "ui/dialogs/contour_detection_dialog.h"
 
 namespace quarv {
@@ -26,6 +32,32 @@ std::optional<contour_capture::ContourDetectionImportResult> CameraFlows::openCo
         &parent_);
     dialog.exec();
     return dialog.result();
+}
+
+void CameraFlows::openCameraCalibration() {
+    CameraCalibrationDialog::Options options;
+    options.chooseFolder = [this](const QString& start) -> std::optional<QString> {
+        const QString folder = QFileDialog::getExistingDirectory(&parent_, QString(), start);
+        return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+    };
+    options.openFolder = [](const QString& folder) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
+    const QPointer<QWidget> page(&parent_);
+    std::optional<QString> path;
+    {
+        CameraCalibrationDialog dialog(cameraService(), std::move(options), &parent_);
+        dialog.exec();
+        path = dialog.calibrationPath();
+    }
+    if (!page || !path || path->trimmed().isEmpty()) {
+        return;
+    }
+    ContourDetectionDialog::rememberContourDetectionCalibrationPath(settings_, *path);
+    if (showSnack) {
+        const QString french = QStringLiteral("Calibration camera creee: ") + *path;
+        showSnack(tr ? tr(french, QStringLiteral("Camera calibration created: ") + *path) : french);
+    }
 }
 
 }  // namespace quarv

@@ -26,9 +26,17 @@ class CameraFlows {
     // Shows the contour capture; its result, or nothing when closed.
     std::optional<contour_capture::ContourDetectionImportResult> openContourDetection();
 
+    // The camera calibration assistant; a calibration file it made becomes
+    // the contour capture's default and is reported.
+    void openCameraCalibration();
+
     CameraService& cameraService();
     // Tests give their own camera.
     void setCameraService(std::unique_ptr<CameraService> service) { service_ = std::move(service); }
+
+    // Hooks of the page.
+    Translate tr;
+    std::function<void(const QString&)> showSnack;
 
   private:
     QWidget& parent_;

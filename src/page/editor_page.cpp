@@ -106,6 +106,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
     drawingImport_.openContourDetection = [this] { return cameraFlows_.openContourDetection(); };
+    cameraFlows_.tr = context_.tr;
+    cameraFlows_.showSnack = context_.showSnack;
     dxfExport_.tr = context_.tr;
     dxfExport_.showSnack = context_.showSnack;
     dxfExport_.showActionSnack = [this](const QString& text, const QString& label,

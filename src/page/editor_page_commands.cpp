@@ -37,7 +37,7 @@ const PageCommand kCommands[] = {
      "Detection de contour camera", "Camera contour detection",
      [](EditorPage& p) { p.drawingImport().openContourDetectionDialog(); }},
     {"camera.calibration", CommandBar::toolColumn, "grid_on", "Assistant calibration camera",
-     "Camera calibration assistant"},
+     "Camera calibration assistant", [](EditorPage& p) { p.cameraFlows().openCameraCalibration(); }},
     {"bank.open", CommandBar::toolColumn, "library_books", "Ouvrir la banque de contours",
      "Open contour bank", nullptr, nullptr, true},
     {"foam.view3d", CommandBar::toolColumn, "view_in_ar", "Rendu mousse 3D", "3D foam view",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QSizeF>
@@ -72,6 +73,15 @@ class CameraHandle : public QObject {
   signals:
     void previewFrameChanged();
 };
+
+// "Camera 2 - externe": the position in the list counted from 1 and the
+// facing ("avant", "arriere", "externe").
+QString cameraLabel(std::size_t index, CameraFacing facing);
+
+// The bytes of a picture file, which is then deleted; none when it cannot be
+// read. A failed deletion is printed to the debug console after
+// `consolePrefix`.
+std::optional<QByteArray> readPictureAndDelete(const QString& path, const QString& consolePrefix);
 
 // The cameras attached to the computer.
 class CameraService {

@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "ui/dialogs/capture_overlays.h"
+#include "ui/dialogs/dialog_header.h"
 #include "utils/format_error.h"
 #include "vision/image_decoding.h"
 
@@ -44,18 +45,6 @@ std::optional<ContourDetectionAlgorithm> parseDetectionAlgorithm(const QString& 
 
 QString fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals);
-}
-
-QString facingLabel(CameraFacing facing) {
-    switch (facing) {
-        case CameraFacing::front:
-            return QStringLiteral("avant");
-        case CameraFacing::back:
-            return QStringLiteral("arriere");
-        case CameraFacing::external:
-            break;
-    }
-    return QStringLiteral("externe");
 }
 
 QFrame* framedBox() {
@@ -245,9 +234,7 @@ void ContourDetectionDialog::rememberContourDetectionCalibrationPath(QSettings& 
 }
 
 QString ContourDetectionDialog::cameraLabel(std::size_t index) const {
-    return QStringLiteral("Camera %1 - %2")
-        .arg(index + 1)
-        .arg(facingLabel(cameraList_.at(index).facing));
+    return quarv::cameraLabel(index, cameraList_.at(index).facing);
 }
 
 double ContourDetectionDialog::previewAspectRatio() const {
@@ -305,22 +292,8 @@ void ContourDetectionDialog::buildLayout() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(18, 18, 18, 18);
 
-    auto* header = new QHBoxLayout;
-    auto* icon = new QLabel(QStringLiteral("\u25CE"));
-    auto* title = new QLabel(QStringLiteral("Detection de contour"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    auto* close = new QToolButton;
-    close->setText(QStringLiteral("\u2715"));
-    close->setToolTip(QStringLiteral("Fermer"));
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(icon);
-    header->addWidget(title);
-    header->addStretch();
-    header->addWidget(close);
-    root->addLayout(header);
+    root->addLayout(buildDialogHeader(*this, QStringLiteral("\u25CE"),
+                                      QStringLiteral("Detection de contour"), &QDialog::reject));
 
     auto* body = new QHBoxLayout;
     body->setSpacing(18);
@@ -815,21 +788,14 @@ void ContourDetectionDialog::capture() {
             refresh();
             return;
         }
-        QFile file(picture.path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            status_ = QStringLiteral("Capture impossible: ") + file.errorString();
+        const auto raw =
+            readPictureAndDelete(picture.path, QStringLiteral("[Quarv detection camera]"));
+        if (!raw) {
+            status_ = QStringLiteral("Capture impossible: photo illisible ") + picture.path;
             refresh();
             return;
         }
-        const QByteArray raw = file.readAll();
-        file.close();
-        if (!picture.path.isEmpty() && QFile::exists(picture.path) &&
-            !QFile::remove(picture.path)) {
-            qDebug().noquote() << "[Quarv detection camera] Suppression capture temporaire "
-                                  "impossible: " +
-                                      file.errorString();
-        }
-        setCapture(raw);
+        setCapture(*raw);
         status_ = QStringLiteral("Photo capturee. Lance la detection.");
         refresh();
     });
