@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "ui/dialogs/axis_orthogonality_dialog.h"
 #include "ui/dialogs/camera_calibration_dialog.h"
 #include "ui/dialogs/contour_detection_dialog.h"
 
@@ -58,6 +59,15 @@ void CameraFlows::openCameraCalibration() {
         const QString french = QStringLiteral("Calibration camera creee: ") + *path;
         showSnack(tr ? tr(french, QStringLiteral("Camera calibration created: ") + *path) : french);
     }
+}
+
+void CameraFlows::openAxisOrthogonalityCalibration(QSizeF workAreaMm) {
+    AxisOrthogonalityCalibrationDialog dialog(
+        [this](const QString& french, const QString& english) {
+            return tr ? tr(french, english) : french;
+        },
+        workAreaMm, showSnack, &parent_);
+    dialog.exec();
 }
 
 }  // namespace quarv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSettings>
+#include <QSizeF>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ class CameraFlows {
     // The camera calibration assistant; a calibration file it made becomes
     // the contour capture's default and is reported.
     void openCameraCalibration();
+
+    // The XY squareness calibration over a plate of the given size.
+    void openAxisOrthogonalityCalibration(QSizeF workAreaMm);
 
     CameraService& cameraService();
     // Tests give their own camera.

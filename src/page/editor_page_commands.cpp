@@ -29,7 +29,10 @@ const PageCommand kCommands[] = {
      [](EditorPage& p) { p.gcodeExport().exportGcodeAll(); }, nullptr, false, true},
 
     {"calibration.orthogonality", CommandBar::settings, "square_foot",
-     "Calibration orthogonalite XY", "XY orthogonality calibration"},
+     "Calibration orthogonalite XY", "XY orthogonality calibration",
+     [](EditorPage& p) {
+         p.cameraFlows().openAxisOrthogonalityCalibration(p.controller().workAreaMm());
+     }},
     {"tutorials", CommandBar::settings, "school", "Didacticiels", "Tutorials"},
     {"settings", CommandBar::settings, "settings", "Configuration generale", "General settings"},
 
