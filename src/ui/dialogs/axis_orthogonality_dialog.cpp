@@ -200,7 +200,7 @@ AxisOrthogonalityCalibrationDialog::AxisOrthogonalityCalibrationDialog(
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(content);
-    scroll->setWidgetResizable(false);
+    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* root = new QVBoxLayout(this);
     root->addWidget(scroll, 1);
