@@ -7,12 +7,15 @@
 #include <cmath>
 
 #include "page/gestures/box_selection_gesture.h"
+#include "page/gestures/label_drag_gesture.h"
 #include "page/gestures/measure_gesture.h"
 #include "page/gestures/move_gesture.h"
 #include "page/gestures/origin_pick_gesture.h"
 #include "page/gestures/pan_gesture.h"
+#include "page/gestures/point_edit_gesture.h"
 #include "page/gestures/resize_gesture.h"
 #include "page/gestures/rotate_gesture.h"
+#include "page/gestures/tab_edit_gesture.h"
 #include "utils/math.h"
 
 namespace quarv {
@@ -31,6 +34,9 @@ CanvasTools::CanvasTools(PageContext& page, Hooks hooks)
     add<OriginPickGesture>();
     add<PanGesture>();
     add<MeasureGesture>();
+    add<TabEditGesture>();
+    add<LabelDragGesture>();
+    add<PointEditGesture>();
     add<ResizeGesture>();
     add<RotateGesture>();
     add<MoveGesture>();
@@ -41,6 +47,28 @@ CanvasTools::~CanvasTools() = default;
 
 QPointF CanvasTools::toWorld(QPointF canvasPx) const {
     return screenToWorld(canvasPx, controller().pan, controller().ppm);
+}
+
+PointEditingState& CanvasTools::pointEditing() {
+    return gesture<PointEditGesture>().state();
+}
+
+TabEditingState& CanvasTools::tabEditing() {
+    return gesture<TabEditGesture>().state();
+}
+
+ToolpathContours CanvasTools::toolpathsForShape(const ShapeItem& shape) const {
+    return hooks_.toolpathsForShape ? hooks_.toolpathsForShape(shape) : ToolpathContours();
+}
+
+int CanvasTools::showOnlyMessage(const QString& text, int displayMs) {
+    return hooks_.showOnlyMessage ? hooks_.showOnlyMessage(text, displayMs) : 0;
+}
+
+void CanvasTools::closeMessage(int handle) {
+    if (hooks_.closeMessage) {
+        hooks_.closeMessage(handle);
+    }
 }
 
 bool CanvasTools::isPrimaryShortcutPressed() const {
@@ -93,8 +121,13 @@ void CanvasTools::press(const CanvasPointerEvent& event) {
     pointer_.lastMm = toWorld(event.positionPx);
     pointer_.moved = false;
 
-    const GesturePress press{
-        event, event.buttons == GesturePress::kPrimaryButton && isPrimaryShortcutPressed()};
+    GesturePress press{event,
+                       event.buttons == GesturePress::kPrimaryButton && isPrimaryShortcutPressed()};
+    if (press.additive && c.selection.size() == 1 && !pointEditing().editPathPointsMode &&
+        !tabEditing().contourTabEditMode) {
+        const auto hit = hitTestHandles(event.positionPx, *c.selection.front(), c.pan, c.ppm);
+        press.onResizeHandle = hit && hit->kind == HandleKind::resize;
+    }
     // A press that no gesture takes leaves the running one as it is.
     for (const auto& gesture : gestures_) {
         const CanvasGesture::Press result = gesture->press(press);
@@ -161,7 +194,7 @@ void CanvasTools::pointerCancel(const CanvasPointerEvent& event) {
 void CanvasTools::cancelDragForTouchTransform() {
     const bool holds = std::any_of(gestures_.begin(), gestures_.end(),
                                    [](const auto& g) { return g->holdsState(); });
-    if (!active_ && !holds && !pointEditing_.holdsDrag() && !labelDrag.holdsDrag()) {
+    if (!active_ && !holds) {
         return;
     }
     const bool shapeGesture = isShapeGesture();
@@ -178,16 +211,14 @@ void CanvasTools::resetDragState() {
     for (const auto& gesture : gestures_) {
         gesture->reset();
     }
-    pointEditing_.endDrag();
-    labelDrag.reset();
     pointer_.downPx.reset();
     pointer_.moved = false;
 }
 
 void CanvasTools::resetTransientState() {
-    labelDrag.reset();
-    pointEditing_ = PointEditingState();
-    tabEditing_ = TabEditingState();
+    gesture<LabelDragGesture>().reset();
+    gesture<PointEditGesture>().resetModes();
+    tabEditing() = TabEditingState();
     gesture<MeasureGesture>().reset();
     gesture<BoxSelectionGesture>().reset();
 }
@@ -197,14 +228,22 @@ CanvasOverlay CanvasTools::overlay() const {
     for (const auto& gesture : gestures_) {
         gesture->paint(overlay);
     }
-    pointEditing_.paint(overlay);
-    tabEditing_.paint(overlay);
-    labelDrag.paint(overlay);
     return overlay;
 }
 
-void CanvasTools::pointerHover(const CanvasPointerEvent&) {
-    // Hover only matters to point and tab editing; without them it clears.
+void CanvasTools::documentChanged() {
+    for (const auto& gesture : gestures_) {
+        gesture->documentChanged();
+    }
+}
+
+void CanvasTools::pointerHover(const CanvasPointerEvent& event) {
+    // Hover only matters to the modes that take it; without them it clears.
+    for (const auto& gesture : gestures_) {
+        if (gesture->hover(event.positionPx)) {
+            return;
+        }
+    }
     clearHover();
 }
 
@@ -213,11 +252,11 @@ void CanvasTools::pointerLeave() {
 }
 
 void CanvasTools::clearHover() {
-    if (!pointEditing_.hovers() && !tabEditing_.hovers()) {
+    if (!pointEditing().hovers() && !tabEditing().hovers()) {
         return;
     }
-    pointEditing_.clearHover();
-    tabEditing_.clearHover();
+    pointEditing().clearHover();
+    tabEditing().clearHover();
     page_.rebuild();
 }
 

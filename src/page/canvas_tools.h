@@ -32,6 +32,11 @@ class CanvasTools : public GestureHost {
         std::function<void()> rebuildToolpathsPreview;
         // A primary press on another plateau activates it first.
         std::function<void(const PlateauPtr&)> activatePlateau;
+        // The tool-centre paths of one shape alone (the tab editor's target).
+        std::function<ToolpathContours(const ShapeItem&)> toolpathsForShape;
+        // The message bar: one message alone for a while, and its early end.
+        std::function<int(const QString& text, int displayMs)> showOnlyMessage;
+        std::function<void(int handle)> closeMessage;
     };
 
     CanvasTools(PageContext& page, Hooks hooks);
@@ -63,10 +68,12 @@ class CanvasTools : public GestureHost {
         std::abort();
     }
 
-    // The state of the modes whose gestures are still to come.
-    PointEditingState& pointEditing() override { return pointEditing_; }
-    TabEditingState& tabEditing() override { return tabEditing_; }
-    LabelDragState labelDrag;
+    // The state of the persistent modes, owned by their gestures.
+    PointEditingState& pointEditing() override;
+    TabEditingState& tabEditing() override;
+    ToolpathContours toolpathsForShape(const ShapeItem& shape) const override;
+    int showOnlyMessage(const QString& text, int displayMs) override;
+    void closeMessage(int handle) override;
     QSizeF canvasSizePx;
 
     void pointerDown(const CanvasPointerEvent& event);
@@ -83,6 +90,9 @@ class CanvasTools : public GestureHost {
     // Ends every transient state of the tools (plateau change, new or loaded
     // document); the running gesture itself stays.
     void resetTransientState();
+    // The follow-up of every document change: the modes drop what no longer
+    // fits the selection.
+    void documentChanged();
     // What the tools draw over the board.
     CanvasOverlay overlay() const;
 
@@ -108,8 +118,6 @@ class CanvasTools : public GestureHost {
     double pinchStartPpm_ = 1;
     QPointF pinchAnchorMm_;
     std::optional<bool> shortcutOverride_;
-    PointEditingState pointEditing_;
-    TabEditingState tabEditing_;
 };
 
 }  // namespace quarv

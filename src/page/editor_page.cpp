@@ -11,7 +11,6 @@
 #include "config/runtime_assets.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
-#include "shapes/path_item.h"
 #include "ui/cam_overlay.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
@@ -91,8 +90,12 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           [this](const QString& french, const QString& english) { return tr(french, english); },
           [this](const QString& text) { showSnack(text); },
           [this] { rebuild(); }},
-      tools_(context_, {[this] { rebuildToolpathsPreview(); },
-                        [this](const PlateauPtr& plateau) { activatePlateau(plateau); }}),
+      tools_(context_,
+             {[this] { rebuildToolpathsPreview(); },
+              [this](const PlateauPtr& plateau) { activatePlateau(plateau); },
+              [this](const ShapeItem& shape) { return exporter_.buildToolpathsForShape(shape); },
+              [this](const QString& text, int ms) { return snackBar_->showOnlyMessage(text, ms); },
+              [this](int handle) { snackBar_->closeMessage(handle); }}),
       contourCommands_({controller_, history_, context_.tr, context_.showSnack,
                         [this] { tools_.pointEditing().leave(); }}),
       projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
@@ -101,7 +104,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           [this] { return orderedShapesForExecution(); }, context_.showSnack),
       drawingImport_(controller_, history_, toolLibrary_, fileDialogs_),
       dxfExport_(controller_, fileDialogs_),
-      cameraFlows_(*this, *settings_, fileDialogs_) {
+      cameraFlows_(*this, *settings_, fileDialogs_),
+      tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -123,6 +127,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
     };
     history_.showMessage = [this](const QString& text) { showSnack(text); };
     buildLayout();
+    tutorials_.attachPageKeys(*this, canvasWidget_);
     updateTexts();
     updateWidth();
     startUp();
@@ -167,25 +172,8 @@ void EditorPage::onControllerChanged() {
     syncExecutionOrderWithShapes();
     history_.recordHistoryChangeIfNeeded();
     rebuildToolpathsPreview();
-    // Point picks live only while they index a point of the one selected path.
-    const ShapeList& selection = controller_.selection;
-    const auto path =
-        selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front()) : nullptr;
-    PointEditingState& points = tools_.pointEditing();
-    if (points.editPathPointsMode && path) {
-        auto keep = [&](std::optional<int>& index) {
-            if (index && (*index < 0 || *index >= path->pointCount())) {
-                index.reset();
-            }
-        };
-        keep(points.segmentLinkFirstIndex);
-        keep(points.pointMergeFirstIndex);
-    } else {
-        points.segmentLinkMode = false;
-        points.pointMergeMode = false;
-        points.segmentLinkFirstIndex.reset();
-        points.pointMergeFirstIndex.reset();
-    }
+    // Point picks and tab editing end when they no longer fit the selection.
+    tools_.documentChanged();
     rebuild();
 }
 
@@ -408,6 +396,7 @@ void EditorPage::placeOverlays() {
     addShapeBar_->adjustSize();
     addShapeBar_->move((canvasSize.width() - addShapeBar_->width()) / 2,
                        canvasSize.height() - addShapeBar_->height() - 12);
+    tutorials_.pageRebuilt();
 }
 
 void EditorPage::resizeEvent(QResizeEvent* event) {
@@ -464,6 +453,14 @@ InspectorInputs EditorPage::inspectorInputs() {
     in.showShapeDepths = c.showShapeDepths;
     in.contourFillColor = c.contourFillColor;
     in.choosingGcodeOrigin = c.settingGcodeOrigin;
+    const PointEditingState& points = tools_.pointEditing();
+    in.editPathPointsMode = points.editPathPointsMode;
+    in.selectedPointIndex = points.selectedPointIndex;
+    in.segmentLinkMode = points.segmentLinkMode;
+    in.segmentLinkFirstIndex = points.segmentLinkFirstIndex;
+    in.pointMergeMode = points.pointMergeMode;
+    in.pointMergeFirstIndex = points.pointMergeFirstIndex;
+    in.contourTabEditMode = tools_.tabEditing().contourTabEditMode;
     in.toolLibrary = c.toolLibrary;
     in.toolpathPreviewError = toolpathPreviewError_;
     in.showAllToolpaths = showAllToolpaths_;
@@ -477,6 +474,7 @@ InspectorInputs EditorPage::inspectorInputs() {
     in.canTrimAtIntersections = contours.canTrimActiveSelectionAtIntersections();
     in.contourOffsetDistanceMm = contours.contourOffsetDistanceMm();
     in.autoMergeDistanceMm = contours.autoMergeDistanceMm();
+    tutorials_.fillInspectorInputs(in);
     return in;
 }
 

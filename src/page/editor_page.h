@@ -27,6 +27,7 @@
 #include "page/page_context.h"
 #include "page/page_panel_commands.h"
 #include "page/project_file_flows.h"
+#include "page/tutorial_flows.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/board_canvas.h"
 #include "ui/side_panel/panel_inputs.h"
@@ -120,6 +121,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DrawingImportFlow& drawingImport() { return drawingImport_; }
     DxfExportFlow& dxfExport() { return dxfExport_; }
     CameraFlows& cameraFlows() { return cameraFlows_; }
+    TutorialFlows& tutorials() { return tutorials_; }
 
     // Whether Control (or Meta) is held; tests may force it.
     void setPrimaryShortcutOverride(std::optional<bool> pressed) {
@@ -230,6 +232,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DrawingImportFlow drawingImport_;
     DxfExportFlow dxfExport_;
     CameraFlows cameraFlows_;
+    TutorialFlows tutorials_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

@@ -33,7 +33,8 @@ const PageCommand kCommands[] = {
      [](EditorPage& p) {
          p.cameraFlows().openAxisOrthogonalityCalibration(p.controller().workAreaMm());
      }},
-    {"tutorials", CommandBar::settings, "school", "Didacticiels", "Tutorials"},
+    {"tutorials", CommandBar::settings, "school", "Didacticiels", "Tutorials",
+     [](EditorPage& p) { p.tutorials().openTutorialsDialog(); }},
     {"settings", CommandBar::settings, "settings", "Configuration generale", "General settings"},
 
     {"camera.contours", CommandBar::toolColumn, "center_focus_strong",

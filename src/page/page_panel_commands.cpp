@@ -1,6 +1,9 @@
 #include "page/page_panel_commands.h"
 
 #include "page/editor_page.h"
+#include "page/gestures/origin_pick_gesture.h"
+#include "page/gestures/point_edit_gesture.h"
+#include "page/gestures/tab_edit_gesture.h"
 
 namespace quarv {
 
@@ -22,7 +25,14 @@ bool PageInspectorCommands::offers(InspectorCommand command) const {
         case InspectorCommand::reorderExecution:
         case InspectorCommand::focusExecutionShape:
         case InspectorCommand::exportSelected:
+        case InspectorCommand::setContourTabEditMode:
+        case InspectorCommand::setSegmentLinkMode:
+        case InspectorCommand::clearSegmentLinkPick:
+        case InspectorCommand::setPointMergeMode:
+        case InspectorCommand::clearPointMergePick:
             return true;
+        case InspectorCommand::setPathPointEditing:
+            return page_.canvasTools().gesture<PointEditGesture>().canEditSelectedPoints();
         case InspectorCommand::createContourGroup:
             return page_.canCreateContourGroup();
         case InspectorCommand::ungroupContourGroup:
@@ -78,7 +88,35 @@ void PageInspectorCommands::setContourFillColor(std::uint32_t color) {
 }
 
 void PageInspectorCommands::setChoosingGcodeOrigin(bool on) {
-    page_.controller().setSettingGcodeOrigin(on);
+    page_.canvasTools().gesture<OriginPickGesture>().setChoosingGcodeOrigin(on);
+}
+
+void PageInspectorCommands::setPathPointEditing(bool on) {
+    points().setEditPathPointsMode(on);
+}
+
+void PageInspectorCommands::setContourTabEditMode(bool on) {
+    page_.canvasTools().gesture<TabEditGesture>().setContourTabEditMode(on);
+}
+
+void PageInspectorCommands::setSegmentLinkMode(bool on) {
+    points().setSegmentLinkMode(on);
+}
+
+void PageInspectorCommands::clearSegmentLinkPick() {
+    points().clearSegmentLinkPick();
+}
+
+void PageInspectorCommands::setPointMergeMode(bool on) {
+    points().setPointMergeMode(on);
+}
+
+void PageInspectorCommands::clearPointMergePick() {
+    points().clearPointMergePick();
+}
+
+PointEditGesture& PageInspectorCommands::points() const {
+    return page_.canvasTools().gesture<PointEditGesture>();
 }
 
 void PageInspectorCommands::shapesEdited() {

@@ -6,6 +6,7 @@ namespace quarv {
 
 class ContourCommands;
 class EditorPage;
+class PointEditGesture;
 class ToolLibrary;
 
 // The editor page's side of the inspector: carries the inspector's commands
@@ -27,6 +28,12 @@ class PageInspectorCommands final : public InspectorCommands {
     void setShowShapeDepths(bool on) override;
     void setContourFillColor(std::uint32_t color) override;
     void setChoosingGcodeOrigin(bool on) override;
+    void setPathPointEditing(bool on) override;
+    void setContourTabEditMode(bool on) override;
+    void setSegmentLinkMode(bool on) override;
+    void clearSegmentLinkPick() override;
+    void setPointMergeMode(bool on) override;
+    void clearPointMergePick() override;
     void shapesEdited() override;
     void deleteSelected() override;
     void toggleToolpaths() override;
@@ -47,6 +54,7 @@ class PageInspectorCommands final : public InspectorCommands {
 
   private:
     ContourCommands& contours() const;
+    PointEditGesture& points() const;
 
     EditorPage& page_;
     ToolLibrary& toolLibrary_;

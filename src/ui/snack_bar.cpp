@@ -2,14 +2,13 @@
 
 namespace quarv {
 
-SnackBar::SnackBar(QWidget* parent, int displayMs) : QLabel(parent) {
+SnackBar::SnackBar(QWidget* parent, int displayMs) : QLabel(parent), displayMs_(displayMs) {
     setObjectName(QStringLiteral("snackBar"));
     setWordWrap(true);
     setMargin(12);
     setStyleSheet(
         QStringLiteral("#snackBar { background: #323232; color: white; border-radius: 4px; }"));
     timer_.setSingleShot(true);
-    timer_.setInterval(displayMs);
     connect(&timer_, &QTimer::timeout, this, &SnackBar::showNext);
     connect(this, &QLabel::linkActivated, this, &SnackBar::onLink);
     hide();
@@ -22,6 +21,33 @@ void SnackBar::showMessage(const QString& text) {
 void SnackBar::showMessageWithAction(const QString& text, const QString& actionLabel,
                                      std::function<void()> action) {
     enqueue({text, actionLabel, std::move(action)});
+}
+
+int SnackBar::showOnlyMessage(const QString& text, int displayMs) {
+    queue_.clear();
+    timer_.stop();
+    sticky_ = false;
+    currentAction_ = nullptr;
+    const int handle = nextHandle_++;
+    enqueue({text, QString(), nullptr, displayMs, handle});
+    return handle;
+}
+
+void SnackBar::closeMessage(int handle) {
+    if (handle == 0) {
+        return;
+    }
+    if (currentHandle_ == handle && !isHidden()) {
+        timer_.stop();
+        showNext();
+        return;
+    }
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (it->handle == handle) {
+            queue_.erase(it);
+            return;
+        }
+    }
 }
 
 void SnackBar::enqueue(Message message) {
@@ -56,10 +82,12 @@ void SnackBar::showNext() {
         hide();
         clear();
         current_.clear();
+        currentHandle_ = 0;
         return;
     }
     Message message = queue_.dequeue();
     current_ = message.text;
+    currentHandle_ = message.handle;
     if (message.action) {
         sticky_ = true;
         currentAction_ = std::move(message.action);
@@ -71,7 +99,7 @@ void SnackBar::showNext() {
     } else {
         setTextFormat(Qt::PlainText);
         setText(message.text);
-        timer_.start();
+        timer_.start(message.displayMs > 0 ? message.displayMs : displayMs_);
     }
     show();
     raise();

@@ -20,6 +20,11 @@ class SnackBar : public QLabel {
     // them is used, later messages waiting behind it.
     void showMessageWithAction(const QString& text, const QString& actionLabel,
                                std::function<void()> action);
+    // Removes every message, shown or waiting, and shows `text` alone for
+    // `displayMs`. The handle returned closes it early (closeMessage).
+    int showOnlyMessage(const QString& text, int displayMs);
+    // Closes the message of `handle`, shown or waiting; nothing once it is gone.
+    void closeMessage(int handle);
     // Test access: uses the action of the message on screen, if any.
     void triggerAction();
     // The message on screen, empty when the bar is hidden.
@@ -33,6 +38,8 @@ class SnackBar : public QLabel {
         QString text;
         QString actionLabel;
         std::function<void()> action;
+        int displayMs = 0;  // the bar's own duration when 0
+        int handle = 0;
     };
     void enqueue(Message message);
     void showNext();
@@ -40,6 +47,9 @@ class SnackBar : public QLabel {
 
     QQueue<Message> queue_;
     QString current_;
+    int currentHandle_ = 0;
+    int nextHandle_ = 1;
+    int displayMs_;
     std::function<void()> currentAction_;
     bool sticky_ = false;
     QTimer timer_;

@@ -92,6 +92,25 @@ TEST(SnackBar, ActionMessageStaysUntilItsActionIsUsed) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST(SnackBar, AMessageShownAloneKeepsItsOwnTimeAndClosesByItsHandle) {
+    QWidget parent;
+    SnackBar bar(&parent, 20);
+    parent.show();
+    bar.showMessage(QStringLiteral("a"));
+    bar.showMessage(QStringLiteral("b"));
+    const int handle = bar.showOnlyMessage(QStringLiteral("origin"), 60000);
+    EXPECT_EQ(bar.currentMessage(), QStringLiteral("origin"));
+    EXPECT_EQ(bar.pendingCount(), 0);
+    QTest::qWait(80);
+    EXPECT_EQ(bar.currentMessage(), QStringLiteral("origin"));
+    bar.showMessage(QStringLiteral("later"));
+    bar.closeMessage(handle);
+    EXPECT_EQ(bar.currentMessage(), QStringLiteral("later"));
+    // A handle whose message is gone closes nothing.
+    bar.closeMessage(handle);
+    EXPECT_EQ(bar.currentMessage(), QStringLiteral("later"));
+}
+
 TEST(DrillBitIcon, ScalesToItsSizeInItsColour) {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);

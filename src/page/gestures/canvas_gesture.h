@@ -2,6 +2,7 @@
 
 #include <QPointF>
 
+#include "cam/toolpath_contours.h"
 #include "document/editor_controller.h"
 #include "document/undo_history.h"
 #include "page/canvas_pointer.h"
@@ -13,8 +14,9 @@
 namespace quarv {
 
 // What a gesture may use of the canvas tools: the page's context, the
-// shared pointer, the selection queries and the state of the modes whose
-// gestures are still to come. The canvas tools implement it.
+// shared pointer, the selection queries, the state of the persistent modes
+// that other gestures consult, the toolpaths of a shape and the message bar.
+// The canvas tools implement it.
 class GestureHost {
   public:
     virtual PageContext& page() const = 0;
@@ -25,6 +27,13 @@ class GestureHost {
     virtual bool isPrimaryShortcutPressed() const = 0;
     virtual PointEditingState& pointEditing() = 0;
     virtual TabEditingState& tabEditing() = 0;
+    // The tool-centre paths of one shape alone, as the G-code follows them.
+    virtual ToolpathContours toolpathsForShape(const ShapeItem& shape) const = 0;
+    // Removes every message of the message bar and shows `text` for
+    // `displayMs`; the handle closes that message early.
+    virtual int showOnlyMessage(const QString& text, int displayMs) = 0;
+    // Closes the message of `handle` if it is still there.
+    virtual void closeMessage(int handle) = 0;
 
   protected:
     ~GestureHost() = default;
@@ -35,6 +44,9 @@ struct GesturePress {
     CanvasPointerEvent event;
     // Control (or Meta) is held: the press adds to the selection.
     bool additive = false;
+    // On a resize handle of the one selected shape, outside point and tab
+    // editing: even with Control the press is a plain one.
+    bool onResizeHandle = false;
 
     bool primary() const { return event.buttons == kPrimaryButton; }
     static constexpr int kPrimaryButton = 1;
@@ -78,6 +90,11 @@ class CanvasGesture {
     virtual bool holdsState() const { return false; }
     // The gesture changes shapes while it runs (the toolpath preview hides).
     virtual bool editsShapes() const { return false; }
+    // The pointer hovers the canvas with no button down; true when this
+    // gesture's mode took the hover.
+    virtual bool hover(QPointF) { return false; }
+    // After every change notification of the document.
+    virtual void documentChanged() {}
     virtual void paint(CanvasOverlay&) const {}
 
   protected:

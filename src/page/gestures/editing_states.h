@@ -7,10 +7,11 @@
 
 namespace quarv {
 
-// The state of the canvas modes whose gestures are still to come: point
-// editing, tab editing and the label drag. Each struct is the state its unit
-// will own once it exists; until then the canvas tools hold it, the page's
-// follow-up work keeps it consistent and the painter draws it.
+// The state of the canvas modes that outlive a gesture or that other units
+// consult: point editing, tab editing and the label drag. Each gesture unit
+// owns its struct (PointEditGesture, TabEditGesture, LabelDragGesture); the
+// others reach the first two through the gesture host, and each draws itself
+// into the overlay.
 
 // Point editing of the one selected path or line.
 struct PointEditingState {

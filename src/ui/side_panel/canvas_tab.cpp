@@ -37,7 +37,7 @@ void InspectorCanvasTab::setInputs(const InspectorInputs& in) {
              onArea ? std::function<void(double)>(
                           [onArea, area](double w) { onArea(QSizeF(w, area.height())); })
                     : nullptr,
-             "inspectorCanvasWorkArea");
+             GuidedTutorialTarget::inspectorCanvasWorkArea);
     b.number("canvas.height", b.tr("Hauteur zone de travail (mm)", "Work area height (mm)"),
              area.height(),
              onArea ? std::function<void(double)>(
@@ -51,14 +51,14 @@ void InspectorCanvasTab::setInputs(const InspectorInputs& in) {
              in.handler(InspectorCommand::setGridStep, &InspectorCommands::setGridStep));
     b.check("canvas.showGrid", b.tr("Afficher la grille", "Show grid"), in.showGrid,
             in.handler(InspectorCommand::setShowGrid, &InspectorCommands::setShowGrid), true,
-            "inspectorCanvasGrid");
+            GuidedTutorialTarget::inspectorCanvasGrid);
     b.check("canvas.snap", b.tr("Aimantation grille", "Snap to grid"), in.snapToGrid,
             in.handler(InspectorCommand::setSnapToGrid, &InspectorCommands::setSnapToGrid));
 
     b.sectionTitle("display.title", b.tr("Affichage", "Display"));
     b.check("display.names", b.tr("Afficher noms formes", "Show shape names"), in.showShapeNames,
             in.handler(InspectorCommand::setShowShapeNames, &InspectorCommands::setShowShapeNames),
-            true, "inspectorCanvasDisplay");
+            true, GuidedTutorialTarget::inspectorCanvasDisplay);
     b.check(
         "display.depths", b.tr("Afficher profondeurs", "Show shape depths"), in.showShapeDepths,
         in.handler(InspectorCommand::setShowShapeDepths, &InspectorCommands::setShowShapeDepths));

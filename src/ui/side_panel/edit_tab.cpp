@@ -82,7 +82,7 @@ QString fontLabel(TextVectorFont font) {
 
 void buildGroupControls(InspectorBuilder& b) {
     const InspectorInputs& in = b.inputs();
-    InspectorBox* block = b.box("group.block", false, "inspectorEditGroups");
+    InspectorBox* block = b.box("group.block", false, GuidedTutorialTarget::inspectorEditGroups);
     b.enter(block->boxLayout());
     b.sectionTitle("group.title", b.tr("Groupes de contours", "Contour groups"));
     const QString groupId = in.selectedContourGroupId.value_or(QString());
@@ -116,8 +116,9 @@ void buildShapeBlock(InspectorBuilder& b, const ShapePtr& shape, const QString& 
                                                     const QString trimmed = text.trimmed();
                                                     s.name = trimmed.isEmpty() ? s.id() : trimmed;
                                                 }),
-           "inspectorEditName");
-    InspectorBox* geometry = b.box(p + "shape.geometry", true, "inspectorEditGeometry");
+           GuidedTutorialTarget::inspectorEditName);
+    InspectorBox* geometry =
+        b.box(p + "shape.geometry", true, GuidedTutorialTarget::inspectorEditGeometry);
     b.enter(geometry->boxLayout());
     b.number(p + "shape.x", QStringLiteral("X (mm)"), shape->position.x(),
              numberEdit<ShapeItem>(in, shape, [](ShapeItem& s, double x) {
@@ -173,7 +174,7 @@ void buildLabelBlock(InspectorBuilder& b, const ShapePtr& shape, const QString& 
              numberEdit<ShapeItem>(
                  in, shape,
                  [](ShapeItem& s, double v) { s.nameLabelTextSizeMm = clampDouble(v, 2, 40); }),
-             "inspectorEditLabelSettings");
+             GuidedTutorialTarget::inspectorEditLabelSettings);
     b.number(p + "labels.depth", b.tr("Taille texte profondeur (mm)", "Depth text size (mm)"),
              shape->depthLabelTextSizeMm,
              numberEdit<ShapeItem>(in, shape, [](ShapeItem& s, double v) {
@@ -186,7 +187,7 @@ void buildRectBlock(InspectorBuilder& b, const std::shared_ptr<RectItem>& rect, 
     b.sectionTitle(p + "rect.title", QStringLiteral("Rectangle"));
     b.number(p + "rect.width", b.tr("Largeur (mm)", "Width (mm)"), rect->widthMm,
              numberEdit<RectItem>(in, rect, [](RectItem& r, double v) { r.widthMm = v; }),
-             "inspectorEditShapeDimensions");
+             GuidedTutorialTarget::inspectorEditShapeDimensions);
     b.number(p + "rect.height", b.tr("Hauteur (mm)", "Height (mm)"), rect->heightMm,
              numberEdit<RectItem>(in, rect, [](RectItem& r, double v) { r.heightMm = v; }));
     b.number(p + "rect.radius", b.tr("Rayon coin (mm)", "Corner radius (mm)"), rect->cornerRadiusMm,
@@ -198,7 +199,7 @@ void buildLineBlock(InspectorBuilder& b, const std::shared_ptr<LineItem>& line, 
     b.sectionTitle(p + "line.title", b.tr("Trait", "Line"));
     b.number(p + "line.length", b.tr("Longueur (mm)", "Length (mm)"), line->lengthMm(),
              numberEdit<LineItem>(in, line, [](LineItem& l, double v) { l.setLengthMm(v); }),
-             "inspectorEditShapeDimensions");
+             GuidedTutorialTarget::inspectorEditShapeDimensions);
     InspectorBox* row = b.box(p + "line.lockRow", true);
     b.enter(row->boxLayout());
     std::function<void()> toggle;
@@ -255,16 +256,16 @@ void buildPathBlock(InspectorBuilder& b, const std::shared_ptr<PathItem>& path, 
                                           // An index past the radius list stores nothing.
                                           s.setCornerRadiusMm(index, std::max(0.0, v));
                                       }),
-                 "inspectorEditPathCorner");
+                 GuidedTutorialTarget::inspectorEditPathCorner);
     }
     b.check(p + "path.closed", b.tr("Ferme", "Closed"), path->closed(),
             flagEdit<PathItem>(in, path, [](PathItem& s, bool on) { s.setClosed(on); }), true,
-            "inspectorEditPathClosed", true);
+            GuidedTutorialTarget::inspectorEditPathClosed, true);
     b.check(
         p + "path.bezier", b.tr("Interpolation spline Bezier", "Bezier spline interpolation"),
         path->useBezierInterpolation,
         flagEdit<PathItem>(in, path, [](PathItem& s, bool on) { s.useBezierInterpolation = on; }),
-        true, "inspectorEditPathBezier");
+        true, GuidedTutorialTarget::inspectorEditPathBezier);
     if (path->useBezierInterpolation) {
         b.check(p + "path.limitTangents", b.tr("Limiter tangentes Bezier", "Limit Bezier tangents"),
                 path->limitBezierTangents, flagEdit<PathItem>(in, path, [](PathItem& s, bool on) {
@@ -283,7 +284,7 @@ void buildPathBlock(InspectorBuilder& b, const std::shared_ptr<PathItem>& path, 
 
     InspectorCollapsible* simplification =
         b.collapsible(p + "path.simplification", QStringLiteral("Simplification"), false,
-                      "inspectorEditPathSimplification");
+                      GuidedTutorialTarget::inspectorEditPathSimplification);
     b.enter(simplification->bodyLayout());
     std::function<void(const QString&)> onAlgorithm;
     if (changed) {
@@ -352,7 +353,7 @@ void buildPathBlock(InspectorBuilder& b, const std::shared_ptr<PathItem>& path, 
         p + "path.editPoints", b.tr("Editer points sur canevas", "Edit points on canvas"),
         in.editPathPointsMode,
         in.handler(InspectorCommand::setPathPointEditing, &InspectorCommands::setPathPointEditing),
-        true, "inspectorEditPathPointTools");
+        true, GuidedTutorialTarget::inspectorEditPathPointTools);
     b.check(
         p + "path.segmentLink", b.tr("Ajouter un trait (2 points)", "Add a segment (2 points)"),
         in.segmentLinkMode,
@@ -404,12 +405,14 @@ void buildWatermarkBlock(InspectorBuilder& b, const std::shared_ptr<WatermarkIte
 
 void buildClosingButtons(InspectorBuilder& b, const QString& p, bool guided) {
     const InspectorInputs& in = b.inputs();
-    b.button(p + "export", b.tr("Exporter DXF (selection)", "Export DXF (Selected)"), true,
-             in.handler(InspectorCommand::exportSelected, &InspectorCommands::exportSelected),
-             guided ? "inspectorEditExportSelected" : QString());
-    b.button(p + "delete", b.tr("Supprimer", "Delete"), false,
-             in.handler(InspectorCommand::deleteSelected, &InspectorCommands::deleteSelected),
-             guided ? "inspectorEditDeleteSelected" : QString());
+    b.button(
+        p + "export", b.tr("Exporter DXF (selection)", "Export DXF (Selected)"), true,
+        in.handler(InspectorCommand::exportSelected, &InspectorCommands::exportSelected),
+        guided ? GuidedTarget(GuidedTutorialTarget::inspectorEditExportSelected) : std::nullopt);
+    b.button(
+        p + "delete", b.tr("Supprimer", "Delete"), false,
+        in.handler(InspectorCommand::deleteSelected, &InspectorCommands::deleteSelected),
+        guided ? GuidedTarget(GuidedTutorialTarget::inspectorEditDeleteSelected) : std::nullopt);
 }
 
 // The edit half of the shape inspector: shape, offset and label blocks, the
@@ -428,7 +431,7 @@ void buildShapeInspector(InspectorBuilder& b, const ShapePtr& shape, const QStri
             b.number(p + "circle.radius", b.tr("Rayon (mm)", "Radius (mm)"), circle->radiusMm,
                      numberEdit<CircleItem>(b.inputs(), circle,
                                             [](CircleItem& c, double v) { c.radiusMm = v; }),
-                     "inspectorEditShapeDimensions");
+                     GuidedTutorialTarget::inspectorEditShapeDimensions);
             break;
         }
         case ShapeType::line:
@@ -454,7 +457,7 @@ void buildTextEditTab(InspectorBuilder& b, const std::shared_ptr<TextItem>& text
     b.text("text.text", b.tr("Texte", "Text"), text->text,
            shapeEdit<TextItem, const QString&>(
                in, text, [](TextItem& t, const QString& value) { t.updateText(value); }),
-           "inspectorEditShapeDimensions");
+           GuidedTutorialTarget::inspectorEditShapeDimensions);
     b.number("text.height", b.tr("Hauteur (mm)", "Height (mm)"), text->heightMm,
              numberEdit<TextItem>(in, text, [](TextItem& t, double v) {
                  t.updateHeight(clampDouble(v, 1, 10000));

@@ -42,7 +42,7 @@ std::function<void(double)> machiningEdit(const InspectorInputs& in, const Shape
 // machine"; the "mixed" placeholder is never reported.
 void cutAreaDropdown(InspectorBuilder& b, const QString& key, bool enabled, bool laser,
                      std::function<void(std::optional<CutArea>)> onChoice, CutArea area,
-                     const QString& label, bool isMixed, const QString& target) {
+                     const QString& label, bool isMixed, GuidedTarget target) {
     std::vector<CutArea> offered =
         laser ? std::vector<CutArea>{CutArea::contour, CutArea::pocket}
               : std::vector<CutArea>{CutArea::contour, CutArea::contourOutside, CutArea::pocket,
@@ -95,7 +95,7 @@ void cutAreaDropdown(InspectorBuilder& b, const QString& key, bool enabled, bool
 
 void toolPresetDropdown(InspectorBuilder& b, const QString& key,
                         std::function<void(std::optional<QString>)> onChoice,
-                        const std::optional<QString>& currentId, const QString& target) {
+                        const std::optional<QString>& currentId, GuidedTarget target) {
     std::vector<ToolPreset> sorted = b.inputs().toolLibrary;
     std::stable_sort(sorted.begin(), sorted.end(), [](const ToolPreset& a, const ToolPreset& c) {
         if (a.kind != c.kind) {
@@ -126,7 +126,7 @@ void toolPresetDropdown(InspectorBuilder& b, const QString& key,
 
 void cutDirectionDropdown(InspectorBuilder& b, const QString& key, const QString& label,
                           std::function<void(CutDirection)> onChoice, CutDirection value,
-                          const QString& target) {
+                          GuidedTarget target) {
     const Items items{
         {b.tr("Opposition (Conventional)", "Conventional"), toString(CutDirection::conventional)},
         {b.tr("Avalant (Climb)", "Climb"), toString(CutDirection::climb)},
@@ -145,7 +145,7 @@ void cutDirectionDropdown(InspectorBuilder& b, const QString& key, const QString
 
 void pocketStrategyDropdown(InspectorBuilder& b, const QString& key,
                             std::function<void(PocketStrategy)> onChoice, PocketStrategy value,
-                            const QString& target) {
+                            GuidedTarget target) {
     const Items items{
         {b.tr("Balayage optimisé", "Optimized sweep"), toString(PocketStrategy::raster)},
         {b.tr("Escargot centre -> exterieur", "Spiral center -> outside"),
@@ -224,17 +224,17 @@ void buildContourTabBlock(InspectorBuilder& b, const ShapePtr& shape, const QStr
             in.contourTabEditMode,
             in.handler(InspectorCommand::setContourTabEditMode,
                        &InspectorCommands::setContourTabEditMode),
-            true, "inspectorMachiningContourTabs");
+            true, GuidedTutorialTarget::inspectorMachiningContourTabs);
     b.number(p + "tabs.width", b.tr("Largeur onglet (mm)", "Tab width (mm)"), m.contourTabWidthMm,
              machiningEdit(
                  in, shape,
                  [](MachiningSettings& s, double v) { s.contourTabWidthMm = std::max(0.0, v); }),
-             "inspectorMachiningContourTabWidth");
+             GuidedTutorialTarget::inspectorMachiningContourTabWidth);
     b.number(p + "tabs.lift", b.tr("Remontee Z onglet (mm)", "Tab Z lift (mm)"), m.contourTabLiftMm,
              machiningEdit(
                  in, shape,
                  [](MachiningSettings& s, double v) { s.contourTabLiftMm = std::max(0.0, v); }),
-             "inspectorMachiningContourTabLift");
+             GuidedTutorialTarget::inspectorMachiningContourTabLift);
     b.smallText(p + "tabs.count", b.tr("Onglets", "Tabs") + QStringLiteral(": ") +
                                       QString::number(m.contourTabsMm.size()));
     const auto changed =
@@ -274,7 +274,7 @@ void buildPocketBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
         };
     }
     pocketStrategyDropdown(b, p + "pocket.strategy", onStrategy, m.pocketStrategy,
-                           "inspectorMachiningPocketOptions");
+                           GuidedTutorialTarget::inspectorMachiningPocketOptions);
     if (m.pocketStrategy == PocketStrategy::raster ||
         m.pocketStrategy == PocketStrategy::continuous) {
         b.check(p + "pocket.bidirectional",
@@ -284,10 +284,10 @@ void buildPocketBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
     const bool continuous = m.pocketStrategy == PocketStrategy::continuous;
     b.check(p + "pocket.keepDown", b.tr("Laisser l'outil en bas", "Keep tool down in pocket"),
             continuous || m.keepToolDownInPocket, flag(&MachiningSettings::keepToolDownInPocket),
-            !continuous, "inspectorMachiningKeepToolDown");
+            !continuous, GuidedTutorialTarget::inspectorMachiningKeepToolDown);
     b.check(p + "pocket.finish", b.tr("Passe de finition radiale", "Radial finishing pass"),
             m.pocketFinishEnabled, flag(&MachiningSettings::pocketFinishEnabled), true,
-            "inspectorMachiningPocketFinish");
+            GuidedTutorialTarget::inspectorMachiningPocketFinish);
     if (m.pocketFinishEnabled) {
         b.number(p + "pocket.finishThickness",
                  b.tr("Epaisseur finition radiale (mm)", "Radial finishing thickness (mm)"),
@@ -296,7 +296,7 @@ void buildPocketBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
                                [](MachiningSettings& s, double v) {
                                    s.pocketFinishRadialMm = std::max(0.0, v);
                                }),
-                 "inspectorMachiningPocketFinishThickness");
+                 GuidedTutorialTarget::inspectorMachiningPocketFinishThickness);
         std::function<void(CutDirection)> onDirection;
         if (changed) {
             onDirection = [shape, changed](CutDirection d) {
@@ -335,44 +335,48 @@ void buildAdvancedSection(InspectorBuilder& b, const ShapePtr& shape, const QStr
              laser ? b.tr("Diametre faisceau (mm)", "Beam diameter (mm)")
                    : b.tr("Diametre outil (mm)", "Tool diameter (mm)"),
              m.toolDiameterMm, unlinkedAsTyped(&MachiningSettings::toolDiameterMm),
-             "inspectorMachiningToolDiameter");
+             GuidedTutorialTarget::inspectorMachiningToolDiameter);
     if (vCarve) {
         buildVCarveBlock(b, shape, p);
     } else {
         b.number(p + "adv.overlap", b.tr("Recouvrement outil (%)", "Tool overlap (%)"),
                  m.toolOverlapPercent, unlinked(&MachiningSettings::toolOverlapPercent, 0, 95),
-                 "inspectorMachiningToolOverlap");
+                 GuidedTutorialTarget::inspectorMachiningToolOverlap);
     }
     b.number(p + "adv.passDepth", b.tr("Profondeur de passe (mm)", "Pass depth (mm)"),
              m.passDepthMm, unlinkedAsTyped(&MachiningSettings::passDepthMm),
-             "inspectorMachiningPassDepth");
-    InspectorBox* speeds = b.box(p + "adv.speeds", false, "inspectorMachiningSpeeds");
+             GuidedTutorialTarget::inspectorMachiningPassDepth);
+    InspectorBox* speeds =
+        b.box(p + "adv.speeds", false, GuidedTutorialTarget::inspectorMachiningSpeeds);
     b.enter(speeds->boxLayout());
     if (laser) {
         b.number(p + "adv.power", b.tr("Puissance laser (%)", "Laser power (%)"),
                  m.laserPowerPercent, unlinked(&MachiningSettings::laserPowerPercent, 0, 100),
-                 "inspectorMachiningSpindlePower");
+                 GuidedTutorialTarget::inspectorMachiningSpindlePower);
     } else {
         b.number(p + "adv.rpm", b.tr("Vitesse broche (RPM)", "Spindle RPM"), m.spindleRpm,
-                 unlinkedAsTyped(&MachiningSettings::spindleRpm), "inspectorMachiningSpindlePower");
+                 unlinkedAsTyped(&MachiningSettings::spindleRpm),
+                 GuidedTutorialTarget::inspectorMachiningSpindlePower);
     }
     b.leave();
     b.number(p + "adv.feed", b.tr("Vitesse avance (mm/min)", "Feed rate (mm/min)"), m.feedRateMmMin,
-             unlinkedAsTyped(&MachiningSettings::feedRateMmMin), "inspectorMachiningFeedRate");
+             unlinkedAsTyped(&MachiningSettings::feedRateMmMin),
+             GuidedTutorialTarget::inspectorMachiningFeedRate);
     if (!laser) {
         b.number(p + "adv.plunge", b.tr("Vitesse plongee Z (mm/min)", "Plunge rate Z (mm/min)"),
                  m.plungeRateMmMin, unlinkedAsTyped(&MachiningSettings::plungeRateMmMin),
-                 "inspectorMachiningPlungeRate");
+                 GuidedTutorialTarget::inspectorMachiningPlungeRate);
     }
-    InspectorBox* allowances = b.box(p + "adv.allowances", false, "inspectorMachiningAllowances");
+    InspectorBox* allowances =
+        b.box(p + "adv.allowances", false, GuidedTutorialTarget::inspectorMachiningAllowances);
     b.enter(allowances->boxLayout());
     b.number(p + "adv.stock", b.tr("Sur-epaisseur stock (mm)", "Stock allowance (mm)"),
              m.stockAllowanceMm, kept(&MachiningSettings::stockAllowanceMm),
-             "inspectorMachiningStockAllowance");
+             GuidedTutorialTarget::inspectorMachiningStockAllowance);
     b.number(p + "adv.contour",
              b.tr("Sur-epaisseur contour (mm, +/-)", "Contour allowance (mm, +/-)"),
              m.contourAllowanceMm, kept(&MachiningSettings::contourAllowanceMm),
-             "inspectorMachiningContourAllowance");
+             GuidedTutorialTarget::inspectorMachiningContourAllowance);
     b.leave();
     if (!laser && (m.area == CutArea::contour || m.area == CutArea::contourOutside)) {
         buildContourTabBlock(b, shape, p);
@@ -394,7 +398,8 @@ void buildAdvancedSection(InspectorBuilder& b, const ShapePtr& shape, const QStr
                              m.area == CutArea::pocket
                                  ? b.tr("Sens evidement interieur", "Interior clearing direction")
                                  : QString(),
-                             onDirection, m.direction, "inspectorMachiningDirection");
+                             onDirection, m.direction,
+                             GuidedTutorialTarget::inspectorMachiningDirection);
     }
 }
 
@@ -414,7 +419,8 @@ void buildShapeMachiningSection(InspectorBuilder& b, const ShapePtr& shape, cons
     const auto changed =
         in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
 
-    InspectorBox* include = b.box(p + "include", false, "inspectorMachiningIncludeGcode");
+    InspectorBox* include =
+        b.box(p + "include", false, GuidedTutorialTarget::inspectorMachiningIncludeGcode);
     b.enter(include->boxLayout());
     std::function<void(std::optional<CutArea>)> onOperation;
     if (changed) {
@@ -424,7 +430,7 @@ void buildShapeMachiningSection(InspectorBuilder& b, const ShapePtr& shape, cons
         };
     }
     cutAreaDropdown(b, p + "operation", shape->isMachiningEnabled, laser, onOperation, m.area, {},
-                    false, "inspectorMachiningOperation");
+                    false, GuidedTutorialTarget::inspectorMachiningOperation);
     b.leave();
 
     if (!shape->isMachiningEnabled) {
@@ -438,13 +444,14 @@ void buildShapeMachiningSection(InspectorBuilder& b, const ShapePtr& shape, cons
             in.handler(InspectorCommand::applyToolPreset, &InspectorCommands::applyToolPreset)) {
         onTool = [shape, apply](std::optional<QString> id) { apply({shape}, id); };
     }
-    toolPresetDropdown(b, p + "tool", onTool, m.toolPresetId, "inspectorMachiningTool");
+    toolPresetDropdown(b, p + "tool", onTool, m.toolPresetId,
+                       GuidedTutorialTarget::inspectorMachiningTool);
     const QString depthLabel = laser ? b.tr("Nombre de passes (optionnel)", "Pass count (optional)")
                                : vCarve ? b.tr("Profondeur maximale (mm)", "Maximum depth (mm)")
                                         : b.tr("Profondeur (mm)", "Depth (mm)");
     b.number(p + "depth", depthLabel, m.depthMm,
              machiningEdit(in, shape, [](MachiningSettings& s, double v) { s.depthMm = v; }),
-             "inspectorMachiningDepth");
+             GuidedTutorialTarget::inspectorMachiningDepth);
 
     const bool forced = in.inspectorTabIndex == 2;
     const QString advancedKey =
@@ -641,10 +648,9 @@ void InspectorMachiningTab::setInputs(const InspectorInputs& in) {
     const auto tr = [&](const char* fr, const char* en) {
         return QString::fromUtf8(in.isEnglish ? en : fr);
     };
-    const auto guided = [&](QWidget* w, const char* target) {
-        const auto found = in.guidedKeys.find(QString::fromLatin1(target));
-        if (found != in.guidedKeys.end()) {
-            w->setObjectName(found->second);
+    const auto guided = [&](QWidget* w, GuidedTutorialTarget target) {
+        if (in.guidedKeys) {
+            setGuidedKeys(w, {in.guidedKeys->key(target)});
         }
     };
     std::function<void()> onOrigin;
@@ -656,7 +662,7 @@ void InspectorMachiningTab::setInputs(const InspectorInputs& in) {
     origin_->setup(QString(QChar(0xE145)), 30, tr("Origine", "Origin"),
                    tr("Choisir origine sur la grille", "Pick origin on grid"), 0xFF1976D2,
                    in.choosingGcodeOrigin, onOrigin);
-    guided(origin_, "inspectorMachiningOrigin");
+    guided(origin_, GuidedTutorialTarget::inspectorMachiningOrigin);
     QString tooltip = in.showAllToolpaths ? tr("Masquer les trajectoires", "Hide toolpaths")
                                           : tr("Visualiser les trajectoires", "Show toolpaths");
     if (in.toolpathPreviewError) {
@@ -667,7 +673,7 @@ void InspectorMachiningTab::setInputs(const InspectorInputs& in) {
         in.showAllToolpaths,
         in.handler(InspectorCommand::toggleToolpaths, &InspectorCommands::toggleToolpaths));
     toolpaths_->setBadge(in.toolpathPreviewError.has_value());
-    guided(toolpaths_, "inspectorMachiningPreviewAll");
+    guided(toolpaths_, GuidedTutorialTarget::inspectorMachiningPreviewAll);
 
     const bool any = in.selectionCount > 0;
     divider_->setVisible(any);

@@ -32,19 +32,14 @@ QString InspectorBuilder::tr(const char* fr, const char* en) const {
     return QString::fromUtf8(english() ? en : fr);
 }
 
-QString InspectorBuilder::guidedKey(const QString& target) const {
-    const auto found = inputs_->guidedKeys.find(target);
-    return found == inputs_->guidedKeys.end() ? QString() : found->second;
+QString InspectorBuilder::guidedKey(GuidedTarget target) const {
+    return target && inputs_->guidedKeys ? inputs_->guidedKeys->key(*target) : QString();
 }
 
-void InspectorBuilder::attachGuidedKey(QWidget* widget, const QString& target) const {
-    if (target.isEmpty()) {
-        return;
-    }
+void InspectorBuilder::attachGuidedKey(QWidget* widget, GuidedTarget target) const {
+    // A reused widget may have stood for another target (or none) before.
     const QString key = guidedKey(target);
-    if (!key.isEmpty()) {
-        widget->setObjectName(key);
-    }
+    setGuidedKeys(widget, key.isEmpty() ? QStringList() : QStringList{key});
 }
 
 void InspectorBuilder::enter(QBoxLayout* layout) {
@@ -109,7 +104,7 @@ QFrame* InspectorBuilder::divider(const QString& key) {
 
 InspectorNumberField* InspectorBuilder::number(const QString& key, const QString& label,
                                                double value, std::function<void(double)> handler,
-                                               const QString& target) {
+                                               GuidedTarget target) {
     auto* field = take<InspectorNumberField>(key);
     field->setLabel(label);
     field->setValue(value);
@@ -121,7 +116,7 @@ InspectorNumberField* InspectorBuilder::number(const QString& key, const QString
 InspectorTextField* InspectorBuilder::text(const QString& key, const QString& label,
                                            const QString& value,
                                            std::function<void(const QString&)> handler,
-                                           const QString& target) {
+                                           GuidedTarget target) {
     auto* field = take<InspectorTextField>(key);
     field->setLabel(label);
     field->setText(value);
@@ -132,7 +127,7 @@ InspectorTextField* InspectorBuilder::text(const QString& key, const QString& la
 
 InspectorCheckBox* InspectorBuilder::check(const QString& key, const QString& label, bool checked,
                                            std::function<void(bool)> handler, bool enabled,
-                                           const QString& target, bool labelFirst) {
+                                           GuidedTarget target, bool labelFirst) {
     auto* box = take<InspectorCheckBox>(key);
     box->setHandler(std::move(handler));
     box->setup(label, checked, enabled, labelFirst);
@@ -141,7 +136,7 @@ InspectorCheckBox* InspectorBuilder::check(const QString& key, const QString& la
 }
 
 InspectorButton* InspectorBuilder::button(const QString& key, const QString& label, bool filled,
-                                          std::function<void()> handler, const QString& target) {
+                                          std::function<void()> handler, GuidedTarget target) {
     auto* button = take<InspectorButton>(key);
     button->setup(label, filled, std::move(handler));
     attachGuidedKey(button, target);
@@ -152,7 +147,7 @@ InspectorComboField* InspectorBuilder::combo(const QString& key, const QString& 
                                              const std::vector<InspectorComboField::Item>& items,
                                              const QString& current,
                                              std::function<void(const QString&)> handler,
-                                             const QString& target) {
+                                             GuidedTarget target) {
     auto* combo = take<InspectorComboField>(key);
     combo->setup(label, items, current);
     combo->setHandler(std::move(handler));
@@ -180,7 +175,7 @@ InspectorColorEditor* InspectorBuilder::colorEditor(const QString& key, const QS
 }
 
 InspectorCollapsible* InspectorBuilder::collapsible(const QString& key, const QString& title,
-                                                    bool initiallyOpen, const QString& target) {
+                                                    bool initiallyOpen, GuidedTarget target) {
     const bool isNew = pool_.find(key) == pool_.end();
     auto* section = take<InspectorCollapsible>(key);
     section->setTitle(title);
@@ -191,7 +186,7 @@ InspectorCollapsible* InspectorBuilder::collapsible(const QString& key, const QS
     return section;
 }
 
-InspectorBox* InspectorBuilder::box(const QString& key, bool horizontal, const QString& target) {
+InspectorBox* InspectorBuilder::box(const QString& key, bool horizontal, GuidedTarget target) {
     auto* box = take<InspectorBox>(key);
     box->setHorizontal(horizontal);
     attachGuidedKey(box, target);

@@ -34,8 +34,8 @@ class InspectorBuilder {
     QString tr(const char* fr, const char* en) const;
 
     // The key the page attached to a guided-tutorial target, or an empty text.
-    QString guidedKey(const QString& target) const;
-    void attachGuidedKey(QWidget* widget, const QString& target) const;
+    QString guidedKey(GuidedTarget target) const;
+    void attachGuidedKey(QWidget* widget, GuidedTarget target) const;
 
     // The widget kept under `key`, created on first use, appended to the
     // container in use.
@@ -66,19 +66,18 @@ class InspectorBuilder {
     QLabel* smallText(const QString& key, const QString& text, const QString& role = "small");
     QFrame* divider(const QString& key);
     InspectorNumberField* number(const QString& key, const QString& label, double value,
-                                 std::function<void(double)> handler, const QString& target = {});
+                                 std::function<void(double)> handler, GuidedTarget target = {});
     InspectorTextField* text(const QString& key, const QString& label, const QString& value,
-                             std::function<void(const QString&)> handler,
-                             const QString& target = {});
+                             std::function<void(const QString&)> handler, GuidedTarget target = {});
     InspectorCheckBox* check(const QString& key, const QString& label, bool checked,
                              std::function<void(bool)> handler, bool enabled = true,
-                             const QString& target = {}, bool labelFirst = false);
+                             GuidedTarget target = {}, bool labelFirst = false);
     InspectorButton* button(const QString& key, const QString& label, bool filled,
-                            std::function<void()> handler, const QString& target = {});
+                            std::function<void()> handler, GuidedTarget target = {});
     InspectorComboField* combo(const QString& key, const QString& label,
                                const std::vector<InspectorComboField::Item>& items,
                                const QString& current, std::function<void(const QString&)> handler,
-                               const QString& target = {});
+                               GuidedTarget target = {});
     InspectorSlider* slider(const QString& key, const QString& caption, double min, double max,
                             double step, double value, std::function<void(double)> handler,
                             const QString& valueText = {});
@@ -86,9 +85,9 @@ class InspectorBuilder {
                                       std::function<void(std::uint32_t)> handler);
     // A collapsible section; `initiallyOpen` counts only when the key is new.
     InspectorCollapsible* collapsible(const QString& key, const QString& title, bool initiallyOpen,
-                                      const QString& target = {});
+                                      GuidedTarget target = {});
     // A row or column box to group children.
-    InspectorBox* box(const QString& key, bool horizontal, const QString& target = {});
+    InspectorBox* box(const QString& key, bool horizontal, GuidedTarget target = {});
     void addStretch();
 
   private:

@@ -9,6 +9,8 @@
 
 #include "cam/tool_preset.h"
 #include "shapes/shape_item.h"
+#include "tutorials/guided_tutorial_target.h"
+#include "ui/guided_keys.h"
 #include "ui/side_panel/panel_commands.h"
 
 namespace quarv {
@@ -24,10 +26,10 @@ struct ExecutionTrajectoryTileData {
     double depthMm = 0;
 };
 
-// Guided-tutorial target name (e.g. "inspectorMachiningOperation") to the
-// key the page attached to it. A control built for a target that has a key
-// carries the key as its object name so the guided overlay can find it.
-using GuidedKeys = std::map<QString, QString>;
+// The guided-tutorial target a control stands for, if any; the control
+// carries the target's key from the page's map so that the guided overlay
+// can find it.
+using GuidedTarget = std::optional<GuidedTutorialTarget>;
 
 // Everything the inspector shows, and the commands it reports changes to.
 // The page fills one of these after every document change and hands it to
@@ -90,7 +92,9 @@ struct InspectorInputs {
     QString editTabKey;
     QString machiningTabKey;
     QString sequenceTabKey;
-    GuidedKeys guidedKeys;
+    // The page's map of guided-tutorial keys; not owned, it outlives the
+    // panel. Without it no control carries a key.
+    const GuidedTutorialKeys* guidedKeys = nullptr;
     // The tab a running guided tutorial wants open.
     std::optional<int> inspectorTabIndex;
 };

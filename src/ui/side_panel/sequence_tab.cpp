@@ -136,7 +136,7 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
         b.smallText("hint",
                     b.tr("Glissez/deposez les tuiles pour definir l'ordre d'execution GCode.",
                          "Drag and drop tiles to define GCode execution order."));
-        list_ = b.box("list", false, "inspectorSequenceList");
+        list_ = b.box("list", false, GuidedTutorialTarget::inspectorSequenceList);
         if (dropIndicator_ == nullptr || dropIndicator_->parent() != list_) {
             dropIndicator_ = new QFrame(list_);
             dropIndicator_->setFixedHeight(3);

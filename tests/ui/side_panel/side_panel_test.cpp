@@ -134,18 +134,31 @@ TEST(InspectorPanelTabs, ForcedTabOpensAndUserChoiceSurvivesOtherwise) {
     EXPECT_EQ(panel.tabs()->currentIndex(), 0) << "back on the canvas tab after the tutorial";
 }
 
-TEST(InspectorPanelTabs, GuidedKeysNameTheirControls) {
+TEST(InspectorPanelTabs, GuidedKeysMarkTheirControls) {
     InspectorPanel panel;
+    const GuidedTutorialKeys keys;
     InspectorInputs in = canvasInputs();
-    in.guidedKeys = {{"inspectorCanvasWorkArea", "guided_work_area"},
-                     {"inspectorMachiningOrigin", "guided_origin"}};
-    in.machiningTabKey = "guided_machining_tab";
+    in.guidedKeys = &keys;
+    in.machiningTabKey = keys.key(GuidedTutorialTarget::inspectorMachiningTab);
     panel.setInputs(in);
-    auto* area = panel.findChild<InspectorNumberField*>("guided_work_area");
+    panel.resize(InspectorPanel::kWidth, 700);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto* area = qobject_cast<InspectorNumberField*>(
+        guidedKeyCarrier(&panel, keys.key(GuidedTutorialTarget::inspectorCanvasWorkArea)));
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area->label()->text(), "Largeur zone de travail (mm)");
-    EXPECT_EQ(panel.findChild<QWidget*>("guided_origin"), panel.machiningTab()->originTile());
-    EXPECT_EQ(panel.tabs()->tabBar()->tabData(2).toString(), "guided_machining_tab");
+    EXPECT_TRUE(guidedKeysOf(panel.machiningTab()->originTile())
+                    .contains(keys.key(GuidedTutorialTarget::inspectorMachiningOrigin)));
+    EXPECT_EQ(panel.tabs()->tabBar()->tabData(2).toString(),
+              keys.key(GuidedTutorialTarget::inspectorMachiningTab));
+    // The origin tile sits on the machining tab, which is not on show.
+    EXPECT_FALSE(guidedKeyBox(&panel, keys.key(GuidedTutorialTarget::inspectorMachiningOrigin)));
+    const auto tab = guidedKeyBox(&panel, keys.key(GuidedTutorialTarget::inspectorMachiningTab));
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(*tab, QRect(panel.tabs()->tabBar()->mapTo(&panel, QPoint(0, 0)) +
+                              panel.tabs()->tabBar()->tabRect(2).topLeft(),
+                          panel.tabs()->tabBar()->tabRect(2).size()));
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "tutorials/tutorial_library.h"
+
+namespace quarv {
+
+// The working copy the tutorial editor changes: every text as typed, one
+// step copy per step. It becomes a tutorial again only through `toTutorial`,
+// after `validationError` found nothing.
+
+struct TutorialStepDraft {
+    QString title{};
+    QString body{};
+    QString points{};  // one point per line
+    QString note{};
+    QString location{};
+    std::optional<GuidedTutorialTarget> target{};
+
+    // The step's own target and location, else those of the guided step
+    // paired with it.
+    static TutorialStepDraft fromStep(const TutorialStep& step,
+                                      const GuidedTutorialStep* guided = nullptr);
+    // "Nouvelle etape" / "New step", nothing else.
+    static TutorialStepDraft empty(const Translate& tr);
+
+    // Picks a target; the location becomes the target's default in `tr`'s
+    // language, or is emptied with no target.
+    void chooseTarget(std::optional<GuidedTutorialTarget> chosen, const Translate& tr);
+
+    // Texts trimmed, points split at line breaks with empty lines dropped,
+    // an empty note none; a location only with a target.
+    TutorialStep toStep() const;
+
+    bool operator==(const TutorialStepDraft&) const = default;
+};
+
+struct TutorialDraft {
+    QString id;
+    QString title;
+    QString summary;
+    QString iconName = QStringLiteral("school");
+    std::vector<TutorialStepDraft> steps;  // never empty
+
+    // Step i pairs with guided step i when there is one; the guided steps
+    // themselves are not carried over.
+    static TutorialDraft fromTutorial(const Tutorial& tutorial);
+    // A new id, "Nouveau didacticiel" / "New tutorial" and one empty step.
+    static TutorialDraft empty(const Translate& tr);
+
+    // The step at i moves to i + offset when that is inside the list.
+    void moveStep(int index, int offset);
+    // Removes the step at i unless it is the last one left.
+    void deleteStep(int index);
+
+    // "Le titre est obligatoire." or "Chaque etape doit avoir un titre et une
+    // description." (through `tr`), nothing when the draft can be applied.
+    std::optional<QString> validationError(const Translate& tr) const;
+    // The tutorial, with targets on its steps and no separate guided steps.
+    Tutorial toTutorial() const;
+};
+
+}  // namespace quarv

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace quarv {
+
+// Answers the next modal window of type W once it is up: `answer` runs with
+// it from the event loop that the window's exec() runs. Returns a flag that
+// says whether it ran. A window that has not come within two seconds is no
+// longer waited for, so a stale answer never reaches a later test.
+template <typename W>
+std::shared_ptr<bool> whenModal(std::function<void(W*)> answer) {
+    auto done = std::make_shared<bool>(false);
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, done, ticks, answer = std::move(answer)] {
+        auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
+        if (window == nullptr || !window->isVisible()) {
+            if (++*ticks > 400) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        *done = true;
+        answer(window);
+    });
+    timer->start();
+    return done;
+}
+
+}  // namespace quarv

@@ -1,0 +1,273 @@
+#include "ui/dialogs/tutorials_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "file_bytes.h"
+#include "tutorials/builtin_tutorials.h"
+#include "ui/dialogs/modal_driver.h"
+#include "ui/dialogs/tutorial_admin_code_dialog.h"
+#include "ui/dialogs/tutorial_editor_dialog.h"
+
+namespace quarv {
+namespace {
+
+using testing::readFileBytes;
+using testing::writeFileBytes;
+
+const Translate french = [](const QString& fr, const QString&) { return fr; };
+const Translate english = [](const QString&, const QString& en) { return en; };
+
+constexpr char kCode[] = "4821";
+
+struct TutorialsDialogTest : ::testing::Test {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("prefs.ini"), QSettings::IniFormat};
+    std::optional<QString> openAnswer;
+    std::optional<QString> saveAnswer;
+    int codeRequests = 0;
+
+    void SetUp() override {
+        settings.setValue(kTutorialLibraryPathPreference, dir.filePath("active.qtuto"));
+        TutorialAdminCodeDialog::resetFailures();
+    }
+
+    std::unique_ptr<TutorialsDialog> make(const Translate& tr = french) {
+        TutorialsDialogServices services{
+            tr,
+            &settings,
+            TutorialAdminCodeVerifier(hashTutorialAdminCode(kCode)),
+            dir.filePath("no-resource.qtuto"),
+            [this] { return openAnswer; },
+            [this](const QString&) { return saveAnswer; },
+        };
+        return std::make_unique<TutorialsDialog>(std::move(services));
+    }
+
+    // The next code request is answered with `code` (Cancel when empty).
+    void answerCode(const QString& code) {
+        whenModal<TutorialAdminCodeDialog>([this, code](TutorialAdminCodeDialog* d) {
+            ++codeRequests;
+            if (code.isEmpty()) {
+                d->cancelButton()->click();
+            } else {
+                d->codeField()->setText(code);
+                d->unlockButton()->click();
+            }
+        });
+    }
+    // The next question is answered with its confirming button or Cancel.
+    static std::shared_ptr<bool> answerQuestion(bool confirm, QString* text = nullptr) {
+        return whenModal<QMessageBox>([confirm, text](QMessageBox* box) {
+            if (text) {
+                *text = box->text();
+            }
+            for (QAbstractButton* b : box->buttons()) {
+                if ((box->buttonRole(b) == QMessageBox::AcceptRole) == confirm) {
+                    b->click();
+                    return;
+                }
+            }
+        });
+    }
+    static void answerEditor(std::function<void(TutorialEditorDialog*)> act) {
+        whenModal<TutorialEditorDialog>(std::move(act));
+    }
+};
+
+TEST_F(TutorialsDialogTest, CodeIsAskedOncePerOpening) {
+    auto dialog = make();
+    dialog->loadInitialLibrary();
+    EXPECT_FALSE(dialog->isAdminUnlocked());
+    EXPECT_EQ(dialog->lockIcon()->accessibleName(), "Edition des didacticiels verrouillee");
+
+    answerCode(kCode);
+    answerEditor([](TutorialEditorDialog* e) { e->cancelButton()->click(); });
+    dialog->editSelectedTutorial();
+    EXPECT_EQ(codeRequests, 1) << "Edit asks for the code before the editor";
+    EXPECT_TRUE(dialog->isAdminUnlocked());
+    EXPECT_EQ(dialog->lockIcon()->accessibleName(), "Edition des didacticiels deverrouillee");
+    EXPECT_FALSE(dialog->isDirty()) << "a cancelled editor changes nothing";
+
+    answerQuestion(true);
+    dialog->deleteSelectedTutorial();
+    dialog->saveLibrary(false);
+    EXPECT_EQ(codeRequests, 1) << "Delete and Save do not ask again";
+    EXPECT_FALSE(dialog->isDirty());
+
+    auto reopened = make();
+    answerCode(QString());
+    reopened->newLibrary();
+    EXPECT_EQ(codeRequests, 2) << "a new opening starts locked";
+    EXPECT_FALSE(reopened->isAdminUnlocked());
+    EXPECT_EQ(reopened->tutorials().size(), 8u) << "a refused code leaves the library as it was";
+}
+
+TEST_F(TutorialsDialogTest, NewGivesAnEmptyUnsavedLibrary) {
+    auto dialog = make();
+    answerCode(kCode);
+    dialog->newLibrary();
+    EXPECT_TRUE(dialog->tutorials().empty());
+    EXPECT_TRUE(dialog->isDirty());
+    EXPECT_FALSE(dialog->libraryPath());
+    EXPECT_EQ(dialog->libraryLabel()->toolTip(), "Bibliotheque .qtuto non sauvegardee *");
+    EXPECT_FALSE(dialog->button("edit")->isEnabled());
+    EXPECT_FALSE(dialog->button("delete")->isEnabled());
+    EXPECT_TRUE(dialog->button("add")->isEnabled());
+    const auto labels = [](QWidget* w) {
+        QStringList texts;
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            texts << l->text();
+        }
+        return texts;
+    };
+    EXPECT_TRUE(labels(dialog->listArea()).contains("Aucun didacticiel dans cette bibliotheque."));
+    EXPECT_TRUE(labels(dialog->contentArea()).contains("Aucun didacticiel selectionne"));
+
+    // Add still works.
+    answerEditor([](TutorialEditorDialog* e) {
+        e->titleField()->setText("Mon cours");
+        e->cards().front()->bodyField()->setPlainText("Corps");
+        e->applyButton()->click();
+    });
+    dialog->addTutorial();
+    ASSERT_EQ(dialog->tutorials().size(), 1u);
+    EXPECT_EQ(dialog->tutorials().front().title, "Mon cours");
+    EXPECT_EQ(dialog->selectedIndex(), 0);
+}
+
+TEST_F(TutorialsDialogTest, DeletingKeepsASensibleSelection) {
+    auto dialog = make();
+    answerCode(kCode);
+    dialog->newLibrary();
+    for (const char* title : {"Un", "Deux", "Trois"}) {
+        answerEditor([title](TutorialEditorDialog* e) {
+            e->titleField()->setText(title);
+            e->cards().front()->bodyField()->setPlainText("Corps");
+            e->applyButton()->click();
+        });
+        dialog->addTutorial();
+    }
+    ASSERT_EQ(dialog->selectedIndex(), 2);
+    QString question;
+    answerQuestion(true, &question);
+    dialog->deleteSelectedTutorial();
+    EXPECT_EQ(question, "Supprimer \"Trois\" de la bibliotheque courante ?");
+    EXPECT_EQ(dialog->selectedIndex(), 1) << "the new last one";
+
+    answerQuestion(false);
+    dialog->deleteSelectedTutorial();
+    EXPECT_EQ(dialog->tutorials().size(), 2u) << "Cancel deletes nothing";
+
+    dialog->select(0);
+    answerQuestion(true);
+    dialog->deleteSelectedTutorial();
+    answerQuestion(true);
+    dialog->deleteSelectedTutorial();
+    EXPECT_TRUE(dialog->tutorials().empty());
+    EXPECT_EQ(dialog->selectedIndex(), 0);
+}
+
+TEST_F(TutorialsDialogTest, StartNeedsGuidedStepsAndAsksAboutUnsavedChanges) {
+    auto dialog = make(english);
+    const std::vector<Tutorial> builtIns = buildTutorials(english);
+    const auto start = [&] { return dialog->findChild<QPushButton*>("startTutorial"); };
+    dialog->select(7);  // foam_3d: no guided steps
+    EXPECT_EQ(dialog->tutorials()[7].id, "foam_3d");
+    EXPECT_FALSE(start()->isEnabled());
+    dialog->select(1);  // basic
+    ASSERT_TRUE(start()->isEnabled());
+
+    // An unsaved change: Start asks, Cancel stays.
+    answerCode(kCode);
+    answerEditor([](TutorialEditorDialog* e) {
+        e->titleField()->setText("Le basic, revu");
+        e->applyButton()->click();
+    });
+    dialog->editSelectedTutorial();
+    ASSERT_TRUE(dialog->isDirty());
+    auto asked = answerQuestion(false);
+    start()->click();
+    EXPECT_TRUE(*asked);
+    EXPECT_FALSE(dialog->result());
+    answerQuestion(true);
+    start()->click();
+    ASSERT_TRUE(dialog->result());
+    EXPECT_EQ(dialog->result()->title, "Le basic, revu") << "started as edited";
+    EXPECT_EQ(dialog->result()->steps.front().target, GuidedTutorialTarget::importFile);
+    EXPECT_EQ(dialog->result()->steps.size(), 3u);
+}
+
+TEST_F(TutorialsDialogTest, OneStepCountsWithThePluralWord) {
+    auto dialog = make();
+    answerCode(kCode);
+    dialog->newLibrary();
+    answerEditor([](TutorialEditorDialog* e) {
+        e->cards().front()->bodyField()->setPlainText("Corps");
+        e->applyButton()->click();
+    });
+    dialog->addTutorial();
+    QStringList texts;
+    for (QLabel* l : dialog->contentArea()->findChildren<QLabel*>()) {
+        texts << l->text();
+    }
+    EXPECT_TRUE(texts.contains("1 etapes"));
+}
+
+TEST_F(TutorialsDialogTest, FirstLoadCreatesTheActiveFileAndOpenAndSaveRoundTrip) {
+    auto dialog = make(english);
+    dialog->loadInitialLibrary();
+    const QString active = dir.filePath("active.qtuto");
+    ASSERT_TRUE(QFile::exists(active)) << "the built-ins seed a missing file";
+    EXPECT_EQ(dialog->libraryPath(), active);
+    EXPECT_EQ(dialog->tutorials().front().title, "Getting started");
+    EXPECT_FALSE(dialog->isDirty());
+
+    answerCode(kCode);
+    saveAnswer = dir.filePath("copy");
+    dialog->saveLibrary(true);
+    EXPECT_EQ(dialog->libraryPath(), dir.filePath("copy.qtuto"));
+    EXPECT_EQ(dialog->messageBar()->text(), ".qtuto file saved.");
+    EXPECT_EQ(settings.value(kTutorialLibraryPathPreference).toString(),
+              dir.filePath("copy.qtuto"));
+    const QByteArray first = readFileBytes(dir.filePath("copy.qtuto"));
+    dialog->saveLibrary(false);
+    EXPECT_EQ(readFileBytes(dir.filePath("copy.qtuto")), first) << "the same text after two saves";
+
+    openAnswer = active;
+    dialog->openLibrary();
+    EXPECT_EQ(dialog->libraryPath(), active);
+    EXPECT_EQ(dialog->messageBar()->text(), ".qtuto file loaded.");
+    ASSERT_TRUE(writeFileBytes(dir.filePath("bad.qtuto"), "{ not json"));
+    openAnswer = dir.filePath("bad.qtuto");
+    dialog->openLibrary();
+    EXPECT_EQ(dialog->messageBar()->text(), "Unable to load this tutorial file.");
+    EXPECT_EQ(dialog->libraryPath(), active);
+}
+
+TEST_F(TutorialsDialogTest, InvalidActiveFileIsLeftUntouched) {
+    const QString active = dir.filePath("active.qtuto");
+    ASSERT_TRUE(writeFileBytes(active, "[{ broken"));
+    auto dialog = make();
+    dialog->loadInitialLibrary();
+    EXPECT_EQ(dialog->messageBar()->text(), "Impossible de charger le fichier .qtuto actif.");
+    EXPECT_EQ(dialog->tutorials().size(), 8u) << "the built-in list stays";
+    EXPECT_FALSE(dialog->libraryPath());
+    EXPECT_EQ(readFileBytes(active), "[{ broken");
+}
+
+TEST_F(TutorialsDialogTest, FirstLoadYieldsToAChangeMadeBeforeIt) {
+    auto dialog = make();
+    answerCode(kCode);
+    dialog->newLibrary();
+    dialog->loadInitialLibrary();
+    EXPECT_TRUE(dialog->tutorials().empty());
+    EXPECT_FALSE(dialog->libraryPath());
+}
+
+}  // namespace
+}  // namespace quarv
