@@ -8,6 +8,7 @@
 #include "document/tool_library.h"
 #include "document/undo_history.h"
 #include "dxf/dxf_importer.h"
+#include "shapes/watermark_item.h"
 #include "svg/svg_importer.h"
 #include "utils/format_error.h"
 
@@ -120,6 +121,55 @@ void DrawingImportFlow::importFromFile() {
             count + QStringLiteral(" element(s) skipped: invalid numbers or too many points.");
         show(tr ? tr(french, english) : french);
     }
+}
+
+void DrawingImportFlow::openContourDetectionDialog() {
+    if (!controller_.canDraw() || !openContourDetection) {
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    const auto result = openContourDetection();
+    if (!*alive || !result || result->shapes.empty()) {
+        return;
+    }
+    addCameraImport(*result);
+}
+
+void DrawingImportFlow::addCameraImport(
+    const contour_capture::ContourDetectionImportResult& result) {
+    if (result.shapes.empty()) {
+        return;
+    }
+    std::shared_ptr<WatermarkItem> watermark;
+    if (const auto& photo = result.watermark) {
+        const QImage image = QImage::fromData(photo->jpegBytes);
+        // A photo that does not decode is dropped; the contours still come in.
+        if (!image.isNull() && !photo->boundsMm.isEmpty()) {
+            watermark = WatermarkItem::fromBounds(
+                photo->boundsMm, photo->jpegBytes, IdGenerator::next(QStringLiteral("watermark")),
+                photo->imageSizePx, contour_capture::kWatermarkOpacity, image);
+        }
+    }
+    HistoryTransaction transaction(history_);
+    const QSizeF area = controller_.workAreaMm();
+    const QPointF delta =
+        centerShapesAt(result.shapes, QPointF(area.width() / 2, area.height() / 2));
+    tools_.applyDefaultMachiningProfileToAll(result.shapes);
+    ShapeList& target = controller_.shapes();
+    if (watermark) {
+        watermark->translate(delta);
+        target.push_back(watermark);
+    }
+    target.insert(target.end(), result.shapes.begin(), result.shapes.end());
+    controller_.setSelection(result.shapes);
+    const QString count = QString::number(result.shapes.size());
+    const QString french =
+        count + (watermark ? QStringLiteral(" contour(s) importes depuis la camera avec filigrane.")
+                           : QStringLiteral(" contour(s) importes depuis la camera."));
+    const QString english =
+        count + (watermark ? QStringLiteral(" contour(s) imported from camera with watermark.")
+                           : QStringLiteral(" contour(s) imported from camera."));
+    show(tr ? tr(french, english) : french);
 }
 
 }  // namespace quarv

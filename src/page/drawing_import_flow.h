@@ -8,6 +8,7 @@
 #include "page/file_dialogs.h"
 #include "shapes/shape_item.h"
 #include "utils/import_limits.h"
+#include "vision/contour_capture.h"
 
 namespace quarv {
 
@@ -55,11 +56,19 @@ class DrawingImportFlow {
     // `target`; returns the move, (0, 0) when nothing moved.
     static QPointF centerShapesAt(const ShapeList& shapes, QPointF target);
 
+    // The camera button: the contour capture's shapes, and its photo as a
+    // watermark under them, centred on the work area in one undoable step.
+    void openContourDetectionDialog();
+    void addCameraImport(const contour_capture::ContourDetectionImportResult& result);
+
     // Hooks of the page; empty ones do nothing. `viewportCenterWorld` gives
     // the world point under the canvas centre ((0, 0) when unset).
     Translate tr;
     std::function<void(const QString&)> showSnack;
     std::function<QPointF()> viewportCenterWorld;
+    // Shows the contour capture; nothing when it is closed without import.
+    std::function<std::optional<contour_capture::ContourDetectionImportResult>()>
+        openContourDetection;
 
   private:
     void show(const QString& text) const;

@@ -118,6 +118,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           {[this] { resetTransientUiState(); }, [this] { canvasWidget_->setFocus(); },
            [this] { return tools_.canvasSizePx; }, [this] { openWorkspace3dViewer(); },
            [this](const PlateauList& plateaus) { Foam3DSimulationDialog(plateaus, this).exec(); }}),
+      cameraFlows_(*this, *settings_, fileDialogs_),
       tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}),
       contourBank_(context_, *settings_, toolLibrary_),
       settingsFlow_({controller_, history_, *settings_, toolLibrary_,
@@ -153,6 +154,9 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
+    drawingImport_.openContourDetection = [this] { return cameraFlows_.openContourDetection(); };
+    cameraFlows_.tr = context_.tr;
+    cameraFlows_.showSnack = context_.showSnack;
     dxfExport_.tr = context_.tr;
     dxfExport_.showSnack = context_.showSnack;
     dxfExport_.showActionSnack = [this](const QString& text, const QString& label,

@@ -16,6 +16,7 @@
 #include "document/tool_library.h"
 #include "document/undo_history.h"
 #include "page/board_revision.h"
+#include "page/camera_flows.h"
 #include "page/canvas_tools.h"
 #include "page/contour_bank_flow.h"
 #include "page/contour_commands.h"
@@ -131,6 +132,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DxfExportFlow& dxfExport() { return dxfExport_; }
     PlateauControls& plateauControls() { return plateauControls_; }
     PlateauOverlay* plateauOverlay() const { return plateauOverlay_; }
+    CameraFlows& cameraFlows() { return cameraFlows_; }
     TutorialFlows& tutorials() { return tutorials_; }
     ContourBankFlow& contourBank() { return contourBank_; }
     InterfaceSettingsFlow& settingsFlow() { return settingsFlow_; }
@@ -249,6 +251,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     DrawingImportFlow drawingImport_;
     DxfExportFlow dxfExport_;
     PlateauControls plateauControls_;
+    CameraFlows cameraFlows_;
     TutorialFlows tutorials_;
     ContourBankFlow contourBank_;
     InterfaceSettingsFlow settingsFlow_;

@@ -29,16 +29,20 @@ const PageCommand kCommands[] = {
      [](EditorPage& p) { p.gcodeExport().exportGcodeAll(); }, nullptr, false, true},
 
     {"calibration.orthogonality", CommandBar::settings, "square_foot",
-     "Calibration orthogonalite XY", "XY orthogonality calibration"},
+     "Calibration orthogonalite XY", "XY orthogonality calibration",
+     [](EditorPage& p) {
+         p.cameraFlows().openAxisOrthogonalityCalibration(p.controller().workAreaMm());
+     }},
     {"tutorials", CommandBar::settings, "school", "Didacticiels", "Tutorials",
      [](EditorPage& p) { p.tutorials().openTutorialsDialog(); }},
     {"settings", CommandBar::settings, "settings", "Configuration generale", "General settings",
      [](EditorPage& p) { p.settingsFlow().openGeneralSettingsPage(); }},
 
     {"camera.contours", CommandBar::toolColumn, "center_focus_strong",
-     "Detection de contour camera", "Camera contour detection"},
+     "Detection de contour camera", "Camera contour detection",
+     [](EditorPage& p) { p.drawingImport().openContourDetectionDialog(); }},
     {"camera.calibration", CommandBar::toolColumn, "grid_on", "Assistant calibration camera",
-     "Camera calibration assistant"},
+     "Camera calibration assistant", [](EditorPage& p) { p.cameraFlows().openCameraCalibration(); }},
     {"bank.open", CommandBar::toolColumn, "library_books", "Ouvrir la banque de contours",
      "Open contour bank", [](EditorPage& p) { p.contourBank().togglePanel(); }, nullptr, true},
     {"foam.view3d", CommandBar::toolColumn, "view_in_ar", "Rendu mousse 3D", "3D foam view",

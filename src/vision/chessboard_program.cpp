@@ -114,7 +114,7 @@ QStringList calibrationArguments(const QString& captureFolder, int columns, int 
 
 ProcessResult runCalibration(const std::optional<QString>& programPath,
                              const std::optional<QString>& scriptPath, const QStringList& arguments,
-                             const CalibrationRunOptions& options) {
+                             const CalibrationRunOptions& options, const CancelFlag& cancel) {
     const int outputIndex = static_cast<int>(arguments.indexOf(QStringLiteral("--output"))) + 1;
     const QString outputPath =
         outputIndex > 0 && outputIndex < arguments.size() ? arguments.at(outputIndex) : QString();
@@ -125,8 +125,8 @@ ProcessResult runCalibration(const std::optional<QString>& programPath,
     };
     std::optional<ProcessResult> result;
     if (programPath) {
-        result = check(
-            runProcess(*programPath, QStringList{QStringLiteral("calibrate")} + arguments, limits));
+        result = check(runProcess(
+            *programPath, QStringList{QStringLiteral("calibrate")} + arguments, limits, cancel));
         if (result->exitCode == 0 || !scriptPath) {
             return *result;
         }
@@ -134,14 +134,14 @@ ProcessResult runCalibration(const std::optional<QString>& programPath,
     if (!scriptPath) {
         throw ProcessStartError(QStringLiteral("Aucun programme de calibration."));
     }
-    return runPythonScript(*scriptPath, arguments, options.interpreters, limits, check);
+    return runPythonScript(*scriptPath, arguments, options.interpreters, limits, check, cancel);
 }
 
 QFuture<ProcessResult> runCalibrationAsync(std::optional<QString> programPath,
                                            std::optional<QString> scriptPath, QStringList arguments,
-                                           CalibrationRunOptions options) {
+                                           CalibrationRunOptions options, CancelFlag cancel) {
     return runInBackground<ProcessResult>(
-        [=] { return runCalibration(programPath, scriptPath, arguments, options); });
+        [=] { return runCalibration(programPath, scriptPath, arguments, options, cancel); });
 }
 
 std::optional<QString> parseCalibrationSummary(const QString& standardOutput) {

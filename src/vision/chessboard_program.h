@@ -62,12 +62,15 @@ struct CalibrationRunOptions {
 // otherwise the result is turned into a failure (exit code -1) naming the
 // file. Throws ProcessStartError when the program, or both interpreters,
 // cannot be started.
+// Raising `cancel` kills the calibrator; the run then ends as a failure.
 ProcessResult runCalibration(const std::optional<QString>& programPath,
                              const std::optional<QString>& scriptPath, const QStringList& arguments,
-                             const CalibrationRunOptions& options = {});
+                             const CalibrationRunOptions& options = {},
+                             const CancelFlag& cancel = nullptr);
 QFuture<ProcessResult> runCalibrationAsync(std::optional<QString> programPath,
                                            std::optional<QString> scriptPath, QStringList arguments,
-                                           CalibrationRunOptions options = {});
+                                           CalibrationRunOptions options = {},
+                                           CancelFlag cancel = nullptr);
 
 // "Calibration terminee: 12/15 images | RMS 0.421 | 24 zones px/mm" from the
 // last line of the calibrator's output; none when that line is not a JSON

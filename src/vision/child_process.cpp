@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringDecoder>
 
@@ -26,7 +27,7 @@ QString decode(const QByteArray& bytes, OutputEncoding encoding) {
 }  // namespace
 
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
-                         const ProcessLimits& limits) {
+                         const ProcessLimits& limits, const CancelFlag& cancel) {
     QProcess process;
     // Its own process group, so that a time-out also ends what it started.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -35,7 +36,27 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
         throw ProcessStartError(
             QStringLiteral("Impossible de lancer %1: %2").arg(program, process.errorString()));
     }
-    const bool finished = process.waitForFinished(limits.timeoutMs ? *limits.timeoutMs : -1);
+    // Waits in short slices so that a cancellation is seen quickly.
+    constexpr int kSliceMs = 100;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool finished = false;
+    bool cancelled = false;
+    while (!finished) {
+        int slice = kSliceMs;
+        if (limits.timeoutMs) {
+            const qint64 left = *limits.timeoutMs - elapsed.elapsed();
+            if (left <= 0) {
+                break;
+            }
+            slice = static_cast<int>(std::min<qint64>(slice, left));
+        }
+        if (cancel && cancel->load()) {
+            cancelled = true;
+            break;
+        }
+        finished = process.waitForFinished(slice) || process.state() == QProcess::NotRunning;
+    }
     if (!finished && process.state() != QProcess::NotRunning) {
         const qint64 pid = process.processId();
         if (pid > 0) {
@@ -44,7 +65,8 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
         process.kill();
         process.waitForFinished(-1);
         // Whatever it printed is incomplete and not looked at.
-        return ProcessResult{-1, QString(), limits.timeoutMessage};
+        return ProcessResult{-1, QString(),
+                             cancelled ? QStringLiteral("Annule.") : limits.timeoutMessage};
     }
     ProcessResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -55,10 +77,11 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
 
 ProcessResult runPythonScript(const QString& script, const QStringList& arguments,
                               const QStringList& interpreters, const ProcessLimits& limits,
-                              const std::function<ProcessResult(ProcessResult)>& check) {
+                              const std::function<ProcessResult(ProcessResult)>& check,
+                              const CancelFlag& cancel) {
     const QStringList scriptArguments = QStringList{script} + arguments;
     auto run = [&](const QString& interpreter) {
-        ProcessResult result = runProcess(interpreter, scriptArguments, limits);
+        ProcessResult result = runProcess(interpreter, scriptArguments, limits, cancel);
         return check ? check(std::move(result)) : result;
     };
     if (interpreters.isEmpty()) {

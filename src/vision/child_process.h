@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -44,13 +45,17 @@ struct ProcessLimits {
     OutputEncoding encoding = OutputEncoding::utf8Strict;
 };
 
+// A flag the owner of a run raises to stop it: the run is then killed as at
+// the time limit, within about 100 ms, with the standard error "Annule.".
+using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
+
 // Runs a program with an argument list (never through a shell), in this
 // process's working folder and environment, and collects its exit code and
 // both output streams. A run that outlives the limit is killed together with
 // every process it started. Throws ProcessStartError when the program cannot
 // be started.
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
-                         const ProcessLimits& limits);
+                         const ProcessLimits& limits, const CancelFlag& cancel = nullptr);
 
 // Runs a script with the first interpreter; when it fails, with the second.
 // The first success wins; when both fail the first one's result is kept; when
@@ -59,7 +64,8 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
 // 0 that left no output file) before it is judged.
 ProcessResult runPythonScript(const QString& script, const QStringList& arguments,
                               const QStringList& interpreters, const ProcessLimits& limits,
-                              const std::function<ProcessResult(ProcessResult)>& check = {});
+                              const std::function<ProcessResult(ProcessResult)>& check = {},
+                              const CancelFlag& cancel = nullptr);
 
 // Runs `work` on the global thread pool; the future holds its result, or the
 // exception it threw.

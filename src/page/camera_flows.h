@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QSettings>
+#include <QSizeF>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "page/file_dialogs.h"
+#include "ui/camera/camera_service.h"
+#include "vision/contour_capture.h"
+
+class QWidget;
+
+namespace quarv {
+
+// The camera dialogs of the page: the contour capture, the camera
+// calibration assistant and the XY squareness calibration. Owns the camera
+// service, made on first use from the preferences (see makeCameraService).
+class CameraFlows {
+  public:
+    using Translate = std::function<QString(const QString& french, const QString& english)>;
+
+    CameraFlows(QWidget& parent, QSettings& settings, FileDialogs& fileDialogs);
+    ~CameraFlows();
+
+    // Shows the contour capture; its result, or nothing when closed.
+    std::optional<contour_capture::ContourDetectionImportResult> openContourDetection();
+
+    // The camera calibration assistant; a calibration file it made becomes
+    // the contour capture's default and is reported.
+    void openCameraCalibration();
+
+    // The XY squareness calibration over a plate of the given size.
+    void openAxisOrthogonalityCalibration(QSizeF workAreaMm);
+
+    CameraService& cameraService();
+    // Tests give their own camera.
+    void setCameraService(std::unique_ptr<CameraService> service) { service_ = std::move(service); }
+
+    // Hooks of the page.
+    Translate tr;
+    std::function<void(const QString&)> showSnack;
+
+  private:
+    QWidget& parent_;
+    QSettings& settings_;
+    FileDialogs& fileDialogs_;
+    std::unique_ptr<CameraService> service_;
+};
+
+}  // namespace quarv

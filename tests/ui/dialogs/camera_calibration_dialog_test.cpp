@@ -1,0 +1,182 @@
+#include "ui/dialogs/camera_calibration_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ui/camera/image_folder_camera.h"
+#include "vision/fake_programs.h"
+#include "vision/synthetic_images.h"
+
+namespace quarv {
+namespace {
+
+using Fault = ImageFolderCameraService::Fault;
+
+class CameraCalibrationDialogTest : public ::testing::Test {
+  protected:
+    CameraCalibrationDialogTest() {
+        QDir().mkpath(dir.filePath("camera"));
+        QDir().mkpath(dir.filePath("app"));
+        EXPECT_TRUE(test::flatChessboard({9, 6}, 40).save(dir.filePath("camera/board.png")));
+    }
+
+    QString captures() const { return dir.filePath("captures"); }
+
+    std::unique_ptr<CameraCalibrationDialog> open(Fault fault = Fault::none) {
+        camera = std::make_unique<ImageFolderCameraService>(dir.filePath("camera"), fault);
+        CameraCalibrationDialog::Options options;
+        options.captureFolder = captures();
+        options.toolFolders = {dir.filePath("app"), dir.filePath("app")};
+        options.loopPauseMs = 20;
+        auto dialog = std::make_unique<CameraCalibrationDialog>(*camera, options);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return dialog->camera() && !dialog->cameraBusy(); }, 3000));
+        return dialog;
+    }
+    // A calibrator at the place the lookup tries first.
+    void installCalibrator(const QString& body) {
+        const QString folder = dir.filePath("app/tools/runtime/quarv_chessboard_helper");
+        QDir().mkpath(folder);
+        QFile file(folder + "/quarv_chessboard_helper");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body.toUtf8() + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void addImages(int count) {
+        QDir().mkpath(captures());
+        for (int i = 0; i < count; ++i) {
+            QFile(dir.filePath("camera/board.png")).copy(captures() + QString("/img%1.png").arg(i));
+        }
+    }
+    static void calibrate(CameraCalibrationDialog& dialog) {
+        dialog.calibrateButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.calibrating(); }, 10000));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<CameraService> camera;
+};
+
+TEST_F(CameraCalibrationDialogTest, CapturesGetFreeNamesAndNeverReplaceAFile) {
+    auto dialog = open();
+    dialog->captureButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->captureCount() == 1; }, 5000));
+    EXPECT_EQ(dialog->statusText(), "Image damier capturee: calib_001.jpg");
+    EXPECT_TRUE(QFile::exists(captures() + "/calib_001.jpg"));
+
+    // One image removed by hand: the count says 1, but calib_002 exists.
+    QFile::rename(captures() + "/calib_001.jpg", captures() + "/calib_002.jpg");
+    const QByteArray kept = "kept";
+    QFile(captures() + "/calib_002.jpg").resize(0);
+    {
+        QFile f(captures() + "/calib_002.jpg");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kept);
+    }
+    dialog->captureButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->captureCount() == 2; }, 5000));
+    EXPECT_EQ(dialog->statusText(), "Image damier capturee: calib_003.jpg");
+    QFile f(captures() + "/calib_002.jpg");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
+}
+
+TEST_F(CameraCalibrationDialogTest, TheRunChecksItsInputsAndNeedsFiveImages) {
+    auto dialog = open();
+    struct Case {
+        const char* columns;
+        const char* square;
+        int images;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"1", "25", 5, "Nombre de coins internes invalide."},
+        {"", "25", 5, "Nombre de coins internes invalide."},
+        {"9", "0", 5, "Taille de carre invalide."},
+        {"9", "25,5", 4, "Capture au moins 5 images du damier."},
+    };
+    for (const Case& c : cases) {
+        QDir(captures()).removeRecursively();
+        addImages(c.images);
+        dialog->columnsField()->setText(c.columns);
+        dialog->squareField()->setText(c.square);
+        calibrate(*dialog);
+        EXPECT_EQ(dialog->statusText(), c.status);
+    }
+    addImages(5);
+    calibrate(*dialog);
+    EXPECT_TRUE(dialog->statusText().startsWith("Moteur OpenCV introuvable: "));
+    EXPECT_EQ(dialog->statusText().count(" | "), 3);
+}
+
+TEST_F(CameraCalibrationDialogTest, ASuccessfulRunGivesTheCalibrationFile) {
+    installCalibrator(
+        "printf '{\"camera_matrix\":[1,0,0,0,1,0,0,0,1],\"dist_coeffs\":[0]}' > \"${10}\"\n"
+        "echo '{\"accepted\": 5, \"total\": 5, \"rms\": 0.4}'");
+    addImages(5);
+    auto dialog = open();
+    calibrate(*dialog);
+    EXPECT_EQ(dialog->statusText(), "Calibration terminee: 5/5 images | RMS 0.400");
+    EXPECT_EQ(dialog->calibrationPath(), captures() + "/quarv_camera_calibration.json");
+
+    installCalibrator("exit 1");
+    calibrate(*dialog);
+    EXPECT_EQ(dialog->statusText(), "Calibration echouee:");
+    EXPECT_EQ(dialog->calibrationPath(), captures() + "/quarv_camera_calibration.json");
+}
+
+TEST_F(CameraCalibrationDialogTest, ClosingTheDialogStopsARunningCalibrator) {
+    // The live detection runs the same program with "detect": it fails at once.
+    installCalibrator("[ \"$1\" = calibrate ] || exit 1\necho $$ > \"" + dir.filePath("pid") +
+                      "\"\nexec sleep 60");
+    addImages(5);
+    auto dialog = open();
+    dialog->calibrateButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath("pid")); }, 5000));
+    QFile pidFile(dir.filePath("pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QString pid = QString::fromUtf8(pidFile.readAll()).trimmed();
+    QElapsedTimer clock;
+    clock.start();
+    dialog.reset();
+    EXPECT_LT(clock.elapsed(), 3000);
+    QFile status("/proc/" + pid + "/status");
+    EXPECT_FALSE(status.open(QIODevice::ReadOnly)) << status.readAll().left(120).toStdString();
+}
+
+TEST_F(CameraCalibrationDialogTest, TheLiveLoopFindsTheBoardAndACapturePathFailureSuspendsIt) {
+    auto dialog = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->boardFound(); }, 10000));
+    EXPECT_EQ(dialog->livePoints().size(), 54u);
+
+    auto failing = open(Fault::failCapturePath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing->liveDetectionSuspended(); }, 5000));
+    EXPECT_FALSE(failing->liveSwitch()->isChecked());
+    EXPECT_TRUE(failing->liveFailureMessage()->endsWith(
+        "verifier les droits des dossiers Images et Temp. Detection live suspendue "
+        "automatiquement."));
+    QFile log(captures() + "/quarv_chessboard_detection.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("| pattern=9x6 | image=unknown | bytes=0"));
+    failing->liveSwitch()->click();
+    EXPECT_FALSE(failing->liveDetectionSuspended());
+    EXPECT_FALSE(failing->liveFailureMessage());
+}
+
+TEST(CameraCalibrationCorners, MirroredCornersAreDrawnFromTheOtherSide) {
+    const QSizeF image(1280, 720), canvas(1280, 720);
+    EXPECT_EQ(CameraCalibrationDialog::cornerPosition({100, 50}, image, canvas, true),
+              CameraCalibrationDialog::cornerPosition({1180, 50}, image, canvas, false));
+}
+
+}  // namespace
+}  // namespace quarv
