@@ -7,14 +7,6 @@
 #include "page/plateau_dialogs.h"
 
 namespace quarv {
-namespace {
-
-bool isVCarveShape(const ShapeItem& shape) {
-    return shape.isMachiningEnabled && shape.machining.area == CutArea::vCarve;
-}
-
-}  // namespace
-
 PlateauControls::PlateauControls(const PageContext& context, QWidget* dialogParent, Hooks hooks)
     : context_(context),
       ownDialogs_(std::make_unique<QtPlateauDialogs>(dialogParent, context.fileDialogs)),
@@ -29,20 +21,6 @@ void PlateauControls::setDialogs(PlateauDialogs* dialogs) {
 
 QString PlateauControls::removedMessage(const QString& name) {
     return name + QStringLiteral(" supprimé. Ctrl+Z pour annuler.");
-}
-
-const QString& PlateauControls::vCarveSinglePlateauMessage() {
-    static const QString text = QStringLiteral(
-        "Gravure en V : affichage des trajectoires 3D à profondeur variable. Le rendu mousse à "
-        "fond plat ne représente pas cette opération.");
-    return text;
-}
-
-const QString& PlateauControls::vCarveAllPlateausMessage() {
-    static const QString text = QStringLiteral(
-        "Le rendu mousse global ne représente pas la gravure en V. Sélectionnez le plateau "
-        "concerné pour afficher ses trajectoires 3D.");
-    return text;
 }
 
 void PlateauControls::activatePlateau(const PlateauPtr& plateau) {
@@ -152,31 +130,6 @@ void PlateauControls::editFoamOutline() {
         c.notifyListeners();
     }
     hooks_.focusCanvas();
-}
-
-void PlateauControls::openFoam3dSimulation(const PlateauPtr& plateau) {
-    EditorController& c = context_.controller;
-    if (c.plateausEnabled && !c.activePlateau()) {
-        return;
-    }
-    const PlateauList shown = plateau ? PlateauList{plateau} : c.foamPlateaus;
-    const bool vCarve = std::any_of(shown.begin(), shown.end(), [](const PlateauPtr& p) {
-        return std::any_of(p->shapes.begin(), p->shapes.end(),
-                           [](const ShapePtr& s) { return isVCarveShape(*s); });
-    });
-    if (!vCarve) {
-        if (hooks_.openFoamPreview) {
-            hooks_.openFoamPreview(shown);
-        }
-        return;
-    }
-    if (shown.size() <= 1) {
-        activatePlateau(shown.front());
-        context_.showSnack(vCarveSinglePlateauMessage());
-        hooks_.openWorkspace3dViewer();
-        return;
-    }
-    context_.showSnack(vCarveAllPlateausMessage());
 }
 
 }  // namespace quarv

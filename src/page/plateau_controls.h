@@ -40,11 +40,6 @@ class PlateauControls {
         std::function<void()> resetTransientUiState;
         std::function<void()> focusCanvas;
         std::function<QSizeF()> canvasSize;
-        // The page's 3D toolpath viewer over the active plateau.
-        std::function<void()> openWorkspace3dViewer;
-        // The 3D foam preview of these plateaus; returns when it is closed.
-        // Nothing opens while it is not given.
-        std::function<void(const PlateauList&)> openFoamPreview;
     };
 
     // The dialogs open over `dialogParent` until tests give their own.
@@ -53,9 +48,6 @@ class PlateauControls {
 
     // Replaces the dialogs (tests); the caller keeps ownership.
     void setDialogs(PlateauDialogs* dialogs);
-    void setOpenFoamPreview(std::function<void(const PlateauList&)> open) {
-        hooks_.openFoamPreview = std::move(open);
-    }
 
     // Nothing when the plateau is already the active one.
     void activatePlateau(const PlateauPtr& plateau);
@@ -72,15 +64,11 @@ class PlateauControls {
     // in one undo step: the shapes and the G-code origin move with the
     // outline's new top-left corner, so they keep their place on the foam.
     void editFoamOutline();
-    // One plateau, or all of them when none is given.
-    void openFoam3dSimulation(const PlateauPtr& plateau = nullptr);
 
     // The foam a stock dialog starts from when editing the active plateau.
     FoamSetupResult currentFoam() const;
 
     static QString removedMessage(const QString& name);
-    static const QString& vCarveSinglePlateauMessage();
-    static const QString& vCarveAllPlateausMessage();
 
   private:
     PageContext context_;

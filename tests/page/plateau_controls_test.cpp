@@ -379,7 +379,9 @@ TEST_F(PlateauFixture, ACancelledFoamEditChangesNothing) {
 
 TEST_F(PlateauFixture, VCarveWorkOpensTheToolpathViewerInsteadOfTheFoamPreview) {
     addPlateaus(3);
-    controls().setOpenFoamPreview([this](const PlateauList& shown) { previews = shown; });
+    page->foamPreview().hooks.showFoamPreview = [this](const PlateauList& shown) {
+        previews = shown;
+    };
     const PlateauPtr carved = plateaus()[1];
     auto vCarve = std::make_shared<RectItem>(QStringLiteral("rect_v"), QPointF(50, 50), 40, 20);
     vCarve->machining.area = CutArea::vCarve;
@@ -398,20 +400,16 @@ TEST_F(PlateauFixture, VCarveWorkOpensTheToolpathViewerInsteadOfTheFoamPreview) 
                                       "cette opération."));
 
     // All plateaus: only a message, no viewer.
-    controls().openFoam3dSimulation();
+    page->foamPreview().openFoam3dSimulation();
     EXPECT_TRUE(previews.empty());
     EXPECT_EQ(flowDialogs.viewersShown.size() + flowDialogs.toolpathErrorsShown.size(), 1u);
     EXPECT_EQ(page->snackBar()->pendingCount(), 1);
-    EXPECT_EQ(PlateauControls::vCarveAllPlateausMessage(),
-              QStringLiteral("Le rendu mousse global ne représente pas la gravure en V. "
-                             "Sélectionnez le plateau concerné pour afficher ses trajectoires "
-                             "3D."));
 
     // Machining switched off: not V-carve work, the foam preview opens.
     vCarve->isMachiningEnabled = false;
-    controls().openFoam3dSimulation();
+    page->foamPreview().openFoam3dSimulation();
     EXPECT_EQ(previews, plateaus());
-    controls().openFoam3dSimulation(plateaus()[2]);
+    page->foamPreview().openFoam3dSimulation(plateaus()[2]);
     EXPECT_EQ(previews, PlateauList{plateaus()[2]});
 }
 
