@@ -66,16 +66,22 @@ void BM_BuildSimulationOf200Shapes(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSimulationOf200Shapes)->Unit(benchmark::kMillisecond);
 
-void BM_PaintViewerFrameWith200Shapes(benchmark::State& state) {
+// The viewer's frame of the 200-shape job on a 1000 x 600 x 20 mm plate.
+Workspace3DFrame frameOf200Shapes() {
     const Job& job = jobOf200Shapes();
     Workspace3DFrame frame;
     frame.shapes = std::make_shared<const std::vector<ShapeOutline3D>>(shapeOutlines3D(job.shapes));
     frame.previews = job.previews;
     frame.simulation = std::make_shared<const ToolpathSimulation>(
         ToolpathSimulation::build(*job.previews, job.shapes, QPointF(0, 600)));
-    frame.pose = frame.simulation->poseAtDistance(frame.simulation->totalLengthMm() / 2);
     frame.workAreaMm = QSizeF(1000, 600);
     frame.plateThicknessMm = 20;
+    return frame;
+}
+
+void BM_PaintViewerFrameWith200Shapes(benchmark::State& state) {
+    Workspace3DFrame frame = frameOf200Shapes();
+    frame.pose = frame.simulation->poseAtDistance(frame.simulation->totalLengthMm() / 2);
     const Workspace3DPainter painter(frame);
     // About the canvas of the viewer's window.
     QImage image(1088, 610, QImage::Format_ARGB32_Premultiplied);
@@ -92,14 +98,7 @@ BENCHMARK(BM_PaintViewerFrameWith200Shapes)->Unit(benchmark::kMillisecond);
 // A frame while the tool plays: the canvas keeps the scene and draws only
 // the tool at its new place.
 void BM_PaintPlayingFrameWith200Shapes(benchmark::State& state) {
-    const Job& job = jobOf200Shapes();
-    Workspace3DFrame frame;
-    frame.shapes = std::make_shared<const std::vector<ShapeOutline3D>>(shapeOutlines3D(job.shapes));
-    frame.previews = job.previews;
-    frame.simulation = std::make_shared<const ToolpathSimulation>(
-        ToolpathSimulation::build(*job.previews, job.shapes, QPointF(0, 600)));
-    frame.workAreaMm = QSizeF(1000, 600);
-    frame.plateThicknessMm = 20;
+    Workspace3DFrame frame = frameOf200Shapes();
     Workspace3DCanvas canvas;
     canvas.resize(1088, 610);
     QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
