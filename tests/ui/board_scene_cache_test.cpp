@@ -48,17 +48,33 @@ TEST_F(BoardSceneCacheTest, FramesAtRestAreThoseOfThePainter) {
 }
 
 // The frame at rest as the painter drew it before the scene was kept (names
-// off: the labels' font is the system's). A new picture is written beside
-// the stored one when they differ.
+// off: the labels' font is the system's), at the usual zoom and at a far and
+// a near one with a pan off the pixel grid. A new picture is written beside
+// a stored one when they differ.
 TEST_F(BoardSceneCacheTest, FrameAtRestKeepsItsPixels) {
+    struct View {
+        const char* picture;
+        double ppm;
+        QPointF pan;
+    };
+    const View views[] = {
+        {"board_at_rest.png", 1.8, QPointF(20, 20)},
+        {"board_at_rest_far.png", 0.45, QPointF(300.5, 120.25)},
+        {"board_at_rest_near.png", 6.3, QPointF(-900.7, -410.3)},
+    };
     board.showShapeNames = false;
-    const QImage frame = paintedThrough(cache, board).convertToFormat(QImage::Format_ARGB32);
-    const QString stored = QStringLiteral(QUARV_TEST_DATA_DIR "/golden/board_at_rest.png");
-    const QImage expected = QImage(stored).convertToFormat(QImage::Format_ARGB32);
-    if (frame != expected) {
-        frame.save(stored + QStringLiteral(".out.png"));
+    for (const View& view : views) {
+        SCOPED_TRACE(view.picture);
+        board.ppm = view.ppm;
+        board.pan = view.pan;
+        const QImage frame = paintedThrough(cache, board).convertToFormat(QImage::Format_ARGB32);
+        const QString stored = QStringLiteral(QUARV_TEST_DATA_DIR "/golden/") + view.picture;
+        const QImage expected = QImage(stored).convertToFormat(QImage::Format_ARGB32);
+        if (frame != expected) {
+            frame.save(stored + QStringLiteral(".out.png"));
+        }
+        EXPECT_EQ(frame, expected);
     }
-    EXPECT_EQ(frame, expected);
 }
 
 TEST_F(BoardSceneCacheTest, OverlayIsPaintedOverTheKeptSceneEveryFrame) {
