@@ -1,7 +1,8 @@
 // Frames of the board: 500 shapes with their toolpath preview in a full-HD
-// canvas. A frame painted from nothing (what every frame cost before the
-// scene was kept), a frame of the kept scene with a moving selection box, and
-// pan and zoom steps that show the kept scene moved.
+// canvas. A frame painted from nothing by one painter, a frame of the kept
+// scene with a moving selection box, pan and zoom steps that show the kept
+// scene moved, and the exact frames painted anew once a pan or a zoom comes
+// to rest.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -19,6 +20,11 @@ const QSize kCanvas(1920, 1080);
 void BM_PaintBoardWith500Shapes(benchmark::State& state) {
     const BoardPainter painter(bench::boardOfShapes());
     QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
+    {
+        // What the board keeps of its contours between frames is built.
+        QPainter p(&image);
+        painter.paint(p, QSizeF(kCanvas));
+    }
     for (auto _ : state) {
         QPainter p(&image);
         painter.paint(p, QSizeF(kCanvas));
@@ -71,6 +77,24 @@ void BM_ZoomStepOfKeptBoard(benchmark::State& state) {
                       });
 }
 BENCHMARK(BM_ZoomStepOfKeptBoard)->Unit(benchmark::kMillisecond);
+
+// The view comes to rest after a pan: the scene is painted anew at the
+// same zoom.
+void BM_RestingFrameAfterPanOfKeptBoard(benchmark::State& state) {
+    paintCachedFrames(state, BoardSceneCache::Quality::exact, [](BoardPaintInput& b, long long k) {
+        b.pan += QPointF(k % 2 == 0 ? 37 : -31, 11 - static_cast<double>(k % 3) * 7);
+    });
+}
+BENCHMARK(BM_RestingFrameAfterPanOfKeptBoard)->Unit(benchmark::kMillisecond);
+
+// The view comes to rest after a zoom: the scene is painted anew at a zoom
+// it was never painted at.
+void BM_RestingFrameAfterZoomOfKeptBoard(benchmark::State& state) {
+    paintCachedFrames(state, BoardSceneCache::Quality::exact, [](BoardPaintInput& b, long long k) {
+        b.ppm = 1.8 * (1 + 0.0001 * static_cast<double>(k + 1));
+    });
+}
+BENCHMARK(BM_RestingFrameAfterZoomOfKeptBoard)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarv

@@ -69,6 +69,10 @@ QPen strokePen(const QColor& color, double width) {
     return pen;
 }
 
+double toolDiameter(const ToolpathPreviewContour& contour) {
+    return contour.toolDiameterMm > 0 ? contour.toolDiameterMm : 0.1;
+}
+
 bool isWatermark(const ShapeItem& shape) {
     return shape.type() == ShapeType::watermark;
 }
@@ -86,6 +90,91 @@ QRectF BoardPainter::visibleRect(const QSizeF& size) const {
     const QPointF a = screenToWorld(QPointF(0, 0), in_.pan, in_.ppm);
     const QPointF b = screenToWorld(QPointF(size.width(), size.height()), in_.pan, in_.ppm);
     return QRectF(a, b);
+}
+
+QRectF BoardPainter::drawnRect(const QSizeF& size) const {
+    const QRectF visible = visibleRect(size);
+    if (!part_) {
+        return visible;
+    }
+    return visible.intersected(QRectF(screenToWorld(part_->topLeft(), in_.pan, in_.ppm),
+                                      screenToWorld(part_->bottomRight(), in_.pan, in_.ppm)));
+}
+
+BoardPainter BoardPainter::forPart(const QRectF& part) const {
+    BoardPainter painter(*this);
+    painter.part_ = part;
+    return painter;
+}
+
+bool BoardPainter::isContourOff(const ToolpathRenderGeometry& geometry, double toolDiameter,
+                                const QRectF& area) const {
+    const double m = toolDiameter / 2 + px(6);
+    const QRectF& b = geometry.bounds;
+    return b.right() + m <= area.left() || b.left() - m >= area.right() ||
+           b.bottom() + m <= area.top() || b.top() - m >= area.bottom();
+}
+
+void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelFor) {
+    if (in_.showToolpaths && in_.ppm > 0 && std::isfinite(in_.ppm)) {
+        // The contours' geometry is found on this thread; each visible
+        // contour's outlines are then built by one job.
+        const QRectF visible = visibleRect(size);
+        std::vector<std::pair<std::shared_ptr<const ToolpathRenderGeometry>, double>> shown;
+        for (const auto& contour : in_.toolpaths) {
+            if (!contour) {
+                continue;
+            }
+            auto geometry = ToolpathRenderGeometry::of(contour);
+            const double d = toolDiameter(*contour);
+            if (!isContourOff(*geometry, d, visible)) {
+                shown.emplace_back(std::move(geometry), d);
+            }
+        }
+        const double lineWidth = px(1.2);
+        const int jobs = static_cast<int>(std::min<std::size_t>(shown.size(), 16));
+        parallelFor(jobs, [&](int job) {
+            // Filling a path the first time keeps its converted form inside
+            // the path; a fill far off a one-pixel image does that here.
+            QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+            QPainter warm(&scratch);
+            warm.translate(-1e7, -1e7);
+            for (std::size_t i = static_cast<std::size_t>(job); i < shown.size();
+                 i += static_cast<std::size_t>(jobs)) {
+                const ToolpathRenderGeometry& geometry = *shown[i].first;
+                warm.fillPath(geometry.bandOutline(shown[i].second), Qt::black);
+                warm.fillPath(geometry.lineOutline(lineWidth), Qt::black);
+            }
+        });
+    }
+    // Shapes keep some of their paths on first use.
+    PreparedShapes prepared;
+    for (const ShapePtr& shape : in_.shapes) {
+        prepared.bounds.push_back(shape->worldBounds());
+        prepared.nameLabels.push_back(in_.showShapeNames ? nameLabelRect(*shape, in_.ppm)
+                                                         : QRectF());
+        prepared.depthLabels.push_back(in_.showShapeDepths ? depthLabelRect(*shape, in_.ppm)
+                                                           : QRectF());
+    }
+    if (in_.foamPlateaus) {
+        for (const PlateauPtr& plateau : *in_.foamPlateaus) {
+            for (const ShapePtr& shape : plateau->shapes) {
+                shape->worldBounds();
+            }
+        }
+    }
+    prepared_ = std::move(prepared);
+}
+
+bool BoardPainter::skipsOffPart(const QRectF& bounds, const QRectF& drawn) const {
+    const bool finite = std::isfinite(bounds.left()) && std::isfinite(bounds.right()) &&
+                        std::isfinite(bounds.top()) && std::isfinite(bounds.bottom());
+    if (!prepared_ || !part_ || !finite) {
+        return false;
+    }
+    const double m = px(8);
+    return bounds.right() + m < drawn.left() || bounds.left() - m > drawn.right() ||
+           bounds.bottom() + m < drawn.top() || bounds.top() - m > drawn.bottom();
 }
 
 void BoardPainter::paint(QPainter& p, const QSizeF& size) const {
@@ -120,12 +209,12 @@ void BoardPainter::paintScene(QPainter& p, const QSizeF& size) const {
     if (in_.showSelectionZone) {
         drawSelectionZones(p);
     }
-    drawShapes(p);
+    drawShapes(p, size);
     if (in_.showShapeNames) {
-        drawShapeNames(p);
+        drawShapeNames(p, size);
     }
     if (in_.showShapeDepths) {
-        drawShapeDepths(p);
+        drawShapeDepths(p, size);
     }
     if (in_.showToolpaths) {
         drawToolpaths(p, size);
@@ -329,10 +418,12 @@ QColor BoardPainter::pocketDepthColor(const QColor& base, double depth, double s
                             static_cast<float>(lightness), static_cast<float>(alpha));
 }
 
-void BoardPainter::drawShapes(QPainter& p) const {
+void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
     const double scale = pocketDepthScaleMm();
-    for (const ShapePtr& shape : in_.shapes) {
-        if (isWatermark(*shape)) {
+    const QRectF drawn = drawnRect(size);
+    for (std::size_t i = 0; i < in_.shapes.size(); ++i) {
+        const ShapePtr& shape = in_.shapes[i];
+        if (isWatermark(*shape) || (prepared_ && skipsOffPart(prepared_->bounds[i], drawn))) {
             continue;
         }
         const Path2D outline = shape->outlinePathWorld();
@@ -414,25 +505,35 @@ void BoardPainter::drawLabel(QPainter& p, const QRectF& box, const QString& text
     drawTextAt(p, textTopLeft, text, sizeMm, argb(0xFF0F172A));
 }
 
-void BoardPainter::drawShapeNames(QPainter& p) const {
-    for (const ShapePtr& shape : in_.shapes) {
-        if (isWatermark(*shape) || nameLabelText(*shape).isEmpty()) {
+void BoardPainter::drawShapeNames(QPainter& p, const QSizeF& size) const {
+    const QRectF drawn = drawnRect(size);
+    for (std::size_t i = 0; i < in_.shapes.size(); ++i) {
+        const ShapeItem& shape = *in_.shapes[i];
+        if (isWatermark(shape) || nameLabelText(shape).isEmpty()) {
             continue;
         }
-        const double s = clampDouble(shape->nameLabelTextSizeMm, 2, 40);
-        drawLabel(p, nameLabelRect(*shape, in_.ppm), nameLabelText(*shape), s, s / 6, 0.85,
-                  argb(0xFF0F172A), 0.25);
+        const QRectF box = prepared_ ? prepared_->nameLabels[i] : nameLabelRect(shape, in_.ppm);
+        if (skipsOffPart(box, drawn)) {
+            continue;
+        }
+        const double s = clampDouble(shape.nameLabelTextSizeMm, 2, 40);
+        drawLabel(p, box, nameLabelText(shape), s, s / 6, 0.85, argb(0xFF0F172A), 0.25);
     }
 }
 
-void BoardPainter::drawShapeDepths(QPainter& p) const {
-    for (const ShapePtr& shape : in_.shapes) {
-        if (isWatermark(*shape) || !shape->isMachiningEnabled) {
+void BoardPainter::drawShapeDepths(QPainter& p, const QSizeF& size) const {
+    const QRectF drawn = drawnRect(size);
+    for (std::size_t i = 0; i < in_.shapes.size(); ++i) {
+        const ShapeItem& shape = *in_.shapes[i];
+        if (isWatermark(shape) || !shape.isMachiningEnabled) {
             continue;
         }
-        const double s = clampDouble(shape->depthLabelTextSizeMm, 2, 40);
-        drawLabel(p, depthLabelRect(*shape, in_.ppm), depthLabelText(*shape), s, s / 5.5, 0.88,
-                  argb(0xFF0369A1), 0.45);
+        const QRectF box = prepared_ ? prepared_->depthLabels[i] : depthLabelRect(shape, in_.ppm);
+        if (skipsOffPart(box, drawn)) {
+            continue;
+        }
+        const double s = clampDouble(shape.depthLabelTextSizeMm, 2, 40);
+        drawLabel(p, box, depthLabelText(shape), s, s / 5.5, 0.88, argb(0xFF0369A1), 0.45);
     }
 }
 
@@ -526,9 +627,13 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
     if (in_.toolpaths.empty()) {
         return;
     }
-    const QRectF visible = visibleRect(size);
+    const QRectF visible = drawnRect(size);
+    // Each band and centre line is the fill of its contour's kept stroke
+    // outline: the same pixels as stroking the contour, without stroking it
+    // again every frame.
     const QColor band = withOpacity(argb(0xFF38BDF8), 0.22);
-    const QPen centre = strokePen(withOpacity(argb(0xFF0EA5E9), 0.9), px(1.2));
+    const QColor centre = withOpacity(argb(0xFF0EA5E9), 0.9);
+    const double centreWidth = px(1.2);
     std::vector<QString> previewed;
     for (const auto& contour : in_.toolpaths) {
         if (!contour) {
@@ -536,15 +641,12 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
         }
         previewed.push_back(contour->shapeId);
         const auto geometry = ToolpathRenderGeometry::of(contour);
-        const double d = contour->toolDiameterMm > 0 ? contour->toolDiameterMm : 0.1;
-        const double m = d / 2 + px(6);
-        const QRectF& b = geometry->bounds;
-        if (b.right() + m <= visible.left() || b.left() - m >= visible.right() ||
-            b.bottom() + m <= visible.top() || b.top() - m >= visible.bottom()) {
+        const double d = toolDiameter(*contour);
+        if (isContourOff(*geometry, d, visible)) {
             continue;
         }
-        p.strokePath(geometry->path, strokePen(band, d));
-        p.strokePath(geometry->path, centre);
+        p.fillPath(geometry->bandOutline(d), band);
+        p.fillPath(geometry->lineOutline(centreWidth), centre);
         if (geometry->arrowStart) {
             drawDirectionArrow(p, *geometry->arrowStart, *geometry->arrowEnd);
         }

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,6 +19,8 @@
 class QPainter;
 
 namespace quarv {
+
+struct ToolpathRenderGeometry;
 
 using PreviewContourList = std::vector<std::shared_ptr<const ToolpathPreviewContour>>;
 
@@ -101,6 +104,17 @@ class BoardPainter {
     // What the canvas tools draw over the scene, every frame: label drag
     // link, selection box, point handles, tab editor, measuring tape.
     void paintOverlay(QPainter& painter, const QSizeF& size) const;
+    // Builds ahead of painting what drawing the scene of `size` would build
+    // and keep on first use (toolpath outlines, the shapes' cached paths),
+    // and notes the shapes' bounds and label boxes. After it, painters for
+    // parts of the canvas (forPart) may paint the scene on several threads
+    // at once.
+    // `parallelFor(n, job)` runs job(0) .. job(n - 1), possibly at once.
+    using ParallelFor = std::function<void(int, const std::function<void(int)>&)>;
+    void prepareScene(const QSizeF& size, const ParallelFor& parallelFor);
+    // A painter of the same frame that paints only what reaches `part` (in
+    // canvas pixels) and skips the shapes, labels and toolpaths that cannot.
+    BoardPainter forPart(const QRectF& part) const;
 
     // The shading of a pocket of `depth` on a plateau whose deepest pocket
     // gives `scale`.
@@ -119,18 +133,24 @@ class BoardPainter {
   private:
     double px(double pixels) const { return pixels / in_.ppm; }
     QRectF visibleRect(const QSizeF& size) const;
+    // The part of the world this painter draws: the visible rectangle, cut
+    // to its part of the canvas when it has one.
+    QRectF drawnRect(const QSizeF& size) const;
     // Sets the world-to-canvas transform; false when the view has no scale.
     bool beginWorld(QPainter& p) const;
     bool isSelected(const ShapeItem& shape) const;
+    // Whether a contour's band cannot reach `area` (world millimetres).
+    bool isContourOff(const ToolpathRenderGeometry& geometry, double toolDiameter,
+                      const QRectF& area) const;
 
     void drawWorkArea(QPainter& p) const;
     void drawGrid(QPainter& p, const QSizeF& size) const;
     void drawInactivePlateaus(QPainter& p, const QSizeF& size) const;
     void drawWatermarks(QPainter& p) const;
     void drawSelectionZones(QPainter& p) const;
-    void drawShapes(QPainter& p) const;
-    void drawShapeNames(QPainter& p) const;
-    void drawShapeDepths(QPainter& p) const;
+    void drawShapes(QPainter& p, const QSizeF& size) const;
+    void drawShapeNames(QPainter& p, const QSizeF& size) const;
+    void drawShapeDepths(QPainter& p, const QSizeF& size) const;
     void drawAnnotationDragLink(QPainter& p) const;
     void drawSelectionRect(QPainter& p) const;
     void drawPathPoints(QPainter& p) const;
@@ -146,6 +166,19 @@ class BoardPainter {
                    double k, double fillOpacity, const QColor& border, double borderOpacity) const;
 
     BoardPaintInput in_;
+    // What prepareScene notes of in_.shapes, by index: world bounds and
+    // label boxes.
+    struct PreparedShapes {
+        std::vector<QRectF> bounds;
+        std::vector<QRectF> nameLabels;
+        std::vector<QRectF> depthLabels;
+    };
+    std::optional<PreparedShapes> prepared_;
+    std::optional<QRectF> part_;
+    // Whether a painter of a part skips what lies within `bounds`, grown by
+    // a few pixels for strokes and antialiasing, because it cannot reach
+    // `drawn` (the painter's drawnRect).
+    bool skipsOffPart(const QRectF& bounds, const QRectF& drawn) const;
 };
 
 }  // namespace quarv

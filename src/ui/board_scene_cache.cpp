@@ -1,7 +1,13 @@
 #include "ui/board_scene_cache.h"
 
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "utils/theme.h"
 
@@ -41,14 +47,77 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
         image_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
     }
     image_.setDevicePixelRatio(devicePixelRatio);
-    QPainter p(&image_);
-    BoardPainter(input).paintScene(p, QSizeF(size));
-    p.end();
+    BoardPainter painter(input);
+    const int parts = partCount(size, devicePixelRatio);
+    if (parts == 1) {
+        QPainter p(&image_);
+        painter.paintScene(p, QSizeF(size));
+        p.end();
+    } else {
+        painter.prepareScene(QSizeF(size), parallelFor);
+        paintInParts(painter, size, devicePixelRatio, parts);
+    }
     drawn_ = input;
     drawn_->overlay = CanvasOverlay{};
     drawn_->overlay.contourTabEditMode = input.overlay.contourTabEditMode;
     size_ = size;
     devicePixelRatio_ = devicePixelRatio;
+}
+
+int BoardSceneCache::partCount(const QSize& size, qreal devicePixelRatio) {
+    // A part's rows must start on a device row: the ratio has to be whole.
+    if (devicePixelRatio != std::round(devicePixelRatio) || devicePixelRatio < 1) {
+        return 1;
+    }
+    const int parts = std::clamp(QThread::idealThreadCount(), 1, kMaxParts);
+    return std::clamp(size.height() / kMinPartRows, 1, parts);
+}
+
+void BoardSceneCache::paintInParts(const BoardPainter& painter, const QSize& size,
+                                   qreal devicePixelRatio, int parts) {
+    const int ratio = static_cast<int>(devicePixelRatio);
+    // The kept image's pixels are taken for writing once, here: the threads
+    // then write their own rows.
+    uchar* const pixels = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    // Each part is painted by its own thread into its own image that starts
+    // at the canvas's top, so every stroke has the coordinates of a
+    // whole-canvas paint, and ends a margin of rows below the part: what the
+    // edge of an image does to the strokes crossing it stays in the margin.
+    // A part's painter skips the shapes and toolpaths that cannot reach its
+    // rows; its rows are then those of a whole-canvas paint.
+    auto paintPart = [&](int part) {
+        const int top = size.height() * part / parts;
+        const int bottom = size.height() * (part + 1) / parts;
+        const int to = std::min(size.height(), bottom + kPartMargin);
+        QImage image(size.width() * ratio, to * ratio, image_.format());
+        image.setDevicePixelRatio(devicePixelRatio);
+        {
+            QPainter p(&image);
+            painter.forPart(QRectF(0, top, size.width(), bottom - top)).paintScene(p, QSizeF(size));
+        }
+        const auto rowBytes = static_cast<std::size_t>(std::min(stride, image.bytesPerLine()));
+        for (int row = top * ratio; row < bottom * ratio; ++row) {
+            std::memcpy(pixels + row * stride, image.constScanLine(row), rowBytes);
+        }
+    };
+    parallelFor(parts, paintPart);
+}
+
+void BoardSceneCache::parallelFor(int count, const std::function<void(int)>& job) {
+    // The jobs run on the application's shared thread pool. A fill painted
+    // from one of that pool's threads is not split further across the pool,
+    // which spares each fill the hand-over to other threads: most of the
+    // time of the many small fills of a board.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore done;
+    for (int i = 0; i < count; ++i) {
+        pool->start([&job, &done, i] {
+            job(i);
+            done.release();
+        });
+    }
+    done.acquire(count);
 }
 
 bool BoardSceneCache::paint(QPainter& painter, const BoardPaintInput& input, const QSize& size,

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <functional>
 #include <optional>
 
 #include "ui/board_painter.h"
@@ -32,6 +33,18 @@ class BoardSceneCache {
     static bool sameSceneContent(const BoardPaintInput& a, const BoardPaintInput& b);
     static bool sameView(const BoardPaintInput& a, const BoardPaintInput& b);
     void render(const BoardPaintInput& input, const QSize& size, qreal devicePixelRatio);
+
+    // How many parts of the canvas are painted at once, each on its own
+    // thread, and the painting of those parts.
+    static int partCount(const QSize& size, qreal devicePixelRatio);
+    static void parallelFor(int count, const std::function<void(int)>& job);
+    void paintInParts(const BoardPainter& painter, const QSize& size, qreal devicePixelRatio,
+                      int parts);
+
+    static constexpr int kMaxParts = 4;
+    static constexpr int kMinPartRows = 64;
+    // Rows painted below a part and thrown away, in canvas pixels.
+    static constexpr int kPartMargin = 16;
 
     QImage image_;
     std::optional<BoardPaintInput> drawn_;  // what image_ shows (overlay ignored)

@@ -1,5 +1,6 @@
 #include "ui/toolpath_render_geometry.h"
 
+#include <QPainterPathStroker>
 #include <algorithm>
 #include <map>
 
@@ -68,6 +69,32 @@ std::shared_ptr<const ToolpathRenderGeometry> ToolpathRenderGeometry::of(
     auto geometry = std::make_shared<const ToolpathRenderGeometry>(build(*contour));
     entries[contour.get()] = CacheEntry{contour, geometry};
     return geometry;
+}
+
+const QPainterPath& ToolpathRenderGeometry::outline(std::vector<KeptOutline>& kept,
+                                                    std::size_t keep, double width) const {
+    for (const KeptOutline& outline : kept) {
+        if (outline.first == width) {
+            return outline.second;
+        }
+    }
+    if (kept.size() >= keep) {
+        kept.erase(kept.begin());
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    kept.emplace_back(width, stroker.createStroke(path));
+    return kept.back().second;
+}
+
+const QPainterPath& ToolpathRenderGeometry::bandOutline(double width) const {
+    return outline(bandOutlines_, 1, width);
+}
+
+const QPainterPath& ToolpathRenderGeometry::lineOutline(double width) const {
+    return outline(lineOutlines_, 2, width);
 }
 
 std::size_t ToolpathRenderGeometry::cacheSize() {

@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quarv {
 
@@ -25,6 +27,23 @@ struct ToolpathRenderGeometry {
         const std::shared_ptr<const ToolpathPreviewContour>& contour);
     static ToolpathRenderGeometry build(const ToolpathPreviewContour& contour);
     static std::size_t cacheSize();
+
+    // The outline of `path` stroked `width` millimetres wide with round caps
+    // and joins: filling it paints exactly what stroking the path with such
+    // a pen paints, without stroking again. The tool's band keeps its width
+    // at every zoom and is built once; the centre line is as wide as a few
+    // pixels, so its outline follows the zoom and those of the last two
+    // zooms are kept. Looking up a kept outline changes nothing, so threads
+    // may share the kept outlines once they are built.
+    const QPainterPath& bandOutline(double width) const;
+    const QPainterPath& lineOutline(double width) const;
+
+  private:
+    using KeptOutline = std::pair<double, QPainterPath>;
+    const QPainterPath& outline(std::vector<KeptOutline>& kept, std::size_t keep,
+                                double width) const;
+    mutable std::vector<KeptOutline> bandOutlines_;
+    mutable std::vector<KeptOutline> lineOutlines_;  // oldest first
 };
 
 }  // namespace quarv

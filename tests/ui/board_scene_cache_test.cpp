@@ -77,6 +77,44 @@ TEST_F(BoardSceneCacheTest, FrameAtRestKeepsItsPixels) {
     }
 }
 
+// A scene painted anew is painted in parts on several threads; the parts
+// join into the frame painted in one piece, labels and selection included,
+// at zooms and pans that put strokes across the parts' edges.
+TEST(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
+    struct View {
+        double ppm;
+        QPointF pan;
+        qreal ratio;
+    };
+    const View views[] = {
+        {1.8, QPointF(20, 20), 1},        {0.7, QPointF(20.37, 20.81), 1},
+        {3.3, QPointF(-130.6, 44.2), 1},  {7.77, QPointF(-905.13, -333.9), 1},
+        {2.2, QPointF(-10.5, -200.3), 2},
+    };
+    const QSize canvas(960, 600);
+    BoardPaintInput board = bench::boardOfShapes(200);
+    board.showShapeDepths = true;
+    board.zLiftMarkers = {{QPointF(58, 20)}, {QPointF(400, 104)}};
+    for (const View& view : views) {
+        SCOPED_TRACE(view.ppm);
+        board.ppm = view.ppm;
+        board.pan = view.pan;
+        QImage expected(canvas * view.ratio, QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(view.ratio);
+        {
+            QPainter p(&expected);
+            BoardPainter(board).paint(p, QSizeF(canvas));
+        }
+        QImage frame(canvas * view.ratio, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(view.ratio);
+        {
+            QPainter p(&frame);
+            BoardSceneCache().paint(p, board, canvas, view.ratio, BoardSceneCache::Quality::exact);
+        }
+        EXPECT_EQ(frame, expected);
+    }
+}
+
 TEST_F(BoardSceneCacheTest, OverlayIsPaintedOverTheKeptSceneEveryFrame) {
     const QImage rest = paintedThrough(cache, board);
     board.overlay.selectionBoxMm = QRectF(10, 10, 60, 40);
