@@ -34,6 +34,26 @@ void BM_PaintBoardWith500Shapes(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintBoardWith500Shapes)->Unit(benchmark::kMillisecond);
 
+// The same frame painted anew each time through the scene cache, as after
+// a change of the document that leaves the toolpaths as they were.
+void BM_PaintBoardWith500ShapesThroughSceneCache(benchmark::State& state) {
+    const BoardPaintInput board = bench::boardOfShapes();
+    BoardSceneCache cache;
+    QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&image);
+        cache.paint(p, board, kCanvas, 1, BoardSceneCache::Quality::exact);
+    }
+    for (auto _ : state) {
+        cache.clear();
+        QPainter p(&image);
+        cache.paint(p, board, kCanvas, 1, BoardSceneCache::Quality::exact);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintBoardWith500ShapesThroughSceneCache)->Unit(benchmark::kMillisecond);
+
 // Paints `frames` frames through one scene cache, `change` altering the
 // input before each.
 template <typename Change>
@@ -79,11 +99,13 @@ void BM_ZoomStepOfKeptBoard(benchmark::State& state) {
 BENCHMARK(BM_ZoomStepOfKeptBoard)->Unit(benchmark::kMillisecond);
 
 // The view comes to rest after a pan: the scene is painted anew at the
-// same zoom.
+// same zoom, the view moved back and forth by some tens of pixels.
 void BM_RestingFrameAfterPanOfKeptBoard(benchmark::State& state) {
-    paintCachedFrames(state, BoardSceneCache::Quality::exact, [](BoardPaintInput& b, long long k) {
-        b.pan += QPointF(k % 2 == 0 ? 37 : -31, 11 - static_cast<double>(k % 3) * 7);
-    });
+    const QPointF start(20, 20);  // the board's own pan
+    paintCachedFrames(state, BoardSceneCache::Quality::exact,
+                      [start](BoardPaintInput& b, long long k) {
+                          b.pan = start + (k % 2 == 0 ? QPointF(37, -14) : QPointF(-23, 9));
+                      });
 }
 BENCHMARK(BM_RestingFrameAfterPanOfKeptBoard)->Unit(benchmark::kMillisecond);
 
