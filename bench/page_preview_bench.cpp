@@ -1,5 +1,6 @@
 // The live toolpath preview of a 200-shape plateau rebuilt after one edit:
-// only the edited shape is computed again.
+// only the edited shape is computed again; the page's other follow-up work
+// (undo snapshot, inspector, sequence tiles) comes with it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,21 +15,30 @@
 namespace quarv {
 namespace {
 
-void BM_PreviewRebuildAfterOneEdit(benchmark::State& state) {
-    QTemporaryDir dir;
-    QSettings settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
-    EditorPage page(nullptr, &settings);
-    EditorController& c = page.controller();
-    for (int i = 0; i < 200; ++i) {
-        const QPointF centre(20 + (i % 10) * 40, 20 + (i / 10) * 30);
-        ShapePtr shape = i % 2 == 0 ? ShapePtr(std::make_shared<RectItem>(
-                                          QStringLiteral("rect_%1").arg(i), centre, 30, 20, 4))
-                                    : ShapePtr(std::make_shared<CircleItem>(
-                                          QStringLiteral("circle_%1").arg(i), centre, 11));
-        shape->machining.toolDiameterMm = 3;
-        c.shapes().push_back(shape);
+// The 200-shape plateau on a page, every shape's toolpath previewed.
+struct PreviewedPage {
+    PreviewedPage() {
+        EditorController& c = page.controller();
+        for (int i = 0; i < 200; ++i) {
+            const QPointF centre(20 + (i % 10) * 40, 20 + (i / 10) * 30);
+            ShapePtr shape = i % 2 == 0 ? ShapePtr(std::make_shared<RectItem>(
+                                              QStringLiteral("rect_%1").arg(i), centre, 30, 20, 4))
+                                        : ShapePtr(std::make_shared<CircleItem>(
+                                              QStringLiteral("circle_%1").arg(i), centre, 11));
+            shape->machining.toolDiameterMm = 3;
+            c.shapes().push_back(shape);
+        }
+        page.toggleAllToolpaths();  // builds every shape once
     }
-    page.toggleAllToolpaths();  // builds every shape once
+
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    EditorPage page{nullptr, &settings};
+};
+
+void BM_PreviewRebuildAfterOneEdit(benchmark::State& state) {
+    PreviewedPage fixture;
+    EditorController& c = fixture.page.controller();
     const ShapePtr edited = c.shapes()[57];
     double offset = 0.1;
     for (auto _ : state) {
@@ -36,9 +46,46 @@ void BM_PreviewRebuildAfterOneEdit(benchmark::State& state) {
         offset = -offset;
         c.refresh();  // the page listener rebuilds the preview through its cache
     }
-    benchmark::DoNotOptimize(page.effectiveToolpaths().size());
+    benchmark::DoNotOptimize(fixture.page.effectiveToolpaths().size());
 }
 BENCHMARK(BM_PreviewRebuildAfterOneEdit)->Unit(benchmark::kMillisecond);
+
+// The same edit as the user makes it: the page on screen, the edited shape
+// selected (its fields in the inspector), the widgets laid out again where
+// the edit asks for it. Painting is left out: it is the canvas frame's.
+void BM_PageAfterOneEditOfASelectedShape(benchmark::State& state) {
+    PreviewedPage fixture;
+    EditorPage& page = fixture.page;
+    page.resize(1600, 1000);
+    page.show();
+    EditorController& c = page.controller();
+    const ShapePtr edited = c.shapes()[57];
+    c.select(edited);
+    QCoreApplication::processEvents();
+    double offset = 0.1;
+    for (auto _ : state) {
+        edited->translate(QPointF(offset, 0));
+        offset = -offset;
+        c.refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    benchmark::DoNotOptimize(page.effectiveToolpaths().size());
+}
+BENCHMARK(BM_PageAfterOneEditOfASelectedShape)->Unit(benchmark::kMillisecond);
+
+// The undo snapshot of the 200 shapes after one edit, as the page takes it.
+void BM_HistorySnapshotAfterOneEdit(benchmark::State& state) {
+    PreviewedPage fixture;
+    EditorPage& page = fixture.page;
+    const ShapePtr edited = page.controller().shapes()[57];
+    double offset = 0.1;
+    for (auto _ : state) {
+        edited->translate(QPointF(offset, 0));
+        offset = -offset;
+        page.history().recordHistoryChangeIfNeeded();
+    }
+}
+BENCHMARK(BM_HistorySnapshotAfterOneEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarv

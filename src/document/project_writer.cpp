@@ -1,9 +1,13 @@
 #include "document/project_writer.h"
+#include "document/history_snapshot_encoder.h"
 
 #include <QDateTime>
+#include <functional>
 
 #include "document/editor_controller.h"
 #include "document/shape_json.h"
+#include "document/shape_state_key.h"
+#include "utils/json_pieces.h"
 #include "utils/json_values.h"
 
 namespace quarv {
@@ -12,13 +16,20 @@ namespace {
 
 constexpr std::uint32_t kWorkspaceColor = 0xFFFFFFFFu;
 
-Json shapeList(const ShapeList& shapes) {
+using ShapeWriter = std::function<Json(const ShapeItem&)>;
+
+Json shapeList(const ShapeList& shapes, const ShapeWriter& shapeWriter) {
     Json list = Json::array();
     for (const ShapePtr& shape : shapes) {
-        list.push_back(serializeShape(*shape));
+        list.push_back(shapeWriter(*shape));
     }
     return list;
 }
+
+Json serializeProjectWith(const EditorController& controller, const ProjectPageValues& page,
+                          ProjectWriteOptions options,
+                          std::chrono::system_clock::time_point savedAt,
+                          const ShapeWriter& shapeWriter);
 
 }  // namespace
 
@@ -37,6 +48,16 @@ QString formatSavedAt(std::chrono::system_clock::time_point time) {
 
 Json serializeProject(const EditorController& controller, const ProjectPageValues& page,
                       ProjectWriteOptions options, std::chrono::system_clock::time_point savedAt) {
+    return serializeProjectWith(controller, page, options, savedAt,
+                                [](const ShapeItem& shape) { return serializeShape(shape); });
+}
+
+namespace {
+
+Json serializeProjectWith(const EditorController& controller, const ProjectPageValues& page,
+                          ProjectWriteOptions options,
+                          std::chrono::system_clock::time_point savedAt,
+                          const ShapeWriter& shapeWriter) {
     const std::optional<ToolPreset> defaultPreset =
         controller.toolPresetById(page.defaultToolPresetId);
     const PlateauPtr first =
@@ -73,7 +94,7 @@ Json serializeProject(const EditorController& controller, const ProjectPageValue
     root["canvas"] = std::move(canvas);
     Json plateaus = Json::array();
     for (const PlateauPtr& plateau : controller.foamPlateaus) {
-        plateaus.push_back(plateau->toJson([](const ShapeItem& s) { return serializeShape(s); }));
+        plateaus.push_back(plateau->toJson(shapeWriter));
     }
     root["foamPlateaus"] = std::move(plateaus);
     if (options.includeViewState) {
@@ -91,12 +112,14 @@ Json serializeProject(const EditorController& controller, const ProjectPageValue
         order.push_back(id.toStdString());
     }
     root["executionOrderShapeIds"] = std::move(order);
-    root["shapes"] = first ? shapeList(first->shapes) : Json::array();
+    root["shapes"] = first ? shapeList(first->shapes, shapeWriter) : Json::array();
     if (defaultPreset) {
         root["defaultToolPresetId"] = defaultPreset->id.toStdString();
     }
     return root;
 }
+
+}  // namespace
 
 std::string encodeProjectFile(const Json& document) {
     return encodeJson(document, true);
@@ -109,6 +132,42 @@ namespace quarv {
 std::string encodeHistorySnapshot(const EditorController& controller,
                                   const ProjectPageValues& page) {
     return encodeJson(serializeProject(controller, page, {false, false}), false);
+}
+
+std::string HistorySnapshotEncoder::encode(const EditorController& controller,
+                                           const ProjectPageValues& page) {
+    ++pass_;
+    std::vector<std::string_view> pieces;
+    // Every shape becomes a numbered piece of ready text, encoded again only
+    // when its state key changed. A shape listed twice (its plateau and the
+    // top-level list) is keyed once per pass.
+    const auto shapeWriter = [&](const ShapeItem& shape) {
+        Entry& entry = entries_[&shape];
+        if (entry.pass != pass_) {
+            scratchKey_.clear();
+            appendShapeStateKey(shape, true, scratchKey_);
+            if (entry.pass == 0 || scratchKey_ != entry.key) {
+                entry.key.swap(scratchKey_);
+                entry.text = encodeJson(serializeShape(shape), false);
+            }
+            entry.pass = pass_;
+            entry.piece = pieces.size();
+            pieces.emplace_back(entry.text);
+        }
+        return Json::binary({}, entry.piece);
+    };
+    const Json document = serializeProjectWith(controller, page, {false, false},
+                                               std::chrono::system_clock::now(), shapeWriter);
+    // Entries are found by address: one whose shape is gone goes now, and a
+    // new shape at a reused address is told apart by its key.
+    std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_; });
+    // Room for about the last text at once: growing a long text step by step
+    // would copy it several times.
+    std::string text;
+    text.reserve(lastLength_ + lastLength_ / 8);
+    encodeJsonWithPieces(document, pieces, text);
+    lastLength_ = text.size();
+    return text;
 }
 
 }  // namespace quarv

@@ -1,8 +1,10 @@
 #include "document/shape_json.h"
+#include "document/shape_state_key.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <cmath>
+#include <type_traits>
 
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
@@ -456,13 +458,172 @@ void enforceAllowedOperationsForToolType(MachiningSettings& settings) {
     }
 }
 
-std::string toolpathPreviewSignature(const ShapeItem& shape) {
-    Json object = serializeShape(shape);
-    for (const char* key : {"name", "nameLabelOffsetMm", "depthLabelOffsetMm",
-                            "nameLabelTextSizeMm", "depthLabelTextSizeMm"}) {
-        object.erase(key);
+namespace {
+
+// Writes values as their raw bytes: a key compared for equality only, never
+// read back. Each value has a fixed width or a length before it, so that two
+// different value sequences never give the same bytes.
+class StateKeyWriter {
+  public:
+    explicit StateKeyWriter(std::string& out) : out_(out) {}
+
+    template <typename T>
+    void raw(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        out_.append(reinterpret_cast<const char*>(&value), sizeof value);
     }
-    return encodeJson(object, false);
+    void number(double value) { raw(value); }
+    void flag(bool value) { out_.push_back(value ? '\1' : '\0'); }
+    template <typename E>
+    void choice(E value) {
+        raw(static_cast<int>(value));
+    }
+    void point(QPointF p) {
+        raw(p.x());
+        raw(p.y());
+    }
+    void text(const QString& value) {
+        raw(value.size());
+        out_.append(reinterpret_cast<const char*>(value.utf16()),
+                    static_cast<std::size_t>(value.size()) * sizeof(char16_t));
+    }
+    void optionalText(const std::optional<QString>& value) {
+        flag(value.has_value());
+        if (value) {
+            text(*value);
+        }
+    }
+    void bytes(const QByteArray& value) {
+        raw(value.size());
+        out_.append(value.constData(), static_cast<std::size_t>(value.size()));
+    }
+    void points(const std::vector<QPointF>& values) {
+        raw(values.size());
+        for (const QPointF& p : values) {
+            point(p);
+        }
+    }
+
+  private:
+    std::string& out_;
+};
+
+void appendMachiningKey(const MachiningSettings& m, StateKeyWriter& w) {
+    w.optionalText(m.toolPresetId);
+    w.choice(m.toolType);
+    for (const double value :
+         {m.toolDiameterMm, m.vBitAngleDeg, m.vBitTipDiameterMm, m.toolOverlapPercent, m.depthMm,
+          m.passDepthMm, m.spindleRpm, m.laserPowerPercent, m.feedRateMmMin, m.plungeRateMmMin,
+          m.stockAllowanceMm, m.contourAllowanceMm}) {
+        w.number(value);
+    }
+    w.flag(m.pocketFinishEnabled);
+    w.number(m.pocketFinishRadialMm);
+    w.flag(m.pocketFinishDirection.has_value());
+    if (m.pocketFinishDirection) {
+        w.choice(*m.pocketFinishDirection);
+    }
+    w.number(m.contourTabWidthMm);
+    w.number(m.contourTabLiftMm);
+    w.points(m.contourTabsMm);
+    w.flag(m.bidirectionalPocket);
+    w.flag(m.keepToolDownInPocket);
+    w.choice(m.pocketStrategy);
+    w.choice(m.direction);
+    w.choice(m.area);
+}
+
+}  // namespace
+
+void appendShapeStateKey(const ShapeItem& shape, bool withNameAndLabels, std::string& out) {
+    // The values serializeShape writes, read through the same accessors.
+    StateKeyWriter w(out);
+    w.choice(shape.type());
+    w.text(shape.id());
+    w.optionalText(shape.contourGroupId);
+    w.point(shape.position);
+    w.number(shape.rotationDeg);
+    w.flag(shape.isMachiningEnabled);
+    w.flag(withNameAndLabels);
+    if (withNameAndLabels) {
+        w.text(shape.name);
+        w.point(shape.nameLabelOffsetMm);
+        w.point(shape.depthLabelOffsetMm);
+        w.number(shape.nameLabelTextSizeMm);
+        w.number(shape.depthLabelTextSizeMm);
+    }
+    appendMachiningKey(shape.machining, w);
+    switch (shape.type()) {
+        case ShapeType::watermark: {
+            const auto& m = static_cast<const WatermarkItem&>(shape);
+            w.bytes(m.imageBytes);
+            w.raw(m.imageSizePx.width());
+            w.raw(m.imageSizePx.height());
+            const QRectF crop = m.cropRectPx();
+            for (const double value : {crop.left(), crop.top(), crop.width(), crop.height(),
+                                       m.widthMm, m.heightMm, m.opacity}) {
+                w.number(value);
+            }
+            break;
+        }
+        case ShapeType::rect: {
+            const auto& r = static_cast<const RectItem&>(shape);
+            w.number(r.widthMm);
+            w.number(r.heightMm);
+            w.number(r.cornerRadiusMm);
+            break;
+        }
+        case ShapeType::line: {
+            const auto& l = static_cast<const LineItem&>(shape);
+            w.number(l.lengthMm());
+            w.flag(l.lengthLocked);
+            w.point(l.startLocal());
+            w.point(l.endLocal());
+            break;
+        }
+        case ShapeType::circle:
+            w.number(static_cast<const CircleItem&>(shape).radiusMm);
+            break;
+        case ShapeType::text: {
+            const auto& t = static_cast<const TextItem&>(shape);
+            w.text(t.text);
+            w.number(t.heightMm);
+            w.flag(t.italic);
+            w.choice(t.fontFamily);
+            break;
+        }
+        case ShapeType::path: {
+            const auto& p = static_cast<const PathItem&>(shape);
+            w.flag(p.closed());
+            w.flag(p.useBezierInterpolation);
+            w.flag(p.limitBezierTangents);
+            for (const double value :
+                 {p.scaleX, p.scaleY, p.bezierTangentStabilization(),
+                  p.simplificationInterpolationOrder(), p.simplificationMinDistanceMm(),
+                  p.simplificationMaxErrorMm(), p.simplificationCornerPreservation()}) {
+                w.number(value);
+            }
+            w.choice(p.simplificationAlgorithm());
+            w.raw(p.linkSegmentList().size());
+            for (const PathLinkSegment& link : p.linkSegmentList()) {
+                w.raw(link.a);
+                w.raw(link.b);
+            }
+            w.points(p.basePoints());
+            const std::vector<double> radii = p.cornerRadiiMm();
+            w.raw(radii.size());
+            for (const double radius : radii) {
+                w.number(radius);
+            }
+            break;
+        }
+    }
+}
+
+std::string toolpathPreviewSignature(const ShapeItem& shape) {
+    std::string key;
+    appendShapeStateKey(shape, false, key);
+    return key;
 }
 
 Json cloneJsonMap(const Json& object) {

@@ -40,9 +40,9 @@ double averagePointDistanceMm(const std::vector<QPointF>& points, bool closed, d
 // A laser never cuts outside a contour: such an operation becomes a contour.
 void enforceAllowedOperationsForToolType(MachiningSettings& settings);
 
-// The toolpath preview signature of a shape: its document form without its
-// name and label placement, so renaming a shape or moving its labels keeps
-// the cached preview.
+// The toolpath preview signature of a shape: the state key of its document
+// form without its name and label placement (see shape_state_key.h), so
+// renaming a shape or moving its labels keeps the cached preview.
 std::string toolpathPreviewSignature(const ShapeItem& shape);
 
 // A deep copy made through the JSON text; anything but an object gives an

@@ -1,17 +1,29 @@
 #include "document/undo_history.h"
 
+#include <utility>
+
 #include "utils/format_error.h"
 
 namespace quarv {
 
-void UndoHistory::pushHistorySnapshot(std::deque<std::string>& stack, const std::string& text) {
+namespace {
+
+// Snapshots are whole documents: they are moved onto a stack, not copied,
+// where the caller has no further use for them.
+void pushSnapshot(std::deque<std::string>& stack, std::string&& text) {
     if (text.empty() || (!stack.empty() && stack.back() == text)) {
         return;
     }
-    stack.push_back(text);
-    if (stack.size() > kMaxSnapshots) {
+    stack.push_back(std::move(text));
+    if (stack.size() > UndoHistory::kMaxSnapshots) {
         stack.pop_front();
     }
+}
+
+}  // namespace
+
+void UndoHistory::pushHistorySnapshot(std::deque<std::string>& stack, const std::string& text) {
+    pushSnapshot(stack, std::string(text));
 }
 
 void UndoHistory::setLastSnapshot(std::string text) {
@@ -28,8 +40,12 @@ void UndoHistory::recordHistoryChangeIfNeeded() {
             return;
         }
         if (!transactionOpen_) {
-            pushHistorySnapshot(undoSnapshots_, lastHistorySnapshot_);
+            // The previous state goes onto the undo stack as it is.
+            std::string previous = std::exchange(lastHistorySnapshot_, std::move(now));
+            ++documentRevision_;
+            pushSnapshot(undoSnapshots_, std::move(previous));
             redoSnapshots_.clear();
+            return;
         }
     }
     setLastSnapshot(std::move(now));

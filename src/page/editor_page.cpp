@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "config/runtime_assets.h"
+#include "document/history_snapshot_encoder.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
 #include "page/gestures/point_edit_gesture.h"
@@ -60,15 +61,19 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       settings_(settings ? settings : ownSettings_.get()),
       toolStore_(*settings_),
       toolLibrary_(controller_, pageValues_, toolStore_),
-      history_([this] { return encodeHistorySnapshot(controller_, pageValues_); },
-               [this](const Json& snapshot) {
-                   ProjectReader reader(controller_, pageValues_, toolLibrary_);
-                   reader.resetTransientUiState = [this] { resetTransientUiState(); };
-                   reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
-                       attachWatermarkImage(controller_, w);
-                   };
-                   reader.loadProjectFromMap(snapshot);
-               }),
+      history_(
+          // The encoder keeps the texts of unchanged shapes between steps.
+          [this, encoder = std::make_shared<HistorySnapshotEncoder>()] {
+              return encoder->encode(controller_, pageValues_);
+          },
+          [this](const Json& snapshot) {
+              ProjectReader reader(controller_, pageValues_, toolLibrary_);
+              reader.resetTransientUiState = [this] { resetTransientUiState(); };
+              reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
+                  attachWatermarkImage(controller_, w);
+              };
+              reader.loadProjectFromMap(snapshot);
+          }),
       previewCache_({
           [this](const ShapeList& shapes, const ShapeList& all,
                  const std::function<void(const QString&)>& onError) {

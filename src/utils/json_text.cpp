@@ -1,4 +1,5 @@
 #include "utils/json_text.h"
+#include "utils/json_pieces.h"
 
 #include <QStringDecoder>
 
@@ -61,7 +62,15 @@ namespace {
 void appendQuoted(const std::string& text, std::string& out) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
-    for (const char c : text) {
+    // Runs of characters that need no escape are copied at once.
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) {
+            continue;
+        }
+        out.append(text, runStart, i - runStart);
+        runStart = i + 1;
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -85,19 +94,17 @@ void appendQuoted(const std::string& text, std::string& out) {
                 out += "\\t";
                 break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    out += "\\u00";
-                    out.push_back(kHex[(c >> 4) & 0xF]);
-                    out.push_back(kHex[c & 0xF]);
-                } else {
-                    out.push_back(c);
-                }
+                out += "\\u00";
+                out.push_back(kHex[(c >> 4) & 0xF]);
+                out.push_back(kHex[c & 0xF]);
         }
     }
+    out.append(text, runStart, text.size() - runStart);
     out.push_back('"');
 }
 
-void encodeInto(const Json& value, bool indented, int depth, std::string& out) {
+void encodeInto(const Json& value, bool indented, int depth, std::string& out,
+                const std::vector<std::string_view>* pieces) {
     const auto newline = [&](int level) {
         if (indented) {
             out.push_back('\n');
@@ -120,7 +127,7 @@ void encodeInto(const Json& value, bool indented, int depth, std::string& out) {
                 newline(depth + 1);
                 appendQuoted(it.key(), out);
                 out += indented ? ": " : ":";
-                encodeInto(it.value(), indented, depth + 1, out);
+                encodeInto(it.value(), indented, depth + 1, out, pieces);
             }
             newline(depth);
             out.push_back('}');
@@ -139,7 +146,7 @@ void encodeInto(const Json& value, bool indented, int depth, std::string& out) {
                 }
                 first = false;
                 newline(depth + 1);
-                encodeInto(element, indented, depth + 1, out);
+                encodeInto(element, indented, depth + 1, out, pieces);
             }
             newline(depth);
             out.push_back(']');
@@ -151,6 +158,13 @@ void encodeInto(const Json& value, bool indented, int depth, std::string& out) {
         case Json::value_t::number_float:
             out += formatJsonReal(value.get<double>());
             return;
+        case Json::value_t::binary:
+            if (pieces != nullptr) {
+                out += pieces->at(value.get_binary().subtype());
+                return;
+            }
+            out += value.dump();
+            return;
         default:
             out += value.dump();
             return;
@@ -161,8 +175,13 @@ void encodeInto(const Json& value, bool indented, int depth, std::string& out) {
 
 std::string encodeJson(const Json& value, bool indented) {
     std::string out;
-    encodeInto(value, indented, 0, out);
+    encodeInto(value, indented, 0, out, nullptr);
     return out;
+}
+
+void encodeJsonWithPieces(const Json& value, const std::vector<std::string_view>& pieces,
+                          std::string& out) {
+    encodeInto(value, false, 0, out, &pieces);
 }
 
 int jsonNestingDepth(const QByteArray& bytes) {

@@ -1,4 +1,5 @@
 #include "document/project_writer.h"
+#include "document/history_snapshot_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 #include "document/project_fixture.h"
@@ -116,6 +118,38 @@ TEST(ProjectWriterTest, SnapshotLeavesOutSaveTimeAndViewState) {
     EXPECT_NE(withPlateau, before);
     fixture.controller.activatePlateau(fixture.controller.foamPlateaus[0]);
     EXPECT_EQ(fixture.snapshot(), withPlateau);
+}
+
+// The caching encoder keeps encoded shapes by address and state key; after
+// every kind of change its text is the plain snapshot's, byte for byte.
+TEST(ProjectWriterTest, CachingSnapshotEncoderGivesThePlainSnapshotAfterEveryChange) {
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    const auto shapes = [&c]() -> ShapeList& { return c.foamPlateaus[0]->shapes; };
+    const std::string loaded = fixture.snapshot();
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"unchanged", [] {}},
+        {"move", [&] { shapes()[0]->translate(QPointF(0.5, 0)); }},
+        {"rename", [&] { shapes()[1]->name = "Cercle \"b\""; }},
+        {"machining", [&] { shapes()[2]->machining.depthMm = 3.25; }},
+        {"tab", [&] { shapes()[1]->machining.contourTabsMm.push_back(QPointF(250, 330)); }},
+        {"label", [&] { shapes()[3]->depthLabelTextSizeMm = 7; }},
+        {"reorder", [&] { std::swap(shapes()[0], shapes()[3]); }},
+        {"remove", [&] { shapes().erase(shapes().begin() + 1); }},
+        {"add",
+         [&] {
+             shapes().push_back(std::make_shared<RectItem>("rect_0009", QPointF(5, 5), 10, 10));
+         }},
+        {"execution order", [&] { fixture.page.executionOrderShapeIds = {"rect_0009"}; }},
+        {"second plateau", [&] { c.addPlateau(QSizeF(100, 100), std::nullopt, 10); }},
+        {"reload", [&] { fixture.reader.loadProjectFromMap(Json::parse(loaded)); }},
+    };
+    HistorySnapshotEncoder encoder;
+    for (const auto& [name, step] : steps) {
+        step();
+        EXPECT_EQ(encoder.encode(c, fixture.page), fixture.snapshot()) << name;
+    }
 }
 
 TEST(ProjectWriterTest, ShapeFormsOfLinesAndWatermarks) {

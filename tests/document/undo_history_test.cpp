@@ -1,4 +1,5 @@
 #include "document/undo_history.h"
+#include "document/history_snapshot_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,38 @@ TEST_F(UndoHistoryTest, UndoAndRedoReturnExactlyToEarlierStates) {
     moveFirstShape(1);
     EXPECT_FALSE(history.canRedo());
     EXPECT_TRUE(messages.empty());
+}
+
+// The page records its steps through the caching encoder: undo and redo over
+// edits and a reload give back exactly the earlier documents.
+TEST(UndoHistoryCachingTest, UndoThroughTheCachingEncoderRestoresExactly) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    HistorySnapshotEncoder encoder;
+    UndoHistory history([&] { return encoder.encode(fixture.controller, fixture.page); },
+                        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    fixture.controller.addListener([&] { history.recordHistoryChangeIfNeeded(); });
+    history.resetHistory();
+    ShapeList& shapes = fixture.controller.foamPlateaus[0]->shapes;
+    std::vector<std::string> states = {fixture.snapshot()};
+    shapes[0]->translate(QPointF(2, 0));
+    fixture.controller.refresh();
+    states.push_back(fixture.snapshot());
+    shapes[1]->machining.depthMm = 4;
+    shapes[1]->name = "renamed";
+    fixture.controller.refresh();
+    states.push_back(fixture.snapshot());
+    for (int i = 2; i > 0; --i) {
+        history.undo();
+        EXPECT_EQ(fixture.snapshot(), states[static_cast<std::size_t>(i - 1)]) << i;
+    }
+    // The shapes are new objects now; editing one still records a step.
+    fixture.controller.foamPlateaus[0]->shapes[1]->machining.depthMm = 8;
+    fixture.controller.refresh();
+    EXPECT_TRUE(history.canUndo());
+    history.undo();
+    EXPECT_EQ(fixture.snapshot(), states[0]);
+    EXPECT_EQ(encoder.encode(fixture.controller, fixture.page), states[0]);
 }
 
 TEST_F(UndoHistoryTest, DragInOneTransactionIsOneStepAndAReturnTripIsNone) {

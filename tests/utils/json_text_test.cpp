@@ -1,4 +1,5 @@
 #include "utils/json_text.h"
+#include "utils/json_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,21 @@ TEST(JsonTextTest, IndentedFormUsesTwoSpacesAndKeepsKeyOrder) {
               "}");
     EXPECT_EQ(encodeJson(value, false),
               R"({"z":1,"a":[2.0,"é\n"],"empty":{},"none":[],"flag":null})");
+}
+
+TEST(JsonTextTest, TextsEscapeQuotesBackslashesAndControlCharactersOnly) {
+    const Json value = std::string("a\"b\\c\b\f\n\r\t\x01\x1f z\u00e9");
+    EXPECT_EQ(encodeJson(value, false), "\"a\\\"b\\\\c\\b\\f\\n\\r\\t\\u0001\\u001f z\u00e9\"");
+}
+
+TEST(JsonTextTest, PiecesStandInForTheirBinaryPlaceholders) {
+    Json value = Json::object();
+    value["a"] = Json::array({Json::binary({}, 1), 2.0, Json::binary({}, 0)});
+    value["b"] = Json::binary({}, 1);
+    const std::vector<std::string_view> pieces = {R"({"x":1})", "[true]"};
+    std::string text = "<";
+    encodeJsonWithPieces(value, pieces, text);
+    EXPECT_EQ(text, R"(<{"a":[[true],2.0,{"x":1}],"b":[true]})");
 }
 
 }  // namespace

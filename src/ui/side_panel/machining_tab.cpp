@@ -595,7 +595,8 @@ void InspectorToggleTile::setup(const QString& glyph, int glyphPx, const QString
     button_->setToolTip(tooltip);
     button_->setCheckable(true);
     button_->setChecked(active);
-    button_->setStyleSheet(
+    applyStyleSheet(
+        button_,
         active ? QStringLiteral("QToolButton{border:2px solid %1;background:%2;border-radius:6px;"
                                 "color:%1;}")
                      .arg(cssArgb(color), cssArgb(color, 0.14))

@@ -1,5 +1,7 @@
 #include "ui/side_panel/panel_builder.h"
 
+#include <algorithm>
+
 namespace quarv {
 
 InspectorBuilder::InspectorBuilder(QWidget* host, QBoxLayout* layout)
@@ -8,12 +10,13 @@ InspectorBuilder::InspectorBuilder(QWidget* host, QBoxLayout* layout)
 void InspectorBuilder::begin(const InspectorInputs& inputs) {
     inputs_ = &inputs;
     used_.clear();
-    cleared_.clear();
+    plans_.clear();
     layouts_.clear();
     enter(root_);
 }
 
 void InspectorBuilder::finish() {
+    applyPlans();
     for (auto it = pool_.begin(); it != pool_.end();) {
         if (used_.count(it->first) == 0 || !it->second) {
             if (it->second) {
@@ -43,10 +46,67 @@ void InspectorBuilder::attachGuidedKey(QWidget* widget, GuidedTarget target) con
 }
 
 void InspectorBuilder::enter(QBoxLayout* layout) {
-    if (cleared_.insert(layout).second) {
-        clearLayout(layout);
+    const bool known = std::any_of(plans_.begin(), plans_.end(),
+                                   [layout](const auto& plan) { return plan.first == layout; });
+    if (!known) {
+        plans_.emplace_back(layout, std::vector<QWidget*>());
     }
     layouts_.push_back(layout);
+}
+
+void InspectorBuilder::place(QWidget* widget) {
+    QBoxLayout* layout = currentLayout();
+    for (auto& [planned, widgets] : plans_) {
+        if (planned == layout) {
+            widgets.push_back(widget);
+            return;
+        }
+    }
+}
+
+namespace {
+
+bool holdsExactly(QBoxLayout* layout, const std::vector<QWidget*>& widgets) {
+    if (layout->count() != static_cast<int>(widgets.size())) {
+        return false;
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        QWidget* wanted = widgets[static_cast<std::size_t>(i)];
+        const bool same = wanted != nullptr
+                              ? item->widget() == wanted && layout->stretch(i) == 0
+                              : item->spacerItem() != nullptr && layout->stretch(i) == 1;
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void InspectorBuilder::applyPlans() {
+    // Every changed layout is emptied before any is filled, so that a widget
+    // moving between containers is never in two layouts at once.
+    std::vector<const std::pair<QBoxLayout*, std::vector<QWidget*>>*> changed;
+    for (const auto& plan : plans_) {
+        if (!holdsExactly(plan.first, plan.second)) {
+            changed.push_back(&plan);
+        }
+    }
+    for (const auto* plan : changed) {
+        clearLayout(plan->first);
+    }
+    for (const auto* plan : changed) {
+        for (QWidget* widget : plan->second) {
+            if (widget != nullptr) {
+                plan->first->addWidget(widget);
+            } else {
+                plan->first->addStretch(1);
+            }
+        }
+    }
+    plans_.clear();
 }
 
 void InspectorBuilder::leave() {
@@ -194,7 +254,7 @@ InspectorBox* InspectorBuilder::box(const QString& key, bool horizontal, GuidedT
 }
 
 void InspectorBuilder::addStretch() {
-    currentLayout()->addStretch(1);
+    place(nullptr);
 }
 
 }  // namespace quarv

@@ -20,7 +20,9 @@ namespace quarv {
 // key comes back is reused and updated in place (so typed text, focus and
 // open sections survive), one whose key is not asked for again is deleted
 // at the end of the pass. Changing the key on purpose gives a fresh widget:
-// that is how a section is reset to its initial open state.
+// that is how a section is reset to its initial open state. A container's
+// layout is filled again at the end of the pass only when its sequence of
+// widgets changed, so a pass that changes values alone lays nothing out.
 class InspectorBuilder {
   public:
     // `layout` is the tab's column; it belongs to `host`.
@@ -54,7 +56,7 @@ class InspectorBuilder {
             pool_[key] = widget;
         }
         used_.insert(key);
-        currentLayout()->addWidget(widget);
+        place(widget);
         return widget;
     }
 
@@ -90,10 +92,17 @@ class InspectorBuilder {
     InspectorBox* box(const QString& key, bool horizontal, GuidedTarget target = {});
     void addStretch();
 
+    // Takes a widget out of its container and deletes it once control
+    // returns to the event loop, its signals silenced meanwhile.
+    static void retire(QWidget* widget);
+
   private:
     QBoxLayout* currentLayout() const { return layouts_.back(); }
+    // Appends a widget (nullptr: a stretch) to the current layout's plan.
+    void place(QWidget* widget);
+    // Fills again the layouts whose plan differs from what they hold.
+    void applyPlans();
     void clearLayout(QBoxLayout* layout);
-    void retire(QWidget* widget);
 
     QWidget* host_;
     QBoxLayout* root_;
@@ -101,7 +110,8 @@ class InspectorBuilder {
     std::vector<QBoxLayout*> layouts_;
     std::map<QString, QPointer<QWidget>> pool_;
     std::set<QString> used_;
-    std::set<QBoxLayout*> cleared_;
+    // What each layout entered in this pass is to hold, in order of entry.
+    std::vector<std::pair<QBoxLayout*, std::vector<QWidget*>>> plans_;
 };
 
 }  // namespace quarv

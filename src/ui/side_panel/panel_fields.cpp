@@ -74,6 +74,12 @@ const std::vector<std::uint32_t>& presetColors() {
     return colors;
 }
 
+void applyStyleSheet(QWidget* widget, const QString& styleSheet) {
+    if (widget->styleSheet() != styleSheet) {
+        widget->setStyleSheet(styleSheet);
+    }
+}
+
 namespace {
 
 QString cssColor(std::uint32_t argb) {
@@ -366,20 +372,20 @@ void InspectorColorEditor::setup(const QString& label, std::uint32_t color) {
     label_->setText(label);
     const QString hex = argbHexText(color);
     hexLabel_->setText(hex);
-    swatch_->setStyleSheet(
-        QStringLiteral("background:%1;border:1px solid #9CA3AF;border-radius:4px;")
-            .arg(cssColor(color)));
+    applyStyleSheet(swatch_,
+                    QStringLiteral("background:%1;border:1px solid #9CA3AF;border-radius:4px;")
+                        .arg(cssColor(color)));
     hexField_->setLabel(QStringLiteral("Hexa (#RRGGBB ou #AARRGGBB)"));
     hexField_->setText(hex);
     const auto& colors = presetColors();
     for (std::size_t i = 0; i < presets_.size(); ++i) {
         const bool current = colors[i] == color;
         presets_[i]->setProperty("current", current);
-        presets_[i]->setStyleSheet(
-            QStringLiteral("QToolButton{background:%1;border:%2;border-radius:4px;}")
-                .arg(cssColor(colors[i]),
-                     current ? QStringLiteral("3px solid ") + theme::css(theme::kAccent)
-                             : QStringLiteral("1px solid #CBD5E1")));
+        applyStyleSheet(presets_[i],
+                        QStringLiteral("QToolButton{background:%1;border:%2;border-radius:4px;}")
+                            .arg(cssColor(colors[i]),
+                                 current ? QStringLiteral("3px solid ") + theme::css(theme::kAccent)
+                                         : QStringLiteral("1px solid #CBD5E1")));
     }
 }
 

@@ -38,6 +38,11 @@ QString fixedText(double value, int decimals);
 // The twenty preset colours of the colour editor, in display order.
 const std::vector<std::uint32_t>& presetColors();
 
+// Gives a widget a style sheet unless it has that one already: setting one,
+// even an equal one, polishes the widget and its children again, and a pass
+// of the inspector would pay that for every control it merely confirms.
+void applyStyleSheet(QWidget* widget, const QString& styleSheet);
+
 // Accent colour of the application: selection, handles, active controls.
 constexpr std::uint32_t kAccentColor = theme::kAccent;
 constexpr std::uint32_t kErrorColor = 0xFFDC2626;

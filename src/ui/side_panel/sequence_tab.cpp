@@ -3,6 +3,8 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <algorithm>
+#include <map>
 
 namespace quarv {
 
@@ -79,20 +81,32 @@ InspectorExecutionTile::InspectorExecutionTile(QWidget* parent)
     row->addWidget(handle_, 0, Qt::AlignVCenter);
 }
 
+namespace {
+
+// A label keeps its text when it is already the one asked for: a new text,
+// even an equal one, would ask for a fresh layout of the tile.
+void showText(QLabel* label, const QString& text) {
+    if (label->text() != text) {
+        label->setText(text);
+    }
+}
+
+}  // namespace
+
 void InspectorExecutionTile::setup(int index, const ExecutionTrajectoryTileData& data, bool english,
                                    std::function<void()> onTap) {
-    number_->setText(QString::number(index + 1));
-    title_->setText(data.title);
+    showText(number_, QString::number(index + 1));
+    showText(title_, data.title);
     const QString status =
         data.machiningEnabled
             ? (english ? QStringLiteral("Machining enabled") : QStringLiteral("Usinage actif"))
             : (english ? QStringLiteral("Ignored in GCode") : QStringLiteral("Ignore GCode"));
-    subtitle_->setText(
-        QStringLiteral("%1 - %2\nD%3 mm - Z %4 mm")
-            .arg(data.typeLabel, status, fixed2(data.toolDiameterMm), fixed2(data.depthMm)));
-    subtitle_->setStyleSheet(
-        QStringLiteral("color:%1;font-size:11px;")
-            .arg(data.machiningEnabled ? QStringLiteral("#0F766E") : QStringLiteral("#2563EB")));
+    showText(subtitle_,
+             QStringLiteral("%1 - %2\nD%3 mm - Z %4 mm")
+                 .arg(data.typeLabel, status, fixed2(data.toolDiameterMm), fixed2(data.depthMm)));
+    applyStyleSheet(subtitle_, QStringLiteral("color:%1;font-size:11px;")
+                                   .arg(data.machiningEnabled ? QStringLiteral("#0F766E")
+                                                              : QStringLiteral("#2563EB")));
     onTap_ = std::move(onTap);
 }
 
@@ -126,17 +140,25 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
     b.begin(in);
     onReorder_ =
         in.handler(InspectorCommand::reorderExecution, &InspectorCommands::reorderExecution);
-    tiles_.clear();
-    list_ = nullptr;
     b.sectionTitle("title", b.tr("Enchainement", "Sequence"));
     if (in.executionTiles.empty()) {
         dragFrom_.reset();
         b.smallText("empty", b.tr("Aucune trajectoire disponible.", "No available toolpath."));
+        // The list is not asked for: it goes at the end of the pass, and its
+        // tiles with it.
+        list_ = nullptr;
+        tiles_.clear();
+        shownTiles_.clear();
     } else {
         b.smallText("hint",
                     b.tr("Glissez/deposez les tuiles pour definir l'ordre d'execution GCode.",
                          "Drag and drop tiles to define GCode execution order."));
-        list_ = b.box("list", false, GuidedTutorialTarget::inspectorSequenceList);
+        InspectorBox* list = b.box("list", false, GuidedTutorialTarget::inspectorSequenceList);
+        if (list != list_) {
+            list_ = list;
+            tiles_.clear();
+            shownTiles_.clear();
+        }
         if (dropIndicator_ == nullptr || dropIndicator_->parent() != list_) {
             dropIndicator_ = new QFrame(list_);
             dropIndicator_->setFixedHeight(3);
@@ -144,45 +166,101 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
                 QStringLiteral("background:%1;border-radius:1px;").arg(theme::css(theme::kAccent)));
             dropIndicator_->hide();
         }
-        b.enter(list_->boxLayout());
-        const auto focus = in.handler(InspectorCommand::focusExecutionShape,
-                                      &InspectorCommands::focusExecutionShape);
-        for (std::size_t i = 0; i < in.executionTiles.size(); ++i) {
-            const ExecutionTrajectoryTileData& data = in.executionTiles[i];
-            auto* tile = b.take<InspectorExecutionTile>(QStringLiteral("exec_") + data.shapeId);
-            const QString id = data.shapeId;
-            tile->setup(static_cast<int>(i), data, in.isEnglish,
-                        focus ? std::function<void()>([focus, id] { focus(id); }) : nullptr);
-            const int index = static_cast<int>(i);
-            InspectorDragHandle* handle = tile->handle();
-            handle->setEnabled(in.offers(InspectorCommand::reorderExecution));
-            handle->onPress = [this, index] { dragFrom_ = index; };
-            handle->onMove = [this](QPoint global) {
-                if (dragFrom_) {
-                    showDropIndicator(insertionIndex(global));
-                }
-            };
-            handle->onRelease = [this](QPoint global) {
-                if (!dragFrom_) {
-                    return;
-                }
-                const int from = *dragFrom_;
-                const int to = insertionIndex(global);
-                dragFrom_.reset();
-                if (dropIndicator_ != nullptr) {
-                    dropIndicator_->hide();
-                }
-                const auto reorder = onReorder_;
-                if (reorder) {
-                    reorder(from, to);
-                }
-            };
-            tiles_.push_back(tile);
-        }
-        b.leave();
+        showTiles(in);
     }
     b.addStretch();
     b.finish();
+}
+
+namespace {
+
+bool sameTile(const ExecutionTrajectoryTileData& a, const ExecutionTrajectoryTileData& b) {
+    return a.shapeId == b.shapeId && a.title == b.title && a.typeLabel == b.typeLabel &&
+           a.machiningEnabled == b.machiningEnabled && a.toolDiameterMm == b.toolDiameterMm &&
+           a.depthMm == b.depthMm;
+}
+
+}  // namespace
+
+void InspectorSequenceTab::showTiles(const InspectorInputs& in) {
+    const std::vector<ExecutionTrajectoryTileData>& wanted = in.executionTiles;
+    const bool sameShapes =
+        tiles_.size() == wanted.size() &&
+        std::equal(wanted.begin(), wanted.end(), shownTiles_.begin(), shownTiles_.end(),
+                   [](const auto& a, const auto& b) { return a.shapeId == b.shapeId; });
+    if (!sameShapes) {
+        layOutTiles(wanted);
+    }
+    const TileContext context{in.commands, in.offers(InspectorCommand::focusExecutionShape),
+                              in.offers(InspectorCommand::reorderExecution), in.isEnglish};
+    const bool sameContext = context == shownContext_;
+    const auto focus =
+        in.handler(InspectorCommand::focusExecutionShape, &InspectorCommands::focusExecutionShape);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const ExecutionTrajectoryTileData& data = wanted[i];
+        if (sameContext && i < shownTiles_.size() && sameTile(data, shownTiles_[i])) {
+            continue;  // already shows this
+        }
+        InspectorExecutionTile* tile = tiles_[i];
+        const QString id = data.shapeId;
+        const int index = static_cast<int>(i);
+        tile->setup(index, data, in.isEnglish,
+                    focus ? std::function<void()>([focus, id] { focus(id); }) : nullptr);
+        InspectorDragHandle* handle = tile->handle();
+        handle->setEnabled(context.offersReorder);
+        handle->onPress = [this, index] { dragFrom_ = index; };
+        handle->onMove = [this](QPoint global) {
+            if (dragFrom_) {
+                showDropIndicator(insertionIndex(global));
+            }
+        };
+        handle->onRelease = [this](QPoint global) {
+            if (!dragFrom_) {
+                return;
+            }
+            const int from = *dragFrom_;
+            const int to = insertionIndex(global);
+            dragFrom_.reset();
+            if (dropIndicator_ != nullptr) {
+                dropIndicator_->hide();
+            }
+            const auto reorder = onReorder_;
+            if (reorder) {
+                reorder(from, to);
+            }
+        };
+    }
+    shownTiles_ = wanted;
+    shownContext_ = context;
+}
+
+void InspectorSequenceTab::layOutTiles(const std::vector<ExecutionTrajectoryTileData>& wanted) {
+    // Tiles are kept by shape: a shape still listed keeps its tile.
+    std::map<QString, InspectorExecutionTile*> previous;
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        previous.emplace(shownTiles_[i].shapeId, tiles_[i]);
+    }
+    QBoxLayout* layout = list_->boxLayout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item;
+    }
+    tiles_.clear();
+    for (const ExecutionTrajectoryTileData& data : wanted) {
+        InspectorExecutionTile* tile = nullptr;
+        if (const auto found = previous.find(data.shapeId); found != previous.end()) {
+            tile = found->second;
+            previous.erase(found);
+        } else {
+            tile = new InspectorExecutionTile(list_);
+        }
+        layout->addWidget(tile);
+        tiles_.push_back(tile);
+    }
+    for (const auto& [id, tile] : previous) {
+        InspectorBuilder::retire(tile);
+    }
+    // Every tile has a new place: all are set up again.
+    shownTiles_.clear();
 }
 
 int InspectorSequenceTab::insertionIndex(QPoint globalPos) const {

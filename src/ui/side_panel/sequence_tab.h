@@ -58,7 +58,9 @@ class InspectorExecutionTile : public QFrame {
 };
 
 // The sequence tab: the active plateau's shapes in execution order, one
-// tile each, reordered by dragging a tile's handle.
+// tile each, reordered by dragging a tile's handle. The tab keeps its tiles
+// itself: a pass sets up only the tiles whose values changed, and lays the
+// list out again only when the shapes or their order changed.
 class InspectorSequenceTab : public QWidget {
     Q_OBJECT
   public:
@@ -68,6 +70,17 @@ class InspectorSequenceTab : public QWidget {
     const std::vector<InspectorExecutionTile*>& tiles() const { return tiles_; }
 
   private:
+    // What the handlers of the tiles depend on besides their own values.
+    struct TileContext {
+        const InspectorCommands* commands = nullptr;
+        bool offersFocus = false;
+        bool offersReorder = false;
+        bool english = false;
+        bool operator==(const TileContext&) const = default;
+    };
+
+    void showTiles(const InspectorInputs& inputs);
+    void layOutTiles(const std::vector<ExecutionTrajectoryTileData>& wanted);
     // Insertion position for a drop at `globalPos`, counting the dragged
     // tile's own slot: 0 before the first tile ... n after the last.
     int insertionIndex(QPoint globalPos) const;
@@ -77,6 +90,9 @@ class InspectorSequenceTab : public QWidget {
     InspectorBox* list_ = nullptr;
     QPointer<QFrame> dropIndicator_;
     std::vector<InspectorExecutionTile*> tiles_;
+    // What the tiles show, one entry per tile; the context they were set up in.
+    std::vector<ExecutionTrajectoryTileData> shownTiles_;
+    TileContext shownContext_;
     std::optional<int> dragFrom_;
     std::function<void(int, int)> onReorder_;
 };

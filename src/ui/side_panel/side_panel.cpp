@@ -114,15 +114,20 @@ void InspectorPanel::apply(const InspectorInputs& in) {
         return QString::fromUtf8(in.isEnglish ? en : fr);
     };
     title_->setText(tr("Inspecteur", "Inspector"));
-    tabs_->setTabText(0, tr("Canevas", "Canvas"));
-    tabs_->setTabText(1, tr("Edition", "Edit"));
-    tabs_->setTabText(2, tr("Usinage", "Machining"));
-    tabs_->setTabText(3, tr("Enchainement", "Sequence"));
+    // A tab text set again lays the whole tab bar out again: only changes go.
+    const QString tabTexts[] = {tr("Canevas", "Canvas"), tr("Edition", "Edit"),
+                                tr("Usinage", "Machining"), tr("Enchainement", "Sequence")};
     // The guided overlay finds a tab header through the key stored with it.
-    tabs_->tabBar()->setTabData(0, in.canvasTabKey);
-    tabs_->tabBar()->setTabData(1, in.editTabKey);
-    tabs_->tabBar()->setTabData(2, in.machiningTabKey);
-    tabs_->tabBar()->setTabData(3, in.sequenceTabKey);
+    const QString tabKeys[] = {in.canvasTabKey, in.editTabKey, in.machiningTabKey,
+                               in.sequenceTabKey};
+    for (int i = 0; i < 4; ++i) {
+        if (tabs_->tabText(i) != tabTexts[i]) {
+            tabs_->setTabText(i, tabTexts[i]);
+        }
+        if (tabs_->tabBar()->tabData(i) != QVariant(tabKeys[i])) {
+            tabs_->tabBar()->setTabData(i, tabKeys[i]);
+        }
+    }
 
     if (!built_ || in.inspectorTabIndex != forcedTab_) {
         tabs_->setCurrentIndex(in.inspectorTabIndex ? std::clamp(*in.inspectorTabIndex, 0, 3) : 0);

@@ -36,6 +36,21 @@ class SequenceTabTest : public ::testing::Test {
         return result;
     }
     QWidget* tab() const { return page.panel.sequenceTab(); }
+    // The tiles in the order their list lays them out.
+    std::vector<InspectorExecutionTile*> laidOutTiles() const {
+        std::vector<InspectorExecutionTile*> result;
+        const auto& tiles = page.panel.sequenceTab()->tiles();
+        if (tiles.empty()) {
+            return result;
+        }
+        QLayout* list = tiles.front()->parentWidget()->layout();
+        for (int i = 0; i < list->count(); ++i) {
+            if (auto* tile = qobject_cast<InspectorExecutionTile*>(list->itemAt(i)->widget())) {
+                result.push_back(tile);
+            }
+        }
+        return result;
+    }
     testing::InspectorTestPage page;
 };
 
@@ -63,6 +78,41 @@ TEST_F(SequenceTabTest, TileShowsNumberTitleStatusToolAndDepth) {
     EXPECT_EQ(tile->subtitleLabel()->text(), "RECT - Ignored in GCode\nD6.00 mm - Z 10.00 mm");
     EXPECT_TRUE(tile->subtitleLabel()->styleSheet().contains("#2563EB"));
     EXPECT_TRUE(hasText(tab(), "Drag and drop tiles to define GCode execution order."));
+}
+
+// Values change in the tiles in place; adding, removing or reordering shapes
+// lays the list out again in the new order, reusing the tiles that remain.
+TEST_F(SequenceTabTest, TilesFollowEditsAddsRemovalsAndReorders) {
+    addRect("rect_0001", "Un");
+    addRect("rect_0002", "Deux");
+    addRect("rect_0003", "Trois");
+    showSequence();
+    const auto tiles = [this] { return page.panel.sequenceTab()->tiles(); };
+    InspectorExecutionTile* second = tiles()[1];
+    QLayoutItem* firstItem = second->parentWidget()->layout()->itemAt(0);
+
+    page.shapeById("rect_0002")->name = "Zwei";
+    page.shapeById("rect_0002")->machining.depthMm = 4;
+    page.doc.controller.refresh();
+    EXPECT_EQ(titles(), (QStringList{"1 Un", "2 Zwei", "3 Trois"}));
+    EXPECT_EQ(tiles()[1], second);
+    EXPECT_EQ(second->subtitleLabel()->text(), "RECT - Usinage actif\nD6.00 mm - Z 4.00 mm");
+    EXPECT_EQ(second->parentWidget()->layout()->itemAt(0), firstItem) << "not laid out again";
+
+    page.commands.onReorderExecution(2, 0);
+    EXPECT_EQ(titles(), (QStringList{"1 Trois", "2 Un", "3 Zwei"}));
+    EXPECT_EQ(laidOutTiles(), tiles());
+    EXPECT_EQ(tiles()[2], second);
+
+    page.selectOnly({page.shapeById("rect_0001")});
+    page.doc.controller.deleteSelected();
+    EXPECT_EQ(titles(), (QStringList{"1 Trois", "2 Zwei"}));
+    EXPECT_EQ(laidOutTiles(), tiles());
+
+    addRect("rect_0004", "Quatre");
+    EXPECT_EQ(titles(), (QStringList{"1 Trois", "2 Zwei", "3 Quatre"}));
+    EXPECT_EQ(laidOutTiles(), tiles());
+    EXPECT_EQ(tiles()[1], second);
 }
 
 TEST_F(SequenceTabTest, DroppingTheFirstTileAfterTheLastGivesTwoThreeOne) {
