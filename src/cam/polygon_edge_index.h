@@ -94,4 +94,49 @@ class PolygonEdgeIndex {
     std::vector<std::size_t> rowEdges_;
 };
 
+// A tree of boxes over a closed polygon's edges taken in their own order
+// (edge i runs from point i to the next, the closing edge included): the
+// consecutive edges of an outline lie close together, so each run of them
+// has a tight box, and the tree is built in one pass. Unlike the buckets of
+// PolygonEdgeIndex, whose number is bounded, the leaves hold a few edges
+// each, so that the work of a query near a long, finely sampled outline
+// stays small. Like the index it keeps no copy of the polygon: every query
+// takes the polygon it was built from.
+class PolygonEdgeTree {
+  public:
+    PolygonEdgeTree() = default;
+    explicit PolygonEdgeTree(const std::vector<QPointF>& polygon);
+
+    // PolygonEdgeIndex::keepsDistance, the same answer for every input.
+    bool keepsDistance(const std::vector<QPointF>& polygon, QPointF p, double margin) const;
+    // pointInPolygonOrOnEdge through the index's crossing test and this
+    // tree's distance test: PolygonEdgeIndex::containsOrTouches.
+    bool containsOrTouches(const std::vector<QPointF>& polygon, const PolygonEdgeIndex& index,
+                           QPointF p) const;
+    // A lower bound (up to rounding) of the distance from p to the nearest
+    // edge, at least that distance divided by `ratio` (above 1) and exact
+    // where the nearest edges stand out: it passes over the edges farther
+    // than `ratio` times the nearest one found, which keeps a query far
+    // inside a round pocket, where every edge is almost as near, short.
+    // 0 for odd input.
+    double distanceAtLeast(const std::vector<QPointF>& polygon, QPointF p, double ratio) const;
+    // Indices of the edges whose boxes may meet `box`: every edge whose box
+    // meets it and a few others near it, in increasing order, each once;
+    // every edge for odd input.
+    void edgesNear(const QRectF& box, std::vector<std::size_t>& out) const;
+
+  private:
+    struct Box {
+        double left, top, right, bottom;
+    };
+    template <typename Visit>
+    bool everyLeafNear(const QRectF& box, Visit&& visit) const;
+
+    std::size_t edgeCount_ = 0;
+    // levels_[0][k] bounds the edges k * kLeafEdges .. (k + 1) * kLeafEdges - 1;
+    // levels_[l + 1][k] bounds levels_[l][2k] and levels_[l][2k + 1]. Empty
+    // when a point is not finite: the queries then look at every edge.
+    std::vector<std::vector<Box>> levels_;
+};
+
 }  // namespace quarv
