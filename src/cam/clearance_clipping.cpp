@@ -469,14 +469,14 @@ std::vector<Segment> splitSegmentsAtIntersections(const std::vector<QPointF>& in
         // rounding), in the same order as every pair in turn, so the split
         // points come out in the same order too.
         constexpr double kMargin = 1e-3;
-        const PolygonEdgeTree index(points);
+        const PolygonEdgeTree tree(points);
         std::vector<std::size_t> near;
         for (std::size_t i = 0; i < n; ++i) {
             const QPointF a = points[i], b = points[(i + 1) % n];
             const QRectF box(
                 QPointF(std::min(a.x(), b.x()) - kMargin, std::min(a.y(), b.y()) - kMargin),
                 QPointF(std::max(a.x(), b.x()) + kMargin, std::max(a.y(), b.y()) + kMargin));
-            index.edgesNear(box, near);
+            tree.edgesNear(box, near);
             for (std::size_t j : near) {
                 if (j > i) {
                     testPair(i, j);

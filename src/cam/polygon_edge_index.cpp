@@ -383,12 +383,6 @@ bool PolygonEdgeIndex::keepsDistance(const std::vector<QPointF>& polygon, QPoint
 
 namespace {
 
-constexpr std::size_t kLeafEdges = 8;
-
-bool boxesMeet(double left, double top, double right, double bottom, const QRectF& box) {
-    return !(right < box.left() || left > box.right() || bottom < box.top() || top > box.bottom());
-}
-
 QRectF squareAround(QPointF p, double halfSide) {
     return QRectF(p.x() - halfSide, p.y() - halfSide, 2 * halfSide, 2 * halfSide);
 }
@@ -427,32 +421,6 @@ PolygonEdgeTree::PolygonEdgeTree(const std::vector<QPointF>& polygon) : edgeCoun
     }
 }
 
-// Calls `visit` (leaf index -> bool) for the leaves whose boxes meet `box`,
-// in increasing order, and stops at the first false.
-template <typename Visit>
-bool PolygonEdgeTree::everyLeafNear(const QRectF& box, Visit&& visit) const {
-    std::vector<std::pair<std::size_t, std::size_t>> stack{{levels_.size() - 1, 0}};
-    while (!stack.empty()) {
-        const auto [level, k] = stack.back();
-        stack.pop_back();
-        const Box& b = levels_[level][k];
-        if (!boxesMeet(b.left, b.top, b.right, b.bottom, box)) {
-            continue;
-        }
-        if (level == 0) {
-            if (!visit(k)) {
-                return false;
-            }
-            continue;
-        }
-        if (2 * k + 1 < levels_[level - 1].size()) {
-            stack.emplace_back(level - 1, 2 * k + 1);
-        }
-        stack.emplace_back(level - 1, 2 * k);
-    }
-    return true;
-}
-
 bool PolygonEdgeTree::keepsDistance(const std::vector<QPointF>& polygon, QPointF p,
                                     double margin) const {
     const std::size_t n = polygon.size();
@@ -464,14 +432,8 @@ bool PolygonEdgeTree::keepsDistance(const std::vector<QPointF>& polygon, QPointF
     }
     // The edges PolygonEdgeIndex looks at for the same reach, and perhaps a
     // few more, each measured the same way.
-    return everyLeafNear(squareAround(p, margin + 1e-9), [&](std::size_t leaf) {
-        const std::size_t end = std::min(n, (leaf + 1) * kLeafEdges);
-        for (std::size_t i = leaf * kLeafEdges; i < end; ++i) {
-            if (isNearerThan(p, polygon[i], polygon[(i + 1) % n], margin)) {
-                return false;
-            }
-        }
-        return true;
+    return everyEdgeNear(squareAround(p, margin + 1e-9), [&](std::size_t i) {
+        return !isNearerThan(p, polygon[i], polygon[(i + 1) % n], margin);
     });
 }
 
@@ -492,21 +454,24 @@ double PolygonEdgeTree::distanceAtLeast(const std::vector<QPointF>& polygon, QPo
     }
     // Depth first, the nearer child first. A box no nearer than the nearest
     // edge found so far divided by the ratio is passed over, its distance
-    // bounding those of its edges.
+    // bounding those of its edges. Squared distances throughout, one square
+    // root at the end.
     auto boxDistance = [p](const Box& b) {
         const double dx = std::max({b.left - p.x(), 0.0, p.x() - b.right});
         const double dy = std::max({b.top - p.y(), 0.0, p.y() - b.bottom});
-        return std::hypot(dx, dy);
+        return dx * dx + dy * dy;
     };
+    const double ratioSquared = ratio * ratio;
     const double inf = std::numeric_limits<double>::infinity();
     double nearest = inf;
     double passedOver = inf;
-    std::vector<std::pair<std::size_t, std::size_t>> stack{{levels_.size() - 1, 0}};
-    while (!stack.empty()) {
-        const auto [level, k] = stack.back();
-        stack.pop_back();
+    Node stack[kMaxStack];
+    std::size_t size = 0;
+    stack[size++] = {levels_.size() - 1, 0};
+    while (size > 0) {
+        const auto [level, k] = stack[--size];
         const double boxNear = boxDistance(levels_[level][k]);
-        if (!(boxNear * ratio < nearest)) {
+        if (!(boxNear * ratioSquared < nearest)) {
             passedOver = std::min(passedOver, boxNear);
             continue;
         }
@@ -514,39 +479,29 @@ double PolygonEdgeTree::distanceAtLeast(const std::vector<QPointF>& polygon, QPo
             const std::size_t end = std::min(n, (k + 1) * kLeafEdges);
             for (std::size_t i = k * kLeafEdges; i < end; ++i) {
                 nearest =
-                    std::min(nearest, distancePointToSegment(p, polygon[i], polygon[(i + 1) % n]));
+                    std::min(nearest, squaredDistanceToEdge(p, polygon[i], polygon[(i + 1) % n]));
             }
             continue;
         }
         const std::vector<Box>& below = levels_[level - 1];
         if (2 * k + 1 >= below.size()) {
-            stack.emplace_back(level - 1, 2 * k);
+            stack[size++] = {level - 1, 2 * k};
         } else if (boxDistance(below[2 * k]) <= boxDistance(below[2 * k + 1])) {
-            stack.emplace_back(level - 1, 2 * k + 1);
-            stack.emplace_back(level - 1, 2 * k);
+            stack[size++] = {level - 1, 2 * k + 1};
+            stack[size++] = {level - 1, 2 * k};
         } else {
-            stack.emplace_back(level - 1, 2 * k);
-            stack.emplace_back(level - 1, 2 * k + 1);
+            stack[size++] = {level - 1, 2 * k};
+            stack[size++] = {level - 1, 2 * k + 1};
         }
     }
-    const double bound = std::min(nearest, passedOver);
+    const double bound = std::sqrt(std::min(nearest, passedOver));
     return std::isfinite(bound) ? bound : 0;
 }
 
 void PolygonEdgeTree::edgesNear(const QRectF& box, std::vector<std::size_t>& out) const {
     out.clear();
-    if (levels_.empty()) {
-        for (std::size_t i = 0; i < edgeCount_; ++i) {
-            out.push_back(i);
-        }
-        return;
-    }
-    // The leaves come in increasing order, and so do their edges.
-    everyLeafNear(box, [&](std::size_t leaf) {
-        const std::size_t end = std::min(edgeCount_, (leaf + 1) * kLeafEdges);
-        for (std::size_t i = leaf * kLeafEdges; i < end; ++i) {
-            out.push_back(i);
-        }
+    everyEdgeNear(box, [&out](std::size_t i) {
+        out.push_back(i);
         return true;
     });
 }
