@@ -88,8 +88,13 @@ class PolygonEdgeIndex {
     double cellWidth_ = 1;
     double cellHeight_ = 1;
     // Bucket b lists bucketEdges_[bucketStart_[b] .. bucketStart_[b + 1]),
-    // edges in increasing order; rows likewise, each edge once per row it
-    // spans. Flat lists: an index is built for every polygon clipped against.
+    // edges in increasing order. The crossing test of contains() has its own
+    // horizontal bands over the bounds, finer than the rows of buckets (one
+    // per edge up to 2^20, fewer where tall edges would list more than eight
+    // entries per edge, never fewer than the rows): band r lists
+    // rowEdges_[rowStart_[r] .. rowStart_[r + 1]), each edge once per band
+    // its height spans, in increasing order. Flat lists: an index is built
+    // for every polygon clipped against.
     std::vector<std::size_t> bucketStart_;
     std::vector<std::size_t> bucketEdges_;
     std::vector<std::size_t> rowStart_;

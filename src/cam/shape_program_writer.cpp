@@ -117,6 +117,9 @@ ContourProgram orientProgramToward(const ContourProgram& program, QPointF positi
 
 namespace {
 
+// A link longer than this is never fed at depth: the tool lifts instead.
+constexpr double kMaxLinkAtDepthMm = 20;
+
 // A candidate without its oriented copy: the ordering compares hundreds of
 // candidates for every program it places and copies only the chosen one.
 struct CandidateStart {
@@ -124,16 +127,131 @@ struct CandidateStart {
     bool linkable = false;
 };
 
+bool isLinkableStart(QPointF position, QPointF first, double distanceMm,
+                     const ContourLinkContext* context, ContourLinkCache& cache, double tolerance) {
+    return distanceMm <= tolerance ||
+           (context != nullptr && distanceMm <= kMaxLinkAtDepthMm &&
+            isContourLinkSegmentSafeCached(position, first, *context, cache));
+}
+
 CandidateStart evaluateCandidateStart(const ContourProgram& program,
                                       const ContourLinkContext* context, ContourLinkCache& cache,
                                       QPointF position, double tolerance) {
     const QPointF first = programStartToward(program, position, kMillingStartRule).point;
     CandidateStart candidate;
     candidate.distanceMm = pointDistance(position, first);
-    candidate.linkable = candidate.distanceMm <= tolerance ||
-                         (context != nullptr && candidate.distanceMm <= 20 &&
-                          isContourLinkSegmentSafeCached(position, first, *context, cache));
+    candidate.linkable =
+        isLinkableStart(position, first, candidate.distanceMm, context, cache, tolerance);
     return candidate;
+}
+
+// The candidates of one choice with their distances, each one's link checked
+// at most once and only when asked.
+class CandidateStarts {
+  public:
+    CandidateStarts(const std::vector<ContourProgram>& remaining, const ContourLinkContext* context,
+                    ContourLinkCache& cache, QPointF position, double tolerance)
+        : context_(context), cache_(cache), position_(position), tolerance_(tolerance) {
+        starts_.reserve(remaining.size());
+        distances_.reserve(remaining.size());
+        for (const ContourProgram& program : remaining) {
+            starts_.push_back(programStartToward(program, position, kMillingStartRule).point);
+            distances_.push_back(pointDistance(position, starts_.back()));
+        }
+        linkable_.assign(remaining.size(), kUnknown);
+    }
+
+    std::size_t size() const { return distances_.size(); }
+    double distance(std::size_t k) const { return distances_[k]; }
+    bool mayBeLinkable(std::size_t k) const {
+        return distances_[k] <= tolerance_ ||
+               (context_ != nullptr && distances_[k] <= kMaxLinkAtDepthMm);
+    }
+    bool linkable(std::size_t k) {
+        if (linkable_[k] == kUnknown) {
+            linkable_[k] =
+                isLinkableStart(position_, starts_[k], distances_[k], context_, cache_, tolerance_)
+                    ? kYes
+                    : kNo;
+        }
+        return linkable_[k] == kYes;
+    }
+
+  private:
+    static constexpr signed char kUnknown = -1, kNo = 0, kYes = 1;
+    const ContourLinkContext* context_;
+    ContourLinkCache& cache_;
+    QPointF position_;
+    double tolerance_;
+    std::vector<QPointF> starts_;
+    std::vector<double> distances_;
+    std::vector<signed char> linkable_;
+};
+
+// The defining scan in list order: the first candidate stays chosen unless a
+// later one is linkable where it is not, or is as linkable and nearer by more
+// than kNearTieMm.
+std::size_t scanCandidates(CandidateStarts& candidates) {
+    std::size_t best = 0;
+    bool bestLinkable = candidates.linkable(0);
+    for (std::size_t k = 1; k < candidates.size(); ++k) {
+        const bool linkable = candidates.linkable(k);
+        if ((linkable && !bestLinkable) ||
+            (linkable == bestLinkable &&
+             candidates.distance(k) + kNearTieMm < candidates.distance(best))) {
+            best = k;
+            bestLinkable = linkable;
+        }
+    }
+    return best;
+}
+
+// The choice of scanCandidates, checking only the links that can change it.
+// Once a linkable candidate is chosen only linkable ones replace it, so the
+// choice is that of the same scan over the linkable candidates alone. Let m
+// be the distance of the nearest linkable one (found checking the links in
+// order of distance) and `limit` a distance of at least m + kNearTieMm such
+// that every candidate within it is still within it once kNearTieMm is added:
+// no candidate beyond the limit can replace one within it, one within it
+// replaces one beyond it exactly when it comes first there, and the scan ends
+// within it. The scan over the linkable candidates within the limit then
+// chooses the same, and it checks a link only when that candidate is nearer
+// than the one chosen so far.
+std::size_t chooseCandidate(CandidateStarts& candidates) {
+    const std::size_t n = candidates.size();
+    std::vector<std::size_t> byDistance;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (std::isnan(candidates.distance(k))) {
+            return scanCandidates(candidates);
+        }
+        if (candidates.mayBeLinkable(k)) {
+            byDistance.push_back(k);
+        }
+    }
+    std::stable_sort(byDistance.begin(), byDistance.end(), [&](std::size_t a, std::size_t b) {
+        return candidates.distance(a) < candidates.distance(b);
+    });
+    const auto nearest = std::find_if(byDistance.begin(), byDistance.end(),
+                                      [&](std::size_t k) { return candidates.linkable(k); });
+    if (nearest == byDistance.end()) {
+        // Nothing is linkable, and every candidate that might be is known.
+        return scanCandidates(candidates);
+    }
+    double limit = candidates.distance(*nearest) + kNearTieMm;
+    for (auto it = nearest; it != byDistance.end() && candidates.distance(*it) <= limit; ++it) {
+        limit = std::max(limit, candidates.distance(*it) + kNearTieMm);
+    }
+    std::optional<std::size_t> best;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double d = candidates.distance(k);
+        if (!(d <= limit) || (best && !(d + kNearTieMm < candidates.distance(*best)))) {
+            continue;
+        }
+        if (candidates.linkable(k)) {
+            best = k;
+        }
+    }
+    return *best;
 }
 
 }  // namespace
@@ -150,22 +268,11 @@ MillingProgramCandidate evaluateMillingProgramCandidate(const ContourProgram& pr
 IndexedMillingProgramCandidate selectNextMillingProgram(
     const std::vector<ContourProgram>& remaining, const ContourLinkContext* context,
     ContourLinkCache& cache, QPointF position, double tolerance) {
-    std::size_t bestIndex = 0;
-    CandidateStart best = evaluateCandidateStart(remaining[0], context, cache, position, tolerance);
-    for (std::size_t k = 1; k < remaining.size(); ++k) {
-        const CandidateStart c =
-            evaluateCandidateStart(remaining[k], context, cache, position, tolerance);
-        const bool better =
-            (c.linkable && !best.linkable) ||
-            (c.linkable == best.linkable && c.distanceMm + kNearTieMm < best.distanceMm);
-        if (better) {
-            bestIndex = k;
-            best = c;
-        }
-    }
-    return {bestIndex,
-            {orientMillingProgramToward(remaining[bestIndex], position), best.distanceMm,
-             best.linkable}};
+    CandidateStarts candidates(remaining, context, cache, position, tolerance);
+    const std::size_t best = chooseCandidate(candidates);
+    return {best,
+            {orientMillingProgramToward(remaining[best], position), candidates.distance(best),
+             candidates.linkable(best)}};
 }
 
 std::vector<ContourProgram> orderMillingProgramsForPass(const std::vector<ContourProgram>& programs,

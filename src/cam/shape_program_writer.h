@@ -115,6 +115,10 @@ MillingProgramCandidate evaluateMillingProgramCandidate(const ContourProgram& pr
                                                         const ContourLinkContext* context,
                                                         ContourLinkCache& cache, QPointF position,
                                                         double tolerance);
+// The program to cut next: in list order, the first one stays chosen unless
+// a later one is linkable where it is not, or is as linkable and nearer by
+// more than kNearTieMm. Only the links that can change that choice are
+// checked.
 IndexedMillingProgramCandidate selectNextMillingProgram(
     const std::vector<ContourProgram>& remaining, const ContourLinkContext* context,
     ContourLinkCache& cache, QPointF position, double tolerance);

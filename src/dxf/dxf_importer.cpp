@@ -349,17 +349,50 @@ class Reader {
         return segmentCountEstimate(theta, radius);
     }
 
+    // Index of the box corner (0..3, going round the box) nearest to a point,
+    // or -1 when the point lies on none.
+    static int boxCornerOf(QPointF p, const QRectF& bounds) {
+        const QPointF corners[] = {bounds.topLeft(), bounds.topRight(), bounds.bottomRight(),
+                                   bounds.bottomLeft()};
+        int nearest = -1;
+        double nearestDistance = kRectCornerToleranceMm;
+        for (int i = 0; i < 4; ++i) {
+            const double d = distance(p, corners[i]);
+            if (d <= nearestDistance) {
+                nearest = i;
+                nearestDistance = d;
+            }
+        }
+        return nearest;
+    }
+
+    // Four points that each lie on a box corner are the box itself only when they
+    // visit all four corners going round it: a bow tie or a folded outline over the
+    // same corners stays a path.
+    static bool goesRoundBox(const std::vector<QPointF>& points, const QRectF& bounds) {
+        int corner[4];
+        for (int i = 0; i < 4; ++i) {
+            corner[i] = boxCornerOf(points[static_cast<std::size_t>(i)], bounds);
+            if (corner[i] < 0) {
+                return false;
+            }
+        }
+        const int step = (corner[1] - corner[0] + 4) % 4;
+        if (step != 1 && step != 3) {
+            return false;
+        }
+        for (int i = 1; i < 4; ++i) {
+            if ((corner[i] - corner[i - 1] + 4) % 4 != step) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     static ShapePtr polylineToShape(const std::vector<QPointF>& points, bool closed) {
         if (closed && points.size() == 4) {
             const QRectF bounds = boundsOfPoints(points);
-            const QPointF corners[] = {bounds.topLeft(), bounds.topRight(), bounds.bottomRight(),
-                                       bounds.bottomLeft()};
-            const bool boxLike = std::all_of(points.begin(), points.end(), [&](QPointF p) {
-                return std::any_of(std::begin(corners), std::end(corners), [&](QPointF c) {
-                    return distance(p, c) <= kRectCornerToleranceMm;
-                });
-            });
-            if (boxLike) {
+            if (goesRoundBox(points, bounds)) {
                 return std::make_shared<RectItem>(IdGenerator::next(QStringLiteral("rect")),
                                                   bounds.center(), bounds.width(), bounds.height());
             }

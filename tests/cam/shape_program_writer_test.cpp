@@ -277,6 +277,65 @@ TEST(MillingProgramOrder, NearestFirstFromWhereTheLastOneEnded) {
     EXPECT_EQ(ordered[2].points, (Points{{30, 0}, {40, 0}}));
 }
 
+// The choice checks only the links that can change it, yet chooses as the
+// plain scan that evaluates every candidate in list order: candidates free
+// of a link check, links across a hole or too near the wall, near-ties just
+// under and over a micrometre, the 20 mm reach, with and without a context.
+TEST(MillingProgramOrder, ChoosesAsTheScanOverEveryCandidate) {
+    ContourLinkContext context;
+    context.polygons = {squarePolygon({0, 0}, 40), squarePolygon({15, 15}, 10)};
+    for (const auto& p : context.polygons) {
+        context.polygonBounds.push_back(boundsOfPoints(p));
+    }
+    context.clearanceMm = 1;
+    context.insideFill = true;
+    indexContourLinkContext(context);
+    const std::vector<double> reach{0,        0.03,     0.05, 0.05 + 4e-7, 3,  3 + 5e-7,
+                                    3 + 1e-6, 3 + 2e-6, 8,    19.9999995,  20, 25};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](double scale) {
+        seed = seed * 1664525u + 1013904223u;
+        return scale * static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+    };
+    int linked = 0, lifted = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const QPointF position(next(40), next(40));
+        std::vector<ContourProgram> remaining;
+        const int count = 1 + trial % 12;
+        for (int k = 0; k < count; ++k) {
+            const double distance = reach[static_cast<std::size_t>(next(12))];
+            const double angle = next(2 * M_PI);
+            const QPointF start = position + distance * QPointF(std::cos(angle), std::sin(angle));
+            remaining.push_back({{start, start + QPointF(1, 0)}, false, true});
+        }
+        const ContourLinkContext* used = trial % 5 == 0 ? nullptr : &context;
+        ContourLinkCache plainCache, cache;
+        std::size_t expected = 0;
+        MillingProgramCandidate best =
+            evaluateMillingProgramCandidate(remaining[0], used, plainCache, position, 0.05);
+        for (std::size_t k = 1; k < remaining.size(); ++k) {
+            MillingProgramCandidate c =
+                evaluateMillingProgramCandidate(remaining[k], used, plainCache, position, 0.05);
+            if ((c.linkable && !best.linkable) ||
+                (c.linkable == best.linkable && c.distanceMm + kNearTieMm < best.distanceMm)) {
+                expected = k;
+                best = std::move(c);
+            }
+        }
+        const IndexedMillingProgramCandidate chosen =
+            selectNextMillingProgram(remaining, used, cache, position, 0.05);
+        ASSERT_EQ(chosen.index, expected) << "trial " << trial;
+        EXPECT_EQ(chosen.candidate.distanceMm, best.distanceMm);
+        EXPECT_EQ(chosen.candidate.linkable, best.linkable);
+        EXPECT_EQ(chosen.candidate.program.points, best.program.points);
+        EXPECT_LE(cache.size(), plainCache.size());
+        (best.linkable ? linked : lifted) += 1;
+    }
+    // Both kinds of choice occur often enough to mean something.
+    EXPECT_GT(linked, 100);
+    EXPECT_GT(lifted, 50);
+}
+
 TEST(ContourLink, CacheKeyIsTheSameBothWays) {
     EXPECT_EQ(contourLinkCacheKey({1.234, 5.678}, {0.5, 2}), (ContourLinkKey{50, 200, 123, 568}));
     EXPECT_EQ(contourLinkCacheKey({0.5, 2}, {1.234, 5.678}), (ContourLinkKey{50, 200, 123, 568}));

@@ -157,6 +157,26 @@ TEST_F(DxfImporterTest, ClosedAxisAlignedBoxBecomesRectangle) {
     }
 }
 
+TEST_F(DxfImporterTest, FourBoxCornersMakeRectangleOnlyWhenTheyGoRoundTheBox) {
+    const struct {
+        const char* name;
+        std::vector<QPointF> points;
+        bool rectangle;
+    } cases[] = {
+        {"clockwise from another corner", {{40, 20}, {0, 20}, {0, 0}, {40, 0}}, true},
+        {"the other way round", {{0, 0}, {0, 20}, {40, 20}, {40, 0}}, true},
+        {"within the corner tolerance", {{0.05, 0}, {40, 0.05}, {40, 20}, {0, 19.95}}, true},
+        {"narrower than the tolerance", {{0, 0}, {0.05, 0}, {0.05, 20}, {0, 20}}, true},
+        {"bow tie", {{0, 0}, {40, 0}, {0, 20}, {40, 20}}, false},
+        {"folded over two corners", {{0, 0}, {40, 20}, {0, 0}, {40, 20}}, false},
+    };
+    for (const auto& c : cases) {
+        const ShapeList shapes = import(dxf(lwPolyline(c.points, true)));
+        ASSERT_EQ(shapes.size(), 1u) << c.name;
+        EXPECT_EQ(shapes[0]->type(), c.rectangle ? ShapeType::rect : ShapeType::path) << c.name;
+    }
+}
+
 TEST_F(DxfImporterTest, RotatedBoxStaysPath) {
     std::vector<QPointF> points;
     const double a = 10 * M_PI / 180;
