@@ -5,6 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "cam/gcode_exporter.h"
 #include "config/runtime_assets.h"
 #include "shapes/circle_item.h"
@@ -24,14 +28,38 @@ void millingPocket(ShapeItem& shape) {
     m.passDepthMm = 1;
 }
 
+// The output's size: its bytes and its moves (G0 .. G3 lines), and the time
+// per move, which stays level where the work grows with the output.
 void exportOne(benchmark::State& state, const ShapePtr& shape) {
+    const std::string name = shape->id().toStdString() + "_" + std::to_string(state.range(0));
     GCodeExporter exporter;
-    std::size_t bytes = 0;
+    std::string program;
     for (auto _ : state) {
-        bytes = exporter.exportProgram({shape}, {shape}, QPointF()).size();
-        benchmark::DoNotOptimize(bytes);
+        program = exporter.exportProgram({shape}, {shape}, QPointF());
+        benchmark::DoNotOptimize(program.data());
     }
-    state.counters["bytes"] = static_cast<double>(bytes);
+    std::size_t moves = 0;
+    for (std::size_t at = 0; at < program.size(); at = program.find('\n', at) + 1) {
+        if (program.compare(at, 1, "G") == 0 && at + 1 < program.size() && program[at + 1] >= '0' &&
+            program[at + 1] <= '3') {
+            ++moves;
+        }
+        if (program.find('\n', at) == std::string::npos) {
+            break;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(program.size());
+    state.counters["moves"] = static_cast<double>(moves);
+    state.counters["per_move"] = benchmark::Counter(
+        static_cast<double>(moves),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (const char* dump = std::getenv("QUARV_BENCH_DUMP")) {
+        std::FILE* file = std::fopen((std::string(dump) + "/" + name + ".gcode").c_str(), "w");
+        if (file) {
+            std::fwrite(program.data(), 1, program.size(), file);
+            std::fclose(file);
+        }
+    }
 }
 
 void BM_RectanglePocket(benchmark::State& state) {

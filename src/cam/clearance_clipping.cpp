@@ -45,9 +45,10 @@ bool isFinitePoint(QPointF p) {
 double fractionInsideOrOnEdge(const std::vector<QPointF>& points,
                               const std::vector<QPointF>& polygon) {
     const PolygonEdgeIndex index(polygon);
+    const PolygonEdgeTree tree(polygon);
     std::size_t count = 0;
     for (const QPointF& p : points) {
-        if (index.containsOrTouches(polygon, p)) {
+        if (tree.containsOrTouches(polygon, index, p)) {
             ++count;
         }
     }
@@ -68,24 +69,17 @@ constexpr double kSteadySlackMm = 1e-6;
 // on the other side within d (no edge can be crossed). Points on the wanted
 // side but too near the wall are not skipped.
 SteadyRadius steadyRadiusFor(const std::vector<QPointF>& polygon, const PolygonEdgeIndex& index,
-                             double margin, bool inside) {
-    return [&polygon, &index, margin, inside](QPointF p, bool valid) -> double {
+                             const PolygonEdgeTree& tree, double margin, bool inside) {
+    return [&polygon, &index, &tree, margin, inside](QPointF p, bool valid) -> double {
         if (!std::isfinite(margin)) {
             return 0;
         }
         if (!valid && index.contains(polygon, p) == inside) {
             return 0;
         }
-        // The nearest edge, widening the search while none is in reach, but
-        // never past a few buckets, so that a query stays cheap far inside
-        // a large polygon (the next sample asks again).
-        double reach = std::max(4 * std::max(margin, 0.0), 1.0);
-        const double widest = std::max(reach, 2 * index.cellSize());
-        double distance = index.distanceUpTo(polygon, p, reach);
-        while (distance >= reach && reach < widest) {
-            reach = std::min(reach * 4, widest);
-            distance = index.distanceUpTo(polygon, p, reach);
-        }
+        // The nearest edge, or at least four fifths of it where many
+        // edges are almost as near (far inside a round pocket).
+        const double distance = tree.distanceAtLeast(polygon, p, 1.25);
         const double radius = (valid ? distance - margin : distance) - kSteadySlackMm;
         return radius > 0 ? radius : 0;
     };
@@ -351,13 +345,14 @@ ToolpathContours clipContoursToInsideClearance(const ToolpathContours& contours,
     }
     // The same test, looking only at the edges near each sample.
     const PolygonEdgeIndex index(boundary);
+    const PolygonEdgeTree tree(boundary);
     return clipContoursToClearance(
         contours,
-        [&boundary, &index, clearance](QPointF p) {
+        [&boundary, &index, &tree, clearance](QPointF p) {
             return index.contains(boundary, p) &&
-                   index.keepsDistance(boundary, p, clearance - kClearanceSlackMm);
+                   tree.keepsDistance(boundary, p, clearance - kClearanceSlackMm);
         },
-        clearance, steadyRadiusFor(boundary, index, clearance - kClearanceSlackMm, true));
+        clearance, steadyRadiusFor(boundary, index, tree, clearance - kClearanceSlackMm, true));
 }
 
 ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours,
@@ -373,13 +368,14 @@ ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours
     }
     // The same test, looking only at the edges near each sample.
     const PolygonEdgeIndex index(polygon);
+    const PolygonEdgeTree tree(polygon);
     return clipContoursToClearance(
         contours,
-        [&polygon, &index, clearance](QPointF p) {
+        [&polygon, &index, &tree, clearance](QPointF p) {
             return !index.contains(polygon, p) &&
-                   index.keepsDistance(polygon, p, clearance - kClearanceSlackMm);
+                   tree.keepsDistance(polygon, p, clearance - kClearanceSlackMm);
         },
-        clearance, steadyRadiusFor(polygon, index, clearance - kClearanceSlackMm, false));
+        clearance, steadyRadiusFor(polygon, index, tree, clearance - kClearanceSlackMm, false));
 }
 
 ToolpathContours clipContoursAgainstForbiddenAreas(const ToolpathContours& contours,
@@ -473,15 +469,14 @@ std::vector<Segment> splitSegmentsAtIntersections(const std::vector<QPointF>& in
         // rounding), in the same order as every pair in turn, so the split
         // points come out in the same order too.
         constexpr double kMargin = 1e-3;
-        const PolygonEdgeIndex index(points);
+        const PolygonEdgeTree tree(points);
         std::vector<std::size_t> near;
         for (std::size_t i = 0; i < n; ++i) {
             const QPointF a = points[i], b = points[(i + 1) % n];
             const QRectF box(
                 QPointF(std::min(a.x(), b.x()) - kMargin, std::min(a.y(), b.y()) - kMargin),
                 QPointF(std::max(a.x(), b.x()) + kMargin, std::max(a.y(), b.y()) + kMargin));
-            index.edgesNear(box, near);
-            std::sort(near.begin(), near.end());
+            tree.edgesNear(box, near);
             for (std::size_t j : near) {
                 if (j > i) {
                     testPair(i, j);

@@ -58,7 +58,8 @@ PocketBoundary::PocketBoundary(std::vector<QPointF> points, double clearance)
     : polygon(std::move(points)),
       clearanceMm(clearance),
       bounds(boundsOfPoints(polygon)),
-      index(polygon) {}
+      index(polygon),
+      tree(polygon) {}
 
 bool segmentsIntersect(QPointF p1, QPointF p2, QPointF p3, QPointF p4) {
     const QPointF r = p2 - p1;
@@ -103,8 +104,9 @@ bool PocketLinkPlanner::edgesClear(QPointF a, QPointF b, const PocketBoundary& b
     }
     const std::vector<QPointF>& polygon = boundary.polygon;
     const std::size_t n = polygon.size();
-    // An edge may be visited more than once; the answer is the same.
-    return boundary.index.everyEdgeNear(box, [&](std::size_t i) {
+    // The tree looks at few edges far from the box, however fine the
+    // outline.
+    return boundary.tree.everyEdgeNear(box, [&](std::size_t i) {
         const QPointF c = polygon[i];
         const QPointF d = polygon[(i + 1) % n];
         if (!boxesOverlap(grown(segmentBox(c, d), kBoxEpsilon), box)) {

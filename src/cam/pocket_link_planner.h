@@ -24,6 +24,7 @@ struct PocketBoundary {
 
     // Nearby-edge lookups for the safety tests.
     PolygonEdgeIndex index;
+    PolygonEdgeTree tree;
 };
 
 // Routes the tool centre between two points of a pocket at cutting depth:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "cam/contour_ops.h"
 #include "utils/geo_utils.h"
@@ -20,7 +21,7 @@ QPointF endOf(const AnnotatedPolylineContour& contour) {
 
 // Links the contours of one group (all finish contours, or none) at one
 // clearance, continuing from `position`.
-void linkGroup(ToolpathContours group, const std::vector<std::vector<QPointF>>& polygons,
+void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>>& polygons,
                const std::vector<ForbiddenArea>& areas, const MachiningSettings& settings,
                double clearance, std::optional<QPointF>& position, ToolpathContours& output) {
     std::vector<PocketBoundary> obstacles;
@@ -32,9 +33,12 @@ void linkGroup(ToolpathContours group, const std::vector<std::vector<QPointF>>& 
         boundaries.emplace_back(polygon, clearance);
     }
     std::vector<QPointF> candidates;
-    for (const AnnotatedPolylineContour& contour : group) {
+    for (const AnnotatedPolylineContour& contour : contours) {
         candidates.insert(candidates.end(), contour.points.begin(), contour.points.end());
     }
+    // Mostly the first contour is taken next: a deque lets it go at no cost.
+    std::deque<AnnotatedPolylineContour> group(std::make_move_iterator(contours.begin()),
+                                               std::make_move_iterator(contours.end()));
     PocketLinkPlanner planner(std::move(obstacles), std::move(boundaries), candidates);
 
     const PocketStrategy strategy = settings.pocketStrategy;

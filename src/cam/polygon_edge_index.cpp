@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "cam/clearance_clipping.h"
 #include "cam/contour_ops.h"
@@ -47,6 +48,33 @@ bool isNearerThan(QPointF p, QPointF a, QPointF b, double margin) {
         return true;
     }
     return std::hypot(ex, ey) < margin;
+}
+
+// A polygon the lookups take: some points, all finite, within a box of
+// finite size. A point that is no number would fall in no bucket.
+bool isIndexable(const std::vector<QPointF>& polygon, const QRectF& bounds) {
+    return !polygon.empty() && std::all_of(polygon.begin(), polygon.end(), isFinitePoint) &&
+           std::isfinite(bounds.width()) && std::isfinite(bounds.height());
+}
+
+// No edge closer to p than `margin` by distancePointToSegment, every edge
+// measured: the test for input the lookups do not take, where a distance
+// that is no number never keeps the margin.
+bool keepsDistanceFromEveryEdge(const std::vector<QPointF>& polygon, QPointF p, double margin) {
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(distancePointToSegment(p, polygon[i], polygon[(i + 1) % n]) >= margin)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// keepsDistance fails on an edge nearer than its margin; the margin just
+// above 0.001 makes that "within 0.001", the on-edge tolerance.
+double onEdgeMargin() {
+    static const double margin = std::nextafter(kOnEdgeMm, 1.0);
+    return margin;
 }
 
 // The distance from p to the segment a..b as distanceToPolygonEdges measures
@@ -131,8 +159,7 @@ void buildBands(const std::vector<QPointF>& polygon, const QRectF& bounds, int m
 PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
     : bounds_(boundsOfPoints(polygon)), edgeCount_(polygon.size()) {
     const std::size_t n = polygon.size();
-    if (n == 0 || !std::isfinite(bounds_.left()) || !std::isfinite(bounds_.top()) ||
-        !std::isfinite(bounds_.width()) || !std::isfinite(bounds_.height())) {
+    if (!isIndexable(polygon, bounds_)) {
         return;  // queries then look at every edge
     }
     const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 128);
@@ -252,10 +279,7 @@ bool PolygonEdgeIndex::containsOrTouches(const std::vector<QPointF>& polygon, QP
     if (!isFinitePoint(p)) {
         return pointInPolygonOrOnEdge(polygon, p);
     }
-    // keepsDistance fails on an edge nearer than its margin; the margin just
-    // above 0.001 makes that "within 0.001", the on-edge tolerance.
-    static const double kOnEdgeMargin = std::nextafter(kOnEdgeMm, 1.0);
-    return contains(polygon, p) || !keepsDistance(polygon, p, kOnEdgeMargin);
+    return contains(polygon, p) || !keepsDistance(polygon, p, onEdgeMargin());
 }
 
 bool PolygonEdgeIndex::hasEdgeNearerThan(const std::vector<QPointF>& polygon, QPointF p,
@@ -344,14 +368,7 @@ bool PolygonEdgeIndex::keepsDistance(const std::vector<QPointF>& polygon, QPoint
                                      double margin) const {
     const std::size_t n = polygon.size();
     if (n != edgeCount_ || bucketStart_.empty() || !isFinitePoint(p) || !std::isfinite(margin)) {
-        // No lookup for odd input: the plain test over every edge, where a
-        // distance that is no number never keeps the margin.
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!(distancePointToSegment(p, polygon[i], polygon[(i + 1) % n]) >= margin)) {
-                return false;
-            }
-        }
-        return true;
+        return keepsDistanceFromEveryEdge(polygon, p, margin);  // no lookup for odd input
     }
     if (!(margin > 0)) {
         return true;
@@ -362,6 +379,131 @@ bool PolygonEdgeIndex::keepsDistance(const std::vector<QPointF>& polygon, QPoint
     return everyEdgeNear(
         QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach),
         [&](std::size_t k) { return !isNearerThan(p, polygon[k], polygon[(k + 1) % n], margin); });
+}
+
+namespace {
+
+QRectF squareAround(QPointF p, double halfSide) {
+    return QRectF(p.x() - halfSide, p.y() - halfSide, 2 * halfSide, 2 * halfSide);
+}
+
+}  // namespace
+
+PolygonEdgeTree::PolygonEdgeTree(const std::vector<QPointF>& polygon) : edgeCount_(polygon.size()) {
+    const std::size_t n = polygon.size();
+    // The same odd input as PolygonEdgeIndex falls back to every edge.
+    if (!isIndexable(polygon, boundsOfPoints(polygon))) {
+        return;
+    }
+    std::vector<Box> leaves((n + kLeafEdges - 1) / kLeafEdges);
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+        Box box{polygon[k * kLeafEdges].x(), polygon[k * kLeafEdges].y(),
+                polygon[k * kLeafEdges].x(), polygon[k * kLeafEdges].y()};
+        const std::size_t end = std::min(n, (k + 1) * kLeafEdges);
+        for (std::size_t i = k * kLeafEdges; i < end; ++i) {
+            const QPointF q = polygon[(i + 1) % n];
+            box = {std::min(box.left, q.x()), std::min(box.top, q.y()), std::max(box.right, q.x()),
+                   std::max(box.bottom, q.y())};
+        }
+        leaves[k] = box;
+    }
+    levels_.push_back(std::move(leaves));
+    while (levels_.back().size() > 1) {
+        const std::vector<Box>& below = levels_.back();
+        std::vector<Box> above((below.size() + 1) / 2);
+        for (std::size_t k = 0; k < above.size(); ++k) {
+            const Box& a = below[2 * k];
+            const Box& b = 2 * k + 1 < below.size() ? below[2 * k + 1] : a;
+            above[k] = {std::min(a.left, b.left), std::min(a.top, b.top),
+                        std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+        }
+        levels_.push_back(std::move(above));
+    }
+}
+
+bool PolygonEdgeTree::keepsDistance(const std::vector<QPointF>& polygon, QPointF p,
+                                    double margin) const {
+    const std::size_t n = polygon.size();
+    if (n != edgeCount_ || levels_.empty() || !isFinitePoint(p) || !std::isfinite(margin)) {
+        return keepsDistanceFromEveryEdge(polygon, p, margin);
+    }
+    if (!(margin > 0)) {
+        return true;
+    }
+    // The edges PolygonEdgeIndex looks at for the same reach, and perhaps a
+    // few more, each measured the same way.
+    return everyEdgeNear(squareAround(p, margin + 1e-9), [&](std::size_t i) {
+        return !isNearerThan(p, polygon[i], polygon[(i + 1) % n], margin);
+    });
+}
+
+bool PolygonEdgeTree::containsOrTouches(const std::vector<QPointF>& polygon,
+                                        const PolygonEdgeIndex& index, QPointF p) const {
+    if (!isFinitePoint(p)) {
+        return pointInPolygonOrOnEdge(polygon, p);
+    }
+    return index.contains(polygon, p) || !keepsDistance(polygon, p, onEdgeMargin());
+}
+
+double PolygonEdgeTree::distanceAtLeast(const std::vector<QPointF>& polygon, QPointF p,
+                                        double ratio) const {
+    const std::size_t n = polygon.size();
+    if (n != edgeCount_ || n < 2 || levels_.empty() || !isFinitePoint(p) || !(ratio >= 1) ||
+        !std::isfinite(ratio)) {
+        return 0;
+    }
+    // Depth first, the nearer child first. A box no nearer than the nearest
+    // edge found so far divided by the ratio is passed over, its distance
+    // bounding those of its edges. Squared distances throughout, one square
+    // root at the end.
+    auto boxDistance = [p](const Box& b) {
+        const double dx = std::max({b.left - p.x(), 0.0, p.x() - b.right});
+        const double dy = std::max({b.top - p.y(), 0.0, p.y() - b.bottom});
+        return dx * dx + dy * dy;
+    };
+    const double ratioSquared = ratio * ratio;
+    const double inf = std::numeric_limits<double>::infinity();
+    double nearest = inf;
+    double passedOver = inf;
+    Node stack[kMaxStack];
+    std::size_t size = 0;
+    stack[size++] = {levels_.size() - 1, 0};
+    while (size > 0) {
+        const auto [level, k] = stack[--size];
+        const double boxNear = boxDistance(levels_[level][k]);
+        if (!(boxNear * ratioSquared < nearest)) {
+            passedOver = std::min(passedOver, boxNear);
+            continue;
+        }
+        if (level == 0) {
+            const std::size_t end = std::min(n, (k + 1) * kLeafEdges);
+            for (std::size_t i = k * kLeafEdges; i < end; ++i) {
+                nearest =
+                    std::min(nearest, squaredDistanceToEdge(p, polygon[i], polygon[(i + 1) % n]));
+            }
+            continue;
+        }
+        const std::vector<Box>& below = levels_[level - 1];
+        if (2 * k + 1 >= below.size()) {
+            stack[size++] = {level - 1, 2 * k};
+        } else if (boxDistance(below[2 * k]) <= boxDistance(below[2 * k + 1])) {
+            stack[size++] = {level - 1, 2 * k + 1};
+            stack[size++] = {level - 1, 2 * k};
+        } else {
+            stack[size++] = {level - 1, 2 * k};
+            stack[size++] = {level - 1, 2 * k + 1};
+        }
+    }
+    const double bound = std::sqrt(std::min(nearest, passedOver));
+    return std::isfinite(bound) ? bound : 0;
+}
+
+void PolygonEdgeTree::edgesNear(const QRectF& box, std::vector<std::size_t>& out) const {
+    out.clear();
+    everyEdgeNear(box, [&out](std::size_t i) {
+        out.push_back(i);
+        return true;
+    });
 }
 
 }  // namespace quarv

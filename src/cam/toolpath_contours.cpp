@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
 #include <unordered_set>
 
 #include "cam/contour_ops.h"
@@ -14,6 +16,55 @@ namespace {
 
 double finiteOr(double value, double fallback) {
     return std::isfinite(value) ? value : fallback;
+}
+
+// Removes, one at a time, the first point (in ring order) that is nearly
+// collinear with its current neighbours, until none is left or fewer than
+// three points remain. Removing a point changes only its two neighbours'
+// tests, so only they are tested again: a point that passed keeps passing
+// until a neighbour goes. Taking the smallest index still waiting for a test
+// removes the same points in the same order as rescanning the whole ring
+// after every removal, in n log n instead of n squared.
+std::vector<QPointF> removeCollinearRingPoints(const std::vector<QPointF>& ring,
+                                               double collinearSinTol) {
+    const std::size_t n = ring.size();
+    std::vector<std::size_t> prev(n), next(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        prev[j] = (j + n - 1) % n;
+        next[j] = (j + 1) % n;
+    }
+    std::vector<char> alive(n, 1), waiting(n, 1);
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> pending;
+    for (std::size_t j = 0; j < n; ++j) {
+        pending.push(j);
+    }
+    std::size_t count = n;
+    while (count >= 3 && !pending.empty()) {
+        const std::size_t j = pending.top();
+        pending.pop();
+        waiting[j] = 0;
+        if (!isNearlyCollinear(ring[prev[j]], ring[j], ring[next[j]], collinearSinTol)) {
+            continue;
+        }
+        alive[j] = 0;
+        --count;
+        next[prev[j]] = next[j];
+        prev[next[j]] = prev[j];
+        for (const std::size_t k : {prev[j], next[j]}) {
+            if (!waiting[k]) {
+                waiting[k] = 1;
+                pending.push(k);
+            }
+        }
+    }
+    std::vector<QPointF> kept;
+    kept.reserve(count);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (alive[j]) {
+            kept.push_back(ring[j]);
+        }
+    }
+    return kept;
 }
 
 }  // namespace
@@ -93,20 +144,7 @@ std::vector<QPointF> optimizeLinearPolyline(const std::vector<QPointF>& points, 
         result.push_back(merged.back());
         return result;
     }
-    std::vector<QPointF> ring = merged;
-    bool removed = true;
-    while (removed && ring.size() >= 3) {
-        removed = false;
-        const std::size_t n = ring.size();
-        for (std::size_t j = 0; j < n; ++j) {
-            if (isNearlyCollinear(ring[(j + n - 1) % n], ring[j], ring[(j + 1) % n],
-                                  collinearSinTol)) {
-                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(j));
-                removed = true;
-                break;
-            }
-        }
-    }
+    std::vector<QPointF> ring = removeCollinearRingPoints(merged, collinearSinTol);
     return ring.size() >= 3 ? ring : merged;
 }
 

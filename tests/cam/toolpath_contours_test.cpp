@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "shapes/rect_item.h"
 
 namespace quarv {
@@ -97,6 +100,55 @@ TEST(OptimizeLinearPolyline, DropsCollinearPointsButNeverAReversal) {
 TEST(OptimizeLinearPolyline, ClosedContourLosesRepeatShortAndStraightPoints) {
     const Points ring{{0, 0}, {5, 0}, {10, 0}, {10, 10}, {10, 10.01}, {0, 10}, {0, 0.00001}};
     EXPECT_EQ(optimizeLinearPolyline(ring, true), (Points{{0, 0}, {10, 0}, {10, 10.01}, {0, 10}}));
+}
+
+TEST(OptimizeLinearPolyline, ClosedContourDropsThePointsOfARescanAfterEachRemoval) {
+    // The rule: remove the first nearly collinear point of the ring, look
+    // again from the start, until none is left or three points remain.
+    auto rescanning = [](Points ring) {
+        bool removed = true;
+        while (removed && ring.size() >= 3) {
+            removed = false;
+            const std::size_t n = ring.size();
+            for (std::size_t j = 0; j < n; ++j) {
+                if (isNearlyCollinear(ring[(j + n - 1) % n], ring[j], ring[(j + 1) % n], 0.0008)) {
+                    ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(j));
+                    removed = true;
+                    break;
+                }
+            }
+        }
+        return ring;
+    };
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> jitter(-0.004, 0.004);
+    auto circle = [&](double radius, int count, bool jittered) {
+        Points points;
+        for (int i = 0; i < count; ++i) {
+            const double a = 2 * M_PI * i / count;
+            points.push_back({radius * std::cos(a) + (jittered ? jitter(random) : 0),
+                              radius * std::sin(a) + (jittered ? jitter(random) : 0)});
+        }
+        return points;
+    };
+    Points straightSides;
+    for (int i = 0; i < 40; ++i) {
+        straightSides.push_back({i * 1.0, 0});
+    }
+    for (int i = 0; i < 40; ++i) {
+        straightSides.push_back({40 - i * 1.0, 10});
+    }
+    const std::vector<std::pair<const char*, Points>> cases = {
+        {"large finely sampled circle", circle(1000, 10472, false)},
+        {"small circle", circle(20, 400, false)},
+        {"jittered circle", circle(300, 3000, true)},
+        {"straight sides", straightSides},
+    };
+    for (const auto& [name, ring] : cases) {
+        SCOPED_TRACE(name);
+        const Points expected = rescanning(ring);
+        EXPECT_EQ(optimizeLinearPolyline(ring, true, 0), expected.size() >= 3 ? expected : ring);
+    }
 }
 
 TEST(DedupeContoursBySignature, EqualContoursAfterRoundingSurviveOnce) {
