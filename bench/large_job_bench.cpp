@@ -78,6 +78,16 @@ void BM_CirclePocket(benchmark::State& state) {
 }
 BENCHMARK(BM_CirclePocket)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The spiral strategy insets the circle's outline ring by ring.
+void BM_CircleSpiralPocket(benchmark::State& state) {
+    const double radius = static_cast<double>(state.range(0)) / 2;
+    auto circle = std::make_shared<CircleItem>("circle_0001", QPointF(radius, radius), radius);
+    millingPocket(*circle);
+    circle->machining.pocketStrategy = PocketStrategy::spiralOut;
+    exportOne(state, circle);
+}
+BENCHMARK(BM_CircleSpiralPocket)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 bool fontsLoaded() {
     loadRuntimeAssetsNow(findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));
     return TextFontLibrary::fontFor(TextVectorFont::robotoRegular) != nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "cam/clearance_clipping.h"
 #include "cam/contour_ops.h"
@@ -131,43 +132,169 @@ bool isConvexPocketPolygon(const std::vector<QPointF>& polygon) {
     return s != 0;
 }
 
+namespace {
+
+// One half-plane clip of a closed polygon: keeps the points at least
+// `distance` inside the line through `origin` with unit `normal`, adds the
+// crossing points, and drops points within kSamePointMm of the last kept one.
+// The state carries across the runs a polygon is split into, so clipping the
+// runs one after another gives the same points as clipping the whole.
+struct HalfPlaneClip {
+    QPointF origin;
+    QPointF normal;
+    double distance = 0;
+    QPointF previous;
+    double previousHeight = 0;
+    std::optional<QPointF> lastKept;
+
+    double height(QPointF q) const { return dot(q - origin, normal) - distance; }
+
+    // Feeds one point; returns whether it was kept unchanged with nothing
+    // added before it.
+    bool feed(QPointF current, std::vector<QPointF>& out) {
+        const double currentHeight = height(current);
+        bool onlyCurrent = true;
+        const auto add = [&](QPointF p) {
+            if (!lastKept || pointDistance(*lastKept, p) > kSamePointMm) {
+                out.push_back(p);
+                lastKept = p;
+                return true;
+            }
+            return false;
+        };
+        if ((previousHeight >= 0) != (currentHeight >= 0)) {
+            onlyCurrent = !add(previous + (current - previous) *
+                                              (previousHeight / (previousHeight - currentHeight)));
+        }
+        const bool kept = currentHeight >= 0 && add(current);
+        previous = current;
+        previousHeight = currentHeight;
+        return kept && onlyCurrent;
+    }
+};
+
+// A run of consecutive polygon points and their bounding box.
+struct InsetRun {
+    std::vector<QPointF> points;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+
+    void fitBox() {
+        minX = maxX = points.front().x();
+        minY = maxY = points.front().y();
+        for (QPointF p : points) {
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
+            minY = std::min(minY, p.y());
+            maxY = std::max(maxY, p.y());
+        }
+    }
+
+    // Whether every point lies clearly inside the clip, by a margin far above
+    // the rounding of its height: such points are kept as they are.
+    bool clearlyInside(const HalfPlaneClip& clip) const {
+        const double scale =
+            1 + std::abs(clip.distance) + std::abs(clip.origin.x()) + std::abs(clip.origin.y()) +
+            std::max({std::abs(minX), std::abs(maxX), std::abs(minY), std::abs(maxY)});
+        const double x = clip.normal.x() >= 0 ? minX : maxX;
+        const double y = clip.normal.y() >= 0 ? minY : maxY;
+        return clip.height(QPointF(x, y)) > 1e-9 * scale;
+    }
+};
+
+}  // namespace
+
+// Clips the polygon by the inward offset line of each edge in turn. The
+// polygon is kept as runs with bounding boxes, and a run wholly inside an
+// edge's line is passed on untouched, so each clip only works on the few
+// runs its line cuts. The result matches clipping every point against every
+// edge: the untouched runs are exactly the points that clip would keep.
 std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygon,
                                               double distance) {
-    std::vector<QPointF> working = polygon;
     const double s = sign(signedArea(polygon));
     const std::size_t n = polygon.size();
-    for (std::size_t i = 0; i < n && !working.empty(); ++i) {
+    std::vector<InsetRun> runs;
+    std::size_t count = polygon.size();
+    bool first = true;
+    for (std::size_t i = 0; i < n && count > 0; ++i) {
         const QPointF origin = polygon[i];
         const QPointF delta = polygon[(i + 1) % n] - origin;
         const double length = std::hypot(delta.x(), delta.y());
         if (length <= kCoincidentMm) {
             continue;
         }
-        const QPointF normal = QPointF(-delta.y(), delta.x()) * (s / length);
-        auto height = [&](QPointF q) { return dot(q - origin, normal) - distance; };
-        std::vector<QPointF> kept;
-        auto add = [&kept](QPointF p) {
-            if (kept.empty() || pointDistance(kept.back(), p) > kSamePointMm) {
-                kept.push_back(p);
+        HalfPlaneClip clip{
+            origin, QPointF(-delta.y(), delta.x()) * (s / length), distance, {}, 0, std::nullopt};
+        std::vector<InsetRun> next;
+        if (first) {
+            // The input may hold repeated points, so every point goes
+            // through the clip once before runs can be passed on whole.
+            first = false;
+            clip.previous = polygon.back();
+            clip.previousHeight = clip.height(clip.previous);
+            std::vector<QPointF> kept;
+            for (QPointF p : polygon) {
+                clip.feed(p, kept);
             }
-        };
-        QPointF previous = working.back();
-        double previousHeight = height(previous);
-        for (QPointF current : working) {
-            const double currentHeight = height(current);
-            if ((previousHeight >= 0) != (currentHeight >= 0)) {
-                add(previous +
-                    (current - previous) * (previousHeight / (previousHeight - currentHeight)));
+            const std::size_t runLength = std::max<std::size_t>(
+                16, static_cast<std::size_t>(std::sqrt(static_cast<double>(kept.size()))));
+            for (std::size_t at = 0; at < kept.size(); at += runLength) {
+                InsetRun run;
+                run.points.assign(kept.begin() + static_cast<std::ptrdiff_t>(at),
+                                  kept.begin() + static_cast<std::ptrdiff_t>(
+                                                     std::min(kept.size(), at + runLength)));
+                run.fitBox();
+                next.push_back(std::move(run));
             }
-            if (currentHeight >= 0) {
-                add(current);
+        } else {
+            clip.previous = runs.back().points.back();
+            clip.previousHeight = clip.height(clip.previous);
+            for (InsetRun& run : runs) {
+                // Kept points are more than kSamePointMm apart, so a run
+                // inside the line, entered from inside and far enough from
+                // the last kept point, comes through whole.
+                if (clip.previousHeight >= 0 && run.clearlyInside(clip) &&
+                    (!clip.lastKept ||
+                     pointDistance(*clip.lastKept, run.points.front()) > kSamePointMm)) {
+                    clip.previous = run.points.back();
+                    clip.previousHeight = clip.height(clip.previous);
+                    clip.lastKept = clip.previous;
+                    next.push_back(std::move(run));
+                    continue;
+                }
+                InsetRun clipped;
+                for (QPointF p : run.points) {
+                    clip.feed(p, clipped.points);
+                }
+                if (!clipped.points.empty()) {
+                    clipped.fitBox();
+                    next.push_back(std::move(clipped));
+                }
             }
-            previous = current;
-            previousHeight = currentHeight;
         }
-        working = dedupeContour(kept);
+        runs = std::move(next);
+        count = 0;
+        for (const InsetRun& run : runs) {
+            count += run.points.size();
+        }
+        // As dedupeContour: a last point on the first one closes nothing.
+        if (count >= 2 &&
+            pointDistance(runs.front().points.front(), runs.back().points.back()) < kSamePointMm) {
+            runs.back().points.pop_back();
+            --count;
+            if (runs.back().points.empty()) {
+                runs.pop_back();
+            }
+        }
     }
-    return working;
+    if (first) {
+        return polygon;
+    }
+    std::vector<QPointF> result;
+    result.reserve(count);
+    for (const InsetRun& run : runs) {
+        result.insert(result.end(), run.points.begin(), run.points.end());
+    }
+    return result;
 }
 
 bool segmentFullyValid(QPointF a, QPointF b, const PointPredicate& predicate, double sampleStepMm) {

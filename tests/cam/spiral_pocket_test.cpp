@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cam/clearance_clipping.h"
 #include "cam/contour_ops.h"
@@ -10,6 +12,7 @@
 #include "shapes/rect_item.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -172,6 +175,87 @@ TEST(ConvexPocketPolygon, InsetIsExactHalfPlaneClipping) {
         EXPECT_NEAR(distanceToPolygonEdges(p, triangle), 1, 1e-9);
     }
     EXPECT_TRUE(insetConvexPocketPolygon(rectangle(0, 0, 10, 6), 3.5).empty());
+}
+
+// The plain form of the inset: the whole polygon clipped against every
+// edge's inward offset line in turn. The fast form must give the same points.
+Points insetByClippingEveryEdge(const Points& polygon, double distance) {
+    Points working = polygon;
+    const double area = signedArea(polygon);
+    const double s = area > 0 ? 1.0 : (area < 0 ? -1.0 : 0.0);
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0; i < n && !working.empty(); ++i) {
+        const QPointF origin = polygon[i];
+        const QPointF delta = polygon[(i + 1) % n] - origin;
+        const double length = std::hypot(delta.x(), delta.y());
+        if (length <= kCoincidentMm) {
+            continue;
+        }
+        const QPointF normal = QPointF(-delta.y(), delta.x()) * (s / length);
+        auto height = [&](QPointF q) { return dot(q - origin, normal) - distance; };
+        Points kept;
+        auto add = [&kept](QPointF p) {
+            if (kept.empty() || pointDistance(kept.back(), p) > kSamePointMm) {
+                kept.push_back(p);
+            }
+        };
+        QPointF previous = working.back();
+        double previousHeight = height(previous);
+        for (QPointF current : working) {
+            const double currentHeight = height(current);
+            if ((previousHeight >= 0) != (currentHeight >= 0)) {
+                add(previous +
+                    (current - previous) * (previousHeight / (previousHeight - currentHeight)));
+            }
+            if (currentHeight >= 0) {
+                add(current);
+            }
+            previous = current;
+            previousHeight = currentHeight;
+        }
+        working = dedupeContour(kept);
+    }
+    return working;
+}
+
+// A circle sampled every 0.6 mm, as pocket outlines are.
+Points sampledCircle(QPointF center, double radius) {
+    const int sides = static_cast<int>(std::ceil(2 * kPi * radius / 0.6));
+    return regularPolygon(center, radius, sides);
+}
+
+TEST(ConvexPocketPolygon, InsetGivesTheSamePointsAsClippingEveryEdge) {
+    Points withRepeats = rectangle(-3, 2, 40, 12);
+    withRepeats.insert(withRepeats.begin() + 2, withRepeats[2]);
+    withRepeats.push_back(withRepeats.front());
+    Points clockwiseCircle = sampledCircle({7, -4}, 60);
+    std::reverse(clockwiseCircle.begin(), clockwiseCircle.end());
+    const struct {
+        const char* name;
+        Points polygon;
+        std::vector<double> distances;
+    } cases[] = {
+        {"sampled circle", sampledCircle({500, 500}, 500), {0, 3, 3.6, 250.3, 499.7, 500.1}},
+        {"clockwise circle", clockwiseCircle, {0.0005, 1, 59.99, 61}},
+        {"coarse polygon", regularPolygon({0, 0}, 10, 7), {0.5, 8, 8.09, 9.5}},
+        {"rectangle", rectangle(0, 0, 10, 6), {1, 2.999, 3, 3.5}},
+        {"repeated points", withRepeats, {0, 1e-7, 2, 5.9999999, 6}},
+        {"triangle", {{0, 0}, {20, 0}, {0, 10}}, {0.1, 1, 2.9, 3.8}},
+        {"thin sliver", {{0, 0}, {300, 0.4}, {0.2, 0.5}}, {0.01, 0.1, 0.2}},
+        {"collinear run", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, {0.5, 4.99, 5}},
+    };
+    for (const auto& c : cases) {
+        for (double d : c.distances) {
+            const Points expected = insetByClippingEveryEdge(c.polygon, d);
+            const Points actual = insetConvexPocketPolygon(c.polygon, d);
+            ASSERT_EQ(actual.size(), expected.size()) << c.name << " at " << d;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                // Bit for bit: the same doubles in the same order.
+                ASSERT_EQ(std::memcmp(&actual[k], &expected[k], sizeof(QPointF)), 0)
+                    << c.name << " at " << d << ", point " << k;
+            }
+        }
+    }
 }
 
 TEST(SpiralSampling, SegmentAndContourValidityIncludeTheEnds) {
