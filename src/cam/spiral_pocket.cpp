@@ -134,6 +134,12 @@ bool isConvexPocketPolygon(const std::vector<QPointF>& polygon) {
 
 namespace {
 
+// Points twice kSamePointMm apart, without a square root.
+bool clearlyApart(QPointF a, QPointF b) {
+    const QPointF d = a - b;
+    return dot(d, d) > 4 * kSamePointMm * kSamePointMm;
+}
+
 // One half-plane clip of a closed polygon: keeps the points at least
 // `distance` inside the line through `origin` with unit `normal`, adds the
 // crossing points, and drops points within kSamePointMm of the last kept one.
@@ -155,7 +161,8 @@ struct HalfPlaneClip {
         const double currentHeight = height(current);
         bool onlyCurrent = true;
         const auto add = [&](QPointF p) {
-            if (!lastKept || pointDistance(*lastKept, p) > kSamePointMm) {
+            if (!lastKept || clearlyApart(*lastKept, p) ||
+                pointDistance(*lastKept, p) > kSamePointMm) {
                 out.push_back(p);
                 lastKept = p;
                 return true;
@@ -213,6 +220,7 @@ std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygo
     const double s = sign(signedArea(polygon));
     const std::size_t n = polygon.size();
     std::vector<InsetRun> runs;
+    std::vector<InsetRun> next;
     std::size_t count = polygon.size();
     bool first = true;
     for (std::size_t i = 0; i < n && count > 0; ++i) {
@@ -224,7 +232,8 @@ std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygo
         }
         HalfPlaneClip clip{
             origin, QPointF(-delta.y(), delta.x()) * (s / length), distance, {}, 0, std::nullopt};
-        std::vector<InsetRun> next;
+        next.clear();
+        next.reserve(runs.size());
         if (first) {
             // The input may hold repeated points, so every point goes
             // through the clip once before runs can be passed on whole.
@@ -253,7 +262,7 @@ std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygo
                 // inside the line, entered from inside and far enough from
                 // the last kept point, comes through whole.
                 if (clip.previousHeight >= 0 && run.clearlyInside(clip) &&
-                    (!clip.lastKept ||
+                    (!clip.lastKept || clearlyApart(*clip.lastKept, run.points.front()) ||
                      pointDistance(*clip.lastKept, run.points.front()) > kSamePointMm)) {
                     clip.previous = run.points.back();
                     clip.previousHeight = clip.height(clip.previous);
@@ -271,7 +280,7 @@ std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygo
                 }
             }
         }
-        runs = std::move(next);
+        std::swap(runs, next);
         count = 0;
         for (const InsetRun& run : runs) {
             count += run.points.size();
