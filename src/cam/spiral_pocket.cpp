@@ -180,20 +180,43 @@ struct HalfPlaneClip {
     }
 };
 
-// A run of consecutive polygon points and their bounding box.
-struct InsetRun {
-    std::vector<QPointF> points;
+// A box and the first and last points of a stretch of the polygon; empty
+// when the stretch holds no points.
+struct InsetBox {
+    bool empty = true;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    QPointF first, last;
 
-    void fitBox() {
-        minX = maxX = points.front().x();
-        minY = maxY = points.front().y();
-        for (QPointF p : points) {
-            minX = std::min(minX, p.x());
-            maxX = std::max(maxX, p.x());
-            minY = std::min(minY, p.y());
-            maxY = std::max(maxY, p.y());
+    static InsetBox of(const std::vector<QPointF>& points) {
+        InsetBox box;
+        if (points.empty()) {
+            return box;
         }
+        box.empty = false;
+        box.first = points.front();
+        box.last = points.back();
+        box.minX = box.maxX = points.front().x();
+        box.minY = box.maxY = points.front().y();
+        for (QPointF p : points) {
+            box.minX = std::min(box.minX, p.x());
+            box.maxX = std::max(box.maxX, p.x());
+            box.minY = std::min(box.minY, p.y());
+            box.maxY = std::max(box.maxY, p.y());
+        }
+        return box;
+    }
+
+    static InsetBox join(const InsetBox& a, const InsetBox& b) {
+        if (a.empty || b.empty) {
+            return a.empty ? b : a;
+        }
+        InsetBox box = a;
+        box.minX = std::min(a.minX, b.minX);
+        box.minY = std::min(a.minY, b.minY);
+        box.maxX = std::max(a.maxX, b.maxX);
+        box.maxY = std::max(a.maxY, b.maxY);
+        box.last = b.last;
+        return box;
     }
 
     // Whether every point lies clearly inside the clip, by a margin far above
@@ -208,22 +231,132 @@ struct InsetRun {
     }
 };
 
+// The polygon as fixed slots of short runs under a binary tree of boxes, so
+// a clip finds the few runs its line cuts without looking at the others.
+class InsetRuns {
+  public:
+    explicit InsetRuns(const std::vector<QPointF>& points) {
+        constexpr std::size_t kRunLength = 32;
+        const std::size_t runCount =
+            std::max<std::size_t>(1, (points.size() + kRunLength - 1) / kRunLength);
+        while (leaves_ < runCount) {
+            leaves_ *= 2;
+        }
+        runs_.resize(leaves_);
+        for (std::size_t r = 0; r < runCount; ++r) {
+            const auto from = static_cast<std::ptrdiff_t>(std::min(points.size(), r * kRunLength));
+            const auto to =
+                static_cast<std::ptrdiff_t>(std::min(points.size(), (r + 1) * kRunLength));
+            runs_[r].assign(points.begin() + from, points.begin() + to);
+        }
+        boxes_.resize(2 * leaves_);
+        for (std::size_t r = 0; r < leaves_; ++r) {
+            boxes_[leaves_ + r] = InsetBox::of(runs_[r]);
+        }
+        for (std::size_t node = leaves_ - 1; node >= 1; --node) {
+            boxes_[node] = InsetBox::join(boxes_[2 * node], boxes_[2 * node + 1]);
+        }
+        count_ = points.size();
+    }
+
+    std::size_t size() const { return count_; }
+
+    // Clips every point in order, as one pass over the whole polygon would.
+    void clip(HalfPlaneClip& clip) {
+        clip.previous = boxes_[1].last;
+        clip.previousHeight = clip.height(clip.previous);
+        changed_.clear();
+        visit(1, clip);
+        for (std::size_t r : changed_) {
+            refresh(r);
+        }
+    }
+
+    // As dedupeContour: a last point on the first one closes nothing.
+    void dropClosingPoint() {
+        if (count_ < 2 || pointDistance(boxes_[1].first, boxes_[1].last) >= kSamePointMm) {
+            return;
+        }
+        std::size_t node = 1;
+        while (node < leaves_) {
+            node = boxes_[2 * node + 1].empty ? 2 * node : 2 * node + 1;
+        }
+        runs_[node - leaves_].pop_back();
+        --count_;
+        refresh(node - leaves_);
+    }
+
+    std::vector<QPointF> points() const {
+        std::vector<QPointF> all;
+        all.reserve(count_);
+        for (const std::vector<QPointF>& run : runs_) {
+            all.insert(all.end(), run.begin(), run.end());
+        }
+        return all;
+    }
+
+  private:
+    void visit(std::size_t node, HalfPlaneClip& clip) {
+        const InsetBox& box = boxes_[node];
+        if (box.empty) {
+            return;
+        }
+        // Kept points are more than kSamePointMm apart, so a stretch inside
+        // the line, entered from inside and far enough from the last kept
+        // point, comes through whole.
+        if (clip.previousHeight >= 0 && box.clearlyInside(clip) &&
+            (!clip.lastKept || clearlyApart(*clip.lastKept, box.first) ||
+             pointDistance(*clip.lastKept, box.first) > kSamePointMm)) {
+            clip.previous = box.last;
+            clip.previousHeight = clip.height(box.last);
+            clip.lastKept = box.last;
+            return;
+        }
+        if (node < leaves_) {
+            visit(2 * node, clip);
+            visit(2 * node + 1, clip);
+            return;
+        }
+        std::vector<QPointF>& run = runs_[node - leaves_];
+        std::vector<QPointF> clipped;
+        clipped.reserve(run.size() + 2);
+        for (QPointF p : run) {
+            clip.feed(p, clipped);
+        }
+        count_ = count_ - run.size() + clipped.size();
+        run = std::move(clipped);
+        changed_.push_back(node - leaves_);
+    }
+
+    void refresh(std::size_t r) {
+        std::size_t node = leaves_ + r;
+        boxes_[node] = InsetBox::of(runs_[r]);
+        for (node /= 2; node >= 1; node /= 2) {
+            boxes_[node] = InsetBox::join(boxes_[2 * node], boxes_[2 * node + 1]);
+        }
+    }
+
+    std::size_t leaves_ = 1;
+    std::size_t count_ = 0;
+    std::vector<std::vector<QPointF>> runs_;
+    std::vector<InsetBox> boxes_;
+    std::vector<std::size_t> changed_;
+};
+
 }  // namespace
 
-// Clips the polygon by the inward offset line of each edge in turn. The
-// polygon is kept as runs with bounding boxes, and a run wholly inside an
-// edge's line is passed on untouched, so each clip only works on the few
-// runs its line cuts. The result matches clipping every point against every
-// edge: the untouched runs are exactly the points that clip would keep.
+// Clips the polygon by the inward offset line of each edge in turn. Only the
+// runs of points an edge's line cuts are clipped point by point; stretches
+// wholly inside the line are passed on untouched, so a ring costs about its
+// number of points times a logarithm. The result matches clipping every point
+// against every edge: the untouched stretches are exactly the points that
+// clip would keep.
 std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygon,
                                               double distance) {
     const double s = sign(signedArea(polygon));
     const std::size_t n = polygon.size();
-    std::vector<InsetRun> runs;
-    std::vector<InsetRun> next;
-    std::size_t count = polygon.size();
-    bool first = true;
-    for (std::size_t i = 0; i < n && count > 0; ++i) {
+    std::optional<InsetRuns> runs;
+    for (std::size_t i = 0; i < n && (!runs || runs->size() > 0); ++i) {
         const QPointF origin = polygon[i];
         const QPointF delta = polygon[(i + 1) % n] - origin;
         const double length = std::hypot(delta.x(), delta.y());
@@ -232,78 +365,22 @@ std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygo
         }
         HalfPlaneClip clip{
             origin, QPointF(-delta.y(), delta.x()) * (s / length), distance, {}, 0, std::nullopt};
-        next.clear();
-        next.reserve(runs.size());
-        if (first) {
+        if (!runs) {
             // The input may hold repeated points, so every point goes
-            // through the clip once before runs can be passed on whole.
-            first = false;
+            // through the first clip before stretches can be passed on whole.
             clip.previous = polygon.back();
             clip.previousHeight = clip.height(clip.previous);
             std::vector<QPointF> kept;
             for (QPointF p : polygon) {
                 clip.feed(p, kept);
             }
-            const std::size_t runLength = std::max<std::size_t>(
-                16, static_cast<std::size_t>(std::sqrt(static_cast<double>(kept.size()))));
-            for (std::size_t at = 0; at < kept.size(); at += runLength) {
-                InsetRun run;
-                run.points.assign(kept.begin() + static_cast<std::ptrdiff_t>(at),
-                                  kept.begin() + static_cast<std::ptrdiff_t>(
-                                                     std::min(kept.size(), at + runLength)));
-                run.fitBox();
-                next.push_back(std::move(run));
-            }
+            runs.emplace(kept);
         } else {
-            clip.previous = runs.back().points.back();
-            clip.previousHeight = clip.height(clip.previous);
-            for (InsetRun& run : runs) {
-                // Kept points are more than kSamePointMm apart, so a run
-                // inside the line, entered from inside and far enough from
-                // the last kept point, comes through whole.
-                if (clip.previousHeight >= 0 && run.clearlyInside(clip) &&
-                    (!clip.lastKept || clearlyApart(*clip.lastKept, run.points.front()) ||
-                     pointDistance(*clip.lastKept, run.points.front()) > kSamePointMm)) {
-                    clip.previous = run.points.back();
-                    clip.previousHeight = clip.height(clip.previous);
-                    clip.lastKept = clip.previous;
-                    next.push_back(std::move(run));
-                    continue;
-                }
-                InsetRun clipped;
-                for (QPointF p : run.points) {
-                    clip.feed(p, clipped.points);
-                }
-                if (!clipped.points.empty()) {
-                    clipped.fitBox();
-                    next.push_back(std::move(clipped));
-                }
-            }
+            runs->clip(clip);
         }
-        std::swap(runs, next);
-        count = 0;
-        for (const InsetRun& run : runs) {
-            count += run.points.size();
-        }
-        // As dedupeContour: a last point on the first one closes nothing.
-        if (count >= 2 &&
-            pointDistance(runs.front().points.front(), runs.back().points.back()) < kSamePointMm) {
-            runs.back().points.pop_back();
-            --count;
-            if (runs.back().points.empty()) {
-                runs.pop_back();
-            }
-        }
+        runs->dropClosingPoint();
     }
-    if (first) {
-        return polygon;
-    }
-    std::vector<QPointF> result;
-    result.reserve(count);
-    for (const InsetRun& run : runs) {
-        result.insert(result.end(), run.points.begin(), run.points.end());
-    }
-    return result;
+    return runs ? runs->points() : polygon;
 }
 
 bool segmentFullyValid(QPointF a, QPointF b, const PointPredicate& predicate, double sampleStepMm) {
