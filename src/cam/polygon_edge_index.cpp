@@ -203,13 +203,6 @@ PolygonEdgeIndex::PolygonEdgeIndex(const std::vector<QPointF>& polygon)
     buildBands(polygon, bounds_, rows_, rowStart_, rowEdges_);
 }
 
-double PolygonEdgeIndex::cellSize() const {
-    if (bucketStart_.empty()) {
-        return std::max(bounds_.width(), bounds_.height());
-    }
-    return std::max(cellWidth_, cellHeight_);
-}
-
 int PolygonEdgeIndex::column(double x) const {
     const double cell = std::floor((x - bounds_.left()) / cellWidth_);
     return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(columns_ - 1)));
@@ -344,24 +337,6 @@ bool PolygonEdgeIndex::hasEdgeNearerThanAlong(const std::vector<QPointF>& polygo
         }
         return true;
     });
-}
-
-double PolygonEdgeIndex::distanceUpTo(const std::vector<QPointF>& polygon, QPointF p,
-                                      double reach) const {
-    const std::size_t n = polygon.size();
-    if (n != edgeCount_ || n < 2 || !isFinitePoint(p) || !(reach > 0) || !std::isfinite(reach)) {
-        return 0;
-    }
-    double nearest = reach;
-    // Every edge within reach crosses the box of that half-width around p.
-    everyEdgeNear(QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach), [&](std::size_t i) {
-        const double d = distancePointToSegment(p, polygon[i], polygon[(i + 1) % n]);
-        if (d < nearest) {
-            nearest = d;
-        }
-        return true;
-    });
-    return std::isfinite(nearest) ? nearest : 0;
 }
 
 bool PolygonEdgeIndex::keepsDistance(const std::vector<QPointF>& polygon, QPointF p,

@@ -25,8 +25,6 @@ class PolygonEdgeIndex {
     explicit PolygonEdgeIndex(const std::vector<QPointF>& polygon);
 
     const QRectF& bounds() const { return bounds_; }
-    // The larger side of a bucket (the bounds' larger side without buckets).
-    double cellSize() const;
 
     // Indices of the edges whose boxes may overlap `box`, each once.
     void edgesNear(const QRectF& box, std::vector<std::size_t>& out) const;
@@ -72,10 +70,6 @@ class PolygonEdgeIndex {
                                 long long n, double margin) const;
     // No edge lies closer to p than `margin` (by distancePointToSegment).
     bool keepsDistance(const std::vector<QPointF>& polygon, QPointF p, double margin) const;
-    // The distance from p to the nearest edge when it is at most `reach`,
-    // else `reach`: a lower bound that looks only at edges within reach.
-    // 0 for odd input.
-    double distanceUpTo(const std::vector<QPointF>& polygon, QPointF p, double reach) const;
 
   private:
     int column(double x) const;
