@@ -109,7 +109,9 @@ BoardPainter BoardPainter::forPart(const QRectF& part) const {
 
 bool BoardPainter::isContourOff(const ToolpathRenderGeometry& geometry, double toolDiameter,
                                 const QRectF& area) const {
-    const double m = toolDiameter / 2 + px(6);
+    // The direction arrow's barbs reach up to 2.2 mm off the path, whatever
+    // the tool.
+    const double m = std::max(toolDiameter / 2, 2.2) + px(6);
     const QRectF& b = geometry.bounds;
     return b.right() + m <= area.left() || b.left() - m >= area.right() ||
            b.bottom() + m <= area.top() || b.top() - m >= area.bottom();

@@ -49,7 +49,7 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
     image_.setDevicePixelRatio(devicePixelRatio);
     BoardPainter painter(input);
     const int parts = partCount(size, devicePixelRatio);
-    if (parts == 1) {
+    if (parts == 1 || image_.isNull()) {
         QPainter p(&image_);
         painter.paintScene(p, QSizeF(size));
         p.end();
@@ -91,6 +91,9 @@ void BoardSceneCache::paintInParts(const BoardPainter& painter, const QSize& siz
         const int bottom = size.height() * (part + 1) / parts;
         const int to = std::min(size.height(), bottom + kPartMargin);
         QImage image(size.width() * ratio, to * ratio, image_.format());
+        if (image.isNull()) {
+            return;  // out of memory: the rows keep the previous scene
+        }
         image.setDevicePixelRatio(devicePixelRatio);
         {
             QPainter p(&image);

@@ -115,6 +115,33 @@ TEST(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
     }
 }
 
+// A thin tool's direction arrow reaches further from its path than the tool:
+// a path just above a part's edge still has its arrow drawn across it.
+TEST(BoardSceneCacheParts, DirectionArrowCrossesThePartsEdge) {
+    const QSize canvas(960, 600);
+    BoardPaintInput board;
+    board.workAreaMm = QSizeF(90, 60);
+    board.ppm = 10;
+    board.pan = QPointF(0, 0);
+    board.showToolpaths = true;
+    ToolpathPreviewContour path;
+    path.shapeId = QStringLiteral("line");
+    path.contour.points = {QPointF(10, 14), QPointF(60, 14)};
+    path.toolDiameterMm = 0.1;
+    board.toolpaths.push_back(std::make_shared<const ToolpathPreviewContour>(path));
+    QImage expected(canvas, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&expected);
+        BoardPainter(board).paint(p, QSizeF(canvas));
+    }
+    QImage frame(canvas, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&frame);
+        BoardSceneCache().paint(p, board, canvas, 1, BoardSceneCache::Quality::exact);
+    }
+    EXPECT_EQ(frame, expected);
+}
+
 TEST_F(BoardSceneCacheTest, OverlayIsPaintedOverTheKeptSceneEveryFrame) {
     const QImage rest = paintedThrough(cache, board);
     board.overlay.selectionBoxMm = QRectF(10, 10, 60, 40);
