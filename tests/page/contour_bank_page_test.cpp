@@ -17,6 +17,7 @@
 #include "page/contour_bank_drop_target.h"
 #include "page/editor_page.h"
 #include "page/fake_dialogs.h"
+#include "page/page_fixture.h"
 #include "ui/contour_bank_drop_highlight.h"
 #include "ui/contour_bank_entry_tile.h"
 #include "ui/contour_bank_panel.h"
@@ -27,23 +28,7 @@
 namespace quarv {
 namespace {
 
-using testing::FakeFileDialogs;
-using testing::FakeFlowDialogs;
-
-struct ContourBankPageTest : ::testing::Test {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    FakeFileDialogs files;
-    FakeFlowDialogs questions;
-    std::unique_ptr<EditorPage> page;
-
-    void SetUp() override {
-        page = std::make_unique<EditorPage>(nullptr, &settings, &files, &questions);
-        page->resize(1400, 900);
-        page->show();
-        QCoreApplication::processEvents();
-    }
-
+struct ContourBankPageTest : ShownPageFixture {
     ContourBankPanel* panel() { return page->contourBank().panel(); }
 
     // Clicks `button`; the entry dialog that opens is named `name` and

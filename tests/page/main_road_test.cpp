@@ -12,6 +12,7 @@
 #include "document/project_writer.h"
 #include "page/editor_page.h"
 #include "page/fake_dialogs.h"
+#include "page/page_fixture.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/text_font_library.h"
@@ -21,23 +22,7 @@
 namespace quarv {
 namespace {
 
-using testing::FakeFileDialogs;
-using testing::FakeFlowDialogs;
-
-struct MainRoad : ::testing::Test {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    FakeFileDialogs files;
-    FakeFlowDialogs questions;
-    std::unique_ptr<EditorPage> page;
-
-    void SetUp() override {
-        page = std::make_unique<EditorPage>(nullptr, &settings, &files, &questions);
-        page->resize(1400, 900);
-        page->show();
-        QCoreApplication::processEvents();
-    }
-
+struct MainRoad : ShownPageFixture {
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
     static QByteArray read(const QString& file) {

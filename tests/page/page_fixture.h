@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "page/editor_page.h"
+#include "page/fake_dialogs.h"
 
 namespace quarv {
 
@@ -50,6 +52,23 @@ struct PageFixture : ::testing::Test {
         moveTo((from + to) / 2);
         moveTo(to);
         release(to);
+    }
+};
+
+// An editor page shown at window size, over its own preference file, whose
+// file dialogs and questions are answered by the test.
+struct ShownPageFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    testing::FakeFileDialogs files;
+    testing::FakeFlowDialogs questions;
+    std::unique_ptr<EditorPage> page;
+
+    void SetUp() override {
+        page = std::make_unique<EditorPage>(nullptr, &settings, &files, &questions);
+        page->resize(1400, 900);
+        page->show();
+        QCoreApplication::processEvents();
     }
 };
 

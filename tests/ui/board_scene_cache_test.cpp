@@ -35,6 +35,24 @@ QImage paintedThrough(BoardSceneCache& cache, const BoardPaintInput& board,
     return image;
 }
 
+// The frame of `board` on a canvas of that size and pixel ratio, painted in
+// one piece by the painter or anew through a scene cache (in parts).
+QImage paintedWhole(const BoardPaintInput& board, QSize canvas, qreal ratio = 1) {
+    QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    BoardPainter(board).paint(p, QSizeF(canvas));
+    return image;
+}
+
+QImage paintedInParts(const BoardPaintInput& board, QSize canvas, qreal ratio = 1) {
+    QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    BoardSceneCache().paint(p, board, canvas, ratio, BoardSceneCache::Quality::exact);
+    return image;
+}
+
 class BoardSceneCacheTest : public ::testing::Test {
   protected:
     BoardPaintInput board = bench::boardOfShapes(60);
@@ -99,19 +117,8 @@ TEST(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
         SCOPED_TRACE(view.ppm);
         board.ppm = view.ppm;
         board.pan = view.pan;
-        QImage expected(canvas * view.ratio, QImage::Format_ARGB32_Premultiplied);
-        expected.setDevicePixelRatio(view.ratio);
-        {
-            QPainter p(&expected);
-            BoardPainter(board).paint(p, QSizeF(canvas));
-        }
-        QImage frame(canvas * view.ratio, QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(view.ratio);
-        {
-            QPainter p(&frame);
-            BoardSceneCache().paint(p, board, canvas, view.ratio, BoardSceneCache::Quality::exact);
-        }
-        EXPECT_EQ(frame, expected);
+        EXPECT_EQ(paintedInParts(board, canvas, view.ratio),
+                  paintedWhole(board, canvas, view.ratio));
     }
 }
 
@@ -129,17 +136,7 @@ TEST(BoardSceneCacheParts, DirectionArrowCrossesThePartsEdge) {
     path.contour.points = {QPointF(10, 14), QPointF(60, 14)};
     path.toolDiameterMm = 0.1;
     board.toolpaths.push_back(std::make_shared<const ToolpathPreviewContour>(path));
-    QImage expected(canvas, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&expected);
-        BoardPainter(board).paint(p, QSizeF(canvas));
-    }
-    QImage frame(canvas, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&frame);
-        BoardSceneCache().paint(p, board, canvas, 1, BoardSceneCache::Quality::exact);
-    }
-    EXPECT_EQ(frame, expected);
+    EXPECT_EQ(paintedInParts(board, canvas), paintedWhole(board, canvas));
 }
 
 TEST_F(BoardSceneCacheTest, OverlayIsPaintedOverTheKeptSceneEveryFrame) {
