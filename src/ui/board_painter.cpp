@@ -6,6 +6,9 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
@@ -40,8 +43,27 @@ QFont labelFont(double sizeMm) {
 }
 
 QSizeF textSizeMm(const QString& text, double sizeMm) {
-    const QFontMetricsF metrics(labelFont(sizeMm));
-    return QSizeF(metrics.horizontalAdvance(text) / kTextScale, metrics.height() / kTextScale);
+    // Every label's box is measured for every new frame, and laying a text
+    // out costs more than drawing its label: the sizes are kept per text
+    // and font size for as long as the application's font stays the same.
+    const QFont font = labelFont(sizeMm);
+    const std::pair<QString, int> key(text, font.pixelSize());
+    static std::mutex mutex;
+    static QFont keptFor;  // the application's font the kept sizes were measured in
+    static std::map<std::pair<QString, int>, QSizeF> kept;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const QFont application; !(keptFor == application) || kept.size() >= 4096) {
+        kept.clear();
+        keptFor = application;
+    }
+    const auto it = kept.find(key);
+    if (it != kept.end()) {
+        return it->second;
+    }
+    const QFontMetricsF metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(text) / kTextScale, metrics.height() / kTextScale);
+    kept.emplace(key, size);
+    return size;
 }
 
 void drawTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double sizeMm,
@@ -293,15 +315,24 @@ void BoardPainter::drawGrid(QPainter& p, const QSizeF& size) const {
     const QPen minor(argb(0xFFCFD4DA), px(1));
     const int columns = static_cast<int>(std::lround((x1 - x0) / s));
     const int rows = static_cast<int>(std::lround((y1 - y0) / s));
+    // A part's painter draws the lines only over its own rows and a few more.
+    double top = y0;
+    double bottom = y1;
+    if (part_) {
+        top = std::max(y0, screenToWorld(QPointF(0, part_->top() - 4), in_.pan, in_.ppm).y());
+        bottom = std::min(y1, screenToWorld(QPointF(0, part_->bottom() + 4), in_.pan, in_.ppm).y());
+    }
     double x = x0;
-    for (int i = 0; i <= columns; ++i, x += s) {
+    for (int i = 0; i <= columns && top < bottom; ++i, x += s) {
         p.setPen(isMajorGridLine(x, s) ? major : minor);
-        p.drawLine(QPointF(x, y0), QPointF(x, y1));
+        p.drawLine(QPointF(x, top), QPointF(x, bottom));
     }
     double y = y0;
     for (int j = 0; j <= rows; ++j, y += s) {
-        p.setPen(isMajorGridLine(y, s) ? major : minor);
-        p.drawLine(QPointF(x0, y), QPointF(x1, y));
+        if (top <= y && y <= bottom) {
+            p.setPen(isMajorGridLine(y, s) ? major : minor);
+            p.drawLine(QPointF(x0, y), QPointF(x1, y));
+        }
     }
 }
 

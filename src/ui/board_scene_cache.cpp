@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QSemaphore>
-#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
@@ -69,7 +68,7 @@ int BoardSceneCache::partCount(const QSize& size, qreal devicePixelRatio) {
     if (devicePixelRatio != std::round(devicePixelRatio) || devicePixelRatio < 1) {
         return 1;
     }
-    const int parts = std::clamp(QThread::idealThreadCount(), 1, kMaxParts);
+    const int parts = std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, kMaxParts);
     return std::clamp(size.height() / kMinPartRows, 1, parts);
 }
 

@@ -41,7 +41,7 @@ class BoardSceneCache {
     void paintInParts(const BoardPainter& painter, const QSize& size, qreal devicePixelRatio,
                       int parts);
 
-    static constexpr int kMaxParts = 4;
+    static constexpr int kMaxParts = 8;
     static constexpr int kMinPartRows = 64;
     // Rows painted below a part and thrown away, in canvas pixels.
     static constexpr int kPartMargin = 16;

@@ -105,9 +105,13 @@ TEST(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
         qreal ratio;
     };
     const View views[] = {
-        {1.8, QPointF(20, 20), 1},        {0.7, QPointF(20.37, 20.81), 1},
-        {3.3, QPointF(-130.6, 44.2), 1},  {7.77, QPointF(-905.13, -333.9), 1},
+        {1.8, QPointF(20, 20), 1},
+        {0.7, QPointF(20.37, 20.81), 1},
+        {3.3, QPointF(-130.6, 44.2), 1},
+        {7.77, QPointF(-905.13, -333.9), 1},
         {2.2, QPointF(-10.5, -200.3), 2},
+        // One-pixel lines come out a hair over a pixel wide at this zoom.
+        {6.3, QPointF(300.3, 75.2), 1},
     };
     const QSize canvas(960, 600);
     BoardPaintInput board = bench::boardOfShapes(200);
