@@ -75,10 +75,11 @@ class GCodeExporter {
 
     // Runs the whole writer into a sink that only records where the tool
     // rises inside a shape. Invalid V-carve plans skip their shape. The
-    // exporter's job fields are not touched.
+    // exporter's job fields are not touched. `built` may hold the toolpaths a
+    // preview of the same shapes over the same `allShapes` has just built.
     std::vector<ToolpathZLiftMarker> buildZLiftPreview(const ShapeList& shapes,
-                                                       const ShapeList& allShapes,
-                                                       QPointF originMm);
+                                                       const ShapeList& allShapes, QPointF originMm,
+                                                       const BuiltToolpaths* built = nullptr);
 
     // --- Toolpath building (world millimetres throughout) ---
 
@@ -99,10 +100,12 @@ class GCodeExporter {
     using PreviewErrorHandler = std::function<void(const ShapeItem&, const QString&)>;
     // Every contour of every machined milling shape once, without passes,
     // tabs or links, with `allShapes` as context. The exporter's job fields
-    // are not touched.
+    // are not touched. With `built`, the toolpaths built on the way are kept
+    // there, as the writer would build them, for a program written next.
     std::vector<ToolpathPreviewContour> buildToolpathPreview(const ShapeList& shapes,
                                                              const ShapeList& allShapes,
-                                                             const PreviewErrorHandler& onError);
+                                                             const PreviewErrorHandler& onError,
+                                                             BuiltToolpaths* built = nullptr);
 
     // The outline as it is machined: sharp rectangles and straight paths by
     // their exact corners, everything else sampled every `outlineSamplingMm`.

@@ -7,6 +7,8 @@
 
 namespace quarv {
 
+struct BuiltToolpaths;
+
 // What one program, preview or toolpath query is made for. It is passed down
 // every call that writes or builds it, so no result depends on which call
 // ran before. Holds the context list by reference: a job lives no longer than
@@ -23,6 +25,9 @@ struct GcodeJob {
     // An invalid V-carve plan stops the export with its message; otherwise
     // (previews) the shape is skipped with a comment.
     bool strictVCarve = true;
+    // Toolpaths already built for some of the written shapes over this same
+    // context (see `BuiltToolpaths`); the others are built as they are cut.
+    const BuiltToolpaths* builtToolpaths = nullptr;
 
     // World millimetres (y down) to machine coordinates (y up) about the origin.
     QPointF toCncPoint(QPointF world) const {

@@ -606,7 +606,13 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
         return;
     }
 
-    const ToolpathContours toolpaths = buildToolpathsForShapeWithGroupAvoids(shape, job.allShapes);
+    ToolpathContours ownToolpaths;
+    const ToolpathContours* built =
+        job.builtToolpaths != nullptr ? job.builtToolpaths->find(shape) : nullptr;
+    if (built == nullptr) {
+        ownToolpaths = buildToolpathsForShapeWithGroupAvoids(shape, job.allShapes);
+    }
+    const ToolpathContours& toolpaths = built != nullptr ? *built : ownToolpaths;
     if (toolpaths.empty()) {
         output.writeln("; Skip " + id + ": no toolpath");
         return;

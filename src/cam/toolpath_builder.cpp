@@ -322,7 +322,8 @@ ToolpathContours GCodeExporter::buildToolpathsForShapeWithGroupAvoids(
 }
 
 std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
-    const ShapeList& shapes, const ShapeList& previewShapes, const PreviewErrorHandler& onError) {
+    const ShapeList& shapes, const ShapeList& previewShapes, const PreviewErrorHandler& onError,
+    BuiltToolpaths* built) {
     // Arc programs are built about the world origin and mapped back.
     const GcodeJob job{previewShapes, QPointF(0, 0)};
 
@@ -342,14 +343,20 @@ std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
         const std::vector<ForbiddenArea> areas =
             groupForbiddenAreasForShapeIn(previewShapes, *shape);
         ToolpathContours contours;
+        bool asWritten = false;
         if (const auto program = buildRoundedRectArcProgram(*shape, m, job)) {
             const PolylineContour polyline = arcProgramToPreviewPolyline(*program);
             contours.push_back(annotatedContour(polyline.points, polyline.closed));
         } else {
+            // What buildToolpathsForShapeWithGroupAvoids builds: shouldSkip
+            // has already ruled out a tool without a usable diameter.
             contours = buildToolpaths(*shape, areas, previewShapes);
+            asWritten = true;
         }
-        for (const AnnotatedPolylineContour& contour : contours) {
-            const AnnotatedPolylineContour oriented = ensureOrientation(contour, m);
+        for (AnnotatedPolylineContour& contour : contours) {
+            contour = ensureOrientation(contour, m);
+        }
+        for (const AnnotatedPolylineContour& oriented : contours) {
             ToolpathPreviewContour entry;
             entry.shapeId = shape->id();
             entry.contour = PolylineContour{oriented.points, oriented.closed};
@@ -357,6 +364,9 @@ std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
             entry.depthMm = m.depthMm;
             entry.passDepthMm = m.passDepthMm;
             entries.push_back(std::move(entry));
+        }
+        if (built != nullptr && asWritten) {
+            built->byShape.insert_or_assign(shape.get(), std::move(contours));
         }
     }
     return entries;

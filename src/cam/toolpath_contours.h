@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,21 @@ struct AnnotatedPolylineContour : PolylineContour {
 };
 
 using ToolpathContours = std::vector<AnnotatedPolylineContour>;
+
+class ShapeItem;
+
+// The oriented toolpaths a preview built for its milled shapes, handed to a
+// program written right after over the same, unchanged shapes and context so
+// that it cuts them without building them again. Keyed by the shape itself:
+// valid only while every shape of the job stays as it was.
+struct BuiltToolpaths {
+    std::map<const ShapeItem*, ToolpathContours> byShape;
+
+    const ToolpathContours* find(const ShapeItem& shape) const {
+        const auto found = byShape.find(&shape);
+        return found != byShape.end() ? &found->second : nullptr;
+    }
+};
 
 // One previewed toolpath, drawn by the canvas and the 3D simulation.
 struct ToolpathPreviewContour {

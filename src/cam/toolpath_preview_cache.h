@@ -16,28 +16,33 @@ namespace quarv {
 
 struct ToolpathPreviewContour;
 struct ToolpathZLiftMarker;
+struct BuiltToolpaths;
 
 // The per-shape builders the cache calls; the editor wires them to its one
 // G-code exporter. Each is called with a list holding one shape and the
-// context shapes (contour groups, V-carve planning).
-template <typename Contour, typename Marker>
+// context shapes (contour groups, V-carve planning). What the preview builder
+// leaves in `built` reaches the marker builder when it runs for the same
+// shape in the same build, so the shape's toolpaths are built once per edit;
+// any later marker build (a new origin) gets none.
+template <typename Contour, typename Marker, typename Built>
 struct ToolpathPreviewBuilder {
     using ErrorSink = std::function<void(const QString&)>;
     std::function<std::vector<Contour>(const ShapeList& shapes, const ShapeList& allShapes,
-                                       const ErrorSink& onError)>
+                                       const ErrorSink& onError, Built& built)>
         buildToolpathPreview;
     std::function<std::vector<Marker>(const ShapeList& shapes, const ShapeList& allShapes,
-                                      QPointF gcodeOriginMm)>
+                                      QPointF gcodeOriginMm, const Built* built)>
         buildZLiftPreview;
 };
 
 // Keeps each shape's toolpath preview until the shape's signature, or the
 // signature of its contour group, changes. Signatures are opaque texts from
 // the caller, compared for equality only. Not re-entrant.
-template <typename Contour = ToolpathPreviewContour, typename Marker = ToolpathZLiftMarker>
+template <typename Contour = ToolpathPreviewContour, typename Marker = ToolpathZLiftMarker,
+          typename Built = BuiltToolpaths>
 class BasicToolpathPreviewCache {
   public:
-    using Builder = ToolpathPreviewBuilder<Contour, Marker>;
+    using Builder = ToolpathPreviewBuilder<Contour, Marker, Built>;
     using SignatureOf = std::function<std::string(const ShapeItem&)>;
     using OnError = std::function<void(const ShapePtr&, const QString&)>;
 
@@ -89,22 +94,26 @@ class BasicToolpathPreviewCache {
                 }
             }
             auto entry = entries_.find(shape->id());
+            // Lives only through this shape's turn: the markers built next
+            // see the same shape and the same context.
+            std::optional<Built> built;
             if (entry == entries_.end() || entry->second.signature != signature ||
                 entry->second.groupSignature != groupSignature) {
                 Entry fresh;
                 fresh.signature = signature;
                 fresh.groupSignature = groupSignature;
+                built.emplace();
                 fresh.contours = builder_.buildToolpathPreview(
                     ShapeList{shape}, allShapes,
-                    [&fresh](const QString& error) { fresh.errors.push_back(error); });
+                    [&fresh](const QString& error) { fresh.errors.push_back(error); }, *built);
                 entry = entries_.insert_or_assign(shape->id(), std::move(fresh)).first;
             }
             Entry& cached = entry->second;
             result.insert(result.end(), cached.contours.begin(), cached.contours.end());
             if (includeZLifts && !cached.contours.empty() && cached.errors.empty()) {
                 if (!cached.zLiftMarkers || cached.zLiftOriginMm != gcodeOriginMm) {
-                    cached.zLiftMarkers =
-                        builder_.buildZLiftPreview(ShapeList{shape}, allShapes, gcodeOriginMm);
+                    cached.zLiftMarkers = builder_.buildZLiftPreview(
+                        ShapeList{shape}, allShapes, gcodeOriginMm, built ? &*built : nullptr);
                     cached.zLiftOriginMm = gcodeOriginMm;
                 }
                 markers.insert(markers.end(), cached.zLiftMarkers->begin(),

@@ -217,9 +217,11 @@ void GCodeExporter::writeVCarve(ToolpathOutput& output, const ShapeItem& shape,
 
 std::vector<ToolpathZLiftMarker> GCodeExporter::buildZLiftPreview(const ShapeList& shapes,
                                                                   const ShapeList& jobShapes,
-                                                                  QPointF originMm) {
+                                                                  QPointF originMm,
+                                                                  const BuiltToolpaths* built) {
     ZLiftOutput output(originMm);
-    writeProgram(output, shapes, GcodeJob{jobShapes, originMm, anyMillingShape(shapes), false});
+    writeProgram(output, shapes,
+                 GcodeJob{jobShapes, originMm, anyMillingShape(shapes), false, built});
     return output.markers();
 }
 

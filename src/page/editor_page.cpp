@@ -76,16 +76,18 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           }),
       previewCache_({
           [this](const ShapeList& shapes, const ShapeList& all,
-                 const std::function<void(const QString&)>& onError) {
+                 const std::function<void(const QString&)>& onError, BuiltToolpaths& built) {
               PreviewContourList contours;
               for (ToolpathPreviewContour& c : exporter_.buildToolpathPreview(
-                       shapes, all, [&](const ShapeItem&, const QString& e) { onError(e); })) {
+                       shapes, all, [&](const ShapeItem&, const QString& e) { onError(e); },
+                       &built)) {
                   contours.push_back(std::make_shared<const ToolpathPreviewContour>(std::move(c)));
               }
               return contours;
           },
-          [this](const ShapeList& shapes, const ShapeList& all, QPointF origin) {
-              return exporter_.buildZLiftPreview(shapes, all, origin);
+          [this](const ShapeList& shapes, const ShapeList& all, QPointF origin,
+                 const BuiltToolpaths* built) {
+              return exporter_.buildZLiftPreview(shapes, all, origin, built);
           },
       }),
       ownFileDialogs_(fileDialogs ? nullptr : std::make_unique<QtFileDialogs>(this)),

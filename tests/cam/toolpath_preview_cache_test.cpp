@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "document/qt_print.h"
@@ -19,22 +20,29 @@ struct FakeContour {
 struct FakeMarker {
     QString shapeId;
     QPointF origin;
+    std::optional<int> reusedBuild;  // the preview build whose leftovers it got
+};
+struct FakeBuilt {
+    QString shapeId;
+    int build = 0;
 };
 
 // Counts the builder's calls per shape; shapes named "fails" report an
 // error and give no contour, shapes named "throws" make the builder throw.
 class PreviewCacheTest : public ::testing::Test {
   protected:
-    using Cache = BasicToolpathPreviewCache<FakeContour, FakeMarker>;
+    using Cache = BasicToolpathPreviewCache<FakeContour, FakeMarker, FakeBuilt>;
 
     PreviewCacheTest() : cache(makeBuilder()) {}
 
     Cache::Builder makeBuilder() {
         Cache::Builder builder;
         builder.buildToolpathPreview = [this](const ShapeList& shapes, const ShapeList&,
-                                              const Cache::Builder::ErrorSink& onError) {
+                                              const Cache::Builder::ErrorSink& onError,
+                                              FakeBuilt& built) {
             const ShapePtr& shape = shapes.front();
             ++previewBuilds[shape->id()];
+            built = {shape->id(), previewBuilds[shape->id()]};
             if (shape->name == QLatin1String("throws")) {
                 throw std::runtime_error("exporter failed");
             }
@@ -46,9 +54,15 @@ class PreviewCacheTest : public ::testing::Test {
                                             {shape->id(), -1}};
         };
         builder.buildZLiftPreview = [this](const ShapeList& shapes, const ShapeList&,
-                                           QPointF origin) {
-            ++markerBuilds[shapes.front()->id()];
-            return std::vector<FakeMarker>{{shapes.front()->id(), origin}};
+                                           QPointF origin, const FakeBuilt* built) {
+            const QString id = shapes.front()->id();
+            ++markerBuilds[id];
+            std::optional<int> reused;
+            if (built != nullptr) {
+                EXPECT_EQ(built->shapeId, id);
+                reused = built->build;
+            }
+            return std::vector<FakeMarker>{{id, origin, reused}};
         };
         return builder;
     }
@@ -133,6 +147,28 @@ TEST_F(PreviewCacheTest, OriginChangeRecomputesMarkersButNotContours) {
     EXPECT_TRUE(cache.zLiftMarkers.empty());
     build({a}, true, QPointF(10, 600));
     EXPECT_EQ(markerBuilds["a"], 2);
+}
+
+TEST_F(PreviewCacheTest, MarkersReuseWhatTheContourBuildLeftOnlyWithinThatBuild) {
+    const ShapePtr a = addRect("a");
+    const ShapePtr b = addRect("b");
+    build({a, b}, true);
+    ASSERT_EQ(cache.zLiftMarkers.size(), 2u);
+    EXPECT_EQ(cache.zLiftMarkers[0].reusedBuild, 1);
+    EXPECT_EQ(cache.zLiftMarkers[1].shapeId, QStringLiteral("b"));
+    EXPECT_EQ(cache.zLiftMarkers[1].reusedBuild, 1);
+    // Contours kept from an earlier build leave nothing to reuse.
+    build({a, b}, true, QPointF(5, 5));
+    EXPECT_EQ(cache.zLiftMarkers[0].reusedBuild, std::nullopt);
+    build({a}, false);
+    a->translate(QPointF(1, 0));
+    build({a}, false);
+    build({a}, true);
+    EXPECT_EQ(previewBuilds["a"], 2);
+    EXPECT_EQ(cache.zLiftMarkers[0].reusedBuild, std::nullopt);
+    a->translate(QPointF(1, 0));
+    build({a}, true);
+    EXPECT_EQ(cache.zLiftMarkers[0].reusedBuild, 3);
 }
 
 TEST_F(PreviewCacheTest, FailingShapeReportsAtEveryBuildWithoutContoursOrMarkers) {
