@@ -100,8 +100,9 @@ class GCodeExporter {
     using PreviewErrorHandler = std::function<void(const ShapeItem&, const QString&)>;
     // Every contour of every machined milling shape once, without passes,
     // tabs or links, with `allShapes` as context. The exporter's job fields
-    // are not touched. With `built`, the toolpaths built on the way are kept
-    // there, as the writer would build them, for a program written next.
+    // are not touched. With `built`, that is emptied and then keeps the
+    // toolpaths built on the way, as the writer would build them, for a
+    // program written next.
     std::vector<ToolpathPreviewContour> buildToolpathPreview(const ShapeList& shapes,
                                                              const ShapeList& allShapes,
                                                              const PreviewErrorHandler& onError,

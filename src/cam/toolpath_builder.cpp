@@ -326,6 +326,9 @@ std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
     BuiltToolpaths* built) {
     // Arc programs are built about the world origin and mapped back.
     const GcodeJob job{previewShapes, QPointF(0, 0)};
+    if (built != nullptr) {
+        built->byShape.clear();  // only what this call builds may be cut next
+    }
 
     std::vector<ToolpathPreviewContour> entries;
     for (const ShapePtr& shape : shapes) {

@@ -2,9 +2,11 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -42,26 +44,42 @@ QFont labelFont(double sizeMm) {
     return font;
 }
 
-QSizeF textSizeMm(const QString& text, double sizeMm) {
-    // Every label's box is measured for every new frame, and laying a text
-    // out costs more than drawing its label: the sizes are kept per text
-    // and font size for as long as the application's font stays the same.
-    const QFont font = labelFont(sizeMm);
-    const std::pair<QString, int> key(text, font.pixelSize());
+QSizeF measuredTextSizeMm(const QString& text, double sizeMm) {
+    const QFontMetricsF metrics(labelFont(sizeMm));
+    return QSizeF(metrics.horizontalAdvance(text) / kTextScale, metrics.height() / kTextScale);
+}
+
+// Every label's box is measured for every new frame, and laying a text out
+// costs more than drawing its label: the sizes of the shapes' labels are
+// kept per text and font size, for as long as the application's font and
+// its set of fonts stay the same.
+QSizeF labelTextSizeMm(const QString& text, double sizeMm) {
     static std::mutex mutex;
-    static QFont keptFor;  // the application's font the kept sizes were measured in
+    // The application's font the kept sizes were measured in; never
+    // destroyed, as a font must not outlive the font system.
+    static auto* const keptFor = new QFont;
+    static std::atomic<bool> fontsChanged{false};
     static std::map<std::pair<QString, int>, QSizeF> kept;
     const std::lock_guard<std::mutex> lock(mutex);
-    if (const QFont application; !(keptFor == application) || kept.size() >= 4096) {
+    static const bool watching = [] {
+        if (qGuiApp == nullptr) {
+            return false;
+        }
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
+                         [] { fontsChanged.store(true); });
+        return true;
+    }();
+    if (const QFont application; !watching || fontsChanged.exchange(false) ||
+                                 !(*keptFor == application) || kept.size() >= 4096) {
         kept.clear();
-        keptFor = application;
+        *keptFor = application;
     }
+    const std::pair<QString, int> key(text, labelFont(sizeMm).pixelSize());
     const auto it = kept.find(key);
     if (it != kept.end()) {
         return it->second;
     }
-    const QFontMetricsF metrics(font);
-    const QSizeF size(metrics.horizontalAdvance(text) / kTextScale, metrics.height() / kTextScale);
+    const QSizeF size = measuredTextSizeMm(text, sizeMm);
     kept.emplace(key, size);
     return size;
 }
@@ -514,7 +532,7 @@ QRectF BoardPainter::nameLabelRect(const ShapeItem& shape, double ppm) {
     const QRectF bounds = shape.worldBounds();
     const QPointF topLeft(bounds.left() + 2 * k / ppm + shape.nameLabelOffsetMm.x(),
                           bounds.top() - 8 * k / ppm + shape.nameLabelOffsetMm.y());
-    const QRectF text(topLeft, textSizeMm(nameLabelText(shape), s));
+    const QRectF text(topLeft, labelTextSizeMm(nameLabelText(shape), s));
     return text.adjusted(-2 * k / ppm, -1.5 * k / ppm, 2 * k / ppm, 1.5 * k / ppm);
 }
 
@@ -524,7 +542,7 @@ QRectF BoardPainter::depthLabelRect(const ShapeItem& shape, double ppm) {
     const QRectF bounds = shape.worldBounds();
     const QPointF topLeft(bounds.left() + 2 * k / ppm + shape.depthLabelOffsetMm.x(),
                           bounds.bottom() + 2 * k / ppm + shape.depthLabelOffsetMm.y());
-    const QRectF text(topLeft, textSizeMm(depthLabelText(shape), s));
+    const QRectF text(topLeft, labelTextSizeMm(depthLabelText(shape), s));
     return text.adjusted(-2 * k / ppm, -1.5 * k / ppm, 2 * k / ppm, 1.5 * k / ppm);
 }
 
@@ -791,7 +809,8 @@ void BoardPainter::drawMeasurement(QPainter& p) const {
     const QString text =
         QString::fromStdString(formatFixed(std::hypot(b.x() - a.x(), b.y() - a.y()), 2)) +
         QStringLiteral(" mm");
-    const QSizeF textSize = textSizeMm(text, 6);
+    // Each new length is a new text: the tape's is measured, not kept.
+    const QSizeF textSize = measuredTextSizeMm(text, 6);
     const QPointF centre = (a + b) / 2 - QPointF(0, px(6));
     const QRectF textRect(centre - QPointF(textSize.width() / 2, textSize.height() / 2), textSize);
     const QRectF box = textRect.adjusted(-px(2), -px(1.5), px(2), px(1.5));

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 
 #include "bench_boards.h"
 
@@ -95,10 +96,21 @@ TEST_F(BoardSceneCacheTest, FrameAtRestKeepsItsPixels) {
     }
 }
 
+// The scene is painted in as many parts as the shared pool has threads: the
+// part tests give it eight, whatever the machine.
+class BoardSceneCacheParts : public ::testing::Test {
+  protected:
+    void SetUp() override { QThreadPool::globalInstance()->setMaxThreadCount(8); }
+    void TearDown() override { QThreadPool::globalInstance()->setMaxThreadCount(threads_); }
+
+  private:
+    const int threads_ = QThreadPool::globalInstance()->maxThreadCount();
+};
+
 // A scene painted anew is painted in parts on several threads; the parts
 // join into the frame painted in one piece, labels and selection included,
 // at zooms and pans that put strokes across the parts' edges.
-TEST(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
+TEST_F(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
     struct View {
         double ppm;
         QPointF pan;
@@ -128,7 +140,7 @@ TEST(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
 
 // A thin tool's direction arrow reaches further from its path than the tool:
 // a path just above a part's edge still has its arrow drawn across it.
-TEST(BoardSceneCacheParts, DirectionArrowCrossesThePartsEdge) {
+TEST_F(BoardSceneCacheParts, DirectionArrowCrossesThePartsEdge) {
     const QSize canvas(960, 600);
     BoardPaintInput board;
     board.workAreaMm = QSizeF(90, 60);
