@@ -22,6 +22,7 @@
 
 #include "ui/dialogs/capture_overlays.h"
 #include "ui/dialogs/dialog_header.h"
+#include "ui/material_icon.h"
 #include "utils/format_error.h"
 #include "vision/image_decoding.h"
 
@@ -583,7 +584,7 @@ QWidget* ContourDetectionDialog::buildOpenCvBox() {
     title->addWidget(new QLabel(QStringLiteral("Calibration OpenCV")));
     title->addStretch();
     loadCalibrationButton_ = new QToolButton;
-    loadCalibrationButton_->setText(QStringLiteral("\U0001F4C2"));
+    loadCalibrationButton_->setIcon(materialIcon(QStringLiteral("folder_open")));
     loadCalibrationButton_->setToolTip(QStringLiteral("Charger calibration"));
     connect(loadCalibrationButton_, &QToolButton::clicked, this,
             [this] { loadOpenCvCalibration(); });

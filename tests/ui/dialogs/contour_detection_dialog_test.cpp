@@ -213,5 +213,20 @@ TEST_F(ContourDetectionDialogTest, CalibrationFilesAtStartAndFromTheFolderButton
     EXPECT_EQ(dialog->mappingMode(), contour_capture::MetricMappingMode::homography);
 }
 
+TEST_F(ContourDetectionDialogTest, TheCalibrationButtonShowsAPictogramTheProgramDraws) {
+    auto dialog = open();
+    const QToolButton* button = dialog->loadCalibrationButton();
+    // No character that needs a font the system may lack.
+    EXPECT_TRUE(button->text().isEmpty()) << button->text().toStdString();
+    const QImage icon = button->icon().pixmap(24, 24).toImage();
+    int inked = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            inked += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 40);
+}
+
 }  // namespace
 }  // namespace quarv
