@@ -12,6 +12,8 @@
 //
 // C and R count the inner corners along a row and along a column. Exit code 0
 // means success; any other code comes with the reason on standard error.
+// `calibrate` exits with 3 (kTooSimilarViewsExitCode) when the board shows at
+// nearly the same pose on the photos, and writes nothing then.
 
 #include <unistd.h>
 
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "vision/calibration_views.h"
 #include "vision/chessboard_search.h"
 
 namespace {
@@ -41,6 +44,11 @@ using Json = nlohmann::ordered_json;
 // A failure reported on standard error with exit code 1.
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// Views too much alike to calibrate: exit code kTooSimilarViewsExitCode.
+struct TooSimilarViews : Failure {
+    using Failure::Failure;
 };
 
 // OpenCV reads its decoding limits from the environment once, when the
@@ -334,6 +342,15 @@ int calibrate(const Arguments& args) {
     std::vector<cv::Mat> rvecs, tvecs;
     const double rms = cv::calibrateCamera(objectPoints, imagePoints, imageSize, cameraMatrix,
                                            distCoeffs, rvecs, tvecs);
+    // Views of one pose fit any camera with a small error: refused before
+    // anything is written, so an earlier calibration file stays in place.
+    const int poses = quarv::countDistinctPoses(rvecs, tvecs);
+    if (poses < quarv::kMinDistinctPoses) {
+        throw TooSimilarViews("Vues trop semblables: le damier est a " + std::to_string(poses) +
+                              " pose(s) distincte(s) sur " + std::to_string(views.size()) +
+                              " image(s); il en faut au moins " +
+                              std::to_string(quarv::kMinDistinctPoses) + ".");
+    }
     const cv::Mat newCameraMatrix =
         cv::getOptimalNewCameraMatrix(cameraMatrix, distCoeffs, imageSize, 0, imageSize);
 
@@ -414,6 +431,9 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "Commande inconnue: %s\n", command.c_str());
         return 2;
+    } catch (const TooSimilarViews& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return quarv::kTooSimilarViewsExitCode;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

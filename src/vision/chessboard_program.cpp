@@ -8,6 +8,7 @@
 
 #include "utils/format_error.h"
 #include "utils/number_format.h"
+#include "vision/calibration_views.h"
 #include "vision/opencv_camera_calibration.h"
 
 namespace quarv::chessboard_program {
@@ -142,6 +143,10 @@ QFuture<ProcessResult> runCalibrationAsync(std::optional<QString> programPath,
                                            CalibrationRunOptions options, CancelFlag cancel) {
     return runInBackground<ProcessResult>(
         [=] { return runCalibration(programPath, scriptPath, arguments, options, cancel); });
+}
+
+bool viewsTooSimilar(const ProcessResult& result) {
+    return result.exitCode == kTooSimilarViewsExitCode;
 }
 
 std::optional<QString> parseCalibrationSummary(const QString& standardOutput) {

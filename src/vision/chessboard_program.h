@@ -72,6 +72,10 @@ QFuture<ProcessResult> runCalibrationAsync(std::optional<QString> programPath,
                                            CalibrationRunOptions options = {},
                                            CancelFlag cancel = nullptr);
 
+// Whether the calibrator refused photos that show the board at nearly the
+// same pose (too alike to calibrate).
+bool viewsTooSimilar(const ProcessResult& result);
+
 // "Calibration terminee: 12/15 images | RMS 0.421 | 24 zones px/mm" from the
 // last line of the calibrator's output; none when that line is not a JSON
 // object.

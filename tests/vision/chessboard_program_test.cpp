@@ -243,5 +243,40 @@ TEST(ChessboardHelperProgramTest, CalibratesSyntheticViewsToTheKnownFocalLength)
     EXPECT_NEAR(mmPerPixel, 420.0 / n[0], 420.0 / n[0] * 0.05);
 }
 
+// OpenCV's sample photos of a 9 x 6 board, from the opencv-doc package.
+const char* const kSamplePhotos = "/usr/share/doc/opencv-doc/examples/data";
+
+QStringList samplePhotos() {
+    return QDir(QString::fromLatin1(kSamplePhotos))
+        .entryList({QStringLiteral("left[0-9]*.jpg")}, QDir::Files, QDir::Name);
+}
+
+TEST(ChessboardHelperProgramTest, VariedPhotosCalibrateAndCopiesOfOnePhotoAreRefused) {
+    const QStringList photos = samplePhotos();
+    ASSERT_EQ(photos.size(), 13) << "scripts/install-deps installs opencv-doc";
+    QTemporaryDir varied, copies;
+    for (const QString& photo : photos) {
+        ASSERT_TRUE(QFile::copy(QDir(QString::fromLatin1(kSamplePhotos)).filePath(photo),
+                                varied.filePath(photo)));
+    }
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(QFile::copy(varied.filePath(photos.front()),
+                                copies.filePath(QStringLiteral("calib_%1.jpg").arg(i))));
+    }
+    const ProcessResult accepted = runCalibration(QStringLiteral(QUARV_CHESSBOARD_HELPER), {},
+                                                  calibrationArguments(varied.path(), 9, 6, 25));
+    ASSERT_EQ(accepted.exitCode, 0) << accepted.standardError.toStdString();
+    EXPECT_FALSE(viewsTooSimilar(accepted));
+    EXPECT_TRUE(parseCalibrationSummary(accepted.standardOutput)
+                    ->startsWith(QStringLiteral("Calibration terminee: 13/13 images | RMS ")));
+
+    const ProcessResult refused = runCalibration(QStringLiteral(QUARV_CHESSBOARD_HELPER), {},
+                                                 calibrationArguments(copies.path(), 9, 6, 25));
+    EXPECT_TRUE(viewsTooSimilar(refused));
+    EXPECT_TRUE(refused.standardError.startsWith(QStringLiteral("Vues trop semblables: ")))
+        << refused.standardError.toStdString();
+    EXPECT_FALSE(QFile::exists(copies.filePath(QString::fromLatin1(kCalibrationFileName))));
+}
+
 }  // namespace
 }  // namespace quarv::chessboard_program
