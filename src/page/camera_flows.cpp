@@ -44,6 +44,9 @@ void CameraFlows::openCameraCalibration() {
     options.openFolder = [](const QString& folder) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     };
+    options.tr = [this](const QString& french, const QString& english) {
+        return tr ? tr(french, english) : french;
+    };
     const QPointer<QWidget> page(&parent_);
     std::optional<QString> path;
     {

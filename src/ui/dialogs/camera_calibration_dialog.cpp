@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,34 @@ namespace quarv {
 using namespace calibration_capture;
 
 namespace {
+
+// The calibration under way, at most one in the program. A run outlives the
+// visit that started it; whichever visit is open when it ends shows its
+// result, and the record is then dropped.
+struct CalibrationRun {
+    int id = 0;
+    QString outputPath;
+    QFuture<ProcessResult> future;
+};
+
+std::optional<CalibrationRun>& calibrationRun() {
+    static std::optional<CalibrationRun> run;
+    return run;
+}
+
+// Raised when the program quits: a calibrator still running is then killed
+// with everything it started rather than holding the program's exit.
+CancelFlag quitFlag() {
+    static const CancelFlag flag = [] {
+        auto raised = std::make_shared<std::atomic<bool>>(false);
+        if (auto* app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit,
+                             [raised] { raised->store(true); });
+        }
+        return raised;
+    }();
+    return flag;
+}
 
 QLabel* small(const QString& text) {
     auto* label = new QLabel(text);
@@ -148,6 +178,7 @@ CameraCalibrationDialog::CameraCalibrationDialog(CameraService& cameras, Options
                       ? QDir::current().filePath(QString::fromLatin1(kCaptureFolderName))
                       : options_.captureFolder;
     buildLayout();
+    followCalibrationRun();
     refresh();
     QTimer::singleShot(0, this, [this] {
         loadCameras();
@@ -157,12 +188,11 @@ CameraCalibrationDialog::CameraCalibrationDialog(CameraService& cameras, Options
 }
 
 CameraCalibrationDialog::~CameraCalibrationDialog() {
-    // A calibrator still running is stopped with the dialog, never left behind.
-    cancelCalibration_->store(true);
-    if (calibrationRun_.isValid()) {
-        calibrationRun_.waitForFinished();
-    }
     camera_.reset();
+}
+
+QString CameraCalibrationDialog::tr(const QString& french, const QString& english) const {
+    return options_.tr ? options_.tr(french, english) : french;
 }
 
 QString CameraCalibrationDialog::cameraLabel(std::size_t index) const {
@@ -478,7 +508,7 @@ void CameraCalibrationDialog::failCapture(const QString& errorText, bool capture
     }
     capturing_ = false;
     refresh();
-    logFailure(message, ChessboardDetectionResult{}, 0);
+    logFailure(message, ChessboardDetectionResult{}, 0, columnsOrZero(), rowsOrZero());
 }
 
 // --- Calibration run --------------------------------------------------------
@@ -521,31 +551,62 @@ void CameraCalibrationDialog::runCalibration() {
     }
     const QStringList arguments =
         chessboard_program::calibrationArguments(captureDir_, *columns, *rows, *square);
-    const QString outputPath =
-        QDir(captureDir_).filePath(QString::fromLatin1(chessboard_program::kCalibrationFileName));
+    static int lastRunId = 0;
+    calibrationRun() = CalibrationRun{
+        ++lastRunId,
+        QDir(captureDir_).filePath(QString::fromLatin1(chessboard_program::kCalibrationFileName)),
+        chessboard_program::runCalibrationAsync(program, script, arguments,
+                                                options_.calibrationOptions, quitFlag())};
+    followCalibrationRun();
+    refresh();
+}
+
+// Shows the run under way, whether this visit or an earlier one started it,
+// and its result when it ends.
+void CameraCalibrationDialog::followCalibrationRun() {
+    const std::optional<CalibrationRun>& run = calibrationRun();
+    if (!run) {
+        return;
+    }
     calibrating_ = true;
     statusText_ = QStringLiteral("Calibration OpenCV en cours...");
-    refresh();
-    cancelCalibration_->store(false);
-    calibrationRun_ = chessboard_program::runCalibrationAsync(
-        program, script, arguments, options_.calibrationOptions, cancelCalibration_);
-    calibrationRun_.then(this, [this, outputPath](QFuture<ProcessResult> run) {
-        try {
-            const ProcessResult result = run.result();
-            if (result.exitCode != 0) {
-                statusText_ =
-                    (QStringLiteral("Calibration echouee: ") + result.standardError).trimmed();
-            } else {
-                calibrationPath_ = outputPath;
-                statusText_ = chessboard_program::parseCalibrationSummary(result.standardOutput)
-                                  .value_or(QStringLiteral("Calibration terminee: ") + outputPath);
-            }
-        } catch (const std::exception& error) {
-            statusText_ = QStringLiteral("Python/OpenCV indisponible: ") + errorMessage(error);
+    auto* watcher = new QFutureWatcher<ProcessResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, id = run->id, outputPath = run->outputPath] {
+                watcher->deleteLater();
+                finishCalibration(watcher->future(), id, outputPath);
+            });
+    watcher->setFuture(run->future);
+}
+
+void CameraCalibrationDialog::finishCalibration(const QFuture<ProcessResult>& run, int runId,
+                                                const QString& outputPath) {
+    if (calibrationRun() && calibrationRun()->id == runId) {
+        calibrationRun().reset();
+    }
+    try {
+        const ProcessResult result = run.result();
+        if (chessboard_program::viewsTooSimilar(result)) {
+            statusText_ =
+                tr(QStringLiteral("Calibration refusee: le damier est presque a la meme pose sur "
+                                  "toutes les photos. Capturer le damier sous des angles et a des "
+                                  "positions varies."),
+                   QStringLiteral("Calibration refused: the chessboard is at nearly the same pose "
+                                  "on every photo. Capture the board from varied angles and "
+                                  "positions."));
+        } else if (result.exitCode != 0) {
+            statusText_ =
+                (QStringLiteral("Calibration echouee: ") + result.standardError).trimmed();
+        } else {
+            calibrationPath_ = outputPath;
+            statusText_ = chessboard_program::parseCalibrationSummary(result.standardOutput)
+                              .value_or(QStringLiteral("Calibration terminee: ") + outputPath);
         }
-        calibrating_ = false;
-        refresh();
-    });
+    } catch (const std::exception& error) {
+        statusText_ = QStringLiteral("Python/OpenCV indisponible: ") + errorMessage(error);
+    }
+    calibrating_ = false;
+    refresh();
 }
 
 // --- Live detection -----------------------------------------------------------
@@ -570,48 +631,55 @@ void CameraCalibrationDialog::detectChessboardPreview() {
     // The picture gets its own limit, the detection another from the
     // picture on; a late answer of an abandoned attempt is ignored.
     auto pictureTaken = std::make_shared<bool>(false);
-    QTimer::singleShot(options_.pictureLimitMs, this, [this, current, pictureTaken] {
-        if (current() && !*pictureTaken) {
-            failDetection(QStringLiteral("delai de prise de vue depasse."), false);
-        }
-    });
+    QTimer::singleShot(options_.pictureLimitMs, this,
+                       [this, current, pictureTaken, cols, rowCount] {
+                           if (current() && !*pictureTaken) {
+                               failDetection(QStringLiteral("delai de prise de vue depasse."),
+                                             false, cols, rowCount);
+                           }
+                       });
     camera_->takePicture([this, current, pictureTaken, cols, rowCount](CameraPicture picture) {
         if (!current()) {
             return;
         }
         *pictureTaken = true;
-        QTimer::singleShot(options_.detectionLimitMs, this, [this, current] {
+        QTimer::singleShot(options_.detectionLimitMs, this, [this, current, cols, rowCount] {
             if (current()) {
-                failDetection(QStringLiteral("delai de detection depasse."), false);
+                failDetection(QStringLiteral("delai de detection depasse."), false, cols, rowCount);
             }
         });
         if (picture.error) {
             failDetection(
                 picture.error->text(),
                 isCameraCapturePathError(picture.error->code(),
-                                         picture.error->description().value_or(QString())));
+                                         picture.error->description().value_or(QString())),
+                cols, rowCount);
             return;
         }
         const std::optional<QByteArray> bytes = readPictureBytesAndDelete(picture.path);
         if (!bytes) {
-            failDetection(QStringLiteral("photo illisible: ") + picture.path, false);
+            failDetection(QStringLiteral("photo illisible: ") + picture.path, false, cols,
+                          rowCount);
             return;
         }
         const auto program = chessboard_program::findChessboardHelperFile(options_.toolFolders);
         const auto script = chessboard_program::findToolFile(
             QString::fromLatin1(chessboard_program::kDetectScriptName), options_.toolFolders);
         detector_.detectAsync(*bytes, cols, rowCount, program, script)
-            .then(this, [this, current, bytes = *bytes](ChessboardDetectionResult result) {
+            .then(this, [this, current, bytes = *bytes, cols,
+                         rowCount](ChessboardDetectionResult result) {
                 if (current()) {
-                    finishDetection(bytes, result);
+                    finishDetection(bytes, result, cols, rowCount);
                 }
             });
     });
 }
 
+// The badge and the log name the pattern the attempt searched, whatever the
+// fields hold by the time its answer comes back.
 void CameraCalibrationDialog::finishDetection(const QByteArray& bytes,
-                                              const ChessboardDetectionResult& result) {
-    const int columns = columnsOrZero(), rows = rowsOrZero();
+                                              const ChessboardDetectionResult& result, int columns,
+                                              int rows) {
     boardFound_ = result.found;
     livePoints_ = result.points;
     liveImageSize_ = result.imageSize;
@@ -622,12 +690,13 @@ void CameraCalibrationDialog::finishDetection(const QByteArray& bytes,
     previewDetecting_ = false;
     refresh();
     if (!result.found) {
-        logFailure(*liveFailureMessage_, result, bytes.size());
+        logFailure(*liveFailureMessage_, result, bytes.size(), columns, rows);
     }
     scheduleDetection(options_.loopPauseMs);
 }
 
-void CameraCalibrationDialog::failDetection(const QString& errorText, bool capturePathError) {
+void CameraCalibrationDialog::failDetection(const QString& errorText, bool capturePathError,
+                                            int columns, int rows) {
     const QString message =
         capturePathError
             ? cameraCaptureFailureMessage(true, errorText) +
@@ -643,13 +712,13 @@ void CameraCalibrationDialog::failDetection(const QString& errorText, bool captu
     }
     previewDetecting_ = false;
     refresh();
-    logFailure(message, ChessboardDetectionResult{}, 0);
+    logFailure(message, ChessboardDetectionResult{}, 0, columns, rows);
     scheduleDetection(options_.loopPauseMs);
 }
 
 void CameraCalibrationDialog::logFailure(const QString& message,
-                                         const ChessboardDetectionResult& result,
-                                         qint64 byteCount) {
+                                         const ChessboardDetectionResult& result, qint64 byteCount,
+                                         int columns, int rows) {
     const QString camera = [this] {
         for (std::size_t i = 0; selectedCamera_ && i < cameraList_.size(); ++i) {
             if (cameraList_[i] == *selectedCamera_) {
@@ -658,8 +727,7 @@ void CameraCalibrationDialog::logFailure(const QString& message,
         }
         return QString();
     }();
-    log_.log({message, camera, columnsOrZero(), rowsOrZero(), result.imageSize, byteCount},
-             captureDir_);
+    log_.log({message, camera, columns, rows, result.imageSize, byteCount}, captureDir_);
 }
 
 }  // namespace quarv

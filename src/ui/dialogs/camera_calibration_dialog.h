@@ -4,7 +4,6 @@
 #include <QFuture>
 #include <QPointF>
 #include <QSizeF>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,9 +30,11 @@ class CalibrationPreview;
 // result is the calibration file written by a successful run during the
 // visit.
 //
-// The calibrator belongs to the dialog: closing the dialog stops a run that
-// is still going (the process and everything it started are killed) and
-// waits for it to end, so no calibrator outlives the dialog or the program.
+// A calibration run belongs to the program, not to the visit: closing the
+// dialog leaves the calibrator running to its end, or to its time limit, and
+// it still writes its file. The next visit takes the run up, shows it as
+// under way and then its result, as if it had started it. Quitting the
+// program ends a calibrator still running, with everything it started.
 class CameraCalibrationDialog : public QDialog {
     Q_OBJECT
 
@@ -52,6 +53,8 @@ class CameraCalibrationDialog : public QDialog {
         int loopPauseMs = 800;
         int pictureLimitMs = 5000;
         int detectionLimitMs = 10000;
+        // The few texts shown in the user's language; French when unset.
+        std::function<QString(const QString& french, const QString& english)> tr;
     };
 
     explicit CameraCalibrationDialog(CameraService& cameras, Options options,
@@ -100,12 +103,16 @@ class CameraCalibrationDialog : public QDialog {
     void finishCapture(const CameraPicture& picture);
     void failCapture(const QString& errorText, bool capturePathError);
     void runCalibration();
+    void followCalibrationRun();
+    void finishCalibration(const QFuture<ProcessResult>& run, int runId, const QString& outputPath);
+    QString tr(const QString& french, const QString& english) const;
     void scheduleDetection(int delayMs);
     void detectChessboardPreview();
-    void finishDetection(const QByteArray& bytes, const ChessboardDetectionResult& result);
-    void failDetection(const QString& errorText, bool capturePathError);
+    void finishDetection(const QByteArray& bytes, const ChessboardDetectionResult& result,
+                         int columns, int rows);
+    void failDetection(const QString& errorText, bool capturePathError, int columns, int rows);
     void logFailure(const QString& message, const ChessboardDetectionResult& result,
-                    qint64 byteCount);
+                    qint64 byteCount, int columns, int rows);
     std::optional<QByteArray> readPictureBytesAndDelete(const QString& path);
     int columnsOrZero() const;
     int rowsOrZero() const;
@@ -136,10 +143,6 @@ class CameraCalibrationDialog : public QDialog {
     // Ids of the running detection attempt and capture: answers of an attempt
     // abandoned at its time limit are recognised and ignored.
     int attempt_ = 0;
-
-    QFuture<ProcessResult> calibrationRun_;
-    std::shared_ptr<std::atomic<bool>> cancelCalibration_ =
-        std::make_shared<std::atomic<bool>>(false);
 
     QComboBox* cameraBox_ = nullptr;
     QLineEdit* columnsField_ = nullptr;

@@ -20,6 +20,16 @@ namespace {
 
 using Fault = ImageFolderCameraService::Fault;
 
+// A calibrator's end: the calibration file at the output path and the summary.
+const QString kWriteCalibration =
+    "printf '{\"camera_matrix\":[1,0,0,0,1,0,0,0,1],\"dist_coeffs\":[0]}' > \"${10}\"\n"
+    "echo '{\"accepted\": 5, \"total\": 5, \"rms\": 0.4}'";
+
+void touch(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
 class CameraCalibrationDialogTest : public ::testing::Test {
   protected:
     CameraCalibrationDialogTest() {
@@ -30,9 +40,17 @@ class CameraCalibrationDialogTest : public ::testing::Test {
 
     QString captures() const { return dir.filePath("captures"); }
 
-    std::unique_ptr<CameraCalibrationDialog> open(Fault fault = Fault::none) {
+    std::unique_ptr<CameraCalibrationDialog> open(Fault fault = Fault::none,
+                                                  std::optional<int> runLimitMs = std::nullopt,
+                                                  bool english = false) {
         camera = std::make_unique<ImageFolderCameraService>(dir.filePath("camera"), fault);
         CameraCalibrationDialog::Options options;
+        if (runLimitMs) {
+            options.calibrationOptions.timeoutMs = runLimitMs;
+        }
+        options.tr = [english](const QString& french, const QString& english_) {
+            return english ? english_ : french;
+        };
         options.captureFolder = captures();
         options.toolFolders = {dir.filePath("app"), dir.filePath("app")};
         options.loopPauseMs = 20;
@@ -119,9 +137,7 @@ TEST_F(CameraCalibrationDialogTest, TheRunChecksItsInputsAndNeedsFiveImages) {
 }
 
 TEST_F(CameraCalibrationDialogTest, ASuccessfulRunGivesTheCalibrationFile) {
-    installCalibrator(
-        "printf '{\"camera_matrix\":[1,0,0,0,1,0,0,0,1],\"dist_coeffs\":[0]}' > \"${10}\"\n"
-        "echo '{\"accepted\": 5, \"total\": 5, \"rms\": 0.4}'");
+    installCalibrator(kWriteCalibration);
     addImages(5);
     auto dialog = open();
     calibrate(*dialog);
@@ -134,23 +150,80 @@ TEST_F(CameraCalibrationDialogTest, ASuccessfulRunGivesTheCalibrationFile) {
     EXPECT_EQ(dialog->calibrationPath(), captures() + "/quarv_camera_calibration.json");
 }
 
-TEST_F(CameraCalibrationDialogTest, ClosingTheDialogStopsARunningCalibrator) {
-    // The live detection runs the same program with "detect": it fails at once.
-    installCalibrator("[ \"$1\" = calibrate ] || exit 1\necho $$ > \"" + dir.filePath("pid") +
-                      "\"\nexec sleep 60");
+TEST_F(CameraCalibrationDialogTest, ARunOutlivesTheDialogAndTheNextVisitShowsIt) {
+    // The calibrator writes its file once the test lets it go on.
+    installCalibrator("[ \"$1\" = calibrate ] || exit 1\nwhile [ ! -f '" + dir.filePath("go") +
+                      "' ]; do sleep 0.05; done\n" + kWriteCalibration);
     addImages(5);
+    const QString output = captures() + "/quarv_camera_calibration.json";
     auto dialog = open();
     dialog->calibrateButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath("pid")); }, 5000));
-    QFile pidFile(dir.filePath("pid"));
-    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    const QString pid = QString::fromUtf8(pidFile.readAll()).trimmed();
+    ASSERT_TRUE(dialog->calibrating());
     QElapsedTimer clock;
     clock.start();
     dialog.reset();
-    EXPECT_LT(clock.elapsed(), 3000);
-    QFile status("/proc/" + pid + "/status");
-    EXPECT_FALSE(status.open(QIODevice::ReadOnly)) << status.readAll().left(120).toStdString();
+    EXPECT_LT(clock.elapsed(), 2000);
+
+    // A visit while the run goes on shows it under way.
+    dialog = open();
+    EXPECT_TRUE(dialog->calibrating());
+    EXPECT_FALSE(dialog->calibrateButton()->isEnabled());
+    dialog.reset();
+
+    touch(dir.filePath("go"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(output); }, 10000));
+    dialog = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->calibrating(); }, 10000));
+    EXPECT_EQ(dialog->calibrationPath(), output);
+    EXPECT_TRUE(dialog->calibrateButton()->isEnabled());
+    // The result is shown once: the visit after it starts afresh.
+    dialog.reset();
+    dialog = open();
+    EXPECT_FALSE(dialog->calibrating());
+    EXPECT_FALSE(dialog->calibrationPath());
+}
+
+TEST_F(CameraCalibrationDialogTest, ARunLeftBehindStillEndsAtItsTimeLimitWithAllItStarted) {
+    // The calibrator starts a child of its own and waits on it.
+    installCalibrator("[ \"$1\" = calibrate ] || exit 1\nsleep 60 &\necho $! > \"" +
+                      dir.filePath("pid") + "\"\nwait");
+    addImages(5);
+    auto dialog = open(Fault::none, 1500);
+    dialog->calibrateButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath("pid")); }, 5000));
+    dialog.reset();
+    QFile pidFile(dir.filePath("pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QString pid = QString::fromUtf8(pidFile.readAll()).trimmed();
+    EXPECT_TRUE(QFile::exists("/proc/" + pid));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists("/proc/" + pid); }, 10000));
+    // The next visit reports the run that was stopped.
+    dialog = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->calibrating(); }, 5000));
+    EXPECT_FALSE(dialog->calibrationPath());
+}
+
+TEST_F(CameraCalibrationDialogTest, PhotosOfOnePoseAreRefusedInTheUsersLanguage) {
+    installCalibrator("[ \"$1\" = calibrate ] || exit 1\necho 'Vues trop semblables' >&2\nexit 3");
+    addImages(5);
+    struct Case {
+        bool english;
+        const char* status;
+    };
+    const Case cases[] = {
+        {false,
+         "Calibration refusee: le damier est presque a la meme pose sur toutes les photos. "
+         "Capturer le damier sous des angles et a des positions varies."},
+        {true,
+         "Calibration refused: the chessboard is at nearly the same pose on every photo. "
+         "Capture the board from varied angles and positions."},
+    };
+    for (const Case& c : cases) {
+        auto dialog = open(Fault::none, std::nullopt, c.english);
+        calibrate(*dialog);
+        EXPECT_EQ(dialog->statusText(), c.status);
+        EXPECT_FALSE(dialog->calibrationPath());
+    }
 }
 
 TEST_F(CameraCalibrationDialogTest, TheLiveLoopFindsTheBoardAndACapturePathFailureSuspendsIt) {
@@ -170,6 +243,24 @@ TEST_F(CameraCalibrationDialogTest, TheLiveLoopFindsTheBoardAndACapturePathFailu
     failing->liveSwitch()->click();
     EXPECT_FALSE(failing->liveDetectionSuspended());
     EXPECT_FALSE(failing->liveFailureMessage());
+}
+
+TEST_F(CameraCalibrationDialogTest, AFailedAttemptNamesThePatternItSearched) {
+    // A slow detector: the columns field changes while the attempt runs.
+    installCalibrator(
+        "sleep 0.5\necho '{\"found\": false, \"width\": 640, \"height\": 480, \"points\": "
+        "[]}'");
+    auto dialog = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->previewDetecting(); }, 5000));
+    dialog->columnsField()->setText("abc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->previewDetecting(); }, 5000));
+    ASSERT_TRUE(dialog->liveFailureMessage());
+    EXPECT_EQ(*dialog->liveFailureMessage(),
+              "Damier non detecte (9 x 6 coins internes, 640x480 px). Verifier lumiere, nettete, "
+              "damier entier visible et valeurs colonnes/lignes.");
+    QFile log(captures() + "/quarv_chessboard_detection.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("| pattern=9x6 | image=640x480 | bytes="));
 }
 
 TEST(CameraCalibrationCorners, MirroredCornersAreDrawnFromTheOtherSide) {
