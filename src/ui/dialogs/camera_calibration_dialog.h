@@ -132,7 +132,10 @@ class CameraCalibrationDialog : public QDialog {
     bool calibrating_ = false;
     bool previewDetecting_ = false;
     bool boardFound_ = false;
-    bool mirrorLivePoints_ = true;
+    // "Inverser points live": the corners are drawn mirrored, for a camera
+    // whose live picture is the mirror image of its stills. Ours show the
+    // stills' orientation live, so the corners start unmirrored, on the board.
+    bool mirrorLivePoints_ = false;
     int captureCount_ = 0;
     bool liveDetection_ = true;
     bool liveDetectionSuspended_ = false;

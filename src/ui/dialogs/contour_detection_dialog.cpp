@@ -100,8 +100,12 @@ class CapturePreview : public QWidget {
                 return;
             }
             paintFramed(painter, [&](QPainter& p, QSizeF size) {
-                const QImage frame = camera->previewFrame().scaled(
-                    size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                // The live picture gets the flip the photo will get, so that
+                // what is framed here is what is imported.
+                const QImage frame =
+                    camera->previewFrame()
+                        .mirrored(dialog_.mirrorCorrection(), false)
+                        .scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                 p.drawImage(QPointF(0, 0),
                             capture_overlays::filtered(frame, s.brightness, s.contrastPercent));
             });
@@ -276,6 +280,10 @@ std::optional<ContourDetectionWatermark> ContourDetectionDialog::buildWatermarkI
         return std::nullopt;
     }
     return ContourDetectionWatermark{*imageBytes_, *imageSize_, bounds, kWatermarkOpacity};
+}
+
+QWidget* ContourDetectionDialog::preview() const {
+    return preview_;
 }
 
 QSlider* ContourDetectionDialog::slider(const QString& label) const {

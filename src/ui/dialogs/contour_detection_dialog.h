@@ -85,7 +85,7 @@ class ContourDetectionDialog : public QDialog {
     QPushButton* clearPointsButton() const { return clearPointsButton_; }
     QToolButton* loadCalibrationButton() const { return loadCalibrationButton_; }
     QSlider* slider(const QString& label) const;
-    CapturePreview* preview() const { return preview_; }
+    QWidget* preview() const;
 
     // Pointer input on the photo, in preview-box coordinates (also driven by
     // tests).
@@ -94,6 +94,9 @@ class ContourDetectionDialog : public QDialog {
     const std::optional<QPointF>& calibrationHover() const { return calibrationHover_; }
     bool calibrationMode() const { return calibrationMode_; }
     bool showScaleHeatmap() const { return showScaleHeatmap_; }
+    // The photo is flipped left-right ("Correction miroir photo"); the live
+    // picture is shown flipped alike.
+    bool mirrorCorrection() const { return mirrorCorrection_; }
     bool importClosed() const { return settings_.importClosed; }
     const QImage& photo() const { return photo_; }
 

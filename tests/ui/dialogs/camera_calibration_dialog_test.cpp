@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -261,6 +262,31 @@ TEST_F(CameraCalibrationDialogTest, AFailedAttemptNamesThePatternItSearched) {
     QFile log(captures() + "/quarv_chessboard_detection.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("| pattern=9x6 | image=640x480 | bytes="));
+}
+
+TEST_F(CameraCalibrationDialogTest, LiveCornersAreDrawnOnTheBoardAsTheViewShowsIt) {
+    // The board in the left half of a wide picture: mirrored corners would
+    // land in the empty right half.
+    const QImage board = test::flatChessboard({9, 6}, 40);
+    QImage picture(2 * board.width(), board.height(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).drawImage(0, 0, board);
+    ASSERT_TRUE(QFile::remove(dir.filePath("camera/board.png")));
+    ASSERT_TRUE(picture.save(dir.filePath("camera/board.png")));
+
+    auto dialog = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->boardFound(); }, 10000));
+    ASSERT_EQ(dialog->liveImageSize(), QSizeF(picture.size()));
+    // The view shows the camera picture as it is, here at half size.
+    const QSizeF view = dialog->camera()->previewSize() / 2;
+    const QRectF boardInView(20, 20, 200, 140);  // the squares, halved
+    ASSERT_EQ(dialog->livePoints().size(), 54u);
+    for (const QPointF corner : dialog->livePoints()) {
+        const QPointF drawn = CameraCalibrationDialog::cornerPosition(
+            corner, dialog->liveImageSize(), view, dialog->mirrorLivePoints());
+        EXPECT_NEAR(drawn.x(), corner.x() / 2, 1e-6);
+        EXPECT_TRUE(boardInView.contains(drawn)) << drawn.x() << ", " << drawn.y();
+    }
 }
 
 TEST(CameraCalibrationCorners, MirroredCornersAreDrawnFromTheOtherSide) {

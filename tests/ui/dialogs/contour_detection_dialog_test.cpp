@@ -180,6 +180,79 @@ TEST_F(ContourDetectionDialogTest, TheWatermarkCoversThePhotoAtTheUniformScale) 
     EXPECT_EQ(watermark->imageSizePx, QSizeF(1400, 1050));
 }
 
+// Which way an L-shaped template faces: its bar on the left ("L") or on the
+// right (its mirror image), told by whether the top-left or the top-right of
+// its bounds is covered.
+template <typename Covered>
+char facing(QRectF bounds, Covered covered) {
+    const QPointF inset(0.15 * bounds.width(), 0.15 * bounds.height());
+    const QPointF topLeft = bounds.topLeft() + inset;
+    const QPointF topRight = bounds.topRight() + QPointF(-inset.x(), inset.y());
+    EXPECT_NE(covered(topLeft), covered(topRight));
+    return covered(topLeft) ? 'L' : 'J';
+}
+
+// How the live view shows the template: the dark pixels of the preview.
+char liveViewFacing(QWidget& preview) {
+    const QImage view = preview.grab().toImage();
+    const auto dark = [&](QPointF p) { return qGray(view.pixel(p.toPoint())) < 100; };
+    QRect bounds;
+    for (int y = 0; y < view.height(); ++y) {
+        for (int x = 0; x < view.width(); ++x) {
+            if (dark(QPointF(x, y))) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return facing(bounds, dark);
+}
+
+TEST_F(ContourDetectionDialogTest, TheImportFacesTheWayTheLiveViewShowedTheTemplate) {
+    // An L: a bar on the left and a foot to the right along the bottom.
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(QColor(235, 235, 230));
+    QPainter painter(&photo);
+    painter.fillRect(100, 60, 50, 180, QColor(20, 20, 20));
+    painter.fillRect(100, 190, 160, 50, QColor(20, 20, 20));
+    painter.end();
+    ASSERT_TRUE(photo.save(photos() + "/a.png"));
+
+    // At the uniform scale, then through a calibration's homography.
+    for (const bool calibrated : {false, true}) {
+        if (calibrated) {
+            QDir().mkpath(dir.filePath("calibration_capture"));
+            QFile file(dir.filePath("calibration_capture/quarv_camera_calibration.json"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"camera_matrix": [[1,0,0],[0,1,0],[0,0,1]], "dist_coeffs": [0],
+                           "homography": [[1,0,0],[0,1,0],[0,0,1]], "px_per_mm": 4})");
+        }
+        for (const bool mirror : {true, false}) {
+            SCOPED_TRACE(QString("calibrated %1, mirror correction %2")
+                             .arg(calibrated)
+                             .arg(mirror)
+                             .toStdString());
+            auto dialog = open();
+            ASSERT_EQ(dialog->mappingMode() == contour_capture::MetricMappingMode::homography,
+                      calibrated);
+            dialog->show();
+            if (dialog->mirrorSwitch()->isChecked() != mirror) {
+                dialog->mirrorSwitch()->click();
+            }
+            const char seen = liveViewFacing(*dialog->preview());
+            EXPECT_EQ(seen, mirror ? 'J' : 'L');
+            takePhoto(*dialog);
+            dialog->detectButton()->click();
+            dialog->importButton()->click();
+            ASSERT_TRUE(dialog->result());
+            ASSERT_EQ(dialog->result()->shapes.size(), 1u);
+            const ShapeItem& contour = *dialog->result()->shapes.front();
+            EXPECT_EQ(
+                facing(contour.worldBounds(), [&](QPointF p) { return contour.containsPoint(p); }),
+                seen);
+        }
+    }
+}
+
 TEST_F(ContourDetectionDialogTest, ClosingReturnsNothingEvenAfterADetection) {
     writePhoto(photos() + "/a.png", {400, 300}, {100, 100, 150, 80});
     auto dialog = open();
