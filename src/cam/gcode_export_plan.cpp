@@ -52,6 +52,31 @@ ShapeList orderShapesForExecution(const ShapeList& shapes, const std::vector<QSt
     return ordered;
 }
 
+bool moveInExecutionOrder(std::vector<QString>& orderIds, const ShapeList& ordered, int oldIndex,
+                          int newIndex) {
+    const int n = static_cast<int>(ordered.size());
+    if (oldIndex < 0 || oldIndex >= n || newIndex < 0 || newIndex > n) {
+        return false;
+    }
+    std::vector<QString> list;
+    list.reserve(ordered.size());
+    for (const ShapePtr& shape : ordered) {
+        list.push_back(shape->id());
+    }
+    const QString moved = list[static_cast<std::size_t>(oldIndex)];
+    list.erase(list.begin() + oldIndex);
+    list.insert(list.begin() + (oldIndex < newIndex ? newIndex - 1 : newIndex), moved);
+    std::size_t next = 0;
+    for (QString& id : orderIds) {
+        const bool ofThisPlateau =
+            std::find(list.begin(), list.end(), id) != list.end() && next < list.size();
+        if (ofThisPlateau) {
+            id = list[next++];
+        }
+    }
+    return true;
+}
+
 bool isShapeEligibleForGcode(const ShapeItem& shape) {
     const MachiningSettings& m = shape.machining;
     if (shape.type() == ShapeType::watermark || !shape.isMachiningEnabled ||

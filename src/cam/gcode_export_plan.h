@@ -20,6 +20,14 @@ class GCodeExporter;
 // that order, then the rest in list order. Ids of absent shapes are skipped.
 ShapeList orderShapesForExecution(const ShapeList& shapes, const std::vector<QString>& orderIds);
 
+// Moves the shape at `oldIndex` of `ordered` (one plateau's shapes in
+// execution order) to just before the one at `newIndex` (`ordered.size()`:
+// to the end), writing the new order into the places its ids hold in
+// `orderIds` so that the ids of other plateaus stay where they are. False,
+// and nothing changed, when an index is out of range.
+bool moveInExecutionOrder(std::vector<QString>& orderIds, const ShapeList& ordered, int oldIndex,
+                          int newIndex);
+
 // A shape that writes G-code: machining enabled, not a watermark, a positive
 // feed and, for a laser, a positive power; for milling and V-bits a positive
 // depth, tool diameter, plunge rate and spindle speed.

@@ -41,7 +41,6 @@ class VCarvePlanner {
     // Spacing of boundary samples along segments and around reflex corners.
     static constexpr double sampleSpacingMm = 0.15;
 
-    double tipRadiusMm() const { return tip_; }
     double slope() const { return slope_; }
     // The depth limit after clamping to where the cone reaches the tool size.
     double maxDepthMm() const { return maxDepth_; }

@@ -14,8 +14,4 @@ QString toString(AppLanguage language) {
     return enumName(kLanguages, language);
 }
 
-std::optional<AppLanguage> appLanguageFromString(const QString& code) {
-    return enumFromName(kLanguages, code);
-}
-
 }  // namespace quarv

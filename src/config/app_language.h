@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
 namespace quarv {
 
@@ -9,6 +8,5 @@ namespace quarv {
 enum class AppLanguage { francais, english };
 
 QString toString(AppLanguage language);
-std::optional<AppLanguage> appLanguageFromString(const QString& code);
 
 }  // namespace quarv

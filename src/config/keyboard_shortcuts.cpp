@@ -33,10 +33,6 @@ QString toString(AppShortcutCommand command) {
     return enumName(kCommandNames, command);
 }
 
-std::optional<AppShortcutCommand> appShortcutCommandFromString(const QString& name) {
-    return enumFromName(kCommandNames, name);
-}
-
 KeyboardShortcutConfig KeyboardShortcutConfig::defaults() {
     KeyboardShortcutConfig config;
     for (AppShortcutCommand command : kAppShortcutCommands) {

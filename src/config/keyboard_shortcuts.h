@@ -20,7 +20,6 @@ inline constexpr std::array<AppShortcutCommand, 4> kAppShortcutCommands{
 
 // The name in the shortcut file ("trim", "joinEntities", ...).
 QString toString(AppShortcutCommand command);
-std::optional<AppShortcutCommand> appShortcutCommandFromString(const QString& name);
 
 // Command to key, each key one lower-case letter a-z or digit 0-9. A command
 // without an entry counts as bound to its default key.

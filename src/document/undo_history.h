@@ -26,7 +26,9 @@ class UndoHistory {
     // Called after every controller notification: pushes the previous state
     // when the document changed outside a transaction.
     void recordHistoryChangeIfNeeded();
-    // Transactions do not nest: the outermost wins.
+    // Transactions do not nest: the outermost wins. A begin while one is open
+    // is ignored; an end closes the open transaction (HistoryTransaction only
+    // ends the one it opened).
     void beginHistoryTransaction();
     void endHistoryTransaction();
     // Both stacks emptied, saved and last-seen states set to the current one.
@@ -74,15 +76,25 @@ class UndoHistory {
 // exception leaves one open.
 class HistoryTransaction {
   public:
-    explicit HistoryTransaction(UndoHistory& history) : history_(history) {
-        history_.beginHistoryTransaction();
+    // A guard made while a transaction is already open leaves it alone, so
+    // the outermost transaction wins and its edits stay one step.
+    explicit HistoryTransaction(UndoHistory& history)
+        : history_(history), owner_(!history.transactionOpen()) {
+        if (owner_) {
+            history_.beginHistoryTransaction();
+        }
     }
-    ~HistoryTransaction() { history_.endHistoryTransaction(); }
+    ~HistoryTransaction() {
+        if (owner_) {
+            history_.endHistoryTransaction();
+        }
+    }
     HistoryTransaction(const HistoryTransaction&) = delete;
     HistoryTransaction& operator=(const HistoryTransaction&) = delete;
 
   private:
     UndoHistory& history_;
+    bool owner_;
 };
 
 }  // namespace quarv

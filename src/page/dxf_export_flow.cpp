@@ -34,10 +34,6 @@ ShapeList DxfExportFlow::shapesForDxf(const ShapeList& shapes) {
     return kept;
 }
 
-std::optional<QString> DxfExportFlow::writeDxfFile(const ShapeList& shapes, const QString& path) {
-    return writeFileAtomically(path, QByteArray::fromStdString(DxfExporter().exportShapes(shapes)));
-}
-
 void DxfExportFlow::exportSelected() {
     if (controller_.selection.empty()) {
         return;

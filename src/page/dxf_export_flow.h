@@ -38,9 +38,6 @@ class DxfExportFlow {
 
     // The shapes a DXF file holds: all but watermarks, in their order.
     static ShapeList shapesForDxf(const ShapeList& shapes);
-    // Writes the DXF of the shapes to `path`; the platform's error text on
-    // failure, nothing on success.
-    static std::optional<QString> writeDxfFile(const ShapeList& shapes, const QString& path);
 
     // Opens a written file with the desktop's program for it.
     void openPathInSystem(const QString& path);

@@ -519,25 +519,9 @@ void EditorPage::rebuild() {
 }
 
 InspectorInputs EditorPage::inspectorInputs() {
-    InspectorInputs in;
-    EditorController& c = controller_;
+    InspectorInputs in = documentInspectorInputs(controller_, orderedShapesForExecution());
     in.commands = &inspectorCommands_;
     in.isEnglish = language_ == AppLanguage::english;
-    in.selectedShape = c.selected();
-    in.selectedShapes = c.selection;
-    in.selectionCount = static_cast<int>(c.selection.size());
-    if (const PlateauPtr plateau = c.activePlateau()) {
-        in.activePlateauName = plateau->name;
-    }
-    in.workAreaMm = c.workAreaMm();
-    in.plateThicknessMm = c.plateThicknessMm();
-    in.gridStepMm = c.gridStepMm;
-    in.showGrid = c.showGrid;
-    in.snapToGrid = c.snapToGrid;
-    in.showShapeNames = c.showShapeNames;
-    in.showShapeDepths = c.showShapeDepths;
-    in.contourFillColor = c.contourFillColor;
-    in.choosingGcodeOrigin = c.settingGcodeOrigin;
     const PointEditingState& points = tools_.pointEditing();
     in.editPathPointsMode = points.editPathPointsMode;
     in.selectedPointIndex = points.selectedPointIndex;
@@ -546,10 +530,8 @@ InspectorInputs EditorPage::inspectorInputs() {
     in.pointMergeMode = points.pointMergeMode;
     in.pointMergeFirstIndex = points.pointMergeFirstIndex;
     in.contourTabEditMode = tools_.tabEditing().contourTabEditMode;
-    in.toolLibrary = c.toolLibrary;
     in.toolpathPreviewError = toolpathPreviewError_;
     in.showAllToolpaths = showAllToolpaths_;
-    in.executionTiles = buildExecutionTiles();
     in.selectedContourGroupId = selectedContourGroupId();
     in.selectedContourGroupMemberCount = selectedContourGroupMemberCount();
     const ContourCommands& contours = contourCommands_;

@@ -169,7 +169,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     ShapeList orderedShapesForExecution() const;
     void syncExecutionOrderWithShapes();
     void reorderExecution(int oldIndex, int newIndex);
-    std::vector<ExecutionTrajectoryTileData> buildExecutionTiles() const;
     void focusShapeFromExecutionTile(const QString& id);
     void toggleAllToolpaths();
     bool showAllToolpaths() const { return showAllToolpaths_; }

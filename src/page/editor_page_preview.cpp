@@ -42,42 +42,11 @@ void EditorPage::syncExecutionOrderWithShapes() {
 }
 
 void EditorPage::reorderExecution(int oldIndex, int newIndex) {
-    std::vector<QString> list;
-    for (const ShapePtr& shape : orderedShapesForExecution()) {
-        list.push_back(shape->id());
-    }
-    const int n = static_cast<int>(list.size());
-    if (oldIndex < 0 || oldIndex >= n || newIndex < 0 || newIndex > n) {
-        return;
-    }
     HistoryTransaction transaction(history_);
-    const QString moved = list[static_cast<std::size_t>(oldIndex)];
-    list.erase(list.begin() + oldIndex);
-    list.insert(list.begin() + (oldIndex < newIndex ? newIndex - 1 : newIndex), moved);
-    std::size_t next = 0;
-    for (QString& id : pageValues_.executionOrderShapeIds) {
-        const bool ofThisPlateau =
-            std::find(list.begin(), list.end(), id) != list.end() && next < list.size();
-        if (ofThisPlateau) {
-            id = list[next++];
-        }
+    if (moveInExecutionOrder(pageValues_.executionOrderShapeIds, orderedShapesForExecution(),
+                             oldIndex, newIndex)) {
+        controller_.refresh();
     }
-    controller_.refresh();
-}
-
-std::vector<ExecutionTrajectoryTileData> EditorPage::buildExecutionTiles() const {
-    std::vector<ExecutionTrajectoryTileData> tiles;
-    for (const ShapePtr& shape : orderedShapesForExecution()) {
-        ExecutionTrajectoryTileData tile;
-        tile.shapeId = shape->id();
-        tile.title = shape->name.trimmed().isEmpty() ? shape->id() : shape->name;
-        tile.typeLabel = toString(shape->type()).toUpper();
-        tile.machiningEnabled = shape->isMachiningEnabled;
-        tile.toolDiameterMm = shape->machining.toolDiameterMm;
-        tile.depthMm = shape->machining.depthMm;
-        tiles.push_back(tile);
-    }
-    return tiles;
 }
 
 void EditorPage::focusShapeFromExecutionTile(const QString& id) {

@@ -68,9 +68,4 @@ QString fontFileName(TextVectorFont font) {
     return QString::fromLatin1(fileNameOf(font));
 }
 
-QString fontAssetPath(TextVectorFont font) {
-    const QString name = fontFileName(font);
-    return name.isEmpty() ? QString() : QStringLiteral("assets/fonts/") + name;
-}
-
 }  // namespace quarv

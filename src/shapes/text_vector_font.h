@@ -38,10 +38,6 @@ std::optional<TextVectorFont> textVectorFontFromString(const QString& name);
 // True for the fonts outlined from a TrueType file.
 bool usesTtf(TextVectorFont font);
 
-// The font's file relative to the application directory
-// ("assets/fonts/roboto-regular.ttf"); empty for the single-stroke font.
-QString fontAssetPath(TextVectorFont font);
-
 // The bare file name inside the fonts folder ("roboto-regular.ttf"); empty
 // for the single-stroke font.
 QString fontFileName(TextVectorFont font);

@@ -71,8 +71,4 @@ QIcon materialIcon(const QString& name, const QColor& color) {
     return QIcon(new MaterialIconEngine(name, color));
 }
 
-bool materialIconsAvailable() {
-    return !iconFontFamily().isEmpty();
-}
-
 }  // namespace quarv

@@ -11,7 +11,4 @@ namespace quarv {
 // tooltip still names the command.
 QIcon materialIcon(const QString& name, const QColor& color = QColor::fromRgbF(0, 0, 0, 0.87f));
 
-// Whether the icon font could be loaded.
-bool materialIconsAvailable();
-
 }  // namespace quarv

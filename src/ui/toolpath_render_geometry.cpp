@@ -97,9 +97,4 @@ const QPainterPath& ToolpathRenderGeometry::lineOutline(double width) const {
     return outline(lineOutlines_, 2, width);
 }
 
-std::size_t ToolpathRenderGeometry::cacheSize() {
-    sweep();
-    return cache().size();
-}
-
 }  // namespace quarv

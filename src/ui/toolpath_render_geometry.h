@@ -26,7 +26,6 @@ struct ToolpathRenderGeometry {
     static std::shared_ptr<const ToolpathRenderGeometry> of(
         const std::shared_ptr<const ToolpathPreviewContour>& contour);
     static ToolpathRenderGeometry build(const ToolpathPreviewContour& contour);
-    static std::size_t cacheSize();
 
     // The outline of `path` stroked `width` millimetres wide with round caps
     // and joins: filling it paints exactly what stroking the path with such

@@ -29,15 +29,6 @@ inline bool isSanePoint(QPointF point) {
     return isSaneNumber(point.x()) && isSaneNumber(point.y());
 }
 
-inline bool areSanePoints(const std::vector<QPointF>& points) {
-    for (const QPointF& p : points) {
-        if (!isSanePoint(p)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace import_limits
 
 // What a reader left out of a file because of the bounds above (or for

@@ -100,6 +100,24 @@ TEST_F(UndoHistoryTest, DragInOneTransactionIsOneStepAndAReturnTripIsNone) {
     EXPECT_FALSE(history.transactionOpen());
 }
 
+TEST_F(UndoHistoryTest, InnerTransactionLeavesTheOuterOneOpenSoOneEditIsOneStep) {
+    const std::string original = fixture.snapshot();
+    {
+        HistoryTransaction outer(history);
+        moveFirstShape(2);
+        {
+            HistoryTransaction inner(history);
+            moveFirstShape(3);
+        }
+        EXPECT_TRUE(history.transactionOpen());
+        moveFirstShape(4);
+    }
+    EXPECT_FALSE(history.transactionOpen());
+    ASSERT_EQ(history.undoSnapshots().size(), 1u);
+    history.undo();
+    EXPECT_EQ(fixture.snapshot(), original);
+}
+
 TEST_F(UndoHistoryTest, UndoDuringADragRecordsTheDragThenUndoesIt) {
     const std::string original = fixture.snapshot();
     history.beginHistoryTransaction();

@@ -5,6 +5,7 @@
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "ui/snack_bar.h"
+#include "utils/theme.h"
 
 #include <QFocusEvent>
 #include <QPainter>
@@ -189,13 +190,24 @@ TEST_F(CanvasFixture, LostFocusInTheMiddleOfADragEndsTheGesture) {
     EXPECT_FALSE(page->history().transactionOpen());
 }
 
-TEST_F(CanvasFixture, AbsurdViewValuesPaintWithoutHanging) {
+TEST_F(CanvasFixture, AbsurdViewValuesPaintOnlyThePageAroundABoardFarAway) {
     controller().pan = QPointF(-1e18, 3e17);
     controller().refresh();
     QImage image(200, 100, QImage::Format_ARGB32);
-    QPainter painter(&image);
-    BoardPainter(page->canvas()->board()).paint(painter, QSizeF(200, 100));
-    SUCCEED();
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        BoardPainter(page->canvas()->board()).paint(painter, QSizeF(200, 100));
+    }
+    // The board lies far outside the picture: every pixel is the page.
+    const QRgb page = theme::kPageBackground;
+    int others = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            others += image.pixel(x, y) != page ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(others, 0);
 }
 
 }  // namespace

@@ -302,14 +302,16 @@ TEST(TextItem, PaintDrawsAroundThePositionAndRestoresThePainter) {
     EXPECT_EQ(image.pixelColor(100, 80), QColor(Qt::white));
 }
 
-TEST(TextItem, NonFinitePlacementNeverCrashes) {
+TEST(TextItem, NonFinitePlacementKeepsTheGlyphsAndHitsNothing) {
     TextItem item = monoText(QStringLiteral("AB"), 10, {std::nan(""), INFINITY}, std::nan(""));
-    item.toWorldPolylines(std::nan(""));
-    item.outlinePathWorld();
-    item.containsPoint({0, 0});
-    item.hitTestOutline({0, 0}, 1);
+    const std::size_t glyphContours =
+        monoText(QStringLiteral("AB")).toWorldPolylines(std::nan("")).size();
+    EXPECT_GT(glyphContours, 0u);
+    EXPECT_EQ(item.toWorldPolylines(std::nan("")).size(), glyphContours);
+    EXPECT_FALSE(item.containsPoint({0, 0}));
+    EXPECT_FALSE(item.hitTestOutline({0, 0}, 1));
     item.resize(ResizeHandle::right, {1, 1});
-    SUCCEED();
+    EXPECT_TRUE(std::isfinite(item.heightMm));
 }
 
 // Texts in TrueType fonts, with every installed font loaded.

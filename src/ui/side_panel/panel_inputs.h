@@ -99,4 +99,16 @@ struct InspectorInputs {
     std::optional<int> inspectorTabIndex;
 };
 
+class EditorController;
+
+// The tiles of the sequence tab for shapes already in execution order.
+std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& orderedShapes);
+
+// What the inspector shows of the document itself: the selection, the active
+// plateau, the work area and canvas settings, the tool library and the
+// sequence tiles of `orderedShapes`. The page adds its modes, commands and
+// messages on top.
+InspectorInputs documentInspectorInputs(const EditorController& controller,
+                                        const ShapeList& orderedShapes);
+
 }  // namespace quarv

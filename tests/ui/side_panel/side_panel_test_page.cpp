@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "cam/gcode_export_plan.h"
 #include "document/project_reader.h"
 #include "shapes/shape_item.h"
 
@@ -41,18 +42,10 @@ InspectorTestPage::InspectorTestPage()
     };
     commands.onReorderExecution = [this](int oldIndex, int newIndex) {
         ++reorderCalls;
-        auto& order = doc.page.executionOrderShapeIds;
-        const int n = static_cast<int>(order.size());
-        if (oldIndex < 0 || oldIndex >= n || newIndex < 0 || newIndex > n) {
-            return;
+        if (moveInExecutionOrder(doc.page.executionOrderShapeIds, orderedShapes(), oldIndex,
+                                 newIndex)) {
+            doc.controller.notifyListeners();
         }
-        if (newIndex > oldIndex) {
-            --newIndex;
-        }
-        const QString id = order[static_cast<std::size_t>(oldIndex)];
-        order.erase(order.begin() + oldIndex);
-        order.insert(order.begin() + newIndex, id);
-        doc.controller.notifyListeners();
     };
     history.resetHistory();
     listener_ = doc.controller.addListener([this] {
@@ -87,32 +80,13 @@ ShapePtr InspectorTestPage::shapeById(const QString& id) const {
     return nullptr;
 }
 
+ShapeList InspectorTestPage::orderedShapes() const {
+    return orderShapesForExecution(doc.controller.shapes(), doc.page.executionOrderShapeIds);
+}
+
 InspectorInputs InspectorTestPage::buildInputs() const {
-    EditorController& c = const_cast<EditorController&>(doc.controller);
-    InspectorInputs in;
-    in.selectedShape = c.selected();
-    in.selectedShapes = c.selection;
-    in.selectionCount = static_cast<int>(c.selection.size());
-    if (const PlateauPtr plateau = c.activePlateau()) {
-        in.activePlateauName = plateau->name;
-    }
-    in.workAreaMm = c.workAreaMm();
-    in.plateThicknessMm = c.plateThicknessMm();
-    in.gridStepMm = c.gridStepMm;
-    in.showGrid = c.showGrid;
-    in.contourFillColor = c.contourFillColor;
-    in.toolLibrary = c.toolLibrary;
+    InspectorInputs in = documentInspectorInputs(doc.controller, orderedShapes());
     in.commands = const_cast<FakeInspectorCommands*>(&commands);
-    for (const QString& id : doc.page.executionOrderShapeIds) {
-        const ShapePtr shape = shapeById(id);
-        if (!shape || shape->type() == ShapeType::watermark) {
-            continue;
-        }
-        const QString name = shape->name.trimmed();
-        in.executionTiles.push_back({shape->id(), name.isEmpty() ? shape->id() : name,
-                                     toString(shape->type()).toUpper(), shape->isMachiningEnabled,
-                                     shape->machining.toolDiameterMm, shape->machining.depthMm});
-    }
     if (adjust) {
         adjust(in);
     }

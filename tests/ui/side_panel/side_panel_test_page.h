@@ -29,8 +29,11 @@ class InspectorTestPage {
     void selectOnly(const ShapeList& shapes);
     ShapePtr shapeById(const QString& id) const;
 
-    // What the page would hand the inspector now; tests may adjust it.
+    // What the page would hand the inspector now, built as the page builds
+    // it; tests may adjust it.
     InspectorInputs buildInputs() const;
+    // The active plateau's shapes in execution order.
+    ShapeList orderedShapes() const;
 
     DocumentFixture doc;
     UndoHistory history;
