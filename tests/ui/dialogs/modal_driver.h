@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -34,6 +36,25 @@ std::shared_ptr<bool> whenModal(std::function<void(W*)> answer) {
     });
     timer->start();
     return done;
+}
+
+// Presses `key` on `window` where no modal window should follow, and tells
+// whether one came anyway. Such a window is rejected at once, so a test that
+// fails goes on instead of waiting for an answer that never comes.
+inline bool keyOpensAModal(QWidget* window, Qt::Key key) {
+    bool opened = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&opened, window] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (modal != nullptr && modal != window) {
+            opened = true;
+            modal->reject();
+        }
+    });
+    guard.start(500);
+    QTest::keyClick(window, key);
+    return opened;
 }
 
 }  // namespace quarv
