@@ -200,15 +200,9 @@ TEST(GeneralSettingsPageTest, LeavingWithChangesAsksAndEnterKeepsThem) {
     };
     for (const auto& attempt : leave) {
         for (Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
-            QString asked;
-            auto done = whenModal<QMessageBox>([&asked, answer](QMessageBox* question) {
-                asked = question->text();
-                QTest::keyClick(question, answer);
-            });
-            attempt();
-            EXPECT_TRUE(*done);
-            EXPECT_EQ(asked, QStringLiteral(
-                                 "Les parametres ont ete modifies. Continuer sans appliquer ?"));
+            EXPECT_EQ(
+                keyInQuestion(attempt, answer),
+                QStringLiteral("Les parametres ont ete modifies. Continuer sans appliquer ?"));
             EXPECT_TRUE(page.page.isVisible()) << "answered with key " << answer;
             EXPECT_TRUE(foam->isChecked());
         }

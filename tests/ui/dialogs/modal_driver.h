@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +37,18 @@ std::shared_ptr<bool> whenModal(std::function<void(W*)> answer) {
     });
     timer->start();
     return done;
+}
+
+// Runs `attempt` and presses `key` in the question it brings up. Gives the
+// question's text, empty when no question came.
+inline QString keyInQuestion(const std::function<void()>& attempt, Qt::Key key) {
+    auto asked = std::make_shared<QString>();
+    whenModal<QMessageBox>([asked, key](QMessageBox* question) {
+        *asked = question->text();
+        QTest::keyClick(question, key);
+    });
+    attempt();
+    return *asked;
 }
 
 // Presses `key` on `window` where no modal window should follow, and tells

@@ -229,15 +229,8 @@ TEST_F(TutorialsDialogTest, EscapeAndCloseAskBeforeDroppingUnsavedChanges) {
     };
     for (const auto& attempt : leave) {
         for (Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
-            QString asked;
-            auto done = whenModal<QMessageBox>([&asked, answer](QMessageBox* box) {
-                asked = box->text();
-                QTest::keyClick(box, answer);
-            });
-            attempt();
-            EXPECT_TRUE(*done);
             EXPECT_EQ(
-                asked,
+                keyInQuestion(attempt, answer),
                 "La bibliotheque de didacticiels a ete modifiee. Continuer sans sauvegarder ?");
             EXPECT_TRUE(dialog->isVisible()) << "answered with key " << answer;
             EXPECT_TRUE(dialog->isDirty());
