@@ -193,7 +193,7 @@ GeneralSettingsPage::Snapshot GeneralSettingsPage::snapshot() const {
 }
 
 bool GeneralSettingsPage::hasChanges() const {
-    return !(snapshot() == opening_);
+    return snapshot() != opening_;
 }
 
 void GeneralSettingsPage::reject() {
