@@ -24,6 +24,7 @@
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/plateau_overlay.h"
+#include "ui/qt_translations.h"
 #include "ui/side_panel/side_panel.h"
 #include "ui/snack_bar.h"
 #include "utils/theme.h"
@@ -261,6 +262,7 @@ void EditorPage::showSnack(const QString& text) {
 
 void EditorPage::setLanguage(AppLanguage language) {
     language_ = language;
+    useQtTranslations(language);
     updateTexts();
 }
 

@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
-#include <algorithm>
 #include <optional>
 
 #ifndef QUARV_TUTORIAL_ADMIN_CODE_HASH
@@ -116,15 +115,6 @@ TutorialAdminCodeVerifier readTutorialAdminCode(QSettings& settings) {
     settings.setValue(key, hashed);
     settings.sync();
     return TutorialAdminCodeVerifier(hashed);
-}
-
-std::chrono::milliseconds tutorialAdminRetryDelay(int failures) {
-    constexpr int kFreeAttempts = 3;
-    if (failures < kFreeAttempts) {
-        return std::chrono::milliseconds(0);
-    }
-    const int doublings = std::min(failures - kFreeAttempts, 5);
-    return std::min(std::chrono::milliseconds(1000 << doublings), std::chrono::milliseconds(30000));
 }
 
 }  // namespace quarv

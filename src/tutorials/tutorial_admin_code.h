@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <chrono>
 
 class QSettings;
 
@@ -44,9 +43,5 @@ bool isTutorialAdminCodeHash(const QString& text);
 // administrator wrote into the preference in the clear is replaced at once
 // by its hash, so the clear text does not stay on disk.
 TutorialAdminCodeVerifier readTutorialAdminCode(QSettings& settings);
-
-// The wait imposed before the next attempt after `failures` wrong codes in a
-// row: none for the first three, then one second doubling up to 30 seconds.
-std::chrono::milliseconds tutorialAdminRetryDelay(int failures);
 
 }  // namespace quarv

@@ -110,7 +110,7 @@ GuidePanel::GuidePanel(const Translate& tr, QWidget* parent) : QFrame(parent), t
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(iconLabel(QStringLiteral("school"), 22, content), 0, Qt::AlignTop);
-    title_ = new QLabel(content);
+    title_ = plainLabel(QString(), content);
     title_->setWordWrap(true);
     title_->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 15px;"));
     header->addWidget(title_, 1);
@@ -129,17 +129,17 @@ GuidePanel::GuidePanel(const Translate& tr, QWidget* parent) : QFrame(parent), t
     counter_->setStyleSheet(
         QStringLiteral("font-weight: 700; color: %1;").arg(theme::css(theme::kAccent)));
     column->addWidget(counter_);
-    stepTitle_ = new QLabel(content);
+    stepTitle_ = plainLabel(QString(), content);
     stepTitle_->setWordWrap(true);
     stepTitle_->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 14px;"));
     column->addWidget(stepTitle_);
-    body_ = new QLabel(content);
+    body_ = plainLabel(QString(), content);
     body_->setWordWrap(true);
     column->addWidget(body_);
     auto* where = new QHBoxLayout;
     where->setSpacing(6);
     where->addWidget(iconLabel(QStringLiteral("place"), 18, content), 0, Qt::AlignTop);
-    location_ = new QLabel(content);
+    location_ = plainLabel(QString(), content);
     location_->setWordWrap(true);
     location_->setStyleSheet(QStringLiteral("font-weight: 700;"));
     where->addWidget(location_, 1);

@@ -86,4 +86,34 @@ std::string formatFixed(double value, int decimals) {
     return text;
 }
 
+std::string formatPlainDecimal(double value) {
+    if (!std::isfinite(value)) {
+        return formatFixed(value, 0);
+    }
+    // The largest double has 309 digits before the point.
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
+    std::string text(buffer, result.ptr);
+    if (text.find('.') == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+int decimalsNeeded(double value, int atLeast, int atMost) {
+    if (!std::isfinite(value)) {
+        return atLeast;
+    }
+    for (int decimals = atLeast; decimals < atMost; ++decimals) {
+        const std::string text = formatFixed(value, decimals);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        if (back == value) {
+            return decimals;
+        }
+    }
+    return atMost;
+}
+
 }  // namespace quarv

@@ -12,4 +12,15 @@ namespace quarv {
 // "nan", "inf" or "-inf"; writers of machine programs must never pass them.
 std::string formatFixed(double value, int decimals);
 
+// The shortest plain decimal text that reads back as the value, never in
+// exponent form, with ".0" on whole numbers: 12 gives "12.0", 2.5 "2.5",
+// 1e6 "1000000.0", 1e-4 "0.0001". Independent of the locales; non-finite
+// values give "nan", "inf" or "-inf".
+std::string formatPlainDecimal(double value);
+
+// The fewest decimals, from `atLeast` up to `atMost`, whose `formatFixed`
+// text reads back as the value; `atMost` when none does. A field filled with
+// that many decimals shows 3.175 whole where two decimals would cut it.
+int decimalsNeeded(double value, int atLeast, int atMost);
+
 }  // namespace quarv

@@ -234,7 +234,6 @@ TEST(GuidedTutorialAdminCode, NoStoredValueHoldsTheCodeInTheClear) {
         settings.setValue(kTutorialAdminCodePreference, "1357");
         settings.setValue(kTutorialLibraryPathPreference, dir.filePath("library.qtuto"));
         EditorPage page(nullptr, &settings);
-        TutorialAdminCodeDialog::resetFailures();
         bool unlocked = false;
         auto answered = whenModal<TutorialsDialog>([&](TutorialsDialog* dialog) {
             dialog->loadInitialLibrary();

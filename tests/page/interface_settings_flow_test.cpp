@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -13,6 +14,7 @@
 #include "page/page_fixture.h"
 #include "shapes/rect_item.h"
 #include "ui/dialogs/general_settings_page.h"
+#include "ui/dialogs/modal_driver.h"
 
 namespace quarv {
 namespace {
@@ -99,6 +101,14 @@ TEST_F(SettingsFlowFixture, ApplyingWithoutChangesWritesNothing) {
 
     whenSettingsPageOpens([](GeneralSettingsPage& settingsPage) {
         settingsPage.machineButton(MachineProfile::k31xl)->click();
+        // Leaving with a change asks first; "Continuer" leaves without it.
+        whenModal<QMessageBox>([](QMessageBox* question) {
+            for (QAbstractButton* button : question->buttons()) {
+                if (question->buttonRole(button) == QMessageBox::AcceptRole) {
+                    button->click();
+                }
+            }
+        });
         settingsPage.backButton()->click();
     });
     openSettings();

@@ -13,8 +13,6 @@ namespace {
 
 using testing::readFileBytes;
 
-using std::chrono::milliseconds;
-
 class TutorialAdminCodeTest : public ::testing::Test {
   protected:
     QString iniPath() const { return dir.filePath("prefs.ini"); }
@@ -87,17 +85,6 @@ TEST_F(TutorialAdminCodeTest, HashesAreSaltedAndMalformedFormsAcceptNothing) {
           QStringLiteral("sha256i:0:00112233:") + QString(64, QLatin1Char('0'))}) {
         EXPECT_FALSE(isTutorialAdminCodeHash(broken)) << broken.toStdString();
         EXPECT_FALSE(TutorialAdminCodeVerifier(broken).accepts("4321"));
-    }
-}
-
-TEST_F(TutorialAdminCodeTest, RepeatedFailuresWaitLonger) {
-    const std::pair<int, milliseconds> cases[] = {
-        {0, milliseconds(0)},      {2, milliseconds(0)},     {3, milliseconds(1000)},
-        {4, milliseconds(2000)},   {7, milliseconds(16000)}, {8, milliseconds(30000)},
-        {50, milliseconds(30000)},
-    };
-    for (const auto& [failures, delay] : cases) {
-        EXPECT_EQ(tutorialAdminRetryDelay(failures), delay) << failures;
     }
 }
 

@@ -62,5 +62,41 @@ TEST(FormatFixed, NonFiniteValuesAreNamed) {
     EXPECT_EQ(formatFixed(-std::numeric_limits<double>::infinity(), 3), "-inf");
 }
 
+TEST(FormatPlainDecimal, ShortestDecimalWithoutExponent) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0.0"},
+        {12, "12.0"},
+        {2.5, "2.5"},
+        {-3, "-3.0"},
+        {0.1, "0.1"},
+        {1e6, "1000000.0"},
+        {1e-4, "0.0001"},
+        {-2.5e-7, "-0.00000025"},
+        {1.5e21, "1500000000000000000000.0"},
+        {3.175, "3.175"},
+        {1.0 / 3, "0.3333333333333333"},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(formatPlainDecimal(value), expected) << value;
+    }
+    EXPECT_EQ(formatPlainDecimal(std::numeric_limits<double>::infinity()), "inf");
+}
+
+TEST(DecimalsNeeded, EnoughToReadTheValueBackWithinTheBounds) {
+    struct Case {
+        double value;
+        int atLeast;
+        int atMost;
+        int expected;
+    };
+    const Case cases[] = {
+        {6, 2, 4, 2},     {3.175, 2, 4, 3}, {0.125, 2, 4, 3},   {1.5, 0, 4, 1},
+        {12000, 0, 4, 0}, {0.2, 2, 4, 2},   {3.14159, 2, 4, 4}, {-0.0625, 0, 4, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decimalsNeeded(c.value, c.atLeast, c.atMost), c.expected) << c.value;
+    }
+}
+
 }  // namespace
 }  // namespace quarv

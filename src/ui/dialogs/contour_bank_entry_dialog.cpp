@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -18,6 +17,7 @@
 #include <cmath>
 
 #include "ui/material_icon.h"
+#include "utils/number_format.h"
 
 namespace quarv {
 namespace {
@@ -50,11 +50,7 @@ QLineEdit* labelledField(const QString& label, QWidget* parent) {
 }  // namespace
 
 ContourBankFieldDraft ContourBankFieldDraft::fromField(const ContourBankCustomField& field) {
-    QString number = QString::number(field.numberValue, 'g', QLocale::FloatingPointShortest);
-    if (std::isfinite(field.numberValue) && std::trunc(field.numberValue) == field.numberValue &&
-        !number.contains(QLatin1Char('e'))) {
-        number += QStringLiteral(".0");
-    }
+    const QString number = QString::fromStdString(formatPlainDecimal(field.numberValue));
     return ContourBankFieldDraft{field.name, field.type, field.textValue, number, field.boolValue};
 }
 

@@ -35,8 +35,9 @@ struct ContourBankFieldDraft {
     QString numberValue{};
     bool boolValue = false;
 
-    // The number is shown as the shortest text that reads back to it, with
-    // ".0" for whole numbers (12 as "12.0", 2.5 as "2.5").
+    // The number is shown as the shortest plain decimal that reads back to
+    // it, with ".0" for whole numbers (12 as "12.0", 2.5 as "2.5", 1e6 as
+    // "1000000.0", never in exponent form).
     static ContourBankFieldDraft fromField(const ContourBankCustomField& field);
 };
 

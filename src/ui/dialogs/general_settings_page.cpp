@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "ui/dialogs/question_box.h"
 #include "ui/material_icon.h"
 #include "ui/side_panel/panel_fields.h"
 #include "ui/snack_bar.h"
@@ -140,7 +141,7 @@ GeneralSettingsPage::GeneralSettingsPage(const InterfaceSettings& initial,
     back_->setAutoRaise(true);
     back_->setIcon(materialIcon(QStringLiteral("arrow_back")));
     back_->setIconSize(QSize(22, 22));
-    connect(back_, &QToolButton::clicked, this, &QDialog::reject);
+    connect(back_, &QToolButton::clicked, this, &GeneralSettingsPage::reject);
     titleRow->addWidget(back_);
     title_ = translated(new QLabel(titleBar), QStringLiteral("Configuration generale"),
                         QStringLiteral("General settings"));
@@ -174,9 +175,40 @@ GeneralSettingsPage::GeneralSettingsPage(const InterfaceSettings& initial,
                             QLatin1Char(' ') + shortcutFileLabel);
     });
     retranslate();
+    opening_ = snapshot();
 }
 
 GeneralSettingsPage::~GeneralSettingsPage() = default;
+
+GeneralSettingsPage::Snapshot GeneralSettingsPage::snapshot() const {
+    Snapshot state{language_, machine_, showPocketDepthFill_, fillColor_, useFoamMachiningDefaults_,
+                   {}};
+    for (const QLineEdit* field : {width_, height_, speed_}) {
+        state.texts.push_back(field->text());
+    }
+    for (AppShortcutCommand command : kAppShortcutCommands) {
+        state.texts.push_back(shortcutFields_.at(command)->text());
+    }
+    return state;
+}
+
+bool GeneralSettingsPage::hasChanges() const {
+    return snapshot() != opening_;
+}
+
+void GeneralSettingsPage::reject() {
+    const Translate translate = [this](const QString& french, const QString& english) {
+        return tr(french, english);
+    };
+    if (hasChanges() &&
+        !confirmDiscardChanges(
+            this, translate,
+            tr(QStringLiteral("Les parametres ont ete modifies. Continuer sans appliquer ?"),
+               QStringLiteral("The settings have been changed. Continue without applying?")))) {
+        return;
+    }
+    QDialog::reject();
+}
 
 std::optional<GeneralSettingsResult> GeneralSettingsPage::open(QWidget* parent,
                                                                const InterfaceSettings& initial,

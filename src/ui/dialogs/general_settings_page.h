@@ -30,7 +30,8 @@ using GeneralSettingsResult = InterfaceSettings;
 // area and speed (Machine tab) and the single-key shortcuts (Shortcuts tab).
 // Its texts follow the language chosen on the page itself. It changes nothing
 // outside itself: "Appliquer" closes it with a result when every value
-// reads, the back arrow closes it with none.
+// reads, the back arrow (or Escape) closes it with none, after asking when
+// something was changed.
 class GeneralSettingsPage : public QDialog {
     Q_OBJECT
 
@@ -47,6 +48,10 @@ class GeneralSettingsPage : public QDialog {
     const std::optional<GeneralSettingsResult>& result() const { return result_; }
     // Reads all three tabs; closes with the result or shows what is wrong.
     void submit();
+    // The back arrow, Escape and the window's own close: leaves without a
+    // result, asking first when something differs from the opening values.
+    void reject() override;
+    bool hasChanges() const;
 
     // The six pocket fill colours, in order.
     static const std::vector<std::uint32_t>& pocketFillSwatches();
@@ -77,6 +82,19 @@ class GeneralSettingsPage : public QDialog {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // What the user can change, as the page holds it; the texts of the
+    // fields as typed.
+    struct Snapshot {
+        AppLanguage language;
+        MachineProfile machine;
+        bool showPocketDepthFill;
+        std::uint32_t fillColor;
+        bool useFoamMachiningDefaults;
+        std::vector<QString> texts;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() const;
+
     QString tr(const QString& french, const QString& english) const;
     // Every text of the page in both languages, set again when it changes.
     template <class Widget>
@@ -100,6 +118,7 @@ class GeneralSettingsPage : public QDialog {
     std::uint32_t fillColor_;
     bool useFoamMachiningDefaults_;
     std::optional<GeneralSettingsResult> result_;
+    Snapshot opening_{};
 
     std::vector<std::function<void()>> retranslators_;
     QLabel* title_ = nullptr;

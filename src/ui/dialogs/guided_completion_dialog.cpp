@@ -25,7 +25,7 @@ GuidedCompletionDialog::GuidedCompletionDialog(const Translate& tr,
     auto* heading = new QLabel(windowTitle(), this);
     heading->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 18px;"));
     layout->addWidget(heading);
-    text_ = new QLabel(message(tr, title), this);
+    text_ = plainLabel(message(tr, title), this);
     text_->setWordWrap(true);
     layout->addWidget(text_);
     auto* buttons = new QHBoxLayout;

@@ -8,10 +8,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "ui/dialogs/tool_value_dialogs.h"
-#include "ui/side_panel/panel_fields.h"
+#include "utils/number_format.h"
 
 namespace quarv {
 namespace {
@@ -23,23 +22,6 @@ const std::pair<ToolType, const char*> kTypes[] = {
     {ToolType::vBit, "Fraise en V"},
     {ToolType::laser, "Laser"},
 };
-
-// The shortest text that reads back as the value, with ".0" on whole
-// numbers (90 shows as 90.0).
-QString plainDecimal(double value) {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) {
-        text += QStringLiteral(".0");
-    }
-    return text;
-}
-
-// A field's number with "," read as "."; anything but a finite number is -1.
-double fieldNumber(const QLineEdit* field) {
-    bool ok = false;
-    const double value = field->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : -1;
-}
 
 }  // namespace
 
@@ -71,25 +53,28 @@ ToolPresetEditorDialog::ToolPresetEditorDialog(ToolPresetEditorArguments argumen
             [this](int index) { setKind(static_cast<ToolType>(type_->itemData(index).toInt())); });
     form_->addRow(QStringLiteral("Type"), type_);
 
-    const bool laser = kind_ == ToolType::laser;
-    const std::array<QString, kFieldCount> texts = {
-        initial ? initial->name : QStringLiteral("Nouvel outil"),
-        fixedText(initial ? initial->diameterMm : (laser ? 0.2 : 6), 2),
-        plainDecimal(initial ? initial->vBitAngleDeg : 90),
-        plainDecimal(initial ? initial->vBitTipDiameterMm : 0),
-        fixedText(initial ? (laser ? initial->laserPowerPercent : initial->spindleRpm)
-                          : (laser ? 50 : 12000),
-                  0),
-        fixedText(initial ? initial->feedRateMmMin : 800, 0),
-        fixedText(initial ? initial->plungeRateMmMin : 250, 0),
-        fixedText(initial ? initial->overlapPercent : (laser ? 70 : 30), 1),
-        fixedText(initial ? initial->passDepthMm : 1, 2),
-    };
     for (int f = 0; f < kFieldCount; ++f) {
-        fields_[f] = new QLineEdit(texts[f], content);
+        fields_[f] = new QLineEdit(content);
         labels_[f] = new QLabel(content);
         form_->addRow(labels_[f], fields_[f]);
     }
+    const bool laser = kind_ == ToolType::laser;
+    fields_[name]->setText(initial ? initial->name : QStringLiteral("Nouvel outil"));
+    showNumber(diameter, initial ? initial->diameterMm : (laser ? 0.2 : 6), 2);
+    // The V-bit values in their plain decimal form (90 shows as 90.0).
+    for (const auto& [f, value] : {std::pair{vBitAngle, initial ? initial->vBitAngleDeg : 90},
+                                   std::pair{vBitTip, initial ? initial->vBitTipDiameterMm : 0}}) {
+        shown_[f] = ShownNumber{QString::fromStdString(formatPlainDecimal(value)), value};
+        fields_[f]->setText(shown_[f].text);
+    }
+    showNumber(
+        speedOrPower,
+        initial ? (laser ? initial->laserPowerPercent : initial->spindleRpm) : (laser ? 50 : 12000),
+        0);
+    showNumber(feed, initial ? initial->feedRateMmMin : 800, 0);
+    showNumber(plunge, initial ? initial->plungeRateMmMin : 250, 0);
+    showNumber(overlap, initial ? initial->overlapPercent : (laser ? 70 : 30), 1);
+    showNumber(passDepth, initial ? initial->passDepthMm : 1, 2);
 
     message_ = new QLabel(this);
     message_->setStyleSheet(QStringLiteral("color: #DC2626;"));
@@ -133,9 +118,16 @@ std::optional<ToolPreset> ToolPresetEditorDialog::open(QWidget* parent,
 
 void ToolPresetEditorDialog::setKind(ToolType kind) {
     kind_ = kind;
-    fields_[speedOrPower]->setText(kind == ToolType::laser ? QStringLiteral("50")
-                                                           : QStringLiteral("12000"));
+    showNumber(speedOrPower, kind == ToolType::laser ? 50 : 12000, 0);
     updateRows();
+}
+
+void ToolPresetEditorDialog::showNumber(Field f, double value, int decimals) {
+    shown_[f] = showToolNumber(fields_[f], value, decimals);
+}
+
+double ToolPresetEditorDialog::number(Field f) const {
+    return readToolNumber(fields_[f], shown_[f]).value_or(-1);
 }
 
 void ToolPresetEditorDialog::updateRows() {
@@ -167,14 +159,14 @@ QString ToolPresetEditorDialog::visibleLabel(Field f) const {
 
 void ToolPresetEditorDialog::save() {
     const QString presetName = fields_[name]->text().trimmed();
-    const double diameterMm = fieldNumber(fields_[diameter]);
-    const double angle = fieldNumber(fields_[vBitAngle]);
-    const double tip = fieldNumber(fields_[vBitTip]);
-    const double speed = fieldNumber(fields_[speedOrPower]);
-    const double feedRate = fieldNumber(fields_[feed]);
-    const double plungeRate = fieldNumber(fields_[plunge]);
-    const double overlapPercent = fieldNumber(fields_[overlap]);
-    const double depth = fieldNumber(fields_[passDepth]);
+    const double diameterMm = number(diameter);
+    const double angle = number(vBitAngle);
+    const double tip = number(vBitTip);
+    const double speed = number(speedOrPower);
+    const double feedRate = number(feed);
+    const double plungeRate = number(plunge);
+    const double overlapPercent = number(overlap);
+    const double depth = number(passDepth);
     const bool laser = kind_ == ToolType::laser;
     bool valid = !presetName.isEmpty() && diameterMm > 0 && feedRate > 0 && depth > 0 &&
                  overlapPercent >= 0 && overlapPercent <= 95;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cam/tool_preset.h"
+#include "ui/dialogs/tool_value_dialogs.h"
 
 class QComboBox;
 class QFormLayout;
@@ -69,6 +70,9 @@ class ToolPresetEditorDialog : public QDialog {
 
   private:
     void setKind(ToolType kind);
+    void showNumber(Field f, double value, int decimals);
+    // The field's number; -1 when it holds no finite number.
+    double number(Field f) const;
     void updateRows();
 
     ToolPresetEditorArguments arguments_;
@@ -78,6 +82,7 @@ class ToolPresetEditorDialog : public QDialog {
     QFormLayout* form_ = nullptr;
     std::array<QLineEdit*, kFieldCount> fields_{};
     std::array<QLabel*, kFieldCount> labels_{};
+    std::array<ShownNumber, kFieldCount> shown_{};
     QLabel* message_ = nullptr;
     QPushButton* delete_ = nullptr;
 };

@@ -9,9 +9,13 @@
 #include <cmath>
 
 #include "ui/side_panel/panel_fields.h"
+#include "utils/number_format.h"
 
 namespace quarv {
 namespace {
+
+// The most decimals a tool field shows.
+constexpr int kMaxFieldDecimals = 4;
 
 // The dialogs' common frame: label, field, message line, "Annuler" and "OK".
 QDialogButtonBox* buildValueDialog(QDialog& dialog, const QString& title, const QString& label,
@@ -41,11 +45,29 @@ void showMessage(QLabel* message, const QString& text) {
 
 }  // namespace
 
+ShownNumber showToolNumber(QLineEdit* field, double value, int decimals) {
+    ShownNumber shown{fixedText(value, decimalsNeeded(value, decimals, kMaxFieldDecimals)), value};
+    field->setText(shown.text);
+    return shown;
+}
+
+std::optional<double> readToolNumber(const QLineEdit* field, const ShownNumber& shown) {
+    if (field->text() == shown.text) {
+        return shown.value;
+    }
+    bool ok = false;
+    const double value = field->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 ToolNumberDialog::ToolNumberDialog(const ToolNumberSpec& spec, double current, QWidget* parent)
     : QDialog(parent), spec_(spec) {
     QDialogButtonBox* buttons = buildValueDialog(*this, spec.title, spec.label, field_, message_);
     ok_ = qobject_cast<QPushButton*>(buttons->buttons().last());
-    field_->setText(fixedText(current, spec.decimals));
+    shown_ = showToolNumber(field_, current, spec.decimals);
     connect(buttons, &QDialogButtonBox::accepted, this, &ToolNumberDialog::confirm);
 }
 
@@ -57,9 +79,8 @@ std::optional<double> ToolNumberDialog::ask(QWidget* parent, const ToolNumberSpe
 }
 
 void ToolNumberDialog::confirm() {
-    bool ok = false;
-    const double number = field_->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (ok && std::isfinite(number) && number >= spec_.minimum && number <= spec_.maximum) {
+    const std::optional<double> number = readToolNumber(field_, shown_);
+    if (number && *number >= spec_.minimum && *number <= spec_.maximum) {
         value_ = number;
         accept();
         return;

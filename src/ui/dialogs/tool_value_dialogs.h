@@ -10,6 +10,24 @@ class QPushButton;
 
 namespace quarv {
 
+// A number as a field shows it: the text it was filled with and the full
+// value behind that text.
+struct ShownNumber {
+    QString text;
+    double value = 0;
+};
+
+// Fills `field` with `value`, with at least `decimals` decimals and more, up
+// to four, when the value needs them (3.175 shows whole where two decimals
+// would cut it to 3.18).
+ShownNumber showToolNumber(QLineEdit* field, double value, int decimals);
+
+// The number in `field`: the full value while the field still holds the text
+// it was filled with (an untouched 3.14159 stays 3.14159, not 3.1416), else
+// the typed text with every "," read as "."; none when that is no finite
+// number.
+std::optional<double> readToolNumber(const QLineEdit* field, const ShownNumber& shown);
+
 // One number of a tool preset as its table cell edits it: the field's
 // decimals, label, the dialog's title and the accepted interval.
 struct ToolNumberSpec {
@@ -41,6 +59,7 @@ class ToolNumberDialog : public QDialog {
 
   private:
     ToolNumberSpec spec_;
+    ShownNumber shown_;
     std::optional<double> value_;
     QLineEdit* field_;
     QLabel* message_;

@@ -3,27 +3,12 @@
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/material_icon.h"
 #include "utils/theme.h"
 
 namespace quarv {
-namespace {
-
-int failures = 0;
-
-}  // namespace
-
-int TutorialAdminCodeDialog::failuresInARow() {
-    return failures;
-}
-
-void TutorialAdminCodeDialog::resetFailures() {
-    failures = 0;
-}
-
 TutorialAdminCodeDialog::TutorialAdminCodeDialog(const Translate& tr,
                                                  TutorialAdminCodeVerifier verifier,
                                                  QWidget* parent)
@@ -73,9 +58,8 @@ TutorialAdminCodeDialog::TutorialAdminCodeDialog(const Translate& tr,
                               tr_(QStringLiteral("Deverrouiller"), QStringLiteral("Unlock")), this);
     unlock_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                       " border-radius: 6px; padding: 6px 14px; }"
-                       "QPushButton:disabled { background: %2; }")
-            .arg(theme::css(theme::kAccent), theme::css(theme::kAccentDisabled)));
+                       " border-radius: 6px; padding: 6px 14px; }")
+            .arg(theme::css(theme::kAccent)));
     unlock_->setDefault(true);
     connect(unlock_, &QPushButton::clicked, this, &TutorialAdminCodeDialog::submit);
     connect(code_, &QLineEdit::returnPressed, this, &TutorialAdminCodeDialog::submit);
@@ -86,9 +70,6 @@ TutorialAdminCodeDialog::TutorialAdminCodeDialog(const Translate& tr,
 }
 
 void TutorialAdminCodeDialog::submit() {
-    if (!unlock_->isEnabled()) {
-        return;
-    }
     const QString code = code_->text().trimmed();
     static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
     QString message;
@@ -96,25 +77,13 @@ void TutorialAdminCodeDialog::submit() {
         message = tr_(QStringLiteral("Le code doit contenir exactement 4 chiffres."),
                       QStringLiteral("The code must contain exactly 4 digits."));
     } else if (verifier_.accepts(code)) {
-        failures = 0;
         accept();
         return;
     } else {
-        ++failures;
         message = tr_(QStringLiteral("Code incorrect."), QStringLiteral("Incorrect code."));
-        const auto wait = tutorialAdminRetryDelay(failures);
-        if (wait.count() > 0) {
-            setWaiting(true);
-            QTimer::singleShot(wait, this, [this] { setWaiting(false); });
-        }
     }
     error_->setText(message);
     error_->show();
-}
-
-void TutorialAdminCodeDialog::setWaiting(bool waiting) {
-    unlock_->setEnabled(!waiting);
-    code_->setReadOnly(waiting);
 }
 
 }  // namespace quarv

@@ -12,9 +12,8 @@ namespace quarv {
 
 // Asks for the four-digit administrator code before the tutorial library may
 // be changed. It is given a verifier, never the code. Accepted when the code
-// is right; rejected on Cancel. From the third wrong code in a row (counted
-// for the whole run) the dialog waits before it takes the next one, one
-// second doubling up to thirty.
+// is right; rejected on Cancel. Every submission is checked at once: the
+// code is a convenience gate, so attempts are neither counted nor slowed.
 class TutorialAdminCodeDialog : public QDialog {
     Q_OBJECT
   public:
@@ -29,13 +28,7 @@ class TutorialAdminCodeDialog : public QDialog {
     QPushButton* unlockButton() const { return unlock_; }
     QPushButton* cancelButton() const { return cancel_; }
 
-    // Wrong codes in a row in this run; a right one resets it.
-    static int failuresInARow();
-    static void resetFailures();
-
   private:
-    void setWaiting(bool waiting);
-
     Translate tr_;
     TutorialAdminCodeVerifier verifier_;
     QLineEdit* code_;

@@ -41,6 +41,12 @@ QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* pa
     return button;
 }
 
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 QLabel* pictogram(const QString& icon, int size, QWidget* parent, QRgb color) {
     auto* label = new QLabel(parent);
     label->setPixmap(materialIcon(icon, QColor::fromRgba(color == 0 ? theme::kAccent : color))

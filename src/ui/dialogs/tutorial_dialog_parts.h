@@ -19,6 +19,9 @@ QPushButton* filledButton(const QString& icon, const QString& text, QWidget* par
 QPushButton* outlinedButton(const QString& icon, const QString& text, QWidget* parent);
 // An icon-only button with a tooltip.
 QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* parent);
+// A label that shows its text as it stands, never as markup: tutorial texts
+// come from the user and may hold "<" and ">".
+QLabel* plainLabel(const QString& text, QWidget* parent);
 // A pictogram in the accent colour (or `color`).
 QLabel* pictogram(const QString& icon, int size, QWidget* parent, QRgb color = 0);
 

@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <QFontMetrics>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "tutorials/builtin_tutorials.h"
+#include "ui/dialogs/question_box.h"
 #include "ui/dialogs/tutorial_admin_code_dialog.h"
 #include "ui/dialogs/tutorial_dialog_parts.h"
 #include "ui/dialogs/tutorial_editor_dialog.h"
@@ -22,12 +22,8 @@ constexpr int kListWidth = 310;
 constexpr int kMessageMs = 2000;
 constexpr QRgb kGrey = 0xFF5F6368;
 
-QString plain(const QString& text) {
-    return text.toHtmlEscaped();
-}
-
 QLabel* greyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #5F6368;"));
     return label;
@@ -69,7 +65,7 @@ TutorialsDialog::TutorialsDialog(TutorialsDialogServices services, QWidget* pare
     lock_ = new QLabel(this);
     lock_->setFixedSize(20, 20);
     firstLine->addWidget(lock_);
-    libraryLabel_ = new QLabel(this);
+    libraryLabel_ = plainLabel(QString(), this);
     libraryLabel_->setMinimumWidth(80);
     libraryLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     firstLine->addWidget(libraryLabel_, 1);
@@ -314,9 +310,11 @@ void TutorialsDialog::deleteSelectedTutorial() {
     const QString text = tr_(
         QStringLiteral("Supprimer \"") + title + QStringLiteral("\" de la bibliotheque courante ?"),
         QStringLiteral("Delete \"") + title + QStringLiteral("\" from the current library?"));
-    if (!ask(tr_(QStringLiteral("Supprimer le didacticiel"), QStringLiteral("Delete tutorial")),
-             text, tr_(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
-             QStringLiteral("delete"))) {
+    if (!askQuestion(this, {tr_(QStringLiteral("Supprimer le didacticiel"),
+                                QStringLiteral("Delete tutorial")),
+                            text, tr_(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
+                            tr_(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
+                            QStringLiteral("delete")})) {
         return;
     }
     std::vector<Tutorial> list = tutorials_;
@@ -335,8 +333,13 @@ void TutorialsDialog::startSelectedTutorial() {
 }
 
 void TutorialsDialog::closeDialog() {
+    reject();
+}
+
+void TutorialsDialog::reject() {
+    // The close button, Escape and the window's own close all end here.
     if (confirmDiscardDirty()) {
-        reject();
+        QDialog::reject();
     }
 }
 
@@ -362,23 +365,11 @@ bool TutorialsDialog::confirmDiscardDirty() {
     if (!dirty_) {
         return true;
     }
-    return ask(
-        tr_(QStringLiteral("Modifications non sauvegardees"), QStringLiteral("Unsaved changes")),
+    return confirmDiscardChanges(
+        this, tr_,
         tr_(QStringLiteral("La bibliotheque de didacticiels a ete modifiee. Continuer sans "
                            "sauvegarder ?"),
-            QStringLiteral("The tutorial library has been modified. Continue without saving?")),
-        tr_(QStringLiteral("Continuer"), QStringLiteral("Continue")), QString());
-}
-
-bool TutorialsDialog::ask(const QString& title, const QString& text, const QString& confirm,
-                          const QString& confirmIcon) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, this);
-    box.addButton(tr_(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
-                  QMessageBox::RejectRole);
-    QPushButton* yes = filledButton(confirmIcon, confirm, &box);
-    box.addButton(yes, QMessageBox::AcceptRole);
-    box.exec();
-    return box.clickedButton() == yes;
+            QStringLiteral("The tutorial library has been modified. Continue without saving?")));
 }
 
 // --- drawing ---------------------------------------------------------------
@@ -448,8 +439,9 @@ void TutorialsDialog::rebuildList() {
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(plain(tutorial.title)), card);
+        auto* title = plainLabel(tutorial.title, card);
         title->setWordWrap(true);
+        title->setStyleSheet(QStringLiteral("font-weight: 700;"));
         texts->addWidget(title);
         if (!tutorial.summary.isEmpty()) {
             auto* summary = greyLabel(QString(), card);
@@ -523,7 +515,7 @@ void TutorialsDialog::rebuildContent() {
     QWidget* page = column->parentWidget();
     column->setContentsMargins(0, 4, 12, 8);
     column->addWidget(pictogram(tutorial->icon, 40, page));
-    auto* title = new QLabel(tutorial->title, page);
+    auto* title = plainLabel(tutorial->title, page);
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 22px;"));
     column->addWidget(title);
@@ -547,11 +539,12 @@ void TutorialsDialog::rebuildContent() {
                                             " font-weight: 700;")
                                  .arg(theme::css(theme::kAccent)));
         grid->addWidget(badge, 0, 0, Qt::AlignTop);
-        auto* stepTitle = new QLabel(QStringLiteral("<b>%1</b>").arg(plain(step.title)), preview);
+        auto* stepTitle = plainLabel(step.title, preview);
         stepTitle->setWordWrap(true);
+        stepTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
         grid->addWidget(stepTitle, 0, 1);
         int row = 1;
-        auto* bodyText = new QLabel(step.body, preview);
+        auto* bodyText = plainLabel(step.body, preview);
         bodyText->setWordWrap(true);
         grid->addWidget(bodyText, row++, 1);
         if (step.guideTarget) {
@@ -567,7 +560,7 @@ void TutorialsDialog::rebuildContent() {
             boxRow->setContentsMargins(8, 6, 8, 6);
             boxRow->addWidget(pictogram(QStringLiteral("center_focus_weak"), 18, box, kGrey), 0,
                               Qt::AlignTop);
-            auto* noticeText = new QLabel(notice, box);
+            auto* noticeText = plainLabel(notice, box);
             noticeText->setWordWrap(true);
             noticeText->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 12px;"));
             boxRow->addWidget(noticeText, 1);
@@ -576,7 +569,7 @@ void TutorialsDialog::rebuildContent() {
         for (const QString& point : step.points) {
             auto* pointRow = new QHBoxLayout;
             pointRow->addWidget(pictogram(QStringLiteral("check"), 16, preview), 0, Qt::AlignTop);
-            auto* pointText = new QLabel(point, preview);
+            auto* pointText = plainLabel(point, preview);
             pointText->setWordWrap(true);
             pointRow->addWidget(pointText, 1);
             grid->addLayout(pointRow, row++, 1);
@@ -588,7 +581,7 @@ void TutorialsDialog::rebuildContent() {
             auto* boxRow = new QHBoxLayout(box);
             boxRow->setContentsMargins(8, 6, 8, 6);
             boxRow->addWidget(pictogram(QStringLiteral("lightbulb"), 18, box), 0, Qt::AlignTop);
-            auto* noteText = new QLabel(*step.note, box);
+            auto* noteText = plainLabel(*step.note, box);
             noteText->setWordWrap(true);
             boxRow->addWidget(noteText, 1);
             grid->addWidget(box, row++, 1);

@@ -57,7 +57,10 @@ class TutorialsDialog : public QDialog {
     void editSelectedTutorial();
     void deleteSelectedTutorial();
     void startSelectedTutorial();
+    // The close button; like Escape, it asks first when there are unsaved
+    // changes.
     void closeDialog();
+    void reject() override;
     void select(int index);
 
     // Whether changes to the library are allowed, asking for the code once.
@@ -87,8 +90,6 @@ class TutorialsDialog : public QDialog {
                     int selected = 0);
     const Tutorial* selected() const;
     std::optional<GuidedTutorialSequence> startSequence() const;
-    bool ask(const QString& title, const QString& text, const QString& confirm,
-             const QString& confirmIcon);
 
     TutorialsDialogServices services_;
     Translate tr_;

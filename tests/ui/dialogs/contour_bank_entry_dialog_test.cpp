@@ -21,7 +21,8 @@ TEST(ContourBankFieldDraftTest, NumbersAreShownAsTheirShortestText) {
         const char* shown;
     };
     for (const Case& c :
-         {Case{0, "0.0"}, Case{12, "12.0"}, Case{2.5, "2.5"}, Case{-3, "-3.0"}, Case{0.1, "0.1"}}) {
+         {Case{0, "0.0"}, Case{12, "12.0"}, Case{2.5, "2.5"}, Case{-3, "-3.0"}, Case{0.1, "0.1"},
+          Case{1000000, "1000000.0"}, Case{0.0001, "0.0001"}, Case{-1.5e-5, "-0.000015"}}) {
         const ContourBankFieldDraft draft =
             ContourBankFieldDraft::fromField({.type = Type::number, .numberValue = c.value});
         EXPECT_EQ(draft.numberValue, QString::fromLatin1(c.shown)) << c.value;

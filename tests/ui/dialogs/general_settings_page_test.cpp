@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
+#include "ui/dialogs/modal_driver.h"
 #include "ui/snack_bar.h"
 
 namespace quarv {
@@ -24,6 +26,15 @@ InterfaceSettings withMachine(MachineProfile profile, QSizeF area, double speed 
     values.workAreaMm = area;
     values.maxTravelSpeedMmMin = speed;
     return values;
+}
+
+// Answers a question with its confirming button.
+void confirm(QMessageBox* question) {
+    for (QAbstractButton* button : question->buttons()) {
+        if (question->buttonRole(button) == QMessageBox::AcceptRole) {
+            button->click();
+        }
+    }
 }
 
 struct Page {
@@ -163,7 +174,58 @@ TEST(GeneralSettingsPageTest, LanguageRelabelsAtOnceAndTheBackArrowReturnsNothin
     page.page.widthField()->setText(QStringLiteral("x"));
     page.page.submit();
     EXPECT_EQ(page.message(), QStringLiteral("Invalid machine parameters."));
+    QString asked;
+    whenModal<QMessageBox>([&asked](QMessageBox* question) {
+        asked = question->text();
+        confirm(question);
+    });
     page.page.backButton()->click();
+    EXPECT_EQ(asked, QStringLiteral("The settings have been changed. Continue without applying?"))
+        << "the question speaks the page's language";
+    EXPECT_FALSE(page.page.result());
+}
+
+TEST(GeneralSettingsPageTest, LeavingWithChangesAsksAndEnterKeepsThem) {
+    Page page;
+    page.page.show();
+    QCheckBox* foam = page.page.foamDefaultsBox();
+    QTest::mouseClick(foam, Qt::LeftButton, {}, QPoint(8, foam->height() / 2));
+    ASSERT_TRUE(page.page.hasChanges());
+
+    // Escape and the back arrow ask; Enter (the default button) and Escape
+    // in the question keep the page open with its changes.
+    const std::function<void()> leave[] = {
+        [&] { QTest::keyClick(&page.page, Qt::Key_Escape); },
+        [&] { QTest::mouseClick(page.page.backButton(), Qt::LeftButton); },
+    };
+    for (const auto& attempt : leave) {
+        for (Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+            EXPECT_EQ(
+                keyInQuestion(attempt, answer),
+                QStringLiteral("Les parametres ont ete modifies. Continuer sans appliquer ?"));
+            EXPECT_TRUE(page.page.isVisible()) << "answered with key " << answer;
+            EXPECT_TRUE(foam->isChecked());
+        }
+    }
+    whenModal<QMessageBox>(confirm);
+    QTest::mouseClick(page.page.backButton(), Qt::LeftButton);
+    EXPECT_FALSE(page.page.isVisible()) << "\"Continuer\" leaves without the changes";
+    EXPECT_FALSE(page.page.result());
+}
+
+TEST(GeneralSettingsPageTest, LeavingWithoutChangesAsksNothing) {
+    Page page;
+    page.page.show();
+    // A key typed and typed back again is no change.
+    QLineEdit* trim = page.page.shortcutField(C::trim);
+    trim->selectAll();
+    QTest::keyClicks(trim, QStringLiteral("z"));
+    EXPECT_TRUE(page.page.hasChanges());
+    trim->selectAll();
+    QTest::keyClicks(trim, QStringLiteral("A"));
+    EXPECT_FALSE(page.page.hasChanges());
+    EXPECT_FALSE(keyOpensAModal(&page.page, Qt::Key_Escape));
+    EXPECT_FALSE(page.page.isVisible());
     EXPECT_FALSE(page.page.result());
 }
 

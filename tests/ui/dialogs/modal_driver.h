@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -34,6 +37,37 @@ std::shared_ptr<bool> whenModal(std::function<void(W*)> answer) {
     });
     timer->start();
     return done;
+}
+
+// Runs `attempt` and presses `key` in the question it brings up. Gives the
+// question's text, empty when no question came.
+inline QString keyInQuestion(const std::function<void()>& attempt, Qt::Key key) {
+    auto asked = std::make_shared<QString>();
+    whenModal<QMessageBox>([asked, key](QMessageBox* question) {
+        *asked = question->text();
+        QTest::keyClick(question, key);
+    });
+    attempt();
+    return *asked;
+}
+
+// Presses `key` on `window` where no modal window should follow, and tells
+// whether one came anyway. Such a window is rejected at once, so a test that
+// fails goes on instead of waiting for an answer that never comes.
+inline bool keyOpensAModal(QWidget* window, Qt::Key key) {
+    bool opened = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&opened, window] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (modal != nullptr && modal != window) {
+            opened = true;
+            modal->reject();
+        }
+    });
+    guard.start(500);
+    QTest::keyClick(window, key);
+    return opened;
 }
 
 }  // namespace quarv

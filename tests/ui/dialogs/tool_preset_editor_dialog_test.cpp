@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace quarv {
 namespace {
@@ -119,6 +120,47 @@ TEST(ToolPresetEditorTest, ValidationRefusesTheWholeFormWithOneMessage) {
     comma.field(F::diameter)->setText(QStringLiteral("3,175"));
     comma.save();
     EXPECT_EQ(comma.result()->diameterMm, 3.175);
+}
+
+TEST(ToolPresetEditorTest, RenamingKeepsEveryUntouchedValueWhole) {
+    ToolPreset preset;
+    preset.id = QStringLiteral("tool_3175");
+    preset.name = QStringLiteral("Fraise 1/8");
+    preset.diameterMm = 3.175;
+    preset.passDepthMm = 0.125;
+    preset.overlapPercent = 33.3333;
+    preset.feedRateMmMin = 812.5;
+    preset.spindleRpm = 3.14159;
+    ToolPresetEditorDialog dialog(editing(preset));
+    dialog.show();
+    // As many decimals as the value needs, at least the usual ones, at most four.
+    EXPECT_EQ(dialog.field(F::diameter)->text(), QStringLiteral("3.175"));
+    EXPECT_EQ(dialog.field(F::passDepth)->text(), QStringLiteral("0.125"));
+    EXPECT_EQ(dialog.field(F::overlap)->text(), QStringLiteral("33.3333"));
+    EXPECT_EQ(dialog.field(F::feed)->text(), QStringLiteral("812.5"));
+    EXPECT_EQ(dialog.field(F::speedOrPower)->text(), QStringLiteral("3.1416"));
+    EXPECT_EQ(dialog.field(F::plunge)->text(), QStringLiteral("250"));
+
+    QLineEdit* nameField = dialog.field(F::name);
+    nameField->selectAll();
+    QTest::keyClicks(nameField, QStringLiteral("Fraise 3.175"));
+    QTest::keyClick(nameField, Qt::Key_Return);
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->name, QStringLiteral("Fraise 3.175"));
+    EXPECT_EQ(dialog.result()->diameterMm, 3.175);
+    EXPECT_EQ(dialog.result()->passDepthMm, 0.125);
+    EXPECT_EQ(dialog.result()->spindleRpm, 3.14159)
+        << "untouched, the value beyond the four shown decimals stays";
+
+    // A value the user types is read as typed.
+    ToolPresetEditorDialog typed(editing(preset));
+    typed.show();
+    QLineEdit* rpm = typed.field(F::speedOrPower);
+    rpm->selectAll();
+    QTest::keyClicks(rpm, QStringLiteral("3,1416"));
+    typed.save();
+    ASSERT_TRUE(typed.result());
+    EXPECT_EQ(typed.result()->spindleRpm, 3.1416);
 }
 
 TEST(ToolPresetEditorTest, LaserSwitchedToMillingNeedsAPlungeAboveZero) {

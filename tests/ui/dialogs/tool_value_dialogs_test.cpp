@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include "ui/dialogs/tool_library_dialog.h"
 
@@ -61,6 +62,27 @@ TEST(ToolNumberDialogTest, OpensWithTheValueInTheCellDecimals) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Recouvrement outil"));
     EXPECT_EQ(dialog.field()->text(), QStringLiteral("30.0"));
     EXPECT_FALSE(ToolLibraryDialog::numberSpec(ToolLibraryDialog::plungeColumn, laser()));
+}
+
+TEST(ToolNumberDialogTest, AnUntouchedValueKeepsItsFullPrecision) {
+    using C = ToolLibraryDialog::Column;
+    struct Case {
+        C column;
+        double current;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {C::diameterColumn, 3.175, "3.175"},      {C::passDepthColumn, 0.125, "0.125"},
+        {C::diameterColumn, 6, "6.00"},           {C::feedColumn, 812.5, "812.5"},
+        {C::passDepthColumn, 0.123456, "0.1235"},
+    };
+    for (const Case& c : cases) {
+        ToolNumberDialog dialog(*ToolLibraryDialog::numberSpec(c.column, milling()), c.current);
+        dialog.show();
+        EXPECT_EQ(dialog.field()->text(), QString::fromLatin1(c.shown)) << c.current;
+        QTest::keyClick(dialog.field(), Qt::Key_Return);
+        EXPECT_EQ(dialog.value(), c.current) << c.shown;
+    }
 }
 
 TEST(ToolNameDialogTest, TrimsTheNameAndRefusesAnEmptyOne) {

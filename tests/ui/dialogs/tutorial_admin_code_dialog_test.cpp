@@ -12,8 +12,6 @@ const Translate english = [](const QString&, const QString& en) { return en; };
 
 struct AdminCodeDialog : ::testing::Test {
     const TutorialAdminCodeVerifier verifier{hashTutorialAdminCode("4821")};
-    void SetUp() override { TutorialAdminCodeDialog::resetFailures(); }
-    void TearDown() override { TutorialAdminCodeDialog::resetFailures(); }
 };
 
 TEST_F(AdminCodeDialog, TellsWhyACodeIsRefused) {
@@ -58,28 +56,28 @@ TEST_F(AdminCodeDialog, CancelRefusesAndTheErrorStaysUntilTheNextSubmission) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
-TEST_F(AdminCodeDialog, RepeatedWrongCodesMakeItWait) {
+TEST_F(AdminCodeDialog, WrongCodesNeverHoldBackTheRightOne) {
+    // Wrong codes in an earlier opening count for nothing in a later one.
+    {
+        TutorialAdminCodeDialog earlier(french, verifier);
+        for (int i = 0; i < 5; ++i) {
+            earlier.codeField()->setText("0000");
+            earlier.submit();
+        }
+    }
     TutorialAdminCodeDialog dialog(french, verifier);
-    for (int i = 0; i < 2; ++i) {
+    dialog.show();
+    for (int i = 0; i < 6; ++i) {
         dialog.codeField()->setText("0000");
-        dialog.submit();
-        EXPECT_TRUE(dialog.unlockButton()->isEnabled()) << "after wrong code " << i + 1;
+        QTest::keyClick(dialog.codeField(), Qt::Key_Return);
+        EXPECT_EQ(dialog.errorLabel()->text(), "Code incorrect.") << "wrong code " << i + 1;
+        EXPECT_TRUE(dialog.unlockButton()->isEnabled());
+        EXPECT_FALSE(dialog.codeField()->isReadOnly());
     }
-    dialog.codeField()->setText("0000");
-    dialog.submit();
-    EXPECT_EQ(TutorialAdminCodeDialog::failuresInARow(), 3);
-    EXPECT_FALSE(dialog.unlockButton()->isEnabled());
-    // While it waits even the right code is not taken.
-    dialog.codeField()->setText("4821");
-    dialog.submit();
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    for (int waited = 0; waited < 3000 && !dialog.unlockButton()->isEnabled(); waited += 50) {
-        QTest::qWait(50);
-    }
-    ASSERT_TRUE(dialog.unlockButton()->isEnabled());
-    dialog.submit();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(TutorialAdminCodeDialog::failuresInARow(), 0);
+    dialog.codeField()->clear();
+    QTest::keyClicks(dialog.codeField(), "4821");
+    QTest::keyClick(dialog.codeField(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << "the right code is taken at once";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "file_bytes.h"
 #include "tutorials/builtin_tutorials.h"
@@ -33,7 +34,6 @@ struct TutorialsDialogTest : ::testing::Test {
 
     void SetUp() override {
         settings.setValue(kTutorialLibraryPathPreference, dir.filePath("active.qtuto"));
-        TutorialAdminCodeDialog::resetFailures();
     }
 
     std::unique_ptr<TutorialsDialog> make(const Translate& tr = french) {
@@ -200,6 +200,97 @@ TEST_F(TutorialsDialogTest, StartNeedsGuidedStepsAndAsksAboutUnsavedChanges) {
     EXPECT_EQ(dialog->result()->title, "Le basic, revu") << "started as edited";
     EXPECT_EQ(dialog->result()->steps.front().target, GuidedTutorialTarget::importFile);
     EXPECT_EQ(dialog->result()->steps.size(), 3u);
+}
+
+TEST_F(TutorialsDialogTest, EscapeAndCloseAskBeforeDroppingUnsavedChanges) {
+    auto dialog = make();
+    dialog->show();
+    answerCode(kCode);
+    answerEditor([](TutorialEditorDialog* e) {
+        e->cards().front()->bodyField()->setPlainText("Corps");
+        e->applyButton()->click();
+    });
+    QTest::mouseClick(dialog->button("add"), Qt::LeftButton);
+    ASSERT_TRUE(dialog->isDirty());
+    ASSERT_TRUE(dialog->libraryLabel()->toolTip().endsWith(" *"));
+    QToolButton* close = nullptr;
+    for (QToolButton* b : dialog->findChildren<QToolButton*>()) {
+        if (b->toolTip() == "Fermer") {
+            close = b;
+        }
+    }
+    ASSERT_TRUE(close);
+
+    // Escape and the close button ask; Enter (the default button) and
+    // Escape in the question keep the work.
+    const std::function<void()> leave[] = {
+        [&] { QTest::keyClick(dialog.get(), Qt::Key_Escape); },
+        [&] { QTest::mouseClick(close, Qt::LeftButton); },
+    };
+    for (const auto& attempt : leave) {
+        for (Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+            EXPECT_EQ(
+                keyInQuestion(attempt, answer),
+                "La bibliotheque de didacticiels a ete modifiee. Continuer sans sauvegarder ?");
+            EXPECT_TRUE(dialog->isVisible()) << "answered with key " << answer;
+            EXPECT_TRUE(dialog->isDirty());
+        }
+    }
+
+    answerQuestion(true);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible()) << "\"Continuer\" drops the changes";
+    EXPECT_FALSE(dialog->result());
+
+    // Without changes Escape closes at once.
+    auto clean = make();
+    clean->show();
+    EXPECT_FALSE(keyOpensAModal(clean.get(), Qt::Key_Escape));
+    EXPECT_FALSE(clean->isVisible());
+}
+
+// The label that shows `text`: it must show it as typed, not as markup.
+void expectShownAsTyped(QWidget* root, const QString& text) {
+    ASSERT_TRUE(Qt::mightBeRichText(text)) << "the fixture needs a tag: " << text.toStdString();
+    QLabel* shown = nullptr;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text) {
+            shown = label;
+        }
+    }
+    ASSERT_TRUE(shown) << "no label shows " << text.toStdString();
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText) << text.toStdString();
+}
+
+TEST_F(TutorialsDialogTest, TextsWithTagsAreShownAsTyped) {
+    Tutorial tutorial;
+    tutorial.id = "tags";
+    tutorial.title = "Cours <b>gras</b>";
+    tutorial.summary = "Resume <i>";
+    TutorialStep step;
+    step.title = "Etape <u>";
+    step.body = "Corps<br>suite";
+    step.points = {"Point <a>"};
+    step.note = "<s>Note</s>";
+    step.guideTarget = GuidedTutorialTarget::importFile;
+    step.guideLocation = "Barre <i> du haut";
+    tutorial.steps = {step};
+    writeTutorialLibraryFile(dir.filePath("<b>.qtuto"), {tutorial});
+    settings.setValue(kTutorialLibraryPathPreference, dir.filePath("<b>.qtuto"));
+
+    auto dialog = make();
+    dialog->loadInitialLibrary();
+    ASSERT_EQ(dialog->tutorials().size(), 1u);
+    expectShownAsTyped(dialog->listArea(), "Cours <b>gras</b>");
+    expectShownAsTyped(dialog->listArea(), "Resume <i>");
+    for (const QString& text :
+         {QString("Cours <b>gras</b>"), QString("Resume <i>"), QString("Etape <u>"),
+          QString("Corps<br>suite"), QString("Point <a>"), QString("<s>Note</s>"),
+          "Cible guidee: " + targetLabel(GuidedTutorialTarget::importFile, french) +
+              " - Barre <i> du haut"}) {
+        expectShownAsTyped(dialog->contentArea(), text);
+    }
+    expectShownAsTyped(dialog.get(), "<b>.qtuto");
 }
 
 TEST_F(TutorialsDialogTest, OneStepCountsWithThePluralWord) {
