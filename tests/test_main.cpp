@@ -16,14 +16,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     // The web engine refuses its sandbox under root; the tests (never the
-    // program) turn it off there. WebGL runs on the software renderer only
-    // with the GPU blocklist ignored.
+    // program) turn it off there. WebGL on the software renderer is the
+    // program's own start-up step, taken here as main() takes it.
     if (geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist");
-    }
+    quarv::allowSoftwareWebGl();
     quarv::registerFoamPageScheme();
     QApplication app(argc, argv);
     // Preferences and standard folders of tests never touch the user's own.

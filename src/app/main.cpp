@@ -8,6 +8,9 @@
 #include "utils/theme.h"
 
 int main(int argc, char* argv[]) {
+    // Both before the application object: the web engine reads its flags
+    // and schemes once, when it starts.
+    quarv::allowSoftwareWebGl();
     quarv::registerFoamPageScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarv"));

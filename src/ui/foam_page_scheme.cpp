@@ -46,6 +46,23 @@ void registerFoamPageScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+QString chromiumFlagsAllowingSoftwareWebGl(const QString& userFlags) {
+    const QLatin1String ignoreBlocklist("--ignore-gpu-blocklist");
+    const QString flags = userFlags.trimmed();
+    if (flags.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(ignoreBlocklist)) {
+        return userFlags;
+    }
+    return flags.isEmpty() ? QString(ignoreBlocklist) : flags + QLatin1Char(' ') + ignoreBlocklist;
+}
+
+void allowSoftwareWebGl() {
+    const QString userFlags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QString flags = chromiumFlagsAllowingSoftwareWebGl(userFlags);
+    if (flags != userFlags) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.toLocal8Bit());
+    }
+}
+
 std::optional<QString> webEngineStartRefusal(unsigned userId, bool disableSandboxSet,
                                              const QString& chromiumFlags) {
     const bool sandboxOff =

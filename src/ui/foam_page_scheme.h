@@ -19,6 +19,16 @@ inline constexpr char kFoamPageScheme[] = "quarv-foam";
 // constructed (main() and the test runner call it).
 void registerFoamPageScheme();
 
+// Chromium keeps WebGL off on its GPU blocklist, which holds the software
+// renderer (Mesa llvmpipe) that machines without a GPU driver draw with; the
+// 3D foam page then only says that WebGL is missing. The flags the engine is
+// started with: the user's own, followed by --ignore-gpu-blocklist unless
+// they hold it already.
+QString chromiumFlagsAllowingSoftwareWebGl(const QString& userFlags);
+// Writes those flags into QTWEBENGINE_CHROMIUM_FLAGS, which the engine reads
+// once when it starts: must run before the QApplication is constructed.
+void allowSoftwareWebGl();
+
 // Why the web engine cannot start in this process, or nothing. Under root
 // its sandbox refuses to start and takes the whole process down with it,
 // unless the sandbox was switched off for the run (`make run` does it for

@@ -14,7 +14,21 @@ constexpr double kRotateHitRadiusPx = 12;
 constexpr double kResizeHitHalfPx = 6;
 constexpr double kResizeDrawHalfPx = 4;
 constexpr double kRotateDrawRadiusPx = 6;
+// The hit squares of two opposite handles reach kResizeHitHalfPx into the
+// body each; below this size on screen they leave less free body between
+// them than one hit square.
+constexpr double kCrowdedBodyPx = 4 * kResizeHitHalfPx;
 const QColor kAccent = QColor::fromRgba(theme::kAccent);
+
+// The shape's bounds on screen are too narrow or too short for a press
+// inside its body to stay clear of the handles' hit squares.
+bool handlesCrowdBody(const ShapeItem& shape, double ppm) {
+    if (shape.type() == ShapeType::line) {
+        return false;
+    }
+    const QRectF bounds = shape.worldBounds();
+    return bounds.width() * ppm < kCrowdedBodyPx || bounds.height() * ppm < kCrowdedBodyPx;
+}
 
 }  // namespace
 
@@ -58,7 +72,13 @@ std::optional<HandleHit> hitTestHandleBounds(QPointF p, const QRectF& boundsMm, 
 
 std::optional<HandleHit> hitTestHandles(QPointF screenPx, const ShapeItem& shape, QPointF pan,
                                         double ppm) {
-    return hitTestHandleBounds(screenPx, shape.worldBounds(), pan, ppm, true);
+    std::optional<HandleHit> hit =
+        hitTestHandleBounds(screenPx, shape.worldBounds(), pan, ppm, true);
+    if (hit && handlesCrowdBody(shape, ppm) &&
+        shape.containsPoint(screenToWorld(screenPx, pan, ppm))) {
+        return std::nullopt;
+    }
+    return hit;
 }
 
 SelectionHandlesPainter::SelectionHandlesPainter(const ShapeItem* shape,

@@ -29,6 +29,11 @@ QPointF rotateHandlePosition(const QRectF& boundsMm, double ppm);
 // then the resize handles (12 px squares, half-open) in handle order.
 std::optional<HandleHit> hitTestHandleBounds(QPointF screenPx, const QRectF& boundsMm, QPointF pan,
                                              double ppm, bool includeResizeHandles = true);
+// The handle of one shape under a screen point. A shape that is small on
+// screen has its handles' hit squares over most of its body: a press inside
+// its body then means the body (it moves) and is no handle hit, while the
+// parts of the handles that stand outside the body still hit. A line has no
+// body of its own beyond its stroke, so its end handles always hit.
 std::optional<HandleHit> hitTestHandles(QPointF screenPx, const ShapeItem& shape, QPointF pan,
                                         double ppm);
 

@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include "shapes/line_item.h"
 #include "shapes/rect_item.h"
 #include "ui/cam_overlay.h"
+#include "utils/math.h"
 
 namespace quarv {
 namespace {
@@ -61,6 +63,45 @@ TEST(SelectionHandles, HitTestOfAShapeUsesItsWorldBounds) {
     auto hit = hitTestHandles(QPointF(250, 300), rect, QPointF(), 2);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->handle, ResizeHandle::bottomRight);
+}
+
+TEST(SelectionHandles, InsideTheBodyOfAShapeSmallOnScreenNoHandleHits) {
+    // At 2 px/mm, with the world origin at the screen origin.
+    const RectItem small("rect_0001", QPointF(45, 63), 10, 6);   // (80, 120)-(100, 132) px
+    const RectItem large("rect_0002", QPointF(45, 63), 12, 12);  // (78, 114)-(102, 138) px
+    const LineItem line("line_0001", QPointF(45, 63), QPointF(-5, 0), QPointF(5, 0));
+    struct Case {
+        const char* name;
+        const ShapeItem& shape;
+        QPointF at;
+        std::optional<ResizeHandle> handle;
+    };
+    const Case cases[] = {
+        {"small: top handle inside the body", small, {90, 122}, std::nullopt},
+        {"small: top-left handle inside the body", small, {82, 121}, std::nullopt},
+        {"small: top handle above the body", small, {90, 116}, ResizeHandle::top},
+        {"small: bottom-right handle beyond the corner",
+         small,
+         {103, 135},
+         ResizeHandle::bottomRight},
+        {"24 px across: top handle inside the body", large, {90, 117}, ResizeHandle::top},
+        {"24 px across: top-left handle inside the body", large, {80, 116}, ResizeHandle::topLeft},
+        {"line: its end handle on the line", line, {80, 126}, ResizeHandle::topLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto hit = hitTestHandles(c.at, c.shape, QPointF(), 2);
+        ASSERT_EQ(hit.has_value(), c.handle.has_value());
+        if (hit) {
+            EXPECT_EQ(hit->kind, HandleKind::resize);
+            EXPECT_EQ(hit->handle, c.handle);
+        }
+    }
+    // The rotate handle never overlaps the body: it always hits.
+    const QPointF rotate =
+        worldToScreen(rotateHandlePosition(small.worldBounds(), 2), QPointF(), 2);
+    ASSERT_TRUE(hitTestHandles(rotate, small, QPointF(), 2));
+    EXPECT_EQ(hitTestHandles(rotate, small, QPointF(), 2)->kind, HandleKind::rotate);
 }
 
 int paintedPixels(const SelectionHandlesPainter& painter) {

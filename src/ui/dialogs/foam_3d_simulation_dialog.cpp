@@ -36,6 +36,12 @@ QToolButton* headButton(const QString& icon, const QString& tooltip, QWidget* pa
     return button;
 }
 
+// The developer tools of the web view are for working on the page, not for
+// users: their button shows only when this variable is set to something.
+bool developerToolsRequested() {
+    return !qEnvironmentVariableIsEmpty("QUARV_FOAM_DEVTOOLS");
+}
+
 QProgressBar* busyBar(QWidget* parent) {
     auto* bar = new QProgressBar(parent);
     bar->setRange(0, 0);
@@ -105,6 +111,7 @@ void Foam3DSimulationDialog::buildLayout() {
         headButton(QStringLiteral("refresh"), QStringLiteral("Recharger la scene"), head);
     devToolsButton_ =
         headButton(QStringLiteral("bug_report"), QStringLiteral("Ouvrir les outils WebView"), head);
+    devToolsButton_->setVisible(developerToolsRequested());
     closeButton_ = headButton(QStringLiteral("close"), QStringLiteral("Fermer"), head);
     headLayout->addWidget(cube);
     headLayout->addSpacing(8);

@@ -25,8 +25,9 @@ QString foamWebViewFailureText(const QString& message, int code);
 // The 3D foam preview: the plateaus as slabs with their shapes cut as pockets,
 // drawn by the page assets/foam3d/foam_simulation.html in a web view. The
 // dialog builds the scene, serves the page with it, reports failures in place
-// of the view and offers reloading and the web view's developer tools. Modal;
-// a click outside does not close it. French only.
+// of the view and offers reloading and, when QUARV_FOAM_DEVTOOLS is set, the
+// web view's developer tools. Modal; a click outside does not close it.
+// French only.
 // Declares no signals or slots of its own, so it needs no meta-object.
 class Foam3DSimulationDialog : public QDialog {
   public:

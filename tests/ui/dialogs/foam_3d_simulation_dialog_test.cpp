@@ -52,6 +52,51 @@ TEST(Foam3DSimulationDialogTest, WebEngineRefusesRootOnlyWithItsSandboxOn) {
     }
 }
 
+TEST(Foam3DSimulationDialogTest, SoftwareWebGlKeepsTheUsersFlagsAndAddsTheBlocklistFlagOnce) {
+    struct Case {
+        const char* userFlags;
+        const char* flags;
+    };
+    for (const Case& c : {
+             Case{"", "--ignore-gpu-blocklist"},
+             Case{"  ", "--ignore-gpu-blocklist"},
+             Case{"--no-sandbox", "--no-sandbox --ignore-gpu-blocklist"},
+             Case{" --no-sandbox  --disable-logging ",
+                  "--no-sandbox  --disable-logging --ignore-gpu-blocklist"},
+             Case{"--ignore-gpu-blocklist --no-sandbox", "--ignore-gpu-blocklist --no-sandbox"},
+             Case{"--ignore-gpu-blocklist-not",
+                  "--ignore-gpu-blocklist-not --ignore-gpu-blocklist"},
+         }) {
+        EXPECT_EQ(chromiumFlagsAllowingSoftwareWebGl(c.userFlags), c.flags) << c.userFlags;
+    }
+    // The test runner starts as the program does, so this process has them.
+    EXPECT_TRUE(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+                    .split(QLatin1Char(' '))
+                    .contains(QStringLiteral("--ignore-gpu-blocklist")));
+}
+
+TEST(Foam3DSimulationDialogTest, DeveloperToolsButtonShowsOnlyWhenTheEnvironmentAsksForIt) {
+    QTemporaryDir emptyFolder;
+    const QByteArray kept = qgetenv("QUARV_FOAM_DEVTOOLS");
+    qunsetenv("QUARV_FOAM_DEVTOOLS");
+    {
+        Foam3DSimulationDialog dialog({}, nullptr, emptyFolder.path());
+        EXPECT_TRUE(dialog.devToolsButton()->isHidden());
+        EXPECT_FALSE(dialog.reloadButton()->isHidden());
+        EXPECT_FALSE(dialog.closeButton()->isHidden());
+    }
+    qputenv("QUARV_FOAM_DEVTOOLS", "1");
+    {
+        Foam3DSimulationDialog dialog({}, nullptr, emptyFolder.path());
+        EXPECT_FALSE(dialog.devToolsButton()->isHidden());
+    }
+    if (kept.isNull()) {
+        qunsetenv("QUARV_FOAM_DEVTOOLS");
+    } else {
+        qputenv("QUARV_FOAM_DEVTOOLS", kept);
+    }
+}
+
 TEST(Foam3DSimulationDialogTest, UnreadablePageIsReportedInPlaceOfTheView) {
     QTemporaryDir emptyFolder;
     Foam3DSimulationDialog dialog({}, nullptr, emptyFolder.path());
