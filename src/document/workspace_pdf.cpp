@@ -28,41 +28,22 @@ double drawLine(QPainter& painter, const QFont& font, double y, const QString& t
 
 }  // namespace
 
-double pdfCapturePixelRatio(double devicePixelRatio) {
-    return std::clamp(devicePixelRatio, 1.0, 3.0);
-}
-
-QRectF workspaceCropRect(QSize imageSizePx, double ratio, QPointF pan, double ppm,
-                         QSizeF workAreaMm) {
-    const QRectF workArea(QPointF(pan.x() * ratio, pan.y() * ratio),
-                          QPointF((workAreaMm.width() * ppm + pan.x()) * ratio,
-                                  (workAreaMm.height() * ppm + pan.y()) * ratio));
-    return workArea.normalized().intersected(QRectF(QPointF(0, 0), QSizeF(imageSizePx)));
-}
-
-QByteArray cropWorkspacePng(const QImage& capture, double ratio, QPointF pan, double ppm,
-                            QSizeF workAreaMm) {
-    const QRectF crop = workspaceCropRect(capture.size(), ratio, pan, ppm, workAreaMm);
-    if (!(crop.width() > 1) || !(crop.height() > 1)) {
+WorkspacePrint workspacePrint(QSizeF canvasPx, QPointF pan, double ppm, QSizeF workAreaMm) {
+    const QRectF workArea(
+        pan, QPointF(workAreaMm.width() * ppm + pan.x(), workAreaMm.height() * ppm + pan.y()));
+    const QRectF area = workArea.normalized().intersected(QRectF(QPointF(0, 0), canvasPx));
+    if (!(area.width() > 1) || !(area.height() > 1)) {
         throw WorkspacePdfError(QStringLiteral(
             "Workspace non visible sur la vue actuelle. Ajustez zoom/pan puis recommencez."));
     }
-    QImage cropped(static_cast<int>(std::ceil(crop.width())),
-                   static_cast<int>(std::ceil(crop.height())), QImage::Format_ARGB32_Premultiplied);
-    cropped.fill(Qt::transparent);
-    {
-        QPainter painter(&cropped);
-        QImage source = capture;
-        source.setDevicePixelRatio(1);
-        painter.drawImage(QRectF(QPointF(0, 0), crop.size()), source, crop);
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!cropped.save(&buffer, "PNG") || png.isEmpty()) {
-        throw WorkspacePdfError(QStringLiteral("Failed to convert workspace crop to PNG."));
-    }
-    return png;
+    const double pointsPerPx = std::min(kBoxWidthPt / area.width(), kBoxHeightPt / area.height());
+    const double scale = pointsPerPx * kPrintDpi / 72;
+    // Whole pixels within the area: the picture never reaches past the
+    // canvas, where the board is not painted.
+    auto pixels = [scale](double length) {
+        return std::max(1, static_cast<int>(std::floor(length * scale)));
+    };
+    return {area, scale, QSize(pixels(area.width()), pixels(area.height()))};
 }
 
 QString workspacePdfOptionsLine(const PdfExportOptions& options) {
@@ -82,11 +63,7 @@ QRectF workspacePdfImageRect(QSizeF imagePx) {
     return placed;
 }
 
-QByteArray buildWorkspacePdfBytes(const QByteArray& png, const PdfExportOptions& options) {
-    QImage image;
-    if (!image.loadFromData(png, "PNG")) {
-        throw WorkspacePdfError(QStringLiteral("Failed to convert workspace crop to PNG."));
-    }
+QByteArray buildWorkspacePdfBytes(const QImage& picture, const PdfExportOptions& options) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -98,7 +75,8 @@ QByteArray buildWorkspacePdfBytes(const QByteArray& png, const PdfExportOptions&
                                          QMarginsF(kMarginPt, kMarginPt, kMarginPt, kMarginPt),
                                          QPageLayout::Point));
         QPainter painter(&writer);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // The picture goes in as it is, compressed without loss: no JPEG.
+        painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::LosslessImageRendering);
         // The painter's origin is the top-left corner inside the margins.
         QFont title;
         title.setPointSizeF(16);
@@ -111,7 +89,8 @@ QByteArray buildWorkspacePdfBytes(const QByteArray& png, const PdfExportOptions&
         drawLine(painter, body, y, workspacePdfOptionsLine(options));
 
         const QPointF origin(kMarginPt, kMarginPt);
-        painter.drawImage(workspacePdfImageRect(QSizeF(image.size())).translated(-origin), image);
+        painter.drawImage(workspacePdfImageRect(QSizeF(picture.size())).translated(-origin),
+                          picture);
         painter.setPen(QPen(QColor::fromRgbF(0.87f, 0.87f, 0.87f), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(0, kHeaderPt, kBoxWidthPt, kBoxHeightPt));

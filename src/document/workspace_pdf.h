@@ -11,10 +11,10 @@
 namespace quarv {
 
 // The PDF of the workspace: one A4 portrait page with a title, a caption, the
-// chosen options and, in a bordered box, the work area as the canvas showed
-// it, captured as a raster image.
+// chosen options and, in a bordered box, the work area in the canvas's view,
+// as a raster picture.
 
-// What the capture shows besides the canvas's usual picture.
+// What the picture shows besides the canvas's usual board.
 struct PdfExportOptions {
     bool includeToolpaths = true;
     bool includeShapeDepths = false;
@@ -39,21 +39,23 @@ constexpr double kMarginPt = 24;
 constexpr double kHeaderPt = 86;
 constexpr double kBoxWidthPt = kPageWidthPt - 2 * kMarginPt;                // 547.28
 constexpr double kBoxHeightPt = kPageHeightPt - 2 * kMarginPt - kHeaderPt;  // 707.89
+// The picture's resolution on paper: labels and thin strokes stay sharp.
+constexpr double kPrintDpi = 300;
 }  // namespace workspace_pdf
 
-// The capture's pixel ratio: the display's, kept within 1 .. 3.
-double pdfCapturePixelRatio(double devicePixelRatio);
+// The page's picture: the work area as the canvas shows it, cut to the
+// canvas, painted anew at print resolution.
+struct WorkspacePrint {
+    QRectF areaPx;     // the work area on the canvas, cut to it (canvas pixels)
+    double scale = 1;  // picture pixels per canvas pixel
+    QSize sizePx;      // the picture's size in pixels
+};
 
-// The work area on a capture of the canvas made at `ratio`, in image pixels,
-// cut to the image. `pan` and `ppm` are the canvas's view.
-QRectF workspaceCropRect(QSize imageSizePx, double ratio, QPointF pan, double ppm,
-                         QSizeF workAreaMm);
-
-// The work area cut out of the capture, as PNG. Raises a WorkspacePdfError
-// when the work area is not on screen (1 pixel or less either way) or the
-// encoding fails.
-QByteArray cropWorkspacePng(const QImage& capture, double ratio, QPointF pan, double ppm,
-                            QSizeF workAreaMm);
+// The picture for a canvas of `canvasPx` showing the view `pan`, `ppm`:
+// fitted to the box, it prints at kPrintDpi, so it is never larger than the
+// box at that resolution (2280 x 2949 pixels). Raises a WorkspacePdfError
+// when the work area is not on the canvas (1 pixel or less either way).
+WorkspacePrint workspacePrint(QSizeF canvasPx, QPointF pan, double ppm, QSizeF workAreaMm);
 
 // "Options: GCode=oui, Profondeur=non, Noms=oui".
 QString workspacePdfOptionsLine(const PdfExportOptions& options);
@@ -62,7 +64,7 @@ QString workspacePdfOptionsLine(const PdfExportOptions& options);
 // page's top-left corner: scaled to fit the box, proportions kept, centred.
 QRectF workspacePdfImageRect(QSizeF imagePx);
 
-// The whole document; raises a WorkspacePdfError when the PNG does not decode.
-QByteArray buildWorkspacePdfBytes(const QByteArray& png, const PdfExportOptions& options);
+// The whole document, the picture embedded without loss.
+QByteArray buildWorkspacePdfBytes(const QImage& picture, const PdfExportOptions& options);
 
 }  // namespace quarv

@@ -149,8 +149,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       pdfExport_(
           controller_, fileDialogs_,
           {[this](const PdfExportOptions& initial) { return PdfExportDialog::ask(initial, this); },
-           [this] { return devicePixelRatioF(); },
-           [this](double ratio) { return captureCanvasArea(ratio); },
+           [this] { return canvasWidget_ ? QSizeF(canvasWidget_->size()) : QSizeF(); },
+           [this](const WorkspacePrint& print) { return paintBoardForPrint(print); },
            [this] {
                const ShapeList ordered = orderedShapesForExecution();
                return buildCachedToolpathPreview(ordered, ordered, false,
@@ -589,15 +589,17 @@ BoardPaintInput EditorPage::boardInput() const {
     return in;
 }
 
-QImage EditorPage::captureCanvasArea(double ratio) const {
-    if (canvasWidget_ == nullptr || canvasWidget_->size().isEmpty()) {
+QImage EditorPage::paintBoardForPrint(const WorkspacePrint& print) const {
+    if (canvasWidget_ == nullptr) {
         return QImage();
     }
-    QImage image(canvasWidget_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    canvasWidget_->render(&image);
-    return image;
+    // The board alone: what the canvas tools draw over it and the G-code
+    // origin's picking mark stay on the screen.
+    BoardPaintInput input = boardInput();
+    input.overlay = CanvasOverlay{};
+    input.settingGcodeOrigin = false;
+    return BoardSceneCache::paintArea(input, QSizeF(canvasWidget_->size()), print.areaPx.topLeft(),
+                                      print.scale, print.sizePx);
 }
 
 }  // namespace quarv

@@ -205,8 +205,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     void onControllerChanged();
     void activatePlateau(const PlateauPtr& plateau);
     BoardPaintInput boardInput() const;
-    // The canvas area with its overlays drawn now at that pixel ratio.
-    QImage captureCanvasArea(double ratio) const;
+    // The board of the PDF page.
+    QImage paintBoardForPrint(const WorkspacePrint& print) const;
     InspectorInputs inspectorInputs();
     void addNewShape(ShapePtr shape);
     void normalizeDegeneratePathsToLines();

@@ -38,7 +38,6 @@ void PdfExportFlow::exportWorkspacePdf() {
     if (!options || alive.expired()) {
         return;
     }
-    const double ratio = pdfCapturePixelRatio(hooks.devicePixelRatio());
 
     inProgress_ = true;
     captureMode_ = true;
@@ -58,13 +57,17 @@ void PdfExportFlow::exportWorkspacePdf() {
             leaveCaptureMode();
             return;
         }
-        const QImage capture = hooks.captureCanvas(ratio);
-        if (capture.isNull()) {
+        const QSizeF canvas = hooks.canvasSize();
+        if (canvas.isEmpty()) {
             throw WorkspacePdfError(QStringLiteral("Workspace capture unavailable."));
         }
-        const QByteArray png = cropWorkspacePng(capture, ratio, controller_.pan, controller_.ppm,
-                                                controller_.workAreaMm());
-        const QByteArray pdf = buildWorkspacePdfBytes(png, *options);
+        const WorkspacePrint print =
+            workspacePrint(canvas, controller_.pan, controller_.ppm, controller_.workAreaMm());
+        const QImage picture = hooks.paintBoard(print);
+        if (picture.isNull()) {
+            throw WorkspacePdfError(QStringLiteral("Workspace capture unavailable."));
+        }
+        const QByteArray pdf = buildWorkspacePdfBytes(picture, *options);
         if (const std::optional<QString> error = writeFileAtomically(*path, pdf)) {
             throw WorkspacePdfError(*error);
         }

@@ -16,18 +16,20 @@ class FileDialogs;
 
 // The top bar's "Exporter PDF Workspace": asks for the options, switches the
 // canvas into capture mode (only the active plateau, labels and toolpaths as
-// chosen, no Z-lift markers, no plateau controls), captures the work area as
-// it is on screen and writes a one-page A4 PDF around it, atomically.
+// chosen, no Z-lift markers), paints the board of the work area in the
+// canvas's view at print resolution, alone (no controls over the canvas, no
+// selection handles or gesture marks), and writes a one-page A4 PDF around
+// it, atomically.
 class PdfExportFlow {
   public:
     struct Hooks {
         // The options dialog; nothing when cancelled.
         std::function<std::optional<PdfExportOptions>(const PdfExportOptions& initial)> askOptions;
-        // The display's device pixel ratio.
-        std::function<double()> devicePixelRatio;
-        // The whole canvas area drawn now at that pixel ratio; a null image
-        // when there is no canvas to capture.
-        std::function<QImage(double ratio)> captureCanvas;
+        // The canvas's size in pixels; empty when there is no canvas.
+        std::function<QSizeF()> canvasSize;
+        // The board as the canvas draws it now, without what is drawn over
+        // the board, painted for `print`; a null image when it cannot be.
+        std::function<QImage(const WorkspacePrint& print)> paintBoard;
         // The toolpath preview of the shapes in execution order, without
         // Z-lift markers.
         std::function<PreviewContourList()> toolpaths;

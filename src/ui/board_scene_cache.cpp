@@ -4,6 +4,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -54,7 +55,7 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
         p.end();
     } else {
         painter.prepareScene(QSizeF(size), parallelFor);
-        paintInParts(painter, size, devicePixelRatio, parts);
+        paintInParts(painter, QSizeF(size), image_, QPointF(0, 0), parts);
     }
     drawn_ = input;
     drawn_->overlay = CanvasOverlay{};
@@ -64,46 +65,78 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
 }
 
 int BoardSceneCache::partCount(const QSize& size, qreal devicePixelRatio) {
-    // A part's rows must start on a device row: the ratio has to be whole.
+    // The kept scene is painted in parts only at a whole ratio.
     if (devicePixelRatio != std::round(devicePixelRatio) || devicePixelRatio < 1) {
         return 1;
     }
-    const int parts = std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, kMaxParts);
-    return std::clamp(size.height() / kMinPartRows, 1, parts);
+    return partCountForRows(size.height());
 }
 
-void BoardSceneCache::paintInParts(const BoardPainter& painter, const QSize& size,
-                                   qreal devicePixelRatio, int parts) {
-    const int ratio = static_cast<int>(devicePixelRatio);
-    // The kept image's pixels are taken for writing once, here: the threads
+int BoardSceneCache::partCountForRows(int rows) {
+    const int parts = std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, kMaxParts);
+    return std::clamp(rows / kMinPartRows, 1, parts);
+}
+
+bool BoardSceneCache::paintInParts(const BoardPainter& painter, const QSizeF& size, QImage& target,
+                                   QPointF origin, int parts) {
+    const qreal ratio = target.devicePixelRatio();
+    const int rows = target.height();
+    const int margin = static_cast<int>(std::ceil(kPartMargin * ratio));
+    // The target's pixels are taken for writing once, here: the threads
     // then write their own rows.
-    uchar* const pixels = image_.bits();
-    const qsizetype stride = image_.bytesPerLine();
+    uchar* const pixels = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    std::atomic<bool> complete{true};
     // Each part is painted by its own thread into its own image that starts
-    // at the canvas's top, so every stroke has the coordinates of a
-    // whole-canvas paint, and ends a margin of rows below the part: what the
+    // at the target's top, so every stroke has the coordinates of a
+    // whole-target paint, and ends a margin of rows below the part: what the
     // edge of an image does to the strokes crossing it stays in the margin.
     // A part's painter skips the shapes and toolpaths that cannot reach its
-    // rows; its rows are then those of a whole-canvas paint.
+    // rows; its rows are then those of a whole-target paint.
     auto paintPart = [&](int part) {
-        const int top = size.height() * part / parts;
-        const int bottom = size.height() * (part + 1) / parts;
-        const int to = std::min(size.height(), bottom + kPartMargin);
-        QImage image(size.width() * ratio, to * ratio, image_.format());
+        const int top = rows * part / parts;
+        const int bottom = rows * (part + 1) / parts;
+        QImage image(target.width(), std::min(rows, bottom + margin), target.format());
         if (image.isNull()) {
-            return;  // out of memory: the rows keep the previous scene
+            complete = false;  // out of memory: the rows keep what they held
+            return;
         }
-        image.setDevicePixelRatio(devicePixelRatio);
+        image.setDevicePixelRatio(ratio);
         {
             QPainter p(&image);
-            painter.forPart(QRectF(0, top, size.width(), bottom - top)).paintScene(p, QSizeF(size));
+            if (!origin.isNull()) {
+                p.translate(-origin);
+            }
+            const QRectF rowsOnCanvas(origin.x(), origin.y() + top / ratio, target.width() / ratio,
+                                      (bottom - top) / ratio);
+            painter.forPart(rowsOnCanvas).paintScene(p, size);
         }
         const auto rowBytes = static_cast<std::size_t>(std::min(stride, image.bytesPerLine()));
-        for (int row = top * ratio; row < bottom * ratio; ++row) {
+        for (int row = top; row < bottom; ++row) {
             std::memcpy(pixels + row * stride, image.constScanLine(row), rowBytes);
         }
     };
     parallelFor(parts, paintPart);
+    return complete;
+}
+
+QImage BoardSceneCache::paintArea(const BoardPaintInput& input, const QSizeF& size, QPointF origin,
+                                  double scale, const QSize& imagePx) {
+    if (!(scale > 0) || !std::isfinite(scale) || imagePx.isEmpty()) {
+        return QImage();
+    }
+    // Opaque: the scene fills its background.
+    QImage image(imagePx, QImage::Format_RGB32);
+    if (image.isNull()) {
+        return QImage();
+    }
+    image.setDevicePixelRatio(scale);
+    BoardPainter painter(input);
+    painter.prepareScene(size, parallelFor);
+    if (!paintInParts(painter, size, image, origin, partCountForRows(imagePx.height()))) {
+        return QImage();
+    }
+    return image;
 }
 
 void BoardSceneCache::parallelFor(int count, const std::function<void(int)>& job) {

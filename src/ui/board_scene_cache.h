@@ -28,6 +28,15 @@ class BoardSceneCache {
     // Forgets the kept scene.
     void clear();
 
+    // The scene of a canvas of `size` without the overlay, painted anew
+    // into an image of `imagePx` pixels whose top-left corner shows the
+    // canvas point `origin`, at `scale` image pixels per canvas pixel; in
+    // parts on the thread pool, with the pixels of one whole paint. Pixels
+    // past the canvas's edge are left unpainted. A null image when it
+    // cannot be allocated.
+    static QImage paintArea(const BoardPaintInput& input, const QSizeF& size, QPointF origin,
+                            double scale, const QSize& imagePx);
+
   private:
     // What a kept scene depends on besides the view.
     static bool sameSceneContent(const BoardPaintInput& a, const BoardPaintInput& b);
@@ -37,9 +46,14 @@ class BoardSceneCache {
     // How many parts of the canvas are painted at once, each on its own
     // thread, and the painting of those parts.
     static int partCount(const QSize& size, qreal devicePixelRatio);
+    static int partCountForRows(int rows);
     static void parallelFor(int count, const std::function<void(int)>& job);
-    void paintInParts(const BoardPainter& painter, const QSize& size, qreal devicePixelRatio,
-                      int parts);
+    // Paints the scene of a canvas of `size` into `target`, whose top-left
+    // corner shows the canvas point `origin` at the target's device pixel
+    // ratio, in `parts` bands of the target's rows. False when a band could
+    // not be allocated: its rows keep what they held.
+    static bool paintInParts(const BoardPainter& painter, const QSizeF& size, QImage& target,
+                             QPointF origin, int parts);
 
     static constexpr int kMaxParts = 8;
     static constexpr int kMinPartRows = 64;

@@ -7,23 +7,23 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "file_bytes.h"
+#include "pdf_images.h"
+
 namespace quarv {
 namespace {
 
-// A capture of a 400 × 300 canvas at `ratio`: blue background, the work area
-// (pan (20, 15), 0.4 px/mm, 420 × 650 mm: 168 × 260 logical pixels) in red.
-QImage canvasCapture(double ratio, QPointF pan = QPointF(20, 15)) {
-    QImage image(QSize(400, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::blue);
-    QPainter painter(&image);
-    painter.fillRect(QRectF(pan * ratio, QSizeF(168, 260) * ratio), Qt::red);
+// A picture of the work area: red, with a square of one-pixel black and
+// white checks that a lossy encoding would blur.
+QImage picture(QSize sizePx) {
+    QImage image(sizePx, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 100; y < 164; ++y) {
+        for (int x = 100; x < 164; ++x) {
+            image.setPixel(x, y, (x + y) % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        }
+    }
     return image;
-}
-
-QImage decodePng(const QByteArray& png) {
-    QImage image;
-    EXPECT_TRUE(image.loadFromData(png, "PNG"));
-    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 QString wrongText(const std::function<void()>& run) {
@@ -46,42 +46,52 @@ std::pair<int, QByteArray> run(const QString& program, const QStringList& argume
     return {process.exitCode(), process.readAll()};
 }
 
-TEST(WorkspacePdfTest, CaptureRatioIsTheDisplaysWithinOneToThree) {
-    EXPECT_EQ(pdfCapturePixelRatio(4), 3);
-    EXPECT_EQ(pdfCapturePixelRatio(0.8), 1);
-    EXPECT_EQ(pdfCapturePixelRatio(2), 2);
+TEST(WorkspacePdfTest, PictureIsTheVisibleWorkAreaAtPrintResolution) {
+    struct Case {
+        const char* name;
+        QSizeF canvasPx;
+        QPointF pan;
+        double ppm;
+        QRectF areaPx;
+        QSize sizePx;
+    };
+    const QSizeF workAreaMm(420, 650);
+    const std::vector<Case> cases = {
+        // Fills the box's height: 707.89 pt at 300 dpi is 2949.5 pixels.
+        {"whole work area", {1200, 900}, {30, 20}, 1.2, {30, 20, 504, 780}, {1905, 2949}},
+        {"partly off the canvas", {400, 300}, {-100, 200}, 0.4, {0, 200, 68, 100}, {2005, 2949}},
+        // Fills the box's width: 547.28 pt at 300 dpi is 2280.3 pixels.
+        {"wider than the box", {2000, 600}, {0, 0}, 4, {0, 0, 1680, 600}, {2280, 814}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkspacePrint print = workspacePrint(c.canvasPx, c.pan, c.ppm, workAreaMm);
+        EXPECT_EQ(print.areaPx, c.areaPx);
+        EXPECT_EQ(print.sizePx, c.sizePx);
+        EXPECT_NEAR(print.scale * c.areaPx.width(), c.sizePx.width(), 1);
+        EXPECT_NEAR(print.scale * c.areaPx.height(), c.sizePx.height(), 1);
+        const QRectF placed = workspacePdfImageRect(QSizeF(print.sizePx));
+        EXPECT_NEAR(print.sizePx.width() / (placed.width() / 72), 300, 0.5);
+        EXPECT_NEAR(print.sizePx.height() / (placed.height() / 72), 300, 0.5);
+    }
 }
 
-TEST(WorkspacePdfTest, CropIsTheWorkAreaInCapturePixels) {
-    // A display ratio of 4 is captured at 3: 168 × 260 logical pixels give
-    // 504 × 780, placed 457.4 pt wide in the 547.28 × 707.89 pt box.
-    const double ratio = pdfCapturePixelRatio(4);
-    const QImage crop = decodePng(
-        cropWorkspacePng(canvasCapture(ratio), ratio, QPointF(20, 15), 0.4, QSizeF(420, 650)));
-    ASSERT_EQ(crop.size(), QSize(504, 780));
-    for (const QPoint p : {QPoint(0, 0), QPoint(503, 779), QPoint(250, 400)}) {
-        EXPECT_EQ(crop.pixel(p), qRgb(255, 0, 0)) << p.x() << "," << p.y();
-    }
-    const QRectF placed = workspacePdfImageRect(QSizeF(crop.size()));
+TEST(WorkspacePdfTest, PictureIsPlacedToFitTheBoxCentred) {
+    // The work area of 504 x 780 pixels is placed 457.4 pt wide in the
+    // 547.28 x 707.89 pt box.
+    const QRectF placed = workspacePdfImageRect(QSizeF(504, 780));
     EXPECT_NEAR(placed.width(), 457.4, 0.01);
     EXPECT_NEAR(placed.height(), 707.89, 1e-9);
     EXPECT_NEAR(placed.left(), 24 + (547.28 - placed.width()) / 2, 1e-9);
     EXPECT_NEAR(placed.top(), 24 + 86, 1e-9);
 }
 
-TEST(WorkspacePdfTest, WorkAreaPartlyOffScreenIsCutToItsVisiblePart) {
-    const QImage crop = decodePng(cropWorkspacePng(canvasCapture(1, QPointF(-100, 200)), 1,
-                                                   QPointF(-100, 200), 0.4, QSizeF(420, 650)));
-    EXPECT_EQ(crop.size(), QSize(68, 100));
-}
-
 TEST(WorkspacePdfTest, WorkAreaOffScreenIsRefused) {
     const QString notVisible = QStringLiteral(
         "Workspace non visible sur la vue actuelle. Ajustez zoom/pan puis recommencez.");
     for (const QPointF pan : {QPointF(500, 0), QPointF(0, -260), QPointF(399.5, 0)}) {
-        EXPECT_EQ(
-            wrongText([&] { cropWorkspacePng(canvasCapture(1), 1, pan, 0.4, QSizeF(420, 650)); }),
-            notVisible)
+        EXPECT_EQ(wrongText([&] { workspacePrint(QSizeF(400, 300), pan, 0.4, QSizeF(420, 650)); }),
+                  notVisible)
             << pan.x() << "," << pan.y();
     }
 }
@@ -95,12 +105,11 @@ TEST(WorkspacePdfTest, OptionsLineSaysOuiOrNon) {
 
 TEST(WorkspacePdfTest, DocumentIsValidA4WithTitleOptionsAndTheImage) {
     QTemporaryDir dir;
-    const QByteArray png =
-        cropWorkspacePng(canvasCapture(3), 3, QPointF(20, 15), 0.4, QSizeF(420, 650));
+    const QImage image = picture(QSize(504, 780));
     const QString pdfPath = dir.filePath(QStringLiteral("workspace.pdf"));
     QFile file(pdfPath);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(buildWorkspacePdfBytes(png, {true, false, true}));
+    file.write(buildWorkspacePdfBytes(image, {true, false, true}));
     file.close();
 
     const auto [checkStatus, checkOutput] = run(QStringLiteral("qpdf"), {"--check", pdfPath});
@@ -135,6 +144,17 @@ TEST(WorkspacePdfTest, DocumentIsValidA4WithTitleOptionsAndTheImage) {
     // Beside the image inside the box, and in the margin: white page.
     EXPECT_EQ(at(QPointF(placed.left() - 20, placed.center().y())), QColor(Qt::white));
     EXPECT_EQ(at(QPointF(10, 10)), QColor(Qt::white));
+}
+
+TEST(WorkspacePdfTest, PictureIsEmbeddedWithoutLoss) {
+    QTemporaryDir dir;
+    const QImage image = picture(QSize(504, 780));
+    const QString pdfPath = dir.filePath(QStringLiteral("workspace.pdf"));
+    ASSERT_TRUE(testing::writeFileBytes(pdfPath, buildWorkspacePdfBytes(image, {})));
+    const testing::EmbeddedPdfImage embedded = testing::firstEmbeddedPdfImage(pdfPath);
+    EXPECT_EQ(embedded.encoding, "image");  // a Flate stream, not "jpeg"
+    ASSERT_EQ(embedded.pixels.size(), image.size());
+    EXPECT_TRUE(embedded.pixels.convertToFormat(QImage::Format_RGB32) == image);
 }
 
 }  // namespace

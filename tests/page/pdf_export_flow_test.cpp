@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "page/editor_page.h"
 #include "page/fake_dialogs.h"
+#include "pdf_images.h"
+#include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "ui/snack_bar.h"
+#include "utils/theme.h"
 
 namespace quarv {
 namespace {
@@ -25,12 +30,16 @@ struct PdfExportFixture : ::testing::Test {
     std::unique_ptr<EditorPage> page;
     std::optional<PdfExportOptions> answer = PdfExportOptions{true, true, true};
     std::vector<PdfExportOptions> asked;
-    double devicePixelRatio = 1;
-    // What the canvas was given to draw when it was captured.
+    // What the canvas was given to draw when the board was painted for the
+    // page, and what it was painted for.
     std::optional<BoardPaintInput> captured;
+    std::optional<WorkspacePrint> printed;
     QString pdfPath;
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
 
     void SetUp() override {
+        // The board is painted in parts, one per thread of the shared pool.
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
         page = std::make_unique<EditorPage>(nullptr, &settings, &files);
         page->resize(1200, 800);
         page->show();
@@ -48,33 +57,24 @@ struct PdfExportFixture : ::testing::Test {
             asked.push_back(initial);
             return answer;
         };
-        hooks.devicePixelRatio = [this] { return devicePixelRatio; };
-        auto capture = hooks.captureCanvas;
-        hooks.captureCanvas = [this, capture](double ratio) {
+        auto paint = hooks.paintBoard;
+        hooks.paintBoard = [this, paint](const WorkspacePrint& print) {
             captured = page->canvas()->board();
-            return capture(ratio);
+            printed = print;
+            return paint(print);
         };
         pdfPath = dir.filePath(QStringLiteral("workspace_view.pdf"));
+    }
+
+    void TearDown() override {
+        page.reset();
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
     }
 
     QString snack() const { return page->snackBar()->currentMessage(); }
 };
 
-// "pdfimages -list": the size of the first embedded image.
-QSize embeddedImageSize(const QString& pdf) {
-    QProcess process;
-    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-    process.waitForFinished(60000);
-    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-    if (lines.size() < 3) {
-        return QSize();
-    }
-    const QList<QByteArray> fields = lines[2].simplified().split(' ');
-    return fields.size() > 4 ? QSize(fields[3].toInt(), fields[4].toInt()) : QSize();
-}
-
-TEST_F(PdfExportFixture, ButtonWritesTheCaptureAtTheClampedRatio) {
-    devicePixelRatio = 4;  // captured at 3
+TEST_F(PdfExportFixture, ButtonWritesTheWorkAreaAtPrintResolution) {
     files.answers.push_back(pdfPath);
     QToolButton* button = page->commandButton("export.pdf");
     ASSERT_NE(button, nullptr);
@@ -86,7 +86,13 @@ TEST_F(PdfExportFixture, ButtonWritesTheCaptureAtTheClampedRatio) {
     EXPECT_EQ(files.saveRequests.front().front().label, "PDF");
     EXPECT_EQ(files.saveRequests.front().front().extensions, QStringList{"pdf"});
     EXPECT_EQ(snack(), "PDF exported: " + pdfPath);
-    EXPECT_EQ(embeddedImageSize(pdfPath), QSize(504, 780));
+    // The work area is 168 x 260 canvas pixels: fitted to the box's height
+    // of 707.89 pt, 300 dpi give 2949 whole rows.
+    const testing::EmbeddedPdfImage embedded = testing::firstEmbeddedPdfImage(pdfPath);
+    EXPECT_EQ(embedded.sizePx, QSize(1905, 2949));
+    EXPECT_EQ(embedded.encoding, "image");
+    EXPECT_GE(embedded.xPpi, 200);
+    EXPECT_GE(embedded.yPpi, 200);
     QProcess check;
     check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfPath});
     ASSERT_TRUE(check.waitForFinished(60000));
@@ -119,6 +125,46 @@ TEST_F(PdfExportFixture, CaptureShowsWhatTheOptionsAskThenTheDisplayReturns) {
     EXPECT_FALSE(after.showShapeDepths);
     EXPECT_TRUE(after.toolpaths.empty());
     EXPECT_TRUE(after.foamPlateaus);
+}
+
+TEST_F(PdfExportFixture, PageShowsTheBoardAloneWithoutHandles) {
+    // A selected shape that is not machined is drawn in blue on the board;
+    // only its handles would bring the accent colour into the picture.
+    EditorController& c = page->controller();
+    auto circle = std::make_shared<CircleItem>("circle_1", QPointF(250, 300), 60);
+    circle->isMachiningEnabled = false;
+    c.addShape(circle);
+    c.selection = {circle};
+    c.refresh();
+    answer = PdfExportOptions{false, false, true};
+    files.answers.push_back(pdfPath);
+    page->pdfExport().exportWorkspacePdf();
+    ASSERT_EQ(snack(), "PDF exported: " + pdfPath);
+    ASSERT_TRUE(captured && printed);
+    ASSERT_EQ(captured->selection, ShapeList{circle});
+
+    // The board painted alone for the same view, in one piece.
+    QImage board(printed->sizePx, QImage::Format_RGB32);
+    board.setDevicePixelRatio(printed->scale);
+    {
+        QPainter painter(&board);
+        painter.translate(-printed->areaPx.topLeft());
+        BoardPainter(*captured).paintScene(painter, QSizeF(page->canvas()->size()));
+    }
+    board.setDevicePixelRatio(1);
+    const QImage embedded =
+        testing::firstEmbeddedPdfImage(pdfPath).pixels.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(embedded.size(), board.size());
+    EXPECT_TRUE(embedded == board);
+
+    int accentPixels = 0;
+    for (int y = 0; y < embedded.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(embedded.constScanLine(y));
+        for (int x = 0; x < embedded.width(); ++x) {
+            accentPixels += row[x] == theme::kAccent;
+        }
+    }
+    EXPECT_EQ(accentPixels, 0);
 }
 
 TEST_F(PdfExportFixture, UntickedToolpathsStayOutEvenWithTheLivePreviewOn) {
@@ -163,7 +209,7 @@ TEST_F(PdfExportFixture, FailuresAreReportedAndEndTheCapture) {
          "recommencez."},
         {"no canvas",
          [](PdfExportFixture& f) {
-             f.page->pdfExport().hooks.captureCanvas = [](double) { return QImage(); };
+             f.page->pdfExport().hooks.canvasSize = [] { return QSizeF(); };
          },
          "PDF export failed: Workspace capture unavailable."},
         {"unwritable folder",

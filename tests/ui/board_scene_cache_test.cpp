@@ -138,6 +138,32 @@ TEST_F(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
     }
 }
 
+// A part of the canvas painted anew at a fractional scale, as for a print,
+// is the same part of the scene painted in one piece at that scale, without
+// the overlay.
+TEST_F(BoardSceneCacheParts, AreaPaintedInPartsIsThePaintersScene) {
+    const QSize canvas(960, 600);
+    BoardPaintInput board = bench::boardOfShapes(200);
+    board.showShapeDepths = true;
+    board.ppm = 1.3;
+    board.pan = QPointF(25.4, 12.7);
+    board.overlay.selectionBoxMm = QRectF(10, 10, 60, 40);
+    const QPointF origin(25.4, 12.7);
+    const double scale = 3.781;
+    const QSize imagePx(1905, 2117);  // 504 x 560 canvas pixels
+
+    QImage whole(imagePx, QImage::Format_RGB32);
+    whole.setDevicePixelRatio(scale);
+    {
+        QPainter p(&whole);
+        p.translate(-origin);
+        BoardPainter(board).paintScene(p, QSizeF(canvas));
+    }
+    const QImage area = BoardSceneCache::paintArea(board, QSizeF(canvas), origin, scale, imagePx);
+    ASSERT_EQ(area.size(), imagePx);
+    EXPECT_EQ(area, whole);
+}
+
 // A thin tool's direction arrow reaches further from its path than the tool:
 // a path just above a part's edge still has its arrow drawn across it.
 TEST_F(BoardSceneCacheParts, DirectionArrowCrossesThePartsEdge) {
