@@ -462,6 +462,51 @@ std::size_t ContourLinkKeyHash::operator()(const ContourLinkKey& key) const {
     return h;
 }
 
+namespace {
+
+// The whole arc program as one polyline, arcs sampled, every segment's points
+// kept as they are (a point repeated where one segment ends and the next
+// begins adds a segment of no length, which is not cut).
+std::vector<QPointF> sampledArcProgramPoints(const ArcContourProgram& program) {
+    std::vector<QPointF> points;
+    for (const ArcContourSegment& segment : program.segments) {
+        if (segment.isArc()) {
+            const std::vector<QPointF> arc =
+                sampleArcCncPoints(*segment.center, *segment.clockwise, segment.end, segment.start);
+            points.insert(points.end(), arc.begin(), arc.end());
+        } else {
+            points.push_back(segment.start);
+            points.push_back(segment.end);
+        }
+    }
+    return points;
+}
+
+// The program's lines as G1 moves and its arcs as G2/G3 moves, at `z`.
+void writeArcSegments(ToolpathOutput& output, const ArcContourProgram& program, double z,
+                      const MachiningSettings& settings, QPointF& position, double& currentZ) {
+    for (const ArcContourSegment& segment : program.segments) {
+        if (!segment.isArc()) {
+            const QPointF line[] = {segment.start, segment.end};
+            writeContourWithTabs(output, line, false, {}, z, settings, position, currentZ);
+            continue;
+        }
+        if (pointDistance(position, segment.start) > kSamePositionMm) {
+            output.move(
+                1,
+                {.x = segment.start.x(), .y = segment.start.y(), .feed = settings.feedRateMmMin});
+        }
+        output.move(*segment.clockwise ? 2 : 3, {.x = segment.end.x(),
+                                                 .y = segment.end.y(),
+                                                 .i = segment.center->x() - segment.start.x(),
+                                                 .j = segment.center->y() - segment.start.y(),
+                                                 .feed = settings.feedRateMmMin});
+        position = segment.end;
+    }
+}
+
+}  // namespace
+
 void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& passes,
                             const ArcContourProgram& program, const MachiningSettings& settings,
                             const ArcProgramWriteOptions& options) {
@@ -469,6 +514,15 @@ void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& p
         return;
     }
     const QPointF start = program.segments.front().start;
+    const bool sampled = options.linearizeArcs || options.applyTabs;
+    const std::vector<QPointF> points =
+        sampled ? sampledArcProgramPoints(program) : std::vector<QPointF>{};
+    const bool closed =
+        !points.empty() && pointDistance(points.front(), points.back()) <= kSamePointMm;
+    const std::vector<TabSpan> spans =
+        options.applyTabs ? tabSpansOnContour(points, closed, options.contourTabPointsCnc,
+                                              settings.contourTabWidthMm)
+                          : std::vector<TabSpan>{};
     rapidTo(output, start);
     QPointF position = start;
     double currentZ = kSafeZ;
@@ -483,33 +537,13 @@ void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& p
         if (pointDistance(position, start) > kSamePositionMm) {
             rapidTo(output, start);
         }
-        output.move(1, {.z = z, .feed = settings.plungeRateMmMin});
-        currentZ = z;
-        for (const ArcContourSegment& segment : program.segments) {
-            if (!segment.isArc() || options.linearizeArcs || options.applyTabs) {
-                const std::vector<QPointF> points =
-                    segment.isArc() ? sampleArcCncPoints(*segment.center, *segment.clockwise,
-                                                         segment.end, segment.start)
-                                    : std::vector<QPointF>{segment.start, segment.end};
-                for (std::size_t k = 1; k < points.size(); ++k) {
-                    writeSegmentWithTabs(output, options.applyTabs, options.contourTabPointsCnc,
-                                         position, points[k - 1], currentZ, currentZ, settings,
-                                         points[k]);
-                    position = points[k];
-                }
-                continue;
-            }
-            if (pointDistance(position, segment.start) > kSamePositionMm) {
-                output.move(1, {.x = segment.start.x(),
-                                .y = segment.start.y(),
-                                .feed = settings.feedRateMmMin});
-            }
-            output.move(*segment.clockwise ? 2 : 3, {.x = segment.end.x(),
-                                                     .y = segment.end.y(),
-                                                     .i = segment.center->x() - segment.start.x(),
-                                                     .j = segment.center->y() - segment.start.y(),
-                                                     .feed = settings.feedRateMmMin});
-            position = segment.end;
+        // A start under a tab is entered at the tab's top, not through it.
+        currentZ = startsOnTab(spans) ? tabTopZ(z, settings.contourTabLiftMm) : z;
+        output.move(1, {.z = currentZ, .feed = settings.plungeRateMmMin});
+        if (sampled) {
+            writeContourWithTabs(output, points, closed, spans, z, settings, position, currentZ);
+        } else {
+            writeArcSegments(output, program, z, settings, position, currentZ);
         }
         if (awayFromSafeHeight(currentZ)) {
             retractToSafeHeight(output);
@@ -653,6 +687,8 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
     const double tolerance = m.area == CutArea::pocket ? kSamePositionMm : 0.05;
     double currentZ = kSafeZ;
     std::optional<std::pair<QPointF, std::vector<ContourProgram>>> lastOrder;
+    // The stretches the tabs cover on each program of the latest order.
+    std::vector<std::vector<TabSpan>> orderSpans;
 
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const double z = passes[i];
@@ -668,11 +704,25 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
                           lastOrder->first.y() != position.y())) {
             lastOrder.emplace(position, orderMillingProgramsForPass(programs, linkContext, cache,
                                                                     position, tolerance));
+            orderSpans.clear();
+            for (const ContourProgram& program : lastOrder->second) {
+                if (tabs) {
+                    orderSpans.push_back(tabSpansOnContour(program.points, program.closed,
+                                                           tabPoints, m.contourTabWidthMm));
+                }
+            }
         }
         const std::vector<ContourProgram>& ordered = keepDown ? programs : lastOrder->second;
         if (ordered.empty()) {
             continue;
         }
+        static const std::vector<TabSpan> kNoSpans;
+        auto spansOf = [&](std::size_t k) -> const std::vector<TabSpan>& {
+            return k < orderSpans.size() ? orderSpans[k] : kNoSpans;
+        };
+        // A program that starts under a tab is entered at the tab's top.
+        const double top = tabTopZ(z, m.contourTabLiftMm);
+        auto entryZ = [&](std::size_t k) { return startsOnTab(spansOf(k)) ? top : z; };
         const QPointF start = ordered.front().points.front();
         if (awayFromSafeHeight(currentZ)) {
             retractToSafeHeight(output);
@@ -681,37 +731,34 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
             rapidTo(output, start);
             position = start;
         }
-        output.move(1, {.z = z, .feed = m.plungeRateMmMin});
-        currentZ = z;
+        currentZ = entryZ(0);
+        output.move(1, {.z = currentZ, .feed = m.plungeRateMmMin});
 
-        for (const ContourProgram& program : ordered) {
+        for (std::size_t k = 0; k < ordered.size(); ++k) {
+            const ContourProgram& program = ordered[k];
             const QPointF first = program.points.front();
             if (pointDistance(position, first) > tolerance) {
                 const bool safe =
                     linkContext != nullptr &&
                     isContourLinkSegmentSafeCached(position, first, *linkContext, cache);
                 if (safe) {
+                    if (entryZ(k) > currentZ + kSameHeightMm) {
+                        currentZ = entryZ(k);
+                        output.move(1, {.z = currentZ, .feed = m.plungeRateMmMin});
+                    }
                     output.move(1, {.x = first.x(), .y = first.y(), .feed = m.feedRateMmMin});
                 } else {
                     if (awayFromSafeHeight(currentZ)) {
                         retractToSafeHeight(output);
                     }
                     rapidTo(output, first);
-                    output.move(1, {.z = z, .feed = m.plungeRateMmMin});
+                    currentZ = entryZ(k);
+                    output.move(1, {.z = currentZ, .feed = m.plungeRateMmMin});
                 }
                 position = first;
             }
-            const std::vector<QPointF>& p = program.points;
-            for (std::size_t k = 1; k < p.size(); ++k) {
-                writeSegmentWithTabs(output, tabs, tabPoints, position, p[k - 1], currentZ, z, m,
-                                     p[k]);
-                position = p[k];
-            }
-            if (program.closed) {
-                writeSegmentWithTabs(output, tabs, tabPoints, position, p.back(), currentZ, z, m,
-                                     p.front());
-                position = p.front();
-            }
+            writeContourWithTabs(output, program.points, program.closed, spansOf(k), z, m, position,
+                                 currentZ);
         }
         if (awayFromSafeHeight(currentZ)) {
             retractToSafeHeight(output);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
 
 #include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
@@ -44,20 +45,28 @@ class SimulationWalk {
     void rapidUp() { move(position_, kSafeZMm, true); }
     void rapidTo(QPointF p) { move(p, kSafeZMm, true); }
     void cutTo(QPointF p, double z) { move(p, z, false); }
-    // A cut with tab lifts; `settings` none cuts straight.
-    void cutWithTabs(QPointF from, QPointF to, double cutZ, const MachiningSettings* settings) {
-        const CutSegmentAppendResult result = appendCutSegmentWithTabs(
-            segments_, from, to, settings, distance_, z_, cutZ, toolDiameterMm_);
-        distance_ = result.distanceMm;
-        z_ = result.zMm;
-        position_ = to;
+    // Cuts the contour from the tool's place at `cutZ`, over the spans at
+    // `top`, as the program writer does: the tool rises and descends
+    // vertically at the ends of each span, and the whole crossing (rise, top,
+    // descent) is marked as tab. The tool stays at the height of the end.
+    void cutContour(std::span<const QPointF> points, bool closed, const std::vector<TabSpan>& spans,
+                    double cutZ, double top) {
+        SimulationSegmentMarks tab = marks_;
+        tab.isTab = true;
+        forEachTabbedStretch(points, closed, spans, [&](const TabbedStretch& stretch) {
+            const double z = stretch.overTab ? top : cutZ;
+            if (differ(z_, z)) {
+                move(position_, z, false, tab);
+            }
+            move(stretch.to, z, false, stretch.overTab ? tab : marks_);
+        });
     }
-    void setZ(double z) { z_ = z; }
 
   private:
-    void move(QPointF p, double z, bool rapid) {
+    void move(QPointF p, double z, bool rapid) { move(p, z, rapid, marks_); }
+    void move(QPointF p, double z, bool rapid, const SimulationSegmentMarks& marks) {
         distance_ = appendSimulationSegment(segments_, position_, p, distance_, z_, z,
-                                            toolDiameterMm_, rapid, marks_);
+                                            toolDiameterMm_, rapid, marks);
         position_ = p;
         z_ = z;
     }
@@ -108,7 +117,8 @@ void walkVCarveGroup(SimulationWalk& walk, const ShapeSimulationGroup& group) {
 }
 
 // Depth passes over the group's contours, at depth between the contours of
-// one pass and at the safe height between passes.
+// one pass and at the safe height between passes. A contour that starts
+// under a tab is reached at the tab's top, as the program writer enters it.
 void walkMilledGroup(SimulationWalk& walk, const ShapeSimulationGroup& group) {
     walk.beginGroup(group.toolDiameterMm, {});
     const MachiningSettings* tabSettings =
@@ -119,6 +129,15 @@ void walkMilledGroup(SimulationWalk& walk, const ShapeSimulationGroup& group) {
     if (passes.empty()) {
         return;
     }
+    // The stretches the tabs cover on each contour, the same on every pass.
+    std::vector<std::vector<TabSpan>> spans(group.previews.size());
+    if (tabSettings) {
+        for (std::size_t k = 0; k < group.previews.size(); ++k) {
+            const PolylineContour& contour = group.previews[k]->contour;
+            spans[k] = tabSpansOnContour(contour.points, contour.closed, tabSettings->contourTabsMm,
+                                         tabSettings->contourTabWidthMm);
+        }
+    }
     const QPointF start = group.previews.front()->contour.points.front();
     if (differ(walk.z(), kSafeZMm)) {
         walk.rapidUp();
@@ -127,37 +146,33 @@ void walkMilledGroup(SimulationWalk& walk, const ShapeSimulationGroup& group) {
         walk.rapidTo(start);
     }
     for (const double pass : passes) {
+        const double top = tabSettings ? tabTopZ(pass, tabSettings->contourTabLiftMm) : pass;
+        auto entryZ = [&](std::size_t k) { return startsOnTab(spans[k]) ? top : pass; };
         if (differ(walk.z(), kSafeZMm)) {
             walk.rapidUp();
         }
         if (differ(walk.position(), start)) {
             walk.rapidTo(start);
         }
-        if (differ(walk.z(), pass)) {
-            walk.cutTo(walk.position(), pass);
+        if (differ(walk.z(), entryZ(0))) {
+            walk.cutTo(walk.position(), entryZ(0));
         }
-        for (const ToolpathPreviewContour* preview : group.previews) {
-            const std::vector<QPointF>& q = preview->contour.points;
-            if (q.size() < 2) {
+        for (std::size_t k = 0; k < group.previews.size(); ++k) {
+            const PolylineContour& contour = group.previews[k]->contour;
+            if (contour.points.size() < 2) {
                 continue;
             }
-            if (differ(walk.position(), q.front())) {
-                walk.cutTo(q.front(), pass);
+            if (differ(walk.position(), contour.points.front())) {
+                if (entryZ(k) > walk.z() + kSameMm) {
+                    walk.cutTo(walk.position(), entryZ(k));
+                }
+                walk.cutTo(contour.points.front(), walk.z());
             }
-            for (std::size_t k = 1; k < q.size(); ++k) {
-                walk.cutWithTabs(q[k - 1], q[k], pass, tabSettings);
-            }
-            if (preview->contour.closed) {
-                walk.cutWithTabs(q.back(), q.front(), pass, tabSettings);
-            }
+            walk.cutContour(contour.points, contour.closed, spans[k], pass, top);
         }
-        walk.setZ(pass);
-        if (differ(pass, kSafeZMm)) {
+        if (differ(walk.z(), kSafeZMm)) {
             walk.rapidUp();
         }
-    }
-    if (differ(walk.z(), kSafeZMm)) {
-        walk.rapidUp();
     }
 }
 
@@ -184,62 +199,6 @@ double appendSimulationSegment(std::vector<SimulationSegment>& segments, QPointF
                         .vBitAngleDeg = marks.vBitAngleDeg,
                         .vBitTipDiameterMm = marks.vBitTipDiameterMm});
     return startDistanceMm + length;
-}
-
-CutSegmentAppendResult appendCutSegmentWithTabs(std::vector<SimulationSegment>& segments,
-                                                QPointF from, QPointF to,
-                                                const MachiningSettings* settings,
-                                                double distanceMm, double currentZ, double cutZ,
-                                                double toolDiameterMm) {
-    if (!differ(from, to)) {
-        return {distanceMm, cutZ};
-    }
-    const std::vector<TabInterval> intervals =
-        settings
-            ? tabIntervalsOnSegment(from, to, settings->contourTabsMm, settings->contourTabWidthMm)
-            : std::vector<TabInterval>{};
-    double distance = distanceMm;
-    // The tool's height is followed through the crossings, as the writer
-    // does, so that every rise over a tab is matched by its descent.
-    double z = currentZ;
-    auto append = [&](QPointF a, QPointF b, double toZ, bool isTab) {
-        SimulationSegmentMarks marks;
-        marks.isTab = isTab;
-        distance =
-            appendSimulationSegment(segments, a, b, distance, z, toZ, toolDiameterMm, false, marks);
-        z = toZ;
-    };
-    if (intervals.empty()) {
-        if (differ(z, cutZ)) {
-            append(from, from, cutZ, false);
-        }
-        append(from, to, cutZ, false);
-        return {distance, cutZ};
-    }
-    if (differ(z, cutZ)) {
-        append(from, from, cutZ, true);
-    }
-    const double top = std::min(0.0, cutZ + settings->contourTabLiftMm);
-    double done = 0;
-    for (const TabInterval& interval : intervals) {
-        const QPointF tabStart = lerpPoint(from, to, interval.startT);
-        const QPointF tabEnd = lerpPoint(from, to, interval.endT);
-        if (interval.startT > done + kSameMm) {
-            append(lerpPoint(from, to, done), tabStart, cutZ, false);
-        }
-        if (differ(z, top)) {
-            append(tabStart, tabStart, top, true);
-        }
-        append(tabStart, tabEnd, top, true);
-        if (differ(z, cutZ)) {
-            append(tabEnd, tabEnd, cutZ, true);
-        }
-        done = interval.endT;
-    }
-    if (done < 0.999999) {
-        append(lerpPoint(from, to, done), to, cutZ, false);
-    }
-    return {distance, cutZ};
 }
 
 std::vector<ShapeSimulationGroup> groupPreviewsByShape(

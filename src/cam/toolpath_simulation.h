@@ -61,22 +61,6 @@ double appendSimulationSegment(std::vector<SimulationSegment>& segments, QPointF
                                double toolDiameterMm, bool rapid,
                                const SimulationSegmentMarks& marks = {});
 
-struct CutSegmentAppendResult {
-    double distanceMm = 0;
-    double zMm = 0;
-};
-
-// Cuts from `from` to `to` at `cutZ`, the tool coming from `currentZ` above
-// `from`. With settings, the tool rises to min(0, cutZ + lift) over every tab
-// of the settings that lies on the segment, the same stretches the program
-// writer lifts over; the whole crossing (rise, top, descent) is marked as tab.
-// The tool leaves the segment at `cutZ`.
-CutSegmentAppendResult appendCutSegmentWithTabs(std::vector<SimulationSegment>& segments,
-                                                QPointF from, QPointF to,
-                                                const MachiningSettings* settings,
-                                                double distanceMm, double currentZ, double cutZ,
-                                                double toolDiameterMm);
-
 // Consecutive previews of one shape. The values come from the group's first
 // preview; `shape` is the shape with that id among the given shapes, if any.
 // The previews are borrowed from the list the groups were made from.

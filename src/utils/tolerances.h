@@ -56,12 +56,6 @@ inline constexpr double kSamePositionMm = 0.000001;
 // between nearly equal distances never changes the order, the first wins.
 inline constexpr double kNearTieMm = 0.000001;
 
-// ---- Fractions along a segment (0 at its start, 1 at its end) -------------
-
-// Two positions along one segment this close are one position: intervals
-// that meet this closely are merged, not cut apart by an empty gap.
-inline constexpr double kSameFraction = 0.000001;
-
 // ---- Angles ----------------------------------------------------------------
 
 // A corner turning less than this (radians), or folding back within this of

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "shapes/rect_item.h"
 
@@ -145,28 +146,45 @@ TEST(ToolpathSimulation, TabsLiftTheToolAndOnlyTheCrossingIsMarked) {
             .hasTabSegments());
 }
 
-TEST(ToolpathSimulation, CutStartingAboveItsDepthDescendsBeforeTheTab) {
-    MachiningSettings settings;
-    settings.contourTabsMm = {QPointF(5, 0)};
-    settings.contourTabWidthMm = 2;
-    settings.contourTabLiftMm = 0.5;
-    std::vector<SimulationSegment> segments;
-    const CutSegmentAppendResult result =
-        appendCutSegmentWithTabs(segments, QPointF(0, 0), QPointF(10, 0), &settings, 100, 0, -2, 3);
-    EXPECT_EQ(describe(segments), (std::vector<std::string>{"T 0,0 -2", "C 4,0 -2", "T 4,0 -2",
-                                                            "T 6,0 -2", "T 6,0 -2", "C 10,0 -2"}));
-    EXPECT_EQ(segments[2].endZMm, -1.5);
-    EXPECT_EQ(segments[0].startDistanceMm, 100);
-    EXPECT_NEAR(result.distanceMm, 100 + 2 + 4 + 0.5 + 2 + 0.5 + 4, 1e-9);
-    EXPECT_EQ(result.zMm, -2);
-
-    // A tab reaching the end of the segment leaves the tool at the cut depth.
-    segments.clear();
-    settings.contourTabsMm = {QPointF(9.5, 0)};
-    appendCutSegmentWithTabs(segments, QPointF(0, 0), QPointF(10, 0), &settings, 0, -2, -2, 3);
-    EXPECT_EQ(describe(segments),
-              (std::vector<std::string>{"C 9,0 -2", "T 9,0 -2", "T 10,0 -2", "T 10,0 -2"}));
-    EXPECT_EQ(segments.back().endZMm, -2);
+TEST(ToolpathSimulation, TabsSpanTheirWidthAlongCurvesAndOverTheSeam) {
+    // A circle of radius 20 in 0.5 degree steps, each chord 0.17 mm long: one
+    // tab on the seam (its first point), one a quarter round.
+    Points circle;
+    for (int k = 0; k < 720; ++k) {
+        const double a = k * M_PI / 360;
+        circle.emplace_back(20 * std::cos(a), 20 * std::sin(a));
+    }
+    auto shape = std::make_shared<RectItem>("c", QPointF(), 40, 40);
+    shape->machining.area = CutArea::contourOutside;
+    shape->machining.contourTabsMm = {circle[0], circle[180]};
+    shape->machining.contourTabWidthMm = 6;
+    shape->machining.contourTabLiftMm = 1;
+    const ToolpathSimulation simulation =
+        ToolpathSimulation::build({contourPreview("c", circle, true)}, {shape}, QPointF(0, 0));
+    // Per pass: the XY length travelled at the tab top, and the rises.
+    std::map<long, double> topLength;
+    std::map<long, int> rises;
+    for (const SimulationSegment& s : simulation.segments()) {
+        if (s.rapid) {
+            continue;
+        }
+        const long pass = std::lround(s.endZMm - 1);
+        if (s.isTab && s.startZMm == s.endZMm) {
+            EXPECT_TRUE(s.endZMm == 0 || s.endZMm == -1) << s.endZMm;
+            topLength[pass] += std::hypot(s.endMm.x() - s.startMm.x(), s.endMm.y() - s.startMm.y());
+        }
+        rises[pass] += s.endZMm > s.startZMm ? 1 : 0;
+    }
+    // The seam's tab is entered from above at its top: only the other one
+    // and the seam's second half rise from the depth.
+    EXPECT_EQ(topLength.size(), 2u);
+    for (const auto& [pass, length] : topLength) {
+        EXPECT_NEAR(length, 12, 1e-9) << pass;
+        EXPECT_EQ(rises[pass], 2) << pass;
+    }
+    // The rapid to the seam, then the plunge, which stops at the tab top.
+    ASSERT_TRUE(simulation.segments()[0].rapid);
+    EXPECT_EQ(simulation.segments()[1].endZMm, 0);
 }
 
 TEST(ToolpathSimulation, TinyMovesAppendNothing) {
@@ -174,10 +192,6 @@ TEST(ToolpathSimulation, TinyMovesAppendNothing) {
     EXPECT_EQ(appendSimulationSegment(segments, QPointF(1, 1), QPointF(1, 1.0000005), 7, -1, -1, 3,
                                       false),
               7);
-    EXPECT_TRUE(segments.empty());
-    EXPECT_EQ(
-        appendCutSegmentWithTabs(segments, QPointF(1, 1), QPointF(1, 1), nullptr, 7, 5, -1, 3).zMm,
-        -1);
     EXPECT_TRUE(segments.empty());
 }
 
