@@ -33,6 +33,21 @@ struct MainRoad : ShownPageFixture {
     }
 
     std::string snapshot() { return encodeHistorySnapshot(page->controller(), page->pageValues()); }
+
+    // Saves the project and exports it as the command-line tool does: the
+    // active plateau's result, or an empty one when there is none.
+    PlateauProgram commandLineProgram(const char* name) {
+        files.answers.push_back(path(name));
+        if (!page->projectFlows().saveProjectToFile()) {
+            return {};
+        }
+        for (PlateauProgram& program : exportProjectPrograms(read(path(name)))) {
+            if (program.plateauId == page->controller().activePlateauId) {
+                return program;
+            }
+        }
+        return {};
+    }
 };
 
 TEST_F(MainRoad, AddedShapesExportAsTheExportersProgram) {
@@ -146,16 +161,11 @@ TEST_F(MainRoad, TextWithoutToolpathIsExplainedAndNamed) {
     const QByteArray window = read(path("window.gcode"));
     EXPECT_NE(window.indexOf("; Skip " + text->id().toUtf8() + ": no toolpath\n"), -1);
 
-    files.answers.push_back(path("job.quarv"));
-    ASSERT_TRUE(page->projectFlows().saveProjectToFile());
-    const std::vector<PlateauProgram> programs = exportProjectPrograms(read(path("job.quarv")));
-    const auto active = std::find_if(programs.begin(), programs.end(), [&c](const auto& p) {
-        return p.plateauId == c.activePlateauId;
-    });
-    ASSERT_NE(active, programs.end());
-    ASSERT_TRUE(active->program) << active->message.toStdString();
-    EXPECT_EQ(QByteArray::fromStdString(*active->program), window);
-    EXPECT_EQ(active->message, notice);
+    const PlateauProgram active = commandLineProgram("job.quarv");
+    ASSERT_EQ(active.plateauId, c.activePlateauId);
+    ASSERT_TRUE(active.program) << active.message.toStdString();
+    EXPECT_EQ(QByteArray::fromStdString(*active.program), window);
+    EXPECT_EQ(active.message, notice);
 }
 
 // A tile of the execution order selects its shape: the shape list keeps
@@ -259,15 +269,10 @@ TEST_F(MainRoad, CommandLineProgramIsTheWindowsProgram) {
     EXPECT_NE(window.indexOf("; Shape text_0902"), -1);
     EXPECT_EQ(window.indexOf("; Shape circle_0900"), -1);
 
-    files.answers.push_back(path("job.quarv"));
-    ASSERT_TRUE(page->projectFlows().saveProjectToFile());
-    const std::vector<PlateauProgram> programs = exportProjectPrograms(read(path("job.quarv")));
-    const auto active = std::find_if(programs.begin(), programs.end(), [&c](const auto& p) {
-        return p.plateauId == c.activePlateauId;
-    });
-    ASSERT_NE(active, programs.end());
-    ASSERT_TRUE(active->program) << active->message.toStdString();
-    EXPECT_EQ(QByteArray::fromStdString(*active->program), window);
+    const PlateauProgram active = commandLineProgram("job.quarv");
+    ASSERT_EQ(active.plateauId, c.activePlateauId);
+    ASSERT_TRUE(active.program) << active.message.toStdString();
+    EXPECT_EQ(QByteArray::fromStdString(*active.program), window);
 }
 
 }  // namespace
