@@ -171,17 +171,21 @@ ShapeList shapesWithTooManyPasses(const ShapeList& shapes) {
     return skipped;
 }
 
-QString tooManyPassesNotice(const ShapeList& skipped) {
-    if (skipped.empty()) {
-        return QString();
-    }
-    QStringList names;
-    for (const ShapePtr& shape : skipped) {
-        const QString name = shape->name.trimmed();
-        names << (name.isEmpty() ? shape->id() : name);
-    }
-    return QStringLiteral(" (trop de passes, formes ignorees : ") +
-           names.join(QStringLiteral(", ")) + QLatin1Char(')');
+QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& withoutToolpath) {
+    auto notice = [](const QString& why, const ShapeList& skipped) {
+        if (skipped.empty()) {
+            return QString();
+        }
+        QStringList names;
+        for (const ShapePtr& shape : skipped) {
+            const QString name = shape->name.trimmed();
+            names << (name.isEmpty() ? shape->id() : name);
+        }
+        return QStringLiteral(" (") + why + QStringLiteral(", formes ignorees : ") +
+               names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    };
+    return notice(QStringLiteral("trop de passes"), tooManyPasses) +
+           notice(QStringLiteral("aucune trajectoire"), withoutToolpath);
 }
 
 std::vector<QString> perToolProgramPaths(const QString& chosenPath, std::size_t groupCount) {

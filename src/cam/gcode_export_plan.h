@@ -55,10 +55,12 @@ std::optional<QString> firstVCarvePlanError(GCodeExporter& exporter, const Shape
 // The milled shapes of `shapes` that the exporter skips because their depth
 // needs too many passes (V-carve shapes are refused by their plan instead).
 ShapeList shapesWithTooManyPasses(const ShapeList& shapes);
-// What the export adds to its message for those shapes: empty for none, else
-// " (trop de passes, formes ignorees : " and their names (their ids when
-// unnamed) joined by ", ", then ")".
-QString tooManyPassesNotice(const ShapeList& skipped);
+// What the export adds to its "exported" message for the shapes its programs
+// hold only as a "; Skip" comment: for each of the two lists that is not
+// empty, " (trop de passes, formes ignorees : " or " (aucune trajectoire,
+// formes ignorees : ", their names (their ids when unnamed) joined by ", ",
+// then ")". Empty when both lists are.
+QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& withoutToolpath);
 
 // Paths of one program per tool group for the chosen path: its folder and
 // separator, its name without ".gcode", then "_T1.gcode", "_T2.gcode" ...

@@ -24,7 +24,15 @@ std::string GCodeExporter::exportProgram(const ShapeList& shapes, const ShapeLis
     allShapes = jobShapes;
 
     GcodeOutput output;
+    shapesWithoutToolpath.clear();
     writeProgram(output, shapes, GcodeJob{jobShapes, origin, milling, true});
+    for (const ShapeItem* skipped : output.shapesWithoutToolpath()) {
+        const auto it = std::find_if(shapes.begin(), shapes.end(),
+                                     [skipped](const ShapePtr& s) { return s.get() == skipped; });
+        if (it != shapes.end()) {
+            shapesWithoutToolpath.push_back(*it);
+        }
+    }
     return output.toString();
 }
 

@@ -40,7 +40,8 @@ class GCodeExporter {
     // Writes the program for `shapes` (in execution order). `allShapes` are
     // the shapes among which contour groups are looked up; `gcodeOriginMm` is
     // the world point that becomes machine X0 Y0. The job is then left in the
-    // public job fields.
+    // public job fields, and the shapes that gave no toolpath in
+    // `shapesWithoutToolpath`.
     std::string exportProgram(const ShapeList& shapes, const ShapeList& allShapes,
                               QPointF gcodeOriginMm);
 
@@ -102,11 +103,18 @@ class GCodeExporter {
     // tabs or links, with `allShapes` as context. The exporter's job fields
     // are not touched. With `built`, that is emptied and then keeps the
     // toolpaths built on the way, as the writer would build them, for a
-    // program written next.
+    // program written next. A shape that gives no toolpath (and so is left
+    // out of the program) goes to `onError` with `noToolpathReason`.
     std::vector<ToolpathPreviewContour> buildToolpathPreview(const ShapeList& shapes,
                                                              const ShapeList& allShapes,
                                                              const PreviewErrorHandler& onError,
                                                              BuiltToolpaths* built = nullptr);
+
+    // Why a milled shape whose toolpaths, kept clear of `areas`, came out
+    // empty gives none: no outline, a contour group covering all of it, or a
+    // tool too wide for it ("Aucune trajectoire : ...").
+    QString noToolpathReason(const ShapeItem& shape, const std::vector<ForbiddenArea>& areas,
+                             const ShapeList& context) const;
 
     // The outline as it is machined: sharp rectangles and straight paths by
     // their exact corners, everything else sampled every `outlineSamplingMm`.
@@ -149,6 +157,9 @@ class GCodeExporter {
     bool hasMillingShapes = true;
     ShapeList allShapes;
     bool strictVCarve = true;
+    // The shapes of the last exported program that it holds only as a
+    // "; Skip" comment because they gave no toolpath, in program order.
+    ShapeList shapesWithoutToolpath;
     // A cache only: filling it changes no result, so const lookups may.
     mutable VCarvePlanCache vCarvePlanCache;
 

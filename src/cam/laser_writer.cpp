@@ -36,10 +36,9 @@ IndexedContourProgram selectNextLaserProgram(const std::vector<ContourProgram>& 
 void GCodeExporter::writeLaserShape(ToolpathOutput& output, const ShapeItem& shape,
                                     const GcodeJob& job) const {
     const MachiningSettings& m = shape.machining;
-    const std::string id = shape.id().toStdString();
     const ToolpathContours toolpaths = buildToolpathsForShapeWithGroupAvoids(shape, job.allShapes);
     if (toolpaths.empty()) {
-        output.writeln("; Skip " + id + ": no laser toolpath");
+        output.skipWithoutToolpath(shape, "no laser toolpath");
         return;
     }
     std::vector<ContourProgram> remaining;
@@ -56,7 +55,7 @@ void GCodeExporter::writeLaserShape(ToolpathOutput& output, const ShapeItem& sha
         remaining.push_back({std::move(points), closed, contour.sourceClockwise.has_value()});
     }
     if (remaining.empty()) {
-        output.writeln("; Skip " + id + ": no valid laser contour");
+        output.skipWithoutToolpath(shape, "no valid laser contour");
         return;
     }
     const double percent = std::clamp(m.laserPowerPercent, 0.0, 100.0);

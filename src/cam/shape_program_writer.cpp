@@ -648,7 +648,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
     }
     const ToolpathContours& toolpaths = built != nullptr ? *built : ownToolpaths;
     if (toolpaths.empty()) {
-        output.writeln("; Skip " + id + ": no toolpath");
+        output.skipWithoutToolpath(shape, "no toolpath");
         return;
     }
     const bool keepDown =
@@ -668,7 +668,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
         programs.push_back({std::move(points), closed, contour.sourceClockwise.has_value()});
     }
     if (programs.empty()) {
-        output.writeln("; Skip " + id + ": no valid contour");
+        output.skipWithoutToolpath(shape, "no valid contour");
         return;
     }
 

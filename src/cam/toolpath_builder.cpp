@@ -321,6 +321,29 @@ ToolpathContours GCodeExporter::buildToolpathsForShapeWithGroupAvoids(
     return orientedToolpaths(shape, groupForbiddenAreasForShapeIn(context, shape), context);
 }
 
+QString GCodeExporter::noToolpathReason(const ShapeItem& shape,
+                                        const std::vector<ForbiddenArea>& areas,
+                                        const ShapeList& context) const {
+    const QString prefix = QString::fromUtf8("Aucune trajectoire : ");
+    if (shapeToClosedPolygons(shape).empty() && shapeOutlinePolylinesForMachining(shape).empty()) {
+        return prefix + QString::fromUtf8("la forme n'a aucun contour à suivre.");
+    }
+    if (!areas.empty() && !buildToolpaths(shape, {}, context).empty()) {
+        return prefix +
+               QString::fromUtf8(
+                   "les formes de son groupe de contours couvrent toute la zone à usiner.");
+    }
+    const MachiningSettings& m = shape.machining;
+    // A laser follows an outside profile on the outline itself.
+    const bool inside = m.area == CutArea::pocket || m.area == CutArea::contour ||
+                        (m.area == CutArea::contourOutside && m.toolType == ToolType::laser);
+    if (inside) {
+        return prefix + QString::fromUtf8("l'outil de %1 mm est trop large pour cette forme.")
+                            .arg(QString::number(m.toolDiameterMm));
+    }
+    return prefix + QString::fromUtf8("le contour de la forme ne laisse aucun passage à l'outil.");
+}
+
 std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
     const ShapeList& shapes, const ShapeList& previewShapes, const PreviewErrorHandler& onError,
     BuiltToolpaths* built) {
@@ -355,6 +378,9 @@ std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
             // has already ruled out a tool without a usable diameter.
             contours = buildToolpaths(*shape, areas, previewShapes);
             asWritten = true;
+            if (contours.empty() && onError) {
+                onError(*shape, noToolpathReason(*shape, areas, previewShapes));
+            }
         }
         for (AnnotatedPolylineContour& contour : contours) {
             contour = ensureOrientation(contour, m);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shapes/shape_item.h"
 
@@ -25,6 +26,20 @@ class ToolpathOutput {
     virtual void writeln(const std::string& line) = 0;
     virtual void beginShape(const ShapeItem& shape, bool laser = false) = 0;
     virtual void move(int g, const MoveWords& words) = 0;
+
+    // A shape that gives nothing to cut: writes "; Skip <id>: <reason>" and
+    // remembers the shape, so that the export can name it.
+    void skipWithoutToolpath(const ShapeItem& shape, const std::string& reason) {
+        writeln("; Skip " + shape.id().toStdString() + ": " + reason);
+        shapesWithoutToolpath_.push_back(&shape);
+    }
+    // Those shapes in program order.
+    const std::vector<const ShapeItem*>& shapesWithoutToolpath() const {
+        return shapesWithoutToolpath_;
+    }
+
+  private:
+    std::vector<const ShapeItem*> shapesWithoutToolpath_;
 };
 
 // The G-code text sink: every line ends with a single line feed.

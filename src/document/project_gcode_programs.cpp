@@ -50,7 +50,8 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
         } else {
             try {
                 result.program = exporter.exportProgram(eligible, ordered, plateau->gcodeOriginMm);
-                result.message = tooManyPassesNotice(shapesWithTooManyPasses(eligible));
+                result.message = skippedShapesNotice(shapesWithTooManyPasses(eligible),
+                                                     exporter.shapesWithoutToolpath);
             } catch (const std::exception& error) {
                 result.message = QStringLiteral("GCode export failed: ") + errorMessage(error);
             }

@@ -402,7 +402,10 @@ std::string DxfExporter::exportShapes(const ShapeList& shapes) const {
     out.group(0, "SECTION");
     out.group(2, "HEADER");
     out.group(9, "$ACADVER");
-    out.group(1, "AC1009");
+    // R2000: the first version that has lightweight polylines. Readers that
+    // follow the version (ezdxf among them) ignore the closed flag of a
+    // lightweight polyline in an R12 (AC1009) file and read every outline open.
+    out.group(1, "AC1015");
     out.group(9, "$EXTMIN");
     out.number(10, minX);
     out.number(20, minY);

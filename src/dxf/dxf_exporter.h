@@ -6,7 +6,7 @@
 
 namespace quarv {
 
-// Writes shapes as an ASCII DXF file (R12 header, no layers): rectangles as
+// Writes shapes as an ASCII DXF file (R2000 header, no layers): rectangles as
 // lines and 90-degree arcs, circles as circles, lines and free paths as
 // lightweight polylines whose rounded corners become bulges, vector text as
 // the polylines of its glyph outlines, watermarks not at all. Coordinates

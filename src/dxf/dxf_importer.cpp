@@ -87,6 +87,11 @@ class Reader {
                 shape = readText(e);
             } else if (type == QLatin1String("MTEXT")) {
                 shape = readMText(e);
+            } else if (type != QLatin1String("VERTEX") && type != QLatin1String("SEQEND") &&
+                       !type.trimmed().isEmpty()) {
+                // Vertices and sequence ends belong to a POLYLINE; anything
+                // else is a kind this reader does not draw.
+                report_.countUnsupported(type.trimmed());
             }
             if (shape) {
                 shapes.push_back(std::move(shape));

@@ -20,7 +20,8 @@ class DxfImporter {
   public:
     // The shapes in entity order. Entities with non-finite or absurd numbers,
     // or that would be sampled into more points than the import bounds allow,
-    // are left out and counted in `report`.
+    // are left out and counted in `report`; so are entities of other kinds
+    // (SPLINE, HATCH, INSERT ...), counted by kind.
     ShapeList import(const QString& text, ImportReport* report = nullptr) const;
 };
 

@@ -1,6 +1,7 @@
 #include "page/drawing_import_flow.h"
 
 #include <QFile>
+#include <QStringList>
 #include <cmath>
 #include <exception>
 
@@ -119,6 +120,20 @@ void DrawingImportFlow::importFromFile() {
             count + QStringLiteral(" element(s) ignore(s): nombres invalides ou trop de points.");
         const QString english =
             count + QStringLiteral(" element(s) skipped: invalid numbers or too many points.");
+        show(tr ? tr(french, english) : french);
+    }
+    if (!read.report.unsupportedKinds.empty()) {
+        // "2 SPLINE, 1 HATCH ignorées": what the reader does not draw.
+        QStringList counts;
+        int total = 0;
+        for (const auto& [kind, count] : read.report.unsupportedKinds) {
+            counts << QString::number(count) + QLatin1Char(' ') + kind;
+            total += count;
+        }
+        const QString list = counts.join(QStringLiteral(", "));
+        const QString french =
+            list + (total > 1 ? QString::fromUtf8(" ignorées") : QString::fromUtf8(" ignorée"));
+        const QString english = list + QStringLiteral(" skipped");
         show(tr ? tr(french, english) : french);
     }
 }

@@ -81,7 +81,7 @@ void GcodeExportFlow::writePrograms(const ShapeList& ordered, const ShapeList& e
     // Every shape of the plateau is context: a member of a contour group
     // whose own machining is off still keeps the others' tools clear of it.
     const QPointF origin = controller_.gcodeOriginMm();
-    const QString skipped = tooManyPassesNotice(shapesWithTooManyPasses(eligible));
+    const ShapeList tooManyPasses = shapesWithTooManyPasses(eligible);
     if (!perTool) {
         try {
             writeProgram(path, exporter_.exportProgram(eligible, ordered, origin));
@@ -89,11 +89,13 @@ void GcodeExportFlow::writePrograms(const ShapeList& ordered, const ShapeList& e
             showSnack_(kFailedPrefix + errorMessage(error));
             return;
         }
-        showSnack_(kExportedPrefix + path + skipped);
+        showSnack_(kExportedPrefix + path +
+                   skippedShapesNotice(tooManyPasses, exporter_.shapesWithoutToolpath));
         return;
     }
     const std::vector<QString> paths = perToolProgramPaths(path, groups.size());
     std::vector<QString> written;
+    ShapeList withoutToolpath;
     for (std::size_t j = 0; j < groups.size(); ++j) {
         try {
             writeProgram(paths[j], exporter_.exportProgram(groups[j].shapes, ordered, origin));
@@ -103,7 +105,10 @@ void GcodeExportFlow::writePrograms(const ShapeList& ordered, const ShapeList& e
             return;
         }
         written.push_back(paths[j]);
+        withoutToolpath.insert(withoutToolpath.end(), exporter_.shapesWithoutToolpath.begin(),
+                               exporter_.shapesWithoutToolpath.end());
     }
+    const QString skipped = skippedShapesNotice(tooManyPasses, withoutToolpath);
     if (written.size() == 1) {
         showSnack_(kExportedPrefix + written.front() + skipped);
     } else if (written.size() > 1) {

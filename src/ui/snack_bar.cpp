@@ -101,6 +101,11 @@ void SnackBar::showNext() {
         setText(message.text);
         timer_.start(message.displayMs > 0 ? message.displayMs : displayMs_);
     }
+    // A longer text wraps onto more lines: the bar grows upwards from where
+    // its bottom edge was placed, so that no line is cut off.
+    const int bottom = y() + height();
+    resize(width(), heightForWidth(width()));
+    move(x(), bottom - height());
     show();
     raise();
 }

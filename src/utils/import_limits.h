@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace quarv {
@@ -31,10 +33,23 @@ inline bool isSanePoint(QPointF point) {
 
 }  // namespace import_limits
 
-// What a reader left out of a file because of the bounds above (or for
-// numbers that are not finite).
+// What a reader left out of a file.
 struct ImportReport {
+    // Elements over the bounds above, or with numbers that are not finite.
     int skippedElements = 0;
+    // Elements of kinds the reader does not read ("SPLINE"), counted by kind
+    // in the order each kind first appears.
+    std::vector<std::pair<QString, int>> unsupportedKinds;
+
+    void countUnsupported(const QString& kind) {
+        for (auto& [known, count] : unsupportedKinds) {
+            if (known == kind) {
+                ++count;
+                return;
+            }
+        }
+        unsupportedKinds.emplace_back(kind, 1);
+    }
 };
 
 // The running count of sample points of one file.

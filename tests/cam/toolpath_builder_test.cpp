@@ -284,6 +284,55 @@ TEST(ToolpathPreview, GivesOneEntryPerContourAndRestoresTheJobFields) {
     EXPECT_EQ(exporter.allShapes, before);
 }
 
+// A shape that gives no toolpath is named with the reason in the preview,
+// and the program holds it as a skip comment that the exporter records.
+TEST(ToolpathPreview, ShapesWithoutToolpathSayWhy) {
+    auto tiny = std::make_shared<CircleItem>("circle_0001", QPointF(10, 10), 2);
+    tiny->machining = profile(CutArea::contour, 6);
+    auto tinyPocket = std::make_shared<CircleItem>("circle_0002", QPointF(30, 10), 2);
+    tinyPocket->machining = profile(CutArea::pocket, 6);
+    auto blank = std::make_shared<FakeTextItem>("text_0003", std::vector<Points>{});
+    blank->machining = profile(CutArea::contour, 2);
+    // The member's keep-out covers the whole inside profile of the host.
+    auto host = std::make_shared<RectItem>("rect_0004", QPointF(100, 100), 20, 20);
+    host->machining = profile(CutArea::contour, 2);
+    host->contourGroupId = "g";
+    auto member = std::make_shared<RectItem>("rect_0005", QPointF(100, 100), 18, 18);
+    member->contourGroupId = "g";
+    member->isMachiningEnabled = false;
+    auto fits = std::make_shared<CircleItem>("circle_0006", QPointF(60, 60), 20);
+    fits->machining = profile(CutArea::contour, 6);
+
+    const ShapeList job{tiny, tinyPocket, blank, host, member, fits};
+    std::vector<std::pair<QString, QString>> errors;
+    GCodeExporter exporter;
+    const auto entries = exporter.buildToolpathPreview(
+        job, job,
+        [&errors](const ShapeItem& s, const QString& e) { errors.emplace_back(s.id(), e); });
+    const QString tooWide =
+        QString::fromUtf8("Aucune trajectoire : l'outil de 6 mm est trop large pour cette forme.");
+    const std::vector<std::pair<QString, QString>> expected{
+        {"circle_0001", tooWide},
+        {"circle_0002", tooWide},
+        {"text_0003",
+         QString::fromUtf8("Aucune trajectoire : la forme n'a aucun contour à suivre.")},
+        {"rect_0004", QString::fromUtf8("Aucune trajectoire : les formes de son groupe de contours "
+                                        "couvrent toute la zone à usiner.")}};
+    EXPECT_EQ(errors, expected);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].shapeId, "circle_0006");
+
+    const std::string program = exporter.exportProgram(job, job, QPointF(0, 0));
+    for (const char* skip :
+         {"; Skip circle_0001: no toolpath\n", "; Skip circle_0002: no toolpath\n",
+          "; Skip text_0003: no toolpath\n", "; Skip rect_0004: no toolpath\n"}) {
+        EXPECT_NE(program.find(skip), std::string::npos) << skip;
+    }
+    EXPECT_EQ(exporter.shapesWithoutToolpath, (ShapeList{tiny, tinyPocket, blank, host}));
+    exporter.exportProgram({fits}, job, QPointF(0, 0));
+    EXPECT_TRUE(exporter.shapesWithoutToolpath.empty());
+}
+
 // ---- Machined outlines of the free path and the text -----------------------
 
 std::shared_ptr<PathItem> pathThrough(const Points& points, bool closed,

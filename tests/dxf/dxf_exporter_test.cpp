@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -20,7 +23,7 @@
 namespace quarv {
 namespace {
 
-const char* const kHeaderStart = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n";
+const char* const kHeaderStart = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n";
 
 std::string exportShapes(const ShapeList& shapes) {
     return DxfExporter().exportShapes(shapes);
@@ -240,22 +243,32 @@ TEST(DxfExporter, WrittenSceneReadsBackIntoTheSameOutlines) {
     EXPECT_DOUBLE_EQ(std::static_pointer_cast<CircleItem>(*circle)->radiusMm, 15);
 }
 
-TEST(DxfExporter, WrittenSceneOpensCleanlyInEzdxf) {
+// Runs `script` with the path of the written scene under /usr/bin/python3
+// with ezdxf; its standard output, or none (after a skip or a failure).
+std::optional<QStringList> runEzdxf(const char* script, const std::string& dxfText) {
     const QString python = QStringLiteral("/usr/bin/python3");
     if (!QFileInfo::exists(python)) {
-        GTEST_SKIP() << "no /usr/bin/python3";
+        return std::nullopt;
     }
     QProcess probe;
     probe.start(python, {"-c", "import ezdxf"});
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
-        GTEST_SKIP() << "ezdxf is not installed";
+        return std::nullopt;
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("scene.dxf");
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(DxfExporter().exportShapes(sceneOfEveryKind())));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(dxfText));
     file.close();
+    QProcess check;
+    check.start(python, {"-c", script, path});
+    EXPECT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    return QString::fromUtf8(check.readAllStandardOutput()).trimmed().split('\n');
+}
+
+TEST(DxfExporter, WrittenSceneOpensCleanlyInEzdxf) {
     // Prints the error count of the audit and the entity types read.
     const char* script =
         "import sys, ezdxf\n"
@@ -263,15 +276,51 @@ TEST(DxfExporter, WrittenSceneOpensCleanlyInEzdxf) {
         "auditor = doc.audit()\n"
         "print(len(auditor.errors))\n"
         "print(' '.join(sorted({e.dxftype() for e in doc.modelspace()})))\n";
-    QProcess check;
-    check.start(python, {"-c", script, path});
-    ASSERT_TRUE(check.waitForFinished(60000));
-    const QStringList lines =
-        QString::fromUtf8(check.readAllStandardOutput()).trimmed().split('\n');
-    ASSERT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], "0");
-    EXPECT_EQ(lines[1], "ARC CIRCLE LINE LWPOLYLINE");
+    const auto lines = runEzdxf(script, exportShapes(sceneOfEveryKind()));
+    if (!lines) {
+        GTEST_SKIP() << "no /usr/bin/python3 with ezdxf";
+    }
+    ASSERT_EQ(lines->size(), 2);
+    EXPECT_EQ((*lines)[0], "0");
+    EXPECT_EQ((*lines)[1], "ARC CIRCLE LINE LWPOLYLINE");
+}
+
+// Closed outlines stay closed, open ones open, and every bulge is kept: what
+// ezdxf reads of each polyline is what the file says.
+TEST(DxfExporter, EzdxfReadsPolylineFlagsAndBulgesAsWritten) {
+    const std::string text = exportShapes(sceneOfEveryKind());
+    // One line per polyline: closed flag, vertex count, bulges.
+    const char* script =
+        "import sys, ezdxf\n"
+        "doc = ezdxf.readfile(sys.argv[1])\n"
+        "for e in doc.modelspace().query('LWPOLYLINE'):\n"
+        "    b = ' '.join('%.8f' % p[2] for p in e.get_points('xyb'))\n"
+        "    print(int(e.closed), len(e), b)\n";
+    const auto lines = runEzdxf(script, text);
+    if (!lines) {
+        GTEST_SKIP() << "no /usr/bin/python3 with ezdxf";
+    }
+    QStringList written;
+    int closed = 0;
+    int bulged = 0;
+    for (const DxfEntity& e : parseDxfEntities(QString::fromStdString(text))) {
+        if (e.type != "LWPOLYLINE") {
+            continue;
+        }
+        QStringList bulges;
+        for (const QString& bulge : e.getStrings(42)) {
+            bulges << QString::number(bulge.toDouble(), 'f', 8);
+        }
+        const QString flag = *e.getString(70);
+        closed += flag == "1";
+        bulged += bulges.join(' ').contains(QRegularExpression("[1-9]"));
+        written << flag + ' ' + *e.getString(90) + ' ' + bulges.join(' ');
+    }
+    // The scene holds closed and open polylines, with and without bulges.
+    EXPECT_GT(closed, 0);
+    EXPECT_LT(closed, written.size());
+    EXPECT_GE(bulged, 2);
+    EXPECT_EQ(*lines, written);
 }
 
 }  // namespace

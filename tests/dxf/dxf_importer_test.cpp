@@ -407,5 +407,19 @@ TEST_F(DxfImporterTest, FileBudgetStopsLateEntities) {
     EXPECT_EQ(report.skippedElements, 1);
 }
 
+TEST_F(DxfImporterTest, UnsupportedKindsAreCountedByKind) {
+    const Groups g{{"0", "SPLINE"}, {"10", "1"},     {"0", "LINE"},     {"11", "5"},
+                   {"0", "HATCH"},  {"0", "SPLINE"}, {"0", "POLYLINE"}, {"0", "VERTEX"},
+                   {"10", "1"},     {"0", "VERTEX"}, {"10", "2"},       {"0", "SEQEND"},
+                   {"0", "VERTEX"}, {"0", "SEQEND"}};
+    ImportReport report;
+    const ShapeList shapes = import(dxf(g), &report);
+    EXPECT_EQ(shapes.size(), 2u);
+    // Vertices and sequence ends, even stray ones, are parts of polylines.
+    const std::vector<std::pair<QString, int>> expected{{"SPLINE", 2}, {"HATCH", 1}};
+    EXPECT_EQ(report.unsupportedKinds, expected);
+    EXPECT_EQ(report.skippedElements, 0);
+}
+
 }  // namespace
 }  // namespace quarv

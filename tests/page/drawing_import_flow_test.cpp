@@ -99,7 +99,7 @@ TEST_F(DrawingImportFlowTest, KindFollowsNameThenText) {
 TEST_F(DrawingImportFlowTest, EmptyDrawingSaysSoAndStillNotifies) {
     importFile(write("empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n0\nENDSEC\n0\nEOF\n"));
     EXPECT_TRUE(doc.controller.shapes().empty());
-    EXPECT_EQ(snacks, QStringList{"Import vide: aucun contour detecte."});
+    EXPECT_EQ(snacks, (QStringList{"Import vide: aucun contour detecte.", "1 POINT skipped"}));
     EXPECT_EQ(notifications, 1);
 }
 
@@ -125,6 +125,24 @@ TEST_F(DrawingImportFlowTest, SkippedEntitiesAreReported) {
                      "0\nENDSEC\n0\nEOF\n"));
     EXPECT_EQ(doc.controller.shapes().size(), 1u);
     EXPECT_EQ(snacks, QStringList{"1 element(s) skipped: invalid numbers or too many points."});
+}
+
+TEST_F(DrawingImportFlowTest, UnsupportedEntitiesAreCountedByKind) {
+    const QByteArray mixed =
+        "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n0\nCIRCLE\n40\n2\n0\nSPLINE\n0\nHATCH\n"
+        "0\nARC\n40\n1e300\n0\nENDSEC\n0\nEOF\n";
+    importFile(write("mixed.dxf", mixed));
+    EXPECT_EQ(doc.controller.shapes().size(), 1u);
+    EXPECT_EQ(snacks, (QStringList{"1 element(s) skipped: invalid numbers or too many points.",
+                                   "2 SPLINE, 1 HATCH skipped"}));
+    snacks.clear();
+    flow.tr = [](const QString& french, const QString&) { return french; };
+    importFile(write("splines.dxf",
+                     "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n0\nSPLINE\n0\nENDSEC\n"
+                     "0\nEOF\n"));
+    importFile(write("spline.dxf", "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n0\nENDSEC\n0\nEOF\n"));
+    EXPECT_EQ(snacks, (QStringList{"Import vide: aucun contour detecte.", "2 SPLINE ignorées",
+                                   "Import vide: aucun contour detecte.", "1 SPLINE ignorée"}));
 }
 
 TEST_F(DrawingImportFlowTest, CancelAndNoActivePlateauDoNothing) {

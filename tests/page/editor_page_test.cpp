@@ -74,6 +74,24 @@ TEST(SnackBar, ShowsQueuedMessagesInTurn) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentMessage().isEmpty(); }));
 }
 
+TEST(SnackBar, LongerTextGrowsTheBarUpwardsFromItsBottomEdge) {
+    QWidget parent;
+    parent.resize(600, 400);
+    SnackBar bar(&parent, 60);
+    parent.show();
+    bar.setFixedWidth(300);
+    bar.showMessage(QStringLiteral("short"));
+    bar.move(10, 350 - bar.height());
+    const int oneLine = bar.height();
+    bar.showMessage(
+        QStringLiteral("GCode exported: /a/rather/long/folder/name/program.gcode "
+                       "(aucune trajectoire, formes ignorees : Texte 1, Texte 2)"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentMessage().startsWith("GCode"); }));
+    EXPECT_GT(bar.height(), oneLine);
+    EXPECT_GE(bar.height(), bar.heightForWidth(300));
+    EXPECT_EQ(bar.y() + bar.height(), 350);
+}
+
 TEST(SnackBar, ActionMessageStaysUntilItsActionIsUsed) {
     QWidget parent;
     SnackBar bar(&parent, 20);

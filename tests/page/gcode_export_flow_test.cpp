@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -191,6 +192,45 @@ TEST_F(GcodeExportFlowTest, ShapeNeedingTooManyPassesIsSkippedAndNamed) {
     const QByteArray program = readAll(path("job.gcode"));
     EXPECT_NE(program.indexOf("; Skip deep: too many passes\n"), -1);
     EXPECT_LT(program.size(), 100000);
+}
+
+TEST_F(GcodeExportFlowTest, ShapesWithoutToolpathAreSkippedAndNamed) {
+    const ShapePtr fine = addRect("fine", 3);
+    // Inside profiles of 4 mm wide rectangles: no room for these tools.
+    const ShapePtr narrow = addRect("narrow", 6);
+    std::static_pointer_cast<RectItem>(narrow)->widthMm = 4;
+    const ShapePtr narrower = addRect("rect_0004", 8);
+    std::static_pointer_cast<RectItem>(narrower)->widthMm = 4;
+    narrower->name = "  ";  // named by its id
+    const ShapePtr deep = addRect("deep", 3);
+    deep->machining.passDepthMm = 1e-6;
+    for (const ShapePtr& shape : controller.shapes()) {
+        shape->machining.area = CutArea::contour;
+    }
+    struct Case {
+        std::optional<bool> perTool;
+        const char* chosen;
+        QString message;
+    };
+    const QString notice =
+        " (trop de passes, formes ignorees : deep)"
+        " (aucune trajectoire, formes ignorees : narrow, rect_0004)";
+    const Case cases[] = {
+        {false, "one.gcode", "GCode exported: " + path("one.gcode") + notice},
+        {true, "split.gcode", "GCode exported: 4 fichiers." + notice},
+    };
+    for (const Case& c : cases) {
+        snacks.clear();
+        dialogs.splitAnswer = c.perTool;
+        files.answers = {path(c.chosen)};
+        flow.exportGcodeAll();
+        EXPECT_EQ(snacks, QStringList{c.message});
+    }
+    // The program text keeps its comments.
+    const QByteArray program = readAll(path("one.gcode"));
+    EXPECT_NE(program.indexOf("; Skip narrow: no toolpath\n"), -1);
+    EXPECT_NE(program.indexOf("; Skip rect_0004: no toolpath\n"), -1);
+    EXPECT_NE(readAll(path("split_T3.gcode")).indexOf("; Skip narrow: no toolpath\n"), -1);
 }
 
 TEST_F(GcodeExportFlowTest, SingleProgramChosenForSeveralTools) {

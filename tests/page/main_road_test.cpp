@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "shapes/rect_item.h"
 #include "shapes/text_font_library.h"
 #include "shapes/text_item.h"
+#include "ui/side_panel/side_panel.h"
 #include "ui/snack_bar.h"
 
 namespace quarv {
@@ -31,6 +33,21 @@ struct MainRoad : ShownPageFixture {
     }
 
     std::string snapshot() { return encodeHistorySnapshot(page->controller(), page->pageValues()); }
+
+    // Saves the project and exports it as the command-line tool does: the
+    // active plateau's result, or an empty one when there is none.
+    PlateauProgram commandLineProgram(const char* name) {
+        files.answers.push_back(path(name));
+        if (!page->projectFlows().saveProjectToFile()) {
+            return {};
+        }
+        for (PlateauProgram& program : exportProjectPrograms(read(path(name)))) {
+            if (program.plateauId == page->controller().activePlateauId) {
+                return program;
+            }
+        }
+        return {};
+    }
 };
 
 TEST_F(MainRoad, AddedShapesExportAsTheExportersProgram) {
@@ -111,6 +128,44 @@ TEST_F(MainRoad, SavedProjectOpensAsTheSameDocument) {
     EXPECT_EQ(questions.newProjectAsked, 2);
     page->projectFlows().newProject();
     EXPECT_EQ(questions.newProjectAsked, 2);
+}
+
+// A new text with a 6 mm tool in an inside profile gives no toolpath: the
+// preview and the inspector say why, the window's export and the command-line
+// export both name it, and the program keeps its skip comment.
+TEST_F(MainRoad, TextWithoutToolpathIsExplainedAndNamed) {
+    ASSERT_TRUE(TextFontLibrary::fontFor(TextVectorFont::robotoRegular))
+        << "the runtime assets were not started";
+    EditorController& c = page->controller();
+    page->addRect();
+    page->addText();
+    ASSERT_EQ(c.shapes().size(), 2u);
+    const ShapePtr text = c.shapes()[1];
+    text->machining.toolPresetId.reset();
+    text->machining.toolDiameterMm = 6;
+    text->machining.area = CutArea::contour;
+    c.select(text);
+    page->toggleAllToolpaths();
+    const QString why =
+        QString::fromUtf8("Aucune trajectoire : l'outil de 6 mm est trop large pour cette forme.");
+    EXPECT_EQ(page->toolpathPreviewError(), text->name + ": " + why);
+    const auto labels = page->inspector()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [&why](const QLabel* label) { return label->text().contains(why); }));
+
+    files.answers.push_back(path("window.gcode"));
+    QTest::mouseClick(page->gcodeButton(), Qt::LeftButton);
+    const QString notice = " (aucune trajectoire, formes ignorees : " + text->name + ")";
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              "GCode exported: " + path("window.gcode") + notice);
+    const QByteArray window = read(path("window.gcode"));
+    EXPECT_NE(window.indexOf("; Skip " + text->id().toUtf8() + ": no toolpath\n"), -1);
+
+    const PlateauProgram active = commandLineProgram("job.quarv");
+    ASSERT_EQ(active.plateauId, c.activePlateauId);
+    ASSERT_TRUE(active.program) << active.message.toStdString();
+    EXPECT_EQ(QByteArray::fromStdString(*active.program), window);
+    EXPECT_EQ(active.message, notice);
 }
 
 // A tile of the execution order selects its shape: the shape list keeps
@@ -214,15 +269,10 @@ TEST_F(MainRoad, CommandLineProgramIsTheWindowsProgram) {
     EXPECT_NE(window.indexOf("; Shape text_0902"), -1);
     EXPECT_EQ(window.indexOf("; Shape circle_0900"), -1);
 
-    files.answers.push_back(path("job.quarv"));
-    ASSERT_TRUE(page->projectFlows().saveProjectToFile());
-    const std::vector<PlateauProgram> programs = exportProjectPrograms(read(path("job.quarv")));
-    const auto active = std::find_if(programs.begin(), programs.end(), [&c](const auto& p) {
-        return p.plateauId == c.activePlateauId;
-    });
-    ASSERT_NE(active, programs.end());
-    ASSERT_TRUE(active->program) << active->message.toStdString();
-    EXPECT_EQ(QByteArray::fromStdString(*active->program), window);
+    const PlateauProgram active = commandLineProgram("job.quarv");
+    ASSERT_EQ(active.plateauId, c.activePlateauId);
+    ASSERT_TRUE(active.program) << active.message.toStdString();
+    EXPECT_EQ(QByteArray::fromStdString(*active.program), window);
 }
 
 }  // namespace
