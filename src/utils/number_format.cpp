@@ -86,4 +86,9 @@ std::string formatFixed(double value, int decimals) {
     return text;
 }
 
+std::string formatIntegerPart(double value) {
+    const double whole = std::trunc(value);
+    return whole == 0 ? std::string("0") : formatFixed(whole, 0);
+}
+
 }  // namespace quarv

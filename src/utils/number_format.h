@@ -12,4 +12,9 @@ namespace quarv {
 // "nan", "inf" or "-inf"; writers of machine programs must never pass them.
 std::string formatFixed(double value, int decimals);
 
+// Decimal text of the integer part of a value, at any magnitude (1920.7 gives
+// "1920", -0.5 gives "0", 1e30 gives all 31 digits of that double), without
+// ever converting it to an integer type. Non-finite values as `formatFixed`.
+std::string formatIntegerPart(double value);
+
 }  // namespace quarv
