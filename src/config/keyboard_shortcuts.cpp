@@ -8,6 +8,7 @@
 #include "utils/atomic_file.h"
 #include "utils/enum_names.h"
 #include "utils/format_error.h"
+#include "utils/json_text.h"
 
 namespace quarv {
 
@@ -183,11 +184,15 @@ KeyboardShortcutConfig KeyboardShortcutStore::load() const {
         return KeyboardShortcutConfig::defaults();
     }
     const QByteArray bytes = file.read(kMaxFileBytes);
-    if (file.error() != QFileDevice::NoError || jsonNestingDepth(bytes) > kMaxJsonDepth) {
+    if (file.error() != QFileDevice::NoError) {
         return KeyboardShortcutConfig::defaults();
     }
-    const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
-                                  /*allow_exceptions=*/false);
+    Json root;
+    try {
+        root = parseJsonText(bytes);
+    } catch (const JsonTextError&) {
+        return KeyboardShortcutConfig::defaults();
+    }
     if (!root.is_object()) {
         return KeyboardShortcutConfig::defaults();
     }

@@ -7,6 +7,7 @@
 #include "document/project_writer.h"
 #include "document/shape_json.h"
 #include "shapes/path_item.h"
+#include "utils/json_text.h"
 #include "utils/json_values.h"
 
 namespace quarv {
@@ -81,7 +82,12 @@ std::vector<ToolPreset> ToolLibraryStore::loadToolLibraryFromPrefs() const {
     if (text.trimmed().isEmpty()) {
         return result;
     }
-    const Json decoded = Json::parse(text.toStdString(), nullptr, false);
+    Json decoded;
+    try {
+        decoded = parseJsonText(text.toUtf8());
+    } catch (const JsonTextError&) {
+        return result;
+    }
     if (!decoded.is_array()) {
         return result;
     }

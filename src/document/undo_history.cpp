@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "utils/format_error.h"
+#include "utils/json_text.h"
 
 namespace quarv {
 
@@ -113,7 +114,12 @@ void UndoHistory::redo() {
 void UndoHistory::applyHistorySnapshot(const std::string& text) {
     applyingHistory_ = true;
     try {
-        const Json decoded = Json::parse(text, nullptr, false);
+        Json decoded;
+        try {
+            decoded = parseJsonText(text);
+        } catch (const JsonTextError&) {
+            // Reported as a snapshot that is not an object, below.
+        }
         if (!decoded.is_object()) {
             throw FormatError(QStringLiteral("Invalid history snapshot."));
         }

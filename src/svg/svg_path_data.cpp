@@ -174,7 +174,8 @@ void appendSvgArc(Path2D& path, QPointF from, double rx, double ry, double xAxis
         path.lineTo(to);
         return;
     }
-    const int parts = std::max(1, static_cast<int>(std::ceil(std::abs(delta) / (kPi / 2) - 1e-9)));
+    // At most a quarter turn per piece; |delta| is at most a full turn.
+    const int parts = ceilCountWithin(std::abs(delta) / (kPi / 2) - 1e-9, 1, 4);
     const double step = delta / parts;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     auto ellipsePoint = [&](double t) {

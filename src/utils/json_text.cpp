@@ -184,31 +184,24 @@ void encodeJsonWithPieces(const Json& value, const std::vector<std::string_view>
     encodeInto(value, false, 0, out, &pieces);
 }
 
-int jsonNestingDepth(const QByteArray& bytes) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
+Json parseJsonText(std::string_view text) {
+    // The parser reads iteratively and tells the depth of every list and
+    // object before it opens it; throwing there leaves only the shallow part
+    // built so far to free.
+    const Json::parser_callback_t bounded = [](int depth, Json::parse_event_t event, Json&) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= kMaxJsonDepth) {
+            throw JsonTextError(
+                QStringLiteral("JSON nested deeper than %1 levels.").arg(kMaxJsonDepth), true);
         }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), bounded);
+    } catch (const Json::exception& error) {
+        throw JsonTextError(QString::fromUtf8(error.what()), false);
     }
-    return deepest;
 }
 
 Json parseJsonDocument(const QByteArray& bytes) {
@@ -217,13 +210,11 @@ Json parseJsonDocument(const QByteArray& bytes) {
     if (utf8.hasError()) {
         throw FormatError(QStringLiteral("Invalid UTF-8 text."));
     }
-    if (jsonNestingDepth(bytes) > kMaxJsonDepth) {
-        throw FormatError(QStringLiteral("Invalid JSON: nesting too deep."));
-    }
     try {
-        return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const Json::exception& error) {
-        throw FormatError(QStringLiteral("Invalid JSON: ") + QString::fromUtf8(error.what()));
+        return parseJsonText(bytes);
+    } catch (const JsonTextError& error) {
+        throw FormatError(error.tooDeep() ? QStringLiteral("Invalid JSON: nesting too deep.")
+                                          : QStringLiteral("Invalid JSON: ") + error.message());
     }
 }
 

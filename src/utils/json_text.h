@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+
+#include "utils/format_error.h"
 
 namespace quarv {
 
@@ -20,11 +23,30 @@ std::string formatJsonReal(double value);
 // a real that happens to be integral never turns into an integer.
 std::string encodeJson(const Json& value, bool indented);
 
-// Deepest nesting of objects and lists outside strings in JSON text. Readers
-// count first, so hostile files never reach the parser or the recursion of
-// the value readers and writers.
-int jsonNestingDepth(const QByteArray& bytes);
+// Levels of nesting of objects and lists a JSON text may have. No real file
+// comes near it; it keeps the recursion of the value readers and writers
+// shallow.
 constexpr int kMaxJsonDepth = 256;
+
+// Why `parseJsonText` refused a text: `message()` is the JSON parser's own
+// message for text that is not JSON, or "JSON nested deeper than 256 levels."
+class JsonTextError : public FormatError {
+  public:
+    JsonTextError(const QString& message, bool tooDeep) : FormatError(message), tooDeep_(tooDeep) {}
+    bool tooDeep() const { return tooDeep_; }
+
+  private:
+    bool tooDeep_;
+};
+
+// The one way every reader turns JSON text into a value. Nesting deeper than
+// `kMaxJsonDepth` is refused while the text is read, before any deeper level
+// is built, so no deep value is ever walked or freed. Throws JsonTextError.
+Json parseJsonText(std::string_view text);
+inline Json parseJsonText(const QByteArray& bytes) {
+    return parseJsonText(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
 
 // Bytes of a JSON document to its value: strict UTF-8, at most
 // `kMaxJsonDepth` levels of nesting, valid JSON. Raises a FormatError

@@ -28,6 +28,14 @@ double clampDouble(double value, double lower, double upper) {
     return value;
 }
 
+int ceilCountWithin(double value, int lower, int upper) {
+    const double count = std::ceil(value);
+    if (!(count > lower)) {
+        return lower;
+    }
+    return count < upper ? static_cast<int>(count) : upper;
+}
+
 double normalizeDegrees(double degrees) {
     double result = std::fmod(degrees, 360.0);
     if (result < 0) {

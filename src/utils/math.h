@@ -17,6 +17,12 @@ QPointF worldToScreen(QPointF world, QPointF pan, double ppm);
 // fails, also when lower > upper; NaN passes through.
 double clampDouble(double value, double lower, double upper);
 
+// The ceiling of `value` kept within [lower, upper] (lower <= upper), for the
+// count of pieces a computed length or angle asks for. The clamping happens
+// while the value is still a double, so that a huge value from a hostile
+// file is never converted out of the range of int; NaN gives `lower`.
+int ceilCountWithin(double value, int lower, int upper);
+
 // Angle in degrees brought into [0, 360).
 double normalizeDegrees(double degrees);
 

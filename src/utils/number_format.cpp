@@ -116,4 +116,9 @@ int decimalsNeeded(double value, int atLeast, int atMost) {
     return atMost;
 }
 
+std::string formatIntegerPart(double value) {
+    const double whole = std::trunc(value);
+    return whole == 0 ? std::string("0") : formatFixed(whole, 0);
+}
+
 }  // namespace quarv

@@ -23,4 +23,9 @@ std::string formatPlainDecimal(double value);
 // that many decimals shows 3.175 whole where two decimals would cut it.
 int decimalsNeeded(double value, int atLeast, int atMost);
 
+// Decimal text of the integer part of a value, at any magnitude (1920.7 gives
+// "1920", -0.5 gives "0", 1e30 gives all 31 digits of that double), without
+// ever converting it to an integer type. Non-finite values as `formatFixed`.
+std::string formatIntegerPart(double value);
+
 }  // namespace quarv

@@ -11,6 +11,8 @@ namespace quarv {
 namespace {
 
 constexpr double kMeasureTolerance = 0.0005;
+// Most pieces one segment is cut into, however long or curved.
+constexpr int kMaxPiecesPerSegment = 100000;
 // Points closer than this are one point when joining pieces of a contour.
 constexpr double kJoinTolerance = kCoincidentMm;
 
@@ -54,7 +56,7 @@ int subdivisions(const PathSegment& s, double tolerance) {
     if (!std::isfinite(n)) {
         return 1;
     }
-    return std::clamp(static_cast<int>(std::ceil(n)), 1, 100000);
+    return ceilCountWithin(n, 1, kMaxPiecesPerSegment);
 }
 
 void appendFlattened(const PathSegment& s, double tolerance, std::vector<QPointF>& out) {
@@ -84,7 +86,7 @@ bool isSimilarity(const QTransform& t, double& scale, bool& mirrored) {
 // Splits an arc into cubic Béziers of at most a quarter turn each.
 void appendArcAsCubics(const PathSegment& s, Path2D& path, const QTransform& t) {
     const int parts =
-        std::max(1, static_cast<int>(std::ceil(std::abs(s.sweepAngle) / (kPi / 2) - 1e-9)));
+        ceilCountWithin(std::abs(s.sweepAngle) / (kPi / 2) - 1e-9, 1, kMaxPiecesPerSegment);
     const double step = s.sweepAngle / parts;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     for (int i = 0; i < parts; ++i) {

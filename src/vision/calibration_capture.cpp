@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <cmath>
 
+#include "utils/number_format.h"
+
 namespace quarv::calibration_capture {
 namespace {
 
@@ -13,9 +15,8 @@ const QString kCapturePathText = QStringLiteral("Failed to get capture path for 
 
 QString imageText(QSizeF size) {
     if (size.width() > 0 && size.height() > 0) {
-        return QStringLiteral("%1x%2")
-            .arg(static_cast<long long>(size.width()))
-            .arg(static_cast<long long>(size.height()));
+        return QString::fromStdString(formatIntegerPart(size.width()) + "x" +
+                                      formatIntegerPart(size.height()));
     }
     return QStringLiteral("unknown");
 }

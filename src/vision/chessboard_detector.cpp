@@ -142,9 +142,9 @@ ChessboardDetectionResult ChessboardDetector::resultFromProcessResult(const Proc
     }
     Json root;
     try {
-        root = Json::parse(result.standardOutput.trimmed().toStdString());
-    } catch (const Json::exception& error) {
-        throw FormatError(QString::fromUtf8(error.what()));
+        root = parseJsonText(result.standardOutput.trimmed().toUtf8());
+    } catch (const JsonTextError& error) {
+        throw FormatError(error.message());
     }
     if (!root.is_object()) {
         return failure(QStringLiteral("Reponse OpenCV invalide."));

@@ -154,8 +154,8 @@ std::optional<QString> parseCalibrationSummary(const QString& standardOutput) {
     const QString last = standardOutput.trimmed().split(QLatin1Char('\n')).last();
     Json summary;
     try {
-        summary = Json::parse(last.toStdString());
-    } catch (const Json::exception&) {
+        summary = parseJsonText(last.toUtf8());
+    } catch (const JsonTextError&) {
         return std::nullopt;
     }
     if (!summary.is_object()) {

@@ -10,20 +10,28 @@
 namespace quarv {
 namespace {
 
-// Every number of a value, descending into lists; other values are skipped.
+// Every number of a value, descending into lists depth-first in element
+// order; other values are skipped. An explicit stack of the lists being
+// walked keeps deep nesting off the call stack.
 std::vector<double> vectorOf(const Json& value) {
     std::vector<double> numbers;
-    // Depth-first, keeping the order of the elements.
-    auto walk = [&numbers](const Json& v, auto& self) -> void {
+    std::vector<std::pair<const Json*, std::size_t>> open;
+    const auto visit = [&](const Json& v) {
         if (v.is_number()) {
             numbers.push_back(v.get<double>());
         } else if (v.is_array()) {
-            for (const Json& element : v) {
-                self(element, self);
-            }
+            open.emplace_back(&v, 0);
         }
     };
-    walk(value, walk);
+    visit(value);
+    while (!open.empty()) {
+        auto& [list, next] = open.back();
+        if (next == list->size()) {
+            open.pop_back();
+        } else {
+            visit((*list)[next++]);
+        }
+    }
     if (numbers.empty()) {
         throw FormatError(QStringLiteral("Vecteur OpenCV invalide."));
     }
@@ -140,20 +148,25 @@ OpenCvCameraCalibration::OpenCvCameraCalibration(
 OpenCvCameraCalibration OpenCvCameraCalibration::fromJsonString(const QString& text) {
     Json root;
     try {
-        root = Json::parse(text.toStdString());
-    } catch (const Json::exception& error) {
-        throw FormatError(QString::fromUtf8(error.what()));
+        root = parseJsonText(text.toUtf8());
+    } catch (const JsonTextError& error) {
+        throw FormatError(error.message());
     }
     if (!root.is_object()) {
         throw FormatError(QStringLiteral("Calibration JSON invalide."));
     }
-    return OpenCvCameraCalibration(
-        matrix3(memberOrNull(root, "camera_matrix")), vectorOf(memberOrNull(root, "dist_coeffs")),
-        optionalMatrix3(memberOrNull(root, "new_camera_matrix")),
-        optionalMatrix3(memberOrNull(root, "homography")),
-        numberOrNull(memberOrNull(root, "px_per_mm")),
-        scaleSamples(memberOrNull(root, "local_scale_samples")),
-        imageSizeOf(memberOrNull(root, "image_size")), numberOrNull(memberOrNull(root, "rms")));
+    // One statement per field, so that the first faulty field in file order
+    // is the one reported.
+    const Matrix3 cameraMatrix = matrix3(memberOrNull(root, "camera_matrix"));
+    std::vector<double> distCoeffs = vectorOf(memberOrNull(root, "dist_coeffs"));
+    const auto newCameraMatrix = optionalMatrix3(memberOrNull(root, "new_camera_matrix"));
+    const auto homography = optionalMatrix3(memberOrNull(root, "homography"));
+    const auto pxPerMm = numberOrNull(memberOrNull(root, "px_per_mm"));
+    std::vector<LocalScaleSample> samples = scaleSamples(memberOrNull(root, "local_scale_samples"));
+    const auto imageSize = imageSizeOf(memberOrNull(root, "image_size"));
+    const auto rms = numberOrNull(memberOrNull(root, "rms"));
+    return OpenCvCameraCalibration(cameraMatrix, std::move(distCoeffs), newCameraMatrix, homography,
+                                   pxPerMm, std::move(samples), imageSize, rms);
 }
 
 QString OpenCvCameraCalibration::summary() const {
@@ -162,9 +175,9 @@ QString OpenCvCameraCalibration::summary() const {
         text += QStringLiteral(" | RMS ") + QString::fromStdString(formatFixed(*rms_, 3));
     }
     if (imageSize_) {
-        text += QStringLiteral(" | %1x%2")
-                    .arg(static_cast<long long>(imageSize_->width()))
-                    .arg(static_cast<long long>(imageSize_->height()));
+        text += QStringLiteral(" | ") +
+                QString::fromStdString(formatIntegerPart(imageSize_->width()) + "x" +
+                                       formatIntegerPart(imageSize_->height()));
     }
     return text;
 }

@@ -152,7 +152,8 @@ TEST_F(KeyboardShortcutStoreTest, MalformedFilesGiveDefaultsAndStayUntouched) {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("Quarv")));
     for (const QByteArray& content :
          {QByteArray("[\"a\", \"b\"]"), QByteArray("{\"shortcuts\": "), QByteArray("\xff\xfe"),
-          QByteArray(), QByteArray(5000, '[')}) {
+          QByteArray(), QByteArray(5000, '['), QByteArray(100000, '[') + QByteArray(100000, ']'),
+          "{\"shortcuts\": {\"trim\": " + QByteArray(300, '[') + QByteArray(300, ']') + "}}"}) {
         ASSERT_TRUE(writeFileBytes(path(), content));
         EXPECT_TRUE(sameKeyboardShortcuts(store.load(), KeyboardShortcutConfig::defaults()));
         EXPECT_EQ(readFileBytes(path()), content);

@@ -65,16 +65,24 @@ TEST_F(ToolLibraryTest, BuiltInPresetsInTableOrder) {
 }
 
 TEST_F(ToolLibraryTest, FirstRunOrDamagedStoreKeepsAndWritesTheBuiltIns) {
-    for (const char* storedText : {"", "   ", "not json", R"({"id":"x"})"}) {
+    // A 200 KB list nested 100000 deep used to end the program before its window showed.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    // A good preset beside a value over the nesting bound: the whole text is refused.
+    const std::string deepBesideAPreset =
+        R"([{"name":"Mine"},)" + std::string(300, '[') + std::string(300, ']') + "]";
+    for (const std::string& storedText :
+         {std::string(), std::string("   "), std::string("not json"), std::string(R"({"id":"x"})"),
+          deep, deepBesideAPreset}) {
         testing::DocumentFixture local;
-        if (*storedText != '\0') {
-            local.settings.setValue(ToolLibraryStore::kLibraryKey, storedText);
+        if (!storedText.empty()) {
+            local.settings.setValue(ToolLibraryStore::kLibraryKey,
+                                    QString::fromStdString(storedText));
         }
         local.tools.ensureDefaultToolPresets();
         const std::vector<ToolPreset> seeded = local.controller.toolLibrary;
         local.tools.initPersistentToolLibrary();
-        EXPECT_EQ(local.controller.toolLibrary, seeded) << storedText;
-        EXPECT_EQ(local.store.loadToolLibraryFromPrefs(), seeded) << storedText;
+        EXPECT_EQ(local.controller.toolLibrary, seeded) << storedText.substr(0, 40);
+        EXPECT_EQ(local.store.loadToolLibraryFromPrefs(), seeded) << storedText.substr(0, 40);
         EXPECT_FALSE(local.settings.contains(ToolLibraryStore::kDefaultPresetKey));
     }
 }

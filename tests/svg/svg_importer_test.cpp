@@ -238,6 +238,28 @@ TEST_F(SvgImporterTest, ArcIsHalfCircleOfTheRightSide) {
     EXPECT_NEAR(top, -10, 0.01);
 }
 
+// Pieces of a curve are counted in doubles and capped, so a curve far beyond
+// any real size still reaches its true extent (it is left out of an import
+// afterwards, as above).
+TEST_F(SvgImporterTest, CurvesBeyondTheRangeOfIntegersKeepTheirBounds) {
+    struct Case {
+        const char* data;
+        QRectF bounds;
+    };
+    const Case cases[] = {
+        {"M0 0 Q1e300 1e300 0 1", QRectF(0, 0, 5e299, 5e299)},
+        {"M0 0 C1e300 0 0 1e300 1 1", QRectF(0, 0, 4e300 / 9, 4e300 / 9)},
+        {"M1e150 1e150 Q -1e150 0 0 1e150", QRectF(-1e150 / 3, 5e149, 4e150 / 3, 5e149)},
+        {"M0 0 A1e30 1e30 0 1 1 10 0", QRectF(-1e30 + 5, -2e30, 2e30, 2e30)},
+    };
+    for (const Case& c : cases) {
+        const QRectF bounds = parseSvgPathData(QString::fromLatin1(c.data)).bounds();
+        const double scale = std::max(c.bounds.width(), c.bounds.height());
+        expectNear(bounds.topLeft(), c.bounds.topLeft(), scale * 1e-6);
+        expectNear(bounds.bottomRight(), c.bounds.bottomRight(), scale * 1e-6);
+    }
+}
+
 // Hostile files end in a clear error or a report, never a crash or a hang.
 TEST_F(SvgImporterTest, HostileFiles) {
     QString deep = QStringLiteral("<svg>");
@@ -271,6 +293,11 @@ TEST_F(SvgImporterTest, HostileFiles) {
                  "scale(1e308)\"/>"),
          0, 1},
         {"light-year arc", svgRoot("", "<path d=\"M0 0 A 1e6 1e6 0 1 1 1 0\"/>"), 0, 1},
+        // Fuzzed drawings whose pieces were counted beyond the range of int.
+        {"arc of radius 1e30", svgRoot("", "<path d=\"M0 0 A1e30 1e30 0 1 1 10 0\"/>"), 0, 1},
+        {"curve bulging 1e300 away", svgRoot("", "<path d=\"M0 0 Q1e300 1e300 0 1\"/>"), 0, 1},
+        {"cubic bulging 1e300 away", svgRoot("", "<path d=\"M0 0 C1e300 0 0 1e300 1 1\"/>"), 0, 1},
+        {"curve across 1e150", svgRoot("", "<path d=\"M1e150 1e150 Q -1e150 0 0 1e150\"/>"), 0, 1},
         {"deep nesting", deep, 1, 0},
         {"million-vertex polyline", million, 0, 1},
     };

@@ -72,5 +72,57 @@ TEST(JsonTextTest, PiecesStandInForTheirBinaryPlaceholders) {
     EXPECT_EQ(text, R"(<{"a":[[true],2.0,{"x":1}],"b":[true]})");
 }
 
+// `levels` lists or objects, each holding the next, around a number.
+std::string nested(int levels, bool objects) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) {
+        text += objects ? R"({"a":)" : "[";
+    }
+    text += "1";
+    text += std::string(static_cast<std::size_t>(levels), objects ? '}' : ']');
+    return text;
+}
+
+TEST(JsonTextTest, BoundedParseRefusesNestingBeyondTheBound) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"lists at the bound", nested(kMaxJsonDepth, false), true},
+        {"objects at the bound", nested(kMaxJsonDepth, true), true},
+        {"one list more", nested(kMaxJsonDepth + 1, false), false},
+        {"one object more", nested(kMaxJsonDepth + 1, true), false},
+        // 200 KB that used to be built whole, then walked or freed recursively.
+        {"lists 100000 deep", nested(100000, false), false},
+        {"objects 100000 deep", nested(100000, true), false},
+        {"deep inside a shallow value", R"({"ok":[1,2],"bad":)" + nested(300, false) + "}", false},
+        {"brackets inside a text do not count", "[\"" + std::string(1000, '[') + "\"]", true},
+    };
+    for (const Case& c : cases) {
+        try {
+            const Json value = parseJsonText(c.text);
+            EXPECT_TRUE(c.read) << c.name;
+        } catch (const JsonTextError& error) {
+            EXPECT_FALSE(c.read) << c.name;
+            EXPECT_TRUE(error.tooDeep()) << c.name;
+            EXPECT_EQ(error.message(), QStringLiteral("JSON nested deeper than 256 levels."));
+        }
+    }
+}
+
+TEST(JsonTextTest, BoundedParseReportsTheParsersOwnMessage) {
+    for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "1e400", "\"\xff\""}) {
+        try {
+            parseJsonText(std::string_view(text));
+            ADD_FAILURE() << text;
+        } catch (const JsonTextError& error) {
+            EXPECT_FALSE(error.tooDeep()) << text;
+            EXPECT_TRUE(error.message().startsWith("[json.exception.")) << text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quarv

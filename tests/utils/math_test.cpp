@@ -57,6 +57,26 @@ TEST(Math, ClampDoubleLetsTheLowerBoundWin) {
     EXPECT_TRUE(std::isnan(clampDouble(std::numeric_limits<double>::quiet_NaN(), 0, 1)));
 }
 
+TEST(Math, CeilCountStaysWithinItsBoundsAtAnyMagnitude) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int> cases[] = {
+        {2.2, 3},
+        {3, 3},
+        {0.5, 1},
+        {-7, 1},
+        {99999.1, 100000},
+        {1e300, 100000},
+        {3.9e151, 100000},
+        {-1e300, 1},
+        {inf, 100000},
+        {-inf, 1},
+        {std::numeric_limits<double>::quiet_NaN(), 1},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(ceilCountWithin(value, 1, 100000), expected) << value;
+    }
+}
+
 TEST(Math, NormalizeDegreesGivesTheEuclideanRemainder) {
     struct Case {
         double degrees, expected;

@@ -89,6 +89,19 @@ TEST(DetectionLog, TheSameFailureIsWrittenOnceInTenSeconds) {
               "m|camera=camera inconnue|pattern=0x0|image=unknown|bytes=0");
 }
 
+TEST(DetectionLog, HugeImageSizesFromTheHelperAreWrittenWhole) {
+    // The helper's answer is read as reals; its integer part is written
+    // whatever its magnitude, never through an integer type.
+    const ChessboardDetectionResult answer = ChessboardDetector::resultFromProcessResult(
+        {0, R"({"found": false, "width": 1e30, "height": 1080.9})", {}});
+    EXPECT_EQ(DetectionLog::key({"m", "", 9, 6, answer.imageSize, 0}),
+              "m|camera=camera inconnue|pattern=9x6|image=1000000000000000019884624838656x1080|"
+              "bytes=0");
+    EXPECT_EQ(buildDetectionFailureMessage(answer, 9, 6),
+              "Damier non detecte (9 x 6 coins internes, 1000000000000000019884624838656x1080 px). "
+              "Verifier lumiere, nettete, damier entier visible et valeurs colonnes/lignes.");
+}
+
 TEST(DetectionLog, AnUnwritableLogLeavesOnlyAConsoleLine) {
     QTemporaryDir dir;
     touch(dir.filePath("file"));

@@ -63,6 +63,14 @@ TEST(OpenCvCameraCalibrationTest, FormatErrors) {
         {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9], \"dist_coeffs\": [0], \"new_camera_matrix\": "
          "[]}",
          "Vecteur OpenCV invalide."},
+        // The first faulty field in the order camera matrix, distortion, new
+        // matrix, homography is the one reported.
+        {"{\"camera_matrix\":[1,2,3]}", "Matrice camera OpenCV invalide."},
+        {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9], \"new_camera_matrix\": [1]}",
+         "Vecteur OpenCV invalide."},
+        {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9], \"dist_coeffs\": [0], \"homography\": [], "
+         "\"new_camera_matrix\": [1]}",
+         "Matrice camera OpenCV invalide."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(errorOf(QString::fromLatin1(c.text)), QString::fromLatin1(c.message)) << c.text;
@@ -71,6 +79,19 @@ TEST(OpenCvCameraCalibrationTest, FormatErrors) {
     const QString decoder = errorOf(QStringLiteral("{camera"));
     EXPECT_NE(decoder, QStringLiteral("no error"));
     EXPECT_NE(decoder, QStringLiteral("Calibration JSON invalide."));
+}
+
+TEST(OpenCvCameraCalibrationTest, DeeplyNestedFileIsRefusedWithAMessage) {
+    // 200 KB whose distortion list is nested 100000 deep.
+    const QString deep =
+        QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": %2%3%4}")
+            .arg(kMatrix, QString(100000, '['), QStringLiteral("0.1"), QString(100000, ']'));
+    EXPECT_EQ(errorOf(deep), QStringLiteral("JSON nested deeper than 256 levels."));
+    // Nesting within the bound still reads, in element order.
+    const QString nested =
+        QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": [%2 0.1 %3, [0.2, [[0.3]]]]}")
+            .arg(kMatrix, QString(200, '['), QString(200, ']'));
+    EXPECT_EQ(read(nested).distCoeffs(), (std::vector<double>{0.1, 0.2, 0.3}));
 }
 
 TEST(OpenCvCameraCalibrationTest, OptionalFieldsAreTolerant) {
@@ -100,6 +121,23 @@ TEST(OpenCvCameraCalibrationTest, SummaryGivesRmsAndSize) {
                                        "0.4123, \"image_size\": [1920.7, 1080]}")
                             .arg(kMatrix));
     EXPECT_EQ(c.summary(), QStringLiteral("OpenCV calibration | RMS 0.412 | 1920x1080"));
+}
+
+TEST(OpenCvCameraCalibrationTest, SummaryGivesTheIntegerPartOfAnySize) {
+    // Sizes beyond the range of every integer type are never converted to one.
+    const auto summaryOf = [](const char* size) {
+        return read(QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": [0], "
+                                   "\"image_size\": %2}")
+                        .arg(kMatrix, QString::fromLatin1(size)))
+            .summary();
+    };
+    EXPECT_EQ(summaryOf("[1e30, 1080]"),
+              "OpenCV calibration | 1000000000000000019884624838656x1080");
+    EXPECT_EQ(summaryOf("[-0.5, 1e19]"), "OpenCV calibration | 0x10000000000000000000");
+    const QString huge = summaryOf("[1920, -1e300]");
+    EXPECT_TRUE(huge.startsWith("OpenCV calibration | 1920x-1000000000000000052504"))
+        << huge.toStdString();
+    EXPECT_EQ(huge.size(), QStringLiteral("OpenCV calibration | 1920x-").size() + 301);
 }
 
 TEST(OpenCvCameraCalibrationTest, LocalScaleInterpolatesByInverseDistance) {

@@ -301,5 +301,21 @@ TEST_F(ContourDetectionDialogTest, TheCalibrationButtonShowsAPictogramTheProgram
     EXPECT_GT(inked, 40);
 }
 
+TEST_F(ContourDetectionDialogTest, DeeplyNestedDefaultCalibrationIsReportedAtEveryStart) {
+    // 200 KB whose distortion list is nested 100000 deep.
+    QDir().mkpath(dir.filePath("calibration_capture"));
+    QFile file(dir.filePath("calibration_capture/quarv_camera_calibration.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"camera_matrix": [1,0,0,0,1,0,0,0,1], "dist_coeffs": )" +
+               QByteArray(100000, '[') + "0" + QByteArray(100000, ']') + "}");
+    file.close();
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_EQ(open()->status(),
+                  "Calibration par defaut invalide: JSON nested deeper than 256 levels.");
+    }
+    EXPECT_TRUE(file.exists());
+    EXPECT_FALSE(settings.contains("contour_detection_default_opencv_calibration_path"));
+}
+
 }  // namespace
 }  // namespace quarv
