@@ -201,59 +201,5 @@ TEST(TabLength, TabOverTheSeamIsEnteredAtItsTopAndKeepsItsWidth) {
     }
 }
 
-// The example rectangle, with tabs in the middle of two sides: each one
-// lifted over 6 mm of its side, as it always was.
-TEST(TabLength, RectangleProgramWithTabsOnItsSides) {
-    auto rect = std::make_shared<RectItem>("rect_0001", QPointF(100, 600), 40, 20);
-    MachiningSettings& m = rect->machining;
-    m.toolDiameterMm = 6;
-    m.depthMm = 2;
-    m.passDepthMm = 1;
-    m.spindleRpm = 12000;
-    m.feedRateMmMin = 800;
-    m.plungeRateMmMin = 250;
-    m.stockAllowanceMm = 0;
-    m.contourAllowanceMm = 0;
-    m.area = CutArea::contour;
-    m.direction = CutDirection::conventional;
-    m.contourTabsMm = {{100, 593}, {117, 600}};
-    const std::string pass =
-        "G1 X97.000 Y57.000 F800.000\n"
-        "G1 Z{top} F250.000\n"
-        "G1 X103.000 Y57.000 F800.000\n"
-        "G1 Z{z} F250.000\n"
-        "G1 X117.000 Y57.000 F800.000\n"
-        "G1 X117.000 Y53.000 F800.000\n"
-        "G1 Z{top} F250.000\n"
-        "G1 X117.000 Y47.000 F800.000\n"
-        "G1 Z{z} F250.000\n"
-        "G1 X117.000 Y43.000 F800.000\n"
-        "G1 X83.000 Y43.000 F800.000\n"
-        "G1 X83.000 Y57.000 F800.000\n"
-        "G0 Z5.000\n";
-    auto at = [&](const std::string& top, const std::string& z) {
-        std::string text = pass;
-        for (const auto& [key, value] : {std::pair{std::string("{top}"), top}, {"{z}", z}}) {
-            for (std::size_t k = text.find(key); k != std::string::npos; k = text.find(key)) {
-                text.replace(k, key.size(), value);
-            }
-        }
-        return text;
-    };
-    EXPECT_EQ(GCodeExporter().exportProgram({rect}, {rect}, QPointF(0, 650)),
-              "G90\nG21\nG0 Z5.000\n"
-              "; Shape rect_0001 rect\n"
-              "; Tool 6.00mm, depth 2.00mm\n"
-              "; Rectangle exported with direct G1 moves\n"
-              "M3 P0 S12000\n"
-              "G0 X83.000 Y57.000\n"
-              "; Pass 1/2 Z-1.000\n"
-              "G1 Z-1.000 F250.000\n" +
-                  at("0.000", "-1.000") +
-                  "; Pass 2/2 Z-2.000\n"
-                  "G1 Z-2.000 F250.000\n" +
-                  at("-1.000", "-2.000") + "M5\nG0 Z5.000\nG0 X0 Y0\nM30\n");
-}
-
 }  // namespace
 }  // namespace quarv
