@@ -61,7 +61,6 @@ int fail(const QString& text) {
 int importDrawing(const QString& drawingPath, const QString& projectPath) {
     StepClock clock;
     Document doc;
-    doc.controller.enablePlateaus();
     UndoHistory history([&] { return encodeHistorySnapshot(doc.controller, doc.page); },
                         [](const Json&) {});
     NoDialogs dialogs;

@@ -23,7 +23,6 @@ struct Project {
           store(settings),
           tools(controller, page, store),
           reader(controller, page, tools) {
-        controller.enablePlateaus();
         tools.ensureDefaultToolPresets();
         ShapeList& shapes = controller.foamPlateaus[0]->shapes;
         for (int i = 0; i < 1000; ++i) {

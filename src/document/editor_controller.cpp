@@ -34,6 +34,10 @@ double roundHalfAway(double value) {
 
 }  // namespace
 
+EditorController::EditorController() {
+    addFirstPlateau();
+}
+
 int EditorController::addListener(Listener listener) {
     const int handle = nextListenerHandle_++;
     listeners_.emplace_back(handle, std::move(listener));
@@ -82,9 +86,6 @@ const ShapeList& EditorController::shapes() const {
 }
 
 ShapeList EditorController::allShapes() const {
-    if (!plateausEnabled) {
-        return shapes();
-    }
     ShapeList result;
     for (const PlateauPtr& plateau : foamPlateaus) {
         result.insert(result.end(), plateau->shapes.begin(), plateau->shapes.end());
@@ -97,7 +98,7 @@ ShapePtr EditorController::selected() const {
 }
 
 bool EditorController::canDraw() const {
-    return !(plateausEnabled && !activePlateau());
+    return activePlateau() != nullptr;
 }
 
 QSizeF EditorController::workAreaMm() const {
@@ -119,7 +120,7 @@ std::optional<FoamStock> EditorController::foamStock() const {
     if (const PlateauPtr plateau = activePlateau()) {
         return plateau->stock;
     }
-    return plateausEnabled ? std::nullopt : baseFoamStock;
+    return std::nullopt;
 }
 
 QRectF EditorController::plateausBounds() const {
@@ -277,7 +278,7 @@ void EditorController::setPpm(QPointF focal, double value) {
     if (!(finite(focal) && finite(value))) {
         return;
     }
-    const double clamped = clampDouble(value, plateausEnabled ? 0.005 : 0.2, 20);
+    const double clamped = clampDouble(value, 0.005, 20);
     const QPointF world = (focal - pan) / ppm;
     ppm = clamped;
     pan = focal - world * ppm;
@@ -301,9 +302,9 @@ void EditorController::ensureInitialCamera(QSizeF canvasSize, bool notify) {
     if (cameraInitialized) {
         return;
     }
-    const QRectF target = plateausEnabled ? plateausBounds() : QRectF(QPointF(0, 0), workAreaMm());
-    const double reservedWidth = plateausEnabled ? 48 : 0;
-    const double reservedHeight = plateausEnabled ? 160 : 0;
+    const QRectF target = plateausBounds();
+    const double reservedWidth = 48;
+    const double reservedHeight = 160;
     const double w = canvasSize.width() - reservedWidth;
     const double h = std::max(1.0, canvasSize.height() - reservedHeight);
     // A canvas not laid out yet (no room beside the reserved margins) or an
@@ -312,9 +313,9 @@ void EditorController::ensureInitialCamera(QSizeF canvasSize, bool notify) {
     if (!(w > 0) || !(canvasSize.height() > 0) || !std::isfinite(fit) || !(fit > 0)) {
         return;
     }
-    ppm = clampDouble(fit, plateausEnabled ? 0.005 : 0.2, 20);
+    ppm = clampDouble(fit, 0.005, 20);
     const QPointF topLeftScreen((canvasSize.width() - target.width() * ppm) / 2,
-                                (plateausEnabled ? 100 : 0) + (h - target.height() * ppm) / 2);
+                                100 + (h - target.height() * ppm) / 2);
     pan = topLeftScreen + (activeOffset() - target.topLeft()) * ppm;
     cameraInitialized = true;
     if (notify) {
@@ -322,8 +323,7 @@ void EditorController::ensureInitialCamera(QSizeF canvasSize, bool notify) {
     }
 }
 
-void EditorController::enablePlateaus() {
-    plateausEnabled = true;
+void EditorController::addFirstPlateau() {
     if (!foamPlateaus.empty()) {
         return;
     }
@@ -338,8 +338,7 @@ void EditorController::enablePlateaus() {
 
 PlateauPtr EditorController::addPlateau(QSizeF size, std::optional<FoamStock> stock,
                                         double thickness) {
-    if (!plateausEnabled ||
-        foamPlateaus.size() >= static_cast<std::size_t>(FoamPlateau::kMaxPlateaus)) {
+    if (foamPlateaus.size() >= static_cast<std::size_t>(FoamPlateau::kMaxPlateaus)) {
         return nullptr;
     }
     std::set<QString> ids;
@@ -465,12 +464,8 @@ void EditorController::setWorkArea(QSizeF size) {
     if (!(finite(size))) {
         return;
     }
-    double width = size.width();
-    double height = size.height();
-    if (plateausEnabled) {
-        width = clampDouble(width, 1, 100000);
-        height = clampDouble(height, 1, 100000);
-    }
+    double width = clampDouble(size.width(), 1, 100000);
+    double height = clampDouble(size.height(), 1, 100000);
     const std::optional<FoamStock> stock = foamStock();
     if (stock && stock->shape() == FoamStockShape::round) {
         const double side = width == workAreaMm().width() ? height : width;

@@ -29,7 +29,8 @@ class EditorController {
     static constexpr std::uint32_t kDefaultCoreColor = 0xFFB01820u;
     static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-    EditorController() = default;
+    // A new document: one empty plateau, "plateau_1", active.
+    EditorController();
     EditorController(const EditorController&) = delete;
     EditorController& operator=(const EditorController&) = delete;
 
@@ -77,9 +78,9 @@ class EditorController {
     void panBy(QPointF delta);
     void resetCamera(QSizeF canvasSize);
     void ensureInitialCamera(QSizeF canvasSize, bool notify = true);
-    // Switches plateau mode on, wrapping the base state into "plateau_1" when
-    // there is no plateau yet; does not notify.
-    void enablePlateaus();
+    // Wraps the base state into "plateau_1" and activates it when there is
+    // no plateau; does not notify.
+    void addFirstPlateau();
     PlateauPtr addPlateau(QSizeF size, std::optional<FoamStock> stock, double thickness);
     // Lays the plateaus out again and keeps the view still; does not notify.
     void arrangePlateaus();
@@ -104,7 +105,6 @@ class EditorController {
 
     ShapeList baseShapes;
     PlateauList foamPlateaus;
-    bool plateausEnabled = false;
     std::optional<QString> activePlateauId;
     ShapeList selection;
     std::vector<ToolPreset> toolLibrary;

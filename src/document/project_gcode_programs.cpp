@@ -25,7 +25,6 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
     QTemporaryDir prefsDir;
     QSettings settings(prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
     EditorController controller;
-    controller.enablePlateaus();
     ProjectPageValues page;
     ToolLibraryStore store(settings);
     ToolLibrary tools(controller, page, store);

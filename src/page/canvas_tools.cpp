@@ -113,7 +113,7 @@ void CanvasTools::press(const CanvasPointerEvent& event) {
             hooks_.activatePlateau(plateau);
         }
     }
-    if (c.plateausEnabled && !c.activePlateau()) {
+    if (!c.activePlateau()) {
         return;
     }
     pointer_.lastPx = event.positionPx;

@@ -89,7 +89,7 @@ void ContourBankFlow::insertContourBankEntryFromDrop(const ContourBankEntry& ent
 
 void ContourBankFlow::insertContourBankEntry(const ContourBankEntry& entry, QPointF target) {
     EditorController& c = context_.controller;
-    if (c.plateausEnabled && !c.activePlateau()) {
+    if (!c.activePlateau()) {
         return;
     }
     const ShapeList shapes = deserializeContourBankEntry(entry);

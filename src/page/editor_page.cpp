@@ -220,7 +220,6 @@ void EditorPage::registerCloseHandler() {
 
 void EditorPage::startUp() {
     registerCloseHandler();
-    controller_.enablePlateaus();
     listenerHandle_ = controller_.addListener([this] { onControllerChanged(); });
     toolLibrary_.ensureDefaultToolPresets();
     syncExecutionOrderWithShapes();
@@ -308,7 +307,7 @@ QToolButton* EditorPage::commandButton(std::string_view id) const {
 }
 
 bool EditorPage::canAddShapes() const {
-    return !controller_.plateausEnabled || controller_.activePlateau() != nullptr;
+    return controller_.canDraw();
 }
 
 void EditorPage::addCommands(CommandBar bar, QWidget* parent, QBoxLayout* layout) {

@@ -26,7 +26,7 @@ QPointF EditorPage::viewportCenterWorld() const {
 }
 
 void EditorPage::addNewShape(ShapePtr shape) {
-    if (controller_.plateausEnabled && !controller_.activePlateau()) {
+    if (!controller_.activePlateau()) {
         return;
     }
     controller_.addShape(toolLibrary_.withDefaultMachiningProfile(std::move(shape)));
@@ -79,7 +79,7 @@ void EditorPage::copySelectedShapes() {
 }
 
 void EditorPage::pasteCopiedShapes() {
-    if ((controller_.plateausEnabled && !controller_.activePlateau()) || copiedShapes_.empty()) {
+    if (!controller_.activePlateau() || copiedShapes_.empty()) {
         return;
     }
     ++pasteCount_;

@@ -15,7 +15,7 @@ bool FoamPreviewFlow::hasVCarveWork(const PlateauList& plateaus) {
 }
 
 void FoamPreviewFlow::openFoam3dSimulation(const PlateauPtr& plateau) {
-    if (controller_.plateausEnabled && !controller_.activePlateau()) {
+    if (!controller_.activePlateau()) {
         return;
     }
     const PlateauList plateaus = plateau ? PlateauList{plateau} : controller_.foamPlateaus;

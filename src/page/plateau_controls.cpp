@@ -79,7 +79,7 @@ FoamSetupResult PlateauControls::currentFoam() const {
 
 void PlateauControls::editFoam() {
     EditorController& c = context_.controller;
-    if (c.plateausEnabled && !c.activePlateau()) {
+    if (!c.activePlateau()) {
         return;
     }
     const std::weak_ptr<int> alive = alive_;
@@ -107,12 +107,16 @@ void PlateauControls::applyFoam(const FoamSetupResult& result) {
 void PlateauControls::editFoamOutline() {
     EditorController& c = context_.controller;
     const PlateauPtr plateau = c.activePlateau();
-    if (c.plateausEnabled && !plateau) {
+    if (!plateau) {
         return;
     }
     const FoamOutlineEditorArguments arguments{
-        c.foamStock().value_or(EditorController::defaultStock()), c.workAreaMm(), c.shapes(),
-        plateau ? plateau->name : QStringLiteral("Plateau"),      c.gridStepMm,   c.snapToGrid};
+        c.foamStock().value_or(EditorController::defaultStock()),
+        c.workAreaMm(),
+        c.shapes(),
+        plateau->name,
+        c.gridStepMm,
+        c.snapToGrid};
     const std::weak_ptr<int> alive = alive_;
     const std::optional<FoamOutlineResult> result = dialogs_->editFoamOutline(arguments);
     if (alive.expired()) {

@@ -118,7 +118,7 @@ void ProjectFileFlows::resetDocument() {
     c.assignGcodeOriginMm(QPointF(0, c.workAreaMm().height()));
     c.settingGcodeOrigin = false;
     c.cameraInitialized = false;
-    c.enablePlateaus();
+    c.addFirstPlateau();
 }
 
 void ProjectFileFlows::openProjectFromFile() {

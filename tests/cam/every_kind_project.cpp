@@ -42,7 +42,6 @@ MachiningSettings vBit() {
 }  // namespace
 
 void buildEveryKindProject(EditorController& c, ProjectPageValues& page) {
-    c.enablePlateaus();
     const PlateauPtr plateau = c.foamPlateaus[0];
     plateau->gcodeOriginMm = QPointF(10, 640);
 

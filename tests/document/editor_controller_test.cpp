@@ -15,7 +15,6 @@ namespace {
 class EditorControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        controller.enablePlateaus();
         controller.addListener([this] { ++notifications; });
     }
 
@@ -32,21 +31,20 @@ class EditorControllerTest : public ::testing::Test {
     int notifications = 0;
 };
 
-TEST_F(EditorControllerTest, EnablePlateausWrapsTheBaseStateIntoAFirstPlateau) {
-    EditorController fresh;
-    fresh.baseShapes.push_back(rect("rect_0001"));
-    fresh.baseWorkAreaMm = QSizeF(300, 200);
-    fresh.baseGcodeOriginMm = QPointF(0, 200);
-    fresh.enablePlateaus();
+TEST_F(EditorControllerTest, NewDocumentHoldsOneEmptyActivePlateau) {
+    const EditorController fresh;
     ASSERT_EQ(fresh.foamPlateaus.size(), 1u);
     const PlateauPtr first = fresh.foamPlateaus[0];
     EXPECT_EQ(first->id, QStringLiteral("plateau_1"));
     EXPECT_EQ(first->name, QStringLiteral("Plateau 1"));
-    EXPECT_EQ(first->size, QSizeF(300, 200));
-    EXPECT_EQ(first->shapes.size(), 1u);
+    EXPECT_EQ(first->size, QSizeF(420, 650));
+    EXPECT_EQ(first->thickness, 18);
+    EXPECT_EQ(first->gcodeOriginMm, QPointF(0, 650));
+    EXPECT_EQ(first->offset, QPointF(0, 0));
+    EXPECT_TRUE(first->shapes.empty());
     EXPECT_EQ(first->stock, FoamStock(FoamStockShape::rectangle, {}, 0xFFFFFFFFu, 0xFFB01820u));
-    EXPECT_TRUE(fresh.baseShapes.empty());
     EXPECT_EQ(fresh.activePlateau(), first);
+    EXPECT_TRUE(fresh.canDraw());
 }
 
 TEST_F(EditorControllerTest, AddPlateauReusesTheSmallestFreeNumberUpTo25) {
@@ -112,9 +110,6 @@ TEST_F(EditorControllerTest, SetPpmClampsAndKeepsTheFocalPointStill) {
                 1e-9);
     controller.setPpm(focal, 50);
     EXPECT_EQ(controller.ppm, 20);
-    EditorController outside;
-    outside.setPpm(focal, 0.001);
-    EXPECT_EQ(outside.ppm, 0.2);
 }
 
 TEST_F(EditorControllerTest, SetWorkAreaClampsAndSquaresRoundStock) {

@@ -11,7 +11,6 @@ namespace quarv::testing {
 
 void buildGoldenDocument(DocumentFixture& fixture) {
     EditorController& c = fixture.controller;
-    c.enablePlateaus();
     ToolPreset mill;
     mill.id = "tool_a";
     mill.name = "Fraise 3 mm";

@@ -96,7 +96,6 @@ TEST(ProjectReaderTest, BrokenFilesAreRefusedAndLeaveTheDocumentAsItWas) {
 
 TEST(ProjectReaderTest, LegacyFileBuildsOnePlateauFromTheOlderKeys) {
     DocumentFixture fixture;
-    fixture.controller.enablePlateaus();
     IdGenerator::resetForTesting(0);
     ASSERT_EQ(loadError(fixture, testing::readTestFile("document/legacy_two_shapes.qrv")),
               QString());
@@ -178,7 +177,6 @@ TEST(ProjectReaderTest, LegacyWorkAreaIsHeldToThePlateauRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.workArea);
         DocumentFixture fixture;
-        fixture.controller.enablePlateaus();
         const QByteArray legacy =
             QByteArray(R"({"version":2,"canvas":{"workArea":)") + c.workArea + R"(},"shapes":[]})";
         ASSERT_EQ(loadError(fixture, legacy), QString());
@@ -187,7 +185,6 @@ TEST(ProjectReaderTest, LegacyWorkAreaIsHeldToThePlateauRange) {
 
         const QByteArray saved = QByteArray::fromStdString(encodeProjectFile(fixture.serialize()));
         DocumentFixture reopened;
-        reopened.controller.enablePlateaus();
         ASSERT_EQ(loadError(reopened, saved), QString());
         EXPECT_EQ(reopened.controller.foamPlateaus[0]->size, c.expected);
     }

@@ -58,7 +58,6 @@ TEST(ProjectWriterTest, GoldenDocumentIsWrittenExactlyAndReadsBackToTheSameText)
     ASSERT_EQ(written, expected.toStdString());
 
     DocumentFixture reread;
-    reread.controller.enablePlateaus();
     reread.reader.loadProjectFromMap(decodeProjectText(expected));
     EXPECT_EQ(encodeProjectFile(reread.serialize()), written);
 }
@@ -91,13 +90,16 @@ TEST(ProjectWriterTest, FileFieldsDescribeTheFirstPlateauWhileTheSecondIsActive)
 
 TEST(ProjectWriterTest, DocumentWithoutPlateausWritesEmptyListsAndTheBaseArea) {
     DocumentFixture fixture;
-    fixture.controller.baseWorkAreaMm = QSizeF(300, 500);
-    fixture.controller.baseGcodeOriginMm = QPointF(7, 7);
+    EditorController& c = fixture.controller;
+    c.removePlateau(c.foamPlateaus[0]);
+    c.setWorkArea(QSizeF(300, 500));
+    c.assignGcodeOriginMm(QPointF(7, 7));
     fixture.page.defaultToolPresetId = "missing";
     const Json root = fixture.serialize();
     EXPECT_EQ(root["foamPlateaus"], Json::array());
     EXPECT_EQ(root["shapes"], Json::array());
     EXPECT_EQ(root["activePlateauId"], nullptr);
+    EXPECT_EQ(root["canvas"]["workArea"], Json::parse(R"({"width":300.0,"height":500.0})"));
     EXPECT_EQ(root["canvas"]["gcodeOriginMm"], Json::parse(R"({"x":0.0,"y":500.0})"));
     EXPECT_FALSE(root.contains("defaultToolPresetId"));
 }

@@ -17,7 +17,6 @@ namespace {
 class ToolLibraryTest : public ::testing::Test {
   protected:
     ToolLibraryTest() {
-        fixture.controller.enablePlateaus();
         fixture.controller.addListener([this] { ++notifications; });
     }
 

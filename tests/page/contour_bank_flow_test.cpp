@@ -38,7 +38,6 @@ class ContourBankFlowTest : public ::testing::Test {
                   [this](const QString& text) { messages.push_back(text); },
                   [this] { ++rebuilds; }},
           flow(context, fx.settings, fx.tools) {
-        fx.controller.enablePlateaus();
         flow.askEntry = [this](int count, const ContourBankEntry* initial, const QString& name) {
             asked.push_back({count, initial != nullptr, name});
             std::optional<ContourBankEntryMetadata> answer;

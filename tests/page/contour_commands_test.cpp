@@ -27,7 +27,6 @@ class ContourCommandsTest : public ::testing::Test {
               [this](const QString& fr, const QString& en) { return english ? en : fr; },
               [this](const QString& text) { messages.push_back(text); },
               [this] { ++pointEditingLeft; }}) {
-        fixture.controller.enablePlateaus();
         fixture.controller.addListener([this] { history.recordHistoryChangeIfNeeded(); });
     }
 

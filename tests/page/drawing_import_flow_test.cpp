@@ -32,7 +32,6 @@ class DrawingImportFlowTest : public ::testing::Test {
         : history([this] { return doc.snapshot(); },
                   [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }),
           flow(doc.controller, history, doc.tools, files) {
-        doc.controller.enablePlateaus();
         doc.controller.addListener([this] {
             ++notifications;
             history.recordHistoryChangeIfNeeded();

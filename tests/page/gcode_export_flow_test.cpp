@@ -44,7 +44,6 @@ struct GcodeExportFlowTest : ::testing::Test {
                          [this](const QString& text) { snacks << text; }};
 
     void SetUp() override {
-        controller.enablePlateaus();
         controller.assignGcodeOriginMm(QPointF(10, 300));
     }
 

@@ -24,7 +24,6 @@ QList<W*> liveChildren(QWidget* root) {
 InspectorTestPage::InspectorTestPage()
     : history([this] { return doc.snapshot(); },
               [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }) {
-    doc.controller.enablePlateaus();
     EditorController* c = &doc.controller;
     commands.onWorkAreaChanged = [c](QSizeF size) { c->setWorkArea(size); };
     commands.onPlateThicknessChanged = [c](double v) { c->setPlateThicknessMm(v); };
