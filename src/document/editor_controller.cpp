@@ -77,12 +77,12 @@ QPointF EditorController::activeOffset() const {
 
 ShapeList& EditorController::shapes() {
     const PlateauPtr plateau = activePlateau();
-    return plateau ? plateau->shapes : baseShapes;
+    return plateau ? plateau->shapes : noPlateauShapes_;
 }
 
 const ShapeList& EditorController::shapes() const {
     const PlateauPtr plateau = activePlateau();
-    return plateau ? plateau->shapes : baseShapes;
+    return plateau ? plateau->shapes : noPlateauShapes_;
 }
 
 ShapeList EditorController::allShapes() const {
@@ -103,29 +103,27 @@ bool EditorController::canDraw() const {
 
 QSizeF EditorController::workAreaMm() const {
     const PlateauPtr plateau = activePlateau();
-    return plateau ? plateau->size : baseWorkAreaMm;
+    return plateau ? plateau->size : noPlateauWorkAreaMm;
 }
 
 double EditorController::plateThicknessMm() const {
     const PlateauPtr plateau = activePlateau();
-    return plateau ? plateau->thickness : basePlateThicknessMm;
+    return plateau ? plateau->thickness : noPlateauThicknessMm;
 }
 
 QPointF EditorController::gcodeOriginMm() const {
     const PlateauPtr plateau = activePlateau();
-    return plateau ? plateau->gcodeOriginMm : baseGcodeOriginMm;
+    return plateau ? plateau->gcodeOriginMm : noPlateauGcodeOriginMm;
 }
 
 std::optional<FoamStock> EditorController::foamStock() const {
-    if (const PlateauPtr plateau = activePlateau()) {
-        return plateau->stock;
-    }
-    return std::nullopt;
+    const PlateauPtr plateau = activePlateau();
+    return plateau ? plateau->stock : std::nullopt;
 }
 
 QRectF EditorController::plateausBounds() const {
     if (foamPlateaus.empty()) {
-        return QRectF(QPointF(0, 0), baseWorkAreaMm);
+        return QRectF(QPointF(0, 0), noPlateauWorkAreaMm);
     }
     QRectF result = foamPlateaus.front()->bounds();
     for (const PlateauPtr& plateau : foamPlateaus) {
@@ -167,7 +165,7 @@ void EditorController::assignWorkAreaMm(QSizeF size) {
         plateau->size = size;
         arrangePlateaus();
     } else {
-        baseWorkAreaMm = size;
+        noPlateauWorkAreaMm = size;
     }
 }
 
@@ -175,7 +173,7 @@ void EditorController::assignPlateThicknessMm(double thickness) {
     if (const PlateauPtr plateau = activePlateau()) {
         plateau->thickness = thickness;
     } else {
-        basePlateThicknessMm = thickness;
+        noPlateauThicknessMm = thickness;
     }
 }
 
@@ -183,15 +181,13 @@ void EditorController::assignGcodeOriginMm(QPointF origin) {
     if (const PlateauPtr plateau = activePlateau()) {
         plateau->gcodeOriginMm = origin;
     } else {
-        baseGcodeOriginMm = origin;
+        noPlateauGcodeOriginMm = origin;
     }
 }
 
 void EditorController::assignFoamStock(std::optional<FoamStock> stock) {
     if (const PlateauPtr plateau = activePlateau()) {
         plateau->stock = std::move(stock);
-    } else {
-        baseFoamStock = std::move(stock);
     }
 }
 
@@ -328,12 +324,10 @@ void EditorController::addFirstPlateau() {
         return;
     }
     auto plateau = std::make_shared<FoamPlateau>(
-        QStringLiteral("plateau_1"), QStringLiteral("Plateau 1"), baseWorkAreaMm,
-        basePlateThicknessMm, baseFoamStock.value_or(defaultStock()), baseGcodeOriginMm,
-        baseShapes);
+        QStringLiteral("plateau_1"), QStringLiteral("Plateau 1"), noPlateauWorkAreaMm,
+        noPlateauThicknessMm, defaultStock(), noPlateauGcodeOriginMm);
     foamPlateaus.push_back(plateau);
     activePlateauId = plateau->id;
-    baseShapes.clear();
 }
 
 PlateauPtr EditorController::addPlateau(QSizeF size, std::optional<FoamStock> stock,
@@ -525,14 +519,6 @@ void EditorController::removeToolPreset(QString id) {
 
 FoamStock EditorController::defaultStock(std::uint32_t topColor) {
     return FoamStock(FoamStockShape::rectangle, {}, topColor, kDefaultCoreColor);
-}
-
-ShapeList everyDocumentShape(const EditorController& controller) {
-    ShapeList result = controller.baseShapes;
-    for (const PlateauPtr& plateau : controller.foamPlateaus) {
-        result.insert(result.end(), plateau->shapes.begin(), plateau->shapes.end());
-    }
-    return result;
 }
 
 }  // namespace quarv

@@ -56,8 +56,9 @@ class EditorController {
     bool isSelected(const ShapePtr& shape) const;
     PlateauPtr plateauAt(QPointF layoutPoint) const;
 
-    // Setters of the per-plateau values: the active plateau, else the base
-    // fields. They do not notify.
+    // Setters of the per-plateau values: the active plateau, else the values
+    // kept while no plateau is left (a stock is then dropped). They do not
+    // notify.
     void assignWorkAreaMm(QSizeF size);
     void assignPlateThicknessMm(double thickness);
     void assignGcodeOriginMm(QPointF origin);
@@ -78,8 +79,8 @@ class EditorController {
     void panBy(QPointF delta);
     void resetCamera(QSizeF canvasSize);
     void ensureInitialCamera(QSizeF canvasSize, bool notify = true);
-    // Wraps the base state into "plateau_1" and activates it when there is
-    // no plateau; does not notify.
+    // Makes "plateau_1" from the no-plateau values and the default stock and
+    // activates it, when there is no plateau; does not notify.
     void addFirstPlateau();
     PlateauPtr addPlateau(QSizeF size, std::optional<FoamStock> stock, double thickness);
     // Lays the plateaus out again and keeps the view still; does not notify.
@@ -103,16 +104,18 @@ class EditorController {
     // The default stock made up where a plateau has none.
     static FoamStock defaultStock(std::uint32_t topColor = kWhite);
 
-    ShapeList baseShapes;
     PlateauList foamPlateaus;
     std::optional<QString> activePlateauId;
     ShapeList selection;
     std::vector<ToolPreset> toolLibrary;
     double ppm = 2;
     QPointF pan{0, 0};
-    QSizeF baseWorkAreaMm{420, 650};
-    double basePlateThicknessMm = 18;
-    std::optional<FoamStock> baseFoamStock;
+    // The work area, thickness and G-code origin of a document whose last
+    // plateau was removed: shown and saved then (the file's "canvas" values),
+    // read back from such a file, and the first plateau's when one is made.
+    QSizeF noPlateauWorkAreaMm{420, 650};
+    double noPlateauThicknessMm = 18;
+    QPointF noPlateauGcodeOriginMm{0, 650};
     double gridStepMm = 10;
     double selectionTolerancePx = 12;
     bool showSelectionZone = false;
@@ -121,7 +124,6 @@ class EditorController {
     bool showShapeNames = false;
     bool showShapeDepths = false;
     std::uint32_t contourFillColor = 0;
-    QPointF baseGcodeOriginMm{0, 650};
     MachineProfile machineProfile = MachineProfile::custom;
     double maxTravelSpeedMmMin = 4000;
     bool settingGcodeOrigin = false;
@@ -131,12 +133,11 @@ class EditorController {
     void shiftPanForOffsetChange(QPointF oldOffset);
     void clampGcodeOriginIntoWorkArea();
 
+    // What `shapes` gives while no plateau is active; nothing adds to it,
+    // since every way of adding a shape needs an active plateau.
+    ShapeList noPlateauShapes_;
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListenerHandle_ = 1;
 };
-
-// Every shape the document holds, whatever the plateau mode: the base shapes,
-// then each plateau's shapes in plateau order.
-ShapeList everyDocumentShape(const EditorController& controller);
 
 }  // namespace quarv

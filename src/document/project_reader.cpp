@@ -65,7 +65,7 @@ Json decodeProjectText(const QByteArray& bytes) {
 
 void attachWatermarkImage(EditorController& controller,
                           const std::shared_ptr<WatermarkItem>& watermark) {
-    const ShapeList all = everyDocumentShape(controller);
+    const ShapeList all = controller.allShapes();
     if (std::find(all.begin(), all.end(), watermark) == all.end()) {
         return;
     }
@@ -211,7 +211,6 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
         }
     }
     controller_.foamPlateaus = std::move(*plateaus);
-    controller_.baseShapes.clear();
     FoamPlateau::arrange(controller_.foamPlateaus);
 
     std::optional<QString> activeId = jsonText(jsonMember(root, "activePlateauId"));
@@ -237,13 +236,13 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
                                     : std::nullopt;
 
     controller_.selection.clear();
-    controller_.baseWorkAreaMm = workArea;
+    controller_.noPlateauWorkAreaMm = workArea;
     controller_.machineProfile = profile;
     controller_.maxTravelSpeedMmMin = maxSpeed;
     const PlateauPtr active = controller_.activePlateau();
-    controller_.basePlateThicknessMm =
+    controller_.noPlateauThicknessMm =
         clampDouble(readDouble(canvasMember("plateThicknessMm"),
-                               active ? active->thickness : controller_.basePlateThicknessMm),
+                               active ? active->thickness : controller_.noPlateauThicknessMm),
                     0.1, 10000);
     controller_.ppm = clampDouble(readDouble(canvasMember("ppm"), controller_.ppm), 0.005, 20);
     controller_.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen) +
@@ -261,13 +260,13 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
     controller_.showShapeDepths =
         readBool(canvasMember("showShapeDepths"), controller_.showShapeDepths);
     controller_.contourFillColor = readColor(canvasMember("contourFillColor"), 0);
-    controller_.baseGcodeOriginMm = QPointF(clampDouble(origin.x(), 0, workArea.width()),
-                                            clampDouble(origin.y(), 0, workArea.height()));
+    controller_.noPlateauGcodeOriginMm = QPointF(clampDouble(origin.x(), 0, workArea.width()),
+                                                 clampDouble(origin.y(), 0, workArea.height()));
     controller_.settingGcodeOrigin = false;
     controller_.cameraInitialized = true;
 
     // Execution order: ids of vanished shapes dropped, missing ones appended.
-    const ShapeList all = everyDocumentShape(controller_);
+    const ShapeList all = controller_.allShapes();
     std::vector<QString> executionIds;
     for (const ShapePtr& shape : all) {
         if (shape->type() != ShapeType::watermark) {

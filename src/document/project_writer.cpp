@@ -62,7 +62,7 @@ Json serializeProjectWith(const EditorController& controller, const ProjectPageV
         controller.toolPresetById(page.defaultToolPresetId);
     const PlateauPtr first =
         controller.foamPlateaus.empty() ? nullptr : controller.foamPlateaus.front();
-    const QSizeF workArea = first ? first->size : controller.baseWorkAreaMm;
+    const QSizeF workArea = first ? first->size : controller.noPlateauWorkAreaMm;
 
     Json canvas = Json::object();
     if (options.includeViewState) {
@@ -70,7 +70,7 @@ Json serializeProjectWith(const EditorController& controller, const ProjectPageV
         canvas["pan"] = jsonPoint(controller.pan - controller.activeOffset() * controller.ppm);
     }
     canvas["workArea"] = jsonSize(workArea);
-    canvas["plateThicknessMm"] = first ? first->thickness : controller.basePlateThicknessMm;
+    canvas["plateThicknessMm"] = first ? first->thickness : controller.noPlateauThicknessMm;
     canvas["gridStepMm"] = controller.gridStepMm;
     canvas["selectionTolerancePx"] = controller.selectionTolerancePx;
     canvas["showSelectionZone"] = controller.showSelectionZone;

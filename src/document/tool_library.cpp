@@ -174,7 +174,7 @@ void ToolLibrary::removeToolPresetFromLibrary(const QString& id) {
 }
 
 void ToolLibrary::syncAllLinkedShapesWithToolPresets() {
-    for (const ShapePtr& shape : everyDocumentShape(controller_)) {
+    for (const ShapePtr& shape : controller_.allShapes()) {
         MachiningSettings& settings = shape->machining;
         if (!settings.toolPresetId || settings.toolPresetId->isEmpty()) {
             continue;
@@ -193,7 +193,7 @@ void ToolLibrary::syncShapesLinkedToPreset(const QString& id) {
     if (!preset) {
         return;
     }
-    for (const ShapePtr& shape : everyDocumentShape(controller_)) {
+    for (const ShapePtr& shape : controller_.allShapes()) {
         if (shape->machining.toolPresetId == id) {
             preset->applyTo(shape->machining);
             enforceAllowedOperationsForToolType(shape->machining);

@@ -27,7 +27,7 @@ ShapeList ContourBankFlow::deserializeContourBankEntry(const ContourBankEntry& e
     // New group ids never meet a group already in the document, nor each
     // other.
     std::set<QString> used;
-    for (const ShapePtr& shape : everyDocumentShape(context_.controller)) {
+    for (const ShapePtr& shape : context_.controller.allShapes()) {
         if (shape->contourGroupId) {
             used.insert(*shape->contourGroupId);
         }

@@ -98,8 +98,6 @@ void ProjectFileFlows::resetDocument() {
     EditorController& c = controller_;
     c.foamPlateaus.clear();
     c.activePlateauId.reset();
-    c.baseShapes.clear();
-    c.baseFoamStock.reset();
     c.selection.clear();
     c.ppm = 2;
     c.pan = QPointF(0, 0);

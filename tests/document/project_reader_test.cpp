@@ -108,7 +108,7 @@ TEST(ProjectReaderTest, LegacyFileBuildsOnePlateauFromTheOlderKeys) {
     EXPECT_EQ(plateau.gcodeOriginMm, QPointF(-5, 500));
     EXPECT_EQ(plateau.stock, FoamStock(FoamStockShape::round, {}, 0xFF000000u, 0xFFB01820u));
     EXPECT_EQ(c.activePlateau(), c.foamPlateaus[0]);
-    EXPECT_EQ(c.baseGcodeOriginMm, QPointF(0, 200));
+    EXPECT_EQ(c.noPlateauGcodeOriginMm, QPointF(0, 200));
     EXPECT_EQ(c.gridStepMm, 1);
     EXPECT_FALSE(c.showGrid);
     EXPECT_TRUE(c.snapToGrid);
@@ -238,14 +238,25 @@ TEST(ProjectReaderTest, ActivePlateauFallsBackToTheOlderKeyThenTheFirst) {
     }
 }
 
-TEST(ProjectReaderTest, EmptyPlateauListLoadsNoPlateau) {
+// A document whose last plateau was removed keeps its canvas values: they
+// are shown, and saved again as they were read.
+TEST(ProjectReaderTest, EmptyPlateauListLoadsNoPlateauWithTheCanvasValues) {
     DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
-    fixture.reader.loadProjectFromMap(
-        Json::parse(R"({"shapes":[{"type":"circle"}],"foamPlateaus":[]})"));
-    EXPECT_TRUE(fixture.controller.foamPlateaus.empty());
-    EXPECT_EQ(fixture.controller.activePlateau(), nullptr);
-    EXPECT_EQ(fixture.serialize()["shapes"], Json::array());
+    fixture.reader.loadProjectFromMap(Json::parse(
+        R"({"canvas":{"workArea":{"width":300,"height":500},"plateThicknessMm":7,)"
+        R"("gcodeOriginMm":{"x":20,"y":600}},"shapes":[{"type":"circle"}],"foamPlateaus":[]})"));
+    const EditorController& c = fixture.controller;
+    EXPECT_TRUE(c.foamPlateaus.empty());
+    EXPECT_EQ(c.activePlateau(), nullptr);
+    EXPECT_TRUE(c.allShapes().empty());
+    EXPECT_EQ(c.workAreaMm(), QSizeF(300, 500));
+    EXPECT_EQ(c.plateThicknessMm(), 7);
+    EXPECT_EQ(c.gcodeOriginMm(), QPointF(20, 500));
+    const Json root = fixture.serialize();
+    EXPECT_EQ(root["shapes"], Json::array());
+    EXPECT_EQ(root["canvas"]["workArea"], Json::parse(R"({"width":300.0,"height":500.0})"));
+    EXPECT_EQ(root["canvas"]["plateThicknessMm"], 7.0);
 }
 
 TEST(ProjectReaderTest, ToolLibraryLinksAndPreferencesFollowTheFile) {
