@@ -1,9 +1,11 @@
-// Loading a contour bank of 5000 entries from its stored form, and the bank
-// panel's search over it.
+// Loading and saving a contour bank of 5000 and 20 000 entries in its stored
+// form, and the bank panel's search over 5000.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "contour_bank/contour_bank.h"
 #include "contour_bank/contour_bank_search.h"
@@ -53,8 +55,8 @@ ContourBankFile makeBank(int count) {
 }
 
 struct StoredBank {
-    StoredBank() : path(dir.filePath(QStringLiteral("bank.bqv"))) {
-        store.save(path, makeBank(5000));
+    explicit StoredBank(int count) : path(dir.filePath(QStringLiteral("bank.bqv"))) {
+        store.save(path, makeBank(count));
         bank = store.load(path);
     }
     QTemporaryDir dir;
@@ -63,27 +65,32 @@ struct StoredBank {
     ContourBankFile bank;
 };
 
-StoredBank& storedBank() {
-    static StoredBank stored;
-    return stored;
+// Banks by entry count, built once each.
+StoredBank& storedBank(int count = 5000) {
+    static std::map<int, std::unique_ptr<StoredBank>> banks;
+    std::unique_ptr<StoredBank>& stored = banks[count];
+    if (!stored) {
+        stored = std::make_unique<StoredBank>(count);
+    }
+    return *stored;
 }
 
-void BM_LoadBank5000(benchmark::State& state) {
-    StoredBank& stored = storedBank();
+void BM_LoadBank(benchmark::State& state) {
+    StoredBank& stored = storedBank(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(stored.store.load(stored.path));
     }
 }
-BENCHMARK(BM_LoadBank5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBank)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-void BM_SaveBank5000(benchmark::State& state) {
-    StoredBank& stored = storedBank();
+void BM_SaveBank(benchmark::State& state) {
+    StoredBank& stored = storedBank(static_cast<int>(state.range(0)));
     const QString path = stored.dir.filePath(QStringLiteral("copy.bqv"));
     for (auto _ : state) {
         stored.store.save(path, stored.bank);
     }
 }
-BENCHMARK(BM_SaveBank5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBank)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // One panel rebuild: the visible folders and entries for a search text.
 void BM_SearchBank5000(benchmark::State& state, const char* query) {

@@ -15,6 +15,7 @@
 #include "utils/format_error.h"
 #include "utils/gzip.h"
 #include "utils/number_format.h"
+#include "utils/utf8_text.h"
 
 namespace quarv {
 
@@ -125,6 +126,12 @@ Json timeJson(MicroTime time) {
 
 Json textJson(const QString& text) {
     return text.toStdString();
+}
+
+// The stored form around the gzip of a document.
+QByteArray storagePayloadOfGzip(const QByteArray& gzip) {
+    const QByteArray scrambled = xorScrambleBytes(gzip, kScramblerSeed, QByteArray(kScramblerKey));
+    return kPayloadPrefix.toLatin1() + scrambled.toBase64() + '\n';
 }
 
 }  // namespace
@@ -276,7 +283,7 @@ Json ContourBankEntry::toJson() const {
     return object;
 }
 
-ContourBankEntry ContourBankEntry::fromJson(const Json& object, MicroTime now) {
+ContourBankEntry ContourBankEntry::fieldsFromJson(const Json& object, MicroTime now) {
     ContourBankEntry entry;
     entry.id = readString(member(object, "id"), QString());
     if (entry.id.isEmpty()) {
@@ -307,8 +314,26 @@ ContourBankEntry ContourBankEntry::fromJson(const Json& object, MicroTime now) {
             QRectF(QPointF(left, top), QPointF(left + readNumber(member(*bounds, "width")),
                                                top + readNumber(member(*bounds, "height"))));
     }
+    return entry;
+}
+
+ContourBankEntry ContourBankEntry::fromJson(const Json& object, MicroTime now) {
+    ContourBankEntry entry = fieldsFromJson(object, now);
     for (const Json* shape : objectElements(object, "shapes")) {
         entry.shapes.push_back(*shape);
+    }
+    return entry;
+}
+
+ContourBankEntry ContourBankEntry::fromJson(Json&& object, MicroTime now) {
+    ContourBankEntry entry = fieldsFromJson(object, now);
+    const auto shapes = object.find("shapes");
+    if (shapes != object.end() && shapes->is_array()) {
+        for (Json& shape : *shapes) {
+            if (shape.is_object()) {
+                entry.shapes.push_back(std::move(shape));
+            }
+        }
     }
     return entry;
 }
@@ -343,7 +368,8 @@ Json ContourBankFile::toJson() const {
     return root;
 }
 
-ContourBankFile ContourBankFile::fromJson(const Json& root) {
+template <typename Root>
+ContourBankFile ContourBankFile::readDocument(Root& root) {
     const QString format = readString(member(root, "format"), QString());
     if (!format.isEmpty() && format != QLatin1String("bqv")) {
         throw FormatError(QStringLiteral("Unsupported contour bank format: ") + format);
@@ -361,11 +387,26 @@ ContourBankFile ContourBankFile::fromJson(const Json& root) {
             folders.push_back(std::move(read));
         }
     }
-    for (const Json* entry : objectElements(root, "entries")) {
-        bank.entries.push_back(ContourBankEntry::fromJson(*entry, now));
+    // A document handed over gives its entries' shapes away instead of
+    // copying them: they are most of its size.
+    const auto entries = root.find("entries");
+    if (entries != root.end() && entries->is_array()) {
+        for (auto& entry : *entries) {
+            if (entry.is_object()) {
+                bank.entries.push_back(ContourBankEntry::fromJson(std::move(entry), now));
+            }
+        }
     }
     bank.folders = completeFolderTree(folders, bank.entries, now);
     return bank;
+}
+
+ContourBankFile ContourBankFile::fromJson(const Json& root) {
+    return readDocument(root);
+}
+
+ContourBankFile ContourBankFile::fromJson(Json&& root) {
+    return readDocument(root);
 }
 
 std::vector<ContourBankFolder> ContourBankFile::completeFolderTree(
@@ -413,6 +454,40 @@ std::vector<ContourBankFolder> ContourBankFile::completeFolderTree(
     return sorted;
 }
 
+void writeContourBankText(const ContourBankFile& bank, MicroTime updatedAt,
+                          const std::function<void(const std::string&)>& sink) {
+    // What a whole text piece may grow to before it is handed on.
+    constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+    Json head = Json::object();
+    head["format"] = "bqv";
+    head["version"] = 3;
+    head["updatedAt"] = timeJson(updatedAt);
+    head["folders"] = jsonArrayOf(bank.folders);
+    std::string text = encodeJson(head, true);
+    // The head without its closing "\n}", then the entries as the last
+    // member, one at a time.
+    text.resize(text.size() - 2);
+    text += ",\n  \"entries\": ";
+    if (bank.entries.empty()) {
+        text += "[]";
+    } else {
+        text += '[';
+        bool first = true;
+        for (const ContourBankEntry& entry : bank.entries) {
+            text += first ? "\n    " : ",\n    ";
+            first = false;
+            appendIndentedJson(entry.toJson(), 2, text);
+            if (text.size() >= kPieceBytes) {
+                sink(text);
+                text.clear();
+            }
+        }
+        text += "\n  ]";
+    }
+    text += "\n}";
+    sink(text);
+}
+
 QByteArray xorScrambleBytes(const QByteArray& bytes, quint32 seed, const QByteArray& key) {
     quint32 s = seed;
     const auto step = [&s] {
@@ -436,9 +511,7 @@ QByteArray xorScrambleBytes(const QByteArray& bytes, quint32 seed, const QByteAr
 }
 
 QByteArray ContourBankStore::encodeStoragePayload(const QByteArray& jsonUtf8) const {
-    const QByteArray scrambled =
-        xorScrambleBytes(gzipCompress(jsonUtf8), kScramblerSeed, QByteArray(kScramblerKey));
-    return kPayloadPrefix.toLatin1() + scrambled.toBase64() + '\n';
+    return storagePayloadOfGzip(gzipCompress(jsonUtf8));
 }
 
 QByteArray ContourBankStore::decodeStoragePayload(const QString& text) const {
@@ -459,9 +532,8 @@ QByteArray ContourBankStore::decodeStoragePayload(const QString& text) const {
     if (!inflated) {
         throw FormatError(kPayloadError + error);
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString inflatedText = utf8.decode(*inflated);
-    if (utf8.hasError()) {
+    if (!isValidUtf8(
+            std::string_view(inflated->constData(), static_cast<std::size_t>(inflated->size())))) {
         throw FormatError(kPayloadError + QStringLiteral("invalid UTF-8 text"));
     }
     return *inflated;
@@ -471,11 +543,11 @@ ContourBankFile ContourBankStore::decode(const QString& text) const {
     if (text.trimmed().isEmpty()) {
         return ContourBankFile::empty();
     }
-    const Json root = parseJsonDocument(decodeStoragePayload(text));
+    Json root = parseJsonDocument(decodeStoragePayload(text));
     if (!root.is_object()) {
         throw FormatError(QStringLiteral("Invalid contour bank root."));
     }
-    return ContourBankFile::fromJson(root);
+    return ContourBankFile::fromJson(std::move(root));
 }
 
 ContourBankFile ContourBankStore::load(const QString& path) const {
@@ -509,9 +581,12 @@ void ContourBankStore::save(const QString& path, const ContourBankFile& bank) co
     if (!QDir().mkpath(folder)) {
         throw FormatError(QStringLiteral("Cannot create the folder ") + folder);
     }
-    const ContourBankFile stamped = bank.copyWith(currentMicroTime());
-    const QByteArray json = QByteArray::fromStdString(encodeJson(stamped.toJson(), true));
-    if (const auto error = writeFileAtomically(path, encodeStoragePayload(json))) {
+    // The text goes to the compressor a piece at a time, so a large bank is
+    // never held as one text nor as one JSON tree beside the bank itself.
+    GzipCompressor gzip;
+    writeContourBankText(bank, currentMicroTime(),
+                         [&gzip](const std::string& piece) { gzip.append(piece); });
+    if (const auto error = writeFileAtomically(path, storagePayloadOfGzip(gzip.finish()))) {
         throw FormatError(*error);
     }
 }

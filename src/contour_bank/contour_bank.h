@@ -3,7 +3,9 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "utils/iso_date_time.h"
@@ -107,10 +109,16 @@ struct ContourBankEntry {
                               const ContourBankEntryChanges& changes = {}) const;
 
     Json toJson() const;
-    // Unreadable dates become `now`; a missing id becomes a fresh one.
+    // Unreadable dates become `now`; a missing id becomes a fresh one. The
+    // second form takes the shapes out of `object` instead of copying them.
     static ContourBankEntry fromJson(const Json& object, MicroTime now);
+    static ContourBankEntry fromJson(Json&& object, MicroTime now);
 
     bool operator==(const ContourBankEntry&) const = default;
+
+  private:
+    // Everything but the shapes.
+    static ContourBankEntry fieldsFromJson(const Json& object, MicroTime now);
 };
 
 // A fresh entry id: "bank_", microseconds since the epoch, "_" and a random
@@ -143,16 +151,26 @@ struct ContourBankFile {
     // "updatedAt" is the update time, or the current time when there is none.
     Json toJson() const;
     // Tolerant: malformed folders, entries and values are skipped or take
-    // their defaults; the folder tree is completed and sorted.
+    // their defaults; the folder tree is completed and sorted. The second
+    // form takes the entries' shapes out of `root` instead of copying them.
     static ContourBankFile fromJson(const Json& root);
+    static ContourBankFile fromJson(Json&& root);
 
     bool operator==(const ContourBankFile&) const = default;
 
   private:
+    template <typename Root>
+    static ContourBankFile readDocument(Root& root);
     static std::vector<ContourBankFolder> completeFolderTree(
         const std::vector<ContourBankFolder>& folders, const std::vector<ContourBankEntry>& entries,
         MicroTime now);
 };
+
+// The bank's document text, byte for byte `encodeJson(bank.toJson(), true)`
+// with `updatedAt` as its update time, handed to `sink` in pieces of whole
+// entries of about a megabyte each.
+void writeContourBankText(const ContourBankFile& bank, MicroTime updatedAt,
+                          const std::function<void(const std::string&)>& sink);
 
 // The byte scrambler of bank files: an xorshift stream seeded by `seed` and
 // every byte of `key`, advanced by each byte's position and a key byte. Its

@@ -102,6 +102,8 @@ void ContourBankFlow::initContourBank() {
 void ContourBankFlow::loadContourBankFromPath(const QString& path) {
     const QString file = withBankExtension(path);
     const std::shared_ptr<bool> alive = alive_;
+    // A change still being written must reach the file before it is read.
+    waitForWrites();
     try {
         ContourBankFile loaded = store_.load(file);
         saveContourBankPathToPrefs(file);
@@ -143,10 +145,10 @@ void ContourBankFlow::saveContourBankPathToPrefs(const QString& path) {
     settings_.sync();
 }
 
-bool ContourBankFlow::saveContourBank() {
+std::optional<QString> ContourBankFlow::writablePath() {
     const std::optional<QString> path = ensureContourBankPath();
     if (!path || path->isEmpty()) {
-        return false;
+        return std::nullopt;
     }
     if (blockedPath_ && *blockedPath_ == *path) {
         throw FormatError(
@@ -154,8 +156,21 @@ bool ContourBankFlow::saveContourBank() {
                            "Rechargez-la ou choisissez un autre fichier.")
                 .arg(*path));
     }
+    return path;
+}
+
+bool ContourBankFlow::saveContourBank() {
+    const std::optional<QString> path = writablePath();
+    if (!path) {
+        return false;
+    }
+    waitForWrites();
     store_.save(*path, *bank_);
     return true;
+}
+
+void ContourBankFlow::waitForWrites() {
+    writer_.wait();
 }
 
 void ContourBankFlow::openContourBankFile() {
@@ -180,6 +195,7 @@ void ContourBankFlow::createContourBankFile() {
         return;
     }
     const QString path = withBankExtension(*chosen);
+    waitForWrites();
     try {
         // An existing bank is read first and written back in the current
         // form; a file that cannot be read stops here, untouched.
@@ -208,13 +224,35 @@ void ContourBankFlow::reloadContourBank() {
 }
 
 void ContourBankFlow::writeAfterChange(const QString& done, const QString& failure) {
+    std::optional<QString> path;
     try {
-        if (saveContourBank() && !done.isEmpty()) {
-            show(done);
-        }
+        path = writablePath();
     } catch (const std::exception& error) {
         show(failure + bankErrorText(error));
+        return;
     }
+    if (!path) {
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    writer_.write(*path, bank_, [this, alive, done, failure](std::exception_ptr error) {
+        if (!*alive) {
+            return;
+        }
+        if (!error) {
+            if (!done.isEmpty()) {
+                show(done);
+            }
+            return;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& caught) {
+            show(failure + bankErrorText(caught));
+        } catch (...) {
+            show(failure);
+        }
+    });
 }
 
 QString ContourBankFlow::validContourBankFolderPath(const QString& path,

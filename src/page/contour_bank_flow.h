@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "contour_bank/contour_bank.h"
+#include "contour_bank/contour_bank_writer.h"
 #include "foam/foam_plateau.h"
 #include "page/page_context.h"
 #include "shapes/shape_item.h"
@@ -28,7 +29,8 @@ class ToolLibrary;
 // folder, the panel's visibility, and every operation on them (files,
 // folders, entries, saving canvas shapes as entries, inserting entries onto
 // the canvas). Every change replaces the bank value and rebuilds the page;
-// nearly every change then writes the whole bank to its file. Messages are
+// nearly every change then writes the whole bank to its file, in the
+// background: the message of a write shows once it is done. Messages are
 // French only and go to the page's message bar.
 //
 // A bank whose file could not be read at start-up is kept as the active
@@ -72,8 +74,11 @@ class ContourBankFlow {
     // user cancels.
     std::optional<QString> ensureContourBankPath();
     void saveContourBankPathToPrefs(const QString& path);
-    // False when no path was obtained; throws the write's error.
+    // Writes the bank now, after any write still under way. False when no
+    // path was obtained; throws the write's error.
     bool saveContourBank();
+    // Waits for the background writes and shows their messages.
+    void waitForWrites();
 
     // Folders.
     void setContourBankFolder(const QString& path);
@@ -136,15 +141,19 @@ class ContourBankFlow {
   private:
     void setBank(ContourBankFile bank);
     void applyLoaded(const QString& path, ContourBankFile bank);
-    // Writes the bank after an in-memory change; `done` is shown after a
-    // write, `failure` + the error when it failed.
+    // Writes the bank in the background after an in-memory change; `done`
+    // is shown after the write, `failure` + the error when it failed.
     void writeAfterChange(const QString& done, const QString& failure);
+    // The file to write the bank to, asking for one when there is none;
+    // nothing when the user cancels. Throws when that file is blocked.
+    std::optional<QString> writablePath();
     void show(const QString& text) const;
 
     PageContext context_;
     QSettings& settings_;
     ToolLibrary& tools_;
     ContourBankStore store_;
+    ContourBankWriter writer_;
     std::shared_ptr<const ContourBankFile> bank_;
     std::optional<QString> path_;
     QString folder_;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "vision/calibration_views.h"
+#include "vision/chessboard_image_limits.h"
 #include "vision/chessboard_search.h"
 
 namespace {
@@ -51,18 +52,15 @@ struct TooSimilarViews : Failure {
     using Failure::Failure;
 };
 
-// OpenCV reads its decoding limits from the environment once, when the
-// library is loaded. The helper therefore sets them and starts itself again,
-// so that a decompression bomb or a header announcing a gigantic image is
-// refused instead of exhausting memory.
+// The image limits come in the environment when the editor starts the
+// helper; run by hand without them, it sets them and starts itself again.
 void enforceImageLimits(char** argv) {
     if (std::getenv("QUARV_HELPER_IMAGE_LIMITS") != nullptr) {
         return;
     }
-    ::setenv("OPENCV_IO_MAX_IMAGE_WIDTH", "16384", 1);
-    ::setenv("OPENCV_IO_MAX_IMAGE_HEIGHT", "16384", 1);
-    ::setenv("OPENCV_IO_MAX_IMAGE_PIXELS", "67108864", 1);
-    ::setenv("QUARV_HELPER_IMAGE_LIMITS", "1", 1);
+    for (const auto& variable : quarv::chessboard_image_limits::kVariables) {
+        ::setenv(variable.name, variable.value, 1);
+    }
     ::execv("/proc/self/exe", argv);
     // Without /proc the library's own, looser limits stay in force.
 }

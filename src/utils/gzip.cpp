@@ -40,25 +40,66 @@ class ChunkedInput {
 
 }  // namespace
 
-QByteArray gzipCompress(const QByteArray& bytes) {
-    z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return {};
+struct GzipCompressor::Stream {
+    z_stream z{};
+    bool open = false;
+};
+
+GzipCompressor::GzipCompressor() : stream_(std::make_unique<Stream>()) {
+    stream_->open =
+        deflateInit2(&stream_->z, 6, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+GzipCompressor::~GzipCompressor() {
+    if (stream_->open) {
+        deflateEnd(&stream_->z);
     }
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))));
-    ChunkedInput input(bytes);
+}
+
+void GzipCompressor::run(bool finishing) {
+    z_stream& z = stream_->z;
     char buffer[64 * 1024];
     int status = Z_OK;
     do {
-        input.feed(stream);
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        status = deflate(&stream, input.exhausted() ? Z_FINISH : Z_NO_FLUSH);
-        out.append(buffer, static_cast<qsizetype>(sizeof buffer - stream.avail_out));
-    } while (status != Z_STREAM_END && status != Z_STREAM_ERROR);
-    deflateEnd(&stream);
-    return out;
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        status = deflate(&z, finishing ? Z_FINISH : Z_NO_FLUSH);
+        out_.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+        if (status == Z_STREAM_ERROR) {
+            return;
+        }
+    } while (finishing ? status != Z_STREAM_END : (z.avail_in > 0 || z.avail_out == 0));
+}
+
+void GzipCompressor::append(std::string_view bytes) {
+    if (!stream_->open) {
+        return;
+    }
+    z_stream& z = stream_->z;
+    while (!bytes.empty()) {
+        const std::size_t piece = std::min<std::size_t>(bytes.size(), kChunkBytes);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        z.avail_in = static_cast<uInt>(piece);
+        run(false);
+        bytes.remove_prefix(piece);
+    }
+}
+
+QByteArray GzipCompressor::finish() {
+    if (!stream_->open) {
+        return {};
+    }
+    stream_->z.avail_in = 0;
+    run(true);
+    deflateEnd(&stream_->z);
+    stream_->open = false;
+    return std::move(out_);
+}
+
+QByteArray gzipCompress(const QByteArray& bytes) {
+    GzipCompressor compressor;
+    compressor.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return compressor.finish();
 }
 
 std::optional<QByteArray> gzipDecompress(const QByteArray& bytes, qint64 maxInflatedBytes,
@@ -97,6 +138,11 @@ std::optional<QByteArray> gzipDecompress(const QByteArray& bytes, qint64 maxInfl
         if (out.size() + produced > maxInflatedBytes) {
             inflateEnd(&stream);
             return fail(QStringLiteral("inflated data larger than %1 bytes").arg(maxInflatedBytes));
+        }
+        if (out.capacity() - out.size() < produced) {
+            // Grow by doubling: appending piece by piece would copy the
+            // whole text again at every piece.
+            out.reserve(std::max(out.capacity() * 2, out.size() + produced));
         }
         out.append(buffer, static_cast<qsizetype>(produced));
         if (status == Z_STREAM_END) {

@@ -2,13 +2,38 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <string_view>
 
 namespace quarv {
 
 // One gzip member (RFC 1952) around a deflate stream made at level 6 with a
 // 32 KiB window, memory level 8 and the default strategy.
 QByteArray gzipCompress(const QByteArray& bytes);
+
+// The same member built from pieces: `finish` gives exactly the bytes of
+// `gzipCompress` of all appended pieces joined, without ever holding them
+// joined. One use only: nothing may be appended after `finish`.
+class GzipCompressor {
+  public:
+    GzipCompressor();
+    ~GzipCompressor();
+    GzipCompressor(const GzipCompressor&) = delete;
+    GzipCompressor& operator=(const GzipCompressor&) = delete;
+
+    void append(std::string_view bytes);
+    QByteArray finish();
+
+  private:
+    // Runs the stream until it has taken every byte offered (or, when
+    // finishing, has written its end).
+    void run(bool finishing);
+
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+    QByteArray out_;
+};
 
 // The content of one gzip member. The inflated size is capped: a stream that
 // would grow past `maxInflatedBytes` is refused, so a small hostile file

@@ -1,58 +1,92 @@
 #include "utils/json_text.h"
 #include "utils/json_pieces.h"
 
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 #include "utils/format_error.h"
+#include "utils/utf8_text.h"
 
 namespace quarv {
 
-std::string formatJsonReal(double value) {
+namespace {
+
+// `formatJsonReal` appended to `out`, without building pieces of text on the
+// way: documents hold hundreds of thousands of reals.
+void appendJsonReal(double value, std::string& out) {
     if (!std::isfinite(value)) {
-        return "null";
+        out += "null";
+        return;
     }
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string scientific(buffer, result.ptr);
+    char scientific[64];
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                          std::chars_format::scientific)
+                                .ptr;
     // "-d.ddde+XX": split into sign, significant digits and decimal exponent.
-    std::string sign;
-    std::size_t pos = 0;
-    if (scientific[0] == '-') {
-        sign = "-";
-        pos = 1;
+    const char* pos = scientific;
+    if (*pos == '-') {
+        out.push_back('-');
+        ++pos;
     }
-    const std::size_t ePos = scientific.find('e');
-    std::string digits;
-    for (std::size_t i = pos; i < ePos; ++i) {
-        if (scientific[i] != '.') {
-            digits.push_back(scientific[i]);
+    const char* const ePos = std::find(pos, end, 'e');
+    char digits[32];
+    std::size_t count = 0;
+    for (const char* c = pos; c < ePos; ++c) {
+        if (*c != '.') {
+            digits[count++] = *c;
         }
     }
-    const int exponent = std::atoi(scientific.c_str() + ePos + 1);
-    while (digits.size() > 1 && digits.back() == '0') {
-        digits.pop_back();
+    int exponent = 0;
+    const char* exponentText = ePos + 1;
+    if (*exponentText == '+') {
+        ++exponentText;
+    }
+    std::from_chars(exponentText, end, exponent);
+    while (count > 1 && digits[count - 1] == '0') {
+        --count;
     }
     if (exponent >= 21 || exponent < -6) {
-        std::string text = sign + digits.substr(0, 1);
-        if (digits.size() > 1) {
-            text += "." + digits.substr(1);
+        out.push_back(digits[0]);
+        if (count > 1) {
+            out.push_back('.');
+            out.append(digits + 1, count - 1);
         }
-        return text + "e" + (exponent >= 0 ? "+" : "-") + std::to_string(std::abs(exponent));
+        out.push_back('e');
+        out.push_back(exponent >= 0 ? '+' : '-');
+        char exponentDigits[8];
+        const char* const exponentEnd =
+            std::to_chars(exponentDigits, exponentDigits + sizeof exponentDigits,
+                          std::abs(exponent))
+                .ptr;
+        out.append(exponentDigits, static_cast<std::size_t>(exponentEnd - exponentDigits));
+        return;
     }
     if (exponent < 0) {
-        return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out.append(digits, count);
+        return;
     }
     const std::size_t integerDigits = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= integerDigits) {
-        return sign + digits + std::string(integerDigits - digits.size(), '0') + ".0";
+    if (count <= integerDigits) {
+        out.append(digits, count);
+        out.append(integerDigits - count, '0');
+        out += ".0";
+        return;
     }
-    return sign + digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
+    out.append(digits, integerDigits);
+    out.push_back('.');
+    out.append(digits + integerDigits, count - integerDigits);
+}
+
+}  // namespace
+
+std::string formatJsonReal(double value) {
+    std::string text;
+    appendJsonReal(value, text);
+    return text;
 }
 
 namespace {
@@ -101,6 +135,13 @@ void appendQuoted(const std::string& text, std::string& out) {
     }
     out.append(text, runStart, text.size() - runStart);
     out.push_back('"');
+}
+
+template <typename Integer>
+void appendInteger(Integer value, std::string& out) {
+    char buffer[24];
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 void encodeInto(const Json& value, bool indented, int depth, std::string& out,
@@ -156,7 +197,16 @@ void encodeInto(const Json& value, bool indented, int depth, std::string& out,
             appendQuoted(value.get_ref<const std::string&>(), out);
             return;
         case Json::value_t::number_float:
-            out += formatJsonReal(value.get<double>());
+            appendJsonReal(value.get<double>(), out);
+            return;
+        case Json::value_t::number_integer:
+            appendInteger(value.get<std::int64_t>(), out);
+            return;
+        case Json::value_t::number_unsigned:
+            appendInteger(value.get<std::uint64_t>(), out);
+            return;
+        case Json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
             return;
         case Json::value_t::binary:
             if (pieces != nullptr) {
@@ -179,35 +229,69 @@ std::string encodeJson(const Json& value, bool indented) {
     return out;
 }
 
+void appendIndentedJson(const Json& value, int depth, std::string& out) {
+    encodeInto(value, true, depth, out, nullptr);
+}
+
 void encodeJsonWithPieces(const Json& value, const std::vector<std::string_view>& pieces,
                           std::string& out) {
     encodeInto(value, false, 0, out, &pieces);
 }
 
-Json parseJsonText(std::string_view text) {
-    // The parser reads iteratively and tells the depth of every list and
-    // object before it opens it; throwing there leaves only the shallow part
-    // built so far to free.
-    const Json::parser_callback_t bounded = [](int depth, Json::parse_event_t event, Json&) {
-        const bool opens =
-            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && depth >= kMaxJsonDepth) {
+namespace {
+
+// The parser's own tree builder with a bound on nesting. The parser reads
+// iteratively and opens every list and object through here; refusing there
+// leaves only the shallow part built so far to free.
+class BoundedTreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+  public:
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+    explicit BoundedTreeBuilder(Json& root) : Base(root, true) {}
+
+    bool start_object(std::size_t elements) {
+        enter();
+        return Base::start_object(elements);
+    }
+    bool end_object() {
+        --depth_;
+        return Base::end_object();
+    }
+    bool start_array(std::size_t elements) {
+        enter();
+        return Base::start_array(elements);
+    }
+    bool end_array() {
+        --depth_;
+        return Base::end_array();
+    }
+
+  private:
+    void enter() {
+        if (depth_ >= kMaxJsonDepth) {
             throw JsonTextError(
                 QStringLiteral("JSON nested deeper than %1 levels.").arg(kMaxJsonDepth), true);
         }
-        return true;
-    };
+        ++depth_;
+    }
+
+    int depth_ = 0;
+};
+
+}  // namespace
+
+Json parseJsonText(std::string_view text) {
+    Json root;
+    BoundedTreeBuilder builder(root);
     try {
-        return Json::parse(text.begin(), text.end(), bounded);
+        Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const Json::exception& error) {
         throw JsonTextError(QString::fromUtf8(error.what()), false);
     }
+    return root;
 }
 
 Json parseJsonDocument(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString decoded = utf8.decode(bytes);
-    if (utf8.hasError()) {
+    if (!isValidUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         throw FormatError(QStringLiteral("Invalid UTF-8 text."));
     }
     try {

@@ -22,6 +22,10 @@ std::string formatJsonReal(double value);
 // "{}" and "[]". Keys keep their stored order; reals use `formatJsonReal`, so
 // a real that happens to be integral never turns into an integer.
 std::string encodeJson(const Json& value, bool indented);
+// The indented text of a value that stands `depth` levels down in a larger
+// document, appended to `out`: what `encodeJson` writes for it there. Lets a
+// writer build a large document one piece at a time.
+void appendIndentedJson(const Json& value, int depth, std::string& out);
 
 // Levels of nesting of objects and lists a JSON text may have. No real file
 // comes near it; it keeps the recursion of the value readers and writers

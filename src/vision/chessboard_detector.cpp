@@ -7,6 +7,7 @@
 
 #include "utils/format_error.h"
 #include "utils/json_text.h"
+#include "vision/chessboard_program.h"
 #include "vision/chessboard_search.h"
 #include "vision/image_decoding.h"
 
@@ -109,7 +110,7 @@ ChessboardDetectionResult ChessboardDetector::detectWithHelper(const QByteArray&
                                                                const QString& programPath,
                                                                int rows) const {
     const ProcessLimits limits{options_.timeoutMs, QStringLiteral("Detection OpenCV trop longue."),
-                               OutputEncoding::utf8Strict};
+                               OutputEncoding::utf8Strict, chessboard_program::helperEnvironment()};
     return detectExternally(
         bytes, programPath, QStringLiteral("Helper OpenCV introuvable: "),
         [&](const QString& imagePath) {

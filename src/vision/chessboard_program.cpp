@@ -9,6 +9,7 @@
 #include "utils/format_error.h"
 #include "utils/number_format.h"
 #include "vision/calibration_views.h"
+#include "vision/chessboard_image_limits.h"
 #include "vision/opencv_camera_calibration.h"
 
 namespace quarv::chessboard_program {
@@ -93,6 +94,15 @@ std::optional<QString> findToolFile(const QString& scriptName, const ToolFolders
     return firstExistingFile(toolCandidates(scriptName, folders));
 }
 
+std::vector<std::pair<QString, QString>> helperEnvironment() {
+    std::vector<std::pair<QString, QString>> environment;
+    for (const auto& variable : chessboard_image_limits::kVariables) {
+        environment.emplace_back(QString::fromLatin1(variable.name),
+                                 QString::fromLatin1(variable.value));
+    }
+    return environment;
+}
+
 QString formatSquareMm(double squareMm) {
     return QString::fromStdString(formatJsonReal(squareMm));
 }
@@ -126,8 +136,11 @@ ProcessResult runCalibration(const std::optional<QString>& programPath,
     };
     std::optional<ProcessResult> result;
     if (programPath) {
-        result = check(runProcess(
-            *programPath, QStringList{QStringLiteral("calibrate")} + arguments, limits, cancel));
+        ProcessLimits programLimits = limits;
+        programLimits.environment = helperEnvironment();
+        result =
+            check(runProcess(*programPath, QStringList{QStringLiteral("calibrate")} + arguments,
+                             programLimits, cancel));
         if (result->exitCode == 0 || !scriptPath) {
             return *result;
         }

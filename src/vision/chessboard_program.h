@@ -40,6 +40,10 @@ QStringList toolCandidates(const QString& scriptName,
 std::optional<QString> findToolFile(const QString& scriptName,
                                     const ToolFolders& folders = ToolFolders::current());
 
+// The environment the program is started with: its image decoding limits,
+// which spare it from starting itself a second time to set them.
+std::vector<std::pair<QString, QString>> helperEnvironment();
+
 // The square side as the shortest text that reads back as the same number,
 // with ".0" added to whole numbers (25 gives "25.0").
 QString formatSquareMm(double squareMm);

@@ -31,6 +31,13 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
     QProcess process;
     // Its own process group, so that a time-out also ends what it started.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    if (!limits.environment.empty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : limits.environment) {
+            environment.insert(name, value);
+        }
+        process.setProcessEnvironment(environment);
+    }
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         throw ProcessStartError(

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace quarv {
 
@@ -43,6 +45,8 @@ struct ProcessLimits {
     // Standard error of a run stopped at the time limit; its exit code is -1.
     QString timeoutMessage;
     OutputEncoding encoding = OutputEncoding::utf8Strict;
+    // Variables set for the child on top of this process's environment.
+    std::vector<std::pair<QString, QString>> environment{};
 };
 
 // A flag the owner of a run raises to stop it: the run is then killed as at
@@ -50,10 +54,9 @@ struct ProcessLimits {
 using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
 
 // Runs a program with an argument list (never through a shell), in this
-// process's working folder and environment, and collects its exit code and
-// both output streams. A run that outlives the limit is killed together with
-// every process it started. Throws ProcessStartError when the program cannot
-// be started.
+// process's working folder and environment (plus the limits' variables), and collects its exit code
+// and both output streams. A run that outlives the limit is killed together with every process it
+// started. Throws ProcessStartError when the program cannot be started.
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const ProcessLimits& limits, const CancelFlag& cancel = nullptr);
 

@@ -108,6 +108,23 @@ TEST_F(ContourBankStoreTest, StoredFormIsOneAsciiLineOfScrambledGzip) {
     EXPECT_EQ(store.encodeStoragePayload(json), store.encodeStoragePayload(json));
 }
 
+TEST_F(ContourBankStoreTest, SavedTextIsTheIndentedJsonOfTheBank) {
+    // Large enough to be written in several pieces, and the empty bank.
+    for (const int count : {2500, 0}) {
+        const ContourBankFile bank = sampleBank(count);
+        const QString file = path("whole.bqv");
+        store.save(file, bank);
+        const ContourBankFile loaded = store.load(file);
+        ASSERT_TRUE(loaded.updatedAt.has_value());
+        const QByteArray json =
+            store.decodeStoragePayload(QString::fromLatin1(readFileBytes(file)));
+        ASSERT_GT(json.size(), count == 0 ? 0 : 2 << 20);
+        EXPECT_EQ(json.toStdString(), encodeJson(bank.copyWith(loaded.updatedAt).toJson(), true))
+            << count;
+        EXPECT_EQ(loaded.entries, bank.entries);
+    }
+}
+
 TEST_F(ContourBankStoreTest, PlainJsonIsAccepted) {
     const ContourBankFile bank = store.decode(R"({"entries": [{"name": "A", "folderPath": "x"}]})");
     ASSERT_EQ(bank.entries.size(), 1u);

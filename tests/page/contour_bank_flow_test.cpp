@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QFile>
 #include <deque>
 
@@ -54,6 +56,18 @@ class ContourBankFlowTest : public ::testing::Test {
     }
 
     QString path(const char* name) const { return fx.dir.filePath(QString::fromLatin1(name)); }
+
+    // The messages shown so far, once the background writes are done.
+    const std::vector<QString>& shown() {
+        flow.waitForWrites();
+        return messages;
+    }
+
+    // The bank in file `name`, once the background writes are done.
+    ContourBankFile stored(const char* name) {
+        flow.waitForWrites();
+        return ContourBankStore().load(path(name));
+    }
 
     // Makes `file` the active bank, holding `bank`.
     void activate(const QString& file, const ContourBankFile& bank) {
@@ -116,7 +130,7 @@ TEST_F(ContourBankFlowTest, StartUpLoadsTheRememberedBankSilently) {
     flow.initContourBank();
     EXPECT_EQ(flow.bankPath(), path("atelier.bqv"));
     ASSERT_EQ(flow.bank().entries.size(), 1u);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_FALSE(flow.writesBlocked());
 }
 
@@ -125,12 +139,12 @@ TEST_F(ContourBankFlowTest, RememberedMissingFileStartsEmptyOnThatPath) {
     flow.initContourBank();
     EXPECT_EQ(flow.bankPath(), path("absent.bqv"));
     EXPECT_TRUE(flow.bank().entries.empty());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(shown().empty());
 
     // Nothing stands in the way of the first write.
     flow.createContourBankFolder(QStringLiteral("Moules"));
-    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Dossier cree: Moules")});
-    EXPECT_EQ(ContourBankStore().load(path("absent.bqv")).folders.size(), 1u);
+    EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral("Dossier cree: Moules")});
+    EXPECT_EQ(stored("absent.bqv").folders.size(), 1u);
 }
 
 TEST_F(ContourBankFlowTest, BankThatFailedToLoadIsNeverWrittenOver) {
@@ -143,34 +157,61 @@ TEST_F(ContourBankFlowTest, BankThatFailedToLoadIsNeverWrittenOver) {
     EXPECT_EQ(flow.bankPath(), file);
     EXPECT_TRUE(flow.bank().entries.empty());
     EXPECT_TRUE(flow.writesBlocked());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].startsWith(
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(shown()[0].startsWith(
         QStringLiteral("Ouverture de banque impossible: Invalid contour bank payload: ")))
-        << messages[0].toStdString();
-    EXPECT_FALSE(messages[0].contains(QStringLiteral("crypt"), Qt::CaseInsensitive));
+        << shown()[0].toStdString();
+    EXPECT_FALSE(shown()[0].contains(QStringLiteral("crypt"), Qt::CaseInsensitive));
 
     // A change stays in memory; the file keeps its bytes and the user hears why.
+    shown();
     messages.clear();
     flow.createContourBankFolder(QStringLiteral("a"));
     EXPECT_EQ(folderPaths(), std::vector<QString>{QStringLiteral("a")});
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Creation du dossier impossible: ")));
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("conserve"))) << messages[0].toStdString();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Creation du dossier impossible: ")));
+    EXPECT_TRUE(shown()[0].contains(QStringLiteral("conserve"))) << shown()[0].toStdString();
     fx.controller.shapes().push_back(std::make_shared<RectItem>("r", QPointF(0, 0), 10, 10, 0));
     entryAnswers.push_back({QStringLiteral("Gabarit"), {}, {}, {}});
     flow.saveCurrentWorkspaceToContourBank(QString());
     EXPECT_TRUE(
-        messages.back().startsWith(QStringLiteral("Enregistrement dans la banque impossible: ")));
+        shown().back().startsWith(QStringLiteral("Enregistrement dans la banque impossible: ")));
     EXPECT_EQ(readFileBytes(file), original);
 
     // Once the file reads again, writes go to it.
     ContourBankStore().save(file, bankWithFolders({"b"}));
     flow.reloadContourBank();
     EXPECT_FALSE(flow.writesBlocked());
-    EXPECT_EQ(messages.back(), QStringLiteral("Banque de traces chargee: ") + file);
+    EXPECT_EQ(shown().back(), QStringLiteral("Banque de traces chargee: ") + file);
     flow.createContourBankFolder(QStringLiteral("c"));
-    EXPECT_EQ(messages.back(), QStringLiteral("Dossier cree: c"));
+    EXPECT_EQ(shown().back(), QStringLiteral("Dossier cree: c"));
     EXPECT_EQ(ContourBankStore().load(file).folders.size(), 2u);
+}
+
+TEST_F(ContourBankFlowTest, ChangesAreWrittenInTheBackgroundAndReportedWhenDone) {
+    activate(path("bank.bqv"), bankWithFolders({"x"}));
+    flow.createContourBankFolder(QStringLiteral("neuf"));
+    // The window goes on at once; the message waits for the write.
+    EXPECT_EQ(folderPaths().size(), 2u);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral("Dossier cree: neuf")});
+    EXPECT_EQ(stored("bank.bqv").folders.size(), 2u);
+
+    // A reload right after a change reads the file with that change in it.
+    flow.createContourBankFolder(QStringLiteral("autre"));
+    flow.reloadContourBank();
+    EXPECT_EQ(folderPaths().size(), 3u);
+
+    // A write that fails says so once it has failed; the bank stays in memory.
+    activate(path("gone/bank.bqv"), bankWithFolders({}));
+    ASSERT_TRUE(QDir(path("gone")).removeRecursively());
+    ASSERT_TRUE(writeFileBytes(path("gone"), "a file where the folder was"));
+    flow.createContourBankFolder(QStringLiteral("perdu"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(
+        shown()[0],
+        QStringLiteral("Creation du dossier impossible: Cannot create the folder ") + path("gone"));
+    EXPECT_EQ(folderPaths(), std::vector<QString>{QStringLiteral("perdu")});
 }
 
 TEST_F(ContourBankFlowTest, OpeningLoadsTheChosenFileAndKeepsOrResetsTheFolder) {
@@ -182,7 +223,7 @@ TEST_F(ContourBankFlowTest, OpeningLoadsTheChosenFileAndKeepsOrResetsTheFolder) 
     files.answers.push_back(path("two"));
     flow.openContourBankFile();
     EXPECT_EQ(files.openRequests.back().front().label, QStringLiteral("QUARV Contour Bank"));
-    EXPECT_EQ(messages.back(), QStringLiteral("Banque de traces chargee: ") + path("two.bqv"));
+    EXPECT_EQ(shown().back(), QStringLiteral("Banque de traces chargee: ") + path("two.bqv"));
     EXPECT_EQ(flow.currentFolder(), QStringLiteral("x/y"));
     EXPECT_EQ(fx.settings.value(ContourBankFlow::kPathPreference).toString(), path("two.bqv"));
 
@@ -193,12 +234,12 @@ TEST_F(ContourBankFlowTest, OpeningLoadsTheChosenFileAndKeepsOrResetsTheFolder) 
 
     files.answers.push_back(QStringLiteral("   "));
     flow.openContourBankFile();
-    EXPECT_EQ(messages.back(), QStringLiteral("Impossible de memoriser ce fichier .bqv."));
+    EXPECT_EQ(shown().back(), QStringLiteral("Impossible de memoriser ce fichier .bqv."));
 
     writeFileBytes(path("bad.bqv"), "[1]");
     files.answers.push_back(path("bad.bqv"));
     flow.openContourBankFile();
-    EXPECT_EQ(messages.back(),
+    EXPECT_EQ(shown().back(),
               QStringLiteral("Ouverture de banque impossible: Invalid contour bank root."));
     EXPECT_EQ(flow.bankPath(), path("three.bqv"));
 }
@@ -211,14 +252,14 @@ TEST_F(ContourBankFlowTest, CreatingRewritesAnExistingBankOrWritesAnEmptyOne) {
     files.answers.push_back(path("old"));
     flow.createContourBankFile();
     EXPECT_EQ(files.suggestedNames.back(), QStringLiteral("banque_contours.bqv"));
-    EXPECT_EQ(messages.back(), QStringLiteral("Banque de traces active: ") + path("old.bqv"));
+    EXPECT_EQ(shown().back(), QStringLiteral("Banque de traces active: ") + path("old.bqv"));
     EXPECT_EQ(flow.bank().entries.size(), 1u);
     EXPECT_TRUE(readFileBytes(path("old.bqv")).startsWith("BQV1:"));
 
     files.answers.push_back(path("new.bqv"));
     flow.createContourBankFile();
     EXPECT_TRUE(flow.bank().entries.empty());
-    EXPECT_TRUE(ContourBankStore().load(path("new.bqv")).folders.empty());
+    EXPECT_TRUE(stored("new.bqv").folders.empty());
     EXPECT_TRUE(QFile::exists(path("new.bqv")));
 }
 
@@ -228,7 +269,7 @@ TEST_F(ContourBankFlowTest, CreatingFolders) {
     flow.createContourBankFolder(QStringLiteral("a/b"));
     EXPECT_EQ(flow.currentFolder(), QStringLiteral("x/a/b"));
     EXPECT_EQ(folderPaths(), (std::vector<QString>{"moules", "x", "x/a", "x/a/b"}));
-    EXPECT_EQ(messages.back(), QStringLiteral("Dossier cree: x/a/b"));
+    EXPECT_EQ(shown().back(), QStringLiteral("Dossier cree: x/a/b"));
 
     struct Case {
         const char* name;
@@ -240,16 +281,16 @@ TEST_F(ContourBankFlowTest, CreatingFolders) {
           Case{"x", "Ce dossier existe deja."}, Case{"Moules", "Dossier cree: Moules"}}) {
         flow.setContourBankFolder(QString());
         flow.createContourBankFolder(QString::fromLatin1(c.name));
-        EXPECT_EQ(messages.back(), QString::fromLatin1(c.message)) << c.name;
+        EXPECT_EQ(shown().back(), QString::fromLatin1(c.message)) << c.name;
     }
-    EXPECT_EQ(ContourBankStore().load(path("bank.bqv")).folders.size(), 5u);
+    EXPECT_EQ(stored("bank.bqv").folders.size(), 5u);
 }
 
 TEST_F(ContourBankFlowTest, FolderWithoutBankFileStaysInMemory) {
     flow.createContourBankFolder(QStringLiteral("a"));
     EXPECT_EQ(files.saveRequests.size(), 1u);
     EXPECT_EQ(folderPaths(), std::vector<QString>{QStringLiteral("a")});
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(shown().empty());
     EXPECT_FALSE(flow.bankPath().has_value());
 }
 
@@ -259,9 +300,9 @@ TEST_F(ContourBankFlowTest, DeletingFolders) {
     activate(path("bank.bqv"), bank);
 
     flow.deleteContourBankFolder(QStringLiteral("x"));
-    EXPECT_EQ(messages.back(), QStringLiteral("Le dossier doit etre vide pour etre supprime."));
+    EXPECT_EQ(shown().back(), QStringLiteral("Le dossier doit etre vide pour etre supprime."));
     flow.deleteContourBankFolder(QStringLiteral("y"));
-    EXPECT_EQ(messages.back(), QStringLiteral("Le dossier doit etre vide pour etre supprime."));
+    EXPECT_EQ(shown().back(), QStringLiteral("Le dossier doit etre vide pour etre supprime."));
     EXPECT_TRUE(confirmations.empty());
 
     confirmAnswer = false;
@@ -273,10 +314,10 @@ TEST_F(ContourBankFlowTest, DeletingFolders) {
     confirmAnswer = true;
     flow.setContourBankFolder(QStringLiteral("x/a"));
     flow.deleteContourBankFolder(QStringLiteral("x/a"));
-    EXPECT_EQ(messages.back(), QStringLiteral("Dossier supprime."));
+    EXPECT_EQ(shown().back(), QStringLiteral("Dossier supprime."));
     EXPECT_EQ(flow.currentFolder(), QStringLiteral("x"));
     EXPECT_EQ(folderPaths(), (std::vector<QString>{"x", "y"}));
-    EXPECT_EQ(ContourBankStore().load(path("bank.bqv")).folders.size(), 2u);
+    EXPECT_EQ(stored("bank.bqv").folders.size(), 2u);
 }
 
 TEST_F(ContourBankFlowTest, EditingDeletingAndMovingEntries) {
@@ -295,19 +336,19 @@ TEST_F(ContourBankFlowTest, EditingDeletingAndMovingEntries) {
     flow.editContourBankEntry(flow.bank().entries[0]);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].editing);
-    EXPECT_EQ(messages.back(), QStringLiteral("Trace mis a jour: Moule bas"));
-    const ContourBankEntry edited = ContourBankStore().load(path("bank.bqv")).entries[0];
+    EXPECT_EQ(shown().back(), QStringLiteral("Trace mis a jour: Moule bas"));
+    const ContourBankEntry edited = stored("bank.bqv").entries[0];
     EXPECT_EQ(edited.name, QStringLiteral("Moule bas"));
     EXPECT_EQ(edited.reference, QStringLiteral("R-1"));
     EXPECT_EQ(edited.customFields, std::vector<ContourBankCustomField>{field});
 
     flow.moveContourBankEntry(flow.bank().entries[0], QStringLiteral(" gone\\deep "));
-    EXPECT_EQ(messages.back(), QStringLiteral("Trace deplace vers gone/deep."));
+    EXPECT_EQ(shown().back(), QStringLiteral("Trace deplace vers gone/deep."));
     EXPECT_EQ(flow.bank().entries[0].folderPath, QStringLiteral("gone/deep"));
     EXPECT_EQ(folderPaths(), (std::vector<QString>{"a", "gone", "gone/deep"}));
     EXPECT_EQ(flow.currentFolder(), QStringLiteral("a"));
     flow.moveContourBankEntry(flow.bank().entries[0], QString());
-    EXPECT_EQ(messages.back(), QStringLiteral("Trace deplace vers Racine."));
+    EXPECT_EQ(shown().back(), QStringLiteral("Trace deplace vers Racine."));
 
     confirmAnswer = false;
     flow.deleteContourBankEntry(flow.bank().entries[1]);
@@ -316,8 +357,8 @@ TEST_F(ContourBankFlowTest, EditingDeletingAndMovingEntries) {
     EXPECT_EQ(flow.bank().entries.size(), 2u);
     confirmAnswer = true;
     flow.deleteContourBankEntry(flow.bank().entries[1]);
-    EXPECT_EQ(messages.back(), QStringLiteral("Trace supprime de la banque."));
-    EXPECT_EQ(ContourBankStore().load(path("bank.bqv")).entries.size(), 1u);
+    EXPECT_EQ(shown().back(), QStringLiteral("Trace supprime de la banque."));
+    EXPECT_EQ(stored("bank.bqv").entries.size(), 1u);
 }
 
 TEST_F(ContourBankFlowTest, SavingThePlateAsksForANameThenForAFile) {
@@ -337,14 +378,14 @@ TEST_F(ContourBankFlowTest, SavingThePlateAsksForANameThenForAFile) {
     EXPECT_FALSE(asked[0].editing);
     EXPECT_EQ(files.saveRequests.size(), 1u);
     EXPECT_TRUE(flow.bank().entries.empty());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(shown().empty());
 
     entryAnswers.push_back({QStringLiteral("Deux"), QStringLiteral("REF"), {}, {}});
     files.answers.push_back(path("atelier"));
     flow.saveCurrentWorkspaceToContourBank(QStringLiteral(" a\\b "));
-    EXPECT_EQ(messages.back(), QStringLiteral("Trace ajoute a la banque: Deux"));
+    EXPECT_EQ(shown().back(), QStringLiteral("Trace ajoute a la banque: Deux"));
     EXPECT_EQ(flow.bankPath(), path("atelier.bqv"));
-    const ContourBankFile saved = ContourBankStore().load(path("atelier.bqv"));
+    const ContourBankFile saved = stored("atelier.bqv");
     ASSERT_EQ(saved.entries.size(), 1u);
     const ContourBankEntry& e = saved.entries[0];
     EXPECT_TRUE(e.id.startsWith(QStringLiteral("bank_")));
@@ -373,13 +414,14 @@ TEST_F(ContourBankFlowTest, SavingTheSelectionSkipsWatermarks) {
 
     fx.controller.selection = {watermark};
     flow.saveSelectedContoursToContourBank(QString());
-    EXPECT_EQ(messages.back(),
+    EXPECT_EQ(shown().back(),
               QStringLiteral("Aucun contour selectionne a enregistrer dans la banque."));
     EXPECT_TRUE(asked.empty());
 
     fx.controller.selection = {rect, watermark, circle};
     entryAnswers.push_back({QStringLiteral("Sel"), {}, {}, {}});
     flow.saveSelectedContoursToContourBank(QString());
+    EXPECT_EQ(shown().back(), QStringLiteral("Trace ajoute a la banque: Sel"));
     ASSERT_EQ(flow.bank().entries.size(), 1u);
     const auto& shapes = flow.bank().entries[0].shapes;
     ASSERT_EQ(shapes.size(), 2u);
@@ -388,7 +430,7 @@ TEST_F(ContourBankFlowTest, SavingTheSelectionSkipsWatermarks) {
 
     fx.controller.shapes() = {watermark};
     flow.saveCurrentWorkspaceToContourBank(QString());
-    EXPECT_EQ(messages.back(), QStringLiteral("Aucun contour a enregistrer dans la banque."));
+    EXPECT_EQ(shown().back(), QStringLiteral("Aucun contour a enregistrer dans la banque."));
 }
 
 TEST_F(ContourBankFlowTest, PreviewPointsAreSampledToEighty) {

@@ -46,6 +46,8 @@ struct ContourBankPageTest : ShownPageFixture {
         });
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(answered);
+        // The bank file is written in the background.
+        page->contourBank().waitForWrites();
     }
 
     // Sends the events of a drag of `tile` that ends at `at` on the canvas.

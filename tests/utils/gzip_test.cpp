@@ -1,6 +1,9 @@
 #include "utils/gzip.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string_view>
 
 namespace quarv {
 namespace {
@@ -22,6 +25,43 @@ TEST(Gzip, RoundTripsAndWritesOneGzipMember) {
     QString error;
     EXPECT_EQ(gzipDecompress(packed, text.size(), &error), text) << error.toStdString();
     EXPECT_EQ(gzipDecompress(gzipCompress({}), 0, &error), QByteArray());
+}
+
+// The member made by one call of zlib over the whole text, with the
+// settings the files are written with.
+QByteArray deflatedInOneCall(const QByteArray& text) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(text.size()))),
+                   '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST(Gzip, PiecesGiveTheBytesOfTheWholeTextInOneCall) {
+    // Over two of the compressor's 1 MiB input chunks.
+    QByteArray text;
+    while (text.size() < (5 << 19)) {
+        text += sampleText();
+    }
+    const QByteArray expected = deflatedInOneCall(text);
+    EXPECT_EQ(gzipCompress(text), expected);
+    for (const qsizetype piece : {qsizetype(1) << 10, qsizetype(65537), (qsizetype(1) << 20) + 3}) {
+        GzipCompressor compressor;
+        for (qsizetype at = 0; at < text.size(); at += piece) {
+            const qsizetype length = std::min(piece, text.size() - at);
+            compressor.append(std::string_view(text.constData() + at, std::size_t(length)));
+        }
+        EXPECT_EQ(compressor.finish(), expected) << "pieces of " << piece;
+    }
+    GzipCompressor nothing;
+    EXPECT_EQ(nothing.finish(), deflatedInOneCall({}));
 }
 
 TEST(Gzip, RefusesBrokenAndOversizedStreams) {

@@ -57,6 +57,14 @@ TEST(JsonTextTest, IndentedFormUsesTwoSpacesAndKeepsKeyOrder) {
               R"({"z":1,"a":[2.0,"é\n"],"empty":{},"none":[],"flag":null})");
 }
 
+TEST(JsonTextTest, IntegersAndFlagsAreWrittenAsTheParserWritesThem) {
+    const Json values = Json::array({0, -7, std::numeric_limits<std::int64_t>::min(),
+                                     std::numeric_limits<std::uint64_t>::max(), true, false});
+    EXPECT_EQ(encodeJson(values, false), values.dump());
+    EXPECT_EQ(encodeJson(values, false),
+              "[0,-7,-9223372036854775808,18446744073709551615,true,false]");
+}
+
 TEST(JsonTextTest, TextsEscapeQuotesBackslashesAndControlCharactersOnly) {
     const Json value = std::string("a\"b\\c\b\f\n\r\t\x01\x1f z\u00e9");
     EXPECT_EQ(encodeJson(value, false), "\"a\\\"b\\\\c\\b\\f\\n\\r\\t\\u0001\\u001f z\u00e9\"");

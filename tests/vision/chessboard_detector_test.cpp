@@ -93,6 +93,19 @@ TEST_F(ChessboardDetectorTest, HelperAnsweringNotFoundEndsTheSearch) {
     EXPECT_FALSE(QFileInfo::exists(words[1]));
 }
 
+TEST_F(ChessboardDetectorTest, HelperStartsWithItsImageLimitsInItsEnvironment) {
+    const QString helper = writeScript(
+        dir, QStringLiteral("helper"),
+        QStringLiteral("echo \"$OPENCV_IO_MAX_IMAGE_WIDTH $OPENCV_IO_MAX_IMAGE_HEIGHT "
+                       "$OPENCV_IO_MAX_IMAGE_PIXELS $QUARV_HELPER_IMAGE_LIMITS\" > '%1'\n"
+                       "echo '{\"found\": false}'")
+            .arg(marker(QStringLiteral("helper"))));
+    detector.detect(boardPhoto(), 9, 6, helper, {});
+    QFile seen(marker(QStringLiteral("helper")));
+    ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+    EXPECT_EQ(seen.readAll().trimmed(), QByteArray("16384 16384 67108864 1"));
+}
+
 TEST_F(ChessboardDetectorTest, MissingHelperFallsBackToTheScript) {
     const QString script = program(
         QStringLiteral("script"),

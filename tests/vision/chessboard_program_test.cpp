@@ -170,6 +170,19 @@ TEST_F(CalibrationRunTest, ProgramGetsTheCalibrateCommandLine) {
               QStringList{QStringLiteral("calibrate")} + arguments);
 }
 
+TEST_F(CalibrationRunTest, ProgramStartsWithItsImageLimitsInItsEnvironment) {
+    const QString record = dir.filePath(QStringLiteral("limits"));
+    const QString program = writeScript(
+        dir, QStringLiteral("recorder"),
+        QStringLiteral("echo \"$OPENCV_IO_MAX_IMAGE_PIXELS $QUARV_HELPER_IMAGE_LIMITS\" > '%1'\n"
+                       "exit 1")
+            .arg(record));
+    runCalibration(program, {}, arguments, options);
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().trimmed(), QByteArray("67108864 1"));
+}
+
 // The real helper on synthetic photos of a board seen by a known camera.
 TEST(ChessboardHelperProgramTest, CalibratesSyntheticViewsToTheKnownFocalLength) {
     test::CameraModel camera{cv::Matx33d(700, 0, 400, 0, 700, 300, 0, 0, 1),
