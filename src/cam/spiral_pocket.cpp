@@ -31,9 +31,6 @@ constexpr double kRingChordToleranceMm = 0.005;
 // The most edges one chord of a thinned ring replaces, which bounds the work
 // per kept vertex on long straight runs.
 constexpr std::size_t kMaxThinnedRun = 64;
-// Two edge directions whose unit vectors have a smaller cross product are
-// parallel for the convex inset.
-constexpr double kParallelEdgeSine = 1e-12;
 // A point this far outside an offset line still counts as on it.
 constexpr double kOffsetLineSlackMm = 1e-12;
 
@@ -445,7 +442,7 @@ std::vector<QPointF> insetConvexPolygonByHalfPlanes(const std::vector<QPointF>& 
     // between the two ends of the queue.
     const auto corner = [&lines](std::size_t i) {
         const OffsetLine& before = lines[(i + lines.size() - 1) % lines.size()];
-        return std::abs(cross(before.direction, lines[i].direction)) > kParallelEdgeSine;
+        return std::abs(cross(before.direction, lines[i].direction)) > kParallelSine;
     };
     std::size_t start = 0;
     while (start < lines.size() && !corner(start)) {
@@ -467,7 +464,7 @@ std::vector<QPointF> insetConvexPolygonByHalfPlanes(const std::vector<QPointF>& 
             kept.pop_front();
         }
         if (!kept.empty() &&
-            std::abs(cross(line.direction, kept.back().direction)) <= kParallelEdgeSine) {
+            std::abs(cross(line.direction, kept.back().direction)) <= kParallelSine) {
             if (dot(line.direction, kept.back().direction) < 0) {
                 return {};  // facing half-planes that no longer overlap
             }
@@ -767,10 +764,6 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
         !std::isfinite(firstClearance) || !std::isfinite(stepover)) {
         return result;
     }
-    const PolygonEdgeIndex index(boundary);
-    const PointPredicate valid = [&boundary, &index, firstClearance](QPointF p) {
-        return insideAtClearance(boundary, index, p, firstClearance);
-    };
     const bool rectangle = shape != nullptr && dynamic_cast<const RectItem*>(shape) != nullptr;
     const QRectF bounds = boundsOfPoints(boundary);
     const double diagonal = std::hypot(bounds.width(), bounds.height());
@@ -790,6 +783,10 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
                        .empty()) {
         return result;
     }
+    const PolygonEdgeIndex index(boundary);
+    const PointPredicate valid = [&boundary, &index, firstClearance](QPointF p) {
+        return insideAtClearance(boundary, index, p, firstClearance);
+    };
 
     const auto levelAt = [&](double clearance) {
         return rectangle ? rectangleLevel(*shape, clearance)
