@@ -86,7 +86,12 @@ void BM_CircleSpiralPocket(benchmark::State& state) {
     circle->machining.pocketStrategy = PocketStrategy::spiralOut;
     exportOne(state, circle);
 }
-BENCHMARK(BM_CircleSpiralPocket)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CircleSpiralPocket)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 bool fontsLoaded() {
     loadRuntimeAssetsNow(findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));

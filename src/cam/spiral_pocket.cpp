@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <optional>
 
@@ -20,6 +21,18 @@ namespace {
 constexpr int kMaxSpiralLevels = 600;
 constexpr double kMinRingAreaMm2 = 0.02;
 constexpr int kCoreBisectionSteps = 20;
+// The rings after the first of a convex pocket keep only the vertices of the
+// exact inset whose chord would pass further than this from them: far below
+// the accuracy of a foam cut, it keeps a ring of radius r to about
+// pi * sqrt(r / (2 * tolerance)) points however finely the outline was
+// sampled, and their segments clear of the 0.03 mm that the simplification
+// of the finished spiral merges away.
+constexpr double kRingChordToleranceMm = 0.005;
+// The most edges one chord of a thinned ring replaces, which bounds the work
+// per kept vertex on long straight runs.
+constexpr std::size_t kMaxThinnedRun = 64;
+// A point this far outside an offset line still counts as on it.
+constexpr double kOffsetLineSlackMm = 1e-12;
 
 double sign(double value) {
     return value > 0 ? 1.0 : (value < 0 ? -1.0 : 0.0);
@@ -383,6 +396,174 @@ std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygo
     return runs ? runs->points() : polygon;
 }
 
+namespace {
+
+// The line of one edge moved inwards: the inside lies to the left of
+// `direction` (a unit vector), the polygon running with positive area.
+struct OffsetLine {
+    QPointF anchor;
+    QPointF direction;
+
+    double side(QPointF q) const { return cross(direction, q - anchor); }
+    bool excludes(QPointF q) const { return side(q) < -kOffsetLineSlackMm; }
+};
+
+QPointF meet(const OffsetLine& a, const OffsetLine& b) {
+    const double t = cross(b.anchor - a.anchor, b.direction) / cross(a.direction, b.direction);
+    return a.anchor + a.direction * t;
+}
+
+}  // namespace
+
+// The edges of a convex polygon come sorted by direction, so one pass with a
+// double-ended queue of lines finds the intersection of their half-planes.
+std::vector<QPointF> insetConvexPolygonByHalfPlanes(const std::vector<QPointF>& polygon,
+                                                    double distance) {
+    std::vector<QPointF> ccw = polygon;
+    if (signedArea(ccw) < 0) {
+        std::reverse(ccw.begin(), ccw.end());
+    }
+    const std::size_t n = ccw.size();
+    std::vector<OffsetLine> lines;
+    lines.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF delta = ccw[(i + 1) % n] - ccw[i];
+        const double length = norm(delta);
+        if (length <= kCoincidentMm) {
+            continue;
+        }
+        const QPointF direction = delta / length;
+        lines.push_back({ccw[i] + QPointF(-direction.y(), direction.x()) * distance, direction});
+    }
+    if (lines.size() < 3) {
+        return {};
+    }
+    // Start at a corner, so that a run of parallel edges is not split
+    // between the two ends of the queue.
+    const auto corner = [&lines](std::size_t i) {
+        const OffsetLine& before = lines[(i + lines.size() - 1) % lines.size()];
+        return std::abs(cross(before.direction, lines[i].direction)) > kParallelSine;
+    };
+    std::size_t start = 0;
+    while (start < lines.size() && !corner(start)) {
+        ++start;
+    }
+    if (start == lines.size()) {
+        return {};
+    }
+    std::rotate(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(start), lines.end());
+
+    std::deque<OffsetLine> kept;
+    const auto lastCorner = [&kept] { return meet(kept[kept.size() - 1], kept[kept.size() - 2]); };
+    const auto firstCorner = [&kept] { return meet(kept[0], kept[1]); };
+    for (const OffsetLine& line : lines) {
+        while (kept.size() > 1 && line.excludes(lastCorner())) {
+            kept.pop_back();
+        }
+        while (kept.size() > 1 && line.excludes(firstCorner())) {
+            kept.pop_front();
+        }
+        if (!kept.empty() &&
+            std::abs(cross(line.direction, kept.back().direction)) <= kParallelSine) {
+            if (dot(line.direction, kept.back().direction) < 0) {
+                return {};  // facing half-planes that no longer overlap
+            }
+            if (!line.excludes(kept.back().anchor)) {
+                continue;  // the kept line is the stricter one
+            }
+            kept.pop_back();
+        }
+        kept.push_back(line);
+    }
+    while (kept.size() > 2 && kept.front().excludes(lastCorner())) {
+        kept.pop_back();
+    }
+    while (kept.size() > 2 && kept.back().excludes(firstCorner())) {
+        kept.pop_front();
+    }
+    if (kept.size() < 3) {
+        return {};
+    }
+    PocketRing ring;
+    ring.reserve(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const QPointF p = meet(kept[k], kept[(k + 1) % kept.size()]);
+        if (ring.empty() || pointDistance(ring.back(), p) > kSamePointMm) {
+            ring.push_back(p);
+        }
+    }
+    while (ring.size() > 1 && pointDistance(ring.back(), ring.front()) <= kSamePointMm) {
+        ring.pop_back();
+    }
+    // Half-planes with no common point can leave a queue whose corners turn
+    // the wrong way.
+    if (ring.size() < 3 || !(signedArea(ring) > 0) || !isConvexPocketPolygon(ring)) {
+        return {};
+    }
+    return ring;
+}
+
+namespace {
+
+// Whether every vertex strictly between i and j (an index up to n, taken
+// modulo n) lies within `tolerance` of the chord from vertex i to vertex j.
+bool chordKeepsVertices(const PocketRing& ring, std::size_t i, std::size_t j, double tolerance) {
+    const QPointF a = ring[i];
+    const QPointF chord = ring[j % ring.size()] - a;
+    const double length = norm(chord);
+    if (length <= kSamePointMm) {
+        return false;
+    }
+    for (std::size_t k = i + 1; k < j; ++k) {
+        if (std::abs(cross(chord, ring[k] - a)) > tolerance * length) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The ring with the vertices dropped that lie within `tolerance` of the
+// chord between the vertices kept on either side. The first vertex stays.
+// A convex ring stays convex, lies inside the original and comes within
+// `tolerance` of every point of it.
+PocketRing thinConvexRing(const PocketRing& ring, double tolerance) {
+    const std::size_t n = ring.size();
+    if (n <= 3) {
+        return ring;
+    }
+    PocketRing thinned{ring.front()};
+    std::size_t i = 0;
+    while (true) {
+        std::size_t j = i + 1;
+        while (j < n && j + 1 - i <= kMaxThinnedRun &&
+               chordKeepsVertices(ring, i, j + 1, tolerance)) {
+            ++j;
+        }
+        if (j >= n) {
+            break;
+        }
+        thinned.push_back(ring[j]);
+        i = j;
+    }
+    return thinned.size() >= 3 ? thinned : ring;
+}
+
+// The level inside a convex ring: its inset by `distance`, thinned when
+// asked and oriented; empty once the inset has no usable area.
+std::vector<PocketRing> insetConvexLevel(const PocketRing& ring, double distance, bool clockwise,
+                                         bool thin = true) {
+    PocketRing inset = insetConvexPolygonByHalfPlanes(ring, distance);
+    if (thin) {
+        inset = thinConvexRing(inset, kRingChordToleranceMm);
+    }
+    if (inset.size() < 3 || !hasUsableArea(inset)) {
+        return {};
+    }
+    return {oriented(std::move(inset), clockwise)};
+}
+
+}  // namespace
+
 bool segmentFullyValid(QPointF a, QPointF b, const PointPredicate& predicate, double sampleStepMm) {
     const double length = pointDistance(a, b);
     if (length <= kSamePointMm) {
@@ -503,9 +684,12 @@ std::vector<PocketRingChain> buildPocketSpiralRingChains(
                 finished.push_back(std::move(active[i]));
                 continue;
             }
-            for (const PocketRing* child : found->second) {
-                PocketRingChain branch = active[i];
-                branch.push_back(*child);
+            // The last child takes the parent chain over; only the others
+            // copy it, so a chain that never splits is never copied.
+            const std::vector<const PocketRing*>& kids = found->second;
+            for (std::size_t c = 0; c < kids.size(); ++c) {
+                PocketRingChain branch = c + 1 < kids.size() ? active[i] : std::move(active[i]);
+                branch.push_back(*kids[c]);
                 next.push_back(std::move(branch));
             }
         }
@@ -580,13 +764,29 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
         !std::isfinite(firstClearance) || !std::isfinite(stepover)) {
         return result;
     }
+    const bool rectangle = shape != nullptr && dynamic_cast<const RectItem*>(shape) != nullptr;
+    const QRectF bounds = boundsOfPoints(boundary);
+    const double diagonal = std::hypot(bounds.width(), bounds.height());
+    // The inset of a convex polygon by two distances in turn is its inset by
+    // their sum, so each ring of a convex pocket after the first comes from
+    // the ring before it, at the cost of that ring's few points rather than
+    // the whole outline's. The ring is inset by the stepover less the
+    // thinning tolerance, so that after thinning it lies between that and a
+    // full stepover inside the ring before. The first ring, next to the wall,
+    // is the exact inset of the outline.
+    const bool convex = !rectangle && isConvexPocketPolygon(boundary);
+    // A convex pocket whose middle lies more than two stepovers beyond the
+    // deepest ring the level limit allows keeps that middle uncut however
+    // the rings turn out, so it goes to the raster fill at once.
+    if (convex && !insetConvexLevel(boundary, firstClearance + (kMaxSpiralLevels + 2) * stepover,
+                                    clockwise, false)
+                       .empty()) {
+        return result;
+    }
     const PolygonEdgeIndex index(boundary);
     const PointPredicate valid = [&boundary, &index, firstClearance](QPointF p) {
         return insideAtClearance(boundary, index, p, firstClearance);
     };
-    const bool rectangle = shape != nullptr && dynamic_cast<const RectItem*>(shape) != nullptr;
-    const QRectF bounds = boundsOfPoints(boundary);
-    const double diagonal = std::hypot(bounds.width(), bounds.height());
 
     const auto levelAt = [&](double clearance) {
         return rectangle ? rectangleLevel(*shape, clearance)
@@ -596,7 +796,11 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
     double clearance = firstClearance;
     bool ranOutOfRings = false;
     for (int k = 0; k < kMaxSpiralLevels && !(clearance > diagonal); ++k) {
-        std::vector<PocketRing> level = levelAt(clearance);
+        std::vector<PocketRing> level =
+            !convex          ? levelAt(clearance)
+            : levels.empty() ? insetConvexLevel(boundary, firstClearance, clockwise, false)
+                             : insetConvexLevel(levels.back().front(),
+                                                stepover - kRingChordToleranceMm, clockwise);
         if (level.empty()) {
             ranOutOfRings = true;
             break;
@@ -617,9 +821,11 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
         double low = last;
         double high = clearance;
         std::vector<PocketRing> deepest;
+        const PocketRing lastRing = levels.back().front();
         for (int step = 0; step < kCoreBisectionSteps; ++step) {
             const double middle = (low + high) / 2;
-            std::vector<PocketRing> level = levelAt(middle);
+            std::vector<PocketRing> level =
+                convex ? insetConvexLevel(lastRing, middle - last, clockwise) : levelAt(middle);
             if (level.empty()) {
                 high = middle;
             } else {

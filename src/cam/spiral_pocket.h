@@ -25,13 +25,17 @@ using PocketRingChain = std::vector<PocketRing>;
 // chain becomes one open polyline that starts near its innermost point and
 // winds outwards to the ring next to the wall without lifting. `clockwise`
 // asks for rings of negative signed area (world y down). A rectangle gets
-// exact rounded-rectangle rings. When the rings run out more than half a
-// stepover short of the deepest point, one last ring as deep as possible
-// clears that core. A spiral that would still leave part of the pocket more
-// than a stepover from every ring (its rings fail their clearance test early
-// in some concave pockets) gives nothing, so that the caller clears the
-// pocket with the raster fill. Holes are ignored: the caller clips the
-// result. Empty for a boundary of fewer
+// exact rounded-rectangle rings. In any other convex pocket the first ring
+// is the exact inset of the boundary and every later ring is the ring
+// before it inset by a stepover and thinned to the vertices needed within
+// 0.005 mm, so a ring costs about its own points, not the boundary's; a
+// convex pocket too deep for the level limit gives nothing at once. When
+// the rings run out more than half a stepover short of the deepest point,
+// one last ring as deep as possible clears that core. A spiral that would
+// still leave part of the pocket more than a stepover from every ring (its
+// rings fail their clearance test early in some concave pockets) gives
+// nothing, so that the caller clears the pocket with the raster fill. Holes
+// are ignored: the caller clips the result. Empty for a boundary of fewer
 // than 3 points or a clearance or stepover that is not positive.
 ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clockwise,
                                   const ShapeItem* shape, double firstClearance, double stepover);
@@ -46,6 +50,12 @@ std::vector<PocketRing> offsetPocketLoops(const std::vector<QPointF>& boundary, 
 bool isConvexPocketPolygon(const std::vector<QPointF>& polygon);
 // The exact inset of a convex polygon by half-plane clipping; possibly empty.
 std::vector<QPointF> insetConvexPocketPolygon(const std::vector<QPointF>& polygon, double distance);
+// The same inset as the intersection of the half-planes of the moved edges,
+// in time linear in the points: the same polygon up to rounding, running
+// with positive area, possibly from another first vertex; empty when
+// nothing of positive area is left.
+std::vector<QPointF> insetConvexPolygonByHalfPlanes(const std::vector<QPointF>& polygon,
+                                                    double distance);
 
 // Every edge of the closed point list, closing edge included, passes
 // segmentFullyValid; fewer than 2 points are invalid.

@@ -14,6 +14,7 @@
 #include "page/editor_page.h"
 #include "shapes/path_item.h"
 #include "utils/geo_utils.h"
+#include "utils/point_clusters.h"
 
 namespace quarv {
 namespace {
@@ -214,51 +215,27 @@ void ContourCommands::autoMergeSelectedPathPoints() {
     }
     const double d = std::clamp(autoMergeDistanceMm_, kMinMergeDistanceMm, kMaxMergeDistanceMm);
 
+    // Points of one path are never merged with each other; a path listed
+    // twice is still one owner.
     std::vector<PathPointRef> candidates;
+    std::vector<QPointF> positions;
+    std::vector<int> owners;
+    std::map<const PathItem*, int> ownerOf;
     for (const PathPtr& path : paths) {
+        const int owner =
+            ownerOf.try_emplace(path.get(), static_cast<int>(ownerOf.size())).first->second;
         const std::vector<QPointF> world = path->worldPoints();
-        for (std::size_t k = 0; k < world.size(); ++k) {
-            candidates.push_back({path, static_cast<int>(k), world[k]});
+        for (std::size_t i = 0; i < world.size(); ++i) {
+            candidates.push_back({path, static_cast<int>(i), world[i]});
+            positions.push_back(world[i]);
+            owners.push_back(owner);
         }
     }
     if (candidates.size() < 2) {
         return;
     }
-    const std::size_t n = candidates.size();
-    std::vector<std::vector<std::size_t>> neighbours(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (candidates[i].path != candidates[j].path &&
-                pointDistance(candidates[i].world, candidates[j].world) <= d) {
-                neighbours[i].push_back(j);
-                neighbours[j].push_back(i);
-            }
-        }
-    }
-
-    // Connected clusters by a depth-first walk in candidate order.
-    std::vector<std::vector<std::size_t>> clusters;
-    std::vector<bool> visited(n, false);
-    for (std::size_t start = 0; start < n; ++start) {
-        if (visited[start] || neighbours[start].empty()) {
-            continue;
-        }
-        std::vector<std::size_t> cluster;
-        std::vector<std::size_t> stack{start};
-        visited[start] = true;
-        while (!stack.empty()) {
-            const std::size_t current = stack.back();
-            stack.pop_back();
-            cluster.push_back(current);
-            for (std::size_t next : neighbours[current]) {
-                if (!visited[next]) {
-                    visited[next] = true;
-                    stack.push_back(next);
-                }
-            }
-        }
-        clusters.push_back(std::move(cluster));
-    }
+    const std::vector<std::vector<std::size_t>> clusters =
+        clusterNearPointsOfDifferentOwners(positions, owners, d);
 
     // One point per path moves in a cluster: the one nearest the cluster's
     // mean, to the mean of the points chosen.

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "cam/clearance_clipping.h"
 #include "cam/contour_ops.h"
 #include "cam/gcode_exporter.h"
+#include "cam/polygon_edge_index.h"
+#include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
@@ -114,6 +117,191 @@ TEST(SpiralPocketFill, UnusableInputGivesNothing) {
     EXPECT_TRUE(spiralPocketFill(square, true, nullptr, 1, 0).empty());
     // A clearance that leaves no ring at all.
     EXPECT_TRUE(spiralPocketFill(square, true, nullptr, 10.5, 1).empty());
+}
+
+// Samples of the tool-centre area (inside the boundary and at least the
+// clearance from its walls) farther than the tool radius from every segment
+// of the spiral, on a grid of about 250 x 250 samples over the boundary.
+int uncoveredSamples(const ToolpathContours& spiral, const Points& boundary, double clearance,
+                     double toolRadius) {
+    const QRectF bounds = boundsOfPoints(boundary);
+    const double step = std::max(bounds.width(), bounds.height()) / 250;
+    const int columns = static_cast<int>(bounds.width() / step) + 1;
+    const int rows = static_cast<int>(bounds.height() / step) + 1;
+    const auto sample = [&](int i, int j) { return bounds.topLeft() + QPointF(i, j) * step; };
+    const auto clampIndex = [](double v, int count) {
+        return static_cast<int>(std::clamp(v, 0.0, count - 1.0));
+    };
+    std::vector<char> covered(static_cast<std::size_t>(columns) * rows, 0);
+    for (const AnnotatedPolylineContour& contour : spiral) {
+        for (std::size_t k = 0; k + 1 < contour.points.size(); ++k) {
+            const QPointF a = contour.points[k], b = contour.points[k + 1];
+            const QRectF box = QRectF(a, b).normalized().adjusted(-toolRadius, -toolRadius,
+                                                                  toolRadius, toolRadius);
+            for (int j = clampIndex(std::floor((box.top() - bounds.top()) / step), rows);
+                 j <= clampIndex(std::ceil((box.bottom() - bounds.top()) / step), rows); ++j) {
+                for (int i = clampIndex(std::floor((box.left() - bounds.left()) / step), columns);
+                     i <= clampIndex(std::ceil((box.right() - bounds.left()) / step), columns);
+                     ++i) {
+                    if (distancePointToSegment(sample(i, j), a, b) <= toolRadius) {
+                        covered[static_cast<std::size_t>(j) * columns + i] = 1;
+                    }
+                }
+            }
+        }
+    }
+    const PolygonEdgeIndex index(boundary);
+    int uncovered = 0;
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            const QPointF p = sample(i, j);
+            if (!covered[static_cast<std::size_t>(j) * columns + i] &&
+                index.contains(boundary, p) && index.keepsDistance(boundary, p, clearance)) {
+                ++uncovered;
+            }
+        }
+    }
+    return uncovered;
+}
+
+// Points of the spiral, every 0.25 mm along its segments, outside the
+// boundary or nearer to a wall than the clearance less 0.01 mm: the sampled
+// arcs of a rounded rectangle's rings and of its outline part by up to the
+// sagitta of the outline's chords.
+int pointsOutsideTheToolCentreArea(const ToolpathContours& spiral, const Points& boundary,
+                                   double clearance) {
+    const PolygonEdgeIndex index(boundary);
+    int outside = 0;
+    for (const AnnotatedPolylineContour& contour : spiral) {
+        for (std::size_t k = 0; k + 1 < contour.points.size(); ++k) {
+            const QPointF a = contour.points[k], b = contour.points[k + 1];
+            const int n = std::max(1, static_cast<int>(std::ceil(pointDistance(a, b) / 0.25)));
+            for (int i = 0; i <= n; ++i) {
+                const QPointF p = a + (b - a) * (static_cast<double>(i) / n);
+                if (!index.contains(boundary, p) ||
+                    !index.keepsDistance(boundary, p, clearance - 0.01)) {
+                    ++outside;
+                }
+            }
+        }
+    }
+    return outside;
+}
+
+TEST(SpiralPocketFill, CoversThePocketStaysInsideAndStartsAndEndsWhereItDid) {
+    const CircleItem circle("circle_0001", {50, 50}, 50);
+    const CircleItem wideCircle("circle_0002", {500, 500}, 500);
+    RectItem rect("rect_0001", QPointF(50, 40), 60, 40);
+    rect.cornerRadiusMm = 8;
+    rect.machining.direction = CutDirection::climb;
+    rect.machining.area = CutArea::pocket;
+    const GCodeExporter exporter;
+    Points ellipse;
+    for (int i = 0; i < 300; ++i) {
+        const double t = degToRad(360.0 * i / 300);
+        ellipse.push_back({60 + 50 * std::cos(t), 30 + 25 * std::sin(t)});
+    }
+    const Points lShape{{0, 0}, {60, 0}, {60, 25}, {25, 25}, {25, 60}, {0, 60}};
+    // The starts and ends of the spirals before their rings came one from
+    // another. The end is where the outermost ring is entered: its vertex
+    // nearest to where the next ring in was entered, and so on from the
+    // innermost ring's vertex nearest its middle. In symmetric pockets that
+    // is a tie among equally near vertices that rounding settles, so only
+    // the ring is kept there, not the vertex.
+    const struct {
+        const char* name;
+        Points boundary;
+        const ShapeItem* shape;
+        bool clockwise;
+        double clearance;
+        double toolRadius;
+        double stepover;
+        std::size_t contours;
+        QPointF start;
+        std::optional<QPointF> end;
+    } cases[] = {
+        {"64-gon", regularPolygon({50, 50}, 20, 64), nullptr, true, 3, 3, 4.2, 1, {50, 50}, {}},
+        {"circle of 100 mm",
+         exporter.shapeToClosedPolygons(circle)[0],
+         &circle,
+         false,
+         3.2,
+         3,
+         4.2,
+         1,
+         {49.999314139807851, 50.000002464068672},
+         {}},
+        // Before, the simplification of the finished spiral merged away the
+        // inner rings, whose 5236 segments were shorter than 0.03 mm, and
+        // the pocket went to the raster fill.
+        {"circle of 1000 mm",
+         exporter.shapeToClosedPolygons(wideCircle)[0],
+         &wideCircle,
+         false,
+         3.2,
+         3,
+         4.2,
+         1,
+         {500, 500},
+         {}},
+        {"hexagon", regularPolygon({0, 0}, 30, 6), nullptr, false, 3, 3, 2.5, 1, {0, 0}, {}},
+        {"box with collinear points",
+         {{0, 0}, {20, 0}, {40, 0}, {40, 30}, {20, 30}, {0, 30}},
+         nullptr,
+         false,
+         3,
+         3,
+         4,
+         1,
+         {20, 15},
+         {}},
+        {"circle, no overlap",
+         regularPolygon({0, 0}, 30, 256),
+         nullptr,
+         false,
+         3,
+         3,
+         6,
+         1,
+         {0, 0},
+         {}},
+        {"ellipse",
+         ellipse,
+         nullptr,
+         true,
+         2.5,
+         2.5,
+         3,
+         1,
+         {60, 30},
+         QPointF(60.000000000000007, 52.49996572826965)},
+        {"rounded rectangle",
+         exporter.shapeToClosedPolygons(rect)[0],
+         &rect,
+         true,
+         3,
+         3,
+         4,
+         1,
+         {50, 40},
+         QPointF(28, 23)},
+        {"L shape", lShape, nullptr, false, 3, 3, 4, 3, {22, 22}, QPointF(22, 22)},
+    };
+    for (const auto& c : cases) {
+        const ToolpathContours spiral =
+            spiralPocketFill(c.boundary, c.clockwise, c.shape, c.clearance, c.stepover);
+        ASSERT_EQ(spiral.size(), c.contours) << c.name;
+        EXPECT_EQ(uncoveredSamples(spiral, c.boundary, c.clearance, c.toolRadius), 0) << c.name;
+        EXPECT_EQ(pointsOutsideTheToolCentreArea(spiral, c.boundary, c.clearance), 0) << c.name;
+        const Points& p = spiral[0].points;
+        EXPECT_LT(pointDistance(p.front(), c.start), 0.05) << c.name;
+        if (c.end) {
+            EXPECT_LT(pointDistance(p.back(), *c.end), 1e-9) << c.name;
+        } else {
+            // On the ring next to the wall.
+            EXPECT_NEAR(distanceToPolygonEdges(p.back(), c.boundary), c.clearance, 1e-6) << c.name;
+        }
+    }
 }
 
 TEST(OffsetPocketLoops, OrientationFollowsTheFlag) {
@@ -224,6 +412,27 @@ Points sampledCircle(QPointF center, double radius) {
     return regularPolygon(center, radius, sides);
 }
 
+// The half-plane inset is the clipped polygon up to rounding: the same
+// area, and every corner of either lies on the outline of the other. Where
+// clipping leaves nothing of positive area, it gives nothing.
+void expectSamePolygon(const Points& actual, const Points& expected, const char* name,
+                       double distance) {
+    if (expected.size() < 3 || std::abs(signedArea(expected)) < 1e-6) {
+        EXPECT_LT(std::abs(signedArea(actual)), 1e-6) << name << " at " << distance;
+        return;
+    }
+    ASSERT_GE(actual.size(), 3u) << name << " at " << distance;
+    EXPECT_GT(signedArea(actual), 0) << name << " at " << distance;
+    EXPECT_NEAR(signedArea(actual), std::abs(signedArea(expected)), 1e-6)
+        << name << " at " << distance;
+    for (QPointF p : actual) {
+        EXPECT_LT(distanceToPolygonEdges(p, expected), 1e-7) << name << " at " << distance;
+    }
+    for (QPointF p : expected) {
+        EXPECT_LT(distanceToPolygonEdges(p, actual), 1e-7) << name << " at " << distance;
+    }
+}
+
 TEST(ConvexPocketPolygon, InsetGivesTheSamePointsAsClippingEveryEdge) {
     Points withRepeats = rectangle(-3, 2, 40, 12);
     withRepeats.insert(withRepeats.begin() + 2, withRepeats[2]);
@@ -247,6 +456,7 @@ TEST(ConvexPocketPolygon, InsetGivesTheSamePointsAsClippingEveryEdge) {
     for (const auto& c : cases) {
         for (double d : c.distances) {
             const Points expected = insetByClippingEveryEdge(c.polygon, d);
+            expectSamePolygon(insetConvexPolygonByHalfPlanes(c.polygon, d), expected, c.name, d);
             const Points actual = insetConvexPocketPolygon(c.polygon, d);
             ASSERT_EQ(actual.size(), expected.size()) << c.name << " at " << d;
             for (std::size_t k = 0; k < expected.size(); ++k) {
