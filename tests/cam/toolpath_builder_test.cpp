@@ -4,6 +4,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include <QRegularExpression>
+
+#include "bench_jobs.h"
 #include "cam/clearance_clipping.h"
 #include "cam/gcode_exporter.h"
 #include "cam/v_carve_test_shapes.h"
@@ -378,6 +381,68 @@ TEST(MachinedOutline, StraightClosedPathIsProfiledFromItsCorners) {
     EXPECT_TRUE(inside[0].closed);
     EXPECT_EQ(inside[0].points.size(), 4u);
     EXPECT_EQ(boundsOf(inside[0]), QRectF(43, 48, 14, 4));
+}
+
+// A closed path of straight sides and rounded corners: its outline is sampled
+// along the sides too, so that many of its points lie in a line.
+std::shared_ptr<PathItem> roundedRectanglePath(CutArea area) {
+    auto path = pathThrough({{0, 0}, {40, 0}, {40, 20}, {0, 20}}, true, {5, 5, 5, 5});
+    path->machining = profile(area);
+    path->machining.depthMm = 4;
+    path->machining.passDepthMm = 2;
+    return path;
+}
+
+TEST(MachinedOutline, UnclippedStraightSidedProfileIsOneClosedLoop) {
+    const std::vector<std::pair<const char*, ShapePtr>> cases = {
+        {"rounded rectangle inside", roundedRectanglePath(CutArea::contour)},
+        {"rounded rectangle outside", roundedRectanglePath(CutArea::contourOutside)},
+        {"five-point path outside", bench::roundedFivePointPath()},
+    };
+    GCodeExporter exporter;
+    for (const auto& [name, shape] : cases) {
+        const auto contours = exporter.buildToolpathsForShape(*shape);
+        ASSERT_EQ(contours.size(), 1u) << name;
+        EXPECT_TRUE(contours[0].closed) << name;
+    }
+}
+
+TEST(MachinedOutline, StraightSideOfARoundedProfileIsOneMove) {
+    const ShapePtr path = roundedRectanglePath(CutArea::contourOutside);
+    const ShapeList job{path};
+    const QStringList lines =
+        QString::fromStdString(GCodeExporter().exportProgram(job, job, QPointF()))
+            .split(QLatin1Char('\n'));
+    // Each pass plunges once and cuts its loop without lifting; the two long
+    // sides, 3 mm outside the 40 x 20 mm outline's straight stretches, are one
+    // G1 move each (the sampled corners end a little past their tangents).
+    int passes = 0, plunges = 0, liftsInPasses = 0, longSides = 0;
+    QPointF at;
+    const QRegularExpression move(QStringLiteral("^G([01]) X(\\S+) Y(\\S+)"));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("; Pass"))) {
+            ++passes;
+        } else if (line.startsWith(QLatin1String("G1 Z"))) {
+            ++plunges;
+        } else if (line.startsWith(QLatin1String("G0 Z")) && passes > 0) {
+            ++liftsInPasses;
+        } else if (line.startsWith(QLatin1String("M5"))) {
+            break;
+        }
+        const QRegularExpressionMatch xy = move.match(line);
+        if (xy.hasMatch()) {
+            const QPointF to(xy.captured(2).toDouble(), xy.captured(3).toDouble());
+            if (xy.captured(1) == QLatin1String("1") && std::abs(at.y() - to.y()) < 0.002 &&
+                std::abs(at.x() - to.x()) > 30) {
+                ++longSides;
+            }
+            at = to;
+        }
+    }
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(plunges, passes);
+    EXPECT_EQ(liftsInPasses, passes) << "one lift at the end of each pass";
+    EXPECT_EQ(longSides, 2 * passes);
 }
 
 // Texts set in the installed TrueType fonts.
