@@ -247,8 +247,8 @@ std::vector<ArcContourSegmentData> buildRoundedPathSegmentsWorld(
     return segments;
 }
 
-std::vector<QPointF> sampleArcCncPoints(QPointF center, bool clockwise, QPointF end,
-                                        QPointF start) {
+std::vector<QPointF> sampleArcCncPoints(QPointF center, bool clockwise, QPointF end, QPointF start,
+                                        double maxChordDeviationMm) {
     const double rho = (pointDistance(start, center) + pointDistance(end, center)) / 2;
     if (!(rho > kSamePointMm)) {
         return {start, end};
@@ -259,7 +259,12 @@ std::vector<QPointF> sampleArcCncPoints(QPointF center, bool clockwise, QPointF 
     while (sweep <= 1e-9) {
         sweep += 2 * kPi;
     }
-    const double pieces = std::ceil(rho * sweep / 0.8);
+    double pieces = std::ceil(rho * sweep / 0.8);
+    if (maxChordDeviationMm > 0 && maxChordDeviationMm < rho) {
+        // A chord spanning the angle 2 acos(1 - e / rho) lies e inside its arc.
+        const double widest = 2 * std::acos(1 - maxChordDeviationMm / rho);
+        pieces = std::max(pieces, std::ceil(sweep / widest));
+    }
     if (!(pieces > 1)) {
         return {start, end};
     }
@@ -274,24 +279,36 @@ std::vector<QPointF> sampleArcCncPoints(QPointF center, bool clockwise, QPointF 
     return points;
 }
 
-PolylineContour arcProgramToPolyline(const ArcContourProgram& program,
-                                     const std::function<QPointF(QPointF)>& mapping) {
-    PolylineContour contour;
-    contour.closed = true;
+namespace {
+
+// The program's points in cutting order, its arcs sampled, each point mapped.
+std::vector<QPointF> sampledProgramPoints(const ArcContourProgram& program,
+                                          const std::function<QPointF(QPointF)>& mapping,
+                                          double maxChordDeviationMm) {
+    std::vector<QPointF> points;
     if (program.segments.empty()) {
-        return contour;
+        return points;
     }
-    contour.points.push_back(mapping(program.segments.front().start));
+    points.push_back(mapping(program.segments.front().start));
     for (const ArcContourSegment& s : program.segments) {
         if (s.isArc()) {
-            const auto sampled = sampleArcCncPoints(*s.center, *s.clockwise, s.end, s.start);
+            const auto sampled =
+                sampleArcCncPoints(*s.center, *s.clockwise, s.end, s.start, maxChordDeviationMm);
             for (std::size_t k = 1; k < sampled.size(); ++k) {
-                contour.points.push_back(mapping(sampled[k]));
+                points.push_back(mapping(sampled[k]));
             }
         } else {
-            contour.points.push_back(mapping(s.end));
+            points.push_back(mapping(s.end));
         }
     }
+    return points;
+}
+
+}  // namespace
+
+PolylineContour arcProgramToPolyline(const ArcContourProgram& program,
+                                     const std::function<QPointF(QPointF)>& mapping) {
+    PolylineContour contour{sampledProgramPoints(program, mapping, 0), true};
     if (contour.points.size() > 1 &&
         pointDistance(contour.points.back(), contour.points.front()) <= kSamePointMm) {
         contour.points.pop_back();
@@ -305,6 +322,10 @@ PolylineContour arcProgramToWorldPolyline(const ArcContourProgram& program) {
 
 PolylineContour arcProgramToPreviewPolyline(const ArcContourProgram& program) {
     return arcProgramToPolyline(program, fromCncPoint);
+}
+
+PolylineContour openArcProgramToPreviewPolyline(const ArcContourProgram& program) {
+    return {sampledProgramPoints(program, fromCncPoint, kDrawnArcDeviationMm), false};
 }
 
 namespace {

@@ -80,14 +80,19 @@ std::optional<ArcContourProgram> buildRoundedRectArcProgramForClearance(
 std::vector<ArcContourSegmentData> buildRoundedPathSegmentsWorld(
     const PolylineWithCornerRadii& path);
 
-// Points from start to end on the arc, no piece longer than 0.8 mm of arc;
-// coinciding ends give a full circle.
-std::vector<QPointF> sampleArcCncPoints(QPointF center, bool clockwise, QPointF end, QPointF start);
+// Points from start to end on the arc, no piece longer than 0.8 mm of arc
+// and, when `maxChordDeviationMm` is positive, no chord further than that
+// from the arc; coinciding ends give a full circle.
+std::vector<QPointF> sampleArcCncPoints(QPointF center, bool clockwise, QPointF end, QPointF start,
+                                        double maxChordDeviationMm = 0);
 
 // The program as one closed polyline with sampled arcs, each point mapped.
 PolylineContour arcProgramToPolyline(const ArcContourProgram& program,
                                      const std::function<QPointF(QPointF)>& mapping);
 PolylineContour arcProgramToWorldPolyline(const ArcContourProgram& program);
 PolylineContour arcProgramToPreviewPolyline(const ArcContourProgram& program);
+// An open program (a rounded path cut with G2/G3 arcs) as the open world
+// polyline the preview draws, its arcs sampled within kDrawnArcDeviationMm.
+PolylineContour openArcProgramToPreviewPolyline(const ArcContourProgram& program);
 
 }  // namespace quarv

@@ -201,8 +201,12 @@ ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
     const std::size_t edgeCount = contour.closed ? pts.size() : pts.size() - 1;
     std::vector<QPointF> run;
     for (std::size_t i = 0; i < edgeCount; ++i) {
-        const auto pieces =
-            clipSegmentToClearance(pts[i], pts[(i + 1) % pts.size()], test, step, steady);
+        const QPointF a = pts[i], b = pts[(i + 1) % pts.size()];
+        // A repeated point is no gap: the run goes on from the same spot.
+        if (pointDistance(a, b) <= kSamePointMm) {
+            continue;
+        }
+        const auto pieces = clipSegmentToClearance(a, b, test, step, steady);
         if (pieces.empty()) {
             appendClippedContour(output, run, override, source);
             run.clear();

@@ -2,13 +2,34 @@
 
 #include <cmath>
 
-#include "cam/contour_ops.h"
 #include "cam/polygon_edge_index.h"
 #include "cam/toolpath_contours.h"
 #include "utils/geo_utils.h"
 #include "utils/tolerances.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
+namespace {
+
+// The ring without the points that lie within kSamePointMm of the point kept
+// before them (the last one also compared with the first): the bevels of
+// nearly straight vertices put their two points on one spot, and an edge of
+// no length reads as a gap to the clearance clipping.
+std::vector<QPointF> withoutRepeatedPoints(const std::vector<QPointF>& ring) {
+    std::vector<QPointF> kept;
+    kept.reserve(ring.size());
+    for (const QPointF& p : ring) {
+        if (kept.empty() || pointDistance(p, kept.back()) > kSamePointMm) {
+            kept.push_back(p);
+        }
+    }
+    while (kept.size() > 1 && pointDistance(kept.back(), kept.front()) <= kSamePointMm) {
+        kept.pop_back();
+    }
+    return kept;
+}
+
+}  // namespace
 
 std::optional<QPointF> lineIntersection(const Line& a, const Line& b) {
     const QPointF d1 = a.direction, d2 = b.direction;
@@ -52,12 +73,19 @@ std::vector<QPointF> offsetPolygonMitred(const std::vector<QPointF>& polygon, do
         const std::optional<QPointF> mitre = lineIntersection({p1, u1}, {p2, u2});
         if (mitre && index.contains(polygon, *mitre) == (inward > 0)) {
             result.push_back(*mitre);
+        } else if (!mitre && dot(u1, u2) > 0) {
+            // A vertex in the middle of a straight run: the moved edges are
+            // one line, and p1 and p2 the same point up to rounding. It is
+            // left out, but for vertex 0, where the output starts.
+            if (i == 0) {
+                result.push_back(p1);
+            }
         } else {
             result.push_back(p1);
             result.push_back(p2);
         }
     }
-    return dedupeContour(result);
+    return withoutRepeatedPoints(result);
 }
 
 }  // namespace quarv

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cam/contour_ops.h"
+#include "cam/contour_tabs.h"
 #include "cam/toolpath_builder.h"
 
 #include "cam/gcode_exporter.h"
@@ -370,7 +371,11 @@ std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
             groupForbiddenAreasForShapeIn(previewShapes, *shape);
         ToolpathContours contours;
         bool asWritten = false;
-        if (const auto program = buildRoundedRectArcProgram(*shape, m, job)) {
+        if (const auto path = buildRoundedPathArcProgram(*shape, m, hasContourTabs(*shape), job)) {
+            // The writer cuts true arcs: the preview draws them.
+            const PolylineContour polyline = openArcProgramToPreviewPolyline(*path);
+            contours.push_back(annotatedContour(polyline.points, polyline.closed));
+        } else if (const auto program = buildRoundedRectArcProgram(*shape, m, job)) {
             const PolylineContour polyline = arcProgramToPreviewPolyline(*program);
             contours.push_back(annotatedContour(polyline.points, polyline.closed));
         } else {

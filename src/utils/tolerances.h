@@ -41,6 +41,11 @@ inline constexpr double kMinClearanceMm = 0.001;
 // ends match to about a tenth of a micrometre, not exactly.
 inline constexpr double kClippedJoinMm = 1e-4;
 
+// A true arc of a program (G2/G3), sampled for the preview and the 3D viewer,
+// is drawn with chords that stray at most this far from it: the resolution of
+// the program's own coordinates, so that the drawing shows the cut.
+inline constexpr double kDrawnArcDeviationMm = 0.001;
+
 // ---- Motion of the program writers (millimetres) ---------------------------
 
 // Two heights this close are the same Z: no move is written between them

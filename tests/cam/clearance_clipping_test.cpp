@@ -33,6 +33,15 @@ TEST(ClearanceClipping, ContourClearEverywhereComesBackWholeAndClosed) {
     EXPECT_EQ(result[0].points, (Points{{5, 5}, {15, 5}, {15, 15}, {5, 15}}));
 }
 
+TEST(ClearanceClipping, RepeatedPointIsNoGap) {
+    // Repeated exactly and within a nanometre: both are one spot of the run.
+    const Points ring{{5, 5}, {10, 5}, {10, 5}, {15, 5}, {15, 15}, {15, 15 + 1e-7}, {5, 15}};
+    const auto result = clipContoursToInsideClearance({annotatedContour(ring, true)}, kBoundary, 3);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_TRUE(result[0].closed);
+    EXPECT_EQ(result[0].points, (Points{{5, 5}, {15, 5}, {15, 15}, {5, 15}}));
+}
+
 TEST(ClearanceClipping, NoValidPointGivesNothingAndZeroClearanceChangesNothing) {
     const ToolpathContours ring{annotatedContour(squarePolygon({1, 1}, 18), true)};
     EXPECT_TRUE(clipContoursToInsideClearance(ring, kBoundary, 3).empty());

@@ -99,9 +99,9 @@ TEST_F(EveryKindGolden, ZLiftsOverThePreviewsToolpathsAreTheSame) {
     GCodeExporter exporter;
     BuiltToolpaths built;
     exporter.buildToolpathPreview(ordered, ordered, nullptr, &built);
-    // Every milled shape but the rounded rectangle profile, previewed by its
-    // exact outline, leaves its toolpaths.
-    EXPECT_EQ(built.byShape.size(), 9u);
+    // Every milled shape but the rounded rectangle profile and the rounded
+    // open path, previewed by their exact programs, leaves its toolpaths.
+    EXPECT_EQ(built.byShape.size(), 8u);
     EXPECT_EQ(exporter.buildZLiftPreview(ordered, ordered, origin, &built), expected);
 }
 

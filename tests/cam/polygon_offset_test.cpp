@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "cam/toolpath_contours.h"
+#include "utils/geo_utils.h"
+#include "utils/tolerances.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 namespace {
@@ -53,6 +56,59 @@ TEST(PolygonOffset, RepeatedPointGivesNoOutputForEitherCopy) {
     const Points withRepeat{{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}};
     // The corner at (10, 0) is cut: the output runs from (1, 1) to (9, 9).
     expectPointsNear(offsetPolygonMitred(withRepeat, -1), {{1, 1}, {9, 9}, {1, 9}});
+}
+
+// A 30 x 40 mm outline whose slanted first side is sampled at 61 points,
+// none on a round coordinate, as a drawn path's outline is.
+Points sampledSlantedSide() {
+    Points outline;
+    for (int k = 0; k <= 60; ++k) {
+        outline.push_back(QPointF(30.0 * k / 60, 17.3 * k / 60));
+    }
+    outline.push_back({30, 40});
+    outline.push_back({0, 40});
+    return outline;
+}
+
+TEST(PolygonOffset, StraightThroughAndRepeatedPointsLeaveNoEdgeOfNoLength) {
+    struct Case {
+        const char* name;
+        Points polygon;
+        std::size_t corners;  // points of the offset, each a real corner
+    };
+    const std::vector<Case> cases = {
+        {"a point in the middle of a side", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, 4},
+        {"several points along two sides",
+         {{0, 0}, {2.5, 0}, {5, 0}, {10, 0}, {10, 3}, {10, 10}, {0, 10}},
+         4},
+        {"the closing side through a point", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 5}}, 4},
+        {"a point repeated", {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}, 3},
+        {"a point repeated on a straight run",
+         {{0, 0}, {5, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}},
+         4},
+        {"the first point repeated at the end", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 3},
+        {"a sampled slanted side", sampledSlantedSide(), 4},
+    };
+    for (const Case& c : cases) {
+        for (const double distance : {-1.0, 1.0}) {
+            const Points offset = offsetPolygonMitred(c.polygon, distance);
+            SCOPED_TRACE(std::string(c.name) + ", distance " + std::to_string(distance));
+            ASSERT_EQ(offset.size(), c.corners);
+            for (std::size_t i = 0; i < offset.size(); ++i) {
+                const QPointF a = offset[i], b = offset[(i + 1) % offset.size()];
+                const QPointF before = offset[(i + offset.size() - 1) % offset.size()];
+                EXPECT_GT(pointDistance(a, b), 0.5) << "edge " << i;
+                EXPECT_GT(std::abs(cross(a - before, b - a)), kParallelSine) << "point " << i;
+            }
+        }
+    }
+}
+
+TEST(PolygonOffset, StartingInTheMiddleOfASideKeepsThatStart) {
+    const Points polygon{{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    expectPointsNear(offsetPolygonMitred(polygon, -1), {{5, 1}, {9, 1}, {9, 9}, {1, 9}, {1, 1}});
+    expectPointsNear(offsetPolygonMitred(polygon, 1),
+                     {{5, -1}, {11, -1}, {11, 11}, {-1, 11}, {-1, -1}});
 }
 
 TEST(PolygonOffset, OversizedInsetIsReturnedCrossed) {

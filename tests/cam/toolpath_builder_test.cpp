@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
+#include <QRegularExpression>
+
+#include "bench_jobs.h"
 #include "cam/clearance_clipping.h"
 #include "cam/gcode_exporter.h"
 #include "cam/v_carve_test_shapes.h"
@@ -378,6 +382,171 @@ TEST(MachinedOutline, StraightClosedPathIsProfiledFromItsCorners) {
     EXPECT_TRUE(inside[0].closed);
     EXPECT_EQ(inside[0].points.size(), 4u);
     EXPECT_EQ(boundsOf(inside[0]), QRectF(43, 48, 14, 4));
+}
+
+// A closed path of straight sides and rounded corners: its outline is sampled
+// along the sides too, so that many of its points lie in a line.
+std::shared_ptr<PathItem> roundedRectanglePath(CutArea area) {
+    auto path = pathThrough({{0, 0}, {40, 0}, {40, 20}, {0, 20}}, true, {5, 5, 5, 5});
+    path->machining = profile(area);
+    path->machining.depthMm = 4;
+    path->machining.passDepthMm = 2;
+    return path;
+}
+
+TEST(MachinedOutline, UnclippedStraightSidedProfileIsOneClosedLoop) {
+    const std::vector<std::pair<const char*, ShapePtr>> cases = {
+        {"rounded rectangle inside", roundedRectanglePath(CutArea::contour)},
+        {"rounded rectangle outside", roundedRectanglePath(CutArea::contourOutside)},
+        {"five-point path outside", bench::roundedFivePointPath()},
+    };
+    GCodeExporter exporter;
+    for (const auto& [name, shape] : cases) {
+        const auto contours = exporter.buildToolpathsForShape(*shape);
+        ASSERT_EQ(contours.size(), 1u) << name;
+        EXPECT_TRUE(contours[0].closed) << name;
+    }
+}
+
+TEST(MachinedOutline, StraightSideOfARoundedProfileIsOneMove) {
+    const ShapePtr path = roundedRectanglePath(CutArea::contourOutside);
+    const ShapeList job{path};
+    const QStringList lines =
+        QString::fromStdString(GCodeExporter().exportProgram(job, job, QPointF()))
+            .split(QLatin1Char('\n'));
+    // Each pass plunges once and cuts its loop without lifting; the two long
+    // sides, 3 mm outside the 40 x 20 mm outline's straight stretches, are one
+    // G1 move each (the sampled corners end a little past their tangents).
+    int passes = 0, plunges = 0, liftsInPasses = 0, longSides = 0;
+    QPointF at;
+    const QRegularExpression move(QStringLiteral("^G([01]) X(\\S+) Y(\\S+)"));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("; Pass"))) {
+            ++passes;
+        } else if (line.startsWith(QLatin1String("G1 Z"))) {
+            ++plunges;
+        } else if (line.startsWith(QLatin1String("G0 Z")) && passes > 0) {
+            ++liftsInPasses;
+        } else if (line.startsWith(QLatin1String("M5"))) {
+            break;
+        }
+        const QRegularExpressionMatch xy = move.match(line);
+        if (xy.hasMatch()) {
+            const QPointF to(xy.captured(2).toDouble(), xy.captured(3).toDouble());
+            if (xy.captured(1) == QLatin1String("1") && std::abs(at.y() - to.y()) < 0.002 &&
+                std::abs(at.x() - to.x()) > 30) {
+                ++longSides;
+            }
+            at = to;
+        }
+    }
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(plunges, passes);
+    EXPECT_EQ(liftsInPasses, passes) << "one lift at the end of each pass";
+    EXPECT_EQ(longSides, 2 * passes);
+}
+
+// The path the first pass of a program cuts, in world points for a zero
+// origin: its G1 moves, and its G2/G3 arcs sampled every hundredth of a
+// millimetre.
+Points firstPassCut(const std::string& program) {
+    Points cut;
+    QPointF at;
+    bool inPass = false;
+    const QRegularExpression word(QStringLiteral("([GXYIJ])(-?[0-9.]+)"));
+    for (const QString& line : QString::fromStdString(program).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("; Pass"))) {
+            if (inPass) {
+                break;
+            }
+            inPass = true;
+            continue;
+        }
+        std::map<QChar, double> value;
+        for (const QRegularExpressionMatch& m : word.globalMatch(line)) {
+            value[m.captured(1).at(0)] = m.captured(2).toDouble();
+        }
+        if (!value.count(QLatin1Char('G')) || !value.count(QLatin1Char('X'))) {
+            continue;
+        }
+        const int g = static_cast<int>(value[QLatin1Char('G')]);
+        const QPointF to(value[QLatin1Char('X')], value[QLatin1Char('Y')]);
+        if (inPass && g == 1) {
+            cut.push_back(QPointF(to.x(), -to.y()));
+        } else if (inPass && (g == 2 || g == 3)) {
+            const QPointF center = at + QPointF(value[QLatin1Char('I')], value[QLatin1Char('J')]);
+            const double radius = pointDistance(at, center);
+            const double a0 = std::atan2(at.y() - center.y(), at.x() - center.x());
+            const double a1 = std::atan2(to.y() - center.y(), to.x() - center.x());
+            double sweep = g == 2 ? a0 - a1 : a1 - a0;
+            while (sweep <= 0) {
+                sweep += 2 * M_PI;
+            }
+            const int pieces = static_cast<int>(std::ceil(radius * sweep / 0.01));
+            for (int k = 1; k <= pieces; ++k) {
+                const double phi = a0 + (g == 2 ? -1 : 1) * sweep * k / pieces;
+                const QPointF p = center + radius * QPointF(std::cos(phi), std::sin(phi));
+                cut.push_back(QPointF(p.x(), -p.y()));
+            }
+        }
+        if (g == 0 && !inPass) {
+            cut.assign(1, QPointF(to.x(), -to.y()));
+        }
+        at = to;
+    }
+    return cut;
+}
+
+double distanceToPolyline(QPointF p, const Points& polyline, bool closed) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k + 1 < polyline.size(); ++k) {
+        best = std::min(best, distancePointToSegment(p, polyline[k], polyline[k + 1]));
+    }
+    if (closed && polyline.size() > 2) {
+        best = std::min(best, distancePointToSegment(p, polyline.back(), polyline.front()));
+    }
+    return best;
+}
+
+TEST(ToolpathPreview, RoundedPathIsDrawnWhereTheProgramCuts) {
+    auto open = [](Points points, std::vector<double> radii, CutArea area) {
+        auto path = pathThrough(points, false, std::move(radii));
+        path->machining = profile(area, 3);
+        return ShapePtr(path);
+    };
+    const std::vector<std::pair<const char*, ShapePtr>> cases = {
+        {"one corner", open({{0, 0}, {50, 0}, {50, 50}}, {0, 5, 0}, CutArea::contour)},
+        {"small and limited radii", open({{0, 0}, {30, 0}, {30, 20}, {60, 20}, {45, -10}},
+                                         {0, 0.5, 2, 30, 0}, CutArea::contourOutside)},
+        {"closed rounded rectangle inside", roundedRectanglePath(CutArea::contour)},
+        {"closed rounded rectangle outside", roundedRectanglePath(CutArea::contourOutside)},
+        {"closed five-point path", bench::roundedFivePointPath()},
+    };
+    for (const auto& [name, shape] : cases) {
+        SCOPED_TRACE(name);
+        GCodeExporter exporter;
+        const ShapeList job{shape};
+        const Points cut = firstPassCut(exporter.exportProgram(job, job, QPointF()));
+        const auto preview = exporter.buildToolpathPreview(job, job, nullptr);
+        ASSERT_GE(cut.size(), 2u);
+        ASSERT_FALSE(preview.empty());
+        double previewToCut = 0, cutToPreview = 0;
+        for (const ToolpathPreviewContour& entry : preview) {
+            for (const QPointF& p : entry.contour.points) {
+                previewToCut = std::max(previewToCut, distanceToPolyline(p, cut, false));
+            }
+        }
+        for (const QPointF& p : cut) {
+            double nearest = std::numeric_limits<double>::infinity();
+            for (const ToolpathPreviewContour& entry : preview) {
+                nearest = std::min(
+                    nearest, distanceToPolyline(p, entry.contour.points, entry.contour.closed));
+            }
+            cutToPreview = std::max(cutToPreview, nearest);
+        }
+        EXPECT_LE(previewToCut, 0.01);
+        EXPECT_LE(cutToPreview, 0.01);
+    }
 }
 
 // Texts set in the installed TrueType fonts.
