@@ -11,7 +11,6 @@
 #include "shapes/rect_item.h"
 #include "utils/format_error.h"
 #include "utils/geo_utils.h"
-#include "utils/math.h"
 
 namespace quarv {
 namespace {
@@ -216,11 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // An outline that really has that many edges is still refused.
                       AbortCase{"path of 5001 corners",
                                 [] {
-                                    std::vector<QPointF> corners;
-                                    for (int k = 0; k < 5001; ++k) {
-                                        const double a = 2 * kPi * k / 5001;
-                                        corners.emplace_back(100 * std::cos(a), 100 * std::sin(a));
-                                    }
+                                    const std::vector<QPointF> corners =
+                                        testing::regularPolygon(QPointF(), 100, 5001).points;
                                     auto path = std::make_shared<PathItem>(
                                         "path_0001", QPointF(150, 150), corners, true);
                                     path->name = "Roue";
@@ -238,11 +234,7 @@ struct LargeOutline {
 };
 
 std::vector<LargeOutline> largeOutlines() {
-    std::vector<QPointF> star;
-    for (int k = 0; k < 20; ++k) {
-        const double a = -kPi / 2 + kPi * k / 10;
-        star.push_back(QPointF(100, 100) + QPointF(std::cos(a), std::sin(a)) * (k % 2 ? 35 : 70));
-    }
+    const std::vector<QPointF> star = testing::star(QPointF(100, 100), 70, 35, 10).points;
     std::vector<LargeOutline> outlines = {
         {"10-point star 140 mm", PathItem::fromWorldPoints("path_0001", star, true)},
         {"circle 160 mm", std::make_shared<CircleItem>("circle_0002", QPointF(100, 100), 80)},

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "cam/v_carve_test_shapes.h"
 #include "shapes/circle_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "utils/geo_utils.h"
-#include "utils/math.h"
 
 namespace quarv {
 namespace {
@@ -182,12 +182,7 @@ TEST(ShapeItem, OutlinePolylinesSampleTheWorldOutline) {
 // outline keeps each straight run as one edge between its exact corners.
 TEST(ShapeItem, VCarveOutlineIsOneEdgePerStraightRunBetweenExactCorners) {
     const RectItem rect("rect_0001", QPointF(100, 80), 150, 100, 0, 30);
-    std::vector<QPointF> starPoints;
-    for (int k = 0; k < 20; ++k) {
-        const double a = -kPi / 2 + kPi * k / 10;
-        starPoints.push_back(QPointF(100, 80) +
-                             QPointF(std::cos(a), std::sin(a)) * (k % 2 ? 35 : 70));
-    }
+    const std::vector<QPointF> starPoints = testing::star(QPointF(100, 80), 70, 35, 10).points;
     const auto star = PathItem::fromWorldPoints("path_0002", starPoints, true);
     struct Case {
         const char* name;
