@@ -17,9 +17,6 @@
 namespace quarv {
 namespace {
 
-// Outline step of a V-carve plan's own shape.
-constexpr double kVCarveOutlineStepMm = 0.1;
-
 // Shortest text that reads back as the same double; an integral value keeps
 // ".0", and magnitudes below 1e-6 or from 1e21 up use exponent notation.
 std::string keyNumber(double value) {
@@ -64,10 +61,11 @@ double vCarvePassZ(double limit, double depth) {
 
 std::vector<PolylineContour> GCodeExporter::vCarveContours(const ShapeItem& shape,
                                                            const ShapeList& shapes) const {
-    // The shape's own outline is sampled finer than a milled outline: the
-    // medial axis follows every sample. Its contour group's members inside it
-    // come as they are machined, and only their polygons matter here.
-    std::vector<PolylineContour> contours = shape.outlinePolylines(kVCarveOutlineStepMm);
+    // The shape's own outline is exact: straight runs between their corners,
+    // curves within a hundredth of a millimetre, since the medial axis follows
+    // every edge. Its contour group's members inside it come as they are
+    // machined, and only their polygons matter here.
+    std::vector<PolylineContour> contours = shape.vCarveOutlinePolylines();
     for (ForbiddenArea& area : groupForbiddenAreasForShapeIn(shapes, shape)) {
         contours.push_back(PolylineContour{std::move(area.polygon), true});
     }

@@ -97,6 +97,10 @@ std::vector<PolylineContour> ShapeItem::outlinePolylines(double step) const {
     return pathToPolylines(outlinePathWorld(), step);
 }
 
+std::vector<PolylineContour> ShapeItem::vCarveOutlinePolylines() const {
+    return outlinePathWorld().flatten(kVCarveChordToleranceMm);
+}
+
 void ShapeItem::translate(QPointF delta) {
     position += delta;
     for (QPointF& tab : machining.contourTabsMm) {

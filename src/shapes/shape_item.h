@@ -78,6 +78,11 @@ class ShapeItem {
     virtual std::vector<PolylineContour> machiningOutlinePolylines(double stepMm) const {
         return outlinePolylines(stepMm);
     }
+    // The outline a V-carve is planned on: every straight run one edge
+    // between its exact corners, every curve cut into chords that stay within
+    // kVCarveChordToleranceMm of it. A closed contour does not repeat its
+    // first point.
+    virtual std::vector<PolylineContour> vCarveOutlinePolylines() const;
     // A path made of straight runs and rounded corners only (no Bezier
     // smoothing, no linked segments); none for every other shape.
     virtual std::optional<PolylineWithCornerRadii> cornerRoundedPolyline() const {

@@ -22,6 +22,8 @@ constexpr double kItalicShear = 0.28;
 // finer than the finest step.
 constexpr double kMachiningStepsPerHeight = 160;
 constexpr double kFinestMachiningStepMm = 0.05;
+// Step of the glyph curves a V-carve is planned on.
+constexpr double kVCarveStepMm = 0.1;
 
 // Bounds of every point of every contour; (0, 0, 0, 0) without points.
 QRectF contourBounds(const std::vector<PolylineContour>& contours) {
@@ -215,6 +217,10 @@ std::vector<PolylineContour> TextItem::outlinePolylines(double step) const {
 std::vector<PolylineContour> TextItem::machiningOutlinePolylines(double stepMm) const {
     const double finest = std::min(kFinestMachiningStepMm, stepMm);
     return toWorldPolylines(clampDouble(heightMm / kMachiningStepsPerHeight, finest, stepMm));
+}
+
+std::vector<PolylineContour> TextItem::vCarveOutlinePolylines() const {
+    return toWorldPolylines(kVCarveStepMm);
 }
 
 void TextItem::paint(QPainter& painter, const ShapePaint& paint) const {

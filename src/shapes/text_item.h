@@ -37,6 +37,11 @@ class TextItem : public ShapeItem {
     // curves, large ones are not sampled finer than needed.
     std::vector<PolylineContour> machiningOutlinePolylines(double stepMm) const override;
 
+    // The glyph contours with their curves cut every 0.1 mm: straight runs
+    // are single edges already, and such chords stay within the V-carve chord
+    // tolerance on every curve longer than a quarter of a millimetre.
+    std::vector<PolylineContour> vCarveOutlinePolylines() const override;
+
     // The glyph contours in world millimetres, TrueType curves cut at `step`.
     std::vector<PolylineContour> toWorldPolylines(double step) const;
 

@@ -46,6 +46,13 @@ inline constexpr double kClippedJoinMm = 1e-4;
 // the program's own coordinates, so that the drawing shows the cut.
 inline constexpr double kDrawnArcDeviationMm = 0.001;
 
+// Curves of a V-carved outline are cut into chords that stay this close to
+// them. The carve's depth follows the distance to the outline, so it is off
+// by at most this over the cone's slope; a hundredth keeps that well inside
+// a twentieth of a millimetre for any bit of 30 degrees or more, while a
+// 300 mm circle needs under 300 edges.
+inline constexpr double kVCarveChordToleranceMm = 0.01;
+
 // ---- Motion of the program writers (millimetres) ---------------------------
 
 // Two heights this close are the same Z: no move is written between them

@@ -10,6 +10,7 @@
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "utils/format_error.h"
+#include "utils/geo_utils.h"
 
 namespace quarv {
 namespace {
@@ -210,7 +211,80 @@ INSTANTIATE_TEST_SUITE_P(
                                     line->machining = vBitSettings(3);
                                     return line;
                                 },
-                                "Trait: Gravure en V : utiliser des contours fermés."}));
+                                "Trait: Gravure en V : utiliser des contours fermés."},
+                      // An outline that really has that many edges is still refused.
+                      AbortCase{"path of 5001 corners",
+                                [] {
+                                    const std::vector<QPointF> corners =
+                                        testing::regularPolygon(QPointF(), 100, 5001).points;
+                                    auto path = std::make_shared<PathItem>(
+                                        "path_0001", QPointF(150, 150), corners, true);
+                                    path->name = "Roue";
+                                    path->machining = vBitSettings(3);
+                                    return path;
+                                },
+                                "Roue: Gravure en V : une zone liée dépasse 5000 segments ; "
+                                "simplifier ses contours."}));
+
+// Outlines longer than 500 mm: sampled every 0.1 mm they made more than 5000
+// edges and were refused; their exact outlines plan and export.
+struct LargeOutline {
+    const char* name;
+    ShapePtr shape;
+};
+
+std::vector<LargeOutline> largeOutlines() {
+    const std::vector<QPointF> star = testing::star(QPointF(100, 100), 70, 35, 10).points;
+    std::vector<LargeOutline> outlines = {
+        {"10-point star 140 mm", PathItem::fromWorldPoints("path_0001", star, true)},
+        {"circle 160 mm", std::make_shared<CircleItem>("circle_0002", QPointF(100, 100), 80)},
+        {"rectangle 150 x 100 mm",
+         std::make_shared<RectItem>("rect_0003", QPointF(100, 100), 150, 100)},
+    };
+    for (LargeOutline& outline : outlines) {
+        outline.shape->machining = vBitSettings(3);
+    }
+    return outlines;
+}
+
+TEST(VCarveWriter, LargeOutlinesPlanAndExport) {
+    for (const LargeOutline& outline : largeOutlines()) {
+        SCOPED_TRACE(outline.name);
+        GCodeExporter exporter;
+        const ShapeList shapes{outline.shape};
+        const VCarvePlanPtr plan = exporter.buildVCarvePlan(*outline.shape, shapes);
+        ASSERT_FALSE(plan->error) << plan->error->toStdString();
+        EXPECT_NEAR(plan->maxDepth(), 3, 1e-9);
+        const QStringList program = lines(exporter.exportProgram(shapes, shapes, QPointF(0, 200)));
+        EXPECT_TRUE(program.contains("; V-Carve angle 90.000 tip 0.000mm"));
+        EXPECT_TRUE(program.contains("; Pass 3/3 Z-3.000"));
+    }
+}
+
+// Along the star's tips the depth follows the distance to the outline: the
+// cone reaches 0.003 mm short of it, and the bottom is flat at 3 mm.
+TEST(VCarveWriter, LargeStarIsCarvedToTheDepthOfItsDistanceToTheOutline) {
+    const LargeOutline star = largeOutlines()[0];
+    const PolylineContour outline = star.shape->vCarveOutlinePolylines()[0];
+    GCodeExporter exporter;
+    const VCarvePlanPtr plan = exporter.buildVCarvePlan(*star.shape, {star.shape});
+    ASSERT_FALSE(plan->error);
+    int sloped = 0;
+    for (const VCarvePath& path : plan->paths) {
+        for (const VCarvePoint& p : path) {
+            double distance = std::numeric_limits<double>::infinity();
+            for (std::size_t k = 0; k < outline.points.size(); ++k) {
+                distance = std::min(distance, distancePointToSegment(
+                                                  p.position, outline.points[k],
+                                                  outline.points[(k + 1) % outline.points.size()]));
+            }
+            const double expected = std::clamp(distance - 0.003, 0.0, 3.0);  // 90 degrees, sharp
+            EXPECT_NEAR(p.depth, expected, 0.05) << p.position.x() << ", " << p.position.y();
+            sloped += p.depth > 0.1 && p.depth < 2.9 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(sloped, 1000);
+}
 
 TEST(VCarveWriter, DisabledShapeWritesNothingWhateverItsArea) {
     GCodeExporter exporter;
@@ -309,8 +383,8 @@ TEST(VCarvePlanContours, InnerShapesOfTheContourGroupBecomeHoles) {
 }
 
 TEST(VCarvePlanContours, GroupHolesComeAsTheyAreMachined) {
-    // A straight path inside the frame is a hole of its exact corners, not a
-    // sampled outline; the frame itself is sampled finely all the same.
+    // A straight path inside the frame is a hole of its exact corners, and so
+    // is the frame itself.
     GCodeExporter exporter;
     auto frame = vCarveRect("rect_0001", QPointF(20, 15), 40, 30);
     auto hole = std::make_shared<PathItem>(
@@ -320,7 +394,7 @@ TEST(VCarvePlanContours, GroupHolesComeAsTheyAreMachined) {
     hole->contourGroupId = "g1";
     const auto contours = exporter.vCarveContours(*frame, {frame, hole});
     ASSERT_EQ(contours.size(), 2u);
-    EXPECT_EQ(contours[0], frame->outlinePolylines(0.1)[0]);
+    EXPECT_EQ(contours[0], (PolylineContour{{{0, 0}, {40, 0}, {40, 30}, {0, 30}}, true}));
     EXPECT_EQ(contours[1], (PolylineContour{{{15, 12}, {25, 12}, {25, 18}, {15, 18}}, true}));
 }
 

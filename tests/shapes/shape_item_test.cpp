@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "cam/v_carve_test_shapes.h"
 #include "shapes/circle_item.h"
+#include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "utils/geo_utils.h"
 
@@ -173,6 +175,70 @@ TEST(ShapeItem, OutlinePolylinesSampleTheWorldOutline) {
         const bool onEdge =
             std::abs(std::abs(p.x() - 50) - 5) < 1e-9 || std::abs(std::abs(p.y() - 20) - 5) < 1e-9;
         EXPECT_TRUE(onEdge) << p.x() << ", " << p.y();
+    }
+}
+
+// A V-bit reaches into every corner of a straight-sided outline: the V-carve
+// outline keeps each straight run as one edge between its exact corners.
+TEST(ShapeItem, VCarveOutlineIsOneEdgePerStraightRunBetweenExactCorners) {
+    const RectItem rect("rect_0001", QPointF(100, 80), 150, 100, 0, 30);
+    const std::vector<QPointF> starPoints = testing::star(QPointF(100, 80), 70, 35, 10).points;
+    const auto star = PathItem::fromWorldPoints("path_0002", starPoints, true);
+    struct Case {
+        const char* name;
+        const ShapeItem& shape;
+        std::vector<QPointF> corners;
+    };
+    const Case cases[] = {
+        {"rotated rectangle",
+         rect,
+         {rect.localToWorld({-75, -50}), rect.localToWorld({75, -50}), rect.localToWorld({75, 50}),
+          rect.localToWorld({-75, 50})}},
+        {"10-point star", *star, starPoints},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outline = c.shape.vCarveOutlinePolylines();
+        ASSERT_EQ(outline.size(), 1u);
+        EXPECT_TRUE(outline[0].closed);
+        ASSERT_EQ(outline[0].points.size(), c.corners.size());
+        for (std::size_t k = 0; k < c.corners.size(); ++k) {
+            expectNear(outline[0].points[k], c.corners[k], 1e-12);
+        }
+    }
+}
+
+// Curves are cut into chords that stay within a hundredth of a millimetre of
+// the true curve, and no finer than that needs.
+TEST(ShapeItem, VCarveOutlineCutsCurvesIntoChordsWithinAHundredth) {
+    const CircleItem circle("circle_0001", QPointF(100, 100), 150);
+    const RectItem rounded("rect_0002", QPointF(0, 0), 150, 100, 20, 15);
+    PathItemOptions smooth;
+    smooth.useBezierInterpolation = true;
+    const PathItem curvy("path_0003", QPointF(50, 50),
+                         {{-60, -20}, {0, -50}, {60, -10}, {30, 40}, {-40, 30}}, true, smooth);
+    struct Case {
+        const char* name;
+        const ShapeItem& shape;
+        std::size_t maxPoints;
+    };
+    for (const Case& c :
+         {Case{"circle 300 mm", circle, 300}, Case{"rounded rectangle", rounded, 120},
+          Case{"smooth path", curvy, 2000}}) {
+        SCOPED_TRACE(c.name);
+        const auto outline = c.shape.vCarveOutlinePolylines();
+        ASSERT_EQ(outline.size(), 1u);
+        EXPECT_LE(outline[0].points.size(), c.maxPoints);
+        const Path2D path = c.shape.outlinePathWorld();
+        ASSERT_EQ(path.contours().size(), 1u);
+        int far = 0;
+        for (const PathSegment& segment : path.contours()[0].segments) {
+            for (int k = 0; k <= 20000; ++k) {
+                far +=
+                    pointNearContour(outline[0], segment.pointAt(k / 20000.0), 0.01 + 1e-9) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(far, 0);
     }
 }
 

@@ -424,5 +424,13 @@ TEST_F(TrueTypeTextItem, MachiningStepFollowsTheHeightWithinItsBounds) {
     EXPECT_EQ(item.machiningOutlinePolylines(0.01), item.toWorldPolylines(0.01));
 }
 
+// A V-carved text is planned on its glyph outlines as before, at 0.1 mm,
+// so its programs do not change with the exact outlines of the other kinds.
+TEST_F(TrueTypeTextItem, VCarveOutlineIsTheGlyphOutlineAtATenthOfAMillimetre) {
+    const TextItem item(QStringLiteral("text_0001"), {50, 40}, QStringLiteral("So"), 32,
+                        TextVectorFont::robotoRegular);
+    EXPECT_EQ(item.vCarveOutlinePolylines(), item.toWorldPolylines(0.1));
+}
+
 }  // namespace
 }  // namespace quarv
