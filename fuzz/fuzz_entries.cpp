@@ -24,19 +24,19 @@
 namespace quarv::fuzz {
 namespace {
 
-// The readers that take a path get the bytes through a file of their own,
-// removed after the read. Every input has a new name: the preference store
-// caches a file it has read while its size and time look the same.
+// The readers that take a path get the bytes through a file, written before
+// and removed after each read. The name stays the same from one input to the
+// next: the preference store keeps a cache entry per file name (and reads
+// the file again each time), so new names would look like a leak to the
+// fuzzer's leak check after every input.
 class ScratchFile {
   public:
     ScratchFile(const QByteArray& bytes, const char* name) {
         static QTemporaryDir folder;
-        static unsigned long long count = 0;
         if (!folder.isValid()) {
             throw ReaderFault("no scratch folder for the input file");
         }
-        path_ = folder.filePath(QString::number(++count) + QLatin1Char('-') +
-                                QString::fromLatin1(name));
+        path_ = folder.filePath(QString::fromLatin1(name));
         QFile file(path_);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             throw ReaderFault("cannot write the input file");
