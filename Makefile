@@ -34,8 +34,14 @@ bench: build
 # learns goes to $(FUZZ_DIR)/corpus, a crashing input to $(FUZZ_DIR)/artifacts.
 # Keep a fixed crash in fuzz/reproducers/<reader>/; the tests replay it.
 #   make fuzz FUZZ_SECONDS=1800 FUZZERS="dxf svg"
+# FUZZ_FLAGS passes more libFuzzer options. The readers of the preference,
+# shortcut and tutorial files go through Qt's file caches, whose growth
+# makes libFuzzer run a full leak scan after most inputs (the shortcut
+# harness ran 18 inputs a second with it, 72 without, on a busy machine):
+# FUZZ_FLAGS=-detect_leaks=0 trades the leak check for speed on those.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_FLAGS ?=
 FUZZERS ?= dxf svg project bank tutorials calibration preferences shortcuts
 SANITIZER_SUPPRESSIONS := $(CURDIR)/tests/sanitizers
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
@@ -51,7 +57,7 @@ fuzz: deps
 	  seeds="fuzz/corpus/$$f"; \
 	  if [ -d fuzz/reproducers/$$f ]; then seeds="$$seeds fuzz/reproducers/$$f"; fi; \
 	  QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/fuzz/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) \
-	    -timeout=20 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$f/ \
+	    -timeout=20 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$f/ $(FUZZ_FLAGS) \
 	    $(FUZZ_DIR)/corpus/$$f $$seeds; \
 	done
 
