@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test bench fuzz sanitize format clean
 
 all: build
 
@@ -28,8 +28,51 @@ test: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
+# The libFuzzer harnesses of the file readers (fuzz/), built with clang and
+# the sanitizers in their own directory, then each run for FUZZ_SECONDS in
+# turn, one at a time. The seeds in fuzz/corpus stay as they are: what a run
+# learns goes to $(FUZZ_DIR)/corpus, a crashing input to $(FUZZ_DIR)/artifacts.
+# Keep a fixed crash in fuzz/reproducers/<reader>/; the tests replay it.
+#   make fuzz FUZZ_SECONDS=1800 FUZZERS="dxf svg"
+# FUZZ_FLAGS passes more libFuzzer options. The readers of the preference,
+# shortcut and tutorial files go through Qt's file caches, whose growth
+# makes libFuzzer run a full leak scan after most inputs (the shortcut
+# harness ran 18 inputs a second with it, 72 without, on a busy machine):
+# FUZZ_FLAGS=-detect_leaks=0 trades the leak check for speed on those.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS ?=
+FUZZERS ?= dxf svg project bank tutorials calibration preferences shortcuts
+SANITIZER_SUPPRESSIONS := $(CURDIR)/tests/sanitizers
+export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
+export LSAN_OPTIONS ?= suppressions=$(SANITIZER_SUPPRESSIONS)/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1:suppressions=$(SANITIZER_SUPPRESSIONS)/ubsan.supp
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DQUARV_BUILD_FUZZ=ON > /dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target quarv_fuzzers
+	@set -e; for f in $(FUZZERS); do \
+	  echo "== $$f: $(FUZZ_SECONDS) s"; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$f $(FUZZ_DIR)/artifacts/$$f; \
+	  seeds="fuzz/corpus/$$f"; \
+	  if [ -d fuzz/reproducers/$$f ]; then seeds="$$seeds fuzz/reproducers/$$f"; fi; \
+	  QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/fuzz/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) \
+	    -timeout=20 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$f/ $(FUZZ_FLAGS) \
+	    $(FUZZ_DIR)/corpus/$$f $$seeds; \
+	done
+
+# The whole test suite built with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in its own directory, then run. What is
+# suppressed, and why, is written in tests/sanitizers/.
+SANITIZE_DIR ?= build-sanitize
+
+sanitize: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DQUARV_SANITIZE=ON > /dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
 format:
 	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)

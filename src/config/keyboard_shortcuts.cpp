@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "utils/atomic_file.h"
+#include "utils/bounded_read.h"
 #include "utils/enum_names.h"
 #include "utils/format_error.h"
 #include "utils/json_text.h"
@@ -183,7 +184,7 @@ KeyboardShortcutConfig KeyboardShortcutStore::load() const {
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
         return KeyboardShortcutConfig::defaults();
     }
-    const QByteArray bytes = file.read(kMaxFileBytes);
+    const QByteArray bytes = readAtMost(file, kMaxFileBytes);
     if (file.error() != QFileDevice::NoError) {
         return KeyboardShortcutConfig::defaults();
     }

@@ -11,6 +11,7 @@
 
 #include "document/project_writer.h"
 #include "utils/atomic_file.h"
+#include "utils/bounded_read.h"
 #include "utils/enum_names.h"
 #include "utils/format_error.h"
 #include "utils/gzip.h"
@@ -561,7 +562,7 @@ ContourBankFile ContourBankStore::load(const QString& path) const {
     if (file.size() > maxDocumentBytes_) {
         throw FormatError(QStringLiteral("File larger than %1 bytes.").arg(maxDocumentBytes_));
     }
-    const QByteArray bytes = file.read(maxDocumentBytes_ + 1);
+    const QByteArray bytes = readAtMost(file, maxDocumentBytes_ + 1);
     if (file.error() != QFileDevice::NoError) {
         throw FormatError(file.errorString());
     }

@@ -10,6 +10,7 @@
 
 #include "tutorials/builtin_tutorials.h"
 #include "utils/atomic_file.h"
+#include "utils/bounded_read.h"
 #include "utils/format_error.h"
 #include "utils/iso_date_time.h"
 
@@ -310,7 +311,7 @@ std::vector<Tutorial> readTutorialLibraryFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw FormatError(file.errorString());
     }
-    const QByteArray bytes = file.read(kMaxLibraryFileBytes + 1);
+    const QByteArray bytes = readAtMost(file, kMaxLibraryFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         throw FormatError(file.errorString());
     }

@@ -156,8 +156,7 @@ ContourBankPanel::ContourBankPanel(QWidget* parent)
     connect(open, &QToolButton::clicked, this, [this, call] { call(callbacks_.onOpenBank); });
     connect(create, &QToolButton::clicked, this, [this, call] { call(callbacks_.onCreateBank); });
     connect(reload, &QToolButton::clicked, this, [this, call] { call(callbacks_.onReloadBank); });
-    const auto withFolder = [this](const std::function<void(const QString&)>& f,
-                                   const QString& path) {
+    const auto withFolder = [](const std::function<void(const QString&)>& f, const QString& path) {
         if (f) {
             f(path);
         }

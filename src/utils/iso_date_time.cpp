@@ -47,8 +47,20 @@ std::optional<MicroTime> parseIsoDateTime(const QString& text) {
     if (!dateTime.isValid()) {
         return std::nullopt;
     }
-    return MicroTime(
-        std::chrono::microseconds(dateTime.toMSecsSinceEpoch() * 1000 + fractionMicros));
+    // Only times the system clock holds (its ticks are nanoseconds in 64
+    // bits: about 1678 to 2262): every time read may be turned into one, and
+    // a year such as 3909 or 999999 would overflow on the way.
+    using std::chrono::milliseconds;
+    using Clock = std::chrono::system_clock;
+    constexpr qint64 kFirstMillis =
+        std::chrono::duration_cast<milliseconds>(Clock::duration::min()).count() + 1;
+    constexpr qint64 kLastMillis =
+        std::chrono::duration_cast<milliseconds>(Clock::duration::max()).count() - 1;
+    const qint64 millis = dateTime.toMSecsSinceEpoch();
+    if (millis < kFirstMillis || millis > kLastMillis) {
+        return std::nullopt;
+    }
+    return MicroTime(std::chrono::microseconds(millis * 1000 + fractionMicros));
 }
 
 qint64 uniqueEpochMicroseconds() {

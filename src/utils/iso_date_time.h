@@ -17,7 +17,8 @@ MicroTime currentMicroTime();
 // a "T", "t" or blank between date and time, the compact forms without
 // separators, a date alone (midnight), and an optional zone designator ("Z",
 // "+02:00", "-0530", "+02"). Without a designator the time is local time.
-// Surrounding blanks are ignored. Nothing for anything else.
+// Surrounding blanks are ignored. Nothing for anything else, and for a time
+// the system clock cannot hold (before 1677 or after 2262).
 std::optional<MicroTime> parseIsoDateTime(const QString& text);
 
 // A fresh number of microseconds since the epoch: the current time, or one

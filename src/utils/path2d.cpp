@@ -249,6 +249,16 @@ QPointF ContourMeasure::tangentAt(double d) const {
     return len > 0 ? direction / len : QPointF(1, 0);
 }
 
+namespace {
+
+// Samples of one contour beyond which it counts as damaged, like a contour
+// reaching infinity: 4 km of outline at 0.4 mm. A shape read with an absurd
+// size (a circle of radius 1e50) would otherwise be sampled until memory
+// runs out, or forever once the step no longer moves the distance.
+constexpr double kMaxContourSamples = 1e7;
+
+}  // namespace
+
 double sampleContourByLength(const PathContour& contour, double step, std::vector<QPointF>& out) {
     // The walk visits the pieces in the measure's order and, for each
     // distance, the first piece whose end reaches it: the piece
@@ -263,11 +273,15 @@ double sampleContourByLength(const PathContour& contour, double step, std::vecto
     // the contour's end instead.
     std::size_t lastSample = 0;
     double lastSampleDistance = -1;
+    bool tooManySamples = false;
     forEachMeasurePiece(
         contour, [&](QPointF start, QPointF end, const PathSegment* arc, double pieceLength) {
             const double startDistance = length;
             length += pieceLength;
             lastEnd = end;
+            if (tooManySamples) {
+                return;  // the whole contour is dropped below
+            }
             if (!started) {
                 out.push_back(start);  // distance 0
                 started = true;
@@ -277,6 +291,11 @@ double sampleContourByLength(const PathContour& contour, double step, std::vecto
             if (!std::isfinite(pieceEnd)) {
                 return;  // the whole contour is dropped below
             }
+            const double taken = static_cast<double>(out.size() - first);
+            if (d <= pieceEnd && taken + (pieceEnd - d) / step >= kMaxContourSamples) {
+                tooManySamples = true;
+                return;
+            }
             while (d <= pieceEnd) {
                 lastSample = out.size();
                 lastSampleDistance = d;
@@ -284,7 +303,7 @@ double sampleContourByLength(const PathContour& contour, double step, std::vecto
                 d += step;
             }
         });
-    if (length == 0 || !std::isfinite(length)) {
+    if (length == 0 || !std::isfinite(length) || tooManySamples) {
         out.resize(first);
         return length;
     }

@@ -74,7 +74,8 @@ class ContourMeasure {
 // ContourMeasure::pointAt gives at those distances, found in one walk along
 // the contour without building the measure. Appends to `out` and returns the
 // contour's length; `step` must be positive. Nothing is appended for a
-// contour whose length is 0 or not finite.
+// contour whose length is 0 or not finite, or that would take more than ten
+// million samples (a shape of absurd size).
 double sampleContourByLength(const PathContour& contour, double step, std::vector<QPointF>& out);
 
 // The program's 2D path: contours of lines, quadratic and cubic curves and

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QTemporaryDir>
 
 #include "contour_bank/contour_bank.h"
@@ -196,6 +198,16 @@ TEST_F(ContourBankStoreTest, InflatedSizeIsCapped) {
         << message.toStdString();
     EXPECT_TRUE(message.contains(QString::number(inflated - 1))) << message.toStdString();
     EXPECT_EQ(ContourBankStore(inflated).load(file).entries.size(), 50u);
+}
+
+// The bound is a limit, not a buffer: a small file is read into a buffer of
+// its own size (a read sized by the bound reserved 256 MB per load).
+TEST_F(ContourBankStoreTest, SmallFileLoadsUnderAnyBound) {
+    ASSERT_TRUE(writeFileBytes(path("small.bqv"), R"({"entries": [{"name": "A"}]})"));
+    const ContourBankStore unbounded(std::numeric_limits<qint64>::max() - 1);
+    const ContourBankFile bank = unbounded.load(path("small.bqv"));
+    ASSERT_EQ(bank.entries.size(), 1u);
+    EXPECT_EQ(bank.entries[0].name, "A");
 }
 
 TEST_F(ContourBankStoreTest, OversizedAndMalformedFilesAreRefused) {

@@ -148,7 +148,7 @@ TEST(FlowDialogs, ReplacingQuestionsAreFrenchOnly) {
     for (const Case& c : cases) {
         for (const auto& [button, answer] :
              std::vector<std::pair<QString, bool>>{{"Continuer", true}, {"Annuler", false}}) {
-            answerNextDialog([&c, button](QWidget* dialog) {
+            answerNextDialog([&c, button = button](QWidget* dialog) {
                 EXPECT_EQ(dialog->windowTitle(), c.title);
                 EXPECT_TRUE(labelTexts(dialog).contains(c.text));
                 buttonNamed(dialog, button)->click();

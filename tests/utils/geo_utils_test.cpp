@@ -135,6 +135,36 @@ TEST(GeoUtils, PathToPolylinesFollowsArcsAndSkipsEmptyContours) {
     EXPECT_TRUE(pathToPolylines(Path2D(), 1).empty());
 }
 
+// A contour of absurd length is left out like one reaching infinity: a circle
+// of radius 1e50 once sampled until memory ran out (or forever, once adding
+// the step no longer changed the distance).
+TEST(GeoUtils, PathToPolylinesLeavesOutContoursWithTooManySamples) {
+    struct Case {
+        const char* name;
+        double radius;
+        double step;
+        bool kept;
+    };
+    const double bound = 1e7;  // samples of one contour
+    const Case cases[] = {
+        {"radius 100", 100, 1, true},
+        {"just over the bound", (bound + 10) / (2 * kPi), 1, false},
+        {"radius 1e50", 1e50, 0.6, false},
+        {"radius 1e6 at 0.4 mm", 1e6, 0.4, false},
+    };
+    for (const Case& c : cases) {
+        Path2D path;
+        path.addCircle(QPointF(0, 0), c.radius);
+        path.moveTo(QPointF(0, 0));
+        path.lineTo(QPointF(3, 0));
+        const auto polylines = pathToPolylines(path, c.step);
+        ASSERT_EQ(polylines.size(), c.kept ? 2u : 1u) << c.name;
+        // The short line beside it stays.
+        EXPECT_EQ(polylines.back().points.front(), QPointF(0, 0)) << c.name;
+        EXPECT_EQ(polylines.back().points.back(), QPointF(3, 0)) << c.name;
+    }
+}
+
 // The sampling by measure: ContourMeasure::pointAt every `step` from 0 up to
 // the length, then at the length.
 std::vector<PolylineContour> samplesByMeasure(const Path2D& path, double step) {

@@ -36,6 +36,19 @@ TEST(IsoDateTime, RefusesNonsense) {
     }
 }
 
+// Every time read may become a system clock time (nanoseconds in 64 bits):
+// a contour bank folder created in 3909 overflowed it when saved again.
+TEST(IsoDateTime, RefusesTimesBeyondTheSystemClock) {
+    for (const char* text : {"3909-05-17T14:03:22.123456", "2262-04-12T00:00Z", "1677-09-21T00:00Z",
+                             "+999999-12-31T23:59:59.999999Z", "-999999-01-01T00:00Z"}) {
+        EXPECT_FALSE(parseIsoDateTime(QString::fromLatin1(text)).has_value()) << text;
+    }
+    for (const char* text :
+         {"2262-04-10T23:59:59.999999Z", "1677-09-22T00:00Z", "1970-01-01T00:00Z"}) {
+        EXPECT_TRUE(parseIsoDateTime(QString::fromLatin1(text)).has_value()) << text;
+    }
+}
+
 TEST(IsoDateTime, UniqueMicrosecondsNeverRepeat) {
     qint64 last = 0;
     for (int i = 0; i < 10000; ++i) {
