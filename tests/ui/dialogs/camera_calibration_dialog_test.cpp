@@ -191,11 +191,18 @@ TEST_F(CameraCalibrationDialogTest, ARunLeftBehindStillEndsAtItsTimeLimitWithAll
     addImages(5);
     auto dialog = open(Fault::none, 1500);
     dialog->calibrateButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath("pid")); }, 5000));
+    // The shell creates the file before it writes the number: wait for the
+    // whole line.
+    QString pid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile pidFile(dir.filePath("pid"));
+            const QByteArray line = pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll() : "";
+            pid = QString::fromUtf8(line).trimmed();
+            return line.endsWith('\n') && !pid.isEmpty();
+        },
+        5000));
     dialog.reset();
-    QFile pidFile(dir.filePath("pid"));
-    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    const QString pid = QString::fromUtf8(pidFile.readAll()).trimmed();
     EXPECT_TRUE(QFile::exists("/proc/" + pid));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists("/proc/" + pid); }, 10000));
     // The next visit reports the run that was stopped.
