@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "config/runtime_assets.h"
+#include "assets/runtime_assets.h"
 #include "document/editor_controller.h"
 #include "document/project_reader.h"
 #include "document/project_writer.h"

@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "assets/runtime_assets.h"
 #include "bench_jobs.h"
 #include "cam/gcode_exporter.h"
-#include "config/runtime_assets.h"
 #include "document/editor_controller.h"
 #include "document/project_gcode_programs.h"
 #include "document/project_writer.h"

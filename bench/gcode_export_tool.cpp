@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "config/runtime_assets.h"
+#include "assets/runtime_assets.h"
 #include "document/project_gcode_programs.h"
 #include "step_clock.h"
 #include "utils/atomic_file.h"

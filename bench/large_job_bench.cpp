@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "assets/runtime_assets.h"
 #include "cam/gcode_exporter.h"
-#include "config/runtime_assets.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/text_font_library.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <memory>
 
+#include "assets/runtime_assets.h"
 #include "config/interface_settings.h"
 #include "config/keyboard_shortcuts.h"
-#include "config/runtime_assets.h"
 #include "contour_bank/contour_bank.h"
 #include "document/project_gcode_programs.h"
 #include "document/tool_library.h"

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 
-#include "config/runtime_assets.h"
+#include "assets/runtime_assets.h"
 #include "ui/foam_page_scheme.h"
 
 // Every test runs with a QApplication on the offscreen platform, so tests

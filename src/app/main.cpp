@@ -1,11 +1,11 @@
 #include <QApplication>
 
 #include "app/main_window.h"
-#include "config/runtime_assets.h"
+#include "assets/runtime_assets.h"
 #include "page/editor_page.h"
 #include "ui/app_window_close_guard.h"
 #include "ui/foam_page_scheme.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 int main(int argc, char* argv[]) {
     // Both before the application object: the web engine reads its flags

@@ -8,11 +8,11 @@
 #include "document/editor_controller.h"
 #include "document/undo_history.h"
 #include "page/editor_page.h"
+#include "shapes/contour_joiner.h"
+#include "shapes/contour_offsetter.h"
+#include "shapes/contour_trimmer.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
-#include "utils/contour_joiner.h"
-#include "utils/contour_offsetter.h"
-#include "utils/contour_trimmer.h"
 #include "utils/number_format.h"
 
 namespace quarv {

@@ -10,7 +10,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "config/runtime_assets.h"
+#include "assets/runtime_assets.h"
 #include "document/history_snapshot_encoder.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
@@ -27,7 +27,7 @@
 #include "ui/qt_translations.h"
 #include "ui/side_panel/side_panel.h"
 #include "ui/snack_bar.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 namespace {

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <array>
 
-#include "config/runtime_assets.h"
+#include "assets/runtime_assets.h"
 #include "document/editor_controller.h"
 #include "page/editor_page.h"
 #include "page/file_dialogs.h"

@@ -15,11 +15,11 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/watermark_item.h"
+#include "ui/theme.h"
 #include "ui/toolpath_render_geometry.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
 #include "utils/number_format.h"
-#include "utils/theme.h"
 
 namespace quarv {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 bool BoardSceneCache::sameSceneContent(const BoardPaintInput& a, const BoardPaintInput& b) {

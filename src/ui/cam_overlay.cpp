@@ -2,8 +2,8 @@
 
 #include <QHBoxLayout>
 
+#include "ui/theme.h"
 #include "utils/number_format.h"
-#include "utils/theme.h"
 
 namespace quarv {
 

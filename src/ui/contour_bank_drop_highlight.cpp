@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 

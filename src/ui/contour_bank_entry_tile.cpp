@@ -17,8 +17,8 @@
 
 #include "ui/flow_layout.h"
 #include "ui/material_icon.h"
+#include "ui/theme.h"
 #include "utils/json_text.h"
-#include "utils/theme.h"
 
 namespace quarv {
 namespace {

@@ -14,7 +14,7 @@
 #include "ui/contour_bank_entry_tile.h"
 #include "ui/dialogs/contour_bank_folder_dialog.h"
 #include "ui/material_icon.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 namespace {

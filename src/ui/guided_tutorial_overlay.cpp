@@ -16,7 +16,7 @@
 #include "tutorials/guided_overlay_layout.h"
 #include "ui/dialogs/tutorial_dialog_parts.h"
 #include "ui/material_icon.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 namespace {

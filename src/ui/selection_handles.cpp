@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "ui/theme.h"
 #include "utils/math.h"
-#include "utils/theme.h"
 
 namespace quarv {
 namespace {

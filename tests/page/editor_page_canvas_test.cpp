@@ -5,7 +5,7 @@
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "ui/snack_bar.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 #include <QFocusEvent>
 #include <QPainter>

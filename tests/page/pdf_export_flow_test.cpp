@@ -18,7 +18,7 @@
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "ui/snack_bar.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 namespace {

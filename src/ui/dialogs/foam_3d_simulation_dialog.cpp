@@ -14,7 +14,7 @@
 #include <QWebEngineView>
 #include <stdexcept>
 
-#include "config/runtime_assets.h"
+#include "assets/runtime_assets.h"
 #include "foam/foam_scene.h"
 #include "ui/foam_page_scheme.h"
 #include "ui/material_icon.h"

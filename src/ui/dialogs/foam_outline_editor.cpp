@@ -12,8 +12,8 @@
 
 #include "ui/dialogs/segment_dimension_dialog.h"
 #include "ui/material_icon.h"
+#include "ui/theme.h"
 #include "utils/number_format.h"
-#include "utils/theme.h"
 
 namespace quarv {
 namespace {

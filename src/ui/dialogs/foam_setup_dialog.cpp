@@ -13,10 +13,10 @@
 #include <cmath>
 
 #include "ui/material_icon.h"
+#include "ui/theme.h"
 #include "utils/format_error.h"
 #include "utils/json_text.h"
 #include "utils/number_format.h"
-#include "utils/theme.h"
 
 namespace quarv {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "foam/foam_contour_import.h"
+#include "document/foam_contour_import.h"
 #include "foam/foam_setup_result.h"
 
 class QBoxLayout;

@@ -19,9 +19,9 @@
 
 #include "ui/dialogs/question_box.h"
 #include "ui/material_icon.h"
-#include "ui/side_panel/panel_fields.h"
 #include "ui/snack_bar.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
+#include "ui/widgets/panel_fields.h"
 
 namespace quarv {
 namespace {

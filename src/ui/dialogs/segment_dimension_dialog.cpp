@@ -9,9 +9,9 @@
 
 #include "foam/foam_stock.h"
 #include "ui/material_icon.h"
+#include "ui/theme.h"
 #include "utils/format_error.h"
 #include "utils/number_format.h"
-#include "utils/theme.h"
 
 namespace quarv {
 namespace {

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "ui/material_icon.h"
-#include "ui/side_panel/panel_fields.h"
+#include "ui/widgets/panel_fields.h"
 
 namespace quarv {
 namespace {

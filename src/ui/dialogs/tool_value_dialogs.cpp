@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "ui/side_panel/panel_fields.h"
+#include "ui/widgets/panel_fields.h"
 #include "utils/number_format.h"
 
 namespace quarv {

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/material_icon.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 TutorialAdminCodeDialog::TutorialAdminCodeDialog(const Translate& tr,

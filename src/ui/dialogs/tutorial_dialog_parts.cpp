@@ -3,7 +3,7 @@
 #include <QScrollArea>
 
 #include "ui/material_icon.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 

@@ -10,7 +10,7 @@
 
 #include "ui/dialogs/tutorial_dialog_parts.h"
 #include "ui/material_icon.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 namespace {

@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "ui/side_panel/panel_fields.h"
 #include "ui/side_panel/panel_inputs.h"
+#include "ui/widgets/panel_fields.h"
 
 namespace quarv {
 

@@ -1,5 +1,5 @@
 #include "ui/side_panel/sequence_tab.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

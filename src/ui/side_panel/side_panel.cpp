@@ -9,7 +9,7 @@
 #include "ui/side_panel/edit_tab.h"
 #include "ui/side_panel/machining_tab.h"
 #include "ui/side_panel/sequence_tab.h"
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 

@@ -9,8 +9,8 @@
 #include "document/project_fixture.h"
 #include "document/undo_history.h"
 #include "ui/side_panel/fake_panel_commands.h"
-#include "ui/side_panel/panel_fields.h"
 #include "ui/side_panel/side_panel.h"
+#include "ui/widgets/panel_fields.h"
 
 namespace quarv::testing {
 

@@ -1,4 +1,4 @@
-#include "config/runtime_assets.h"
+#include "assets/runtime_assets.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,14 +1,14 @@
-#include "utils/contour_trimmer.h"
+#include "shapes/contour_trimmer.h"
 
 #include <gtest/gtest.h>
 
 #include "shapes/circle_item.h"
+#include "shapes/contour_joiner.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
-#include "utils/contour_joiner.h"
 #include "utils/geo_utils.h"
 
 namespace quarv {

@@ -1,4 +1,4 @@
-#include "utils/contour_offsetter.h"
+#include "shapes/contour_offsetter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 namespace quarv {
 

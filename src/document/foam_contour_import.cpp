@@ -1,11 +1,11 @@
-#include "foam/foam_contour_import.h"
+#include "document/foam_contour_import.h"
 
 #include <cmath>
 
 #include "dxf/dxf_importer.h"
 #include "foam/foam_stock.h"
+#include "shapes/contour_joiner.h"
 #include "svg/svg_importer.h"
-#include "utils/contour_joiner.h"
 
 namespace quarv {
 namespace {

@@ -1,4 +1,4 @@
-#include "utils/theme.h"
+#include "ui/theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/side_panel/panel_fields.h"
+#include "ui/widgets/panel_fields.h"
 
 #include <gtest/gtest.h>
 

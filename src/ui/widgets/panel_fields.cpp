@@ -1,4 +1,4 @@
-#include "ui/side_panel/panel_fields.h"
+#include "ui/widgets/panel_fields.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -8,8 +8,8 @@
 #include <QStyle>
 #include <cmath>
 
+#include "ui/theme.h"
 #include "utils/number_format.h"
-#include "utils/theme.h"
 
 namespace quarv {
 

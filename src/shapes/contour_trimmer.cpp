@@ -1,4 +1,4 @@
-#include "utils/contour_trimmer.h"
+#include "shapes/contour_trimmer.h"
 
 #include <algorithm>
 #include <cmath>

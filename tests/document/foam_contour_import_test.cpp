@@ -1,4 +1,4 @@
-#include "foam/foam_contour_import.h"
+#include "document/foam_contour_import.h"
 
 #include <gtest/gtest.h>
 

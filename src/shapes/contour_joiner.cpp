@@ -1,4 +1,4 @@
-#include "utils/contour_joiner.h"
+#include "shapes/contour_joiner.h"
 
 #include <algorithm>
 #include <optional>
