@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <set>
 
 #include "document/editor_controller.h"
 #include "document/undo_history.h"
 #include "page/contour_commands.h"
 #include "page/editor_page.h"
+#include "shapes/contour_joiner.h"
 #include "shapes/path_item.h"
 #include "utils/geo_utils.h"
 #include "utils/point_clusters.h"
@@ -27,135 +27,12 @@ constexpr double kCollapsedPointMm = 0.001;
 constexpr std::ptrdiff_t kMissingIndex = 1048576;
 
 using PathPtr = std::shared_ptr<PathItem>;
-using IndexPair = std::vector<int>;
 
 struct PathPointRef {
     PathPtr path;
     int index = 0;
     QPointF world;
 };
-
-struct PathChainData {
-    std::vector<PathPtr> sources;
-    std::vector<QPointF> points;
-    std::vector<double> radii;
-    std::vector<IndexPair> pairs;
-    bool closed = false;
-};
-
-std::vector<IndexPair> dedupeIndexPairs(const std::vector<IndexPair>& pairs) {
-    std::vector<IndexPair> result;
-    std::set<std::pair<int, int>> seen;
-    for (const IndexPair& pair : pairs) {
-        if (pair.size() < 2 || pair[0] == pair[1]) {
-            continue;
-        }
-        const int a = std::min(pair[0], pair[1]);
-        const int b = std::max(pair[0], pair[1]);
-        if (seen.insert({a, b}).second) {
-            result.push_back({a, b});
-        }
-    }
-    return result;
-}
-
-PathChainData pathChainFromPath(const PathPtr& path) {
-    return {
-        {path}, path->worldPoints(), path->cornerRadiiMm(), path->linkedSegments(), path->closed()};
-}
-
-PathChainData reversePathChain(const PathChainData& chain) {
-    PathChainData reversed = chain;
-    std::reverse(reversed.sources.begin(), reversed.sources.end());
-    std::reverse(reversed.points.begin(), reversed.points.end());
-    std::reverse(reversed.radii.begin(), reversed.radii.end());
-    const int last = static_cast<int>(chain.points.size()) - 1;
-    reversed.pairs.clear();
-    for (const IndexPair& pair : chain.pairs) {
-        if (pair.size() >= 2) {
-            reversed.pairs.push_back({last - pair[1], last - pair[0]});
-        }
-    }
-    reversed.pairs = dedupeIndexPairs(reversed.pairs);
-    return reversed;
-}
-
-// a then b; the meeting ends become one point at their midpoint with the
-// larger radius, and b's pairs shift by a's point count minus one.
-PathChainData concatenatePathChains(const PathChainData& a, const PathChainData& b) {
-    PathChainData joined;
-    joined.sources = a.sources;
-    joined.sources.insert(joined.sources.end(), b.sources.begin(), b.sources.end());
-    joined.points.assign(a.points.begin(), a.points.end() - 1);
-    joined.points.push_back((a.points.back() + b.points.front()) / 2);
-    joined.points.insert(joined.points.end(), b.points.begin() + 1, b.points.end());
-    const double aLast = a.radii.empty() ? 0 : a.radii.back();
-    const double bFirst = b.radii.empty() ? 0 : b.radii.front();
-    if (!a.radii.empty()) {
-        joined.radii.assign(a.radii.begin(), a.radii.end() - 1);
-    }
-    joined.radii.push_back(std::max(aLast, bFirst));
-    if (!b.radii.empty()) {
-        joined.radii.insert(joined.radii.end(), b.radii.begin() + 1, b.radii.end());
-    }
-    const int shift = static_cast<int>(a.points.size()) - 1;
-    joined.pairs = a.pairs;
-    for (const IndexPair& pair : b.pairs) {
-        if (pair.size() >= 2) {
-            joined.pairs.push_back({pair[0] + shift, pair[1] + shift});
-        }
-    }
-    joined.pairs = dedupeIndexPairs(joined.pairs);
-    return joined;
-}
-
-std::optional<PathChainData> tryJoinPathChains(const PathChainData& a, const PathChainData& b,
-                                               double d) {
-    if (a.closed || b.closed || a.points.size() < 2 || b.points.size() < 2) {
-        return std::nullopt;
-    }
-    if (pointDistance(a.points.back(), b.points.front()) <= d) {
-        return concatenatePathChains(a, b);
-    }
-    if (pointDistance(a.points.back(), b.points.back()) <= d) {
-        return concatenatePathChains(a, reversePathChain(b));
-    }
-    if (pointDistance(a.points.front(), b.points.front()) <= d) {
-        return concatenatePathChains(reversePathChain(a), b);
-    }
-    if (pointDistance(a.points.front(), b.points.back()) <= d) {
-        return concatenatePathChains(b, a);
-    }
-    return std::nullopt;
-}
-
-PathChainData closePathChainIfNeeded(PathChainData chain, double d) {
-    const std::size_t n = chain.points.size();
-    if (chain.closed || n < 3 || pointDistance(chain.points.front(), chain.points.back()) > d) {
-        return chain;
-    }
-    chain.points.front() = (chain.points.front() + chain.points.back()) / 2;
-    chain.points.pop_back();
-    if (!chain.radii.empty()) {
-        chain.radii.front() = std::max(chain.radii.front(), chain.radii.back());
-        if (chain.radii.size() >= n) {
-            chain.radii.pop_back();
-        }
-    }
-    const int last = static_cast<int>(n) - 1;
-    std::vector<IndexPair> pairs;
-    for (IndexPair pair : chain.pairs) {
-        for (int& index : pair) {
-            if (index == last) {
-                index = 0;
-            }
-        }
-        pairs.push_back(pair);
-    }
-    chain.pairs = dedupeIndexPairs(pairs);
-    chain.closed = true;
-    return chain;
-}
 
 void removeCollapsedPathPoints(PathItem& path) {
     const int minimum = path.closed() ? 3 : 2;
@@ -178,7 +55,8 @@ void removeCollapsedPathPoints(PathItem& path) {
 }
 
 void copyPathSpecificState(const PathItem& source, PathItem& target,
-                           const std::vector<double>& radii, const std::vector<IndexPair>& pairs) {
+                           const std::vector<double>& radii,
+                           const std::vector<std::vector<int>>& pairs) {
     target.useBezierInterpolation = source.useBezierInterpolation;
     target.limitBezierTangents = source.limitBezierTangents;
     target.setBezierTangentStabilization(source.bezierTangentStabilization());
@@ -296,56 +174,34 @@ void ContourCommands::autoMergeSelectedPathPoints() {
 
 void ContourCommands::joinSelectedPathsAfterAutoMerge(const std::vector<PathPtr>& paths, double d) {
     EditorController& controller = context_.controller;
-    std::vector<PathChainData> chains;
-    for (const PathPtr& path : paths) {
-        if (!path->closed() && path->pointCount() >= 2) {
-            chains.push_back(pathChainFromPath(path));
-        }
-    }
-    if (chains.size() < 2) {
-        return;
-    }
-    bool joined = true;
-    while (joined) {
-        joined = false;
-        for (std::size_t i = 0; i < chains.size() && !joined; ++i) {
-            for (std::size_t j = i + 1; j < chains.size() && !joined; ++j) {
-                if (std::optional<PathChainData> merged =
-                        tryJoinPathChains(chains[i], chains[j], d)) {
-                    chains[i] = closePathChainIfNeeded(std::move(*merged), d);
-                    chains.erase(chains.begin() + static_cast<std::ptrdiff_t>(j));
-                    joined = true;
-                }
-            }
-        }
-    }
-
+    std::vector<ContourChain> chains = ContourJoiner::joinOpenPaths(paths, d);
     ShapeList& shapes = controller.shapes();
     const ShapeList selectionBefore = controller.selection;
     std::map<ShapeItem*, ShapePtr> replacedBy;
     std::set<QString> removedIds;
-    for (PathChainData& chain : chains) {
-        if (chain.sources.size() < 2) {
+    for (ContourChain& chain : chains) {
+        if (chain.shapes.size() < 2) {
             continue;
         }
-        const auto indexOf = [&](const PathPtr& path) {
-            const auto it = std::find(shapes.begin(), shapes.end(), path);
+        const auto indexOf = [&](const ShapePtr& shape) {
+            const auto it = std::find(shapes.begin(), shapes.end(), shape);
             return it == shapes.end() ? kMissingIndex : it - shapes.begin();
         };
         std::stable_sort(
-            chain.sources.begin(), chain.sources.end(),
-            [&](const PathPtr& x, const PathPtr& y) { return indexOf(x) < indexOf(y); });
-        const PathPtr& first = chain.sources.front();
+            chain.shapes.begin(), chain.shapes.end(),
+            [&](const ShapePtr& x, const ShapePtr& y) { return indexOf(x) < indexOf(y); });
+        // Every shape of the chain is one of the paths.
+        const auto first = std::static_pointer_cast<PathItem>(chain.shapes.front());
         const auto path = PathItem::fromWorldPoints(first->id(), chain.points, chain.closed);
         EditorPage::copyShapeCommonState(*first, *path);
-        copyPathSpecificState(*first, *path, chain.radii, chain.pairs);
+        copyPathSpecificState(*first, *path, chain.cornerRadiiMm, chain.linkedSegments);
         const std::ptrdiff_t at = indexOf(first);
         if (at == kMissingIndex) {
             shapes.push_back(path);
         } else {
             shapes[static_cast<std::size_t>(at)] = path;
         }
-        for (const PathPtr& source : chain.sources) {
+        for (const ShapePtr& source : chain.shapes) {
             replacedBy[source.get()] = path;
             if (source != first) {
                 removedIds.insert(source->id());

@@ -1,11 +1,26 @@
 #pragma once
 
 #include <QPointF>
+#include <memory>
 #include <vector>
 
 #include "shapes/shape_item.h"
 
 namespace quarv {
+
+class PathItem;
+
+// A run of points chained from one or more shapes, in world millimetres.
+struct ContourChain {
+    // The shapes it was chained from, in chain order.
+    ShapeList shapes;
+    std::vector<QPointF> points;
+    // One per point as the shapes give them (a path may give none).
+    std::vector<double> cornerRadiiMm;
+    // Pairs of point indices, lower first, without repeats.
+    std::vector<std::vector<int>> linkedSegments;
+    bool closed = false;
+};
 
 // The outcome of chaining open entities end to end. The contour fields hold
 // the single remaining chain and are empty when more than one chain is left.
@@ -34,6 +49,15 @@ class ContourJoiner {
     // The tolerance is clamped to 0..0.5 mm and raised to at least 1e-6 mm.
     // Texts are counted and left out, watermarks left out.
     static ContourJoinResult joinSelectedEntities(const ShapeList& shapes, double toleranceMm);
+
+    // Chains the open paths of at least 2 points whose ends lie within the
+    // distance (not clamped), carrying their corner radii and linked
+    // segments: the first pair found joins (list order, then end to start,
+    // end to end, start to start, start to end), a chain whose own ends then
+    // meet closes, and the search starts again until no pair joins. Paths
+    // joined with none stay chains of their own.
+    static std::vector<ContourChain> joinOpenPaths(
+        const std::vector<std::shared_ptr<PathItem>>& paths, double distanceMm);
 };
 
 }  // namespace quarv

@@ -193,5 +193,43 @@ TEST(ContourJoiner, DegenerateShapesGiveNoChain) {
     EXPECT_TRUE(r.consumedShapes.empty());
 }
 
+std::shared_ptr<PathItem> openPath(const char* id, std::vector<QPointF> points,
+                                   std::vector<std::vector<int>> links = {}) {
+    PathItemOptions options;
+    options.linkedSegments = std::move(links);
+    return std::make_shared<PathItem>(id, QPointF(0, 0), std::move(points), false, options);
+}
+
+// Unlike the entity join, the path join takes the first meeting pair in list
+// order, not the closest one.
+TEST(ContourJoiner, OpenPathsJoinTheFirstMeetingPairNotTheClosest) {
+    const auto a = openPath("path_0011", {{0, 0}, {10, 0}});
+    const auto b = openPath("path_0012", {{10.4, 0}, {20, 0}});
+    const auto c = openPath("path_0013", {{10.1, 0}, {10.1, -10}});
+    const std::vector<ContourChain> chains = ContourJoiner::joinOpenPaths({a, b, c}, 0.5);
+    ASSERT_EQ(chains.size(), 2u);
+    EXPECT_EQ(chains[0].shapes, (ShapeList{a, b}));
+    ASSERT_EQ(chains[0].points.size(), 3u);
+    expectNear(chains[0].points[1], {10.2, 0});
+    EXPECT_FALSE(chains[0].closed);
+    EXPECT_EQ(chains[1].shapes, ShapeList{c});
+}
+
+// A chain whose ends meet closes; a link to its last point moves to the first.
+TEST(ContourJoiner, OpenPathsCloseAndCarryTheirLinks) {
+    const auto a = openPath("path_0021", {{0, 0}, {10, 0}, {10, 10}}, {{1, 2}});
+    const auto b = openPath("path_0022", {{10, 10}, {0, 10}, {0, 0.2}}, {{1, 2}});
+    const auto closed = std::make_shared<PathItem>(
+        "path_0023", QPointF(0, 0), std::vector<QPointF>{{0, 0}, {5, 5}, {0, 5}}, true);
+    const std::vector<ContourChain> chains = ContourJoiner::joinOpenPaths({a, closed, b}, 0.5);
+    ASSERT_EQ(chains.size(), 1u);
+    const ContourChain& loop = chains[0];
+    EXPECT_TRUE(loop.closed);
+    ASSERT_EQ(loop.points.size(), 4u);
+    expectNear(loop.points[0], {0, 0.1});
+    EXPECT_EQ(loop.cornerRadiiMm.size(), 4u);
+    EXPECT_EQ(loop.linkedSegments, (std::vector<std::vector<int>>{{1, 2}, {0, 3}}));
+}
+
 }  // namespace
 }  // namespace quarv
