@@ -1,0 +1,6 @@
+#pragma once
+
+#include <vector>
+
+#include "local.h"
+#include "utils/rising.h"

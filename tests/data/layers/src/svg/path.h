@@ -1,0 +1,4 @@
+#pragma once
+
+#include "cam/tool.h"
+#include "svg/path_data.h"
