@@ -52,3 +52,21 @@ void BM_ApplySimplification(benchmark::State& state) {
 BENCHMARK(BM_ApplySimplification)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The bounds of an imported polyline of straight runs, as the canvas and the
+// import ask for them: a bulged DXF polyline sampled every 0.75 mm gives
+// hundreds of thousands of points. The argument is the point count.
+void BM_WorldBoundsOfSampledPolyline(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<QPointF> points;
+    points.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double a = quarv::kPi * i / count;
+        points.emplace_back(60000 * std::cos(a), 60000 * std::sin(a));
+    }
+    const quarv::PathItem path("path_0001", QPointF(0, 0), std::move(points), false);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(path.worldBounds());
+    }
+}
+BENCHMARK(BM_WorldBoundsOfSampledPolyline)->Arg(2000)->Arg(500000)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 
 #include "cam/gcode_exporter.h"
 #include "cam/shape_program_writer.h"
+#include "utils/format_error.h"
 #include "utils/json_text.h"
 #include "utils/path_names.h"
 
@@ -186,6 +187,25 @@ QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& wit
     };
     return notice(QStringLiteral("trop de passes"), tooManyPasses) +
            notice(QStringLiteral("aucune trajectoire"), withoutToolpath);
+}
+
+ExportPlan planExport(GCodeExporter& exporter, ShapeList ordered) {
+    ExportPlan plan;
+    plan.ordered = std::move(ordered);
+    plan.eligible = eligibleShapesForGcode(plan.ordered);
+    if (std::optional<QString> error = firstVCarvePlanError(exporter, plan.ordered)) {
+        plan.refusal = std::move(error);
+    } else if (plan.eligible.empty()) {
+        plan.refusal = QStringLiteral("Aucune forme usinable a exporter.");
+    } else {
+        plan.groups = groupShapesByTool(plan.eligible);
+        plan.tooManyPasses = shapesWithTooManyPasses(plan.eligible);
+    }
+    return plan;
+}
+
+QString exportFailedMessage(const std::exception& error) {
+    return QStringLiteral("GCode export failed: ") + errorMessage(error);
 }
 
 std::vector<QString> perToolProgramPaths(const QString& chosenPath, std::size_t groupCount) {

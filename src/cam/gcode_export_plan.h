@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -61,6 +62,27 @@ ShapeList shapesWithTooManyPasses(const ShapeList& shapes);
 // formes ignorees : ", their names (their ids when unnamed) joined by ", ",
 // then ")". Empty when both lists are.
 QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& withoutToolpath);
+
+// What an export of one plateau writes, decided before any program is: the
+// steps the G-code button and the command-line export tool both take, with
+// their messages, so that both refuse alike and write the same programs.
+struct ExportPlan {
+    // The plateau's shapes in execution order: every one is context of the
+    // others' toolpaths, machined or not.
+    ShapeList ordered;
+    // The shapes that write G-code, in that order, and their tool groups.
+    ShapeList eligible;
+    std::vector<ToolGroup> groups;
+    // Eligible milled shapes the programs skip for their depth.
+    ShapeList tooManyPasses;
+    // Why nothing is written: the first V-carve plan error, else "Aucune
+    // forme usinable a exporter." when no shape is eligible.
+    std::optional<QString> refusal;
+};
+ExportPlan planExport(GCodeExporter& exporter, ShapeList ordered);
+
+// The message of an export that threw: "GCode export failed: " and the error.
+QString exportFailedMessage(const std::exception& error);
 
 // Paths of one program per tool group for the chosen path: its folder and
 // separator, its name without ".gcode", then "_T1.gcode", "_T2.gcode" ...

@@ -651,9 +651,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
         output.skipWithoutToolpath(shape, "no toolpath");
         return;
     }
-    const bool keepDown =
-        m.area == CutArea::pocket &&
-        (m.keepToolDownInPocket || m.pocketStrategy == PocketStrategy::continuous);
+    const bool keepDown = m.area == CutArea::pocket && m.keepsToolDownInPocket();
     std::vector<ContourProgram> programs;
     for (const AnnotatedPolylineContour& contour : toolpaths) {
         std::vector<QPointF> points = job.toCncPoints(contour.points);

@@ -272,8 +272,7 @@ ToolpathContours GCodeExporter::buildPocketToolpaths(
         ToolpathContours fill = spiral;
         if (fill.empty()) {
             const bool bidirectional =
-                settings.bidirectionalPocket && insetUsable &&
-                (strategy == PocketStrategy::raster || strategy == PocketStrategy::continuous);
+                settings.bidirectionalPocket && insetUsable && settings.sweepsPocketInRows();
             fill = scanlineFill(region, bidirectional, s);
         }
         ToolpathContours clipped = clipFill(fill);
@@ -293,7 +292,7 @@ ToolpathContours GCodeExporter::buildPocketToolpaths(
         }
     }
     contours = clipContoursAgainstForbiddenAreas(dedupeContoursBySignature(contours), areas);
-    if (settings.keepToolDownInPocket || strategy == PocketStrategy::continuous) {
+    if (settings.keepsToolDownInPocket()) {
         return optimizePocketLinks(contours, polygons, areas, settings);
     }
     return contours;

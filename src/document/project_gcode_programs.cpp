@@ -10,7 +10,6 @@
 #include "document/project_reader.h"
 #include "document/project_writer.h"
 #include "document/tool_library.h"
-#include "utils/format_error.h"
 
 namespace quarv {
 std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes,
@@ -39,20 +38,18 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
     for (const PlateauPtr& plateau : controller.foamPlateaus) {
         PlateauProgram result{plateau->id, std::nullopt, QString()};
         const QString label = plateau->id + QStringLiteral(": ");
-        const ShapeList ordered =
-            orderShapesForExecution(plateau->shapes, page.executionOrderShapeIds);
-        const ShapeList eligible = eligibleShapesForGcode(ordered);
-        if (const std::optional<QString> error = firstVCarvePlanError(exporter, ordered)) {
-            result.message = *error;
-        } else if (eligible.empty()) {
-            result.message = QStringLiteral("Aucune forme usinable a exporter.");
+        const ExportPlan plan = planExport(
+            exporter, orderShapesForExecution(plateau->shapes, page.executionOrderShapeIds));
+        if (plan.refusal) {
+            result.message = *plan.refusal;
         } else {
             try {
-                result.program = exporter.exportProgram(eligible, ordered, plateau->gcodeOriginMm);
-                result.message = skippedShapesNotice(shapesWithTooManyPasses(eligible),
-                                                     exporter.shapesWithoutToolpath);
+                result.program =
+                    exporter.exportProgram(plan.eligible, plan.ordered, plateau->gcodeOriginMm);
+                result.message =
+                    skippedShapesNotice(plan.tooManyPasses, exporter.shapesWithoutToolpath);
             } catch (const std::exception& error) {
-                result.message = QStringLiteral("GCode export failed: ") + errorMessage(error);
+                result.message = exportFailedMessage(error);
             }
         }
         tell(label + (result.program ? QStringLiteral("export, %1 bytes%2")

@@ -137,7 +137,9 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                          return GeneralSettingsPage::open(this, current, label);
                      }}),
       shortcutCommands_({controller_, contourCommands_, tools_.gesture<PointEditGesture>(),
-                         [this] { toggleSelectedShapesGcodeInclusion(); }, context_.rebuild}),
+                         [this] { toggleSelectedShapesGcodeInclusion(); }, context_.rebuild,
+                         [this] { history_.undo(); }, [this] { history_.redo(); },
+                         [this] { copySelectedShapes(); }, [this] { pasteCopiedShapes(); }}),
       toolLibraryFlow_(controller_, toolLibrary_, pageValues_, context_.rebuild),
 
       foamPreview_(controller_, {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },

@@ -54,32 +54,8 @@ void EditorPage::onCanvasResized(QSizeF sizePx) {
 }
 
 bool EditorPage::onKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& typedText) {
-    const bool primary =
-        modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::MetaModifier);
-    if (primary && key == Qt::Key_Z) {
-        if (modifiers.testFlag(Qt::ShiftModifier)) {
-            history_.redo();
-        } else {
-            history_.undo();
-        }
-        return true;
-    }
-    if (primary && key == Qt::Key_Y) {
-        history_.redo();
-        return true;
-    }
-    if (primary && key == Qt::Key_C) {
-        copySelectedShapes();
-        return true;
-    }
-    if (primary && key == Qt::Key_V) {
-        pasteCopiedShapes();
-        return true;
-    }
-    // Only letter and digit keys reach the configured commands, so the fixed
-    // editing keys (Delete, arrows, Enter, Escape) never run one.
-    if (const auto command = shortcutCommandForKeyPress(settingsFlow_.keyboardShortcuts(), key,
-                                                        typedText, modifiers)) {
+    if (const auto command =
+            keyCommandForKeyPress(settingsFlow_.keyboardShortcuts(), key, typedText, modifiers)) {
         shortcutCommands_.run(*command);
         return true;
     }

@@ -11,7 +11,6 @@
 namespace quarv {
 namespace {
 
-const QString kFailedPrefix = QStringLiteral("GCode export failed: ");
 const QString kExportedPrefix = QStringLiteral("GCode exported: ");
 
 // Throws a FormatError with the platform's text when the file is not written.
@@ -41,25 +40,18 @@ GcodeExportFlow::~GcodeExportFlow() {
 
 void GcodeExportFlow::exportGcodeAll() {
     const std::shared_ptr<bool> alive = alive_;
-    const ShapeList ordered = orderedShapesForExecution_();
-    const ShapeList eligible = eligibleShapesForGcode(ordered);
-
-    if (const std::optional<QString> error = firstVCarvePlanError(exporter_, ordered)) {
-        showSnack_(*error);
-        return;
-    }
-    if (eligible.empty()) {
-        showSnack_(QStringLiteral("Aucune forme usinable a exporter."));
+    const ExportPlan plan = planExport(exporter_, orderedShapesForExecution_());
+    if (plan.refusal) {
+        showSnack_(*plan.refusal);
         return;
     }
     if (!flowDialogs_.confirmGcodeResponsibility() || !*alive) {
         return;
     }
-    const std::vector<ToolGroup> groups = groupShapesByTool(eligible);
     bool perTool = false;
-    if (groups.size() >= 2) {
+    if (plan.groups.size() >= 2) {
         const std::optional<bool> choice =
-            flowDialogs_.askGcodeToolSplit(static_cast<int>(groups.size()));
+            flowDialogs_.askGcodeToolSplit(static_cast<int>(plan.groups.size()));
         if (!choice || !*alive) {
             return;
         }
@@ -71,44 +63,41 @@ void GcodeExportFlow::exportGcodeAll() {
     if (!chosen || !*alive) {
         return;
     }
-    writePrograms(ordered, eligible, groups, perTool,
-                  ensureExtension(*chosen, QStringLiteral(".gcode")));
+    writePrograms(plan, perTool, ensureExtension(*chosen, QStringLiteral(".gcode")));
 }
 
-void GcodeExportFlow::writePrograms(const ShapeList& ordered, const ShapeList& eligible,
-                                    const std::vector<ToolGroup>& groups, bool perTool,
-                                    const QString& path) {
+void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const QString& path) {
     // Every shape of the plateau is context: a member of a contour group
     // whose own machining is off still keeps the others' tools clear of it.
     const QPointF origin = controller_.gcodeOriginMm();
-    const ShapeList tooManyPasses = shapesWithTooManyPasses(eligible);
     if (!perTool) {
         try {
-            writeProgram(path, exporter_.exportProgram(eligible, ordered, origin));
+            writeProgram(path, exporter_.exportProgram(plan.eligible, plan.ordered, origin));
         } catch (const std::exception& error) {
-            showSnack_(kFailedPrefix + errorMessage(error));
+            showSnack_(exportFailedMessage(error));
             return;
         }
         showSnack_(kExportedPrefix + path +
-                   skippedShapesNotice(tooManyPasses, exporter_.shapesWithoutToolpath));
+                   skippedShapesNotice(plan.tooManyPasses, exporter_.shapesWithoutToolpath));
         return;
     }
+    const std::vector<ToolGroup>& groups = plan.groups;
     const std::vector<QString> paths = perToolProgramPaths(path, groups.size());
     std::vector<QString> written;
     ShapeList withoutToolpath;
     for (std::size_t j = 0; j < groups.size(); ++j) {
         try {
-            writeProgram(paths[j], exporter_.exportProgram(groups[j].shapes, ordered, origin));
+            writeProgram(paths[j], exporter_.exportProgram(groups[j].shapes, plan.ordered, origin));
         } catch (const std::exception& error) {
             // Programs written before the failure stay; the rest are not tried.
-            showSnack_(kFailedPrefix + errorMessage(error));
+            showSnack_(exportFailedMessage(error));
             return;
         }
         written.push_back(paths[j]);
         withoutToolpath.insert(withoutToolpath.end(), exporter_.shapesWithoutToolpath.begin(),
                                exporter_.shapesWithoutToolpath.end());
     }
-    const QString skipped = skippedShapesNotice(tooManyPasses, withoutToolpath);
+    const QString skipped = skippedShapesNotice(plan.tooManyPasses, withoutToolpath);
     if (written.size() == 1) {
         showSnack_(kExportedPrefix + written.front() + skipped);
     } else if (written.size() > 1) {

@@ -34,8 +34,7 @@ class GcodeExportFlow {
     static QString toolGroupKey(const ShapeItem& shape) { return quarv::toolGroupKey(shape); }
 
   private:
-    void writePrograms(const ShapeList& ordered, const ShapeList& eligible,
-                       const std::vector<ToolGroup>& groups, bool perTool, const QString& path);
+    void writePrograms(const ExportPlan& plan, bool perTool, const QString& path);
 
     EditorController& controller_;
     GCodeExporter& exporter_;

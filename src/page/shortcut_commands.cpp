@@ -8,6 +8,63 @@
 #include "shapes/path_item.h"
 
 namespace quarv {
+namespace {
+
+struct EditKey {
+    int qtKey;
+    EditKeyCommand command;
+    EditKeyCommand withShift;
+};
+
+constexpr EditKey kEditKeys[] = {
+    {Qt::Key_Z, EditKeyCommand::undo, EditKeyCommand::redo},
+    {Qt::Key_Y, EditKeyCommand::redo, EditKeyCommand::redo},
+    {Qt::Key_C, EditKeyCommand::copy, EditKeyCommand::copy},
+    {Qt::Key_V, EditKeyCommand::paste, EditKeyCommand::paste},
+};
+
+}  // namespace
+
+std::optional<KeyCommand> keyCommandForKeyPress(const KeyboardShortcutConfig& config, int qtKey,
+                                                const QString& typedText,
+                                                Qt::KeyboardModifiers modifiers) {
+    const bool primary =
+        modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::MetaModifier);
+    if (primary) {
+        for (const EditKey& key : kEditKeys) {
+            if (key.qtKey == qtKey) {
+                return modifiers.testFlag(Qt::ShiftModifier) ? key.withShift : key.command;
+            }
+        }
+    }
+    // Only letter and digit keys reach the configured commands, so the fixed
+    // editing keys (Delete, arrows, Enter, Escape) never run one.
+    if (const auto command = shortcutCommandForKeyPress(config, qtKey, typedText, modifiers)) {
+        return *command;
+    }
+    return std::nullopt;
+}
+
+void ShortcutCommands::run(KeyCommand command) {
+    if (const auto* configurable = std::get_if<AppShortcutCommand>(&command)) {
+        run(*configurable);
+        return;
+    }
+    switch (std::get<EditKeyCommand>(command)) {
+        case EditKeyCommand::undo:
+            context_.undo();
+            return;
+        case EditKeyCommand::redo:
+            context_.redo();
+            return;
+        case EditKeyCommand::copy:
+            context_.copySelectedShapes();
+            return;
+        case EditKeyCommand::paste:
+            context_.pasteCopiedShapes();
+            return;
+    }
+}
 
 void ShortcutCommands::run(AppShortcutCommand command) {
     ContourCommands& contours = context_.contours;

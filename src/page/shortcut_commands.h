@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <variant>
 
 #include "config/keyboard_shortcuts.h"
 
@@ -10,6 +12,19 @@ class ContourCommands;
 class EditorController;
 class PointEditGesture;
 
+// The editing commands on fixed keys held with Control (Command on a Mac).
+enum class EditKeyCommand { undo, redo, copy, paste };
+
+// A command of a canvas key: a fixed one or one the user can reassign.
+using KeyCommand = std::variant<EditKeyCommand, AppShortcutCommand>;
+
+// The command of a key press on the canvas, or nothing. Control or Command
+// with Z undoes (with Shift too: redoes), with Y redoes, with C copies and
+// with V pastes; other presses go to the single-key commands.
+std::optional<KeyCommand> keyCommandForKeyPress(const KeyboardShortcutConfig& config, int qtKey,
+                                                const QString& typedText,
+                                                Qt::KeyboardModifiers modifiers);
+
 // What the keyboard's editing commands work on.
 struct ShortcutCommandContext {
     EditorController& controller;
@@ -17,16 +32,22 @@ struct ShortcutCommandContext {
     PointEditGesture& pointEditing;
     std::function<void()> toggleSelectedShapesGcodeInclusion;
     std::function<void()> rebuild;
+    std::function<void()> undo;
+    std::function<void()> redo;
+    std::function<void()> copySelectedShapes;
+    std::function<void()> pasteCopiedShapes;
 };
 
-// The commands of the canvas keys: the four single-key commands the user can
-// reassign and the Delete key, which removes the picked point while points
-// are edited and the selection otherwise.
+// The commands of the canvas keys: undo, redo, copy and paste, the four
+// single-key commands the user can reassign and the Delete key, which
+// removes the picked point while points are edited and the selection
+// otherwise.
 class ShortcutCommands {
   public:
     explicit ShortcutCommands(ShortcutCommandContext context) : context_(std::move(context)) {}
 
     // Runs the command when the selection allows it; nothing otherwise.
+    void run(KeyCommand command);
     void run(AppShortcutCommand command);
     void deleteKey();
 

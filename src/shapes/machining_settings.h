@@ -57,6 +57,16 @@ struct MachiningSettings {
     CutDirection effectiveFinishDirection() const {
         return pocketFinishDirection.value_or(direction);
     }
+    // A continuous pocket keeps the tool down whatever its flag says.
+    bool keepsToolDownInPocket() const {
+        return keepToolDownInPocket || pocketStrategy == PocketStrategy::continuous;
+    }
+    // Raster and continuous pockets sweep the area in parallel rows, which
+    // may be cut both ways; the spiral follows the outline instead.
+    bool sweepsPocketInRows() const {
+        return pocketStrategy == PocketStrategy::raster ||
+               pocketStrategy == PocketStrategy::continuous;
+    }
 };
 
 }  // namespace quarv

@@ -257,6 +257,14 @@ void PathItem::appendLinkedSegments(Path2D& path, const std::vector<QPointF>& wo
 }
 
 QRectF PathItem::worldBounds() const {
+    // Straight runs only: the outline is the polyline of the points, whose
+    // bounds are the points' own. Imported and traced paths have hundreds of
+    // thousands of points, too many to build the outline for every query.
+    const bool rounded = std::any_of(cornerRadiiMm_.begin(), cornerRadiiMm_.end(),
+                                     [](double r) { return r > kLengthFloor; });
+    if (!useBezierInterpolation && linkedSegments_.empty() && !rounded) {
+        return basePoints_.empty() ? QRectF(position, QSizeF(0, 0)) : boundsOfPoints(worldPoints());
+    }
     const Path2D outline = outlinePathWorld();
     if (!outline.contours().empty()) {
         const QRectF bounds = outline.bounds();

@@ -202,5 +202,53 @@ TEST(GcodeExportPlan, VCarveCheckNamesTheFirstRefusedShape) {
     EXPECT_FALSE(firstVCarvePlanError(exporter, {plain, disabled}));
 }
 
+TEST(GcodeExportPlan, PlanExportRefusesOrGroupsAsBothExportsDo) {
+    const auto plain = rect("plain");
+    const auto laser = rect("laser", [](MachiningSettings& m) {
+        m.toolType = ToolType::laser;
+        m.laserPowerPercent = 40;
+    });
+    const auto deep = rect("deep", [](MachiningSettings& m) { m.passDepthMm = 1e-6; });
+    const auto off = rect("off");
+    off->isMachiningEnabled = false;
+    const auto vBitContour = rect("vbit", [](MachiningSettings& m) {
+        m.toolType = ToolType::vBit;
+        m.feedRateMmMin = 0;
+    });
+    struct Case {
+        const char* what;
+        ShapeList ordered;
+        std::optional<QString> refusal;
+        QStringList eligible;
+        int groups;
+        QStringList tooManyPasses;
+    };
+    const std::vector<Case> cases = {
+        {"nothing machined", {off}, QStringLiteral("Aucune forme usinable a exporter."), {}, 0, {}},
+        {"a refused V-carve comes first, even with nothing eligible",
+         {off, vBitContour},
+         QString::fromUtf8("vbit : Une fraise en V nécessite le mode Gravure en V."),
+         {},
+         0,
+         {}},
+        // The deep shape's pass depth gives it a tool key of its own.
+        {"three tool keys",
+         {laser, off, plain, deep},
+         std::nullopt,
+         {"laser", "plain", "deep"},
+         3,
+         {"deep"}},
+    };
+    GCodeExporter exporter;
+    for (const Case& c : cases) {
+        const ExportPlan plan = planExport(exporter, c.ordered);
+        EXPECT_EQ(plan.refusal, c.refusal) << c.what;
+        EXPECT_EQ(ids(plan.ordered), ids(c.ordered)) << c.what;
+        EXPECT_EQ(ids(plan.eligible), c.eligible) << c.what;
+        EXPECT_EQ(static_cast<int>(plan.groups.size()), c.groups) << c.what;
+        EXPECT_EQ(ids(plan.tooManyPasses), c.tooManyPasses) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace quarv

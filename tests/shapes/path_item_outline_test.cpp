@@ -329,6 +329,43 @@ TEST(PathItemOutline, WorldBoundsEncloseTheOutline) {
     EXPECT_EQ(single.worldBounds(), QRectF(3, 4, 0, 0));
 }
 
+// Bounds are taken from the points when the outline is their polyline, and
+// from the outline otherwise: both ways give the bounds of what is drawn.
+TEST(PathItemOutline, WorldBoundsAreTheBoundsOfTheDrawnOutline) {
+    struct Case {
+        const char* name;
+        std::vector<double> radii;
+        bool spline;
+        bool linked;
+    };
+    const std::vector<Case> cases = {
+        {"straight runs", {}, false, false},
+        {"radii of zero", {0, 0, 0, 0, 0}, false, false},
+        {"one rounded corner", {0, 0, 3, 0, 0}, false, false},
+        {"spline", {}, true, false},
+        {"linked segment", {}, false, true},
+    };
+    const std::vector<QPointF> points = {{0, 0}, {17.5, -3}, {20, 20}, {4, 11}, {-2.25, 6}};
+    for (const Case& c : cases) {
+        for (const bool closed : {false, true}) {
+            PathItemOptions options;
+            options.useBezierInterpolation = c.spline;
+            if (c.linked) {
+                options.linkedSegments = std::vector<std::vector<int>>{{0, 2}};
+            }
+            PathItem path("path_0001", QPointF(40, -7), points, closed, options);
+            for (std::size_t i = 0; i < c.radii.size(); ++i) {
+                path.setCornerRadiusMm(static_cast<int>(i), c.radii[i]);
+            }
+            path.rotationDeg = 33;
+            path.scaleX = 1.5;
+            path.scaleY = -0.75;
+            EXPECT_EQ(path.worldBounds(), path.outlinePathWorld().bounds())
+                << c.name << (closed ? ", closed" : ", open");
+        }
+    }
+}
+
 TEST(PathItemOutline, HitTestFollowsTheDrawnOutline) {
     const PathItem path = makePath(kSquare, true, {5, 5, 5, 5});
     const QPointF arcMiddle = QPointF(5, 5) + QPointF(-1, -1) * (5 / std::sqrt(2.0));

@@ -275,16 +275,15 @@ void buildPocketBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
     }
     pocketStrategyDropdown(b, p + "pocket.strategy", onStrategy, m.pocketStrategy,
                            GuidedTutorialTarget::inspectorMachiningPocketOptions);
-    if (m.pocketStrategy == PocketStrategy::raster ||
-        m.pocketStrategy == PocketStrategy::continuous) {
+    if (m.sweepsPocketInRows()) {
         b.check(p + "pocket.bidirectional",
                 b.tr("Balayage poche bidirectionnel", "Bidirectional pocket sweep"),
                 m.bidirectionalPocket, flag(&MachiningSettings::bidirectionalPocket));
     }
     const bool continuous = m.pocketStrategy == PocketStrategy::continuous;
     b.check(p + "pocket.keepDown", b.tr("Laisser l'outil en bas", "Keep tool down in pocket"),
-            continuous || m.keepToolDownInPocket, flag(&MachiningSettings::keepToolDownInPocket),
-            !continuous, GuidedTutorialTarget::inspectorMachiningKeepToolDown);
+            m.keepsToolDownInPocket(), flag(&MachiningSettings::keepToolDownInPocket), !continuous,
+            GuidedTutorialTarget::inspectorMachiningKeepToolDown);
     b.check(p + "pocket.finish", b.tr("Passe de finition radiale", "Radial finishing pass"),
             m.pocketFinishEnabled, flag(&MachiningSettings::pocketFinishEnabled), true,
             GuidedTutorialTarget::inspectorMachiningPocketFinish);
