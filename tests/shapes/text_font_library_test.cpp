@@ -14,6 +14,7 @@
 
 #include "cam/gcode_exporter.h"
 #include "config/runtime_assets.h"
+#include "file_bytes.h"
 #include "shapes/rect_item.h"
 #include "shapes/single_stroke_font.h"
 #include "shapes/text_item.h"
@@ -23,7 +24,7 @@ namespace quarv {
 namespace {
 
 using test_support::buildFontPath;
-using test_support::readBytes;
+using testing::readFileBytes;
 
 bool sameContours(const std::vector<PolylineContour>& a, const std::vector<PolylineContour>& b) {
     if (a.size() != b.size()) {
@@ -51,7 +52,7 @@ TextItem textIn(TextVectorFont font, const QString& text = QStringLiteral("Foam"
 class TextFontLibraryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (readBytes(buildFontPath(QStringLiteral("roboto-regular.ttf"))).isEmpty()) {
+        if (readFileBytes(buildFontPath(QStringLiteral("roboto-regular.ttf"))).isEmpty()) {
             GTEST_SKIP() << "roboto-regular.ttf was not copied into the build's assets";
         }
     }
@@ -182,7 +183,7 @@ TEST_F(TextFontLibraryTest, MissingOrBrokenFilesFallBackToTheSingleStrokeFont) {
     QTemporaryDir assets;
     ASSERT_TRUE(assets.isValid());
     ASSERT_TRUE(QDir(assets.path()).mkpath(QStringLiteral("fonts")));
-    const QByteArray roboto = readBytes(buildFontPath(QStringLiteral("roboto-regular.ttf")));
+    const QByteArray roboto = readFileBytes(buildFontPath(QStringLiteral("roboto-regular.ttf")));
     auto write = [&](const char* name, const QByteArray& bytes) {
         QFile file(assets.path() + QStringLiteral("/fonts/") + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
