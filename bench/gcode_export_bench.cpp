@@ -24,7 +24,7 @@ using bench::mixedJob;
 
 constexpr int kShapeCount = 200;
 
-// Without an application object the library reads the fonts at once.
+// The library registers the build's fonts; fontFor reads the one it is asked for.
 bool loadFonts() {
     TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
     TextFontLibrary::ensureInitialized();

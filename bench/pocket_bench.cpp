@@ -88,7 +88,7 @@ BENCHMARK(BM_PocketContinuous)->Unit(benchmark::kMillisecond);
 // with a 3 mm tool: fill, wall contours and links, as the writer asks.
 void BM_PocketContinuousTrueTypeWord(benchmark::State& state) {
     TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
-    TextFontLibrary::ensureInitialized();  // at once without an application object
+    TextFontLibrary::ensureInitialized();  // registers; fontFor reads
     if (!TextFontLibrary::fontFor(TextVectorFont::robotoBold)) {
         state.SkipWithError("roboto-bold.ttf is not in the build's assets");
         return;

@@ -12,7 +12,7 @@ using quarv::TextFontLibrary;
 using quarv::TextItem;
 using quarv::TextVectorFont;
 
-// Without an application object the library reads the fonts at once.
+// The library registers the build's fonts; fontFor reads the one it is asked for.
 bool loadFonts() {
     TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
     TextFontLibrary::ensureInitialized();

@@ -110,7 +110,7 @@ BENCHMARK(BM_ExportVCarveCircles)->Unit(benchmark::kMillisecond);
 // key, and the plan (a fresh exporter each time, so nothing is cached).
 void BM_PlanVCarveTrueTypeText(benchmark::State& state) {
     TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
-    TextFontLibrary::ensureInitialized();  // at once without an application object
+    TextFontLibrary::ensureInitialized();  // registers; fontFor reads
     if (!TextFontLibrary::fontFor(TextVectorFont::robotoRegular)) {
         state.SkipWithError("roboto-regular.ttf is not in the build's assets");
         return;
@@ -163,7 +163,7 @@ ShapePtr largeShape(LargeShape kind) {
         }
         case LargeShape::text:
             TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
-            TextFontLibrary::ensureInitialized();  // at once without an application object
+            TextFontLibrary::ensureInitialized();  // registers; fontFor reads
             if (!TextFontLibrary::fontFor(TextVectorFont::robotoRegular)) {
                 return nullptr;
             }

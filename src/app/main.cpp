@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication::setPalette(theme.palette);
     app.setStyleSheet(theme.styleSheet);
 
-    // Fonts load while the window opens; texts are outlined again once in.
+    // The fonts are registered; each is read when a text first needs it.
     quarv::startRuntimeAssets();
     quarv::MainWindow window;
     quarv::installAppWindowCloseGuard(std::make_unique<quarv::QtWindowControl>(&window));

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 
 #include "shapes/text_font_library.h"
@@ -42,14 +41,7 @@ QFuture<void> startRuntimeAssets(const QString& directory) {
 }
 
 void loadRuntimeAssetsNow(const QString& directory) {
-    QFuture<void> loading = startRuntimeAssets(directory);
-    while (!loading.isFinished()) {
-        if (QCoreApplication::instance() == nullptr) {
-            loading.waitForFinished();
-            return;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    startRuntimeAssets(directory).waitForFinished();
 }
 
 }  // namespace quarv

@@ -20,14 +20,14 @@ QString findRuntimeAssetsDirectory(const QString& fallback = QString());
 QString runtimeAssetsDirectory();
 
 // Points the font library at `directory` (found as above when empty) and
-// starts loading. Only the first call of the process starts anything; every
-// call returns that one operation. Texts are outlined in the single-stroke
-// font until it completes; it never fails (a missing font stays absent).
+// registers its font files; a file is read when a text first needs its font,
+// so starting costs no reading. Only the first call of the process registers
+// anything; every call returns that one operation, complete on return. It
+// never fails (a missing font stays absent).
 QFuture<void> startRuntimeAssets(const QString& directory = QString());
 
-// The same, then waits until the assets are in, running the event loop
-// while there is an application object. For programs that write output
-// straight away.
+// The same, for programs that write output straight away and want no
+// operation to hold.
 void loadRuntimeAssetsNow(const QString& directory = QString());
 
 }  // namespace quarv

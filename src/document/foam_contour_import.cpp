@@ -6,6 +6,7 @@
 #include "foam/foam_stock.h"
 #include "shapes/contour_joiner.h"
 #include "svg/svg_importer.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -14,8 +15,6 @@ namespace {
 constexpr double kOutlineStepMm = 0.5;
 // How far open pieces' ends may lie apart and still be chained, in mm.
 constexpr double kJoinToleranceMm = 0.01;
-// Points closer than this (mm) are one point.
-constexpr double kSamePointMm = 1e-8;
 // A point whose turn is below this share of its two runs lies on a straight run.
 constexpr double kStraightRunRatio = 1e-8;
 
@@ -29,11 +28,11 @@ void addCandidate(std::vector<FoamImportedContour>& out, const QString& name,
                   const std::vector<QPointF>& raw) {
     std::vector<QPointF> kept;
     for (const QPointF& p : raw) {
-        if (kept.empty() || distance(p, kept.back()) > kSamePointMm) {
+        if (kept.empty() || distance(p, kept.back()) > kFoamOutlineRepeatMm) {
             kept.push_back(p);
         }
     }
-    if (kept.size() > 1 && distance(kept.back(), kept.front()) < kSamePointMm) {
+    if (kept.size() > 1 && distance(kept.back(), kept.front()) < kFoamOutlineRepeatMm) {
         kept.pop_back();
     }
     std::vector<QPointF> points;

@@ -13,14 +13,13 @@
 #include "shapes/text_item.h"
 #include "utils/math.h"
 #include "utils/number_format.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
 
 constexpr int kCoordinateDecimals = 4;
 constexpr int kBulgeDecimals = 8;
-// Points closer than this are one point.
-constexpr double kSamePointMm = 1e-6;
 // Sampling step of text outlines.
 constexpr double kTextStepMm = 0.5;
 // Two edges continue one straight run while their directions' dot product

@@ -11,6 +11,7 @@
 #include "shapes/text_item.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -18,8 +19,6 @@ namespace {
 using import_limits::isSaneNumber;
 using import_limits::isSanePoint;
 
-// Points closer than this are one point.
-constexpr double kSamePointMm = 1e-6;
 // Longest arc between two samples of an arc or a bulge.
 constexpr double kArcChordMm = 0.75;
 // Fewest segments of any sampled arc, however small.

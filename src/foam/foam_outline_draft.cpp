@@ -4,22 +4,19 @@
 #include <utility>
 
 #include "shapes/path_item.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
 
 const QString kOutlineId = QStringLiteral("foam_outline_draft");
 
-// Points closer than this are the same point: far below any distance a user
-// can drag, well above the round-off of the path's world/frame conversion.
-constexpr double kSamePointMm = 1e-8;
-
 bool samePoints(const std::vector<QPointF>& a, const std::vector<QPointF>& b) {
     if (a.size() != b.size()) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!(std::hypot(a[i].x() - b[i].x(), a[i].y() - b[i].y()) < kSamePointMm)) {
+        if (!(std::hypot(a[i].x() - b[i].x(), a[i].y() - b[i].y()) < kUnmovedPointMm)) {
             return false;
         }
     }

@@ -227,7 +227,8 @@ void EditorPage::startUp() {
     syncExecutionOrderWithShapes();
     history_.resetHistory();
     // The loads of the start-up: the stored tool library, then the fonts
-    // (texts are outlined again once they are in).
+    // (registered at once, each read when a text first needs it; texts are
+    // outlined again once the registration is complete).
     toolLibrary_.initPersistentToolLibrary();
     history_.resetHistory();
     // The interface and machine settings, before the first input; the

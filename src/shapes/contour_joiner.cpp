@@ -7,12 +7,11 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
 
-// Two points this close are one point.
-constexpr double kSamePointMm = 1e-6;
 constexpr double kMaxToleranceMm = 0.5;
 // The outline sampling step of shapes that are neither lines nor paths.
 constexpr double kOutlineStepMm = 0.25;

@@ -6,12 +6,11 @@
 #include <optional>
 
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
 
-// Two points this close are one point.
-constexpr double kSamePointMm = 1e-6;
 // Below this a length, area, distance or cross product counts as zero.
 constexpr double kZero = 1e-9;
 // Crossings this close to a segment's end (in segment parameter) are touches.

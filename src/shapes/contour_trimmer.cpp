@@ -7,12 +7,11 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "utils/geo_utils.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
 
-// Two points this close are one point of a piece.
-constexpr double kSamePointMm = 1e-6;
 // Below this a segment length or a cross product counts as zero.
 constexpr double kZero = 1e-9;
 // Cuts this close to a cut already found on the same segment are the same cut.

@@ -16,6 +16,23 @@ namespace quarv {
 // coordinates of a few metres.
 inline constexpr double kSamePointMm = 1e-6;
 
+// Consecutive points of a drawing imported as a foam outline closer than
+// this are one point. Tighter than kSamePointMm on purpose: it is the bound
+// under which the foam stock refuses two consecutive points as one, so the
+// import drops exactly the repeats that check would refuse (the closing
+// repeat of a sampled outline, an end point sampled twice) and keeps every
+// point it accepts, as drawn.
+inline constexpr double kFoamOutlineRepeatMm = 1e-8;
+
+// A point of an edited foam outline or of a dimensioned segment that moved
+// less than this has not moved: the edit is no change and no undo step.
+// Tighter than kSamePointMm on purpose: the distance is the user's own edit
+// (a typed length may carry more decimals than the three shown), so every
+// move down to a hundredth of a nanometre counts, while the round-off of
+// converting points between world and frame coordinates (about 1e-12 mm at
+// plateau sizes) does not.
+inline constexpr double kUnmovedPointMm = 1e-8;
+
 // Closer than this only through floating-point noise: used where exact
 // coincidence is meant (pieces of one contour joined end to end, a box or a
 // chord of no extent), where even a nanometre is a real difference.

@@ -7,6 +7,7 @@
 #include "cam/gcode_exporter.h"
 #include "fake_shapes.h"
 #include "shapes/rect_item.h"
+#include "support/expect_near.h"
 #include "utils/geo_utils.h"
 
 namespace quarv {
@@ -14,10 +15,7 @@ namespace {
 
 using Points = std::vector<QPointF>;
 
-void expectNear(QPointF actual, QPointF expected) {
-    EXPECT_NEAR(actual.x(), expected.x(), 1e-9);
-    EXPECT_NEAR(actual.y(), expected.y(), 1e-9);
-}
+using testing::expectNear;
 
 struct Outline {
     QRectF bounds;

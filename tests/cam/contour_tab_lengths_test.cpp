@@ -12,6 +12,7 @@
 #include "shapes/circle_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "support/table_case.h"
 
 namespace quarv {
 namespace {
@@ -122,9 +123,7 @@ struct TabShapeCase {
     std::function<ShapePtr()> make;
 };
 
-void PrintTo(const TabShapeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testing::PrintTo;
 
 class TabLength : public ::testing::TestWithParam<TabShapeCase> {};
 

@@ -6,6 +6,7 @@
 
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
+#include "support/table_case.h"
 
 namespace quarv {
 namespace {
@@ -72,21 +73,19 @@ TEST(GCodeOutput, ShapeLineNamesIdTypeAndLaser) {
 }
 
 struct SkipCase {
-    const char* what;
+    const char* name;
     void (*change)(ShapeItem&);
     bool skipped;
 };
 
-void PrintTo(const SkipCase& c, std::ostream* os) {
-    *os << c.what;
-}
+using testing::PrintTo;
 
 class ShouldSkipTest : public ::testing::TestWithParam<SkipCase> {};
 
 TEST_P(ShouldSkipTest, DecidesFromRatesAndSizes) {
     RectItem rect("rect_0001", QPointF(), 10, 10);
     GetParam().change(rect);
-    EXPECT_EQ(GCodeExporter::shouldSkip(rect), GetParam().skipped) << GetParam().what;
+    EXPECT_EQ(GCodeExporter::shouldSkip(rect), GetParam().skipped) << GetParam().name;
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -6,15 +6,13 @@
 #include <limits>
 
 #include "cam/contour_ops.h"
+#include "support/polygons.h"
 
 namespace quarv {
 namespace {
 
 using Points = std::vector<QPointF>;
-
-Points rectangle(double x, double y, double w, double h) {
-    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-}
+using testing::rectangle;
 
 // A 100 mm square pocket with a 20 x 10 mm island, both kept 3 mm clear.
 PocketLinkPlanner islandPlanner(const Points& candidates = {}) {

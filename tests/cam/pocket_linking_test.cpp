@@ -5,15 +5,13 @@
 #include <cmath>
 
 #include "cam/contour_ops.h"
+#include "support/polygons.h"
 
 namespace quarv {
 namespace {
 
 using Points = std::vector<QPointF>;
-
-Points rectangle(double x, double y, double w, double h) {
-    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-}
+using testing::rectangle;
 
 AnnotatedPolylineContour open(Points points) {
     return annotatedContour(std::move(points), false);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cam/contour_ops.h"
+#include "support/polygons.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
 
@@ -12,10 +13,7 @@ namespace quarv {
 namespace {
 
 using Points = std::vector<QPointF>;
-
-Points rectangle(double x, double y, double w, double h) {
-    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-}
+using testing::rectangle;
 
 Points regularPolygon(QPointF center, double radius, int sides, double phaseDeg = 0) {
     Points points;

@@ -13,6 +13,7 @@
 #include "cam/polygon_edge_index.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
+#include "support/polygons.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
 #include "utils/tolerances.h"
@@ -21,10 +22,7 @@ namespace quarv {
 namespace {
 
 using Points = std::vector<QPointF>;
-
-Points rectangle(double x, double y, double w, double h) {
-    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-}
+using testing::rectangle;
 
 Points regularPolygon(QPointF center, double radius, int sides) {
     Points points;

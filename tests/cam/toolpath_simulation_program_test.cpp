@@ -13,6 +13,7 @@
 #include "cam/v_carve_test_shapes.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
+#include "support/table_case.h"
 
 namespace quarv {
 namespace {
@@ -92,9 +93,7 @@ struct ProgramCase {
     bool crossesTabs = false;
 };
 
-void PrintTo(const ProgramCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testing::PrintTo;
 
 class SimulationFollowsProgram : public ::testing::TestWithParam<ProgramCase> {};
 

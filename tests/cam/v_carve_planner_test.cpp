@@ -6,25 +6,25 @@
 #include <limits>
 
 #include "cam/v_carve_test_shapes.h"
+#include "support/table_case.h"
 #include "utils/geo_utils.h"
 
 namespace quarv {
 namespace {
 
+using testing::closedContour;
 using testing::rectangle;
 using testing::regularPolygon;
 using testing::vBitSettings;
 
 struct RefusalCase {
-    const char* what;
+    const char* name;
     std::function<void(MachiningSettings&)> change;
     std::vector<PolylineContour> contours;
     const char* error;  // nullptr: the plan succeeds
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-    *os << c.what;
-}
+using testing::PrintTo;
 
 class VCarveRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -45,7 +45,7 @@ TEST_P(VCarveRefusal, PlansOrRefusesWithItsMessage) {
     }
 }
 
-const PolylineContour kSquare = rectangle(0, 0, 4, 4);
+const PolylineContour kSquare = closedContour(rectangle(0, 0, 4, 4));
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const char* const kBadTool = "Gravure en V : géométrie ou réglages de fraise invalides.";
@@ -53,7 +53,7 @@ const char* const kBadTool = "Gravure en V : géométrie ou réglages de fraise 
 std::vector<PolylineContour> manySquares(int count) {
     std::vector<PolylineContour> contours;
     for (int k = 0; k < count; ++k) {
-        contours.push_back(rectangle(10 * k, 0, 10 * k + 4, 4));
+        contours.push_back(closedContour(rectangle(10 * k, 0, 4, 4)));
     }
     return contours;
 }
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
             "angle above 170", [](auto& s) { s.vBitAngleDeg = 170.001; }, {kSquare}, kBadTool},
         RefusalCase{"tool 0.02 over a sharp tip accepted",
                     [](auto& s) { s.toolDiameterMm = 0.02; },
-                    {rectangle(0, 0, 1, 1)},
+                    {closedContour(rectangle(0, 0, 1, 1))},
                     nullptr},
         RefusalCase{"tool 0.01 over a sharp tip",
                     [](auto& s) { s.toolDiameterMm = 0.01; },
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "squares touching at a corner",
             nullptr,
-            {rectangle(0, 0, 4, 4), rectangle(4, 4, 8, 8)},
+            {closedContour(rectangle(0, 0, 4, 4)), closedContour(rectangle(4, 4, 4, 4))},
             "Gravure en V : contours croisés ou superposés ; fusionner/nettoyer le dessin."},
         RefusalCase{
             "self-crossing bow tie",
@@ -149,15 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
             "Gravure en V : une zone liée dépasse 5000 segments ; simplifier ses contours."},
         RefusalCase{"more than 120000 samples in one region",
                     nullptr,
-                    {rectangle(0, 0, 5000, 5000)},
+                    {closedContour(rectangle(0, 0, 5000, 5000))},
                     "Gravure en V : dessin trop grand ou trop détaillé."},
         RefusalCase{"flat tip wider than the strokes",
                     [](auto& s) { s.vBitTipDiameterMm = 2; },
-                    {rectangle(0, 0, 30, 1)},
+                    {closedContour(rectangle(0, 0, 30, 1))},
                     "Gravure en V : aucun passage accessible à cette pointe."},
         RefusalCase{"bottom too tall for a needle bit",
                     [](auto& s) { s.toolDiameterMm = 0.02; },
-                    {rectangle(0, 0, 1, 200)},
+                    {closedContour(rectangle(0, 0, 1, 200))},
                     "Gravure en V : fond trop étendu, augmenter le diamètre de pointe."}));
 
 TEST(VCarvePlanner, MoreThanHalfAMillionInputPointsAreRefused) {
@@ -179,7 +179,9 @@ TEST(VCarvePlanner, DepthIsClampedWhereTheConeReachesTheToolDiameter) {
     };
     for (const Case& c : {Case{10, 3, 3}, Case{2, 2, 2}}) {
         VCarvePlanner planner;
-        ASSERT_FALSE(planner.generate({rectangle(0, 0, 20, 20)}, vBitSettings(c.depth)).error);
+        ASSERT_FALSE(
+            planner.generate({closedContour(rectangle(0, 0, 20, 20))}, vBitSettings(c.depth))
+                .error);
         EXPECT_NEAR(planner.maxDepthMm(), c.maxDepth, 1e-12);
         EXPECT_NEAR(planner.maxRadiusMm(), c.maxRadius, 1e-12);
         EXPECT_NEAR(planner.surfaceStepMm(), 1.6 * c.maxRadius, 1e-12);
@@ -209,8 +211,9 @@ TEST(VCarvePlanner, BandOfConstantWidthGetsTheDepthOfItsWidth) {
         settings.vBitTipDiameterMm = c.tipMm;
         settings.toolDiameterMm = 20;
         VCarvePlanner planner;
-        const VCarvePlan plan =
-            planner.generate({rectangle(0, 0, 40, 40), rectangle(4, 4, 36, 36)}, settings);
+        const VCarvePlan plan = planner.generate(
+            {closedContour(rectangle(0, 0, 40, 40)), closedContour(rectangle(4, 4, 32, 32))},
+            settings);
         ASSERT_FALSE(plan.error);
         const double slope = std::tan(c.angleDeg * kPi / 360);
         const double expected = std::min(c.depthMm, (2 - 0.003 - c.tipMm / 2) / slope);
@@ -237,7 +240,8 @@ TEST(VCarvePlanner, BandOfConstantWidthGetsTheDepthOfItsWidth) {
 
 TEST(VCarvePlanner, SharpTipRunsIntoConvexCornersAtDepthZero) {
     VCarvePlanner planner;
-    const VCarvePlan plan = planner.generate({rectangle(0, 0, 20, 10)}, vBitSettings(2));
+    const VCarvePlan plan =
+        planner.generate({closedContour(rectangle(0, 0, 20, 10))}, vBitSettings(2));
     ASSERT_FALSE(plan.error);
     bool reachedCorner = false;
     for (const VCarvePath& path : plan.paths) {
@@ -255,7 +259,7 @@ TEST(VCarvePlanner, FlatTipStopsShortOfCornersAndStaysInOnePath) {
     MachiningSettings settings = vBitSettings(2);
     settings.vBitTipDiameterMm = 0.5;
     VCarvePlanner planner;
-    const VCarvePlan plan = planner.generate({rectangle(0, 0, 20, 10)}, settings);
+    const VCarvePlan plan = planner.generate({closedContour(rectangle(0, 0, 20, 10))}, settings);
     ASSERT_FALSE(plan.error);
     for (const VCarvePath& path : plan.paths) {
         for (const VCarvePoint& p : path) {
@@ -269,7 +273,8 @@ TEST(VCarvePlanner, FlatTipStopsShortOfCornersAndStaysInOnePath) {
 
 TEST(VCarvePlanner, ScanLinesClearTheFlatBottomOfASquare) {
     VCarvePlanner planner;
-    ASSERT_FALSE(planner.generate({rectangle(0, 0, 40, 40)}, vBitSettings(10)).error);
+    ASSERT_FALSE(
+        planner.generate({closedContour(rectangle(0, 0, 40, 40))}, vBitSettings(10)).error);
     const std::vector<VCarvePath> lines = planner.surfaceClearing();
     ASSERT_EQ(lines.size(), 7u);
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -292,9 +297,11 @@ TEST(VCarvePlanner, ScanPiecesTooShortToCutDoNotCountForTheAlternation) {
     // 6.010 - 2 x 3.003 = 0.004 mm, too short to cut. The pieces that are cut
     // still alternate strictly.
     VCarvePlanner planner;
-    ASSERT_FALSE(
-        planner.generate({rectangle(0, 0, 40, 40), rectangle(6.010, 10, 30, 30)}, vBitSettings(10))
-            .error);
+    ASSERT_FALSE(planner
+                     .generate({closedContour(rectangle(0, 0, 40, 40)),
+                                closedContour(rectangle(6.010, 10, 23.99, 20))},
+                               vBitSettings(10))
+                     .error);
     const std::vector<VCarvePath> lines = planner.surfaceClearing();
     ASSERT_GE(lines.size(), 5u);
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -305,7 +312,7 @@ TEST(VCarvePlanner, ScanPiecesTooShortToCutDoNotCountForTheAlternation) {
 
 TEST(VCarvePlanner, NarrowStrokesLeaveNoBottomToClear) {
     VCarvePlanner planner;
-    ASSERT_FALSE(planner.generate({rectangle(0, 0, 30, 4)}, vBitSettings(10)).error);
+    ASSERT_FALSE(planner.generate({closedContour(rectangle(0, 0, 30, 4))}, vBitSettings(10)).error);
     EXPECT_TRUE(planner.surfaceClearing().empty());
 }
 
@@ -315,7 +322,8 @@ TEST(VCarvePlanner, RingsGroupIntoRegionsByTheirBoxes) {
     // planned after the frame, whose first ring comes first.
     VCarvePlanner planner;
     const VCarvePlan plan = planner.generate(
-        {rectangle(0, 0, 20, 20), rectangle(100, 0, 104, 4), rectangle(8, 8, 12, 12)},
+        {closedContour(rectangle(0, 0, 20, 20)), closedContour(rectangle(100, 0, 4, 4)),
+         closedContour(rectangle(8, 8, 4, 4))},
         vBitSettings(10));
     ASSERT_FALSE(plan.error);
     bool seenRight = false;
@@ -336,7 +344,8 @@ TEST(VCarvePlanner, RingsGroupIntoRegionsByTheirBoxes) {
 
 TEST(VCarvePlanner, IsSafeMoveTestsTheWholeConeAlongTheMove) {
     VCarvePlanner planner;
-    ASSERT_FALSE(planner.generate({rectangle(0, 0, 20, 20)}, vBitSettings(10)).error);
+    ASSERT_FALSE(
+        planner.generate({closedContour(rectangle(0, 0, 20, 20))}, vBitSettings(10)).error);
     // Cone radius equals depth for a 90 degree sharp bit.
     EXPECT_TRUE(planner.isSafeMove({QPointF(5, 10), 4.9}, {QPointF(15, 10), 4.9}));
     EXPECT_FALSE(planner.isSafeMove({QPointF(5, 10), 5.1}, {QPointF(15, 10), 5.1}));

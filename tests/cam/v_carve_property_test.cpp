@@ -14,6 +14,7 @@
 namespace quarv {
 namespace {
 
+using testing::closedContour;
 using testing::rectangle;
 using testing::regularPolygon;
 using testing::star;
@@ -66,7 +67,8 @@ std::vector<PolylineContour> trueTypeWord() {
 TEST(VCarvePlanProperty, ConeNeverCutsOutsideTheOutline) {
     const std::vector<Outline> outlines = {
         {"12-point star", {star(QPointF(50, 50), 15, 7, 12)}},
-        {"rectangle with a hole", {rectangle(0, 0, 30, 20), rectangle(10, 7, 20, 13)}},
+        {"rectangle with a hole",
+         {closedContour(rectangle(0, 0, 30, 20)), closedContour(rectangle(10, 7, 10, 6))}},
         {"circle", {regularPolygon(QPointF(-20, 30), 12, 240)}},
         {"star with a round island",
          {star(QPointF(0, 0), 20, 10, 5), regularPolygon(QPointF(0, 0), 4, 60, 0.1)}},

@@ -75,8 +75,8 @@ TEST(VCarveSpiral, IslandSplitsTheRings) {
     // A square with a square island in its middle: every ring goes round the
     // island, none crosses it.
     const VCarveSpiral::PointLists rings = {
-        testing::rectangle(-20, -20, 20, 20).points,
-        testing::rectangle(-5, -5, 5, 5).points,
+        testing::rectangle(-20, -20, 40, 40),
+        testing::rectangle(-5, -5, 10, 10),
     };
     const auto result = VCarveSpiral::build(rings, 1.0, 1.6, kAlwaysSafe,
                                             [] { return VCarveSpiral::PointLists{}; });
@@ -108,7 +108,7 @@ TEST(VCarveSpiral, RingOutsideTheClearanceIsAnError) {
 
 TEST(VCarveSpiral, CoordinatesBeyondTheGridAreInvalid) {
     try {
-        VCarveSpiral::build({testing::rectangle(0, 0, 1e12, 1e12).points}, 1.0, 1.6, kAlwaysSafe,
+        VCarveSpiral::build({testing::rectangle(0, 0, 1e12, 1e12)}, 1.0, 1.6, kAlwaysSafe,
                             twoLines);
         FAIL() << "expected a format error";
     } catch (const FormatError& error) {

@@ -2,9 +2,11 @@
 
 #include <QPointF>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "shapes/machining_settings.h"
+#include "support/polygons.h"
 #include "utils/math.h"
 #include "utils/polyline_contour.h"
 
@@ -23,10 +25,9 @@ inline MachiningSettings vBitSettings(double depthMm = 10) {
     return s;
 }
 
-inline PolylineContour rectangle(double left, double top, double right, double bottom) {
-    return {
-        {QPointF(left, top), QPointF(right, top), QPointF(right, bottom), QPointF(left, bottom)},
-        true};
+// A closed contour through the points.
+inline PolylineContour closedContour(std::vector<QPointF> points) {
+    return {std::move(points), true};
 }
 
 inline PolylineContour regularPolygon(QPointF centre, double radius, int count, double phase = 0) {

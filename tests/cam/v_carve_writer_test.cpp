@@ -9,6 +9,7 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "support/table_case.h"
 #include "utils/format_error.h"
 #include "utils/geo_utils.h"
 
@@ -151,14 +152,12 @@ TEST(VCarveWriter, PlannedCircleStaysWithinDepthAndRates) {
 }
 
 struct AbortCase {
-    const char* what;
+    const char* name;
     std::function<ShapePtr()> make;
     const char* message;
 };
 
-void PrintTo(const AbortCase& c, std::ostream* os) {
-    *os << c.what;
-}
+using testing::PrintTo;
 
 class VCarveExportAbort : public ::testing::TestWithParam<AbortCase> {};
 

@@ -11,6 +11,7 @@
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
+#include "support/expect_near.h"
 
 namespace quarv {
 namespace {
@@ -35,10 +36,7 @@ ShapeList import(const QString& text, ImportReport* report = nullptr) {
     return DxfImporter().import(text, report);
 }
 
-void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-}
+using testing::expectNear;
 
 struct DxfImporterTest : ::testing::Test {
     long long savedCounter = IdGenerator::current();

@@ -88,6 +88,28 @@ TEST(FoamOutlineDraftTest, MovingEveryPointBackLeavesTheDraftUnchanged) {
     EXPECT_FALSE(draft.result());
 }
 
+// A move even below a nanometre is still the user's edit:
+// it changes the draft and is one undo step. A move within the round-off of
+// the coordinates is none.
+TEST(FoamOutlineDraftTest, MovesBelowANanometreAreEditsButRoundOffIsNot) {
+    struct Case {
+        const char* name;
+        double moveMm;
+        bool edit;
+    };
+    for (const Case& c :
+         {Case{"half a nanometre", 5e-7, true}, Case{"a twentieth of a nanometre", 5e-8, true},
+          Case{"round-off", 1e-12, false}}) {
+        SCOPED_TRACE(c.name);
+        FoamOutlineDraft draft(FoamStock(FoamStockShape::rectangle), kSlab);
+        draft.beginEdit();
+        draft.movePoint(1, QPointF(600 + c.moveMm, 0));
+        draft.endEdit();
+        EXPECT_EQ(draft.changed(), c.edit);
+        EXPECT_EQ(draft.canUndo(), c.edit);
+    }
+}
+
 TEST(FoamOutlineDraftTest, EditWithoutEffectLeavesNoHistory) {
     FoamOutlineDraft draft(FoamStock(FoamStockShape::rectangle), kSlab);
     draft.beginEdit();

@@ -8,6 +8,7 @@
 
 #include "document/editor_controller.h"
 #include "dxf/dxf_exporter.h"
+#include "file_bytes.h"
 #include "page/fake_dialogs.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
@@ -17,11 +18,7 @@ namespace quarv {
 namespace {
 
 using testing::FakeFileDialogs;
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::readFileBytes;
 
 struct DxfExportFlowTest : ::testing::Test {
     DxfExportFlowTest() {
@@ -72,7 +69,7 @@ TEST_F(DxfExportFlowTest, ExportAllWritesTheSceneWithoutWatermarksAndOffersToOpe
     EXPECT_EQ(files.saveRequests[0][0].extensions, QStringList{"dxf"});
     EXPECT_EQ(files.suggestedNames, std::vector<QString>{"export_scene.dxf"});
     const QString path = dir.filePath("scene.dxf");
-    EXPECT_EQ(readAll(path), QByteArray::fromStdString(DxfExporter().exportShapes({rect})));
+    EXPECT_EQ(readFileBytes(path), QByteArray::fromStdString(DxfExporter().exportShapes({rect})));
     EXPECT_EQ(snacks, QStringList{"DXF exported: " + path});
     EXPECT_EQ(actionLabels, QStringList{"Open"});
     EXPECT_TRUE(opened.isEmpty());
@@ -88,7 +85,7 @@ TEST_F(DxfExportFlowTest, ExportSelectedKeepsSelectionOrder) {
     files.answers = {dir.filePath("part.dxf")};
     flow.exportSelected();
     EXPECT_EQ(files.suggestedNames, std::vector<QString>{"selection.dxf"});
-    EXPECT_EQ(readAll(dir.filePath("part.dxf")),
+    EXPECT_EQ(readFileBytes(dir.filePath("part.dxf")),
               QByteArray::fromStdString(DxfExporter().exportShapes({b, a})));
 }
 

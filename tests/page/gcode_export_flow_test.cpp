@@ -12,6 +12,7 @@
 
 #include "cam/gcode_exporter.h"
 #include "document/editor_controller.h"
+#include "file_bytes.h"
 #include "page/fake_dialogs.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
@@ -21,11 +22,7 @@ namespace {
 
 using testing::FakeFileDialogs;
 using testing::FakeFlowDialogs;
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::readFileBytes;
 
 struct GcodeExportFlowTest : ::testing::Test {
     QTemporaryDir dir;
@@ -43,9 +40,7 @@ struct GcodeExportFlowTest : ::testing::Test {
                          [this] { return orderShapesForExecution(controller.shapes(), order); },
                          [this](const QString& text) { snacks << text; }};
 
-    void SetUp() override {
-        controller.assignGcodeOriginMm(QPointF(10, 300));
-    }
+    void SetUp() override { controller.assignGcodeOriginMm(QPointF(10, 300)); }
 
     ShapePtr addRect(const QString& id, double diameter, ToolType type = ToolType::milling) {
         auto shape = std::make_shared<RectItem>(id, QPointF(60, 60), 40, 30);
@@ -84,11 +79,11 @@ TEST_F(GcodeExportFlowTest, OneProgramPerToolNumbersGroupsByToolOrder) {
     // Each program holds its group only, with every eligible shape as context.
     const ShapeList all{laser, six, two, twoAgain};
     const QPointF origin(10, 300);
-    EXPECT_EQ(readAll(path("job_T1.gcode")),
+    EXPECT_EQ(readFileBytes(path("job_T1.gcode")),
               QByteArray::fromStdString(reference.exportProgram({two, twoAgain}, all, origin)));
-    EXPECT_EQ(readAll(path("job_T2.gcode")),
+    EXPECT_EQ(readFileBytes(path("job_T2.gcode")),
               QByteArray::fromStdString(reference.exportProgram({six}, all, origin)));
-    EXPECT_EQ(readAll(path("job_T3.gcode")),
+    EXPECT_EQ(readFileBytes(path("job_T3.gcode")),
               QByteArray::fromStdString(reference.exportProgram({laser}, all, origin)));
 }
 
@@ -110,7 +105,7 @@ TEST_F(GcodeExportFlowTest, OneToolWritesOneProgramInExecutionOrderWithoutAsking
     // The shapes written are the eligible ones; every shape is context.
     const ShapeList expected{circle, a, b};
     const ShapeList context{circle, a, b, controller.shapes()[2]};
-    EXPECT_EQ(readAll(path("job.gcode")),
+    EXPECT_EQ(readFileBytes(path("job.gcode")),
               QByteArray::fromStdString(reference.exportProgram(expected, context, {10, 300})));
 }
 
@@ -142,7 +137,7 @@ TEST_F(GcodeExportFlowTest, PocketKeepsClearOfAnIslandThatIsNotMachined) {
         int cuts = 0;
         QPointF at(0, 0);
         double z = 5;
-        for (const QByteArray& line : readAll(file).split('\n')) {
+        for (const QByteArray& line : readFileBytes(file).split('\n')) {
             if (!line.startsWith("G0") && !line.startsWith("G1")) {
                 continue;
             }
@@ -188,7 +183,7 @@ TEST_F(GcodeExportFlowTest, ShapeNeedingTooManyPassesIsSkippedAndNamed) {
 
     EXPECT_EQ(snacks, QStringList{"GCode exported: " + path("job.gcode") +
                                   " (trop de passes, formes ignorees : deep)"});
-    const QByteArray program = readAll(path("job.gcode"));
+    const QByteArray program = readFileBytes(path("job.gcode"));
     EXPECT_NE(program.indexOf("; Skip deep: too many passes\n"), -1);
     EXPECT_LT(program.size(), 100000);
 }
@@ -226,10 +221,10 @@ TEST_F(GcodeExportFlowTest, ShapesWithoutToolpathAreSkippedAndNamed) {
         EXPECT_EQ(snacks, QStringList{c.message});
     }
     // The program text keeps its comments.
-    const QByteArray program = readAll(path("one.gcode"));
+    const QByteArray program = readFileBytes(path("one.gcode"));
     EXPECT_NE(program.indexOf("; Skip narrow: no toolpath\n"), -1);
     EXPECT_NE(program.indexOf("; Skip rect_0004: no toolpath\n"), -1);
-    EXPECT_NE(readAll(path("split_T3.gcode")).indexOf("; Skip narrow: no toolpath\n"), -1);
+    EXPECT_NE(readFileBytes(path("split_T3.gcode")).indexOf("; Skip narrow: no toolpath\n"), -1);
 }
 
 TEST_F(GcodeExportFlowTest, SingleProgramChosenForSeveralTools) {
@@ -242,8 +237,8 @@ TEST_F(GcodeExportFlowTest, SingleProgramChosenForSeveralTools) {
 
     EXPECT_EQ(dialogs.splitAsked, std::vector<int>{2});
     EXPECT_EQ(writtenFiles(), QStringList{"all.gcode"});
-    EXPECT_EQ(readAll(path("all.gcode")), QByteArray::fromStdString(reference.exportProgram(
-                                              {six, two}, {six, two}, {10, 300})));
+    EXPECT_EQ(readFileBytes(path("all.gcode")), QByteArray::fromStdString(reference.exportProgram(
+                                                    {six, two}, {six, two}, {10, 300})));
 }
 
 TEST_F(GcodeExportFlowTest, NothingEligibleIsReportedBeforeAnyDialog) {

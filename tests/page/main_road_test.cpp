@@ -11,6 +11,7 @@
 
 #include "document/project_gcode_programs.h"
 #include "document/project_writer.h"
+#include "file_bytes.h"
 #include "page/editor_page.h"
 #include "page/fake_dialogs.h"
 #include "page/page_fixture.h"
@@ -24,13 +25,10 @@
 namespace quarv {
 namespace {
 
+using testing::readFileBytes;
+
 struct MainRoad : ShownPageFixture {
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
-    static QByteArray read(const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
     std::string snapshot() { return encodeHistorySnapshot(page->controller(), page->pageValues()); }
 
@@ -41,7 +39,7 @@ struct MainRoad : ShownPageFixture {
         if (!page->projectFlows().saveProjectToFile()) {
             return {};
         }
-        for (PlateauProgram& program : exportProjectPrograms(read(path(name)))) {
+        for (PlateauProgram& program : exportProjectPrograms(readFileBytes(path(name)))) {
             if (program.plateauId == page->controller().activePlateauId) {
                 return program;
             }
@@ -68,7 +66,7 @@ TEST_F(MainRoad, AddedShapesExportAsTheExportersProgram) {
     GCodeExporter reference;
     const ShapeList ordered = page->orderedShapesForExecution();
     const std::string expected = reference.exportProgram(ordered, ordered, c.gcodeOriginMm());
-    EXPECT_EQ(read(path("job.gcode")).toStdString(), expected);
+    EXPECT_EQ(readFileBytes(path("job.gcode")).toStdString(), expected);
     EXPECT_NE(expected.find("; Shape " + c.shapes().front()->id().toStdString()),
               std::string::npos);
     EXPECT_EQ(page->snackBar()->currentMessage(),
@@ -92,9 +90,9 @@ TEST_F(MainRoad, ThreeToolsGiveOneProgramPerTool) {
     QTest::mouseClick(page->gcodeButton(), Qt::LeftButton);
     ASSERT_EQ(questions.splitAsked, std::vector<int>{3});
     for (const char* name : {"job_T1.gcode", "job_T2.gcode", "job_T3.gcode"}) {
-        EXPECT_FALSE(read(path(name)).isEmpty()) << name;
+        EXPECT_FALSE(readFileBytes(path(name)).isEmpty()) << name;
     }
-    EXPECT_NE(read(path("job_T3.gcode")).indexOf("(LASER)"), -1);
+    EXPECT_NE(readFileBytes(path("job_T3.gcode")).indexOf("(LASER)"), -1);
     EXPECT_EQ(page->snackBar()->currentMessage(), QStringLiteral("GCode exported: 3 fichiers."));
 }
 
@@ -158,7 +156,7 @@ TEST_F(MainRoad, TextWithoutToolpathIsExplainedAndNamed) {
     const QString notice = " (aucune trajectoire, formes ignorees : " + text->name + ")";
     EXPECT_EQ(page->snackBar()->currentMessage(),
               "GCode exported: " + path("window.gcode") + notice);
-    const QByteArray window = read(path("window.gcode"));
+    const QByteArray window = readFileBytes(path("window.gcode"));
     EXPECT_NE(window.indexOf("; Skip " + text->id().toUtf8() + ": no toolpath\n"), -1);
 
     const PlateauProgram active = commandLineProgram("job.quarv");
@@ -263,7 +261,7 @@ TEST_F(MainRoad, CommandLineProgramIsTheWindowsProgram) {
     QTest::mouseClick(page->gcodeButton(), Qt::LeftButton);
     ASSERT_EQ(page->snackBar()->currentMessage(),
               QStringLiteral("GCode exported: ") + path("window.gcode"));
-    const QByteArray window = read(path("window.gcode"));
+    const QByteArray window = readFileBytes(path("window.gcode"));
     EXPECT_NE(window.indexOf("; V-Carve angle"), -1);
     EXPECT_NE(window.indexOf("; Shape text_0901"), -1);
     EXPECT_NE(window.indexOf("; Shape text_0902"), -1);

@@ -8,6 +8,7 @@
 
 #include "document/project_fixture.h"
 #include "document/undo_history.h"
+#include "file_bytes.h"
 #include "page/fake_dialogs.h"
 #include "shapes/rect_item.h"
 #include "ui/app_window_close_guard.h"
@@ -17,11 +18,7 @@ namespace {
 
 using testing::FakeFileDialogs;
 using testing::FakeFlowDialogs;
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::readFileBytes;
 
 void writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -188,7 +185,7 @@ TEST_F(ProjectFileFlowsTest, SaveNamesTheFileAndTheTitle) {
 TEST_F(ProjectFileFlowsTest, SavedFileIsTheIndentedDocumentAndOpensAgain) {
     files.answers = {path("plan.quarv")};
     ASSERT_TRUE(flows.saveProjectToFile());
-    const QByteArray bytes = readAll(path("plan.quarv"));
+    const QByteArray bytes = readFileBytes(path("plan.quarv"));
     const Json saved = decodeProjectText(bytes);
     EXPECT_EQ(bytes.toStdString(), encodeProjectFile(saved));
     EXPECT_TRUE(saved.contains("savedAt"));
@@ -268,7 +265,7 @@ TEST_F(ProjectFileFlowsTest, FailedSaveKeepsTheOldFileAndReportsTheError) {
         EXPECT_EQ(flows.projectTitle(), "plan");
         EXPECT_TRUE(history.hasUnsavedProjectChanges());
     }
-    EXPECT_EQ(readAll(path(longName)), QByteArray("{\"old\": true}"));
+    EXPECT_EQ(readFileBytes(path(longName)), QByteArray("{\"old\": true}"));
 }
 
 TEST_F(ProjectFileFlowsTest, BrokenFilesFailToOpenAndKeepTitleAndHistory) {

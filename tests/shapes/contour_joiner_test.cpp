@@ -7,14 +7,12 @@
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
+#include "support/expect_near.h"
 
 namespace quarv {
 namespace {
 
-void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-}
+using testing::expectNear;
 
 ShapePtr line(QPointF a, QPointF b) {
     return LineItem::fromWorldPoints(IdGenerator::next("line"), a, b);

@@ -7,15 +7,14 @@
 #include <string>
 
 #include "shapes/paint_check.h"
+#include "support/expect_near.h"
+#include "support/table_case.h"
 #include "utils/math.h"
 
 namespace quarv {
 namespace {
 
-void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-}
+using testing::expectNear;
 
 double distance(QPointF a, QPointF b) {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
@@ -92,9 +91,7 @@ struct SetPointCase {
     QPointF expectedStart, expectedEnd;  // world
 };
 
-void PrintTo(const SetPointCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testing::PrintTo;
 
 class LineSetWorldPointTest : public ::testing::TestWithParam<SetPointCase> {};
 

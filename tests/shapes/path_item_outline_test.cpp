@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "shapes/path_item.h"
+#include "support/expect_near.h"
 #include "utils/math.h"
 
 namespace quarv {
@@ -20,10 +21,7 @@ double distance(QPointF a, QPointF b) {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
 }
 
-void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance) << "y " << actual.y();
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance) << "x " << actual.x();
-}
+using testing::expectNear;
 
 PathItem makePath(std::vector<QPointF> points, bool closed, std::vector<double> radii = {},
                   PathItemOptions options = {}) {

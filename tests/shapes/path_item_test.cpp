@@ -1,4 +1,5 @@
 #include "shapes/path_item.h"
+#include "support/expect_near.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,7 @@ PathItem pathWithSegments(int count, const Pairs& segments, bool closed = false)
     return PathItem("path_0001", QPointF(), row(count), closed, options);
 }
 
-void expectNear(QPointF actual, QPointF expected) {
-    EXPECT_NEAR(actual.x(), expected.x(), 1e-9);
-    EXPECT_NEAR(actual.y(), expected.y(), 1e-9);
-}
+using testing::expectNear;
 
 TEST(PathItem, ConstructorFitsTheRadiusListToThePoints) {
     struct Case {

@@ -6,15 +6,14 @@
 #include <string>
 
 #include "shapes/paint_check.h"
+#include "support/expect_near.h"
+#include "support/table_case.h"
 #include "utils/math.h"
 
 namespace quarv {
 namespace {
 
-void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-}
+using testing::expectNear;
 
 double outlineLength(const ShapeItem& shape) {
     double total = 0;
@@ -49,9 +48,7 @@ struct ResizeCase {
     QPointF expectedPosition;
 };
 
-void PrintTo(const ResizeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testing::PrintTo;
 
 class RectResizeTest : public ::testing::TestWithParam<ResizeCase> {};
 

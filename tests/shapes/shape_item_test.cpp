@@ -8,15 +8,13 @@
 #include "shapes/circle_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "support/expect_near.h"
 #include "utils/geo_utils.h"
 
 namespace quarv {
 namespace {
 
-void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-}
+using testing::expectNear;
 
 TEST(ShapeItem, NewShapeTakesItsIdAsNameAndDefaultLabels) {
     const RectItem rect("rect_0007", QPointF(3, 4), 10, 20);

@@ -6,7 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <latch>
+#include <thread>
+#include <vector>
 
+#include "cam/gcode_exporter.h"
+#include "config/runtime_assets.h"
+#include "file_bytes.h"
+#include "shapes/rect_item.h"
 #include "shapes/single_stroke_font.h"
 #include "shapes/text_item.h"
 #include "text_font_test_support.h"
@@ -15,7 +24,7 @@ namespace quarv {
 namespace {
 
 using test_support::buildFontPath;
-using test_support::readBytes;
+using testing::readFileBytes;
 
 bool sameContours(const std::vector<PolylineContour>& a, const std::vector<PolylineContour>& b) {
     if (a.size() != b.size()) {
@@ -43,24 +52,34 @@ TextItem textIn(TextVectorFont font, const QString& text = QStringLiteral("Foam"
 class TextFontLibraryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (readBytes(buildFontPath(QStringLiteral("roboto-regular.ttf"))).isEmpty()) {
+        if (readFileBytes(buildFontPath(QStringLiteral("roboto-regular.ttf"))).isEmpty()) {
             GTEST_SKIP() << "roboto-regular.ttf was not copied into the build's assets";
         }
     }
     void TearDown() override { ASSERT_TRUE(test_support::loadBuildFonts()); }
 };
 
-TEST_F(TextFontLibraryTest, LoadsOnceAndHandsEveryCallerTheSameOperation) {
+// The fonts read from a file (all but the single-stroke font).
+int trueTypeFontCount() {
+    return static_cast<int>(std::count_if(kAllTextVectorFonts.begin(), kAllTextVectorFonts.end(),
+                                          [](TextVectorFont font) { return usesTtf(font); }));
+}
+
+TEST_F(TextFontLibraryTest, RegistersOnceAndReadsEachFontOnItsFirstUse) {
     TextFontLibrary::resetForTesting();
     TextFontLibrary::setAssetsDirectory(test_support::buildAssetsDir());
     const QFuture<void> first = TextFontLibrary::ensureInitialized();
     const QFuture<void> second = TextFontLibrary::ensureInitialized();
-    // Loading runs in later event-loop turns: nothing is there yet.
-    EXPECT_FALSE(first.isFinished());
-    EXPECT_FALSE(second.isFinished());
-    EXPECT_FALSE(TextFontLibrary::fontFor(TextVectorFont::robotoRegular));
-    ASSERT_TRUE(test_support::waitForFonts(first));
+    EXPECT_TRUE(first.isFinished());
     EXPECT_TRUE(second.isFinished());
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), 0);
+
+    EXPECT_TRUE(TextFontLibrary::supportsRune(TextVectorFont::robotoRegular, U'é'));
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), 1);
+    EXPECT_FALSE(TextFontLibrary::supportsRune(TextVectorFont::robotoRegular, 0x10FFFF));
+    EXPECT_EQ(TextFontLibrary::fontFor(TextVectorFont::robotoRegular),
+              TextFontLibrary::fontFor(TextVectorFont::robotoRegular));
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), 1);
 
     for (TextVectorFont font : kAllTextVectorFonts) {
         const bool fileThere = usesTtf(font) && QFile::exists(buildFontPath(fontFileName(font)));
@@ -68,18 +87,71 @@ TEST_F(TextFontLibraryTest, LoadsOnceAndHandsEveryCallerTheSameOperation) {
             << toString(font).toStdString();
     }
     EXPECT_FALSE(TextFontLibrary::fontFor(TextVectorFont::monoLine));
-    EXPECT_TRUE(TextFontLibrary::supportsRune(TextVectorFont::robotoRegular, U'é'));
-    EXPECT_FALSE(TextFontLibrary::supportsRune(TextVectorFont::robotoRegular, 0x10FFFF));
     EXPECT_FALSE(TextFontLibrary::supportsRune(TextVectorFont::monoLine, U'A'));
+    // Each file read once, the missing ones included.
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), trueTypeFontCount());
 
-    // Never loaded again, not even from another folder.
+    // Never registered again, not even from another folder.
     TextFontLibrary::setAssetsDirectory(QStringLiteral("/nonexistent/quarv/assets"));
     EXPECT_TRUE(TextFontLibrary::ensureInitialized().isFinished());
-    QCoreApplication::processEvents();
     EXPECT_TRUE(TextFontLibrary::fontFor(TextVectorFont::robotoRegular));
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), trueTypeFontCount());
 }
 
-TEST_F(TextFontLibraryTest, TextIsSingleStrokeUntilItsFontHasLoaded) {
+// Starting the runtime assets, as every program does first, reads no font: a
+// job without text never pays for one, and a text reads only its own font.
+TEST_F(TextFontLibraryTest, StartingTheRuntimeAssetsReadsNoFontUntilATextNeedsOne) {
+    TextFontLibrary::resetForTesting();
+    TextFontLibrary::setAssetsDirectory(test_support::buildAssetsDir());
+    loadRuntimeAssetsNow(test_support::buildAssetsDir());
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), 0);
+
+    const auto rect =
+        std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(40, 40), 30, 20);
+    const ShapeList job{rect};
+    EXPECT_FALSE(GCodeExporter().exportProgram(job, job, QPointF(0, 420)).empty());
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), 0);
+
+    const auto polylines = textIn(TextVectorFont::robotoBold).toWorldPolylines(0.5);
+    ASSERT_FALSE(polylines.empty());
+    EXPECT_TRUE(polylines.front().closed);
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), 1);
+    textIn(TextVectorFont::robotoBold, QStringLiteral("Plateau")).localBounds();
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), 1);
+    textIn(TextVectorFont::robotoRegular).localBounds();
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), 2);
+}
+
+// Threads that ask for fonts not read yet, all at once, share one parsed font
+// object per font: each file is read once.
+TEST_F(TextFontLibraryTest, ThreadsAskingForAFontAtOnceGetOneParsedFont) {
+    TextFontLibrary::resetForTesting();
+    TextFontLibrary::setAssetsDirectory(test_support::buildAssetsDir());
+    TextFontLibrary::ensureInitialized();
+
+    constexpr int kThreads = 4;
+    std::latch start(kThreads);
+    std::array<std::vector<std::shared_ptr<const TrueTypeFont>>, kThreads> seen;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&start, &seen, t] {
+            start.arrive_and_wait();
+            for (TextVectorFont font : kAllTextVectorFonts) {
+                seen[t].push_back(TextFontLibrary::fontFor(font));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 1; t < kThreads; ++t) {
+        EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+    }
+    EXPECT_TRUE(seen[0][static_cast<std::size_t>(TextVectorFont::robotoRegular)]);
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), trueTypeFontCount());
+}
+
+TEST_F(TextFontLibraryTest, TextIsSingleStrokeUntilTheFontsAreRegistered) {
     TextFontLibrary::resetForTesting();
     TextFontLibrary::setAssetsDirectory(test_support::buildAssetsDir());
     TextItem item = textIn(TextVectorFont::robotoRegular);
@@ -87,11 +159,12 @@ TEST_F(TextFontLibraryTest, TextIsSingleStrokeUntilItsFontHasLoaded) {
     EXPECT_TRUE(sameContours(item.toWorldPolylines(0.5), sameInMono.toWorldPolylines(0.5)));
     const QRectF singleStrokeBounds = item.localBounds();  // caches the path
     EXPECT_EQ(singleStrokeBounds, sameInMono.localBounds());
+    EXPECT_EQ(TextFontLibrary::fontFilesRead(), 0);
 
     ASSERT_TRUE(test_support::waitForFonts(TextFontLibrary::ensureInitialized()));
-    // Polylines follow the loaded font at once; the cached path stays until
-    // an update drops it. An update with the current value of a flag keeps
-    // it, an update of the text always drops it.
+    // Polylines follow the font at once; the cached path stays until an
+    // update drops it. An update with the current value of a flag keeps it,
+    // an update of the text always drops it.
     const auto loaded = item.toWorldPolylines(0.5);
     ASSERT_FALSE(loaded.empty());
     EXPECT_TRUE(loaded.front().closed);
@@ -110,7 +183,7 @@ TEST_F(TextFontLibraryTest, MissingOrBrokenFilesFallBackToTheSingleStrokeFont) {
     QTemporaryDir assets;
     ASSERT_TRUE(assets.isValid());
     ASSERT_TRUE(QDir(assets.path()).mkpath(QStringLiteral("fonts")));
-    const QByteArray roboto = readBytes(buildFontPath(QStringLiteral("roboto-regular.ttf")));
+    const QByteArray roboto = readFileBytes(buildFontPath(QStringLiteral("roboto-regular.ttf")));
     auto write = [&](const char* name, const QByteArray& bytes) {
         QFile file(assets.path() + QStringLiteral("/fonts/") + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFuture>
 #include <QString>
 
@@ -18,11 +16,6 @@ inline QString buildAssetsDir() {
 
 inline QString buildFontPath(const QString& fileName) {
     return buildAssetsDir() + QStringLiteral("/fonts/") + fileName;
-}
-
-inline QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Lets the event loop run until the loading has finished (false if it has

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "file_bytes.h"
 #include "shapes/text_font_library.h"
 #include "text_font_test_support.h"
 
@@ -12,7 +13,7 @@ namespace quarv {
 namespace {
 
 using test_support::buildFontPath;
-using test_support::readBytes;
+using testing::readFileBytes;
 
 // Checks the outline text against the path it was built with: tokens of one
 // command letter and comma-separated numbers, one "M" and one closing "z"
@@ -43,7 +44,7 @@ void expectOutlineTextMatchesPath(const GlyphOutline& glyph) {
 }
 
 TEST(TrueTypeFont, ReadsOutlinesCharacterMapAndUnitsPerEm) {
-    const QByteArray bytes = readBytes(buildFontPath(QStringLiteral("arial.ttf")));
+    const QByteArray bytes = readFileBytes(buildFontPath(QStringLiteral("arial.ttf")));
     if (bytes.isEmpty()) {
         GTEST_SKIP() << "arial.ttf was not copied into the build's assets";
     }
@@ -80,7 +81,7 @@ TEST(TrueTypeFont, ReadsOutlinesCharacterMapAndUnitsPerEm) {
 }
 
 TEST(TrueTypeFont, BytesThatAreNoFontGiveNothing) {
-    const QByteArray roboto = readBytes(buildFontPath(QStringLiteral("roboto-regular.ttf")));
+    const QByteArray roboto = readFileBytes(buildFontPath(QStringLiteral("roboto-regular.ttf")));
     EXPECT_FALSE(TrueTypeFont::parse(QByteArray()));
     EXPECT_FALSE(TrueTypeFont::parse(QByteArray("not a font, just text")));
     EXPECT_FALSE(TrueTypeFont::parse(QByteArray(4096, '\0')));
@@ -95,7 +96,7 @@ TEST(TrueTypeFont, BytesThatAreNoFontGiveNothing) {
 // quadratics.
 TEST(TrueTypeFont, CubicOutlinesBecomeQuadratics) {
     const QString path = QStringLiteral("/usr/share/fonts/truetype/inconsolata/Inconsolata.otf");
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = readFileBytes(path);
     if (bytes.isEmpty()) {
         GTEST_SKIP() << "no font with cubic outlines installed";
     }

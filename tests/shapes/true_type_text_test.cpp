@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <cmath>
 
+#include "file_bytes.h"
 #include "shapes/text_font_library.h"
 #include "shapes/text_layout.h"
 #include "text_font_test_support.h"
@@ -13,7 +14,7 @@ namespace quarv {
 namespace {
 
 using test_support::buildFontPath;
-using test_support::readBytes;
+using testing::readFileBytes;
 
 QRectF boundsOf(const std::vector<PolylineContour>& contours) {
     std::vector<QPointF> all;
@@ -52,7 +53,7 @@ void expectShifted(const std::vector<PolylineContour>& actual,
 class TrueTypeLayout : public ::testing::Test {
   protected:
     void SetUp() override {
-        bytes_ = readBytes(buildFontPath(QStringLiteral("arial.ttf")));
+        bytes_ = readFileBytes(buildFontPath(QStringLiteral("arial.ttf")));
         if (bytes_.isEmpty()) {
             GTEST_SKIP() << "arial.ttf was not copied into the build's assets";
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shapes/paint_check.h"
+#include "support/expect_near.h"
 
 namespace quarv {
 namespace {
@@ -13,10 +14,7 @@ QRectF ltrb(double l, double t, double r, double b) {
     return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
-void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-}
+using testing::expectNear;
 
 // A 1000 x 800 px photo shown 100 x 80 mm (0.1 mm per pixel) at (50, 40).
 WatermarkItem photo(std::optional<QRectF> crop = {}, double rotationDeg = 0) {

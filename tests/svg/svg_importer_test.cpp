@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shapes/path_item.h"
+#include "support/expect_near.h"
 #include "svg/svg_path_data.h"
 #include "utils/format_error.h"
 
@@ -31,10 +32,7 @@ QString svgRoot(const QString& attributes, const QString& body) {
         .arg(attributes, body);
 }
 
-void expectNear(QPointF actual, QPointF expected, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-}
+using testing::expectNear;
 
 TEST_F(SvgImporterTest, ViewBoxMapsToWidthAndHeight) {
     struct Case {

@@ -11,20 +11,19 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "file_bytes.h"
+
 namespace quarv {
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::readFileBytes;
 
 TEST(AtomicFile, ReplacesAnExistingFileAndLeavesNoTemporaryBehind) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("plan.quarv"));
     ASSERT_FALSE(writeFileAtomically(path, "old contents that are longer"));
     EXPECT_FALSE(writeFileAtomically(path, "new"));
-    EXPECT_EQ(readAll(path), QByteArray("new"));
+    EXPECT_EQ(readFileBytes(path), QByteArray("new"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plan.quarv")});
 }
 
@@ -61,7 +60,7 @@ TEST(AtomicFile, WriteStoppedHalfwayGivesTheReasonAndKeepsTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(error, QStringLiteral("File too large"));
-    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(readFileBytes(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plan.quarv")});
 }
 
@@ -78,7 +77,7 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
     }
     const std::optional<QString> error = writeFileAtomically(path, "replacement");
     ASSERT_TRUE(error);
-    EXPECT_EQ(readAll(path), QByteArray("the user's old program"));
+    EXPECT_EQ(readFileBytes(path), QByteArray("the user's old program"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "support/table_case.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
 
@@ -57,9 +58,7 @@ struct LengthCase {
     double expectedLength;
 };
 
-void PrintTo(const LengthCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testing::PrintTo;
 
 class Path2DLengthTest : public ::testing::TestWithParam<LengthCase> {};
 

@@ -12,6 +12,7 @@
 #include "ui/theme.h"
 #include "utils/format_error.h"
 #include "utils/number_format.h"
+#include "utils/tolerances.h"
 
 namespace quarv {
 namespace {
@@ -19,8 +20,6 @@ namespace {
 constexpr QRgb kCanvasBackground = 0xFFF0F3F2;
 constexpr QRgb kBlueGrey = 0xFF607D8B;
 constexpr QRgb kErrorRed = 0xFFDC2626;
-// Points closer than this (mm) have not moved.
-constexpr double kSamePointMm = 1e-8;
 constexpr double kLabelOffsetPx = 23;
 
 double length(QPointF v) {
@@ -265,7 +264,7 @@ SegmentDimensionPainter SegmentDimensionDialog::painter() const {
 
 bool SegmentDimensionDialog::changed() const {
     for (std::size_t i = 0; i < points_.size(); ++i) {
-        if (length(points_[i] - input_[i]) > kSamePointMm) {
+        if (length(points_[i] - input_[i]) > kUnmovedPointMm) {
             return true;
         }
     }
@@ -320,7 +319,7 @@ void SegmentDimensionDialog::change(SegmentDirection direction) {
         refresh();
         return;
     }
-    if (length(moved - end) >= kSamePointMm) {
+    if (length(moved - end) >= kUnmovedPointMm) {
         undoStack_.push_back(points_);
         redoStack_.clear();
         end = moved;

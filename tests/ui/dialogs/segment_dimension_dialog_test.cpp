@@ -1,4 +1,5 @@
 #include "ui/dialogs/segment_dimension_dialog.h"
+#include "support/expect_near.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,7 @@ struct SegmentDimensionDialogTest : ::testing::Test {
     QPointF point(int i) const { return dialog->points()[static_cast<std::size_t>(i)]; }
 };
 
-void expectNear(QPointF actual, QPointF expected) {
-    EXPECT_NEAR(actual.x(), expected.x(), 1e-9);
-    EXPECT_NEAR(actual.y(), expected.y(), 1e-9);
-}
+using testing::expectNear;
 
 TEST_F(SegmentDimensionDialogTest, TypedLengthsAreReadOrRefused) {
     struct Case {
