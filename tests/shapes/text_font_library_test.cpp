@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "assets/runtime_assets.h"
 #include "cam/gcode_exporter.h"
-#include "config/runtime_assets.h"
 #include "file_bytes.h"
 #include "shapes/rect_item.h"
 #include "shapes/single_stroke_font.h"
