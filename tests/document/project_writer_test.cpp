@@ -150,7 +150,7 @@ TEST(ProjectWriterTest, CachingSnapshotEncoderGivesThePlainSnapshotAfterEveryCha
     HistorySnapshotEncoder encoder;
     for (const auto& [name, step] : steps) {
         step();
-        EXPECT_EQ(encoder.encode(c, fixture.page), fixture.snapshot()) << name;
+        EXPECT_EQ(encoder.encode(c, fixture.page).text(), fixture.snapshot()) << name;
     }
 }
 
