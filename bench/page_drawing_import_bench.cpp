@@ -82,9 +82,9 @@ void BM_WriteImportedProject(benchmark::State& state) {
     for (auto _ : state) {
         QFile file(project);
         file.open(QIODevice::WriteOnly);
-        const std::string text =
-            encodeProjectFile(serializeProject(page.controller(), page.pageValues()));
-        file.write(text.data(), static_cast<qint64>(text.size()));
+        writeProjectFile(page.controller(), page.pageValues(), [&file](std::string_view part) {
+            file.write(part.data(), static_cast<qint64>(part.size()));
+        });
     }
     state.counters["peakMB"] = peakResidentMb();
 }

@@ -125,6 +125,33 @@ std::string encodeProjectFile(const Json& document) {
     return encodeJson(document, true);
 }
 
+void writeProjectFile(const EditorController& controller, const ProjectPageValues& page,
+                      const std::function<void(std::string_view part)>& write,
+                      std::chrono::system_clock::time_point savedAt) {
+    constexpr std::size_t kPartBytes = 1 << 20;
+    // The document with a numbered placeholder for every shape; a shape
+    // listed twice has a placeholder in each list.
+    std::vector<const ShapeItem*> shapes;
+    const Json document =
+        serializeProjectWith(controller, page, {}, savedAt, [&shapes](const ShapeItem& shape) {
+            shapes.push_back(&shape);
+            return Json::binary({}, shapes.size() - 1);
+        });
+    std::string text;
+    text.reserve(kPartBytes + kPartBytes / 4);
+    encodeJsonWithPieces(
+        document, true,
+        [&](std::uint64_t piece, int depth, std::string& out) {
+            appendIndentedJson(serializeShape(*shapes[piece]), depth, out);
+            if (out.size() >= kPartBytes) {
+                write(out);
+                out.clear();
+            }
+        },
+        text);
+    write(text);
+}
+
 }  // namespace quarv
 
 namespace quarv {
