@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "bench_drawings.h"
 #include "dxf/dxf_importer.h"
 #include "svg/svg_importer.h"
 
@@ -13,76 +14,8 @@ namespace {
 
 constexpr qsizetype kTargetBytes = 5 * 1024 * 1024;
 
-// Lines, arcs, circles and bulged polylines in turn, like a parts drawing.
-QString makeDxf() {
-    QString text = QStringLiteral("0\nSECTION\n2\nENTITIES\n");
-    for (int i = 0; text.size() < kTargetBytes; ++i) {
-        const double x = (i % 100) * 12.5;
-        const double y = (i / 100) * 12.5;
-        switch (i % 4) {
-            case 0:
-                text += QStringLiteral("0\nLINE\n8\n0\n10\n%1\n20\n%2\n11\n%3\n21\n%4\n")
-                            .arg(x)
-                            .arg(y)
-                            .arg(x + 10)
-                            .arg(y + 4);
-                break;
-            case 1:
-                text += QStringLiteral("0\nARC\n10\n%1\n20\n%2\n40\n5\n50\n15\n51\n250\n")
-                            .arg(x)
-                            .arg(y);
-                break;
-            case 2:
-                text += QStringLiteral("0\nCIRCLE\n10\n%1\n20\n%2\n40\n3.5\n").arg(x).arg(y);
-                break;
-            default:
-                text += QStringLiteral(
-                            "0\nLWPOLYLINE\n90\n4\n70\n1\n10\n%1\n20\n%2\n42\n0.4\n"
-                            "10\n%3\n20\n%2\n10\n%3\n20\n%4\n42\n-0.2\n10\n%1\n20\n%4\n")
-                            .arg(x)
-                            .arg(y)
-                            .arg(x + 8)
-                            .arg(y + 6);
-        }
-    }
-    text += QStringLiteral("0\nENDSEC\n0\nEOF\n");
-    return text;
-}
-
-// Paths with curves and arcs, basic shapes and nested groups.
-QString makeSvg() {
-    QString text = QStringLiteral(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" height=\"1000mm\" "
-        "viewBox=\"0 0 1000 1000\">");
-    for (int i = 0; text.size() < kTargetBytes; ++i) {
-        const double x = (i % 80) * 12;
-        const double y = (i / 80 % 80) * 12;
-        text += QStringLiteral("<g transform=\"translate(%1 %2) rotate(%3)\">")
-                    .arg(x)
-                    .arg(y)
-                    .arg(i % 90);
-        switch (i % 3) {
-            case 0:
-                text += QStringLiteral(
-                    "<path d=\"M0 0 c2 -3 5 -3 7 0 s5 3 7 0 l0 5 a3 2 0 0 1 "
-                    "-7 0 q-3 2 -7 0 z\"/>");
-                break;
-            case 1:
-                text += QStringLiteral(
-                    "<rect width=\"9\" height=\"6\" rx=\"1.5\"/><circle "
-                    "cx=\"4\" cy=\"3\" r=\"2\"/>");
-                break;
-            default:
-                text += QStringLiteral("<polygon points=\"0,0 8,1 9,6 3,8 -1,4\"/>");
-        }
-        text += QStringLiteral("</g>");
-    }
-    text += QStringLiteral("</svg>");
-    return text;
-}
-
 void BM_ImportDxf5MB(benchmark::State& state) {
-    const QString text = makeDxf();
+    const QString text = bench::makeDxf(kTargetBytes);
     std::size_t shapes = 0;
     for (auto _ : state) {
         shapes = DxfImporter().import(text).size();
@@ -94,7 +27,7 @@ void BM_ImportDxf5MB(benchmark::State& state) {
 BENCHMARK(BM_ImportDxf5MB)->Unit(benchmark::kMillisecond);
 
 void BM_ImportSvg5MB(benchmark::State& state) {
-    const QString text = makeSvg();
+    const QString text = bench::makeSvg(kTargetBytes);
     std::size_t shapes = 0;
     for (auto _ : state) {
         shapes = SvgImporter().import(text).size();

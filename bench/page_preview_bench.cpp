@@ -1,6 +1,6 @@
-// The live toolpath preview of a 200-shape plateau rebuilt after one edit:
-// only the edited shape is computed again; the page's other follow-up work
-// (undo snapshot, inspector, sequence tiles) comes with it.
+// The live toolpath preview of a plateau of 500 to 8000 shapes rebuilt after
+// one edit: only the edited shape is computed again; the page's other
+// follow-up work (undo snapshot, inspector, sequence tiles) comes with it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,11 +15,11 @@
 namespace quarv {
 namespace {
 
-// The 200-shape plateau on a page, every shape's toolpath previewed.
+// A plateau of `count` shapes on a page, every shape's toolpath previewed.
 struct PreviewedPage {
-    PreviewedPage() {
+    explicit PreviewedPage(int count) {
         EditorController& c = page.controller();
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < count; ++i) {
             const QPointF centre(20 + (i % 10) * 40, 20 + (i / 10) * 30);
             ShapePtr shape = i % 2 == 0 ? ShapePtr(std::make_shared<RectItem>(
                                               QStringLiteral("rect_%1").arg(i), centre, 30, 20, 4))
@@ -37,7 +37,7 @@ struct PreviewedPage {
 };
 
 void BM_PreviewRebuildAfterOneEdit(benchmark::State& state) {
-    PreviewedPage fixture;
+    PreviewedPage fixture(static_cast<int>(state.range(0)));
     EditorController& c = fixture.page.controller();
     const ShapePtr edited = c.shapes()[57];
     double offset = 0.1;
@@ -48,13 +48,17 @@ void BM_PreviewRebuildAfterOneEdit(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(fixture.page.effectiveToolpaths().size());
 }
-BENCHMARK(BM_PreviewRebuildAfterOneEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRebuildAfterOneEdit)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
 
 // The same edit as the user makes it: the page on screen, the edited shape
 // selected (its fields in the inspector), the widgets laid out again where
 // the edit asks for it. Painting is left out: it is the canvas frame's.
 void BM_PageAfterOneEditOfASelectedShape(benchmark::State& state) {
-    PreviewedPage fixture;
+    PreviewedPage fixture(static_cast<int>(state.range(0)));
     EditorPage& page = fixture.page;
     page.resize(1600, 1000);
     page.show();
@@ -71,11 +75,15 @@ void BM_PageAfterOneEditOfASelectedShape(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(page.effectiveToolpaths().size());
 }
-BENCHMARK(BM_PageAfterOneEditOfASelectedShape)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageAfterOneEditOfASelectedShape)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
 
-// The undo snapshot of the 200 shapes after one edit, as the page takes it.
+// The undo snapshot of the shapes after one edit, as the page takes it.
 void BM_HistorySnapshotAfterOneEdit(benchmark::State& state) {
-    PreviewedPage fixture;
+    PreviewedPage fixture(static_cast<int>(state.range(0)));
     EditorPage& page = fixture.page;
     const ShapePtr edited = page.controller().shapes()[57];
     double offset = 0.1;
@@ -85,7 +93,11 @@ void BM_HistorySnapshotAfterOneEdit(benchmark::State& state) {
         page.history().recordHistoryChangeIfNeeded();
     }
 }
-BENCHMARK(BM_HistorySnapshotAfterOneEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistorySnapshotAfterOneEdit)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarv

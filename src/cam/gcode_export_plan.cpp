@@ -34,22 +34,35 @@ int toolTypeRank(ToolType type) {
 
 ShapeList orderShapesForExecution(const ShapeList& shapes, const std::vector<QString>& orderIds) {
     ShapeList remaining;
+    // The places of the shapes of every id, in list order: an id listed in
+    // the order takes the first of its shapes not taken yet.
+    QHash<QString, std::pair<std::vector<std::size_t>, std::size_t>> placesById;
     for (const ShapePtr& shape : shapes) {
         if (shape->type() != ShapeType::watermark) {
+            placesById[shape->id()].first.push_back(remaining.size());
             remaining.push_back(shape);
         }
     }
     ShapeList ordered;
     ordered.reserve(remaining.size());
+    std::vector<bool> taken(remaining.size(), false);
     for (const QString& id : orderIds) {
-        const auto it = std::find_if(remaining.begin(), remaining.end(),
-                                     [&id](const ShapePtr& shape) { return shape->id() == id; });
-        if (it != remaining.end()) {
-            ordered.push_back(*it);
-            remaining.erase(it);
+        const auto found = placesById.find(id);
+        if (found == placesById.end()) {
+            continue;
+        }
+        auto& [places, next] = *found;
+        if (next < places.size()) {
+            taken[places[next]] = true;
+            ordered.push_back(remaining[places[next]]);
+            ++next;
         }
     }
-    ordered.insert(ordered.end(), remaining.begin(), remaining.end());
+    for (std::size_t i = 0; i < remaining.size(); ++i) {
+        if (!taken[i]) {
+            ordered.push_back(remaining[i]);
+        }
+    }
     return ordered;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "document/history_snapshot.h"
 #include "document/project_writer.h"
 
 namespace quarv {
@@ -13,22 +16,28 @@ class ShapeItem;
 // Gives the texts of encodeHistorySnapshot, byte for byte, at a fraction of
 // the cost when called again after a few shapes changed: it keeps the
 // encoded text of every shape with the shape's state key and encodes again
-// only the shapes whose key changed.
+// only the shapes whose key changed. The snapshot holds the texts of the
+// shapes as shared pieces, so snapshots share the texts of the shapes that
+// did not change between them (and the blocks of pieces that did not).
 class HistorySnapshotEncoder {
   public:
-    std::string encode(const EditorController& controller, const ProjectPageValues& page);
+    HistorySnapshot encode(const EditorController& controller, const ProjectPageValues& page);
 
   private:
     struct Entry {
         std::string key;
-        std::string text;
+        HistorySnapshot::Piece text;
         std::uint64_t pass = 0;
         std::size_t piece = 0;
     };
     std::unordered_map<const ShapeItem*, Entry> entries_;
     std::uint64_t pass_ = 0;
     std::string scratchKey_;
-    std::size_t lastLength_ = 0;
+    // The texts between shapes other than a comma, in order, and the last
+    // snapshot, whose blocks the next one reuses.
+    std::vector<HistorySnapshot::Piece> literals_;
+    HistorySnapshot last_;
+    const HistorySnapshot::Piece comma_ = std::make_shared<const std::string>(",");
 };
 
 }  // namespace quarv

@@ -125,6 +125,33 @@ std::string encodeProjectFile(const Json& document) {
     return encodeJson(document, true);
 }
 
+void writeProjectFile(const EditorController& controller, const ProjectPageValues& page,
+                      const std::function<void(std::string_view part)>& write,
+                      std::chrono::system_clock::time_point savedAt) {
+    constexpr std::size_t kPartBytes = 1 << 20;
+    // The document with a numbered placeholder for every shape; a shape
+    // listed twice has a placeholder in each list.
+    std::vector<const ShapeItem*> shapes;
+    const Json document =
+        serializeProjectWith(controller, page, {}, savedAt, [&shapes](const ShapeItem& shape) {
+            shapes.push_back(&shape);
+            return Json::binary({}, shapes.size() - 1);
+        });
+    std::string text;
+    text.reserve(kPartBytes + kPartBytes / 4);
+    encodeJsonWithPieces(
+        document, true,
+        [&](std::uint64_t piece, int depth, std::string& out) {
+            appendIndentedJson(serializeShape(*shapes[piece]), depth, out);
+            if (out.size() >= kPartBytes) {
+                write(out);
+                out.clear();
+            }
+        },
+        text);
+    write(text);
+}
+
 }  // namespace quarv
 
 namespace quarv {
@@ -134,10 +161,10 @@ std::string encodeHistorySnapshot(const EditorController& controller,
     return encodeJson(serializeProject(controller, page, {false, false}), false);
 }
 
-std::string HistorySnapshotEncoder::encode(const EditorController& controller,
-                                           const ProjectPageValues& page) {
+HistorySnapshot HistorySnapshotEncoder::encode(const EditorController& controller,
+                                               const ProjectPageValues& page) {
     ++pass_;
-    std::vector<std::string_view> pieces;
+    std::vector<const Entry*> shapeEntries;
     // Every shape becomes a numbered piece of ready text, encoded again only
     // when its state key changed. A shape listed twice (its plateau and the
     // top-level list) is keyed once per pass.
@@ -148,26 +175,52 @@ std::string HistorySnapshotEncoder::encode(const EditorController& controller,
             appendShapeStateKey(shape, true, scratchKey_);
             if (entry.pass == 0 || scratchKey_ != entry.key) {
                 entry.key.swap(scratchKey_);
-                entry.text = encodeJson(serializeShape(shape), false);
+                entry.text =
+                    std::make_shared<const std::string>(encodeJson(serializeShape(shape), false));
             }
             entry.pass = pass_;
-            entry.piece = pieces.size();
-            pieces.emplace_back(entry.text);
+            entry.piece = shapeEntries.size();
+            shapeEntries.push_back(&entry);
         }
         return Json::binary({}, entry.piece);
     };
     const Json document = serializeProjectWith(controller, page, {false, false},
                                                std::chrono::system_clock::now(), shapeWriter);
+    // The text between shapes: mostly a comma, shared by all; a longer one
+    // is the one of the last pass at the same place when it reads the same.
+    std::vector<HistorySnapshot::Piece> pieces;
+    pieces.reserve(2 * shapeEntries.size() + 8);
+    std::vector<HistorySnapshot::Piece> literals;
+    const auto takeLiteral = [&](std::string& text) {
+        if (text.empty()) {
+            return;
+        }
+        if (text == ",") {
+            pieces.push_back(comma_);
+        } else {
+            const std::size_t index = literals.size();
+            literals.push_back(index < literals_.size() && *literals_[index] == text
+                                   ? literals_[index]
+                                   : std::make_shared<const std::string>(text));
+            pieces.push_back(literals.back());
+        }
+        text.clear();
+    };
+    std::string text;
+    encodeJsonWithPieces(
+        document, false,
+        [&](std::uint64_t piece, int, std::string& out) {
+            takeLiteral(out);
+            pieces.push_back(shapeEntries[piece]->text);
+        },
+        text);
+    takeLiteral(text);
     // Entries are found by address: one whose shape is gone goes now, and a
     // new shape at a reused address is told apart by its key.
     std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_; });
-    // Room for about the last text at once: growing a long text step by step
-    // would copy it several times.
-    std::string text;
-    text.reserve(lastLength_ + lastLength_ / 8);
-    encodeJsonWithPieces(document, pieces, text);
-    lastLength_ = text.size();
-    return text;
+    literals_ = std::move(literals);
+    last_ = HistorySnapshot(pieces, last_);
+    return last_;
 }
 
 }  // namespace quarv

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "utils/json_text.h"
@@ -38,6 +40,15 @@ QString formatSavedAt(std::chrono::system_clock::time_point time);
 
 // The file text: two-space indentation.
 std::string encodeProjectFile(const Json& document);
+
+// The file text of the project, as encodeProjectFile(serializeProject(...))
+// gives it, handed to `write` in parts of about a megabyte as it is made:
+// every shape is serialized when its turn comes, so neither the whole
+// document value nor a second copy of the text is ever built.
+void writeProjectFile(
+    const EditorController& controller, const ProjectPageValues& page,
+    const std::function<void(std::string_view part)>& write,
+    std::chrono::system_clock::time_point savedAt = std::chrono::system_clock::now());
 
 }  // namespace quarv
 

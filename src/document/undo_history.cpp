@@ -9,9 +9,9 @@ namespace quarv {
 
 namespace {
 
-// Snapshots are whole documents: they are moved onto a stack, not copied,
-// where the caller has no further use for them.
-void pushSnapshot(std::deque<std::string>& stack, std::string&& text) {
+// Snapshots are moved onto a stack, not copied, where the caller has no
+// further use for them.
+void pushSnapshot(std::deque<HistorySnapshot>& stack, HistorySnapshot&& text) {
     if (text.empty() || (!stack.empty() && stack.back() == text)) {
         return;
     }
@@ -23,11 +23,12 @@ void pushSnapshot(std::deque<std::string>& stack, std::string&& text) {
 
 }  // namespace
 
-void UndoHistory::pushHistorySnapshot(std::deque<std::string>& stack, const std::string& text) {
-    pushSnapshot(stack, std::string(text));
+void UndoHistory::pushHistorySnapshot(std::deque<HistorySnapshot>& stack,
+                                      const HistorySnapshot& text) {
+    pushSnapshot(stack, HistorySnapshot(text));
 }
 
-void UndoHistory::setLastSnapshot(std::string text) {
+void UndoHistory::setLastSnapshot(HistorySnapshot text) {
     if (text != lastHistorySnapshot_) {
         ++documentRevision_;
     }
@@ -35,14 +36,14 @@ void UndoHistory::setLastSnapshot(std::string text) {
 }
 
 void UndoHistory::recordHistoryChangeIfNeeded() {
-    std::string now = encode_();
+    HistorySnapshot now = encode_();
     if (!applyingHistory_ && !lastHistorySnapshot_.empty()) {
         if (now == lastHistorySnapshot_) {
             return;
         }
         if (!transactionOpen_) {
             // The previous state goes onto the undo stack as it is.
-            std::string previous = std::exchange(lastHistorySnapshot_, std::move(now));
+            HistorySnapshot previous = std::exchange(lastHistorySnapshot_, std::move(now));
             ++documentRevision_;
             pushSnapshot(undoSnapshots_, std::move(previous));
             redoSnapshots_.clear();
@@ -68,8 +69,8 @@ void UndoHistory::endHistoryTransaction() {
         return;
     }
     transactionOpen_ = false;
-    const std::string start = std::move(transactionStart_);
-    transactionStart_.clear();
+    const HistorySnapshot start = std::move(transactionStart_);
+    transactionStart_ = {};
     setLastSnapshot(encode_());
     if (!start.empty() && start != lastHistorySnapshot_) {
         pushHistorySnapshot(undoSnapshots_, start);
@@ -81,7 +82,7 @@ void UndoHistory::resetHistory() {
     undoSnapshots_.clear();
     redoSnapshots_.clear();
     transactionOpen_ = false;
-    transactionStart_.clear();
+    transactionStart_ = {};
     applyingHistory_ = false;
     setLastSnapshot(encode_());
     savedSnapshot_ = lastHistorySnapshot_;
@@ -92,8 +93,8 @@ void UndoHistory::undo() {
     if (undoSnapshots_.empty()) {
         return;
     }
-    const std::string now = encode_();
-    const std::string target = std::move(undoSnapshots_.back());
+    const HistorySnapshot now = encode_();
+    const HistorySnapshot target = std::move(undoSnapshots_.back());
     undoSnapshots_.pop_back();
     pushHistorySnapshot(redoSnapshots_, now);
     applyHistorySnapshot(target);
@@ -104,19 +105,19 @@ void UndoHistory::redo() {
     if (redoSnapshots_.empty()) {
         return;
     }
-    const std::string now = encode_();
-    const std::string target = std::move(redoSnapshots_.back());
+    const HistorySnapshot now = encode_();
+    const HistorySnapshot target = std::move(redoSnapshots_.back());
     redoSnapshots_.pop_back();
     pushHistorySnapshot(undoSnapshots_, now);
     applyHistorySnapshot(target);
 }
 
-void UndoHistory::applyHistorySnapshot(const std::string& text) {
+void UndoHistory::applyHistorySnapshot(const HistorySnapshot& snapshot) {
     applyingHistory_ = true;
     try {
         Json decoded;
         try {
-            decoded = parseJsonText(text);
+            decoded = parseJsonText(snapshot.text());
         } catch (const JsonTextError&) {
             // Reported as a snapshot that is not an object, below.
         }

@@ -6,13 +6,15 @@
 #include <functional>
 #include <string>
 
+#include "document/history_snapshot.h"
 #include "utils/json_text.h"
 
 namespace quarv {
 
 // Undo and redo over whole-document snapshots. A snapshot is the compact JSON
-// text of the document without save time and view state; two states are the
-// same for the history exactly when their texts are equal. Changes between a
+// text of the document without save time and view state (held in pieces that
+// snapshots share); two states are the same for the history exactly when
+// their texts are equal. Changes between a
 // begin and an end of a transaction become one step.
 class UndoHistory {
   public:
@@ -20,7 +22,7 @@ class UndoHistory {
 
     // `encode` gives the current snapshot; `load` replaces the document by a
     // decoded snapshot (the project reader) and may throw a FormatError.
-    UndoHistory(std::function<std::string()> encode, std::function<void(const Json&)> load)
+    UndoHistory(std::function<HistorySnapshot()> encode, std::function<void(const Json&)> load)
         : encode_(std::move(encode)), load_(std::move(load)) {}
 
     // Called after every controller notification: pushes the previous state
@@ -49,25 +51,25 @@ class UndoHistory {
     bool canUndo() const { return !undoSnapshots_.empty(); }
     bool canRedo() const { return !redoSnapshots_.empty(); }
     bool transactionOpen() const { return transactionOpen_; }
-    const std::deque<std::string>& undoSnapshots() const { return undoSnapshots_; }
-    const std::deque<std::string>& redoSnapshots() const { return redoSnapshots_; }
+    const std::deque<HistorySnapshot>& undoSnapshots() const { return undoSnapshots_; }
+    const std::deque<HistorySnapshot>& redoSnapshots() const { return redoSnapshots_; }
 
     // Receives "Undo failed: " and the error when a snapshot cannot be loaded.
     std::function<void(const QString&)> showMessage;
 
   private:
-    void setLastSnapshot(std::string text);
-    void pushHistorySnapshot(std::deque<std::string>& stack, const std::string& text);
-    void applyHistorySnapshot(const std::string& text);
+    void setLastSnapshot(HistorySnapshot snapshot);
+    void pushHistorySnapshot(std::deque<HistorySnapshot>& stack, const HistorySnapshot& snapshot);
+    void applyHistorySnapshot(const HistorySnapshot& snapshot);
 
-    std::function<std::string()> encode_;
+    std::function<HistorySnapshot()> encode_;
     std::function<void(const Json&)> load_;
-    std::deque<std::string> undoSnapshots_;
-    std::deque<std::string> redoSnapshots_;
-    std::string lastHistorySnapshot_;
-    std::string savedSnapshot_;
+    std::deque<HistorySnapshot> undoSnapshots_;
+    std::deque<HistorySnapshot> redoSnapshots_;
+    HistorySnapshot lastHistorySnapshot_;
+    HistorySnapshot savedSnapshot_;
     bool transactionOpen_ = false;
-    std::string transactionStart_;
+    HistorySnapshot transactionStart_;
     bool applyingHistory_ = false;
     std::uint64_t documentRevision_ = 0;
 };

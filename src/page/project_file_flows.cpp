@@ -162,9 +162,11 @@ bool ProjectFileFlows::saveProjectToFile() {
     QString path;
     try {
         path = ensureProjectFileExtension(*chosen);
-        const std::string text = encodeProjectFile(serializeProject(controller_, page_));
-        if (const std::optional<QString> error =
-                writeFileAtomically(path, QByteArray::fromStdString(text))) {
+        QByteArray bytes;
+        writeProjectFile(controller_, page_, [&bytes](std::string_view part) {
+            bytes.append(part.data(), static_cast<qsizetype>(part.size()));
+        });
+        if (const std::optional<QString> error = writeFileAtomically(path, bytes)) {
             throw FormatError(*error);
         }
     } catch (const std::exception& error) {

@@ -145,7 +145,7 @@ void appendInteger(Integer value, std::string& out) {
 }
 
 void encodeInto(const Json& value, bool indented, int depth, std::string& out,
-                const std::vector<std::string_view>* pieces) {
+                const JsonPieceWriter* pieces) {
     const auto newline = [&](int level) {
         if (indented) {
             out.push_back('\n');
@@ -210,7 +210,7 @@ void encodeInto(const Json& value, bool indented, int depth, std::string& out,
             return;
         case Json::value_t::binary:
             if (pieces != nullptr) {
-                out += pieces->at(value.get_binary().subtype());
+                (*pieces)(value.get_binary().subtype(), depth, out);
                 return;
             }
             out += value.dump();
@@ -235,7 +235,15 @@ void appendIndentedJson(const Json& value, int depth, std::string& out) {
 
 void encodeJsonWithPieces(const Json& value, const std::vector<std::string_view>& pieces,
                           std::string& out) {
-    encodeInto(value, false, 0, out, &pieces);
+    const JsonPieceWriter writePiece = [&pieces](std::uint64_t piece, int, std::string& text) {
+        text += pieces.at(piece);
+    };
+    encodeInto(value, false, 0, out, &writePiece);
+}
+
+void encodeJsonWithPieces(const Json& value, bool indented, const JsonPieceWriter& writePiece,
+                          std::string& out) {
+    encodeInto(value, indented, 0, out, &writePiece);
 }
 
 namespace {

@@ -150,8 +150,38 @@ TEST(ProjectWriterTest, CachingSnapshotEncoderGivesThePlainSnapshotAfterEveryCha
     HistorySnapshotEncoder encoder;
     for (const auto& [name, step] : steps) {
         step();
-        EXPECT_EQ(encoder.encode(c, fixture.page), fixture.snapshot()) << name;
+        EXPECT_EQ(encoder.encode(c, fixture.page).text(), fixture.snapshot()) << name;
     }
+}
+
+// The file text written in parts is the text of the document value, byte
+// for byte, also when a second plateau and many shapes make several parts.
+TEST(ProjectWriterTest, FileWrittenInPartsIsTheTextOfTheDocument) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    const auto written = [&fixture](std::size_t* parts) {
+        std::string text;
+        writeProjectFile(
+            fixture.controller, fixture.page,
+            [&](std::string_view part) {
+                text += part;
+                ++*parts;
+            },
+            fixture.savedAt);
+        return text;
+    };
+    std::size_t parts = 0;
+    EXPECT_EQ(written(&parts), encodeProjectFile(fixture.serialize()));
+    EXPECT_EQ(parts, 1u);
+    EditorController& c = fixture.controller;
+    c.addPlateau(QSizeF(300, 200), std::nullopt, 12);
+    for (int i = 0; i < 4000; ++i) {
+        c.foamPlateaus[i % 2]->shapes.push_back(std::make_shared<RectItem>(
+            QStringLiteral("rect_%1").arg(100 + i), QPointF(i * 0.5, 7), 10, 5));
+    }
+    parts = 0;
+    EXPECT_EQ(written(&parts), encodeProjectFile(fixture.serialize()));
+    EXPECT_GT(parts, 1u);
 }
 
 TEST(ProjectWriterTest, ShapeFormsOfLinesAndWatermarks) {

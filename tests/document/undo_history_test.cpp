@@ -5,6 +5,7 @@
 
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
+#include "document/shape_json.h"
 #include "shapes/rect_item.h"
 #include "utils/format_error.h"
 
@@ -79,7 +80,97 @@ TEST(UndoHistoryCachingTest, UndoThroughTheCachingEncoderRestoresExactly) {
     EXPECT_TRUE(history.canUndo());
     history.undo();
     EXPECT_EQ(fixture.snapshot(), states[0]);
-    EXPECT_EQ(encoder.encode(fixture.controller, fixture.page), states[0]);
+    EXPECT_EQ(encoder.encode(fixture.controller, fixture.page).text(), states[0]);
+}
+
+// Snapshots share the texts of the shapes an edit left alone: the pieces of
+// every other shape are the same objects in both, and only the edited one is
+// new.
+TEST(UndoHistoryCachingTest, SnapshotsShareTheTextsOfUnchangedShapes) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    ShapeList& shapes = fixture.controller.foamPlateaus[0]->shapes;
+    for (int i = 0; i < 150; ++i) {
+        shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
+                                                    QPointF(i, 2 * i), 10, 5));
+    }
+    HistorySnapshotEncoder encoder;
+    const HistorySnapshot before = encoder.encode(fixture.controller, fixture.page);
+    shapes[120]->translate(QPointF(1, 0));
+    const HistorySnapshot after = encoder.encode(fixture.controller, fixture.page);
+    EXPECT_EQ(after.text(), fixture.snapshot());
+    const std::vector<HistorySnapshot::Piece> a = before.pieces();
+    const std::vector<HistorySnapshot::Piece> b = after.pieces();
+    ASSERT_EQ(a.size(), b.size());
+    std::vector<std::string> changed;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            changed.push_back(*b[i]);
+        }
+    }
+    // The edited shape stands in its plateau and in the top-level list.
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[0], changed[1]);
+    EXPECT_EQ(changed[0], encodeJson(serializeShape(*shapes[120]), false));
+    // Nothing changed: the same snapshot.
+    EXPECT_EQ(encoder.encode(fixture.controller, fixture.page).pieces(), b);
+}
+
+// Many edits of a larger document, undone one by one and then redone: every
+// step gives back the document text byte for byte.
+TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    ShapeList& shapes = fixture.controller.foamPlateaus[0]->shapes;
+    for (int i = 0; i < 200; ++i) {
+        shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
+                                                    QPointF(i, 2 * i), 10, 5));
+    }
+    HistorySnapshotEncoder encoder;
+    UndoHistory history([&] { return encoder.encode(fixture.controller, fixture.page); },
+                        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    // The execution order lists every shape, as the page keeps it.
+    fixture.controller.addListener([&] {
+        fixture.page.executionOrderShapeIds.clear();
+        for (const ShapePtr& shape : fixture.controller.foamPlateaus[0]->shapes) {
+            fixture.page.executionOrderShapeIds.push_back(shape->id());
+        }
+        history.recordHistoryChangeIfNeeded();
+    });
+    fixture.controller.refresh();
+    history.resetHistory();
+    std::vector<std::string> states = {fixture.snapshot()};
+    for (int step = 0; step < 40; ++step) {
+        ShapeList& now = fixture.controller.foamPlateaus[0]->shapes;
+        const std::size_t at = static_cast<std::size_t>(step * 37 % 190);
+        switch (step % 4) {
+            case 0:
+                now[at]->translate(QPointF(0.25, -1));
+                break;
+            case 1:
+                now[at]->machining.depthMm = step;
+                break;
+            case 2:
+                now.erase(now.begin() + static_cast<std::ptrdiff_t>(at));
+                break;
+            default:
+                now.insert(now.begin() + static_cast<std::ptrdiff_t>(at),
+                           std::make_shared<RectItem>(QStringLiteral("new_%1").arg(step),
+                                                      QPointF(step, 1), 3, 4));
+        }
+        fixture.controller.refresh();
+        states.push_back(fixture.snapshot());
+    }
+    ASSERT_EQ(history.undoSnapshots().size(), 40u);
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        history.undo();
+        ASSERT_EQ(fixture.snapshot(), states[i - 1]) << i;
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        history.redo();
+        ASSERT_EQ(fixture.snapshot(), states[i]) << i;
+    }
+    EXPECT_FALSE(history.canRedo());
 }
 
 TEST_F(UndoHistoryTest, DragInOneTransactionIsOneStepAndAReturnTripIsNone) {

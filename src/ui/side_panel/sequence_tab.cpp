@@ -135,7 +135,21 @@ QVBoxLayout* tabColumn(QWidget* owner) {
 InspectorSequenceTab::InspectorSequenceTab(QWidget* parent)
     : QWidget(parent), builder_(this, tabColumn(this)) {}
 
+void InspectorSequenceTab::setOpen(bool open) {
+    open_ = open;
+    if (open_ && waiting_) {
+        const InspectorInputs in = std::move(*waiting_);
+        waiting_.reset();
+        setInputs(in);
+    }
+}
+
 void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
+    if (!open_ && !in.executionTiles.empty()) {
+        waiting_ = in;
+        return;
+    }
+    waiting_.reset();
     InspectorBuilder& b = builder_;
     b.begin(in);
     onReorder_ =

@@ -60,12 +60,17 @@ class InspectorExecutionTile : public QFrame {
 // The sequence tab: the active plateau's shapes in execution order, one
 // tile each, reordered by dragging a tile's handle. The tab keeps its tiles
 // itself: a pass sets up only the tiles whose values changed, and lays the
-// list out again only when the shapes or their order changed.
+// list out again only when the shapes or their order changed. While the tab
+// is not open, its tiles wait: a pass keeps its inputs, and the tiles follow
+// them once the tab opens (thousands of tiles are a lot of widgets to keep
+// up to date behind another tab).
 class InspectorSequenceTab : public QWidget {
     Q_OBJECT
   public:
     explicit InspectorSequenceTab(QWidget* parent = nullptr);
     void setInputs(const InspectorInputs& inputs);
+    // Whether the tab is open; opening it brings the tiles up to date.
+    void setOpen(bool open);
 
     const std::vector<InspectorExecutionTile*>& tiles() const { return tiles_; }
 
@@ -95,6 +100,9 @@ class InspectorSequenceTab : public QWidget {
     TileContext shownContext_;
     std::optional<int> dragFrom_;
     std::function<void(int, int)> onReorder_;
+    bool open_ = true;
+    // The last inputs while the tab is closed, their tiles not shown yet.
+    std::optional<InspectorInputs> waiting_;
 };
 
 }  // namespace quarv

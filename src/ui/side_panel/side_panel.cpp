@@ -92,6 +92,9 @@ InspectorPanel::InspectorPanel(QWidget* parent)
     tabs_->addTab(machining_, QString());
     tabs_->addTab(scrolling(sequence_), QString());
     layout->addWidget(tabs_, 1);
+    sequence_->setOpen(false);
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this](int index) { sequence_->setOpen(index == kSequenceTab); });
 }
 
 void InspectorPanel::setInputs(const InspectorInputs& inputs) {
@@ -131,6 +134,7 @@ void InspectorPanel::apply(const InspectorInputs& in) {
 
     if (!built_ || in.inspectorTabIndex != forcedTab_) {
         tabs_->setCurrentIndex(in.inspectorTabIndex ? std::clamp(*in.inspectorTabIndex, 0, 3) : 0);
+        sequence_->setOpen(tabs_->currentIndex() == kSequenceTab);
         forcedTab_ = in.inspectorTabIndex;
         built_ = true;
     }

@@ -24,6 +24,8 @@ class InspectorPanel : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kWidth = 345;
+    // The place of the sequence tab among the tabs.
+    static constexpr int kSequenceTab = 3;
 
     explicit InspectorPanel(QWidget* parent = nullptr);
 

@@ -64,6 +64,7 @@ TEST_F(SequenceTabTest, EmptyPlateauOrOnlyWatermarksHasNoTiles) {
 
 TEST_F(SequenceTabTest, TileShowsNumberTitleStatusToolAndDepth) {
     addRect("rect_0001", "Poche");
+    showSequence();
     auto* tile = page.panel.sequenceTab()->tiles().at(0);
     EXPECT_EQ(tile->numberLabel()->text(), "1");
     EXPECT_EQ(tile->titleLabel()->text(), "Poche");
@@ -82,6 +83,21 @@ TEST_F(SequenceTabTest, TileShowsNumberTitleStatusToolAndDepth) {
 
 // Values change in the tiles in place; adding, removing or reordering shapes
 // lays the list out again in the new order, reusing the tiles that remain.
+// Behind another tab the tiles wait; opening the tab shows the shapes of
+// the last pass, in their order.
+TEST_F(SequenceTabTest, TilesAreMadeWhenTheTabOpens) {
+    addRect("rect_0001", "Poche");
+    addRect("rect_0002", "Contour");
+    EXPECT_TRUE(page.panel.sequenceTab()->tiles().empty());
+    showSequence();
+    EXPECT_EQ(titles(), (QStringList{"1 Poche", "2 Contour"}));
+    page.panel.tabs()->setCurrentIndex(0);
+    addRect("rect_0003", "Trou");
+    EXPECT_EQ(titles(), (QStringList{"1 Poche", "2 Contour"}));
+    page.panel.tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
+    EXPECT_EQ(titles(), (QStringList{"1 Poche", "2 Contour", "3 Trou"}));
+}
+
 TEST_F(SequenceTabTest, TilesFollowEditsAddsRemovalsAndReorders) {
     addRect("rect_0001", "Un");
     addRect("rect_0002", "Deux");

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quarv {
+
+// The text of one undo step, held as a list of shared pieces: a snapshot
+// taken after an edit shares the pieces of every unchanged shape with the
+// one before, and the lists of pieces go in blocks that are shared as well
+// while none of their pieces changed. So a step costs about the text of what
+// changed, not a whole document.
+class HistorySnapshot {
+  public:
+    using Piece = std::shared_ptr<const std::string>;
+    // Pieces per block.
+    static constexpr std::size_t kBlockPieces = 64;
+
+    HistorySnapshot() = default;
+    // The whole text as one piece.
+    HistorySnapshot(std::string text);  // NOLINT(google-explicit-constructor)
+    // The text of `pieces` one after the other; blocks whose pieces are the
+    // same objects as in the block at the same place of `previous` are that
+    // block.
+    HistorySnapshot(const std::vector<Piece>& pieces, const HistorySnapshot& previous);
+
+    bool empty() const { return length_ == 0; }
+    std::size_t length() const { return length_; }
+    std::string text() const;
+    // Every piece in order.
+    std::vector<Piece> pieces() const;
+
+    // Equal texts, however they are cut into pieces.
+    friend bool operator==(const HistorySnapshot& a, const HistorySnapshot& b);
+
+  private:
+    // The pieces from the `piece`th of the `block`th block on.
+    std::vector<Piece> piecesFrom(std::size_t block, std::size_t piece) const;
+
+    struct Block {
+        std::vector<Piece> pieces;
+        std::size_t length = 0;
+    };
+    using BlockPtr = std::shared_ptr<const Block>;
+
+    std::vector<BlockPtr> blocks_;
+    std::size_t length_ = 0;
+};
+
+}  // namespace quarv
