@@ -267,6 +267,11 @@ void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelF
             for (std::size_t i = static_cast<std::size_t>(job); i < shown.size();
                  i += static_cast<std::size_t>(jobs)) {
                 const ToolpathRenderGeometry& geometry = *shown[i].first;
+                if (device && geometry.pictures &&
+                    geometry.pictures->placement ==
+                        placementOf(*device, shown[i].second, lineWidth)) {
+                    continue;  // laid down from its pictures
+                }
                 warm.fillPath(geometry.bandOutline(shown[i].second), Qt::black);
                 warm.fillPath(geometry.lineOutline(lineWidth), Qt::black);
                 if (device) {
