@@ -773,12 +773,13 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
         return;
     }
     const QRectF visible = drawnRect(size);
+    const bool prepared = prepared_ && prepared_->toolpaths.size() == in_.toolpaths.size();
     // Kept pictures of the contours' layers are laid down pixel for pixel:
     // through the world transform that undoes the painter's own scale to
     // device pixels, when there is one.
     const QTransform device = p.combinedTransform();
     std::optional<QTransform> pixels;
-    {
+    if (prepared) {
         p.save();
         p.resetTransform();
         const QTransform own = p.combinedTransform();
@@ -791,7 +792,6 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
         p.restore();
     }
     std::vector<QString> previewed;
-    const bool prepared = prepared_ && prepared_->toolpaths.size() == in_.toolpaths.size();
     for (std::size_t i = 0; i < in_.toolpaths.size(); ++i) {
         const auto& contour = in_.toolpaths[i];
         if (!contour) {
@@ -801,6 +801,8 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
         const auto geometry =
             prepared ? prepared_->toolpaths[i] : ToolpathRenderGeometry::of(contour);
         const double d = toolDiameter(*contour);
+        // Only a prepared painter lays pictures down; one painting the frame
+        // by itself fills every layer.
         if (isContourOff(*geometry, d, visible) ||
             (pixels && drawContourPictures(p, *geometry, d, device, *pixels))) {
             continue;
