@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "cam/gcode_exporter.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
@@ -10,15 +13,16 @@
 
 namespace quarv::bench {
 
-// `count` rectangles (some rounded) and circles in rows of 25, every fifth a
-// pocket, with their toolpath preview, names shown and two shapes selected.
-inline BoardPaintInput boardOfShapes(int count = 500) {
+// `count` rectangles (some rounded) and circles in rows of `columns`, every
+// fifth a pocket, with their toolpath preview, names shown and two shapes
+// selected.
+inline BoardPaintInput boardOfShapes(int count = 500, int columns = 25) {
     BoardPaintInput in;
     in.workAreaMm = QSizeF(1000, 600);
     in.ppm = 1.8;
     in.pan = QPointF(20, 20);
     for (int i = 0; i < count; ++i) {
-        const QPointF centre(20 + (i % 25) * 38, 20 + (i / 25) * 28);
+        const QPointF centre(20 + (i % columns) * 38, 20 + (i / columns) * 28);
         ShapePtr shape;
         if (i % 2 == 0) {
             shape = std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(i), centre, 30, 20,
@@ -40,6 +44,19 @@ inline BoardPaintInput boardOfShapes(int count = 500) {
     }
     in.showToolpaths = true;
     in.showShapeNames = true;
+    return in;
+}
+
+// The board of `count` shapes in as many columns as keep it about as wide
+// against its height as a full-HD canvas (25 for 500 shapes, 100 for 8000), on
+// a work area and at a zoom scaled with the columns, so that the whole board
+// is in view on that canvas.
+inline BoardPaintInput wholeBoardOfShapes(int count) {
+    const int columns = std::max(1, static_cast<int>(std::lround(std::sqrt(1.25 * count))));
+    BoardPaintInput in = boardOfShapes(count, columns);
+    const double k = columns / 25.0;
+    in.workAreaMm = QSizeF(1000 * k, 600 * k);
+    in.ppm = 1.8 / k;
     return in;
 }
 

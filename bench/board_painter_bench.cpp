@@ -1,8 +1,7 @@
-// Frames of the board: 500 shapes with their toolpath preview in a full-HD
-// canvas. A frame painted from nothing by one painter, a frame of the kept
-// scene with a moving selection box, pan and zoom steps that show the kept
-// scene moved, and the exact frames painted anew once a pan or a zoom comes
-// to rest.
+// Frames of the board: 500, 2000 and 8000 shapes with their toolpath
+// preview, the whole board in view on a full-HD canvas. A frame painted from nothing by one
+// painter, a frame of the kept scene with a moving selection box, pan and zoom steps that show the
+// kept scene moved, and the exact frames painted anew once a pan or a zoom comes to rest.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -17,8 +16,13 @@ namespace {
 
 const QSize kCanvas(1920, 1080);
 
-void BM_PaintBoardWith500Shapes(benchmark::State& state) {
-    const BoardPainter painter(bench::boardOfShapes());
+// The board of the benchmark's shape count.
+BoardPaintInput boardOf(const benchmark::State& state) {
+    return bench::wholeBoardOfShapes(static_cast<int>(state.range(0)));
+}
+
+void BM_PaintBoardWithShapes(benchmark::State& state) {
+    const BoardPainter painter(boardOf(state));
     QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
     {
         // What the board keeps of its contours between frames is built.
@@ -32,12 +36,12 @@ void BM_PaintBoardWith500Shapes(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_PaintBoardWith500Shapes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintBoardWithShapes)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // The same frame painted anew each time through the scene cache, as after
 // a change of the document that leaves the toolpaths as they were.
-void BM_PaintBoardWith500ShapesThroughSceneCache(benchmark::State& state) {
-    const BoardPaintInput board = bench::boardOfShapes();
+void BM_PaintBoardWithShapesThroughSceneCache(benchmark::State& state) {
+    const BoardPaintInput board = boardOf(state);
     BoardSceneCache cache;
     QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
     {
@@ -52,13 +56,18 @@ void BM_PaintBoardWith500ShapesThroughSceneCache(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_PaintBoardWith500ShapesThroughSceneCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintBoardWithShapesThroughSceneCache)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
 
-// Paints `frames` frames through one scene cache, `change` altering the
-// input before each.
+// Paints frames through one scene cache, `change(board, first, k)` altering
+// the input before frame k; `first` is the board as first painted.
 template <typename Change>
 void paintCachedFrames(benchmark::State& state, BoardSceneCache::Quality quality, Change change) {
-    BoardPaintInput board = bench::boardOfShapes();
+    const BoardPaintInput first = boardOf(state);
+    BoardPaintInput board = first;
     BoardSceneCache cache;
     QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
     {
@@ -67,7 +76,7 @@ void paintCachedFrames(benchmark::State& state, BoardSceneCache::Quality quality
     }
     long long frame = 0;
     for (auto _ : state) {
-        change(board, frame++);
+        change(board, first, frame++);
         QPainter p(&image);
         cache.paint(p, board, kCanvas, 1, quality);
         p.end();
@@ -76,47 +85,61 @@ void paintCachedFrames(benchmark::State& state, BoardSceneCache::Quality quality
 }
 
 void BM_PaintKeptBoardWithMovingSelectionBox(benchmark::State& state) {
-    paintCachedFrames(state, BoardSceneCache::Quality::exact, [](BoardPaintInput& b, long long k) {
-        b.overlay.selectionBoxMm = QRectF(100, 100, 50 + static_cast<double>(k % 100), 80);
-    });
+    paintCachedFrames(state, BoardSceneCache::Quality::exact,
+                      [](BoardPaintInput& b, const BoardPaintInput&, long long k) {
+                          b.overlay.selectionBoxMm =
+                              QRectF(100, 100, 50 + static_cast<double>(k % 100), 80);
+                      });
 }
-BENCHMARK(BM_PaintKeptBoardWithMovingSelectionBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintKeptBoardWithMovingSelectionBox)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PanStepOfKeptBoard(benchmark::State& state) {
     paintCachedFrames(state, BoardSceneCache::Quality::viewMayLag,
-                      [](BoardPaintInput& b, long long k) {
+                      [](BoardPaintInput& b, const BoardPaintInput&, long long k) {
                           b.pan += QPointF(k % 2 == 0 ? 7 : -5, 3 - static_cast<double>(k % 3));
                       });
 }
-BENCHMARK(BM_PanStepOfKeptBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanStepOfKeptBoard)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_ZoomStepOfKeptBoard(benchmark::State& state) {
     paintCachedFrames(state, BoardSceneCache::Quality::viewMayLag,
-                      [](BoardPaintInput& b, long long k) {
-                          b.ppm = 1.8 * (1 + 0.05 * static_cast<double>(k % 10));
+                      [](BoardPaintInput& b, const BoardPaintInput& first, long long k) {
+                          b.ppm = first.ppm * (1 + 0.05 * static_cast<double>(k % 10));
                       });
 }
-BENCHMARK(BM_ZoomStepOfKeptBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomStepOfKeptBoard)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // The view comes to rest after a pan: the scene is painted anew at the
 // same zoom, the view moved back and forth by some tens of pixels.
 void BM_RestingFrameAfterPanOfKeptBoard(benchmark::State& state) {
-    const QPointF start(20, 20);  // the board's own pan
     paintCachedFrames(state, BoardSceneCache::Quality::exact,
-                      [start](BoardPaintInput& b, long long k) {
-                          b.pan = start + (k % 2 == 0 ? QPointF(37, -14) : QPointF(-23, 9));
+                      [](BoardPaintInput& b, const BoardPaintInput& first, long long k) {
+                          b.pan = first.pan + (k % 2 == 0 ? QPointF(37, -14) : QPointF(-23, 9));
                       });
 }
-BENCHMARK(BM_RestingFrameAfterPanOfKeptBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestingFrameAfterPanOfKeptBoard)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
 
 // The view comes to rest after a zoom: the scene is painted anew at a zoom
 // it was never painted at.
 void BM_RestingFrameAfterZoomOfKeptBoard(benchmark::State& state) {
-    paintCachedFrames(state, BoardSceneCache::Quality::exact, [](BoardPaintInput& b, long long k) {
-        b.ppm = 1.8 * (1 + 0.0001 * static_cast<double>(k + 1));
-    });
+    paintCachedFrames(state, BoardSceneCache::Quality::exact,
+                      [](BoardPaintInput& b, const BoardPaintInput& first, long long k) {
+                          b.ppm = first.ppm * (1 + 0.0001 * static_cast<double>(k + 1));
+                      });
 }
-BENCHMARK(BM_RestingFrameAfterZoomOfKeptBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestingFrameAfterZoomOfKeptBoard)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarv

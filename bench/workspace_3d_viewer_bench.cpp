@@ -1,7 +1,7 @@
-// The 3D workspace viewer over a job of 200 shapes: one painted frame, the
-// simulation built when the viewer opens, and one animation tick (the
-// tick's own work, then the tick with the readouts and the frame handed to
-// the canvas). The tick runs every 16 ms.
+// The 3D workspace viewer over a job of 200 shapes: one painted frame (also
+// of 800 shapes), the simulation built when the viewer opens, and one
+// animation tick (the tick's own work, then the tick with the readouts and
+// the frame handed to the canvas). The tick runs every 16 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,14 +19,17 @@ namespace {
 struct Job {
     ShapeList shapes;
     std::shared_ptr<const std::vector<ToolpathPreviewContour>> previews;
+    QSizeF plateMm;
 };
 
-// Rectangles and circles on a 1000 x 600 plate; every fifth shape a pocket,
-// every seventh a profile with two tabs, the others profiles in 2 passes.
-const Job& jobOf200Shapes() {
-    static const Job job = [] {
-        Job made;
-        for (int i = 0; i < 200; ++i) {
+// Rectangles and circles in rows of 20 on a plate 1000 mm wide and 600 mm
+// long per 200 shapes; every fifth shape a pocket, every seventh a profile
+// with two tabs, the others profiles in 2 passes.
+Job jobOfShapes(int count) {
+    Job made;
+    made.plateMm = QSizeF(1000, 600 * ((count + 199) / 200));
+    {
+        for (int i = 0; i < count; ++i) {
             const QPointF centre(30 + (i % 20) * 48, 30 + (i / 20) * 56);
             ShapePtr shape;
             if (i % 2 == 0) {
@@ -51,8 +54,12 @@ const Job& jobOf200Shapes() {
         made.previews = std::make_shared<const std::vector<ToolpathPreviewContour>>(
             exporter.buildToolpathPreview(made.shapes, made.shapes,
                                           [](const ShapeItem&, const QString&) {}));
-        return made;
-    }();
+    }
+    return made;
+}
+
+const Job& jobOf200Shapes() {
+    static const Job job = jobOfShapes(200);
     return job;
 }
 
@@ -60,27 +67,31 @@ void BM_BuildSimulationOf200Shapes(benchmark::State& state) {
     const Job& job = jobOf200Shapes();
     for (auto _ : state) {
         const ToolpathSimulation simulation =
-            ToolpathSimulation::build(*job.previews, job.shapes, QPointF(0, 600));
+            ToolpathSimulation::build(*job.previews, job.shapes, QPointF(0, job.plateMm.height()));
         benchmark::DoNotOptimize(simulation.totalLengthMm());
     }
 }
 BENCHMARK(BM_BuildSimulationOf200Shapes)->Unit(benchmark::kMillisecond);
 
-// The viewer's frame of the 200-shape job on a 1000 x 600 x 20 mm plate.
-Workspace3DFrame frameOf200Shapes() {
-    const Job& job = jobOf200Shapes();
+// The viewer's frame of a job on its plate, 20 mm thick.
+Workspace3DFrame frameOf(const Job& job) {
     Workspace3DFrame frame;
     frame.shapes = std::make_shared<const std::vector<ShapeOutline3D>>(shapeOutlines3D(job.shapes));
     frame.previews = job.previews;
     frame.simulation = std::make_shared<const ToolpathSimulation>(
-        ToolpathSimulation::build(*job.previews, job.shapes, QPointF(0, 600)));
-    frame.workAreaMm = QSizeF(1000, 600);
+        ToolpathSimulation::build(*job.previews, job.shapes, QPointF(0, job.plateMm.height())));
+    frame.workAreaMm = job.plateMm;
     frame.plateThicknessMm = 20;
     return frame;
 }
 
-void BM_PaintViewerFrameWith200Shapes(benchmark::State& state) {
-    Workspace3DFrame frame = frameOf200Shapes();
+Workspace3DFrame frameOf200Shapes() {
+    return frameOf(jobOf200Shapes());
+}
+
+void BM_PaintViewerFrameWithShapes(benchmark::State& state) {
+    const Job job = jobOfShapes(static_cast<int>(state.range(0)));
+    Workspace3DFrame frame = frameOf(job);
     frame.pose = frame.simulation->poseAtDistance(frame.simulation->totalLengthMm() / 2);
     const Workspace3DPainter painter(frame);
     // About the canvas of the viewer's window.
@@ -93,7 +104,7 @@ void BM_PaintViewerFrameWith200Shapes(benchmark::State& state) {
     }
     state.counters["segments"] = static_cast<double>(frame.simulation->segments().size());
 }
-BENCHMARK(BM_PaintViewerFrameWith200Shapes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintViewerFrameWithShapes)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
 // A frame while the tool plays: the canvas keeps the scene and draws only
 // the tool at its new place.

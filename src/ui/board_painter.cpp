@@ -3,9 +3,11 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -52,7 +54,10 @@ QSizeF measuredTextSizeMm(const QString& text, double sizeMm) {
 // Every label's box is measured for every new frame, and laying a text out
 // costs more than drawing its label: the sizes of the shapes' labels are
 // kept per text and font size, for as long as the application's font and
-// its set of fonts stay the same.
+// its set of fonts stay the same, up to the labels of a few ten thousand
+// shapes.
+constexpr std::size_t kKeptLabelSizes = 1 << 16;
+
 QSizeF labelTextSizeMm(const QString& text, double sizeMm) {
     static std::mutex mutex;
     // The application's font the kept sizes were measured in; never
@@ -70,7 +75,7 @@ QSizeF labelTextSizeMm(const QString& text, double sizeMm) {
         return true;
     }();
     if (const QFont application; !watching || fontsChanged.exchange(false) ||
-                                 !(*keptFor == application) || kept.size() >= 4096) {
+                                 !(*keptFor == application) || kept.size() >= kKeptLabelSizes) {
         kept.clear();
         *keptFor = application;
     }
@@ -117,9 +122,67 @@ bool isWatermark(const ShapeItem& shape) {
     return shape.type() == ShapeType::watermark;
 }
 
+// The toolpath preview's colours.
+QColor toolpathBandColor() {
+    return withOpacity(argb(0xFF38BDF8), 0.22);
+}
+
+QColor toolpathLineColor() {
+    return withOpacity(argb(0xFF0EA5E9), 0.9);
+}
+
+// A contour's layer is kept as a picture only up to this many device
+// pixels: laying down a larger, mostly empty picture costs more than
+// filling the layer.
+constexpr int kMaxContourPicturePixels = 256 * 256;
+
+// Where `device` (world to device pixels) places a contour's pictures;
+// none for a view that is turned, sheared or mirrored, which pictures of
+// whole pixels cannot follow.
+std::optional<ToolpathRenderGeometry::Placement> placementOf(const QTransform& device,
+                                                             double bandWidth, double lineWidth) {
+    if (device.type() > QTransform::TxScale || !(device.m11() > 0) || !(device.m22() > 0) ||
+        !std::isfinite(device.dx()) || !std::isfinite(device.dy()) || std::abs(device.dx()) > 1e9 ||
+        std::abs(device.dy()) > 1e9) {
+        return std::nullopt;
+    }
+    return ToolpathRenderGeometry::Placement{device.m11(),
+                                             device.m22(),
+                                             device.dx() - std::floor(device.dx()),
+                                             device.dy() - std::floor(device.dy()),
+                                             bandWidth,
+                                             lineWidth};
+}
+
+// The arrow's two barbs from its tip, for the segment a-b; none for a
+// segment too short to carry one.
+std::optional<std::array<QLineF, 2>> arrowBarbs(QPointF a, QPointF b) {
+    const QPointF v = b - a;
+    const double length = std::hypot(v.x(), v.y());
+    if (length < 3) {
+        return std::nullopt;
+    }
+    const QPointF u = v / length;
+    const QPointF n(-u.y(), u.x());
+    const double h = std::min(0.35 * length, 4.0);
+    const double w = 0.55 * h;
+    const QPointF tip = a + u * (0.58 * length);
+    const QPointF base = tip - u * h;
+    return std::array<QLineF, 2>{QLineF(tip, base + n * w), QLineF(tip, base - n * w)};
+}
+
 }  // namespace
 
-BoardPainter::BoardPainter(BoardPaintInput input) : in_(std::move(input)) {}
+BoardPainter::BoardPainter(BoardPaintInput input)
+    : BoardPainter(std::make_shared<const BoardPaintInput>(std::move(input))) {}
+
+BoardPainter::BoardPainter(std::shared_ptr<const BoardPaintInput> input)
+    : input_(std::move(input)), in_(*input_) {}
+
+BoardPainter BoardPainter::borrowing(const BoardPaintInput& input) {
+    // Owns nothing: points at the caller's input.
+    return BoardPainter(std::shared_ptr<const BoardPaintInput>(std::shared_ptr<void>(), &input));
+}
 
 bool BoardPainter::isSelected(const ShapeItem& shape) const {
     return std::any_of(in_.selection.begin(), in_.selection.end(),
@@ -157,20 +220,40 @@ bool BoardPainter::isContourOff(const ToolpathRenderGeometry& geometry, double t
            b.bottom() + m <= area.top() || b.top() - m >= area.bottom();
 }
 
-void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelFor) {
-    if (in_.showToolpaths && in_.ppm > 0 && std::isfinite(in_.ppm)) {
+void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelFor,
+                                qreal devicePixelRatio, QPointF origin) {
+    PreparedShapes prepared;
+    if (in_.showToolpaths && hasScale()) {
         // The contours' geometry is found on this thread; each visible
-        // contour's outlines are then built by one job.
+        // contour's outlines, and at a whole ratio its pictures, are then
+        // built by one job.
         const QRectF visible = visibleRect(size);
-        std::vector<std::pair<std::shared_ptr<const ToolpathRenderGeometry>, double>> shown;
-        for (const auto& contour : in_.toolpaths) {
+        std::vector<std::pair<const ToolpathRenderGeometry*, double>> shown;
+        prepared.toolpaths.resize(in_.toolpaths.size());
+        for (std::size_t i = 0; i < in_.toolpaths.size(); ++i) {
+            const auto& contour = in_.toolpaths[i];
             if (!contour) {
                 continue;
             }
-            auto geometry = ToolpathRenderGeometry::of(contour);
+            prepared.toolpaths[i] = ToolpathRenderGeometry::of(contour);
             const double d = toolDiameter(*contour);
-            if (!isContourOff(*geometry, d, visible)) {
-                shown.emplace_back(std::move(geometry), d);
+            if (!isContourOff(*prepared.toolpaths[i], d, visible)) {
+                shown.emplace_back(prepared.toolpaths[i].get(), d);
+            }
+        }
+        // The world-to-device transform the painters will have, set up
+        // the way they set it.
+        std::optional<QTransform> device;
+        if (devicePixelRatio >= 1 && devicePixelRatio == std::round(devicePixelRatio)) {
+            QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+            probe.setDevicePixelRatio(devicePixelRatio);
+            QPainter p(&probe);
+            if (!origin.isNull()) {
+                p.translate(-origin);
+            }
+            if (beginWorld(p)) {
+                device = p.combinedTransform();
+                p.restore();
             }
         }
         const double lineWidth = px(1.2);
@@ -184,13 +267,20 @@ void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelF
             for (std::size_t i = static_cast<std::size_t>(job); i < shown.size();
                  i += static_cast<std::size_t>(jobs)) {
                 const ToolpathRenderGeometry& geometry = *shown[i].first;
+                if (device && geometry.pictures &&
+                    geometry.pictures->placement ==
+                        placementOf(*device, shown[i].second, lineWidth)) {
+                    continue;  // laid down from its pictures
+                }
                 warm.fillPath(geometry.bandOutline(shown[i].second), Qt::black);
                 warm.fillPath(geometry.lineOutline(lineWidth), Qt::black);
+                if (device) {
+                    keepContourPictures(geometry, shown[i].second, *device);
+                }
             }
         });
     }
     // Shapes keep some of their paths on first use.
-    PreparedShapes prepared;
     for (const ShapePtr& shape : in_.shapes) {
         prepared.bounds.push_back(shape->worldBounds());
         prepared.nameLabels.push_back(in_.showShapeNames ? nameLabelRect(*shape, in_.ppm)
@@ -205,7 +295,7 @@ void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelF
             }
         }
     }
-    prepared_ = std::move(prepared);
+    prepared_ = std::make_shared<const PreparedShapes>(std::move(prepared));
 }
 
 bool BoardPainter::skipsOffPart(const QRectF& bounds, const QRectF& drawn) const {
@@ -224,8 +314,12 @@ void BoardPainter::paint(QPainter& p, const QSizeF& size) const {
     paintOverlay(p, size);
 }
 
+bool BoardPainter::hasScale() const {
+    return in_.ppm > 0 && std::isfinite(in_.ppm);
+}
+
 bool BoardPainter::beginWorld(QPainter& p) const {
-    if (!(in_.ppm > 0) || !std::isfinite(in_.ppm)) {
+    if (!hasScale()) {
         return false;
     }
     p.save();
@@ -679,27 +773,42 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
         return;
     }
     const QRectF visible = drawnRect(size);
-    // Each band and centre line is the fill of its contour's kept stroke
-    // outline: the same pixels as stroking the contour, without stroking it
-    // again every frame.
-    const QColor band = withOpacity(argb(0xFF38BDF8), 0.22);
-    const QColor centre = withOpacity(argb(0xFF0EA5E9), 0.9);
-    const double centreWidth = px(1.2);
+    const bool prepared = prepared_ && prepared_->toolpaths.size() == in_.toolpaths.size();
+    // Kept pictures of the contours' layers are laid down pixel for pixel:
+    // through the world transform that undoes the painter's own scale to
+    // device pixels, when there is one.
+    const QTransform device = p.combinedTransform();
+    std::optional<QTransform> pixels;
+    if (prepared) {
+        p.save();
+        p.resetTransform();
+        const QTransform own = p.combinedTransform();
+        if (own.type() <= QTransform::TxScale && own.isInvertible()) {
+            p.setWorldTransform(own.inverted());
+            if (p.combinedTransform().isIdentity()) {
+                pixels = own.inverted();
+            }
+        }
+        p.restore();
+    }
     std::vector<QString> previewed;
-    for (const auto& contour : in_.toolpaths) {
+    for (std::size_t i = 0; i < in_.toolpaths.size(); ++i) {
+        const auto& contour = in_.toolpaths[i];
         if (!contour) {
             continue;
         }
         previewed.push_back(contour->shapeId);
-        const auto geometry = ToolpathRenderGeometry::of(contour);
+        const auto geometry =
+            prepared ? prepared_->toolpaths[i] : ToolpathRenderGeometry::of(contour);
         const double d = toolDiameter(*contour);
-        if (isContourOff(*geometry, d, visible)) {
+        // Only a prepared painter lays pictures down; one painting the frame
+        // by itself fills every layer.
+        if (isContourOff(*geometry, d, visible) ||
+            (pixels && drawContourPictures(p, *geometry, d, device, *pixels))) {
             continue;
         }
-        p.fillPath(geometry->bandOutline(d), band);
-        p.fillPath(geometry->lineOutline(centreWidth), centre);
-        if (geometry->arrowStart) {
-            drawDirectionArrow(p, *geometry->arrowStart, *geometry->arrowEnd);
+        for (int layer = 0; layer < kContourLayers; ++layer) {
+            drawContourLayer(p, *geometry, d, layer);
         }
     }
     if (!in_.overlay.contourTabEditMode) {
@@ -709,20 +818,118 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
 }
 
 void BoardPainter::drawDirectionArrow(QPainter& p, QPointF a, QPointF b) const {
-    const QPointF v = b - a;
-    const double length = std::hypot(v.x(), v.y());
-    if (length < 3) {
+    const auto barbs = arrowBarbs(a, b);
+    if (!barbs) {
         return;
     }
-    const QPointF u = v / length;
-    const QPointF n(-u.y(), u.x());
-    const double h = std::min(0.35 * length, 4.0);
-    const double w = 0.55 * h;
-    const QPointF tip = a + u * (0.58 * length);
-    const QPointF base = tip - u * h;
-    p.setPen(strokePen(withOpacity(argb(0xFF0EA5E9), 0.9), std::max(px(1.2), px(1.4))));
-    p.drawLine(tip, base + n * w);
-    p.drawLine(tip, base - n * w);
+    p.setPen(strokePen(toolpathLineColor(), std::max(px(1.2), px(1.4))));
+    p.drawLine((*barbs)[0]);
+    p.drawLine((*barbs)[1]);
+}
+
+void BoardPainter::drawContourLayer(QPainter& p, const ToolpathRenderGeometry& geometry, double d,
+                                    int layer) const {
+    // Each band and centre line is the fill of its contour's kept stroke
+    // outline: the same pixels as stroking the contour, without stroking it
+    // again every frame.
+    if (layer == 0) {
+        p.fillPath(geometry.bandOutline(d), toolpathBandColor());
+    } else if (layer == 1) {
+        p.fillPath(geometry.lineOutline(px(1.2)), toolpathLineColor());
+    } else if (geometry.arrowStart) {
+        drawDirectionArrow(p, *geometry.arrowStart, *geometry.arrowEnd);
+    }
+}
+
+QRectF BoardPainter::contourLayerBounds(const ToolpathRenderGeometry& geometry, double d,
+                                        int layer) const {
+    if (layer == 0) {
+        return geometry.bandOutline(d).controlPointRect();
+    }
+    if (layer == 1) {
+        return geometry.lineOutline(px(1.2)).controlPointRect();
+    }
+    const auto barbs =
+        geometry.arrowStart ? arrowBarbs(*geometry.arrowStart, *geometry.arrowEnd) : std::nullopt;
+    if (!barbs) {
+        return QRectF();
+    }
+    const double m = px(1.4);
+    return QRectF((*barbs)[0].p1(), (*barbs)[0].p2())
+        .normalized()
+        .united(QRectF((*barbs)[1].p1(), (*barbs)[1].p2()).normalized())
+        .adjusted(-m, -m, m, m);
+}
+
+void BoardPainter::keepContourPictures(const ToolpathRenderGeometry& geometry, double d,
+                                       const QTransform& device) const {
+    const auto placement = placementOf(device, d, px(1.2));
+    if (!placement || (geometry.pictures && geometry.pictures->placement == *placement)) {
+        return;
+    }
+    // Painting pictures and laying them down costs more than filling the
+    // layers once: they are painted when a second scene has the contour
+    // where the one before had it (a scene painted anew at the same view, or
+    // moved by whole pixels), not for every step of a zoom.
+    geometry.pictures.reset();
+    if (geometry.lastPlacement != placement) {
+        geometry.lastPlacement = placement;
+        return;
+    }
+    ToolpathRenderGeometry::Pictures pictures;
+    pictures.placement = *placement;
+    // The world as the device sees it, shifted by the whole pixels of its
+    // origin: a picture's pixels are those of the layer painted there.
+    const QTransform shifted(placement->scaleX, 0, 0, placement->scaleY, placement->fractionX,
+                             placement->fractionY);
+    for (int layer = 0; layer < kContourLayers; ++layer) {
+        const QRectF bounds = shifted.mapRect(contourLayerBounds(geometry, d, layer));
+        if (bounds.isEmpty()) {
+            continue;
+        }
+        // Two pixels around for the antialiasing.
+        const QRect rect(QPoint(static_cast<int>(std::floor(bounds.left())) - 2,
+                                static_cast<int>(std::floor(bounds.top())) - 2),
+                         QPoint(static_cast<int>(std::ceil(bounds.right())) + 2,
+                                static_cast<int>(std::ceil(bounds.bottom())) + 2));
+        if (static_cast<double>(rect.width()) * rect.height() > kMaxContourPicturePixels) {
+            return;
+        }
+        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
+            return;
+        }
+        image.fill(Qt::transparent);
+        QPainter picture(&image);
+        picture.setRenderHint(QPainter::Antialiasing, true);
+        picture.setTransform(QTransform(placement->scaleX, 0, 0, placement->scaleY,
+                                        placement->fractionX - rect.left(),
+                                        placement->fractionY - rect.top()));
+        drawContourLayer(picture, geometry, d, layer);
+        picture.end();
+        pictures.layers[static_cast<std::size_t>(layer)] = {std::move(image), rect.topLeft()};
+    }
+    geometry.pictures = std::move(pictures);
+}
+
+bool BoardPainter::drawContourPictures(QPainter& p, const ToolpathRenderGeometry& geometry,
+                                       double d, const QTransform& device,
+                                       const QTransform& pixels) const {
+    const auto placement = placementOf(device, d, px(1.2));
+    if (!placement || !geometry.pictures || !(geometry.pictures->placement == *placement)) {
+        return false;
+    }
+    const QPoint whole(static_cast<int>(std::floor(device.dx())),
+                       static_cast<int>(std::floor(device.dy())));
+    const QTransform world = p.worldTransform();
+    p.setWorldTransform(pixels);
+    for (const ToolpathRenderGeometry::Picture& picture : geometry.pictures->layers) {
+        if (!picture.image.isNull()) {
+            p.drawImage(whole + picture.topLeft, picture.image);
+        }
+    }
+    p.setWorldTransform(world);
+    return true;
 }
 
 void BoardPainter::drawToolpathTabs(QPainter& p, const std::vector<QString>& previewed) const {

@@ -17,6 +17,7 @@
 #include "shapes/shape_item.h"
 
 class QPainter;
+class QTransform;
 
 namespace quarv {
 
@@ -90,10 +91,14 @@ struct BoardPaintInput {
 // watermarks, hit zones, shapes with fills and labels, the selection box,
 // point handles, the toolpath preview with arrows, tabs and Z-lift markers,
 // the tab editor, the G-code origin and the measuring tape. Holds nothing
-// between frames.
+// between frames but what the toolpath contours keep of their drawing.
+// Copies of a painter share its input.
 class BoardPainter {
   public:
     explicit BoardPainter(BoardPaintInput input);
+    // A painter of `input` without a copy of it: `input` must outlive the
+    // painter and its copies.
+    static BoardPainter borrowing(const BoardPaintInput& input);
 
     // The whole frame: the scene, then the overlay.
     void paint(QPainter& painter, const QSizeF& size) const;
@@ -108,10 +113,15 @@ class BoardPainter {
     // and keep on first use (toolpath outlines, the shapes' cached paths),
     // and notes the shapes' bounds and label boxes. After it, painters for
     // parts of the canvas (forPart) may paint the scene on several threads
-    // at once.
+    // at once. The scene is to be painted into an image of
+    // `devicePixelRatio` whose top-left corner shows the canvas point
+    // `origin`: at a whole ratio, each visible toolpath contour's layers are
+    // kept as pictures for that placement, which the painters then lay down
+    // instead of filling the layers again.
     // `parallelFor(n, job)` runs job(0) .. job(n - 1), possibly at once.
     using ParallelFor = std::function<void(int, const std::function<void(int)>&)>;
-    void prepareScene(const QSizeF& size, const ParallelFor& parallelFor);
+    void prepareScene(const QSizeF& size, const ParallelFor& parallelFor,
+                      qreal devicePixelRatio = 1, QPointF origin = QPointF());
     // A painter of the same frame that paints only what reaches `part` (in
     // canvas pixels) and skips the shapes, labels and toolpaths that cannot.
     BoardPainter forPart(const QRectF& part) const;
@@ -131,6 +141,7 @@ class BoardPainter {
     static QString depthLabelText(const ShapeItem& shape);
 
   private:
+    explicit BoardPainter(std::shared_ptr<const BoardPaintInput> input);
     double px(double pixels) const { return pixels / in_.ppm; }
     QRectF visibleRect(const QSizeF& size) const;
     // The part of the world this painter draws: the visible rectangle, cut
@@ -138,6 +149,7 @@ class BoardPainter {
     QRectF drawnRect(const QSizeF& size) const;
     // Sets the world-to-canvas transform; false when the view has no scale.
     bool beginWorld(QPainter& p) const;
+    bool hasScale() const;
     bool isSelected(const ShapeItem& shape) const;
     // Whether a contour's band cannot reach `area` (world millimetres).
     bool isContourOff(const ToolpathRenderGeometry& geometry, double toolDiameter,
@@ -157,6 +169,23 @@ class BoardPainter {
     void drawPointSnapTarget(QPainter& p) const;
     void drawToolpaths(QPainter& p, const QSizeF& size) const;
     void drawDirectionArrow(QPainter& p, QPointF a, QPointF b) const;
+    // The layers of a toolpath contour of tool diameter `d`: 0 the tool's
+    // band, 1 the centre line, 2 the direction arrow.
+    static constexpr int kContourLayers = 3;
+    void drawContourLayer(QPainter& p, const ToolpathRenderGeometry& geometry, double d,
+                          int layer) const;
+    QRectF contourLayerBounds(const ToolpathRenderGeometry& geometry, double d, int layer) const;
+    // Paints the layers of a contour into pictures for the world-to-device
+    // transform `device`, unless they are kept for its placement already or
+    // the contour is too large on the device to be worth a picture.
+    void keepContourPictures(const ToolpathRenderGeometry& geometry, double d,
+                             const QTransform& device) const;
+    // Lays the contour's kept pictures down on `p`, whose world-to-device
+    // transform is `device`, with the world transform `pixels` that maps
+    // straight onto device pixels; false, painting nothing, when none are
+    // kept for the placement.
+    bool drawContourPictures(QPainter& p, const ToolpathRenderGeometry& geometry, double d,
+                             const QTransform& device, const QTransform& pixels) const;
     void drawToolpathTabs(QPainter& p, const std::vector<QString>& previewed) const;
     void drawZLiftMarkers(QPainter& p, const QSizeF& size) const;
     void drawContourTabsEditor(QPainter& p) const;
@@ -165,15 +194,18 @@ class BoardPainter {
     void drawLabel(QPainter& p, const QRectF& textRect, const QString& text, double sizeMm,
                    double k, double fillOpacity, const QColor& border, double borderOpacity) const;
 
-    BoardPaintInput in_;
+    std::shared_ptr<const BoardPaintInput> input_;
+    const BoardPaintInput& in_;
     // What prepareScene notes of in_.shapes, by index: world bounds and
-    // label boxes.
+    // label boxes; and the toolpaths' geometry.
     struct PreparedShapes {
         std::vector<QRectF> bounds;
         std::vector<QRectF> nameLabels;
         std::vector<QRectF> depthLabels;
+        // The geometry of each of in_.toolpaths, by index, when shown.
+        std::vector<std::shared_ptr<const ToolpathRenderGeometry>> toolpaths;
     };
-    std::optional<PreparedShapes> prepared_;
+    std::shared_ptr<const PreparedShapes> prepared_;
     std::optional<QRectF> part_;
     // Whether a painter of a part skips what lies within `bounds`, grown by
     // a few pixels for strokes and antialiasing, because it cannot reach

@@ -47,14 +47,14 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
         image_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
     }
     image_.setDevicePixelRatio(devicePixelRatio);
-    BoardPainter painter(input);
+    BoardPainter painter = BoardPainter::borrowing(input);
     const int parts = partCount(size, devicePixelRatio);
     if (parts == 1 || image_.isNull()) {
         QPainter p(&image_);
         painter.paintScene(p, QSizeF(size));
         p.end();
     } else {
-        painter.prepareScene(QSizeF(size), parallelFor);
+        painter.prepareScene(QSizeF(size), parallelFor, devicePixelRatio);
         paintInParts(painter, QSizeF(size), image_, QPointF(0, 0), parts);
     }
     drawn_ = input;
@@ -131,8 +131,8 @@ QImage BoardSceneCache::paintArea(const BoardPaintInput& input, const QSizeF& si
         return QImage();
     }
     image.setDevicePixelRatio(scale);
-    BoardPainter painter(input);
-    painter.prepareScene(size, parallelFor);
+    BoardPainter painter = BoardPainter::borrowing(input);
+    painter.prepareScene(size, parallelFor, scale, origin);
     if (!paintInParts(painter, size, image, origin, partCountForRows(imagePx.height()))) {
         return QImage();
     }
@@ -180,7 +180,7 @@ bool BoardSceneCache::paint(QPainter& painter, const BoardPaintInput& input, con
         render(input, size, devicePixelRatio);
         painter.drawImage(QPointF(0, 0), image_);
     }
-    BoardPainter(input).paintOverlay(painter, QSizeF(size));
+    BoardPainter::borrowing(input).paintOverlay(painter, QSizeF(size));
     return exact;
 }
 

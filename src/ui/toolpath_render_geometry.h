@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QPainterPath>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -36,6 +40,44 @@ struct ToolpathRenderGeometry {
     // may share the kept outlines once they are built.
     const QPainterPath& bandOutline(double width) const;
     const QPainterPath& lineOutline(double width) const;
+
+    // Where a picture of the contour was painted: the scale from world
+    // millimetres to device pixels, the fraction of a pixel the world's
+    // origin lies past a whole pixel, and the widths of the band and the
+    // centre line. A picture painted at one placement shows the same pixels
+    // at every whole-pixel shift of it. A view panned by whole pixels keeps
+    // its fractions but for rounding: fractions that agree within a
+    // ten-millionth of a pixel are the same placement.
+    struct Placement {
+        double scaleX = 0;
+        double scaleY = 0;
+        double fractionX = 0;
+        double fractionY = 0;
+        double bandWidth = 0;
+        double lineWidth = 0;
+        bool operator==(const Placement& other) const {
+            return scaleX == other.scaleX && scaleY == other.scaleY &&
+                   std::abs(fractionX - other.fractionX) < 1e-7 &&
+                   std::abs(fractionY - other.fractionY) < 1e-7 &&
+                   bandWidth == other.bandWidth && lineWidth == other.lineWidth;
+        }
+    };
+    // One layer of the contour (band, centre line or direction arrow)
+    // painted alone into its own picture, whose top-left pixel lies at
+    // `topLeft` from the world origin's whole pixel.
+    struct Picture {
+        QImage image;
+        QPoint topLeft;
+    };
+    struct Pictures {
+        Placement placement;
+        std::array<Picture, 3> layers;
+    };
+    // The pictures of the last placement the board painted the contour at;
+    // the board replaces them for a new placement.
+    mutable std::optional<Pictures> pictures;
+    // The placement of the last scene the board prepared with the contour.
+    mutable std::optional<Placement> lastPlacement;
 
   private:
     using KeptOutline = std::pair<double, QPainterPath>;

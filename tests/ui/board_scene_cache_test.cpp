@@ -11,6 +11,9 @@
 #include <QThreadPool>
 
 #include "bench_boards.h"
+#include "ui/toolpath_render_geometry.h"
+#include "utils/math.h"
+#include "utils/theme.h"
 
 namespace quarv {
 namespace {
@@ -52,6 +55,72 @@ QImage paintedInParts(const BoardPaintInput& board, QSize canvas, qreal ratio = 
     QPainter p(&image);
     BoardSceneCache().paint(p, board, canvas, ratio, BoardSceneCache::Quality::exact);
     return image;
+}
+
+// Whether `frame` is `expected` but for anti-aliased pixels (those that
+// differ from a neighbour in `expected`) off by at most two levels in a
+// channel: the pixels of toolpath layers laid down from kept pictures.
+::testing::AssertionResult nearlySameFrame(const QImage& frame, const QImage& expected) {
+    if (frame.size() != expected.size()) {
+        return ::testing::AssertionFailure() << "the sizes differ";
+    }
+    const QImage a = frame.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = expected.convertToFormat(QImage::Format_ARGB32);
+    auto largestChannelDifference = [](QRgb p, QRgb q) {
+        int largest = 0;
+        for (int shift : {0, 8, 16, 24}) {
+            largest = std::max(largest, std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                                 static_cast<int>((q >> shift) & 0xFF)));
+        }
+        return largest;
+    };
+    auto antialiased = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint n(x + dx, y + dy);
+                if (b.rect().contains(n) && b.pixel(n) != b.pixel(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y)) {
+                continue;
+            }
+            ++differing;
+            const int difference = largestChannelDifference(a.pixel(x, y), b.pixel(x, y));
+            if (difference > 2 || !antialiased(x, y)) {
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") differs by " << difference
+                       << (antialiased(x, y) ? "" : " and is not anti-aliased");
+            }
+        }
+    }
+    return ::testing::AssertionSuccess() << differing << " pixels differ";
+}
+
+// Whether some pixel within `radius` of the canvas point `at` passes `test`.
+template <typename Test>
+bool anyPixelNear(const QImage& frame, QPointF at, int radius, Test test) {
+    const QPoint c = at.toPoint();
+    for (int y = c.y() - radius; y <= c.y() + radius; ++y) {
+        for (int x = c.x() - radius; x <= c.x() + radius; ++x) {
+            if (frame.rect().contains(x, y) && test(frame.pixel(x, y))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool near(QRgb p, QRgb colour, int levels) {
+    return std::abs(qRed(p) - qRed(colour)) <= levels &&
+           std::abs(qGreen(p) - qGreen(colour)) <= levels &&
+           std::abs(qBlue(p) - qBlue(colour)) <= levels;
 }
 
 class BoardSceneCacheTest : public ::testing::Test {
@@ -181,6 +250,83 @@ TEST_F(BoardSceneCacheParts, DirectionArrowCrossesThePartsEdge) {
     EXPECT_EQ(paintedInParts(board, canvas), paintedWhole(board, canvas));
 }
 
+// A scene painted again at the view before, or at that view moved by whole
+// pixels, lays each toolpath contour down from pictures kept of its layers:
+// the painter's frame but for anti-aliased pixels off by two levels at most,
+// with every shape, label and toolpath still showing.
+TEST_F(BoardSceneCacheParts, SceneAgainAtTheSameViewLaysKeptPicturesDown) {
+    struct View {
+        double ppm;
+        QPointF pan;
+        qreal ratio;
+    };
+    const View views[] = {
+        {1.8, QPointF(20, 20), 1},
+        {0.7, QPointF(20.37, 20.81), 1},
+        {6.3, QPointF(-130.6, 44.2), 1},
+        {2.2, QPointF(-10.5, -200.3), 2},
+    };
+    const QSize canvas(960, 600);
+    BoardPaintInput board = bench::boardOfShapes(200);
+    board.showShapeDepths = true;
+    for (const View& view : views) {
+        SCOPED_TRACE(view.ppm);
+        board.ppm = view.ppm;
+        board.pan = view.pan;
+        paintedInParts(board, canvas, view.ratio);
+        EXPECT_TRUE(nearlySameFrame(paintedInParts(board, canvas, view.ratio),
+                                    paintedWhole(board, canvas, view.ratio)));
+        board.pan += QPointF(37, -14);
+        EXPECT_TRUE(nearlySameFrame(paintedInParts(board, canvas, view.ratio),
+                                    paintedWhole(board, canvas, view.ratio)));
+        const QRectF visible(
+            screenToWorld(QPointF(0, 0), board.pan, board.ppm),
+            screenToWorld(QPointF(canvas.width(), canvas.height()), board.pan, board.ppm));
+        int kept = 0;
+        for (const auto& contour : board.toolpaths) {
+            const auto geometry = ToolpathRenderGeometry::of(contour);
+            kept += geometry->bounds.intersects(visible) && geometry->pictures ? 1 : 0;
+        }
+        EXPECT_GT(kept, 20) << "contours laid down from pictures";
+    }
+
+    // Every shape's outline, name and toolpath shows on the frame.
+    board.ppm = 1.8;
+    board.pan = QPointF(20, 20);
+    paintedInParts(board, canvas);
+    const QImage frame = paintedInParts(board, canvas);
+    auto onCanvas = [&](QPointF world) { return world * board.ppm + board.pan; };
+    const QRectF canvasRect(QPointF(8, 8), QSizeF(canvas) - QSizeF(16, 16));
+    int checked = 0;
+    for (const ShapePtr& shape : board.shapes) {
+        const QRectF label = BoardPainter::nameLabelRect(*shape, board.ppm);
+        if (!canvasRect.contains(onCanvas(label.topLeft())) ||
+            !canvasRect.contains(onCanvas(shape->worldBounds().bottomRight()))) {
+            continue;
+        }
+        ++checked;
+        const bool selected = shape == board.shapes[3] || shape == board.shapes[4];
+        const QRgb stroke = selected ? theme::kAccent : 0xFF222222;
+        // The right end of the outline's widest row, clear of the label.
+        const QRectF bounds = shape->worldBounds();
+        EXPECT_TRUE(anyPixelNear(frame, onCanvas(QPointF(bounds.right(), bounds.center().y())), 2,
+                                 [&](QRgb p) { return near(p, stroke, 64); }))
+            << shape->id().toStdString() << " outline";
+        EXPECT_TRUE(anyPixelNear(frame, onCanvas(label.center()), 4,
+                                 [](QRgb p) { return near(p, 0xFF0F172A, 48); }))
+            << shape->id().toStdString() << " name";
+    }
+    EXPECT_GT(checked, 100);
+    for (const auto& contour : board.toolpaths) {
+        const QPointF point = onCanvas(contour->contour.points.front());
+        if (canvasRect.contains(point)) {
+            EXPECT_TRUE(
+                anyPixelNear(frame, point, 1, [](QRgb p) { return qBlue(p) - qRed(p) > 100; }))
+                << contour->shapeId.toStdString() << " toolpath";
+        }
+    }
+}
+
 TEST_F(BoardSceneCacheTest, OverlayIsPaintedOverTheKeptSceneEveryFrame) {
     const QImage rest = paintedThrough(cache, board);
     board.overlay.selectionBoxMm = QRectF(10, 10, 60, 40);
@@ -213,12 +359,12 @@ TEST_F(BoardSceneCacheTest, ChangesOfTheDocumentOrTheSettingsArePaintedAnew) {
     board.shapes[0]->machining.area = CutArea::pocket;
     board.shapes[0]->machining.depthMm = 9;
     ++board.documentRevision;
-    EXPECT_EQ(paintedThrough(cache, board, BoardSceneCache::Quality::viewMayLag),
-              paintedFromNothing(board));
+    EXPECT_TRUE(nearlySameFrame(paintedThrough(cache, board, BoardSceneCache::Quality::viewMayLag),
+                                paintedFromNothing(board)));
     board.selection = {board.shapes[0]};
-    EXPECT_EQ(paintedThrough(cache, board), paintedFromNothing(board));
+    EXPECT_TRUE(nearlySameFrame(paintedThrough(cache, board), paintedFromNothing(board)));
     board.showGrid = false;
-    EXPECT_EQ(paintedThrough(cache, board), paintedFromNothing(board));
+    EXPECT_TRUE(nearlySameFrame(paintedThrough(cache, board), paintedFromNothing(board)));
 }
 
 }  // namespace
