@@ -11,9 +11,9 @@
 #include <QThreadPool>
 
 #include "bench_boards.h"
+#include "ui/theme.h"
 #include "ui/toolpath_render_geometry.h"
 #include "utils/math.h"
-#include "utils/theme.h"
 
 namespace quarv {
 namespace {
