@@ -77,7 +77,7 @@ void attachWatermarkImage(EditorController& controller,
     controller.notifyListeners();
 }
 
-void ProjectReader::loadProjectFromMap(const Json& root) {
+ProjectData ProjectReader::decode(const Json& root) const {
     // Everything that can refuse the document, with no change to it.
     const auto format = jsonText(jsonMember(root, "format"));
     if (format && *format != QLatin1String("qrv")) {
@@ -188,10 +188,6 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
     const std::uint32_t workspaceColor =
         readColor(canvasMember("workspaceColor"), EditorController::kWhite);
 
-    const QPointF layoutOriginOnScreen =
-        controller_.pan - controller_.activeOffset() * controller_.ppm;
-    const std::optional<QString> previousActiveId = controller_.activePlateauId;
-
     if (!plateaus) {
         const double thickness =
             clampDouble(readDouble(canvasMember("plateThicknessMm"), 18), 0.1, 10000);
@@ -201,22 +197,46 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
             withUniqueIds(std::move(topLevelShapes), topLevelObjects, labels))};
     }
 
+    ProjectData data;
+    data.plateaus = std::move(*plateaus);
+    data.activePlateauId = jsonText(jsonMember(root, "activePlateauId"));
+    if (!data.activePlateauId) {
+        data.activePlateauId = jsonText(jsonMember(root, "oltActivePlateauId"));
+    }
+    data.toolLibrary = std::move(library);
+    data.defaultToolPresetId = std::move(defaultToolPresetId);
+    data.executionOrder = std::move(executionOrder);
+    data.workAreaMm = workArea;
+    data.maxTravelSpeedMmMin = maxSpeed;
+    data.machineProfile = profile;
+    data.gcodeOriginMm = origin;
+    data.workspaceColor = workspaceColor;
+    data.canvas = canvas;
+    return data;
+}
+
+void ProjectReader::apply(ProjectData data) {
+    const Json& canvas = data.canvas;
+    const auto canvasMember = [&canvas](const char* key) { return jsonMember(canvas, key); };
+    const QSizeF workArea = data.workAreaMm;
+    const QPointF origin = data.gcodeOriginMm;
+    const QPointF layoutOriginOnScreen =
+        controller_.pan - controller_.activeOffset() * controller_.ppm;
+    const std::optional<QString> previousActiveId = controller_.activePlateauId;
+
     // The document is replaced from here on; nothing below can fail.
     if (resetTransientUiState) {
         resetTransientUiState();
     }
-    for (const PlateauPtr& plateau : *plateaus) {
+    for (const PlateauPtr& plateau : data.plateaus) {
         if (!plateau->stock) {
-            plateau->stock = EditorController::defaultStock(workspaceColor);
+            plateau->stock = EditorController::defaultStock(data.workspaceColor);
         }
     }
-    controller_.foamPlateaus = std::move(*plateaus);
+    controller_.foamPlateaus = std::move(data.plateaus);
     FoamPlateau::arrange(controller_.foamPlateaus);
 
-    std::optional<QString> activeId = jsonText(jsonMember(root, "activePlateauId"));
-    if (!activeId) {
-        activeId = jsonText(jsonMember(root, "oltActivePlateauId"));
-    }
+    std::optional<QString> activeId = std::move(data.activePlateauId);
     if (!activeId) {
         activeId = previousActiveId;
     }
@@ -230,15 +250,15 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
         controller_.activePlateauId = controller_.foamPlateaus.front()->id;
     }
 
-    controller_.toolLibrary = std::move(library);
-    page_.defaultToolPresetId = controller_.toolPresetById(defaultToolPresetId)
-                                    ? std::optional(defaultToolPresetId)
+    controller_.toolLibrary = std::move(data.toolLibrary);
+    page_.defaultToolPresetId = controller_.toolPresetById(data.defaultToolPresetId)
+                                    ? std::optional(data.defaultToolPresetId)
                                     : std::nullopt;
 
     controller_.selection.clear();
     controller_.noPlateauWorkAreaMm = workArea;
-    controller_.machineProfile = profile;
-    controller_.maxTravelSpeedMmMin = maxSpeed;
+    controller_.machineProfile = data.machineProfile;
+    controller_.maxTravelSpeedMmMin = data.maxTravelSpeedMmMin;
     const PlateauPtr active = controller_.activePlateau();
     controller_.noPlateauThicknessMm =
         clampDouble(readDouble(canvasMember("plateThicknessMm"),
@@ -273,6 +293,7 @@ void ProjectReader::loadProjectFromMap(const Json& root) {
             executionIds.push_back(shape->id());
         }
     }
+    std::vector<QString>& executionOrder = data.executionOrder;
     std::erase_if(executionOrder, [&executionIds](const QString& id) {
         return std::find(executionIds.begin(), executionIds.end(), id) == executionIds.end();
     });

@@ -1,9 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "cam/tool_preset.h"
+#include "config/machine_profile.h"
+#include "foam/foam_plateau.h"
 #include "utils/json_text.h"
 
 namespace quarv {
@@ -23,16 +32,46 @@ Json decodeProjectText(const QByteArray& bytes);
 void attachWatermarkImage(EditorController& controller,
                           const std::shared_ptr<WatermarkItem>& watermark);
 
-// Turns a project document object back into the controller's document.
-// Every check that can refuse the document runs before anything changes, so
-// a refused document leaves the open one exactly as it was.
+// A project document decoded and checked: what replaces the open document.
+struct ProjectData {
+    // Never empty for a file without plateaus of its own: its shapes then
+    // make "Plateau 1".
+    PlateauList plateaus;
+    // The file's active plateau, when it names one.
+    std::optional<QString> activePlateauId;
+    std::vector<ToolPreset> toolLibrary;
+    QString defaultToolPresetId;
+    // As read: vanished ids are dropped and missing ones appended when the
+    // data is applied.
+    std::vector<QString> executionOrder;
+    QSizeF workAreaMm;
+    double maxTravelSpeedMmMin = 0;
+    MachineProfile machineProfile = MachineProfile::custom;
+    QPointF gcodeOriginMm;
+    // The stock colour of plateaus stored without a stock.
+    std::uint32_t workspaceColor = 0;
+    // The canvas object as read: its view values (zoom, pan, grid, display
+    // flags, plate thickness) fall back on what the window shows, so they
+    // are read when the data is applied.
+    Json canvas;
+};
+
+// Turns a project document object back into the controller's document, in
+// two steps: `decode` runs every check that can refuse the document and
+// changes nothing, `apply` replaces the document and cannot fail. A refused
+// document leaves the open one exactly as it was.
 class ProjectReader {
   public:
     ProjectReader(EditorController& controller, ProjectPageValues& page, ToolLibrary& tools)
         : controller_(controller), page_(page), tools_(tools) {}
 
     // Raises a FormatError with the fixed message of the first fault.
-    void loadProjectFromMap(const Json& object);
+    void loadProjectFromMap(const Json& object) { apply(decode(object)); }
+
+    // Values the file leaves out take those of the open document. Raises a
+    // FormatError with the fixed message of the first fault.
+    ProjectData decode(const Json& root) const;
+    void apply(ProjectData data);
 
     // Hooks of the page: ending the transient canvas state before the
     // document is replaced, and starting the decoding of a watermark image.
