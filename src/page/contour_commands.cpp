@@ -7,12 +7,12 @@
 
 #include "document/editor_controller.h"
 #include "document/undo_history.h"
-#include "page/editor_page.h"
 #include "shapes/contour_joiner.h"
 #include "shapes/contour_offsetter.h"
 #include "shapes/contour_trimmer.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
+#include "shapes/shape_common_state.h"
 #include "utils/number_format.h"
 
 namespace quarv {
@@ -137,7 +137,7 @@ void ContourCommands::joinSelectedEntitiesIntoContour() {
 
     const ShapePtr& first = joinable.front();
     const auto joined = PathItem::fromWorldPoints(first->id(), result.points, result.closed);
-    EditorPage::copyShapeCommonState(*first, *joined);
+    copyShapeCommonState(*first, *joined);
     const std::size_t radii = std::min(result.points.size(), result.cornerRadiiMm.size());
     for (std::size_t i = 0; i < radii; ++i) {
         joined->setCornerRadiusMm(static_cast<int>(i), std::max(result.cornerRadiiMm[i], 0.0));
@@ -193,7 +193,7 @@ void ContourCommands::createContourOffset(double signedDistanceMm) {
 
     const auto offset = PathItem::fromWorldPoints(IdGenerator::next(QStringLiteral("offset")),
                                                   offsets.front().points, offsets.front().closed);
-    EditorPage::copyShapeCommonState(*source, *offset);
+    copyShapeCommonState(*source, *offset);
     offset->name = baseName(*source) + QStringLiteral(" offset ") +
                    (signedDistanceMm >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
                    QString::fromStdString(formatFixed(std::abs(signedDistanceMm), 2)) +
@@ -239,7 +239,7 @@ ShapePtr ContourCommands::shapeFromTrimPiece(const ShapePtr& target,
         }
         piece = path;
     }
-    EditorPage::copyShapeCommonState(*target, *piece);
+    copyShapeCommonState(*target, *piece);
     if (pieceIndex > 0) {
         piece->name = baseName(*target) + QStringLiteral(" ") + QString::number(pieceIndex + 1);
     }

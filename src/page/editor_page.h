@@ -159,7 +159,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     void createGroupFromSelection();
     void ungroupSelection();
     void toggleSelectedShapesGcodeInclusion();
-    static void copyShapeCommonState(const ShapeItem& source, ShapeItem& target);
     bool canCreateContourGroup() const;
     bool canUngroupContourGroup() const;
     std::optional<QString> selectedContourGroupId() const;

@@ -14,6 +14,7 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/shape_common_state.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
 #include "utils/math.h"
@@ -189,17 +190,6 @@ void EditorPage::toggleSelectedShapesGcodeInclusion() {
         shape->isMachiningEnabled = anyExcluded;
     }
     controller_.refresh();
-}
-
-void EditorPage::copyShapeCommonState(const ShapeItem& source, ShapeItem& target) {
-    target.name = source.name;
-    target.contourGroupId = source.contourGroupId;
-    target.isMachiningEnabled = source.isMachiningEnabled;
-    target.nameLabelOffsetMm = source.nameLabelOffsetMm;
-    target.depthLabelOffsetMm = source.depthLabelOffsetMm;
-    target.nameLabelTextSizeMm = source.nameLabelTextSizeMm;
-    target.depthLabelTextSizeMm = source.depthLabelTextSizeMm;
-    target.machining = source.machining;
 }
 
 void EditorPage::normalizeDegeneratePathsToLines() {

@@ -10,9 +10,9 @@
 #include "document/editor_controller.h"
 #include "document/undo_history.h"
 #include "page/contour_commands.h"
-#include "page/editor_page.h"
 #include "shapes/contour_joiner.h"
 #include "shapes/path_item.h"
+#include "shapes/shape_common_state.h"
 #include "utils/geo_utils.h"
 #include "utils/point_clusters.h"
 
@@ -193,7 +193,7 @@ void ContourCommands::joinSelectedPathsAfterAutoMerge(const std::vector<PathPtr>
         // Every shape of the chain is one of the paths.
         const auto first = std::static_pointer_cast<PathItem>(chain.shapes.front());
         const auto path = PathItem::fromWorldPoints(first->id(), chain.points, chain.closed);
-        EditorPage::copyShapeCommonState(*first, *path);
+        copyShapeCommonState(*first, *path);
         copyPathSpecificState(*first, *path, chain.cornerRadiiMm, chain.linkedSegments);
         const std::ptrdiff_t at = indexOf(first);
         if (at == kMissingIndex) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "page/editor_page.h"
 #include "page/gestures/move_gesture.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
+#include "shapes/shape_common_state.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
 #include "utils/tolerances.h"
@@ -184,7 +184,7 @@ std::shared_ptr<PathItem> PointEditGesture::convertLineToPathWithInsertedPoint(
     EditorController& controller = tools().controller();
     const std::vector<QPointF> ends = line->worldPoints();
     auto path = PathItem::fromWorldPoints(line->id(), {ends[0], q, ends[1]}, false);
-    EditorPage::copyShapeCommonState(*line, *path);
+    copyShapeCommonState(*line, *path);
     ShapeList& shapes = controller.shapes();
     const auto at = std::find(shapes.begin(), shapes.end(), line);
     if (at == shapes.end()) {
