@@ -158,7 +158,15 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                return buildCachedToolpathPreview(ordered, ordered, false,
                                                  [](const ShapePtr&, const QString&) {});
            },
-           [this] { rebuild(); }, context_.showSnack}) {
+           [this] { rebuild(); }, context_.showSnack}),
+      inspectorCommands_(
+          context_,
+          {toolLibrary_, tools_, contourCommands_, plateauControls_, settingsFlow_, dxfExport_,
+           [this] { toggleAllToolpaths(); },
+           [this](int oldIndex, int newIndex) { reorderExecution(oldIndex, newIndex); },
+           [this](const QString& id) { focusShapeFromExecutionTile(id); },
+           [this] { return canCreateContourGroup(); }, [this] { return canUngroupContourGroup(); },
+           [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); }}) {
     drawingImport_.tr = context_.tr;
     drawingImport_.showSnack = context_.showSnack;
     drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
@@ -198,7 +206,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
         }
     };
     buildLayout();
-    tutorials_.attachPageKeys(*this, canvasWidget_);
+    tutorials_.attachPageKeys([this](std::string_view id) -> QWidget* { return commandButton(id); },
+                              canvasWidget_);
     updateTexts();
     updateWidth();
     startUp();

@@ -222,7 +222,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     ProjectPageValues pageValues_;
     ToolLibraryStore toolStore_;
     ToolLibrary toolLibrary_;
-    PageInspectorCommands inspectorCommands_{*this, toolLibrary_};
     UndoHistory history_;
     BoardRevision boardRevision_;
     GCodeExporter exporter_;
@@ -257,6 +256,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     ToolLibraryFlow toolLibraryFlow_;
     FoamPreviewFlow foamPreview_;
     PdfExportFlow pdfExport_;
+    PageInspectorCommands inspectorCommands_;
 
     std::vector<Command> commands_;
     QWidget* fileGroup_ = nullptr;

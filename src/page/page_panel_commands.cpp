@@ -1,9 +1,15 @@
 #include "page/page_panel_commands.h"
 
-#include "page/editor_page.h"
+#include "document/editor_controller.h"
+#include "document/tool_library.h"
+#include "page/canvas_tools.h"
+#include "page/contour_commands.h"
+#include "page/dxf_export_flow.h"
 #include "page/gestures/origin_pick_gesture.h"
 #include "page/gestures/point_edit_gesture.h"
 #include "page/gestures/tab_edit_gesture.h"
+#include "page/interface_settings_flow.h"
+#include "page/plateau_controls.h"
 
 namespace quarv {
 
@@ -11,7 +17,7 @@ bool PageInspectorCommands::offers(InspectorCommand command) const {
     switch (command) {
         case InspectorCommand::foamSetup:
         case InspectorCommand::foamOutline:
-            return page_.controller().canDraw();
+            return page_.controller.canDraw();
         case InspectorCommand::setWorkArea:
         case InspectorCommand::setPlateThickness:
         case InspectorCommand::setGridStep:
@@ -35,11 +41,11 @@ bool PageInspectorCommands::offers(InspectorCommand command) const {
         case InspectorCommand::clearPointMergePick:
             return true;
         case InspectorCommand::setPathPointEditing:
-            return page_.canvasTools().gesture<PointEditGesture>().canEditSelectedPoints();
+            return hooks_.tools.gesture<PointEditGesture>().canEditSelectedPoints();
         case InspectorCommand::createContourGroup:
-            return page_.canCreateContourGroup();
+            return hooks_.canCreateContourGroup();
         case InspectorCommand::ungroupContourGroup:
-            return page_.canUngroupContourGroup();
+            return hooks_.canUngroupContourGroup();
         case InspectorCommand::setContourJoinTolerance:
         case InspectorCommand::setContourOffsetDistance:
         case InspectorCommand::setAutoMergeDistance:
@@ -59,47 +65,47 @@ bool PageInspectorCommands::offers(InspectorCommand command) const {
 }
 
 void PageInspectorCommands::foamSetup() {
-    page_.plateauControls().editFoam();
+    hooks_.plateau.editFoam();
 }
 
 void PageInspectorCommands::foamOutline() {
-    page_.plateauControls().editFoamOutline();
+    hooks_.plateau.editFoamOutline();
 }
 
 void PageInspectorCommands::setWorkArea(QSizeF size) {
-    page_.settingsFlow().updateWorkAreaFromInspector(size);
+    hooks_.settings.updateWorkAreaFromInspector(size);
 }
 
 void PageInspectorCommands::setPlateThickness(double mm) {
-    page_.controller().setPlateThicknessMm(mm);
+    page_.controller.setPlateThicknessMm(mm);
 }
 
 void PageInspectorCommands::setGridStep(double mm) {
-    page_.controller().setGridStepMm(mm);
+    page_.controller.setGridStepMm(mm);
 }
 
 void PageInspectorCommands::setShowGrid(bool on) {
-    page_.controller().setShowGrid(on);
+    page_.controller.setShowGrid(on);
 }
 
 void PageInspectorCommands::setSnapToGrid(bool on) {
-    page_.controller().setSnapToGrid(on);
+    page_.controller.setSnapToGrid(on);
 }
 
 void PageInspectorCommands::setShowShapeNames(bool on) {
-    page_.controller().setShowShapeNames(on);
+    page_.controller.setShowShapeNames(on);
 }
 
 void PageInspectorCommands::setShowShapeDepths(bool on) {
-    page_.controller().setShowShapeDepths(on);
+    page_.controller.setShowShapeDepths(on);
 }
 
 void PageInspectorCommands::setContourFillColor(std::uint32_t color) {
-    page_.controller().setContourFillColor(color);
+    page_.controller.setContourFillColor(color);
 }
 
 void PageInspectorCommands::setChoosingGcodeOrigin(bool on) {
-    page_.canvasTools().gesture<OriginPickGesture>().setChoosingGcodeOrigin(on);
+    hooks_.tools.gesture<OriginPickGesture>().setChoosingGcodeOrigin(on);
 }
 
 void PageInspectorCommands::setPathPointEditing(bool on) {
@@ -107,7 +113,7 @@ void PageInspectorCommands::setPathPointEditing(bool on) {
 }
 
 void PageInspectorCommands::setContourTabEditMode(bool on) {
-    page_.canvasTools().gesture<TabEditGesture>().setContourTabEditMode(on);
+    hooks_.tools.gesture<TabEditGesture>().setContourTabEditMode(on);
 }
 
 void PageInspectorCommands::setSegmentLinkMode(bool on) {
@@ -127,44 +133,44 @@ void PageInspectorCommands::clearPointMergePick() {
 }
 
 PointEditGesture& PageInspectorCommands::points() const {
-    return page_.canvasTools().gesture<PointEditGesture>();
+    return hooks_.tools.gesture<PointEditGesture>();
 }
 
 void PageInspectorCommands::shapesEdited() {
-    page_.controller().refresh();
+    page_.controller.refresh();
 }
 
 void PageInspectorCommands::deleteSelected() {
-    page_.controller().deleteSelected();
+    page_.controller.deleteSelected();
 }
 
 void PageInspectorCommands::toggleToolpaths() {
-    page_.toggleAllToolpaths();
+    hooks_.toggleAllToolpaths();
 }
 
 void PageInspectorCommands::applyToolPreset(const ShapeList& shapes,
                                             const std::optional<QString>& presetId) {
-    toolLibrary_.applyPresetToShapes(shapes, presetId);
+    hooks_.toolLibrary.applyPresetToShapes(shapes, presetId);
 }
 
 void PageInspectorCommands::reorderExecution(int oldIndex, int newIndex) {
-    page_.reorderExecution(oldIndex, newIndex);
+    hooks_.reorderExecution(oldIndex, newIndex);
 }
 
 void PageInspectorCommands::focusExecutionShape(const QString& id) {
-    page_.focusShapeFromExecutionTile(id);
+    hooks_.focusExecutionShape(id);
 }
 
 void PageInspectorCommands::exportSelected() {
-    page_.dxfExport().exportSelected();
+    hooks_.dxfExport.exportSelected();
 }
 
 void PageInspectorCommands::createContourGroup() {
-    page_.createGroupFromSelection();
+    hooks_.createContourGroup();
 }
 
 void PageInspectorCommands::ungroupContourGroup() {
-    page_.ungroupSelection();
+    hooks_.ungroupContourGroup();
 }
 
 void PageInspectorCommands::setContourJoinTolerance(double mm) {
@@ -203,7 +209,7 @@ void PageInspectorCommands::autoMergePoints() {
 }
 
 ContourCommands& PageInspectorCommands::contours() const {
-    return page_.contourCommands();
+    return hooks_.contours;
 }
 
 }  // namespace quarv

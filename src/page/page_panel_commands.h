@@ -1,21 +1,46 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+
+#include "page/page_context.h"
 #include "ui/side_panel/panel_commands.h"
 
 namespace quarv {
 
+class CanvasTools;
 class ContourCommands;
-class EditorPage;
+class DxfExportFlow;
+class InterfaceSettingsFlow;
+class PlateauControls;
 class PointEditGesture;
 class ToolLibrary;
 
 // The editor page's side of the inspector: carries the inspector's commands
-// to the controller, the tool library and the page. The page owns it and
-// hands it to the inspector with every rebuild.
+// to the controller, the tool library, the page's collaborators and the
+// page's own operations. The page owns it and hands it to the inspector
+// with every rebuild.
 class PageInspectorCommands final : public InspectorCommands {
   public:
-    PageInspectorCommands(EditorPage& page, ToolLibrary& toolLibrary)
-        : page_(page), toolLibrary_(toolLibrary) {}
+    // The collaborators the commands drive and the page's own operations on
+    // the execution order and the contour groups.
+    struct Hooks {
+        ToolLibrary& toolLibrary;
+        CanvasTools& tools;
+        ContourCommands& contours;
+        PlateauControls& plateau;
+        InterfaceSettingsFlow& settings;
+        DxfExportFlow& dxfExport;
+        std::function<void()> toggleAllToolpaths;
+        std::function<void(int oldIndex, int newIndex)> reorderExecution;
+        std::function<void(const QString& id)> focusExecutionShape;
+        std::function<bool()> canCreateContourGroup;
+        std::function<bool()> canUngroupContourGroup;
+        std::function<void()> createContourGroup;
+        std::function<void()> ungroupContourGroup;
+    };
+    PageInspectorCommands(const PageContext& page, Hooks hooks)
+        : page_(page), hooks_(std::move(hooks)) {}
 
     bool offers(InspectorCommand command) const override;
 
@@ -59,8 +84,8 @@ class PageInspectorCommands final : public InspectorCommands {
     ContourCommands& contours() const;
     PointEditGesture& points() const;
 
-    EditorPage& page_;
-    ToolLibrary& toolLibrary_;
+    PageContext page_;
+    Hooks hooks_;
 };
 
 }  // namespace quarv

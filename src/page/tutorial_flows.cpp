@@ -6,7 +6,6 @@
 
 #include "assets/runtime_assets.h"
 #include "document/editor_controller.h"
-#include "page/editor_page.h"
 #include "page/file_dialogs.h"
 #include "ui/dialogs/guided_completion_dialog.h"
 #include "ui/dialogs/tutorials_dialog.h"
@@ -54,9 +53,10 @@ TutorialFlows::TutorialFlows(Context context)
 
 TutorialFlows::~TutorialFlows() = default;
 
-void TutorialFlows::attachPageKeys(EditorPage& page, QWidget* canvasArea) {
+void TutorialFlows::attachPageKeys(
+    const std::function<QWidget*(std::string_view command)>& commandButton, QWidget* canvasArea) {
     for (const CommandTarget& entry : kCommandTargets) {
-        if (QWidget* button = page.commandButton(entry.command)) {
+        if (QWidget* button = commandButton(entry.command)) {
             addGuidedKey(button, keys_.key(entry.target));
         }
     }

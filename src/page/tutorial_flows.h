@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "tutorials/tutorial_library.h"
 #include "ui/guided_keys.h"
@@ -17,7 +18,6 @@ class QWidget;
 namespace quarv {
 
 class EditorController;
-class EditorPage;
 class FileDialogs;
 struct InspectorInputs;
 
@@ -40,9 +40,11 @@ class TutorialFlows {
     explicit TutorialFlows(Context context);
     ~TutorialFlows();
 
-    // Marks the page's bar buttons and the canvas with their targets' keys;
-    // the page calls it once its bars are built.
-    void attachPageKeys(EditorPage& page, QWidget* canvasArea);
+    // Marks the page's bar buttons (found by their command id, none for a
+    // command without one) and the canvas with their targets' keys; the page
+    // calls it once its bars are built.
+    void attachPageKeys(const std::function<QWidget*(std::string_view command)>& commandButton,
+                        QWidget* canvasArea);
     // The keys, the tab header keys and the forced tab for the inspector.
     void fillInspectorInputs(InspectorInputs& inputs) const;
     // After every page rebuild: the overlay measures its highlight again.
