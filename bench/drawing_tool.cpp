@@ -64,9 +64,10 @@ int importDrawing(const QString& drawingPath, const QString& projectPath) {
     UndoHistory history([&] { return encodeHistorySnapshot(doc.controller, doc.page); },
                         [](const Json&) {});
     NoDialogs dialogs;
-    DrawingImportFlow flow(doc.controller, history, doc.tools, dialogs);
     const QSizeF area = doc.controller.workAreaMm();
-    flow.viewportCenterWorld = [area] { return QPointF(area.width() / 2, area.height() / 2); };
+    DrawingImportFlow flow(
+        doc.controller, history, doc.tools, dialogs,
+        {{}, {}, [area] { return QPointF(area.width() / 2, area.height() / 2); }, {}});
     clock.step(QStringLiteral("new project"));
 
     DrawingRead read;

@@ -11,8 +11,8 @@
 
 namespace quarv {
 
-CameraFlows::CameraFlows(QWidget& parent, QSettings& settings, FileDialogs& fileDialogs)
-    : parent_(parent), settings_(settings), fileDialogs_(fileDialogs) {}
+CameraFlows::CameraFlows(const PageContext& context, QWidget& parent, QSettings& settings)
+    : context_(context), parent_(parent), settings_(settings) {}
 
 CameraFlows::~CameraFlows() = default;
 
@@ -27,8 +27,8 @@ std::optional<contour_capture::ContourDetectionImportResult> CameraFlows::openCo
     ContourDetectionDialog dialog(
         cameraService(), settings_,
         [this] {
-            return fileDialogs_.openFile({FileTypeGroup{QStringLiteral("OpenCV calibration JSON"),
-                                                        {QStringLiteral("json")}}});
+            return context_.fileDialogs.openFile({FileTypeGroup{
+                QStringLiteral("OpenCV calibration JSON"), {QStringLiteral("json")}}});
         },
         &parent_);
     dialog.exec();
@@ -44,9 +44,7 @@ void CameraFlows::openCameraCalibration() {
     options.openFolder = [](const QString& folder) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     };
-    options.tr = [this](const QString& french, const QString& english) {
-        return tr ? tr(french, english) : french;
-    };
+    options.tr = context_.tr;
     const QPointer<QWidget> page(&parent_);
     std::optional<QString> path;
     {
@@ -58,18 +56,13 @@ void CameraFlows::openCameraCalibration() {
         return;
     }
     ContourDetectionDialog::rememberContourDetectionCalibrationPath(settings_, *path);
-    if (showSnack) {
-        const QString french = QStringLiteral("Calibration camera creee: ") + *path;
-        showSnack(tr ? tr(french, QStringLiteral("Camera calibration created: ") + *path) : french);
-    }
+    context_.showSnack(context_.tr(QStringLiteral("Calibration camera creee: ") + *path,
+                                   QStringLiteral("Camera calibration created: ") + *path));
 }
 
 void CameraFlows::openAxisOrthogonalityCalibration(QSizeF workAreaMm) {
-    AxisOrthogonalityCalibrationDialog dialog(
-        [this](const QString& french, const QString& english) {
-            return tr ? tr(french, english) : french;
-        },
-        workAreaMm, showSnack, &parent_);
+    AxisOrthogonalityCalibrationDialog dialog(context_.tr, workAreaMm, context_.showSnack,
+                                              &parent_);
     dialog.exec();
 }
 

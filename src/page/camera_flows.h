@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "page/file_dialogs.h"
+#include "page/page_context.h"
 #include "ui/camera/camera_service.h"
 #include "vision/contour_capture.h"
 
@@ -19,9 +20,8 @@ namespace quarv {
 // service, made on first use from the preferences (see makeCameraService).
 class CameraFlows {
   public:
-    using Translate = std::function<QString(const QString& french, const QString& english)>;
-
-    CameraFlows(QWidget& parent, QSettings& settings, FileDialogs& fileDialogs);
+    // `parent` carries the dialogs.
+    CameraFlows(const PageContext& context, QWidget& parent, QSettings& settings);
     ~CameraFlows();
 
     // Shows the contour capture; its result, or nothing when closed.
@@ -38,14 +38,10 @@ class CameraFlows {
     // Tests give their own camera.
     void setCameraService(std::unique_ptr<CameraService> service) { service_ = std::move(service); }
 
-    // Hooks of the page.
-    Translate tr;
-    std::function<void(const QString&)> showSnack;
-
   private:
+    PageContext context_;
     QWidget& parent_;
     QSettings& settings_;
-    FileDialogs& fileDialogs_;
     std::unique_ptr<CameraService> service_;
 };
 

@@ -51,8 +51,9 @@ bool isWatermark(const ShapePtr& shape) {
 }  // namespace
 
 ContourBankFlow::ContourBankFlow(const PageContext& context, QSettings& settings,
-                                 ToolLibrary& tools)
+                                 ToolLibrary& tools, Hooks hooks)
     : context_(context),
+      hooks_(std::move(hooks)),
       settings_(settings),
       tools_(tools),
       bank_(std::make_shared<const ContourBankFile>(ContourBankFile::empty())) {}
@@ -337,9 +338,9 @@ void ContourBankFlow::deleteContourBankFolder(const QString& folderPath) {
         return;
     }
     const std::shared_ptr<bool> alive = alive_;
-    const bool yes = confirm && confirm(QStringLiteral("Supprimer le dossier"),
-                                        QStringLiteral("Supprimer le dossier \"") + path +
-                                            QStringLiteral("\" ?"));
+    const bool yes = hooks_.confirm && hooks_.confirm(QStringLiteral("Supprimer le dossier"),
+                                                      QStringLiteral("Supprimer le dossier \"") +
+                                                          path + QStringLiteral("\" ?"));
     if (!yes || !*alive) {
         return;
     }
@@ -359,8 +360,8 @@ void ContourBankFlow::deleteContourBankFolder(const QString& folderPath) {
 void ContourBankFlow::editContourBankEntry(const ContourBankEntry& entry) {
     const std::shared_ptr<bool> alive = alive_;
     const std::optional<ContourBankEntryMetadata> edited =
-        askEntry ? askEntry(static_cast<int>(entry.shapes.size()), &entry, QString())
-                 : std::nullopt;
+        hooks_.askEntry ? hooks_.askEntry(static_cast<int>(entry.shapes.size()), &entry, QString())
+                        : std::nullopt;
     if (!edited || !*alive) {
         return;
     }
@@ -382,9 +383,9 @@ void ContourBankFlow::editContourBankEntry(const ContourBankEntry& entry) {
 
 void ContourBankFlow::deleteContourBankEntry(const ContourBankEntry& entry) {
     const std::shared_ptr<bool> alive = alive_;
-    const bool yes = confirm && confirm(QStringLiteral("Supprimer le trace"),
-                                        QStringLiteral("Supprimer \"") + entry.name +
-                                            QStringLiteral("\" de la banque ?"));
+    const bool yes = hooks_.confirm && hooks_.confirm(QStringLiteral("Supprimer le trace"),
+                                                      QStringLiteral("Supprimer \"") + entry.name +
+                                                          QStringLiteral("\" de la banque ?"));
     if (!yes || !*alive) {
         return;
     }
@@ -451,9 +452,10 @@ void ContourBankFlow::saveShapesToContourBank(const ShapeList& shapes, const QSt
     }
     const std::shared_ptr<bool> alive = alive_;
     const std::optional<ContourBankEntryMetadata> metadata =
-        askEntry ? askEntry(static_cast<int>(shapes.size()), nullptr,
-                            projectBaseName ? projectBaseName() : QString())
-                 : std::nullopt;
+        hooks_.askEntry
+            ? hooks_.askEntry(static_cast<int>(shapes.size()), nullptr,
+                              hooks_.projectBaseName ? hooks_.projectBaseName() : QString())
+            : std::nullopt;
     if (!metadata || !*alive) {
         return;
     }
@@ -523,11 +525,14 @@ std::vector<QPointF> ContourBankFlow::sampleContourPreviewPoints(
     return sampled;
 }
 
-void ContourBankFlow::useWindowDialogs(QWidget* parent) {
-    askEntry = [parent](int shapeCount, const ContourBankEntry* initial, const QString& name) {
+ContourBankFlow::AskEntry ContourBankFlow::windowAskEntry(QWidget* parent) {
+    return [parent](int shapeCount, const ContourBankEntry* initial, const QString& name) {
         return ContourBankEntryDialog::ask(shapeCount, initial, name, parent);
     };
-    confirm = [parent](const QString& title, const QString& text) {
+}
+
+ContourBankFlow::Confirm ContourBankFlow::windowConfirm(QWidget* parent) {
+    return [parent](const QString& title, const QString& text) {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
         box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
         QPushButton* yes = box.addButton(QStringLiteral("Supprimer"), QMessageBox::AcceptRole);

@@ -50,7 +50,20 @@ class ContourBankFlow {
         int shapeCount, const ContourBankEntry* initialEntry, const QString& suggestedName)>;
     using Confirm = std::function<bool(const QString& title, const QString& text)>;
 
-    ContourBankFlow(const PageContext& context, QSettings& settings, ToolLibrary& tools);
+    // Hooks of the page; without dialogs every question is cancelled.
+    struct Hooks {
+        AskEntry askEntry;
+        Confirm confirm;
+        std::function<QString()> projectBaseName;
+        std::function<QPointF()> viewportCenterWorld;
+        std::function<void(const PlateauPtr&)> activatePlateau;
+        std::function<QPointF(QPointF)> snapWorldToGrid;
+        std::function<QString()> newContourGroupId;
+        std::function<void(const ShapePtr&)> decodeWatermarkImage;
+    };
+
+    ContourBankFlow(const PageContext& context, QSettings& settings, ToolLibrary& tools,
+                    Hooks hooks);
     ~ContourBankFlow();
     ContourBankFlow(const ContourBankFlow&) = delete;
     ContourBankFlow& operator=(const ContourBankFlow&) = delete;
@@ -124,19 +137,9 @@ class ContourBankFlow {
     void syncWidgets();
     ContourBankPanel* panel() const { return panel_; }
     ContourBankDropTarget* dropTarget() const { return dropTarget_.get(); }
-    // The entry dialog and the confirmations as modal windows over `parent`.
-    void useWindowDialogs(QWidget* parent);
-
-    // Hooks of the page; the dialogs default to none (cancelled) until the
-    // page gives its own.
-    AskEntry askEntry;
-    Confirm confirm;
-    std::function<QString()> projectBaseName;
-    std::function<QPointF()> viewportCenterWorld;
-    std::function<void(const PlateauPtr&)> activatePlateau;
-    std::function<QPointF(QPointF)> snapWorldToGrid;
-    std::function<QString()> newContourGroupId;
-    std::function<void(const ShapePtr&)> decodeWatermarkImage;
+    // The entry dialog and the confirmation as modal windows over `parent`.
+    static AskEntry windowAskEntry(QWidget* parent);
+    static Confirm windowConfirm(QWidget* parent);
 
   private:
     void setBank(ContourBankFile bank);
@@ -150,6 +153,7 @@ class ContourBankFlow {
     void show(const QString& text) const;
 
     PageContext context_;
+    Hooks hooks_;
     QSettings& settings_;
     ToolLibrary& tools_;
     ContourBankStore store_;

@@ -35,8 +35,8 @@ ShapeList ContourBankFlow::deserializeContourBankEntry(const ContourBankEntry& e
     const auto freshGroupId = [&] {
         QString id;
         do {
-            id = newContourGroupId ? newContourGroupId()
-                                   : QStringLiteral("grp_%1").arg(uniqueEpochMicroseconds());
+            id = hooks_.newContourGroupId ? hooks_.newContourGroupId()
+                                          : QStringLiteral("grp_%1").arg(uniqueEpochMicroseconds());
         } while (!used.insert(id).second);
         return id;
     };
@@ -67,7 +67,8 @@ ShapeList ContourBankFlow::deserializeContourBankEntry(const ContourBankEntry& e
 }
 
 void ContourBankFlow::insertContourBankEntryAtCenter(const ContourBankEntry& entry) {
-    insertContourBankEntry(entry, viewportCenterWorld ? viewportCenterWorld() : QPointF(0, 0));
+    insertContourBankEntry(
+        entry, hooks_.viewportCenterWorld ? hooks_.viewportCenterWorld() : QPointF(0, 0));
 }
 
 void ContourBankFlow::insertContourBankEntryFromDrop(const ContourBankEntry& entry,
@@ -75,14 +76,14 @@ void ContourBankFlow::insertContourBankEntryFromDrop(const ContourBankEntry& ent
     EditorController& c = context_.controller;
     const QPointF dropped = screenToWorld(canvasPx, c.pan, c.ppm);
     if (const PlateauPtr plateau = c.plateauAt(dropped + c.activeOffset());
-        plateau && activatePlateau) {
-        activatePlateau(plateau);
+        plateau && hooks_.activatePlateau) {
+        hooks_.activatePlateau(plateau);
     }
     // The activation moves the pan so that the view stays still: read the
     // point again in the frame of the plateau now active.
     QPointF target = screenToWorld(canvasPx, c.pan, c.ppm);
-    if (c.snapToGrid && snapWorldToGrid) {
-        target = snapWorldToGrid(target);
+    if (c.snapToGrid && hooks_.snapWorldToGrid) {
+        target = hooks_.snapWorldToGrid(target);
     }
     insertContourBankEntry(entry, target);
 }
@@ -107,10 +108,10 @@ void ContourBankFlow::insertContourBankEntry(const ContourBankEntry& entry, QPoi
     }
     ShapeList& list = c.shapes();
     list.insert(list.end(), shapes.begin(), shapes.end());
-    if (decodeWatermarkImage) {
+    if (hooks_.decodeWatermarkImage) {
         for (const ShapePtr& shape : shapes) {
             if (shape->type() == ShapeType::watermark) {
-                decodeWatermarkImage(shape);
+                hooks_.decodeWatermarkImage(shape);
             }
         }
     }

@@ -16,16 +16,20 @@
 namespace quarv {
 
 DrawingImportFlow::DrawingImportFlow(EditorController& controller, UndoHistory& history,
-                                     ToolLibrary& tools, FileDialogs& fileDialogs)
-    : controller_(controller), history_(history), tools_(tools), fileDialogs_(fileDialogs) {}
+                                     ToolLibrary& tools, FileDialogs& fileDialogs, Hooks hooks)
+    : controller_(controller),
+      history_(history),
+      tools_(tools),
+      fileDialogs_(fileDialogs),
+      hooks_(std::move(hooks)) {}
 
 DrawingImportFlow::~DrawingImportFlow() {
     *alive_ = false;
 }
 
 void DrawingImportFlow::show(const QString& text) const {
-    if (showSnack) {
-        showSnack(text);
+    if (hooks_.showSnack) {
+        hooks_.showSnack(text);
     }
 }
 
@@ -84,7 +88,8 @@ QPointF DrawingImportFlow::centerShapesAt(const ShapeList& shapes, QPointF targe
 void DrawingImportFlow::addImportedShapes(const DrawingRead& read) {
     HistoryTransaction transaction(history_);
     if (!read.svg) {
-        centerShapesAt(read.shapes, viewportCenterWorld ? viewportCenterWorld() : QPointF(0, 0));
+        centerShapesAt(read.shapes,
+                       hooks_.viewportCenterWorld ? hooks_.viewportCenterWorld() : QPointF(0, 0));
     }
     tools_.applyDefaultMachiningProfileToAll(read.shapes);
     ShapeList& target = controller_.shapes();
@@ -120,7 +125,7 @@ void DrawingImportFlow::importFromFile() {
             count + QStringLiteral(" element(s) ignore(s): nombres invalides ou trop de points.");
         const QString english =
             count + QStringLiteral(" element(s) skipped: invalid numbers or too many points.");
-        show(tr ? tr(french, english) : french);
+        show(hooks_.tr ? hooks_.tr(french, english) : french);
     }
     if (!read.report.unsupportedKinds.empty()) {
         // "2 SPLINE, 1 HATCH ignorées": what the reader does not draw.
@@ -134,16 +139,16 @@ void DrawingImportFlow::importFromFile() {
         const QString french =
             list + (total > 1 ? QString::fromUtf8(" ignorées") : QString::fromUtf8(" ignorée"));
         const QString english = list + QStringLiteral(" skipped");
-        show(tr ? tr(french, english) : french);
+        show(hooks_.tr ? hooks_.tr(french, english) : french);
     }
 }
 
 void DrawingImportFlow::openContourDetectionDialog() {
-    if (!controller_.canDraw() || !openContourDetection) {
+    if (!controller_.canDraw() || !hooks_.openContourDetection) {
         return;
     }
     const std::shared_ptr<bool> alive = alive_;
-    const auto result = openContourDetection();
+    const auto result = hooks_.openContourDetection();
     if (!*alive || !result || result->shapes.empty()) {
         return;
     }
@@ -184,7 +189,7 @@ void DrawingImportFlow::addCameraImport(
     const QString english =
         count + (watermark ? QStringLiteral(" contour(s) imported from camera with watermark.")
                            : QStringLiteral(" contour(s) imported from camera."));
-    show(tr ? tr(french, english) : french);
+    show(hooks_.tr ? hooks_.tr(french, english) : french);
 }
 
 }  // namespace quarv

@@ -31,8 +31,19 @@ class DrawingImportFlow {
   public:
     using Translate = std::function<QString(const QString& french, const QString& english)>;
 
+    // Hooks of the page; empty ones do nothing. `viewportCenterWorld` gives
+    // the world point under the canvas centre ((0, 0) when unset).
+    struct Hooks {
+        Translate tr;
+        std::function<void(const QString&)> showSnack;
+        std::function<QPointF()> viewportCenterWorld;
+        // Shows the contour capture; nothing when it is closed without import.
+        std::function<std::optional<contour_capture::ContourDetectionImportResult>()>
+            openContourDetection;
+    };
+
     DrawingImportFlow(EditorController& controller, UndoHistory& history, ToolLibrary& tools,
-                      FileDialogs& fileDialogs);
+                      FileDialogs& fileDialogs, Hooks hooks);
     ~DrawingImportFlow();
     DrawingImportFlow(const DrawingImportFlow&) = delete;
     DrawingImportFlow& operator=(const DrawingImportFlow&) = delete;
@@ -61,15 +72,6 @@ class DrawingImportFlow {
     void openContourDetectionDialog();
     void addCameraImport(const contour_capture::ContourDetectionImportResult& result);
 
-    // Hooks of the page; empty ones do nothing. `viewportCenterWorld` gives
-    // the world point under the canvas centre ((0, 0) when unset).
-    Translate tr;
-    std::function<void(const QString&)> showSnack;
-    std::function<QPointF()> viewportCenterWorld;
-    // Shows the contour capture; nothing when it is closed without import.
-    std::function<std::optional<contour_capture::ContourDetectionImportResult>()>
-        openContourDetection;
-
   private:
     void show(const QString& text) const;
 
@@ -77,6 +79,7 @@ class DrawingImportFlow {
     UndoHistory& history_;
     ToolLibrary& tools_;
     FileDialogs& fileDialogs_;
+    Hooks hooks_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

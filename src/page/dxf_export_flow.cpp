@@ -12,19 +12,19 @@
 
 namespace quarv {
 
-DxfExportFlow::DxfExportFlow(EditorController& controller, FileDialogs& fileDialogs)
-    : openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-      controller_(controller),
-      fileDialogs_(fileDialogs) {}
+DxfExportFlow::DxfExportFlow(const PageContext& context, Hooks hooks)
+    : context_(context), hooks_(std::move(hooks)) {
+    if (!hooks_.openUrl) {
+        hooks_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    }
+}
 
 DxfExportFlow::~DxfExportFlow() {
     *alive_ = false;
 }
 
 void DxfExportFlow::show(const QString& text) const {
-    if (showSnack) {
-        showSnack(text);
-    }
+    context_.showSnack(text);
 }
 
 ShapeList DxfExportFlow::shapesForDxf(const ShapeList& shapes) {
@@ -35,14 +35,14 @@ ShapeList DxfExportFlow::shapesForDxf(const ShapeList& shapes) {
 }
 
 void DxfExportFlow::exportSelected() {
-    if (controller_.selection.empty()) {
+    if (context_.controller.selection.empty()) {
         return;
     }
-    exportDxfToFile(controller_.selection, QStringLiteral("selection.dxf"));
+    exportDxfToFile(context_.controller.selection, QStringLiteral("selection.dxf"));
 }
 
 void DxfExportFlow::exportAll() {
-    exportDxfToFile(controller_.shapes(), QStringLiteral("export_scene.dxf"));
+    exportDxfToFile(context_.controller.shapes(), QStringLiteral("export_scene.dxf"));
 }
 
 void DxfExportFlow::exportDxfToFile(const ShapeList& shapes, const QString& suggestedName) {
@@ -59,7 +59,7 @@ void DxfExportFlow::exportDxfToFile(const ShapeList& shapes, const QString& sugg
         show(QStringLiteral("DXF export failed: ") + errorMessage(error));
         return;
     }
-    const std::optional<QString> chosen = fileDialogs_.chooseSaveLocation(
+    const std::optional<QString> chosen = context_.fileDialogs.chooseSaveLocation(
         {FileTypeGroup{QStringLiteral("DXF"), {QStringLiteral("dxf")}}}, suggestedName);
     if (!chosen || !*alive) {
         return;
@@ -75,26 +75,21 @@ void DxfExportFlow::exportDxfToFile(const ShapeList& shapes, const QString& sugg
 
 void DxfExportFlow::showExportSuccessSnackBar(const QString& path) {
     const QString text = QStringLiteral("DXF") + QStringLiteral(" exported: ") + path;
-    if (!showActionSnack) {
-        show(text);
-        return;
-    }
     const std::shared_ptr<bool> alive = alive_;
-    showActionSnack(
-        text, tr ? tr(QStringLiteral("Ouvrir"), QStringLiteral("Open")) : QStringLiteral("Ouvrir"),
-        [this, alive, path] {
-            if (*alive) {
-                openPathInSystem(path);
-            }
-        });
+    hooks_.showActionSnack(text, context_.tr(QStringLiteral("Ouvrir"), QStringLiteral("Open")),
+                           [this, alive, path] {
+                               if (*alive) {
+                                   openPathInSystem(path);
+                               }
+                           });
 }
 
 void DxfExportFlow::openPathInSystem(const QString& path) {
     const QString trimmed = path.trimmed();
-    if (trimmed.isEmpty() || !openUrl) {
+    if (trimmed.isEmpty()) {
         return;
     }
-    if (!openUrl(QUrl::fromLocalFile(trimmed))) {
+    if (!hooks_.openUrl(QUrl::fromLocalFile(trimmed))) {
         show(QStringLiteral("Open failed: no program opens ") + trimmed);
     }
 }

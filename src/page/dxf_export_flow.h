@@ -7,24 +7,29 @@
 #include <optional>
 
 #include "page/file_dialogs.h"
+#include "page/page_context.h"
 #include "shapes/shape_item.h"
 
 namespace quarv {
-
-class EditorController;
 
 // The DXF buttons: the top bar's exports the active plateau's shapes, the
 // inspector's the selection. Watermarks are never written. It only reads
 // the document; the file is replaced atomically.
 class DxfExportFlow {
   public:
-    using Translate = std::function<QString(const QString& french, const QString& english)>;
     // A message with one action button; the bar stays until it is closed
     // or the action is used.
     using ShowActionSnack = std::function<void(const QString& text, const QString& actionLabel,
                                                std::function<void()> action)>;
 
-    DxfExportFlow(EditorController& controller, FileDialogs& fileDialogs);
+    // What the page gives besides its context. Without `openUrl` written
+    // files open with the desktop's handler (tests put their own).
+    struct Hooks {
+        ShowActionSnack showActionSnack;
+        std::function<bool(const QUrl&)> openUrl;
+    };
+
+    DxfExportFlow(const PageContext& context, Hooks hooks);
     ~DxfExportFlow();
     DxfExportFlow(const DxfExportFlow&) = delete;
     DxfExportFlow& operator=(const DxfExportFlow&) = delete;
@@ -42,19 +47,12 @@ class DxfExportFlow {
     // Opens a written file with the desktop's program for it.
     void openPathInSystem(const QString& path);
 
-    // Hooks of the page; empty ones do nothing. `openUrl` defaults to the
-    // desktop's handler (tests put their own).
-    Translate tr;
-    std::function<void(const QString&)> showSnack;
-    ShowActionSnack showActionSnack;
-    std::function<bool(const QUrl&)> openUrl;
-
   private:
     void show(const QString& text) const;
     void showExportSuccessSnackBar(const QString& path);
 
-    EditorController& controller_;
-    FileDialogs& fileDialogs_;
+    PageContext context_;
+    Hooks hooks_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

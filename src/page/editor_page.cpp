@@ -115,18 +115,45 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
               [this](int handle) { snackBar_->closeMessage(handle); }}),
       contourCommands_({controller_, history_, context_.tr, context_.showSnack,
                         [this] { tools_.pointEditing().leave(); }}),
-      projectFlows_(controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_),
+      projectFlows_(
+          controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_,
+          {context_.tr, context_.showSnack, [this] { resetTransientUiState(); }, context_.rebuild,
+           [this] {
+               const InterfaceSettings& values = settingsFlow_.values();
+               return MachineDefaults{values.machineProfile, values.workAreaMm,
+                                      values.maxTravelSpeedMmMin};
+           },
+           [this](const std::shared_ptr<WatermarkItem>& w) {
+               attachWatermarkImage(controller_, w);
+           }}),
       gcodeExport_(
           controller_, exporter_, fileDialogs_, flowDialogs_,
           [this] { return orderedShapesForExecution(); }, context_.showSnack),
-      drawingImport_(controller_, history_, toolLibrary_, fileDialogs_),
-      dxfExport_(controller_, fileDialogs_),
+      drawingImport_(controller_, history_, toolLibrary_, fileDialogs_,
+                     {context_.tr, context_.showSnack, [this] { return viewportCenterWorld(); },
+                      [this] { return cameraFlows_.openContourDetection(); }}),
+      dxfExport_(context_,
+                 {[this](const QString& text, const QString& label, std::function<void()> action) {
+                      snackBar_->showMessageWithAction(text, label, std::move(action));
+                  },
+                  {}}),
       plateauControls_(context_, this,
                        {[this] { resetTransientUiState(); }, [this] { canvasWidget_->setFocus(); },
                         [this] { return tools_.canvasSizePx; }}),
-      cameraFlows_(*this, *settings_, fileDialogs_),
+      cameraFlows_(context_, *this, *settings_),
       tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}),
-      contourBank_(context_, *settings_, toolLibrary_),
+      contourBank_(context_, *settings_, toolLibrary_,
+                   {ContourBankFlow::windowAskEntry(this), ContourBankFlow::windowConfirm(this),
+                    [this] { return projectFlows_.projectBaseName(); },
+                    [this] { return viewportCenterWorld(); },
+                    [this](const PlateauPtr& p) { activatePlateau(p); },
+                    [this](QPointF p) { return tools_.selection().snapWorldToGrid(p); },
+                    [] { return newContourGroupId(); },
+                    [this](const ShapePtr& shape) {
+                        if (auto watermark = std::dynamic_pointer_cast<WatermarkItem>(shape)) {
+                            attachWatermarkImage(controller_, watermark);
+                        }
+                    }}),
       settingsFlow_({controller_, history_, *settings_, toolLibrary_,
                      settings ? QFileInfo(settings->fileName())
                                     .dir()
@@ -167,44 +194,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
            [this](const QString& id) { focusShapeFromExecutionTile(id); },
            [this] { return canCreateContourGroup(); }, [this] { return canUngroupContourGroup(); },
            [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); }}) {
-    drawingImport_.tr = context_.tr;
-    drawingImport_.showSnack = context_.showSnack;
-    drawingImport_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
-    drawingImport_.openContourDetection = [this] { return cameraFlows_.openContourDetection(); };
-    cameraFlows_.tr = context_.tr;
-    cameraFlows_.showSnack = context_.showSnack;
-    dxfExport_.tr = context_.tr;
-    dxfExport_.showSnack = context_.showSnack;
-    dxfExport_.showActionSnack = [this](const QString& text, const QString& label,
-                                        std::function<void()> action) {
-        snackBar_->showMessageWithAction(text, label, std::move(action));
-    };
-    projectFlows_.tr = context_.tr;
-    projectFlows_.showSnack = context_.showSnack;
-    projectFlows_.resetTransientUiState = [this] { resetTransientUiState(); };
-    projectFlows_.rebuildPage = context_.rebuild;
-    projectFlows_.machineDefaults = [this] {
-        const InterfaceSettings& values = settingsFlow_.values();
-        return MachineDefaults{values.machineProfile, values.workAreaMm,
-                               values.maxTravelSpeedMmMin};
-    };
-    projectFlows_.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
-        attachWatermarkImage(controller_, w);
-    };
     history_.showMessage = [this](const QString& text) { showSnack(text); };
-    contourBank_.useWindowDialogs(this);
-    contourBank_.projectBaseName = [this] { return projectFlows_.projectBaseName(); };
-    contourBank_.viewportCenterWorld = [this] { return viewportCenterWorld(); };
-    contourBank_.activatePlateau = [this](const PlateauPtr& p) { activatePlateau(p); };
-    contourBank_.snapWorldToGrid = [this](QPointF p) {
-        return tools_.selection().snapWorldToGrid(p);
-    };
-    contourBank_.newContourGroupId = [] { return newContourGroupId(); };
-    contourBank_.decodeWatermarkImage = [this](const ShapePtr& shape) {
-        if (auto watermark = std::dynamic_pointer_cast<WatermarkItem>(shape)) {
-            attachWatermarkImage(controller_, watermark);
-        }
-    };
     buildLayout();
     tutorials_.attachPageKeys([this](std::string_view id) -> QWidget* { return commandButton(id); },
                               canvasWidget_);

@@ -40,31 +40,32 @@ QByteArray readWholeFile(const QString& path) {
 
 ProjectFileFlows::ProjectFileFlows(EditorController& controller, UndoHistory& history,
                                    ProjectPageValues& page, ToolLibrary& tools,
-                                   FileDialogs& fileDialogs, FlowDialogs& flowDialogs)
+                                   FileDialogs& fileDialogs, FlowDialogs& flowDialogs, Hooks hooks)
     : controller_(controller),
       history_(history),
       page_(page),
       tools_(tools),
       fileDialogs_(fileDialogs),
-      flowDialogs_(flowDialogs) {}
+      flowDialogs_(flowDialogs),
+      hooks_(std::move(hooks)) {}
 
 ProjectFileFlows::~ProjectFileFlows() {
     *alive_ = false;
 }
 
 void ProjectFileFlows::show(const QString& text) const {
-    if (showSnack) {
-        showSnack(text);
+    if (hooks_.showSnack) {
+        hooks_.showSnack(text);
     }
 }
 
 QString ProjectFileFlows::translate(const QString& french, const QString& english) const {
-    return tr ? tr(french, english) : french;
+    return hooks_.tr ? hooks_.tr(french, english) : french;
 }
 
 void ProjectFileFlows::rebuild() const {
-    if (rebuildPage) {
-        rebuildPage();
+    if (hooks_.rebuildPage) {
+        hooks_.rebuildPage();
     }
 }
 
@@ -82,8 +83,8 @@ void ProjectFileFlows::newProject() {
             return;
         }
     }
-    if (resetTransientUiState) {
-        resetTransientUiState();
+    if (hooks_.resetTransientUiState) {
+        hooks_.resetTransientUiState();
     }
     resetDocument();
     page_.executionOrderShapeIds.clear();
@@ -94,7 +95,8 @@ void ProjectFileFlows::newProject() {
 }
 
 void ProjectFileFlows::resetDocument() {
-    const MachineDefaults defaults = machineDefaults ? machineDefaults() : MachineDefaults{};
+    const MachineDefaults defaults =
+        hooks_.machineDefaults ? hooks_.machineDefaults() : MachineDefaults{};
     EditorController& c = controller_;
     c.foamPlateaus.clear();
     c.activePlateauId.reset();
@@ -134,8 +136,8 @@ void ProjectFileFlows::openProjectFromFile() {
     try {
         const Json root = decodeProjectText(readWholeFile(*path));
         ProjectReader reader(controller_, page_, tools_);
-        reader.resetTransientUiState = resetTransientUiState;
-        reader.decodeWatermarkImage = decodeWatermarkImage;
+        reader.resetTransientUiState = hooks_.resetTransientUiState;
+        reader.decodeWatermarkImage = hooks_.decodeWatermarkImage;
         reader.loadProjectFromMap(root);
         if (!*alive) {
             return;

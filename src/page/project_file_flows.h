@@ -33,8 +33,20 @@ class ProjectFileFlows {
   public:
     using Translate = std::function<QString(const QString& french, const QString& english)>;
 
+    // Hooks of the page. Empty hooks do nothing; `tr` defaults to French and
+    // `machineDefaults` to the built-in machine.
+    struct Hooks {
+        Translate tr;
+        std::function<void(const QString&)> showSnack;
+        std::function<void()> resetTransientUiState;
+        std::function<void()> rebuildPage;
+        std::function<MachineDefaults()> machineDefaults;
+        std::function<void(const std::shared_ptr<WatermarkItem>&)> decodeWatermarkImage;
+    };
+
     ProjectFileFlows(EditorController& controller, UndoHistory& history, ProjectPageValues& page,
-                     ToolLibrary& tools, FileDialogs& fileDialogs, FlowDialogs& flowDialogs);
+                     ToolLibrary& tools, FileDialogs& fileDialogs, FlowDialogs& flowDialogs,
+                     Hooks hooks);
     ~ProjectFileFlows();
     ProjectFileFlows(const ProjectFileFlows&) = delete;
     ProjectFileFlows& operator=(const ProjectFileFlows&) = delete;
@@ -54,15 +66,6 @@ class ProjectFileFlows {
     const QString& projectBaseName() const { return projectBaseName_; }
     bool closeRequestInProgress() const { return closeRequestInProgress_; }
 
-    // Hooks of the page. Empty hooks do nothing; `tr` defaults to French and
-    // `machineDefaults` to the built-in machine.
-    Translate tr;
-    std::function<void(const QString&)> showSnack;
-    std::function<void()> resetTransientUiState;
-    std::function<void()> rebuildPage;
-    std::function<MachineDefaults()> machineDefaults;
-    std::function<void(const std::shared_ptr<WatermarkItem>&)> decodeWatermarkImage;
-
   private:
     void show(const QString& text) const;
     QString translate(const QString& french, const QString& english) const;
@@ -75,6 +78,7 @@ class ProjectFileFlows {
     ToolLibrary& tools_;
     FileDialogs& fileDialogs_;
     FlowDialogs& flowDialogs_;
+    Hooks hooks_;
     QString projectBaseName_;
     bool closeRequestInProgress_ = false;
     // Cleared when the flows (with their page) go away while a dialog or the

@@ -39,21 +39,26 @@ class ContourBankFlowTest : public ::testing::Test {
                   [](const QString& fr, const QString&) { return fr; },
                   [this](const QString& text) { messages.push_back(text); },
                   [this] { ++rebuilds; }},
-          flow(context, fx.settings, fx.tools) {
-        flow.askEntry = [this](int count, const ContourBankEntry* initial, const QString& name) {
-            asked.push_back({count, initial != nullptr, name});
-            std::optional<ContourBankEntryMetadata> answer;
-            if (!entryAnswers.empty()) {
-                answer = entryAnswers.front();
-                entryAnswers.pop_front();
-            }
-            return answer;
-        };
-        flow.confirm = [this](const QString& title, const QString& text) {
-            confirmations.push_back(title + QStringLiteral(" | ") + text);
-            return confirmAnswer;
-        };
-    }
+          flow(context, fx.settings, fx.tools,
+               {[this](int count, const ContourBankEntry* initial, const QString& name) {
+                    asked.push_back({count, initial != nullptr, name});
+                    std::optional<ContourBankEntryMetadata> answer;
+                    if (!entryAnswers.empty()) {
+                        answer = entryAnswers.front();
+                        entryAnswers.pop_front();
+                    }
+                    return answer;
+                },
+                [this](const QString& title, const QString& text) {
+                    confirmations.push_back(title + QStringLiteral(" | ") + text);
+                    return confirmAnswer;
+                },
+                [this] { return projectBaseName; },
+                {},
+                {},
+                {},
+                {},
+                {}}) {}
 
     QString path(const char* name) const { return fx.dir.filePath(QString::fromLatin1(name)); }
 
@@ -118,6 +123,7 @@ class ContourBankFlowTest : public ::testing::Test {
     std::deque<ContourBankEntryMetadata> entryAnswers;
     std::vector<Asked> asked;
     bool confirmAnswer = true;
+    QString projectBaseName;
     std::vector<QString> confirmations;
 };
 
@@ -367,7 +373,7 @@ TEST_F(ContourBankFlowTest, SavingThePlateAsksForANameThenForAFile) {
         std::make_shared<CircleItem>("c1", QPointF(100, 40), 5),
     };
     fx.controller.shapes()[1]->contourGroupId = QStringLiteral("g");
-    flow.projectBaseName = [] { return QStringLiteral("plaque_A"); };
+    projectBaseName = QStringLiteral("plaque_A");
 
     // Cancelling the file dialog leaves everything as it was, silently.
     entryAnswers.push_back({QStringLiteral("Deux"), {}, {}, {}});

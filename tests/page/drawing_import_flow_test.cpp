@@ -31,15 +31,18 @@ class DrawingImportFlowTest : public ::testing::Test {
     DrawingImportFlowTest()
         : history([this] { return doc.snapshot(); },
                   [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }),
-          flow(doc.controller, history, doc.tools, files) {
+          flow(doc.controller, history, doc.tools, files,
+               {[this](const QString& french, const QString& english) {
+                    return inFrench ? french : english;
+                },
+                [this](const QString& text) { snacks << text; },
+                [] { return QPointF(200, 300); },
+                {}}) {
         doc.controller.addListener([this] {
             ++notifications;
             history.recordHistoryChangeIfNeeded();
         });
         history.resetHistory();
-        flow.showSnack = [this](const QString& text) { snacks << text; };
-        flow.viewportCenterWorld = [] { return QPointF(200, 300); };
-        flow.tr = [](const QString&, const QString& english) { return english; };
     }
 
     QString write(const QString& name, const QByteArray& bytes) {
@@ -60,6 +63,7 @@ class DrawingImportFlowTest : public ::testing::Test {
     FakeFileDialogs files;
     DrawingImportFlow flow;
     QStringList snacks;
+    bool inFrench = false;
     int notifications = 0;
 };
 
@@ -135,7 +139,7 @@ TEST_F(DrawingImportFlowTest, UnsupportedEntitiesAreCountedByKind) {
     EXPECT_EQ(snacks, (QStringList{"1 element(s) skipped: invalid numbers or too many points.",
                                    "2 SPLINE, 1 HATCH skipped"}));
     snacks.clear();
-    flow.tr = [](const QString& french, const QString&) { return french; };
+    inFrench = true;
     importFile(write("splines.dxf",
                      "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n0\nSPLINE\n0\nENDSEC\n"
                      "0\nEOF\n"));

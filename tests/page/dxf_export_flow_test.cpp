@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "document/editor_controller.h"
+#include "document/undo_history.h"
 #include "dxf/dxf_exporter.h"
 #include "file_bytes.h"
 #include "page/fake_dialogs.h"
@@ -18,23 +19,28 @@ namespace quarv {
 namespace {
 
 using testing::FakeFileDialogs;
+using testing::FakeFlowDialogs;
 using testing::readFileBytes;
 
 struct DxfExportFlowTest : ::testing::Test {
-    DxfExportFlowTest() {
-        flow.showSnack = [this](const QString& text) { snacks << text; };
-        flow.showActionSnack = [this](const QString& text, const QString& label,
-                                      std::function<void()> action) {
-            snacks << text;
-            actionLabels << label;
-            lastAction = std::move(action);
-        };
-        flow.tr = [](const QString&, const QString& english) { return english; };
-        flow.openUrl = [this](const QUrl& url) {
-            opened << url;
-            return openSucceeds;
-        };
-    }
+    DxfExportFlowTest()
+        : context{controller,
+                  history,
+                  files,
+                  questions,
+                  [](const QString&, const QString& english) { return english; },
+                  [this](const QString& text) { snacks << text; },
+                  [] {}},
+          flow(context,
+               {[this](const QString& text, const QString& label, std::function<void()> action) {
+                    snacks << text;
+                    actionLabels << label;
+                    lastAction = std::move(action);
+                },
+                [this](const QUrl& url) {
+                    opened << url;
+                    return openSucceeds;
+                }}) {}
 
     ShapePtr add(ShapePtr shape) {
         controller.shapes().push_back(shape);
@@ -48,8 +54,11 @@ struct DxfExportFlowTest : ::testing::Test {
 
     QTemporaryDir dir;
     EditorController controller;
+    UndoHistory history{[] { return HistorySnapshot(); }, [](const Json&) {}};
     FakeFileDialogs files;
-    DxfExportFlow flow{controller, files};
+    FakeFlowDialogs questions;
+    PageContext context;
+    DxfExportFlow flow;
     QStringList snacks;
     QStringList actionLabels;
     std::function<void()> lastAction;

@@ -49,16 +49,20 @@ class ProjectFileFlowsTest : public ::testing::Test {
     ProjectFileFlowsTest()
         : history([this] { return doc.snapshot(); },
                   [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }),
-          flows(doc.controller, history, doc.page, doc.tools, files, dialogs) {
+          flows(doc.controller, history, doc.page, doc.tools, files, dialogs,
+                {[this](const QString& french, const QString& english) {
+                     return inEnglish ? english : french;
+                 },
+                 [this](const QString& text) { snacks << text; },
+                 [this] { ++transientResets; },
+                 [this] { ++rebuilds; },
+                 [] {
+                     return MachineDefaults{MachineProfile::custom, QSizeF(600, 400), 5000};
+                 },
+                 {}}) {
         testing::buildGoldenDocument(doc);
         doc.controller.addListener([this] { history.recordHistoryChangeIfNeeded(); });
         history.resetHistory();
-        flows.showSnack = [this](const QString& text) { snacks << text; };
-        flows.rebuildPage = [this] { ++rebuilds; };
-        flows.resetTransientUiState = [this] { ++transientResets; };
-        flows.machineDefaults = [] {
-            return MachineDefaults{MachineProfile::custom, QSizeF(600, 400), 5000};
-        };
     }
     ~ProjectFileFlowsTest() override { removeAppWindowCloseGuard(); }
 
@@ -78,6 +82,7 @@ class ProjectFileFlowsTest : public ::testing::Test {
     FakeFlowDialogs dialogs;
     ProjectFileFlows flows;
     QStringList snacks;
+    bool inEnglish = false;
     int rebuilds = 0;
     int transientResets = 0;
     int closes = 0;
@@ -115,7 +120,7 @@ TEST_F(ProjectFileFlowsTest, NewProjectStartsFromTheMachineDefaults) {
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(history.hasUnsavedProjectChanges());
     EXPECT_EQ(flows.projectTitle(), "Projet non enregistre");
-    flows.tr = [](const QString&, const QString& english) { return english; };
+    inEnglish = true;
     EXPECT_EQ(flows.projectTitle(), "Unsaved project");
 }
 
@@ -351,7 +356,7 @@ TEST_F(ProjectFileFlowsTest, RefusedCloseIsReportedInTheInterfaceLanguage) {
     installGuard(true);
     dialogs.closeAnswer = ProjectCloseAction::discard;
     flows.handleAppWindowCloseRequest();
-    flows.tr = [](const QString&, const QString& english) { return english; };
+    inEnglish = true;
     flows.handleAppWindowCloseRequest();
     EXPECT_EQ(snacks, (QStringList{"Impossible de fermer Quarv : refused",
                                    "Could not close Quarv: refused"}));
@@ -360,9 +365,10 @@ TEST_F(ProjectFileFlowsTest, RefusedCloseIsReportedInTheInterfaceLanguage) {
 
 TEST_F(ProjectFileFlowsTest, FlowsGoneWhileTheCloseDialogIsOpenCloseNothing) {
     installGuard();
+    ProjectFileFlows::Hooks hooks;
+    hooks.showSnack = [this](const QString& text) { snacks << text; };
     auto owned = std::make_unique<ProjectFileFlows>(doc.controller, history, doc.page, doc.tools,
-                                                    files, dialogs);
-    owned->showSnack = [this](const QString& text) { snacks << text; };
+                                                    files, dialogs, std::move(hooks));
     dialogs.closeAnswer = ProjectCloseAction::discard;
     dialogs.whileAsked = [&owned] { owned.reset(); };
     ProjectFileFlows* raw = owned.get();
