@@ -2,16 +2,20 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "shapes/line_item.h"
@@ -52,19 +56,29 @@ QSizeF measuredTextSizeMm(const QString& text, double sizeMm) {
 }
 
 // Every label's box is measured for every new frame, and laying a text out
-// costs more than drawing its label: the sizes of the shapes' labels are
-// kept per text and font size, for as long as the application's font and
-// its set of fonts stay the same, up to the labels of a few ten thousand
-// shapes.
+// costs more than drawing its label: the sizes of the shapes' labels, and
+// their glyphs once drawn, are kept per text and font size, for as long as
+// the application's font and its set of fonts stay the same, up to the
+// labels of a few ten thousand shapes.
 constexpr std::size_t kKeptLabelSizes = 1 << 16;
 
-QSizeF labelTextSizeMm(const QString& text, double sizeMm) {
+struct KeptLabelText {
+    QSizeF sizeMm;
+    // The glyphs as laid out at the label font's size, once drawn.
+    std::optional<QList<QGlyphRun>> glyphs;
+};
+
+// Calls `use` with what is kept of `text` at `sizeMm`, measuring the text
+// when nothing is.
+void withKeptLabelText(const QString& text, double sizeMm,
+                       const std::function<void(KeptLabelText&)>& use) {
     static std::mutex mutex;
     // The application's font the kept sizes were measured in; never
     // destroyed, as a font must not outlive the font system.
     static auto* const keptFor = new QFont;
     static std::atomic<bool> fontsChanged{false};
-    static std::map<std::pair<QString, int>, QSizeF> kept;
+    // Never destroyed either: it holds glyphs of the font system's fonts.
+    static auto* const kept = new std::map<std::pair<QString, int>, KeptLabelText>;
     const std::lock_guard<std::mutex> lock(mutex);
     static const bool watching = [] {
         if (qGuiApp == nullptr) {
@@ -75,18 +89,43 @@ QSizeF labelTextSizeMm(const QString& text, double sizeMm) {
         return true;
     }();
     if (const QFont application; !watching || fontsChanged.exchange(false) ||
-                                 !(*keptFor == application) || kept.size() >= kKeptLabelSizes) {
-        kept.clear();
+                                 !(*keptFor == application) || kept->size() >= kKeptLabelSizes) {
+        kept->clear();
         *keptFor = application;
     }
     const std::pair<QString, int> key(text, labelFont(sizeMm).pixelSize());
-    const auto it = kept.find(key);
-    if (it != kept.end()) {
-        return it->second;
+    auto it = kept->find(key);
+    if (it == kept->end()) {
+        it =
+            kept->emplace(key, KeptLabelText{measuredTextSizeMm(text, sizeMm), std::nullopt}).first;
     }
-    const QSizeF size = measuredTextSizeMm(text, sizeMm);
-    kept.emplace(key, size);
+    use(it->second);
+}
+
+QSizeF labelTextSizeMm(const QString& text, double sizeMm) {
+    QSizeF size;
+    withKeptLabelText(text, sizeMm, [&size](const KeptLabelText& kept) { size = kept.sizeMm; });
     return size;
+}
+
+// Whether `text` is drawn on one line exactly as its laid out glyphs are:
+// no breaks, tabs or other control characters.
+bool drawsAsOneLine(const QString& text) {
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
+QList<QGlyphRun> laidOutGlyphs(const QString& text, double sizeMm) {
+    QTextLayout layout(text, labelFont(sizeMm));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return layout.glyphRuns();
 }
 
 void drawTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double sizeMm,
@@ -99,6 +138,31 @@ void drawTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double size
     p.setPen(color);
     const QFontMetricsF metrics(font);
     p.drawText(QPointF(0, metrics.ascent()), text);
+    p.restore();
+}
+
+// Draws a shape's label text as drawTextAt does, from the glyphs kept of it.
+void drawLabelTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double sizeMm,
+                     const QColor& color) {
+    if (!drawsAsOneLine(text)) {
+        drawTextAt(p, topLeftMm, text, sizeMm, color);
+        return;
+    }
+    std::optional<QList<QGlyphRun>> glyphs;
+    withKeptLabelText(text, sizeMm, [&glyphs](const KeptLabelText& kept) { glyphs = kept.glyphs; });
+    if (!glyphs) {
+        // Laid out outside the lock, so that painters of other parts of the
+        // board go on meanwhile.
+        glyphs = laidOutGlyphs(text, sizeMm);
+        withKeptLabelText(text, sizeMm, [&glyphs](KeptLabelText& kept) { kept.glyphs = glyphs; });
+    }
+    p.save();
+    p.translate(topLeftMm);
+    p.scale(1 / kTextScale, 1 / kTextScale);
+    p.setPen(color);
+    for (const QGlyphRun& run : *glyphs) {
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
     p.restore();
 }
 
@@ -647,7 +711,7 @@ void BoardPainter::drawLabel(QPainter& p, const QRectF& box, const QString& text
     p.setBrush(withOpacity(Qt::white, fillOpacity));
     p.drawRoundedRect(box, px(2), px(2));
     const QPointF textTopLeft = box.topLeft() + QPointF(2 * k / in_.ppm, 1.5 * k / in_.ppm);
-    drawTextAt(p, textTopLeft, text, sizeMm, argb(0xFF0F172A));
+    drawLabelTextAt(p, textTopLeft, text, sizeMm, argb(0xFF0F172A));
 }
 
 void BoardPainter::drawShapeNames(QPainter& p, const QSizeF& size) const {

@@ -6,6 +6,9 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
 
 #include "shapes/rect_item.h"
 
@@ -29,6 +32,44 @@ TEST(BoardPainterLabels, LabelBoxFollowsTheApplicationFont) {
 
     EXPECT_GT(widened.width(), before.width() + 1);
     EXPECT_EQ(BoardPainter::nameLabelRect(shape, 2), before);
+}
+
+// A frame of one rectangle and its name at `ppm` and `pan`.
+QImage frameOf(const QString& name, double ppm, QPointF pan, bool showNames) {
+    BoardPaintInput in;
+    in.workAreaMm = QSizeF(200, 120);
+    in.ppm = ppm;
+    in.pan = pan;
+    in.showShapeNames = showNames;
+    in.shapes.push_back(std::make_shared<RectItem>(name, QPointF(60, 50), 30, 20, 0));
+    QImage image(QSize(640, 400), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    BoardPainter(in).paint(p, QSizeF(image.size()));
+    return image;
+}
+
+// Label texts are drawn from glyphs kept per text and size: a frame drawn
+// from them is the frame that laid them out, and a new application font
+// lays them out again.
+TEST(BoardPainterLabels, KeptLabelGlyphsFollowTheApplicationFont) {
+    for (const QString& name :
+         {QStringLiteral("Tasche \u00dcbergr\u00f6\u00dfe 12"), QStringLiteral("tab\tbed")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage first = frameOf(name, 6.3, QPointF(-100.7, -60.3), true);
+        EXPECT_TRUE(frameOf(name, 6.3, QPointF(-100.7, -60.3), true) == first);
+        EXPECT_FALSE(frameOf(name, 6.3, QPointF(-100.7, -60.3), false) == first);
+
+        const QFont original = QGuiApplication::font();
+        QFont spaced = original;
+        spaced.setLetterSpacing(QFont::PercentageSpacing, 200);
+        QGuiApplication::setFont(spaced);
+        const QImage widened = frameOf(name, 6.3, QPointF(-100.7, -60.3), true);
+        QGuiApplication::setFont(original);
+
+        EXPECT_FALSE(widened == first);
+        EXPECT_TRUE(frameOf(name, 6.3, QPointF(-100.7, -60.3), true) == first);
+    }
 }
 
 }  // namespace
