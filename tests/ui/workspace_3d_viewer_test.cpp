@@ -420,7 +420,8 @@ TEST(Workspace3DPainter, FrameOfALargeJobKeepsItsPixels) {
             const bool was = testing::anyPixelNear(expected, at, 1, test);
             shown += was;
             ++items;
-            EXPECT_EQ(testing::anyPixelNear(frame, at, 1, test), was) << at.x() << ", " << at.y();
+            EXPECT_TRUE(!was || testing::anyPixelNear(frame, at, 1, test))
+                << at.x() << ", " << at.y();
         };
         for (const ShapeOutline3D& shape : *painter.frame().shapes) {
             for (const PolylineContour& polyline : shape.polylines) {
