@@ -192,36 +192,39 @@ void Workspace3DPainter::drawShapes(QPainter& painter, QSizeF size) const {
     if (!frame_.shapes) {
         return;
     }
-    // One path per stroke, so that a frame makes four stroke calls however
-    // many shapes there are. The depth outlines go first: the outlines at the
-    // stock top stay on top of them.
+    // The depth outlines go first: the outlines at the stock top stay on top
+    // of them. Each pen strokes its polylines one after the other, projected
+    // into one reused buffer.
     const Projection projection(*this, size);
-    auto add = [&](QPainterPath& path, const PolylineContour& polyline, double z) {
-        path.moveTo(projection.project(polyline.points.front(), z).screen);
-        for (std::size_t k = 1; k < polyline.points.size(); ++k) {
-            path.lineTo(projection.project(polyline.points[k], z).screen);
-        }
-        if (polyline.closed) {
-            path.closeSubpath();
-        }
-    };
-    QPainterPath outline, laserOutline, depth, laserDepth;
-    for (const ShapeOutline3D& shape : *frame_.shapes) {
-        for (const PolylineContour& polyline : shape.polylines) {
-            if (polyline.points.size() < 2) {
+    QPolygonF screen;
+    auto stroke = [&](const QPen& pen, bool laser, bool atDepth) {
+        painter.setPen(pen);
+        for (const ShapeOutline3D& shape : *frame_.shapes) {
+            if (shape.laser != laser || (atDepth && !shape.depthMm)) {
                 continue;
             }
-            add(shape.laser ? laserOutline : outline, polyline, 0);
-            if (shape.depthMm) {
-                add(shape.laser ? laserDepth : depth, polyline, -*shape.depthMm);
+            const double z = atDepth ? -*shape.depthMm : 0;
+            for (const PolylineContour& polyline : shape.polylines) {
+                if (polyline.points.size() < 2) {
+                    continue;
+                }
+                screen.clear();
+                for (const QPointF& point : polyline.points) {
+                    screen.append(projection.project(point, z).screen);
+                }
+                if (polyline.closed) {
+                    painter.drawPolygon(screen);
+                } else {
+                    painter.drawPolyline(screen);
+                }
             }
         }
-    }
+    };
     painter.setBrush(Qt::NoBrush);
-    painter.strokePath(depth, roundPen(0x64748B, 0.95));
-    painter.strokePath(laserDepth, roundPen(0xB91C1C, 1));
-    painter.strokePath(outline, roundPen(0x1E293B, 1));
-    painter.strokePath(laserOutline, roundPen(0xDC2626, 1.25));
+    stroke(roundPen(0x64748B, 0.95), false, true);
+    stroke(roundPen(0xB91C1C, 1), true, true);
+    stroke(roundPen(0x1E293B, 1), false, false);
+    stroke(roundPen(0xDC2626, 1.25), true, false);
 }
 
 void Workspace3DPainter::drawToolpaths(QPainter& painter, QSizeF size) const {
