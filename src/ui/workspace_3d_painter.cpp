@@ -76,6 +76,29 @@ bool Workspace3DPainter::sceneDiffers(const Workspace3DPainter& previous) const 
 }
 
 Vec3 Workspace3DPainter::rotate(Vec3 v) const {
+    return Projection(*this, QSizeF()).rotate(v);
+}
+
+ProjectedPoint Workspace3DPainter::project(QPointF worldMm, QSizeF size, double z) const {
+    return Projection(*this, size).project(worldMm, z);
+}
+
+Workspace3DPainter::Projection::Projection(const Workspace3DPainter& painter, QSizeF size)
+    : cosYaw_(painter.cosYaw_),
+      sinYaw_(painter.sinYaw_),
+      cosPitch_(painter.cosPitch_),
+      sinPitch_(painter.sinPitch_),
+      halfWidthMm_(painter.frame_.workAreaMm.width() / 2),
+      halfHeightMm_(painter.frame_.workAreaMm.height() / 2),
+      halfCanvas_(size.width() / 2, size.height() / 2) {
+    const double s = std::clamp(
+        std::max(painter.frame_.workAreaMm.width(), painter.frame_.workAreaMm.height()), 1.0, 1e9);
+    camera_ = 2.8 * s;
+    behind_ = 0.8 * s;
+    k_ = std::min(size.width(), size.height()) / s * 0.78 * painter.frame_.camera.zoom;
+}
+
+Vec3 Workspace3DPainter::Projection::rotate(Vec3 v) const {
     const double x1 = v.x * cosYaw_ - v.y * sinYaw_;
     const double y1 = v.x * sinYaw_ + v.y * cosYaw_;
     const double y2 = y1 * cosPitch_ - v.z * sinPitch_;
@@ -83,17 +106,12 @@ Vec3 Workspace3DPainter::rotate(Vec3 v) const {
     return {x1, y2, z2};
 }
 
-ProjectedPoint Workspace3DPainter::project(QPointF worldMm, QSizeF size, double z) const {
-    const double w = frame_.workAreaMm.width();
-    const double h = frame_.workAreaMm.height();
+ProjectedPoint Workspace3DPainter::Projection::project(QPointF worldMm, double z) const {
     // World y runs down the plate; the view's y runs away from the viewer.
-    const Vec3 v = rotate({worldMm.x() - w / 2, h / 2 - worldMm.y(), z});
-    const double s = std::clamp(std::max(w, h), 1.0, 1e9);
-    const double camera = 2.8 * s;
-    const double den = std::max(1.0, camera + v.y + 0.8 * s);
-    const double k = std::min(size.width(), size.height()) / s * 0.78 * frame_.camera.zoom;
-    const double scale = k * camera / den;
-    return {QPointF(size.width() / 2 + v.x * scale, size.height() / 2 - v.z * scale), v.y};
+    const Vec3 v = rotate({worldMm.x() - halfWidthMm_, halfHeightMm_ - worldMm.y(), z});
+    const double den = std::max(1.0, camera_ + v.y + behind_);
+    const double scale = k_ * camera_ / den;
+    return {QPointF(halfCanvas_.x() + v.x * scale, halfCanvas_.y() - v.z * scale), v.y};
 }
 
 QPainterPath Workspace3DPainter::pathFromProjected(const std::vector<ProjectedPoint>& points,
@@ -105,22 +123,6 @@ QPainterPath Workspace3DPainter::pathFromProjected(const std::vector<ProjectedPo
     path.moveTo(points.front().screen);
     for (std::size_t k = 1; k < points.size(); ++k) {
         path.lineTo(points[k].screen);
-    }
-    if (closed) {
-        path.closeSubpath();
-    }
-    return path;
-}
-
-QPainterPath Workspace3DPainter::projectedPolyline(const std::vector<QPointF>& points, QSizeF size,
-                                                   double z, bool closed) const {
-    QPainterPath path;
-    if (points.empty()) {
-        return path;
-    }
-    path.moveTo(project(points.front(), size, z).screen);
-    for (std::size_t k = 1; k < points.size(); ++k) {
-        path.lineTo(project(points[k], size, z).screen);
     }
     if (closed) {
         path.closeSubpath();
@@ -140,7 +142,6 @@ void Workspace3DPainter::paintScene(QPainter& painter, QSizeF size) const {
     drawPlate(painter, size);
     drawShapes(painter, size);
     drawToolpaths(painter, size);
-    drawRapidMoves(painter, size);
     painter.restore();
 }
 
@@ -191,33 +192,44 @@ void Workspace3DPainter::drawShapes(QPainter& painter, QSizeF size) const {
     if (!frame_.shapes) {
         return;
     }
-    // One path per stroke, so that a frame makes four stroke calls however
-    // many shapes there are. The depth outlines go first: the outlines at the
-    // stock top stay on top of them.
-    QPainterPath outline, laserOutline, depth, laserDepth;
-    for (const ShapeOutline3D& shape : *frame_.shapes) {
-        for (const PolylineContour& polyline : shape.polylines) {
-            if (polyline.points.size() < 2) {
+    // The depth outlines go first: the outlines at the stock top stay on top
+    // of them. Each pen strokes its polylines one after the other, projected
+    // into one reused buffer.
+    const Projection projection(*this, size);
+    QPolygonF screen;
+    auto stroke = [&](const QPen& pen, bool laser, bool atDepth) {
+        painter.setPen(pen);
+        for (const ShapeOutline3D& shape : *frame_.shapes) {
+            if (shape.laser != laser || (atDepth && !shape.depthMm)) {
                 continue;
             }
-            (shape.laser ? laserOutline : outline)
-                .addPath(projectedPolyline(polyline.points, size, 0, polyline.closed));
-            if (shape.depthMm) {
-                (shape.laser ? laserDepth : depth)
-                    .addPath(
-                        projectedPolyline(polyline.points, size, -*shape.depthMm, polyline.closed));
+            const double z = atDepth ? -*shape.depthMm : 0;
+            for (const PolylineContour& polyline : shape.polylines) {
+                if (polyline.points.size() < 2) {
+                    continue;
+                }
+                screen.clear();
+                for (const QPointF& point : polyline.points) {
+                    screen.append(projection.project(point, z).screen);
+                }
+                if (polyline.closed) {
+                    painter.drawPolygon(screen);
+                } else {
+                    painter.drawPolyline(screen);
+                }
             }
         }
-    }
+    };
     painter.setBrush(Qt::NoBrush);
-    painter.strokePath(depth, roundPen(0x64748B, 0.95));
-    painter.strokePath(laserDepth, roundPen(0xB91C1C, 1));
-    painter.strokePath(outline, roundPen(0x1E293B, 1));
-    painter.strokePath(laserOutline, roundPen(0xDC2626, 1.25));
+    stroke(roundPen(0x64748B, 0.95), false, true);
+    stroke(roundPen(0xB91C1C, 1), true, true);
+    stroke(roundPen(0x1E293B, 1), false, false);
+    stroke(roundPen(0xDC2626, 1.25), true, false);
 }
 
 void Workspace3DPainter::drawToolpaths(QPainter& painter, QSizeF size) const {
     const QPen cutPen = flatPen(QColor(0x0284C7), 1.3);
+    const Projection projection(*this, size);
     if (!frame_.simulation || frame_.simulation->segments().empty()) {
         if (!frame_.previews) {
             return;
@@ -232,61 +244,57 @@ void Workspace3DPainter::drawToolpaths(QPainter& painter, QSizeF size) const {
             };
             if (points.size() == 1) {
                 painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(project(points.front(), size, zAt(0)).screen, 2, 2);
+                painter.drawEllipse(projection.project(points.front(), zAt(0)).screen, 2, 2);
                 continue;
             }
             std::vector<ProjectedPoint> projected;
             projected.reserve(points.size());
             for (std::size_t k = 0; k < points.size(); ++k) {
-                projected.push_back(project(points[k], size, zAt(k)));
+                projected.push_back(projection.project(points[k], zAt(k)));
             }
             painter.drawPath(pathFromProjected(projected, preview.contour.closed));
         }
         return;
     }
-    std::vector<QLineF> cuts, tabs;
+    // Each point is projected once: a segment starting where the one before
+    // ended takes that one's end.
+    const std::vector<SimulationSegment>& segments = frame_.simulation->segments();
+    std::vector<QLineF> cuts, tabs, rapids;
     std::vector<QPointF> tabDots;
-    for (const SimulationSegment& s : frame_.simulation->segments()) {
+    cuts.reserve(segments.size());
+    const SimulationSegment* previous = nullptr;
+    QPointF previousEnd;
+    for (const SimulationSegment& s : segments) {
+        const bool joined =
+            previous && previous->endMm == s.startMm && previous->endZMm == s.startZMm;
+        const QPointF start =
+            joined ? previousEnd : projection.project(s.startMm, s.startZMm).screen;
+        const QPointF end = projection.project(s.endMm, s.endZMm).screen;
+        previous = &s;
+        previousEnd = end;
         if (s.rapid) {
-            continue;
+            rapids.emplace_back(start, end);
+        } else if (s.isTab) {
+            tabs.emplace_back(start, end);
+            tabDots.push_back(
+                projection.project((s.startMm + s.endMm) / 2, (s.startZMm + s.endZMm) / 2).screen);
+        } else {
+            cuts.emplace_back(start, end);
         }
-        const QLineF line(project(s.startMm, size, s.startZMm).screen,
-                          project(s.endMm, size, s.endZMm).screen);
-        if (!s.isTab) {
-            cuts.push_back(line);
-            continue;
-        }
-        tabs.push_back(line);
-        tabDots.push_back(
-            project((s.startMm + s.endMm) / 2, size, (s.startZMm + s.endZMm) / 2).screen);
     }
     painter.setPen(cutPen);
     painter.drawLines(cuts.data(), static_cast<int>(cuts.size()));
-    if (tabs.empty()) {
-        return;
-    }
-    QColor halo(0xEF4444);
-    halo.setAlpha(85);
-    painter.setPen(flatPen(halo, 4.4));
-    painter.drawLines(tabs.data(), static_cast<int>(tabs.size()));
-    painter.setPen(flatPen(QColor(0xDC2626), 2.25));
-    painter.drawLines(tabs.data(), static_cast<int>(tabs.size()));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xF97316));
-    for (const QPointF& dot : tabDots) {
-        painter.drawEllipse(dot, 2.4, 2.4);
-    }
-}
-
-void Workspace3DPainter::drawRapidMoves(QPainter& painter, QSizeF size) const {
-    if (!frame_.simulation) {
-        return;
-    }
-    std::vector<QLineF> rapids;
-    for (const SimulationSegment& s : frame_.simulation->segments()) {
-        if (s.rapid) {
-            rapids.emplace_back(project(s.startMm, size, s.startZMm).screen,
-                                project(s.endMm, size, s.endZMm).screen);
+    if (!tabs.empty()) {
+        QColor halo(0xEF4444);
+        halo.setAlpha(85);
+        painter.setPen(flatPen(halo, 4.4));
+        painter.drawLines(tabs.data(), static_cast<int>(tabs.size()));
+        painter.setPen(flatPen(QColor(0xDC2626), 2.25));
+        painter.drawLines(tabs.data(), static_cast<int>(tabs.size()));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xF97316));
+        for (const QPointF& dot : tabDots) {
+            painter.drawEllipse(dot, 2.4, 2.4);
         }
     }
     painter.setPen(flatPen(QColor(0x7C3AED), 1.2));

@@ -111,13 +111,25 @@ class Workspace3DPainter {
     static QPainterPath pathFromProjected(const std::vector<ProjectedPoint>& points, bool closed);
 
   private:
+    // The projection onto a canvas of one size, with what is the same for
+    // every point worked out once.
+    class Projection {
+      public:
+        Projection(const Workspace3DPainter& painter, QSizeF size);
+        Vec3 rotate(Vec3 v) const;
+        ProjectedPoint project(QPointF worldMm, double z) const;
+
+      private:
+        double cosYaw_, sinYaw_, cosPitch_, sinPitch_;
+        double halfWidthMm_, halfHeightMm_;
+        QPointF halfCanvas_;
+        double camera_ = 0, behind_ = 0, k_ = 0;
+    };
+
     void drawPlate(QPainter& painter, QSizeF size) const;
     void drawShapes(QPainter& painter, QSizeF size) const;
     void drawToolpaths(QPainter& painter, QSizeF size) const;
-    void drawRapidMoves(QPainter& painter, QSizeF size) const;
     void drawToolCylinder(QPainter& painter, QSizeF size) const;
-    QPainterPath projectedPolyline(const std::vector<QPointF>& points, QSizeF size, double z,
-                                   bool closed) const;
 
     Workspace3DFrame frame_;
     double cosYaw_, sinYaw_, cosPitch_, sinPitch_;

@@ -13,6 +13,9 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "cam/gcode_exporter.h"
+#include "frame_compare.h"
+#include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 
 namespace quarv {
@@ -248,7 +251,8 @@ int countColour(const QImage& image, QRgb rgb) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
-            count += std::abs(qRed(p) - qRed(rgb)) <= 24 && std::abs(qGreen(p) - qGreen(rgb)) <= 24 &&
+            count += std::abs(qRed(p) - qRed(rgb)) <= 24 &&
+                     std::abs(qGreen(p) - qGreen(rgb)) <= 24 &&
                      std::abs(qBlue(p) - qBlue(rgb)) <= 24;
         }
     }
@@ -340,6 +344,102 @@ TEST(Workspace3DPainter, FrameShowsCutsRapidsTabsAndTheTool) {
     EXPECT_GT(countColour(image, 0xF59E0B), 20);  // the top of the end mill
     EXPECT_TRUE(withTool.shouldRepaint(Workspace3DPainter(frameOf(nullptr))));
     EXPECT_FALSE(withTool.shouldRepaint(Workspace3DPainter(frame)));
+}
+
+// Forty rectangles and circles in rows of 20 on a plate 1000 mm by 600 mm,
+// as the viewer shows a large job: most cuts shorter than a pixel. Every
+// fifth shape a pocket, every seventh a profile with two tabs, one cut by a
+// laser, one not machined, the others profiles in 2 passes.
+Workspace3DFrame frameOfFortyShapes(Workspace3DCamera camera) {
+    ShapeList shapes;
+    for (int i = 0; i < 40; ++i) {
+        const QPointF centre(30 + (i % 20) * 48, 30 + (i / 20) * 56);
+        ShapePtr shape;
+        if (i % 2 == 0) {
+            shape = std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(i), centre, 36, 28,
+                                               i % 4 == 0 ? 4 : 0);
+        } else {
+            shape = std::make_shared<CircleItem>(QStringLiteral("circle_%1").arg(i), centre, 16);
+        }
+        MachiningSettings& m = shape->machining;
+        m.toolDiameterMm = 3;
+        m.depthMm = 4;
+        m.passDepthMm = 2;
+        if (i % 5 == 0) {
+            m.area = CutArea::pocket;
+        } else if (i % 7 == 0) {
+            m.contourTabsMm = {centre + QPointF(0, 16), centre - QPointF(0, 16)};
+        }
+        m.toolType = i == 3 ? ToolType::laser : m.toolType;
+        shape->isMachiningEnabled = i != 8;
+        shapes.push_back(shape);
+    }
+    GCodeExporter exporter;
+    const auto previews = std::make_shared<const std::vector<ToolpathPreviewContour>>(
+        exporter.buildToolpathPreview(shapes, shapes, [](const ShapeItem&, const QString&) {}));
+    Workspace3DFrame frame = frameOf(previews, camera);
+    frame.workAreaMm = QSizeF(1000, 600);
+    frame.plateThicknessMm = 20;
+    frame.shapes = std::make_shared<const std::vector<ShapeOutline3D>>(shapeOutlines3D(shapes));
+    frame.simulation = std::make_shared<const ToolpathSimulation>(
+        ToolpathSimulation::build(*previews, shapes, QPointF(0, 600)));
+    frame.pose = frame.simulation->poseAtDistance(frame.simulation->totalLengthMm() / 2);
+    return frame;
+}
+
+// The frame of a large job as it was drawn segment by segment, at the
+// opening view and at a turned, near one: points and segments closer than
+// a pixel may be drawn as one, off by two levels at most, and every outline
+// point and the middle of every cut that showed in the stored picture still
+// show. A new picture is written beside a stored one when they differ.
+TEST(Workspace3DPainter, FrameOfALargeJobKeepsItsPixels) {
+    struct View {
+        const char* picture;
+        Workspace3DCamera camera;
+    };
+    const View views[] = {
+        {"workspace_3d_frame.png", Workspace3DCamera{}},
+        {"workspace_3d_frame_near.png", Workspace3DCamera{1.3, 0.35, 2.6}},
+    };
+    const QSize size(1088, 610);
+    for (const View& view : views) {
+        SCOPED_TRACE(view.picture);
+        const Workspace3DPainter painter(frameOfFortyShapes(view.camera));
+        const QImage frame = render(painter, size);
+        const QString stored = QStringLiteral(QUARV_TEST_DATA_DIR "/golden/") + view.picture;
+        const QImage expected = QImage(stored).convertToFormat(QImage::Format_ARGB32);
+        const ::testing::AssertionResult same = testing::nearlySameFrame(frame, expected);
+        if (!same) {
+            frame.save(stored + QStringLiteral(".out.png"));
+        }
+        EXPECT_TRUE(same);
+
+        int shown = 0, items = 0;
+        auto stillShows = [&](QPointF worldMm, double z, auto test) {
+            const QPointF at = painter.project(worldMm, QSizeF(size), z).screen;
+            const bool was = testing::anyPixelNear(expected, at, 1, test);
+            shown += was;
+            ++items;
+            EXPECT_TRUE(!was || testing::anyPixelNear(frame, at, 1, test))
+                << at.x() << ", " << at.y();
+        };
+        for (const ShapeOutline3D& shape : *painter.frame().shapes) {
+            for (const PolylineContour& polyline : shape.polylines) {
+                for (const QPointF& point : polyline.points) {
+                    stillShows(point, 0, [&](QRgb p) {
+                        return shape.laser ? qRed(p) - qGreen(p) > 80 : qRed(p) < 150;
+                    });
+                }
+            }
+        }
+        for (const SimulationSegment& s : painter.frame().simulation->segments()) {
+            if (!s.rapid && !s.isTab) {
+                stillShows((s.startMm + s.endMm) / 2, (s.startZMm + s.endZMm) / 2,
+                           [](QRgb p) { return qRed(p) < 128 && qBlue(p) - qRed(p) > 80; });
+            }
+        }
+        EXPECT_GT(shown, items * 9 / 10);
+    }
 }
 
 }  // namespace
