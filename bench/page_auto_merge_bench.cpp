@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_page.h"
 #include "document/editor_controller.h"
 #include "document/undo_history.h"
 #include "page/contour_commands.h"
@@ -23,11 +24,10 @@ std::shared_ptr<PathItem> densePath(const QString& id, double y, int count) {
 
 void BM_AutoMergeTwoDensePaths(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    EditorController controller;
+    bench::Document doc;
+    EditorController& controller = doc.controller;
     UndoHistory history([] { return std::string(); }, [](const Json&) {});
-    ContourCommands commands(ContourCommandContext{
-        controller, history, [](const QString&, const QString& english) { return english; },
-        [](const QString&) {}, [] {}});
+    ContourCommands commands(doc.context(history), [] {});
     commands.setAutoMergeDistanceMm(static_cast<double>(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming();

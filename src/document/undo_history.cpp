@@ -126,12 +126,12 @@ void UndoHistory::applyHistorySnapshot(const HistorySnapshot& snapshot) {
         }
         load_(decoded);
     } catch (const FormatError& error) {
-        if (showMessage) {
-            showMessage(QStringLiteral("Undo failed: ") + error.message());
+        if (showMessage_) {
+            showMessage_(QStringLiteral("Undo failed: ") + error.message());
         }
     } catch (const std::exception& error) {
-        if (showMessage) {
-            showMessage(QStringLiteral("Undo failed: ") + QString::fromUtf8(error.what()));
+        if (showMessage_) {
+            showMessage_(QStringLiteral("Undo failed: ") + QString::fromUtf8(error.what()));
         }
     }
     applyingHistory_ = false;

@@ -22,8 +22,13 @@ class UndoHistory {
 
     // `encode` gives the current snapshot; `load` replaces the document by a
     // decoded snapshot (the project reader) and may throw a FormatError.
-    UndoHistory(std::function<HistorySnapshot()> encode, std::function<void(const Json&)> load)
-        : encode_(std::move(encode)), load_(std::move(load)) {}
+    // `showMessage` receives "Undo failed: " and the error when a snapshot
+    // cannot be loaded; without it the failure is not reported.
+    UndoHistory(std::function<HistorySnapshot()> encode, std::function<void(const Json&)> load,
+                std::function<void(const QString&)> showMessage = {})
+        : encode_(std::move(encode)),
+          load_(std::move(load)),
+          showMessage_(std::move(showMessage)) {}
 
     // Called after every controller notification: pushes the previous state
     // when the document changed outside a transaction.
@@ -54,9 +59,6 @@ class UndoHistory {
     const std::deque<HistorySnapshot>& undoSnapshots() const { return undoSnapshots_; }
     const std::deque<HistorySnapshot>& redoSnapshots() const { return redoSnapshots_; }
 
-    // Receives "Undo failed: " and the error when a snapshot cannot be loaded.
-    std::function<void(const QString&)> showMessage;
-
   private:
     void setLastSnapshot(HistorySnapshot snapshot);
     void pushHistorySnapshot(std::deque<HistorySnapshot>& stack, const HistorySnapshot& snapshot);
@@ -64,6 +66,7 @@ class UndoHistory {
 
     std::function<HistorySnapshot()> encode_;
     std::function<void(const Json&)> load_;
+    std::function<void(const QString&)> showMessage_;
     std::deque<HistorySnapshot> undoSnapshots_;
     std::deque<HistorySnapshot> redoSnapshots_;
     HistorySnapshot lastHistorySnapshot_;

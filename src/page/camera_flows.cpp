@@ -11,8 +11,8 @@
 
 namespace quarv {
 
-CameraFlows::CameraFlows(const PageContext& context, QWidget& parent, QSettings& settings)
-    : context_(context), parent_(parent), settings_(settings) {}
+CameraFlows::CameraFlows(const PageContext& context, QWidget& parent)
+    : context_(context), parent_(parent), settings_(context.settings) {}
 
 CameraFlows::~CameraFlows() = default;
 

@@ -21,7 +21,7 @@ namespace quarv {
 class CameraFlows {
   public:
     // `parent` carries the dialogs.
-    CameraFlows(const PageContext& context, QWidget& parent, QSettings& settings);
+    CameraFlows(const PageContext& context, QWidget& parent);
     ~CameraFlows();
 
     // Shows the contour capture; its result, or nothing when closed.

@@ -50,12 +50,11 @@ bool isWatermark(const ShapePtr& shape) {
 
 }  // namespace
 
-ContourBankFlow::ContourBankFlow(const PageContext& context, QSettings& settings,
-                                 ToolLibrary& tools, Hooks hooks)
+ContourBankFlow::ContourBankFlow(const PageContext& context, Hooks hooks)
     : context_(context),
       hooks_(std::move(hooks)),
-      settings_(settings),
-      tools_(tools),
+      settings_(context.settings),
+      tools_(context.toolLibrary),
       bank_(std::make_shared<const ContourBankFile>(ContourBankFile::empty())) {}
 
 ContourBankFlow::~ContourBankFlow() {

@@ -62,8 +62,7 @@ class ContourBankFlow {
         std::function<void(const ShapePtr&)> decodeWatermarkImage;
     };
 
-    ContourBankFlow(const PageContext& context, QSettings& settings, ToolLibrary& tools,
-                    Hooks hooks);
+    ContourBankFlow(const PageContext& context, Hooks hooks);
     ~ContourBankFlow();
     ContourBankFlow(const ContourBankFlow&) = delete;
     ContourBankFlow& operator=(const ContourBankFlow&) = delete;

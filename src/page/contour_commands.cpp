@@ -38,7 +38,9 @@ QString baseName(const ShapeItem& shape) {
 
 }  // namespace
 
-ContourCommands::ContourCommands(ContourCommandContext context) : context_(std::move(context)) {}
+ContourCommands::ContourCommands(const PageContext& context,
+                                 std::function<void()> leavePointEditing)
+    : context_(context), leavePointEditing_(std::move(leavePointEditing)) {}
 
 QString ContourCommands::tr(const char* french, const char* english) const {
     const QString fr = QString::fromUtf8(french);
@@ -160,8 +162,8 @@ void ContourCommands::joinSelectedEntitiesIntoContour() {
                    result.consumedShapes.end();
         });
         shapes.insert(insertAt < 0 ? shapes.end() : shapes.begin() + insertAt, joined);
-        if (context_.leavePointEditing) {
-            context_.leavePointEditing();
+        if (leavePointEditing_) {
+            leavePointEditing_();
         }
         controller.setSelection({joined});
     }
@@ -206,8 +208,8 @@ void ContourCommands::createContourOffset(double signedDistanceMm) {
         ShapeList& shapes = controller.shapes();
         const std::ptrdiff_t at = indexIn(shapes, source);
         shapes.insert(at < 0 ? shapes.end() : shapes.begin() + at + 1, offset);
-        if (context_.leavePointEditing) {
-            context_.leavePointEditing();
+        if (leavePointEditing_) {
+            leavePointEditing_();
         }
         controller.setSelection({offset});
     }
@@ -289,8 +291,8 @@ void ContourCommands::trimActiveSelectionAtIntersections() {
             shapes.erase(shapes.begin() + at);
         }
         shapes.insert(shapes.begin() + at, pieces.begin(), pieces.end());
-        if (context_.leavePointEditing) {
-            context_.leavePointEditing();
+        if (leavePointEditing_) {
+            leavePointEditing_();
         }
         controller.setSelection(pieces);
     }

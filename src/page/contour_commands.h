@@ -5,25 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "page/page_context.h"
 #include "shapes/shape_item.h"
 
 namespace quarv {
 
-class EditorController;
 class PathItem;
-class UndoHistory;
-
-// What the contour commands need of the editor page.
-struct ContourCommandContext {
-    EditorController& controller;
-    UndoHistory& history;
-    // The French or the English text, by the interface language.
-    std::function<QString(const QString& french, const QString& english)> tr;
-    std::function<void(const QString&)> showSnack;
-    // Ends point editing and its two point tools, without a rebuild of its
-    // own: the command's closing notification rebuilds the page.
-    std::function<void()> leavePointEditing;
-};
 
 // The editing commands that turn the contour operations into document edits:
 // joining selected entities into one contour, a parallel offset of the active
@@ -33,7 +20,10 @@ struct ContourCommandContext {
 // shows its message and changes nothing.
 class ContourCommands {
   public:
-    explicit ContourCommands(ContourCommandContext context);
+    // `leavePointEditing` ends point editing and its two point tools,
+    // without a rebuild of its own: the command's closing notification
+    // rebuilds the page.
+    ContourCommands(const PageContext& context, std::function<void()> leavePointEditing);
 
     void joinSelectedEntitiesIntoContour();
     // A positive distance grows a closed outline, a negative one shrinks it;
@@ -70,7 +60,8 @@ class ContourCommands {
     QString tr(const char* french, const char* english) const;
     void show(const QString& text) const;
 
-    ContourCommandContext context_;
+    PageContext context_;
+    std::function<void()> leavePointEditing_;
     double contourJoinToleranceMm_ = 0.1;
     double contourOffsetDistanceMm_ = 2;
     double autoMergeDistanceMm_ = 1;

@@ -74,7 +74,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                   attachWatermarkImage(controller_, w);
               };
               reader.loadProjectFromMap(snapshot);
-          }),
+          },
+          [this](const QString& text) { showSnack(text); }),
       previewCache_({
           [this](const ShapeList& shapes, const ShapeList& all,
                  const std::function<void(const QString&)>& onError, BuiltToolpaths& built) {
@@ -102,6 +103,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       context_{
           controller_,
           history_,
+          toolLibrary_,
+          *settings_,
           fileDialogs_,
           flowDialogs_,
           [this](const QString& french, const QString& english) { return tr(french, english); },
@@ -113,8 +116,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
               [this](const ShapeItem& shape) { return exporter_.buildToolpathsForShape(shape); },
               [this](const QString& text, int ms) { return snackBar_->showOnlyMessage(text, ms); },
               [this](int handle) { snackBar_->closeMessage(handle); }}),
-      contourCommands_({controller_, history_, context_.tr, context_.showSnack,
-                        [this] { tools_.pointEditing().leave(); }}),
+      contourCommands_(context_, [this] { tools_.pointEditing().leave(); }),
       projectFlows_(
           controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_,
           {context_.tr, context_.showSnack, [this] { resetTransientUiState(); }, context_.rebuild,
@@ -140,9 +142,9 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       plateauControls_(context_, this,
                        {[this] { resetTransientUiState(); }, [this] { canvasWidget_->setFocus(); },
                         [this] { return tools_.canvasSizePx; }}),
-      cameraFlows_(context_, *this, *settings_),
+      cameraFlows_(context_, *this),
       tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}),
-      contourBank_(context_, *settings_, toolLibrary_,
+      contourBank_(context_,
                    {ContourBankFlow::windowAskEntry(this), ContourBankFlow::windowConfirm(this),
                     [this] { return projectFlows_.projectBaseName(); },
                     [this] { return viewportCenterWorld(); },
@@ -163,11 +165,11 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                      [this](const InterfaceSettings& current, const QString& label) {
                          return GeneralSettingsPage::open(this, current, label);
                      }}),
-      shortcutCommands_({controller_, contourCommands_, tools_.gesture<PointEditGesture>(),
-                         [this] { toggleSelectedShapesGcodeInclusion(); }, context_.rebuild,
-                         [this] { history_.undo(); }, [this] { history_.redo(); },
+      shortcutCommands_(context_,
+                        {contourCommands_, tools_.gesture<PointEditGesture>(),
+                         [this] { toggleSelectedShapesGcodeInclusion(); },
                          [this] { copySelectedShapes(); }, [this] { pasteCopiedShapes(); }}),
-      toolLibraryFlow_(controller_, toolLibrary_, pageValues_, context_.rebuild),
+      toolLibraryFlow_(context_, pageValues_),
 
       foamPreview_(controller_, {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },
                                  [this] { openWorkspace3dViewer(); },
@@ -188,13 +190,12 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
            [this] { rebuild(); }, context_.showSnack}),
       inspectorCommands_(
           context_,
-          {toolLibrary_, tools_, contourCommands_, plateauControls_, settingsFlow_, dxfExport_,
+          {tools_, contourCommands_, plateauControls_, settingsFlow_, dxfExport_,
            [this] { toggleAllToolpaths(); },
            [this](int oldIndex, int newIndex) { reorderExecution(oldIndex, newIndex); },
            [this](const QString& id) { focusShapeFromExecutionTile(id); },
            [this] { return canCreateContourGroup(); }, [this] { return canUngroupContourGroup(); },
            [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); }}) {
-    history_.showMessage = [this](const QString& text) { showSnack(text); };
     buildLayout();
     tutorials_.attachPageKeys([this](std::string_view id) -> QWidget* { return commandButton(id); },
                               canvasWidget_);

@@ -3,21 +3,27 @@
 #include <QString>
 #include <functional>
 
+class QSettings;
+
 namespace quarv {
 
 class EditorController;
 class UndoHistory;
+class ToolLibrary;
 class FileDialogs;
 class FlowDialogs;
 
-// What a collaborator of the editor page works with: the document and its
-// undo history, the dialogs, the interface language, the snack bar and a
-// rebuild of the widgets. The page makes one and hands it to each
-// collaborator (canvas tools, file flows, export flows and those to come);
-// a collaborator keeps its own state and reaches the page only through this.
+// The one contract between the editor page and its collaborators: the
+// document and its undo history, the tool library, the preferences, the
+// dialogs, the interface language, the snack bar and a rebuild of the
+// widgets. The page makes one and hands it to every collaborator through its
+// constructor, with the few services only that collaborator needs beside it;
+// a collaborator keeps its own state and reaches the page only through these.
 struct PageContext {
     EditorController& controller;
     UndoHistory& history;
+    ToolLibrary& toolLibrary;
+    QSettings& settings;
     FileDialogs& fileDialogs;
     FlowDialogs& flowDialogs;
     // The French or the English text, by the interface language.

@@ -150,7 +150,7 @@ void PageInspectorCommands::toggleToolpaths() {
 
 void PageInspectorCommands::applyToolPreset(const ShapeList& shapes,
                                             const std::optional<QString>& presetId) {
-    hooks_.toolLibrary.applyPresetToShapes(shapes, presetId);
+    page_.toolLibrary.applyPresetToShapes(shapes, presetId);
 }
 
 void PageInspectorCommands::reorderExecution(int oldIndex, int newIndex) {

@@ -14,7 +14,6 @@ class DxfExportFlow;
 class InterfaceSettingsFlow;
 class PlateauControls;
 class PointEditGesture;
-class ToolLibrary;
 
 // The editor page's side of the inspector: carries the inspector's commands
 // to the controller, the tool library, the page's collaborators and the
@@ -25,7 +24,6 @@ class PageInspectorCommands final : public InspectorCommands {
     // The collaborators the commands drive and the page's own operations on
     // the execution order and the contour groups.
     struct Hooks {
-        ToolLibrary& toolLibrary;
         CanvasTools& tools;
         ContourCommands& contours;
         PlateauControls& plateau;

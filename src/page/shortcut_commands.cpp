@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/editor_controller.h"
+#include "document/undo_history.h"
 #include "page/contour_commands.h"
 #include "page/gestures/point_edit_gesture.h"
 #include "shapes/path_item.h"
@@ -52,22 +53,22 @@ void ShortcutCommands::run(KeyCommand command) {
     }
     switch (std::get<EditKeyCommand>(command)) {
         case EditKeyCommand::undo:
-            context_.undo();
+            context_.history.undo();
             return;
         case EditKeyCommand::redo:
-            context_.redo();
+            context_.history.redo();
             return;
         case EditKeyCommand::copy:
-            context_.copySelectedShapes();
+            hooks_.copySelectedShapes();
             return;
         case EditKeyCommand::paste:
-            context_.pasteCopiedShapes();
+            hooks_.pasteCopiedShapes();
             return;
     }
 }
 
 void ShortcutCommands::run(AppShortcutCommand command) {
-    ContourCommands& contours = context_.contours;
+    ContourCommands& contours = hooks_.contours;
     switch (command) {
         case AppShortcutCommand::trim:
             if (contours.canTrimActiveSelectionAtIntersections()) {
@@ -80,20 +81,20 @@ void ShortcutCommands::run(AppShortcutCommand command) {
             }
             return;
         case AppShortcutCommand::editPoints:
-            if (context_.pointEditing.canEditSelectedPoints()) {
-                context_.pointEditing.setEditPathPointsMode(
-                    !context_.pointEditing.state().editPathPointsMode);
+            if (hooks_.pointEditing.canEditSelectedPoints()) {
+                hooks_.pointEditing.setEditPathPointsMode(
+                    !hooks_.pointEditing.state().editPathPointsMode);
             }
             return;
         case AppShortcutCommand::includeInGcode:
-            context_.toggleSelectedShapesGcodeInclusion();
+            hooks_.toggleSelectedShapesGcodeInclusion();
             return;
     }
 }
 
 void ShortcutCommands::deleteKey() {
     EditorController& controller = context_.controller;
-    PointEditingState& points = context_.pointEditing.state();
+    PointEditingState& points = hooks_.pointEditing.state();
     const ShapeList& selection = controller.selection;
     const auto path =
         selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front()) : nullptr;

@@ -5,11 +5,11 @@
 #include <variant>
 
 #include "config/keyboard_shortcuts.h"
+#include "page/page_context.h"
 
 namespace quarv {
 
 class ContourCommands;
-class EditorController;
 class PointEditGesture;
 
 // The editing commands on fixed keys held with Control (Command on a Mac).
@@ -25,26 +25,25 @@ std::optional<KeyCommand> keyCommandForKeyPress(const KeyboardShortcutConfig& co
                                                 const QString& typedText,
                                                 Qt::KeyboardModifiers modifiers);
 
-// What the keyboard's editing commands work on.
-struct ShortcutCommandContext {
-    EditorController& controller;
-    ContourCommands& contours;
-    PointEditGesture& pointEditing;
-    std::function<void()> toggleSelectedShapesGcodeInclusion;
-    std::function<void()> rebuild;
-    std::function<void()> undo;
-    std::function<void()> redo;
-    std::function<void()> copySelectedShapes;
-    std::function<void()> pasteCopiedShapes;
-};
-
 // The commands of the canvas keys: undo, redo, copy and paste, the four
 // single-key commands the user can reassign and the Delete key, which
 // removes the picked point while points are edited and the selection
 // otherwise.
 class ShortcutCommands {
   public:
-    explicit ShortcutCommands(ShortcutCommandContext context) : context_(std::move(context)) {}
+    // What the keys work on besides the page's context: the contour
+    // commands, the point editor and the page's own clipboard and G-code
+    // inclusion.
+    struct Hooks {
+        ContourCommands& contours;
+        PointEditGesture& pointEditing;
+        std::function<void()> toggleSelectedShapesGcodeInclusion;
+        std::function<void()> copySelectedShapes;
+        std::function<void()> pasteCopiedShapes;
+    };
+
+    ShortcutCommands(const PageContext& context, Hooks hooks)
+        : context_(context), hooks_(std::move(hooks)) {}
 
     // Runs the command when the selection allows it; nothing otherwise.
     void run(KeyCommand command);
@@ -52,7 +51,8 @@ class ShortcutCommands {
     void deleteKey();
 
   private:
-    ShortcutCommandContext context_;
+    PageContext context_;
+    Hooks hooks_;
 };
 
 }  // namespace quarv

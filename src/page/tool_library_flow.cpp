@@ -8,7 +8,7 @@ namespace quarv {
 
 ToolLibraryDialogHooks ToolLibraryFlow::hooks() {
     ToolLibraryDialogHooks hooks;
-    hooks.library = [this] { return controller_.toolLibrary; };
+    hooks.library = [this] { return context_.controller.toolLibrary; };
     hooks.defaultPresetId = [this] { return pageValues_.defaultToolPresetId; };
     hooks.savePreset = [this](const ToolPreset& preset) { savePreset(preset); };
     hooks.removePreset = [this](const QString& id) { removePreset(id); };
@@ -20,24 +20,24 @@ ToolLibraryDialogHooks ToolLibraryFlow::hooks() {
 void ToolLibraryFlow::openToolLibraryDialog(QWidget* parent) {
     ToolLibraryDialog dialog(hooks(), parent);
     dialog.exec();
-    controller_.notifyListeners();
+    context_.controller.notifyListeners();
 }
 
 void ToolLibraryFlow::savePreset(const ToolPreset& preset) {
-    controller_.upsertToolPreset(preset);
-    toolLibrary_.syncShapesLinkedToPreset(preset.id);
-    toolLibrary_.saveToolLibraryToPrefs();
-    rebuild_();
+    context_.controller.upsertToolPreset(preset);
+    context_.toolLibrary.syncShapesLinkedToPreset(preset.id);
+    context_.toolLibrary.saveToolLibraryToPrefs();
+    context_.rebuild();
 }
 
 void ToolLibraryFlow::removePreset(const QString& id) {
-    toolLibrary_.removeToolPresetFromLibrary(id);
-    rebuild_();
+    context_.toolLibrary.removeToolPresetFromLibrary(id);
+    context_.rebuild();
 }
 
 void ToolLibraryFlow::setDefaultPresetId(const std::optional<QString>& id) {
-    toolLibrary_.setDefaultToolPresetId(id);
-    rebuild_();
+    context_.toolLibrary.setDefaultToolPresetId(id);
+    context_.rebuild();
 }
 
 }  // namespace quarv

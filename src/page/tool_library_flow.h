@@ -2,14 +2,13 @@
 
 #include <functional>
 
+#include "page/page_context.h"
 #include "ui/dialogs/tool_library_dialog.h"
 
 class QWidget;
 
 namespace quarv {
 
-class EditorController;
-class ToolLibrary;
 struct ProjectPageValues;
 
 // The tool library dialog's changes applied to the document: each change is
@@ -18,12 +17,8 @@ struct ProjectPageValues;
 // that the page's follow-up work sees the re-applied shapes.
 class ToolLibraryFlow {
   public:
-    ToolLibraryFlow(EditorController& controller, ToolLibrary& toolLibrary,
-                    ProjectPageValues& pageValues, std::function<void()> rebuild)
-        : controller_(controller),
-          toolLibrary_(toolLibrary),
-          pageValues_(pageValues),
-          rebuild_(std::move(rebuild)) {}
+    ToolLibraryFlow(const PageContext& context, ProjectPageValues& pageValues)
+        : context_(context), pageValues_(pageValues) {}
 
     // The dialog's view of the library, wired to the operations below.
     ToolLibraryDialogHooks hooks();
@@ -34,10 +29,8 @@ class ToolLibraryFlow {
     void setDefaultPresetId(const std::optional<QString>& id);
 
   private:
-    EditorController& controller_;
-    ToolLibrary& toolLibrary_;
+    PageContext context_;
     ProjectPageValues& pageValues_;
-    std::function<void()> rebuild_;
 };
 
 }  // namespace quarv

@@ -18,10 +18,10 @@ class UndoHistoryTest : public ::testing::Test {
   protected:
     UndoHistoryTest()
         : history([this] { return fixture.snapshot(); },
-                  [this](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); }) {
+                  [this](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); },
+                  [this](const QString& message) { messages.push_back(message); }) {
         testing::buildGoldenDocument(fixture);
         fixture.controller.addListener([this] { history.recordHistoryChangeIfNeeded(); });
-        history.showMessage = [this](const QString& message) { messages.push_back(message); };
         history.resetHistory();
     }
 
@@ -272,8 +272,8 @@ TEST_F(UndoHistoryTest, FailedSnapshotReportsAndKeepsTheHistoryConsistent) {
                                 throw FormatError(QStringLiteral("Plateau invalide."));
                             }
                             fixture.reader.loadProjectFromMap(snapshot);
-                        });
-    failing.showMessage = [this](const QString& message) { messages.push_back(message); };
+                        },
+                        [this](const QString& message) { messages.push_back(message); });
     failing.resetHistory();
     firstShape()->translate(QPointF(1, 0));
     failing.recordHistoryChangeIfNeeded();

@@ -34,31 +34,32 @@ class ContourBankFlowTest : public ::testing::Test {
                   [this](const Json& snapshot) { fx.reader.loadProjectFromMap(snapshot); }),
           context{fx.controller,
                   history,
+                  fx.tools,
+                  fx.settings,
                   files,
                   questions,
                   [](const QString& fr, const QString&) { return fr; },
                   [this](const QString& text) { messages.push_back(text); },
                   [this] { ++rebuilds; }},
-          flow(context, fx.settings, fx.tools,
-               {[this](int count, const ContourBankEntry* initial, const QString& name) {
-                    asked.push_back({count, initial != nullptr, name});
-                    std::optional<ContourBankEntryMetadata> answer;
-                    if (!entryAnswers.empty()) {
-                        answer = entryAnswers.front();
-                        entryAnswers.pop_front();
-                    }
-                    return answer;
-                },
-                [this](const QString& title, const QString& text) {
-                    confirmations.push_back(title + QStringLiteral(" | ") + text);
-                    return confirmAnswer;
-                },
-                [this] { return projectBaseName; },
-                {},
-                {},
-                {},
-                {},
-                {}}) {}
+          flow(context, {[this](int count, const ContourBankEntry* initial, const QString& name) {
+                             asked.push_back({count, initial != nullptr, name});
+                             std::optional<ContourBankEntryMetadata> answer;
+                             if (!entryAnswers.empty()) {
+                                 answer = entryAnswers.front();
+                                 entryAnswers.pop_front();
+                             }
+                             return answer;
+                         },
+                         [this](const QString& title, const QString& text) {
+                             confirmations.push_back(title + QStringLiteral(" | ") + text);
+                             return confirmAnswer;
+                         },
+                         [this] { return projectBaseName; },
+                         {},
+                         {},
+                         {},
+                         {},
+                         {}}) {}
 
     QString path(const char* name) const { return fx.dir.filePath(QString::fromLatin1(name)); }
 

@@ -5,6 +5,7 @@
 #include "document/project_fixture.h"
 #include "document/shape_json.h"
 #include "document/undo_history.h"
+#include "page/fake_dialogs.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
@@ -22,11 +23,17 @@ class ContourCommandsTest : public ::testing::Test {
     ContourCommandsTest()
         : history([this] { return fixture.snapshot(); },
                   [this](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); }),
-          commands(ContourCommandContext{
-              fixture.controller, history,
-              [this](const QString& fr, const QString& en) { return english ? en : fr; },
-              [this](const QString& text) { messages.push_back(text); },
-              [this] { ++pointEditingLeft; }}) {
+          commands(PageContext{
+                       fixture.controller,
+                       history,
+                       fixture.tools,
+                       fixture.settings,
+                       files,
+                       questions,
+                       [this](const QString& fr, const QString& en) { return english ? en : fr; },
+                       [this](const QString& text) { messages.push_back(text); },
+                       {}},
+                   [this] { ++pointEditingLeft; }) {
         fixture.controller.addListener([this] { history.recordHistoryChangeIfNeeded(); });
     }
 
@@ -74,6 +81,8 @@ class ContourCommandsTest : public ::testing::Test {
     bool english = true;
     std::vector<QString> messages;
     int pointEditingLeft = 0;
+    testing::FakeFileDialogs files;
+    testing::FakeFlowDialogs questions;
     ContourCommands commands;
     std::string before;
 };

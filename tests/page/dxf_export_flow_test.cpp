@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "document/editor_controller.h"
+#include "document/project_fixture.h"
 #include "document/undo_history.h"
 #include "dxf/dxf_exporter.h"
 #include "file_bytes.h"
@@ -26,6 +27,8 @@ struct DxfExportFlowTest : ::testing::Test {
     DxfExportFlowTest()
         : context{controller,
                   history,
+                  doc.tools,
+                  doc.settings,
                   files,
                   questions,
                   [](const QString&, const QString& english) { return english; },
@@ -53,7 +56,8 @@ struct DxfExportFlowTest : ::testing::Test {
     QStringList writtenFiles() const { return QDir(dir.path()).entryList(QDir::Files); }
 
     QTemporaryDir dir;
-    EditorController controller;
+    testing::DocumentFixture doc;
+    EditorController& controller = doc.controller;
     UndoHistory history{[] { return HistorySnapshot(); }, [](const Json&) {}};
     FakeFileDialogs files;
     FakeFlowDialogs questions;
