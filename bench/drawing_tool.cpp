@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "assets/runtime_assets.h"
+#include "bench_page.h"
 #include "document/editor_controller.h"
 #include "document/project_reader.h"
 #include "document/project_writer.h"
@@ -31,27 +32,7 @@
 namespace quarv {
 namespace {
 
-// No dialog is ever opened: the tool calls the flows' steps directly.
-struct NoDialogs : FileDialogs {
-    std::optional<QString> openFile(const std::vector<FileTypeGroup>&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseSaveLocation(const std::vector<FileTypeGroup>&,
-                                              const QString&) override {
-        return std::nullopt;
-    }
-};
-
-// A document with its tool library, the preferences in a throw-away file,
-// never the user's.
-struct Document {
-    QTemporaryDir prefsDir;
-    QSettings settings{prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    EditorController controller;
-    ProjectPageValues page;
-    ToolLibraryStore store{settings};
-    ToolLibrary tools{controller, page, store};
-};
+using bench::Document;
 
 int fail(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
@@ -63,11 +44,9 @@ int importDrawing(const QString& drawingPath, const QString& projectPath) {
     Document doc;
     UndoHistory history([&] { return encodeHistorySnapshot(doc.controller, doc.page); },
                         [](const Json&) {});
-    NoDialogs dialogs;
     const QSizeF area = doc.controller.workAreaMm();
-    DrawingImportFlow flow(
-        doc.controller, history, doc.tools, dialogs,
-        {{}, {}, [area] { return QPointF(area.width() / 2, area.height() / 2); }, {}});
+    DrawingImportFlow flow(doc.context(history),
+                           {[area] { return QPointF(area.width() / 2, area.height() / 2); }, {}});
     clock.step(QStringLiteral("new project"));
 
     DrawingRead read;

@@ -15,12 +15,12 @@
 
 namespace quarv {
 
-DrawingImportFlow::DrawingImportFlow(EditorController& controller, UndoHistory& history,
-                                     ToolLibrary& tools, FileDialogs& fileDialogs, Hooks hooks)
-    : controller_(controller),
-      history_(history),
-      tools_(tools),
-      fileDialogs_(fileDialogs),
+DrawingImportFlow::DrawingImportFlow(const PageContext& context, Hooks hooks)
+    : context_(context),
+      controller_(context.controller),
+      history_(context.history),
+      tools_(context.toolLibrary),
+      fileDialogs_(context.fileDialogs),
       hooks_(std::move(hooks)) {}
 
 DrawingImportFlow::~DrawingImportFlow() {
@@ -28,8 +28,8 @@ DrawingImportFlow::~DrawingImportFlow() {
 }
 
 void DrawingImportFlow::show(const QString& text) const {
-    if (hooks_.showSnack) {
-        hooks_.showSnack(text);
+    if (context_.showSnack) {
+        context_.showSnack(text);
     }
 }
 
@@ -125,7 +125,7 @@ void DrawingImportFlow::importFromFile() {
             count + QStringLiteral(" element(s) ignore(s): nombres invalides ou trop de points.");
         const QString english =
             count + QStringLiteral(" element(s) skipped: invalid numbers or too many points.");
-        show(hooks_.tr ? hooks_.tr(french, english) : french);
+        show(context_.tr ? context_.tr(french, english) : french);
     }
     if (!read.report.unsupportedKinds.empty()) {
         // "2 SPLINE, 1 HATCH ignorées": what the reader does not draw.
@@ -139,7 +139,7 @@ void DrawingImportFlow::importFromFile() {
         const QString french =
             list + (total > 1 ? QString::fromUtf8(" ignorées") : QString::fromUtf8(" ignorée"));
         const QString english = list + QStringLiteral(" skipped");
-        show(hooks_.tr ? hooks_.tr(french, english) : french);
+        show(context_.tr ? context_.tr(french, english) : french);
     }
 }
 
@@ -189,7 +189,7 @@ void DrawingImportFlow::addCameraImport(
     const QString english =
         count + (watermark ? QStringLiteral(" contour(s) imported from camera with watermark.")
                            : QStringLiteral(" contour(s) imported from camera."));
-    show(hooks_.tr ? hooks_.tr(french, english) : french);
+    show(context_.tr ? context_.tr(french, english) : french);
 }
 
 }  // namespace quarv

@@ -6,15 +6,12 @@
 #include <memory>
 
 #include "page/file_dialogs.h"
+#include "page/page_context.h"
 #include "shapes/shape_item.h"
 #include "utils/import_limits.h"
 #include "vision/contour_capture.h"
 
 namespace quarv {
-
-class EditorController;
-class ToolLibrary;
-class UndoHistory;
 
 // The shapes of one drawing file, read completely before any of them is
 // added to the document.
@@ -29,21 +26,17 @@ struct DrawingRead {
 // undoable step, or none when reading fails.
 class DrawingImportFlow {
   public:
-    using Translate = std::function<QString(const QString& french, const QString& english)>;
-
-    // Hooks of the page; empty ones do nothing. `viewportCenterWorld` gives
-    // the world point under the canvas centre ((0, 0) when unset).
+    // Hooks of the page; empty ones (and an empty `tr` or `showSnack` of the
+    // context) do nothing. `viewportCenterWorld` gives the world point under
+    // the canvas centre ((0, 0) when unset).
     struct Hooks {
-        Translate tr;
-        std::function<void(const QString&)> showSnack;
         std::function<QPointF()> viewportCenterWorld;
         // Shows the contour capture; nothing when it is closed without import.
         std::function<std::optional<contour_capture::ContourDetectionImportResult>()>
             openContourDetection;
     };
 
-    DrawingImportFlow(EditorController& controller, UndoHistory& history, ToolLibrary& tools,
-                      FileDialogs& fileDialogs, Hooks hooks);
+    DrawingImportFlow(const PageContext& context, Hooks hooks);
     ~DrawingImportFlow();
     DrawingImportFlow(const DrawingImportFlow&) = delete;
     DrawingImportFlow& operator=(const DrawingImportFlow&) = delete;
@@ -75,6 +68,7 @@ class DrawingImportFlow {
   private:
     void show(const QString& text) const;
 
+    PageContext context_;
     EditorController& controller_;
     UndoHistory& history_;
     ToolLibrary& tools_;

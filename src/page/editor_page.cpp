@@ -117,23 +117,19 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
               [this](const QString& text, int ms) { return snackBar_->showOnlyMessage(text, ms); },
               [this](int handle) { snackBar_->closeMessage(handle); }}),
       contourCommands_(context_, [this] { tools_.pointEditing().leave(); }),
-      projectFlows_(
-          controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_,
-          {context_.tr, context_.showSnack, [this] { resetTransientUiState(); }, context_.rebuild,
-           [this] {
-               const InterfaceSettings& values = settingsFlow_.values();
-               return MachineDefaults{values.machineProfile, values.workAreaMm,
-                                      values.maxTravelSpeedMmMin};
-           },
-           [this](const std::shared_ptr<WatermarkItem>& w) {
-               attachWatermarkImage(controller_, w);
-           }}),
-      gcodeExport_(
-          controller_, exporter_, fileDialogs_, flowDialogs_,
-          [this] { return orderedShapesForExecution(); }, context_.showSnack),
-      drawingImport_(controller_, history_, toolLibrary_, fileDialogs_,
-                     {context_.tr, context_.showSnack, [this] { return viewportCenterWorld(); },
-                      [this] { return cameraFlows_.openContourDetection(); }}),
+      projectFlows_(context_, pageValues_,
+                    {[this] { resetTransientUiState(); },
+                     [this] {
+                         const InterfaceSettings& values = settingsFlow_.values();
+                         return MachineDefaults{values.machineProfile, values.workAreaMm,
+                                                values.maxTravelSpeedMmMin};
+                     },
+                     [this](const std::shared_ptr<WatermarkItem>& w) {
+                         attachWatermarkImage(controller_, w);
+                     }}),
+      gcodeExport_(context_, exporter_, [this] { return orderedShapesForExecution(); }),
+      drawingImport_(context_, {[this] { return viewportCenterWorld(); },
+                                [this] { return cameraFlows_.openContourDetection(); }}),
       dxfExport_(context_,
                  {[this](const QString& text, const QString& label, std::function<void()> action) {
                       snackBar_->showMessageWithAction(text, label, std::move(action));
@@ -143,7 +139,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                        {[this] { resetTransientUiState(); }, [this] { canvasWidget_->setFocus(); },
                         [this] { return tools_.canvasSizePx; }}),
       cameraFlows_(context_, *this),
-      tutorials_({this, controller_, *settings_, fileDialogs_, context_.tr, context_.rebuild}),
+      tutorials_(context_, this),
       contourBank_(context_,
                    {ContourBankFlow::windowAskEntry(this), ContourBankFlow::windowConfirm(this),
                     [this] { return projectFlows_.projectBaseName(); },
@@ -156,29 +152,27 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                             attachWatermarkImage(controller_, watermark);
                         }
                     }}),
-      settingsFlow_({controller_, history_, *settings_, toolLibrary_,
-                     settings ? QFileInfo(settings->fileName())
-                                    .dir()
-                                    .filePath(QStringLiteral("keyboard_shortcuts.json"))
-                              : KeyboardShortcutStore::defaultFile(),
-                     [this](AppLanguage language) { setLanguage(language); }, context_.rebuild,
-                     [this](const InterfaceSettings& current, const QString& label) {
-                         return GeneralSettingsPage::open(this, current, label);
-                     }}),
+      settingsFlow_(context_, {settings ? QFileInfo(settings->fileName())
+                                              .dir()
+                                              .filePath(QStringLiteral("keyboard_shortcuts.json"))
+                                        : KeyboardShortcutStore::defaultFile(),
+                               [this](AppLanguage language) { setLanguage(language); },
+                               [this](const InterfaceSettings& current, const QString& label) {
+                                   return GeneralSettingsPage::open(this, current, label);
+                               }}),
       shortcutCommands_(context_,
                         {contourCommands_, tools_.gesture<PointEditGesture>(),
                          [this] { toggleSelectedShapesGcodeInclusion(); },
                          [this] { copySelectedShapes(); }, [this] { pasteCopiedShapes(); }}),
       toolLibraryFlow_(context_, pageValues_),
 
-      foamPreview_(controller_, {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },
-                                 [this] { openWorkspace3dViewer(); },
-                                 [this](const PlateauList& plateaus) {
-                                     Foam3DSimulationDialog(plateaus, this).exec();
-                                 },
-                                 context_.showSnack}),
+      foamPreview_(context_, {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },
+                              [this] { openWorkspace3dViewer(); },
+                              [this](const PlateauList& plateaus) {
+                                  Foam3DSimulationDialog(plateaus, this).exec();
+                              }}),
       pdfExport_(
-          controller_, fileDialogs_,
+          context_,
           {[this](const PdfExportOptions& initial) { return PdfExportDialog::ask(initial, this); },
            [this] { return canvasWidget_ ? QSizeF(canvasWidget_->size()) : QSizeF(); },
            [this](const WorkspacePrint& print) { return paintBoardForPrint(print); },
@@ -186,8 +180,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                const ShapeList ordered = orderedShapesForExecution();
                return buildCachedToolpathPreview(ordered, ordered, false,
                                                  [](const ShapePtr&, const QString&) {});
-           },
-           [this] { rebuild(); }, context_.showSnack}),
+           }}),
       inspectorCommands_(
           context_,
           {tools_, contourCommands_, plateauControls_, settingsFlow_, dxfExport_,

@@ -27,13 +27,13 @@ void FoamPreviewFlow::openFoam3dSimulation(const PlateauPtr& plateau) {
         if (!plateaus.empty()) {
             hooks.activatePlateau(plateaus.front());
         }
-        hooks.showSnack(QStringLiteral(
+        context_.showSnack(QStringLiteral(
             "Gravure en V : affichage des trajectoires 3D à profondeur variable. Le rendu mousse à "
             "fond plat ne représente pas cette opération."));
         hooks.openWorkspace3dViewer();
         return;
     }
-    hooks.showSnack(QStringLiteral(
+    context_.showSnack(QStringLiteral(
         "Le rendu mousse global ne représente pas la gravure en V. Sélectionnez le plateau "
         "concerné pour afficher ses trajectoires 3D."));
 }

@@ -4,10 +4,9 @@
 #include <functional>
 
 #include "foam/foam_plateau.h"
+#include "page/page_context.h"
 
 namespace quarv {
-
-class EditorController;
 
 // The 3D foam button of the tool column and of each plateau's corner: shows
 // the plateaus as foam in 3D, or, since flat-bottomed pockets cannot show a
@@ -22,11 +21,10 @@ class FoamPreviewFlow {
         std::function<void()> openWorkspace3dViewer;
         // The modal 3D foam preview of these plateaus; returns once closed.
         std::function<void(const PlateauList&)> showFoamPreview;
-        std::function<void(const QString&)> showSnack;
     };
 
-    FoamPreviewFlow(EditorController& controller, Hooks hooks)
-        : hooks(std::move(hooks)), controller_(controller) {}
+    FoamPreviewFlow(const PageContext& context, Hooks hooks)
+        : hooks(std::move(hooks)), context_(context), controller_(context.controller) {}
 
     // The given plateau alone, or every plateau in list order when null.
     void openFoam3dSimulation(const PlateauPtr& plateau = nullptr);
@@ -38,6 +36,7 @@ class FoamPreviewFlow {
     Hooks hooks;
 
   private:
+    PageContext context_;
     EditorController& controller_;
 };
 

@@ -23,16 +23,14 @@ void writeProgram(const QString& path, const std::string& program) {
 
 }  // namespace
 
-GcodeExportFlow::GcodeExportFlow(EditorController& controller, GCodeExporter& exporter,
-                                 FileDialogs& fileDialogs, FlowDialogs& flowDialogs,
-                                 std::function<ShapeList()> orderedShapesForExecution,
-                                 std::function<void(const QString&)> showSnack)
-    : controller_(controller),
+GcodeExportFlow::GcodeExportFlow(const PageContext& context, GCodeExporter& exporter,
+                                 std::function<ShapeList()> orderedShapesForExecution)
+    : context_(context),
+      controller_(context.controller),
       exporter_(exporter),
-      fileDialogs_(fileDialogs),
-      flowDialogs_(flowDialogs),
-      orderedShapesForExecution_(std::move(orderedShapesForExecution)),
-      showSnack_(std::move(showSnack)) {}
+      fileDialogs_(context.fileDialogs),
+      flowDialogs_(context.flowDialogs),
+      orderedShapesForExecution_(std::move(orderedShapesForExecution)) {}
 
 GcodeExportFlow::~GcodeExportFlow() {
     *alive_ = false;
@@ -42,7 +40,7 @@ void GcodeExportFlow::exportGcodeAll() {
     const std::shared_ptr<bool> alive = alive_;
     const ExportPlan plan = planExport(exporter_, orderedShapesForExecution_());
     if (plan.refusal) {
-        showSnack_(*plan.refusal);
+        context_.showSnack(*plan.refusal);
         return;
     }
     if (!flowDialogs_.confirmGcodeResponsibility() || !*alive) {
@@ -74,11 +72,12 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
         try {
             writeProgram(path, exporter_.exportProgram(plan.eligible, plan.ordered, origin));
         } catch (const std::exception& error) {
-            showSnack_(exportFailedMessage(error));
+            context_.showSnack(exportFailedMessage(error));
             return;
         }
-        showSnack_(kExportedPrefix + path +
-                   skippedShapesNotice(plan.tooManyPasses, exporter_.shapesWithoutToolpath));
+        context_.showSnack(
+            kExportedPrefix + path +
+            skippedShapesNotice(plan.tooManyPasses, exporter_.shapesWithoutToolpath));
         return;
     }
     const std::vector<ToolGroup>& groups = plan.groups;
@@ -90,7 +89,7 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
             writeProgram(paths[j], exporter_.exportProgram(groups[j].shapes, plan.ordered, origin));
         } catch (const std::exception& error) {
             // Programs written before the failure stay; the rest are not tried.
-            showSnack_(exportFailedMessage(error));
+            context_.showSnack(exportFailedMessage(error));
             return;
         }
         written.push_back(paths[j]);
@@ -99,12 +98,12 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
     }
     const QString skipped = skippedShapesNotice(plan.tooManyPasses, withoutToolpath);
     if (written.size() == 1) {
-        showSnack_(kExportedPrefix + written.front() + skipped);
+        context_.showSnack(kExportedPrefix + written.front() + skipped);
     } else if (written.size() > 1) {
-        showSnack_(kExportedPrefix + QString::number(written.size()) +
-                   QStringLiteral(" fichiers.") + skipped);
+        context_.showSnack(kExportedPrefix + QString::number(written.size()) +
+                           QStringLiteral(" fichiers.") + skipped);
     } else {
-        showSnack_(QStringLiteral("Aucun fichier GCode genere."));
+        context_.showSnack(QStringLiteral("Aucun fichier GCode genere."));
     }
 }
 

@@ -7,19 +7,20 @@
 #include "cam/gcode_export_plan.h"
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
+#include "page/page_context.h"
 
 namespace quarv {
 
-class EditorController;
 class GCodeExporter;
 
 // The G-code button of the top bar: writes the machined shapes of the active
 // plateau as one program or one program per tool. It only reads the document.
 class GcodeExportFlow {
   public:
-    GcodeExportFlow(EditorController& controller, GCodeExporter& exporter, FileDialogs& fileDialogs,
-                    FlowDialogs& flowDialogs, std::function<ShapeList()> orderedShapesForExecution,
-                    std::function<void(const QString&)> showSnack);
+    // Besides the page's context: the page's exporter and the active
+    // plateau's shapes in execution order.
+    GcodeExportFlow(const PageContext& context, GCodeExporter& exporter,
+                    std::function<ShapeList()> orderedShapesForExecution);
     ~GcodeExportFlow();
     GcodeExportFlow(const GcodeExportFlow&) = delete;
     GcodeExportFlow& operator=(const GcodeExportFlow&) = delete;
@@ -36,12 +37,12 @@ class GcodeExportFlow {
   private:
     void writePrograms(const ExportPlan& plan, bool perTool, const QString& path);
 
+    PageContext context_;
     EditorController& controller_;
     GCodeExporter& exporter_;
     FileDialogs& fileDialogs_;
     FlowDialogs& flowDialogs_;
     std::function<ShapeList()> orderedShapesForExecution_;
-    std::function<void(const QString&)> showSnack_;
     // Cleared when the flow (with its page) goes away while a dialog is open,
     // so that the flow stops instead of touching what is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -8,17 +8,17 @@
 
 namespace quarv {
 
-InterfaceSettingsFlow::InterfaceSettingsFlow(InterfaceSettingsContext context)
-    : context_(std::move(context)) {}
+InterfaceSettingsFlow::InterfaceSettingsFlow(const PageContext& context, Hooks hooks)
+    : context_(context), hooks_(std::move(hooks)) {}
 
 void InterfaceSettingsFlow::store(const InterfaceSettings& values) {
     values_ = values;
     context_.toolLibrary.useFoamMachiningDefaults = values.useFoamMachiningDefaults;
-    context_.setLanguage(values.language);
+    hooks_.setLanguage(values.language);
 }
 
 void InterfaceSettingsFlow::loadUiSettings() {
-    const KeyboardShortcutStore shortcutStore(context_.shortcutFile);
+    const KeyboardShortcutStore shortcutStore(hooks_.shortcutFile);
     InterfaceSettings loaded = readInterfaceSettings(context_.settings, values_);
     loaded.shortcuts = shortcutStore.load();
     keyboardShortcutsPath_ = shortcutStore.storageLabel();
@@ -45,7 +45,7 @@ void InterfaceSettingsFlow::saveUiSettings() {
 }
 
 void InterfaceSettingsFlow::saveKeyboardShortcuts() {
-    const KeyboardShortcutStore shortcutStore(context_.shortcutFile);
+    const KeyboardShortcutStore shortcutStore(hooks_.shortcutFile);
     try {
         shortcutStore.save(values_.shortcuts);
     } catch (const FormatError&) {
@@ -58,14 +58,14 @@ void InterfaceSettingsFlow::saveKeyboardShortcuts() {
 
 void InterfaceSettingsFlow::openGeneralSettingsPage() {
     const QString path = keyboardShortcutsPath_.isEmpty()
-                             ? KeyboardShortcutStore(context_.shortcutFile).storageLabel()
+                             ? KeyboardShortcutStore(hooks_.shortcutFile).storageLabel()
                              : keyboardShortcutsPath_;
     EditorController& c = context_.controller;
     InterfaceSettings current = values_;
     current.machineProfile = c.machineProfile;
     current.workAreaMm = c.workAreaMm();
     current.maxTravelSpeedMmMin = c.maxTravelSpeedMmMin;
-    const std::optional<InterfaceSettings> result = context_.openSettingsPage(current, path);
+    const std::optional<InterfaceSettings> result = hooks_.openSettingsPage(current, path);
     if (!result) {
         return;
     }

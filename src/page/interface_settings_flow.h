@@ -6,37 +6,29 @@
 #include <optional>
 
 #include "config/interface_settings.h"
+#include "page/page_context.h"
 
 namespace quarv {
-
-class EditorController;
-class ToolLibrary;
-class UndoHistory;
-
-// What the settings flow works with.
-struct InterfaceSettingsContext {
-    EditorController& controller;
-    UndoHistory& history;
-    QSettings& settings;
-    ToolLibrary& toolLibrary;
-    // The shortcut file.
-    QString shortcutFile;
-    // Switches the interface language of the page.
-    std::function<void(AppLanguage)> setLanguage;
-    std::function<void()> rebuild;
-    // Shows the settings page with the values in force and the shortcut
-    // file's path; none when the user leaves it without applying.
-    std::function<std::optional<InterfaceSettings>(const InterfaceSettings& current,
-                                                   const QString& shortcutFileLabel)>
-        openSettingsPage;
-};
 
 // The page's settings that outlive a project: loaded at start-up, applied to
 // the document as its machine defaults, changed by the settings page and
 // written back at once. Preference and file failures are never reported.
 class InterfaceSettingsFlow {
   public:
-    explicit InterfaceSettingsFlow(InterfaceSettingsContext context);
+    // What the settings flow works with besides the page's context.
+    struct Hooks {
+        // The shortcut file.
+        QString shortcutFile;
+        // Switches the interface language of the page.
+        std::function<void(AppLanguage)> setLanguage;
+        // Shows the settings page with the values in force and the shortcut
+        // file's path; none when the user leaves it without applying.
+        std::function<std::optional<InterfaceSettings>(const InterfaceSettings& current,
+                                                       const QString& shortcutFileLabel)>
+            openSettingsPage;
+    };
+
+    InterfaceSettingsFlow(const PageContext& context, Hooks hooks);
 
     // The values in force: at construction French, custom, 420 x 650 mm,
     // 4000 mm/min, fill on in beige, foam defaults off, the default keys.
@@ -62,7 +54,8 @@ class InterfaceSettingsFlow {
   private:
     void store(const InterfaceSettings& values);
 
-    InterfaceSettingsContext context_;
+    PageContext context_;
+    Hooks hooks_;
     InterfaceSettings values_;
     QString keyboardShortcutsPath_;
 };

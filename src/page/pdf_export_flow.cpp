@@ -6,8 +6,11 @@
 
 namespace quarv {
 
-PdfExportFlow::PdfExportFlow(EditorController& controller, FileDialogs& fileDialogs, Hooks hooks)
-    : hooks(std::move(hooks)), controller_(controller), fileDialogs_(fileDialogs) {}
+PdfExportFlow::PdfExportFlow(const PageContext& context, Hooks hooks)
+    : hooks(std::move(hooks)),
+      context_(context),
+      controller_(context.controller),
+      fileDialogs_(context.fileDialogs) {}
 
 PdfExportFlow::~PdfExportFlow() {
     *alive_ = false;
@@ -23,7 +26,7 @@ void PdfExportFlow::reset() {
 
 void PdfExportFlow::leaveCaptureMode() {
     reset();
-    hooks.rebuild();
+    context_.rebuild();
 }
 
 void PdfExportFlow::exportWorkspacePdf() {
@@ -44,7 +47,7 @@ void PdfExportFlow::exportWorkspacePdf() {
     showShapeNames_ = options->includeShapeNames;
     showShapeDepths_ = options->includeShapeDepths;
     toolpaths_ = options->includeToolpaths ? hooks.toolpaths() : PreviewContourList();
-    hooks.rebuild();
+    context_.rebuild();
 
     try {
         const std::optional<QString> path =
@@ -71,12 +74,12 @@ void PdfExportFlow::exportWorkspacePdf() {
         if (const std::optional<QString> error = writeFileAtomically(*path, pdf)) {
             throw WorkspacePdfError(*error);
         }
-        hooks.showSnack(QStringLiteral("PDF exported: ") + *path);
+        context_.showSnack(QStringLiteral("PDF exported: ") + *path);
     } catch (const std::exception& error) {
         if (alive.expired()) {
             return;
         }
-        hooks.showSnack(QStringLiteral("PDF export failed: ") + QString::fromUtf8(error.what()));
+        context_.showSnack(QStringLiteral("PDF export failed: ") + QString::fromUtf8(error.what()));
     }
     leaveCaptureMode();
 }

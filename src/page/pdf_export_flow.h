@@ -7,12 +7,10 @@
 #include <optional>
 
 #include "document/workspace_pdf.h"
+#include "page/page_context.h"
 #include "ui/board_painter.h"
 
 namespace quarv {
-
-class EditorController;
-class FileDialogs;
 
 // The top bar's "Exporter PDF Workspace": asks for the options, switches the
 // canvas into capture mode (only the active plateau, labels and toolpaths as
@@ -33,12 +31,11 @@ class PdfExportFlow {
         // The toolpath preview of the shapes in execution order, without
         // Z-lift markers.
         std::function<PreviewContourList()> toolpaths;
-        // Brings the canvas up to date with the capture state.
-        std::function<void()> rebuild;
-        std::function<void(const QString&)> showSnack;
     };
 
-    PdfExportFlow(EditorController& controller, FileDialogs& fileDialogs, Hooks hooks);
+    // The context's rebuild brings the canvas up to date with the capture
+    // state.
+    PdfExportFlow(const PageContext& context, Hooks hooks);
     ~PdfExportFlow();
     PdfExportFlow(const PdfExportFlow&) = delete;
     PdfExportFlow& operator=(const PdfExportFlow&) = delete;
@@ -59,6 +56,7 @@ class PdfExportFlow {
   private:
     void leaveCaptureMode();
 
+    PageContext context_;
     EditorController& controller_;
     FileDialogs& fileDialogs_;
     bool inProgress_ = false;

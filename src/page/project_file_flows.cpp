@@ -38,15 +38,14 @@ QByteArray readWholeFile(const QString& path) {
 
 }  // namespace
 
-ProjectFileFlows::ProjectFileFlows(EditorController& controller, UndoHistory& history,
-                                   ProjectPageValues& page, ToolLibrary& tools,
-                                   FileDialogs& fileDialogs, FlowDialogs& flowDialogs, Hooks hooks)
-    : controller_(controller),
-      history_(history),
+ProjectFileFlows::ProjectFileFlows(const PageContext& context, ProjectPageValues& page, Hooks hooks)
+    : context_(context),
+      controller_(context.controller),
+      history_(context.history),
       page_(page),
-      tools_(tools),
-      fileDialogs_(fileDialogs),
-      flowDialogs_(flowDialogs),
+      tools_(context.toolLibrary),
+      fileDialogs_(context.fileDialogs),
+      flowDialogs_(context.flowDialogs),
       hooks_(std::move(hooks)) {}
 
 ProjectFileFlows::~ProjectFileFlows() {
@@ -54,18 +53,18 @@ ProjectFileFlows::~ProjectFileFlows() {
 }
 
 void ProjectFileFlows::show(const QString& text) const {
-    if (hooks_.showSnack) {
-        hooks_.showSnack(text);
+    if (context_.showSnack) {
+        context_.showSnack(text);
     }
 }
 
 QString ProjectFileFlows::translate(const QString& french, const QString& english) const {
-    return hooks_.tr ? hooks_.tr(french, english) : french;
+    return context_.tr ? context_.tr(french, english) : french;
 }
 
 void ProjectFileFlows::rebuild() const {
-    if (hooks_.rebuildPage) {
-        hooks_.rebuildPage();
+    if (context_.rebuild) {
+        context_.rebuild();
     }
 }
 

@@ -8,12 +8,10 @@
 #include "config/machine_profile.h"
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
+#include "page/page_context.h"
 
 namespace quarv {
 
-class EditorController;
-class ToolLibrary;
-class UndoHistory;
 class WatermarkItem;
 struct ProjectPageValues;
 
@@ -25,28 +23,22 @@ struct MachineDefaults {
 };
 
 // Moves whole projects between the editor and the file system: new, open and
-// save, and the window close request. Owned by the editor page, which fills
-// the hooks for what is its own (texts, messages, rebuilds, settings).
+// save, and the window close request. Owned by the editor page, which gives
+// its context and the hooks for what is its own (transient state, settings).
 // Messages of open and save are English in both languages; every failure
 // leaves the project title and the undo history as they were.
 class ProjectFileFlows {
   public:
-    using Translate = std::function<QString(const QString& french, const QString& english)>;
-
-    // Hooks of the page. Empty hooks do nothing; `tr` defaults to French and
+    // Hooks of the page. Empty hooks (and an empty `tr`, `showSnack` or
+    // `rebuild` of the context) do nothing; `tr` defaults to French and
     // `machineDefaults` to the built-in machine.
     struct Hooks {
-        Translate tr;
-        std::function<void(const QString&)> showSnack;
         std::function<void()> resetTransientUiState;
-        std::function<void()> rebuildPage;
         std::function<MachineDefaults()> machineDefaults;
         std::function<void(const std::shared_ptr<WatermarkItem>&)> decodeWatermarkImage;
     };
 
-    ProjectFileFlows(EditorController& controller, UndoHistory& history, ProjectPageValues& page,
-                     ToolLibrary& tools, FileDialogs& fileDialogs, FlowDialogs& flowDialogs,
-                     Hooks hooks);
+    ProjectFileFlows(const PageContext& context, ProjectPageValues& page, Hooks hooks);
     ~ProjectFileFlows();
     ProjectFileFlows(const ProjectFileFlows&) = delete;
     ProjectFileFlows& operator=(const ProjectFileFlows&) = delete;
@@ -72,6 +64,7 @@ class ProjectFileFlows {
     void rebuild() const;
     void resetDocument();
 
+    PageContext context_;
     EditorController& controller_;
     UndoHistory& history_;
     ProjectPageValues& page_;

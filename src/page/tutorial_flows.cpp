@@ -48,8 +48,8 @@ constexpr double kShapeHighlightMarginMm = 8;
 
 }  // namespace
 
-TutorialFlows::TutorialFlows(Context context)
-    : context_(std::move(context)), guard_(std::make_unique<QObject>()) {}
+TutorialFlows::TutorialFlows(const PageContext& context, QWidget* page)
+    : context_(context), page_(page), guard_(std::make_unique<QObject>()) {}
 
 TutorialFlows::~TutorialFlows() = default;
 
@@ -101,7 +101,7 @@ std::optional<GuidedTutorialSequence> TutorialFlows::showTutorialsDialog() {
         [&files, types] { return files.openFile(types); },
         [&files, types](const QString& name) { return files.chooseSaveLocation(types, name); },
     };
-    TutorialsDialog dialog(std::move(services), context_.page);
+    TutorialsDialog dialog(std::move(services), page_);
     dialog.exec();
     return dialog.result();
 }
@@ -113,7 +113,7 @@ void TutorialFlows::startGuidedTutorial(GuidedTutorialSequence sequence) {
                         : inspectorTabIndexForGuidedTarget(sequence_->steps.front().target);
     if (!overlay_) {
         overlay_ = std::make_unique<GuidedTutorialOverlay>(
-            context_.page, keys_,
+            page_, keys_,
             GuidedOverlayHooks{
                 context_.tr,
                 [this] { closeGuidedTutorial(); },
@@ -152,7 +152,7 @@ void TutorialFlows::showCompletion(const std::optional<QString>& title) {
     if (runCompletionDialog) {
         runCompletionDialog(title);
     } else {
-        GuidedCompletionDialog dialog(context_.tr, title, context_.page);
+        GuidedCompletionDialog dialog(context_.tr, title, page_);
         dialog.exec();
     }
     openTutorialsDialog();
@@ -172,7 +172,7 @@ void TutorialFlows::syncGuidedTarget(GuidedTutorialTarget target) {
 }
 
 std::optional<QRect> TutorialFlows::guidedTargetRect(GuidedTutorialTarget target) const {
-    QWidget* page = context_.page;
+    QWidget* page = page_;
     switch (target) {
         case GuidedTutorialTarget::inspectorMachiningRealGcodePreview:
         case GuidedTutorialTarget::inspectorMachiningSelectedPreview:

@@ -8,17 +8,15 @@
 #include <optional>
 #include <string_view>
 
+#include "page/page_context.h"
 #include "tutorials/tutorial_library.h"
 #include "ui/guided_keys.h"
 #include "ui/guided_tutorial_overlay.h"
 
-class QSettings;
 class QWidget;
 
 namespace quarv {
 
-class EditorController;
-class FileDialogs;
 struct InspectorInputs;
 
 // The editor page's side of the tutorials: the keys that mark the controls a
@@ -27,17 +25,9 @@ struct InspectorInputs;
 // completion dialog.
 class TutorialFlows {
   public:
-    struct Context {
-        QWidget* page;
-        EditorController& controller;
-        QSettings& settings;
-        FileDialogs& fileDialogs;
-        Translate tr;
-        // Brings the page's widgets up to date (the inspector takes its
-        // forced tab from `fillInspectorInputs`).
-        std::function<void()> rebuild;
-    };
-    explicit TutorialFlows(Context context);
+    // `page` carries the overlay and the dialogs; the context's rebuild
+    // brings the inspector its forced tab (from `fillInspectorInputs`).
+    TutorialFlows(const PageContext& context, QWidget* page);
     ~TutorialFlows();
 
     // Marks the page's bar buttons (found by their command id, none for a
@@ -80,7 +70,8 @@ class TutorialFlows {
     std::optional<GuidedTutorialSequence> showTutorialsDialog();
     void showCompletion(const std::optional<QString>& title);
 
-    Context context_;
+    PageContext context_;
+    QWidget* page_;
     const GuidedTutorialKeys keys_;
     std::shared_ptr<const GuidedTutorialSequence> sequence_;
     std::optional<int> inspectorTab_;

@@ -31,13 +31,18 @@ class DrawingImportFlowTest : public ::testing::Test {
     DrawingImportFlowTest()
         : history([this] { return doc.snapshot(); },
                   [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }),
-          flow(doc.controller, history, doc.tools, files,
-               {[this](const QString& french, const QString& english) {
-                    return inFrench ? french : english;
-                },
-                [this](const QString& text) { snacks << text; },
-                [] { return QPointF(200, 300); },
-                {}}) {
+          flow(PageContext{doc.controller,
+                           history,
+                           doc.tools,
+                           doc.settings,
+                           files,
+                           questions,
+                           [this](const QString& french, const QString& english) {
+                               return inFrench ? french : english;
+                           },
+                           [this](const QString& text) { snacks << text; },
+                           {}},
+               {[] { return QPointF(200, 300); }, {}}) {
         doc.controller.addListener([this] {
             ++notifications;
             history.recordHistoryChangeIfNeeded();
@@ -61,6 +66,7 @@ class DrawingImportFlowTest : public ::testing::Test {
     testing::DocumentFixture doc;
     UndoHistory history;
     FakeFileDialogs files;
+    testing::FakeFlowDialogs questions;
     DrawingImportFlow flow;
     QStringList snacks;
     bool inFrench = false;

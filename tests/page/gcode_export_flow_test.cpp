@@ -12,6 +12,8 @@
 
 #include "cam/gcode_exporter.h"
 #include "document/editor_controller.h"
+#include "document/project_fixture.h"
+#include "document/undo_history.h"
 #include "file_bytes.h"
 #include "page/fake_dialogs.h"
 #include "shapes/circle_item.h"
@@ -26,19 +28,24 @@ using testing::readFileBytes;
 
 struct GcodeExportFlowTest : ::testing::Test {
     QTemporaryDir dir;
-    EditorController controller;
+    testing::DocumentFixture doc;
+    EditorController& controller = doc.controller;
+    UndoHistory history{[] { return HistorySnapshot(); }, [](const Json&) {}};
     GCodeExporter exporter;
     GCodeExporter reference;
     FakeFileDialogs files;
     FakeFlowDialogs dialogs;
     std::vector<QString> order;
     QStringList snacks;
-    GcodeExportFlow flow{controller,
-                         exporter,
-                         files,
-                         dialogs,
-                         [this] { return orderShapesForExecution(controller.shapes(), order); },
-                         [this](const QString& text) { snacks << text; }};
+    GcodeExportFlow flow{context(), exporter, [this] { return orderedShapes(); }};
+
+    // The page's context over this document, with the messages collected.
+    PageContext context() {
+        return {controller, history, doc.tools, doc.settings,
+                files,      dialogs, {},        [this](const QString& text) { snacks << text; },
+                {}};
+    }
+    ShapeList orderedShapes() const { return orderShapesForExecution(controller.shapes(), order); }
 
     void SetUp() override { controller.assignGcodeOriginMm(QPointF(10, 300)); }
 
@@ -317,10 +324,8 @@ TEST_F(GcodeExportFlowTest, SingleProgramIntoAMissingFolderFails) {
 
 TEST_F(GcodeExportFlowTest, FlowGoneWhileTheNoticeIsOpenStopsQuietly) {
     addRect("six", 6);
-    auto owned = std::make_unique<GcodeExportFlow>(
-        controller, exporter, files, dialogs,
-        [this] { return orderShapesForExecution(controller.shapes(), order); },
-        [this](const QString& text) { snacks << text; });
+    auto owned =
+        std::make_unique<GcodeExportFlow>(context(), exporter, [this] { return orderedShapes(); });
     dialogs.whileAsked = [&owned] { owned.reset(); };
     files.answers = {path("job.gcode")};
     GcodeExportFlow* raw = owned.get();

@@ -49,17 +49,18 @@ class ProjectFileFlowsTest : public ::testing::Test {
     ProjectFileFlowsTest()
         : history([this] { return doc.snapshot(); },
                   [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }),
-          flows(doc.controller, history, doc.page, doc.tools, files, dialogs,
-                {[this](const QString& french, const QString& english) {
-                     return inEnglish ? english : french;
-                 },
-                 [this](const QString& text) { snacks << text; },
-                 [this] { ++transientResets; },
-                 [this] { ++rebuilds; },
-                 [] {
-                     return MachineDefaults{MachineProfile::custom, QSizeF(600, 400), 5000};
-                 },
-                 {}}) {
+          flows(
+              PageContext{doc.controller, history, doc.tools, doc.settings, files, dialogs,
+                          [this](const QString& french, const QString& english) {
+                              return inEnglish ? english : french;
+                          },
+                          [this](const QString& text) { snacks << text; }, [this] { ++rebuilds; }},
+              doc.page,
+              {[this] { ++transientResets; },
+               [] {
+                   return MachineDefaults{MachineProfile::custom, QSizeF(600, 400), 5000};
+               },
+               {}}) {
         testing::buildGoldenDocument(doc);
         doc.controller.addListener([this] { history.recordHistoryChangeIfNeeded(); });
         history.resetHistory();
@@ -365,10 +366,17 @@ TEST_F(ProjectFileFlowsTest, RefusedCloseIsReportedInTheInterfaceLanguage) {
 
 TEST_F(ProjectFileFlowsTest, FlowsGoneWhileTheCloseDialogIsOpenCloseNothing) {
     installGuard();
-    ProjectFileFlows::Hooks hooks;
-    hooks.showSnack = [this](const QString& text) { snacks << text; };
-    auto owned = std::make_unique<ProjectFileFlows>(doc.controller, history, doc.page, doc.tools,
-                                                    files, dialogs, std::move(hooks));
+    auto owned = std::make_unique<ProjectFileFlows>(
+        PageContext{doc.controller,
+                    history,
+                    doc.tools,
+                    doc.settings,
+                    files,
+                    dialogs,
+                    {},
+                    [this](const QString& text) { snacks << text; },
+                    {}},
+        doc.page, ProjectFileFlows::Hooks{});
     dialogs.closeAnswer = ProjectCloseAction::discard;
     dialogs.whileAsked = [&owned] { owned.reset(); };
     ProjectFileFlows* raw = owned.get();
