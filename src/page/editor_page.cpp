@@ -15,6 +15,7 @@
 #include "document/project_reader.h"
 #include "document/shape_json.h"
 #include "page/gestures/point_edit_gesture.h"
+#include "page/page_inputs.h"
 #include "shapes/watermark_item.h"
 #include "ui/cam_overlay.h"
 #include "ui/contour_bank_panel.h"
@@ -516,72 +517,27 @@ void EditorPage::rebuild() {
 }
 
 InspectorInputs EditorPage::inspectorInputs() {
-    InspectorInputs in = documentInspectorInputs(controller_, orderedShapesForExecution());
-    in.commands = &inspectorCommands_;
-    in.isEnglish = language_ == AppLanguage::english;
-    const PointEditingState& points = tools_.pointEditing();
-    in.editPathPointsMode = points.editPathPointsMode;
-    in.selectedPointIndex = points.selectedPointIndex;
-    in.segmentLinkMode = points.segmentLinkMode;
-    in.segmentLinkFirstIndex = points.segmentLinkFirstIndex;
-    in.pointMergeMode = points.pointMergeMode;
-    in.pointMergeFirstIndex = points.pointMergeFirstIndex;
-    in.contourTabEditMode = tools_.tabEditing().contourTabEditMode;
-    in.toolpathPreviewError = toolpathPreviewError_;
-    in.showAllToolpaths = showAllToolpaths_;
-    in.selectedContourGroupId = selectedContourGroupId();
-    in.selectedContourGroupMemberCount = selectedContourGroupMemberCount();
-    const ContourCommands& contours = contourCommands_;
-    in.selectedPathCount = contours.selectedPathShapeCount();
-    in.joinableEntityCount = contours.selectedContourJoinableEntityCount();
-    in.contourJoinToleranceMm = contours.contourJoinToleranceMm();
-    in.canTrimAtIntersections = contours.canTrimActiveSelectionAtIntersections();
-    in.contourOffsetDistanceMm = contours.contourOffsetDistanceMm();
-    in.autoMergeDistanceMm = contours.autoMergeDistanceMm();
-    tutorials_.fillInspectorInputs(in);
-    return in;
+    return makeInspectorInputs(
+        controller_, orderedShapesForExecution(),
+        {&inspectorCommands_, language_ == AppLanguage::english, &tools_.pointEditing(),
+         &tools_.tabEditing(), toolpathPreviewError_, showAllToolpaths_, selectedContourGroupId(),
+         selectedContourGroupMemberCount(), &contourCommands_, &tutorials_});
 }
 
 BoardPaintInput EditorPage::boardInput() const {
-    BoardPaintInput in;
-    in.shapes = controller_.shapes();
-    in.selection = controller_.selection;
-    in.foamStock = controller_.foamStock();
-    in.foamPlateaus = controller_.foamPlateaus;
-    in.activePlateauId = controller_.activePlateauId;
-    in.activeOffset = controller_.activeOffset();
-    in.ppm = controller_.ppm;
-    in.pan = controller_.pan;
-    in.workAreaMm = controller_.workAreaMm();
-    in.contourFillColor = QColor::fromRgba(controller_.contourFillColor);
-    in.showPocketDepthFill = settingsFlow_.values().showPocketDepthFill;
-    in.pocketDepthFillColor = QColor::fromRgba(settingsFlow_.values().pocketDepthFillColor);
-    in.gridStepMm = controller_.gridStepMm;
-    in.showGrid = controller_.showGrid;
-    in.selectionTolerancePx = controller_.selectionTolerancePx;
-    in.showSelectionZone = controller_.showSelectionZone;
-    in.showShapeNames = controller_.showShapeNames;
-    in.showShapeDepths = controller_.showShapeDepths;
-    in.gcodeOriginMm = controller_.gcodeOriginMm();
-    in.settingGcodeOrigin = controller_.settingGcodeOrigin;
-    in.overlay = tools_.overlay();
-    in.documentRevision = boardRevision_.value();
-    in.toolpaths = effectiveToolpaths();
-    in.showToolpaths = !in.toolpaths.empty();
-    if (!tools_.isShapeGesture()) {
-        in.zLiftMarkers = toolpathZLiftMarkers_;
-    }
+    BoardPageState page{settingsFlow_.values().showPocketDepthFill,
+                        settingsFlow_.values().pocketDepthFillColor,
+                        tools_.overlay(),
+                        boardRevision_.value(),
+                        effectiveToolpaths(),
+                        toolpathZLiftMarkers_,
+                        tools_.isShapeGesture(),
+                        std::nullopt};
     if (pdfExport_.captureMode()) {
-        // The PDF capture: the active plateau alone, labels and toolpaths as
-        // the export asks, no Z-lift markers.
-        in.foamPlateaus.reset();
-        in.showShapeNames = pdfExport_.showShapeNames();
-        in.showShapeDepths = pdfExport_.showShapeDepths();
-        in.toolpaths = pdfExport_.toolpaths();
-        in.showToolpaths = !in.toolpaths.empty();
-        in.zLiftMarkers.clear();
+        page.capture = BoardPageState::Capture{
+            pdfExport_.showShapeNames(), pdfExport_.showShapeDepths(), pdfExport_.toolpaths()};
     }
-    return in;
+    return makeBoardPaintInput(controller_, std::move(page));
 }
 
 QImage EditorPage::paintBoardForPrint(const WorkspacePrint& print) const {

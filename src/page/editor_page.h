@@ -51,14 +51,19 @@ class SnackBar;
 
 // The one page of the window, a coordinator. It owns the document controller
 // and its undo history, the tool library and the G-code exporter, and the
-// collaborators that do the work, each with its own state and the page's
-// narrow context: the canvas tools (gestures), the project file flows and
-// the G-code export flow. The page wires them, runs the follow-up work of
-// every document change and rebuilds the widgets. Its own operations are in
-// editor_page.cpp (life cycle, layout, rebuild), editor_page_canvas.cpp
-// (canvas input and keyboard shortcuts), editor_page_editing.cpp (editing
-// commands) and editor_page_preview.cpp (execution order, toolpath preview);
-// the commands of its bars are the table of editor_page_commands.cpp.
+// collaborators that do the work, each with its own state: the canvas tools
+// (gestures), the file, import and export flows, the contour commands,
+// plateaus, camera, bank, tutorials, settings, tool library and keys. Every
+// collaborator gets the page's one context (`PageContext`) in its
+// constructor, with the few services only it needs beside it; nothing is
+// wired into a collaborator afterwards. The page runs the follow-up work of
+// every document change and rebuilds the widgets, the painter's and the
+// inspector's inputs made by the free functions of page_inputs.h. Its own
+// operations are in editor_page.cpp (life cycle, layout, rebuild),
+// editor_page_canvas.cpp (canvas input and keyboard shortcuts),
+// editor_page_editing.cpp (editing commands) and editor_page_preview.cpp
+// (execution order, toolpath preview); the commands of its bars are the
+// table of editor_page_commands.cpp.
 class EditorPage : public QWidget, private CanvasHandler {
     Q_OBJECT
 

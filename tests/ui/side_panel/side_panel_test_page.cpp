@@ -7,6 +7,7 @@
 
 #include "cam/gcode_export_plan.h"
 #include "document/project_reader.h"
+#include "page/page_inputs.h"
 #include "shapes/shape_item.h"
 
 namespace quarv::testing {
@@ -84,8 +85,9 @@ ShapeList InspectorTestPage::orderedShapes() const {
 }
 
 InspectorInputs InspectorTestPage::buildInputs() const {
-    InspectorInputs in = documentInspectorInputs(doc.controller, orderedShapes());
-    in.commands = const_cast<FakeInspectorCommands*>(&commands);
+    InspectorPageState state;
+    state.commands = const_cast<FakeInspectorCommands*>(&commands);
+    InspectorInputs in = makeInspectorInputs(doc.controller, orderedShapes(), state);
     if (adjust) {
         adjust(in);
     }
