@@ -23,12 +23,12 @@ void writeProgram(const QString& path, const std::string& program) {
 
 }  // namespace
 
-GcodeExportFlow::GcodeExportFlow(EditorController& controller, GCodeExporter& exporter,
+GcodeExportFlow::GcodeExportFlow(EditorController& controller, const ToolpathPlanner& planner,
                                  FileDialogs& fileDialogs, FlowDialogs& flowDialogs,
                                  std::function<ShapeList()> orderedShapesForExecution,
                                  std::function<void(const QString&)> showSnack)
     : controller_(controller),
-      exporter_(exporter),
+      planner_(planner),
       fileDialogs_(fileDialogs),
       flowDialogs_(flowDialogs),
       orderedShapesForExecution_(std::move(orderedShapesForExecution)),
@@ -40,7 +40,7 @@ GcodeExportFlow::~GcodeExportFlow() {
 
 void GcodeExportFlow::exportGcodeAll() {
     const std::shared_ptr<bool> alive = alive_;
-    const ExportPlan plan = planExport(exporter_, orderedShapesForExecution_());
+    const ExportPlan plan = planExport(planner_, orderedShapesForExecution_());
     if (plan.refusal) {
         showSnack_(*plan.refusal);
         return;
@@ -71,14 +71,16 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
     // whose own machining is off still keeps the others' tools clear of it.
     const QPointF origin = controller_.gcodeOriginMm();
     if (!perTool) {
+        ExportedProgram program;
         try {
-            writeProgram(path, exporter_.exportProgram(plan.eligible, plan.ordered, origin));
+            program = exportProgram(planner_, plan.eligible, plan.ordered, origin);
+            writeProgram(path, program.gcode);
         } catch (const std::exception& error) {
             showSnack_(exportFailedMessage(error));
             return;
         }
         showSnack_(kExportedPrefix + path +
-                   skippedShapesNotice(plan.tooManyPasses, exporter_.shapesWithoutToolpath));
+                   skippedShapesNotice(plan.tooManyPasses, program.shapesWithoutToolpath));
         return;
     }
     const std::vector<ToolGroup>& groups = plan.groups;
@@ -86,16 +88,18 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
     std::vector<QString> written;
     ShapeList withoutToolpath;
     for (std::size_t j = 0; j < groups.size(); ++j) {
+        ExportedProgram program;
         try {
-            writeProgram(paths[j], exporter_.exportProgram(groups[j].shapes, plan.ordered, origin));
+            program = exportProgram(planner_, groups[j].shapes, plan.ordered, origin);
+            writeProgram(paths[j], program.gcode);
         } catch (const std::exception& error) {
             // Programs written before the failure stay; the rest are not tried.
             showSnack_(exportFailedMessage(error));
             return;
         }
         written.push_back(paths[j]);
-        withoutToolpath.insert(withoutToolpath.end(), exporter_.shapesWithoutToolpath.begin(),
-                               exporter_.shapesWithoutToolpath.end());
+        withoutToolpath.insert(withoutToolpath.end(), program.shapesWithoutToolpath.begin(),
+                               program.shapesWithoutToolpath.end());
     }
     const QString skipped = skippedShapesNotice(plan.tooManyPasses, withoutToolpath);
     if (written.size() == 1) {

@@ -11,14 +11,15 @@
 namespace quarv {
 
 class EditorController;
-class GCodeExporter;
+class ToolpathPlanner;
 
 // The G-code button of the top bar: writes the machined shapes of the active
 // plateau as one program or one program per tool. It only reads the document.
 class GcodeExportFlow {
   public:
-    GcodeExportFlow(EditorController& controller, GCodeExporter& exporter, FileDialogs& fileDialogs,
-                    FlowDialogs& flowDialogs, std::function<ShapeList()> orderedShapesForExecution,
+    GcodeExportFlow(EditorController& controller, const ToolpathPlanner& planner,
+                    FileDialogs& fileDialogs, FlowDialogs& flowDialogs,
+                    std::function<ShapeList()> orderedShapesForExecution,
                     std::function<void(const QString&)> showSnack);
     ~GcodeExportFlow();
     GcodeExportFlow(const GcodeExportFlow&) = delete;
@@ -37,7 +38,7 @@ class GcodeExportFlow {
     void writePrograms(const ExportPlan& plan, bool perTool, const QString& path);
 
     EditorController& controller_;
-    GCodeExporter& exporter_;
+    const ToolpathPlanner& planner_;
     FileDialogs& fileDialogs_;
     FlowDialogs& flowDialogs_;
     std::function<ShapeList()> orderedShapesForExecution_;

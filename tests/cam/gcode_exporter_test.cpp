@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "cam/gcode_writer.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "support/table_case.h"
@@ -12,39 +13,45 @@ namespace quarv {
 namespace {
 
 TEST(GCodeExporter, EmptyJobIsTheBareFrame) {
-    GCodeExporter exporter;
-    EXPECT_EQ(exporter.exportProgram({}, {}, QPointF(0, 650)), "G90\nG21\nM5\nG0 X0 Y0\nM30\n");
-    EXPECT_FALSE(exporter.hasMillingShapes);
-    EXPECT_EQ(exporter.gcodeOriginMm, QPointF(0, 650));
+    ToolpathPlanner planner;
+    EXPECT_EQ(exportProgram(planner, {}, {}, QPointF(0, 650)).gcode,
+              "G90\nG21\nM5\nG0 X0 Y0\nM30\n");
+    const PlannedJob planned = planner.planJob({}, {}, QPointF(0, 650));
+    EXPECT_FALSE(planned.job.hasMillingShapes);
+    EXPECT_EQ(planned.job.gcodeOriginMm, QPointF(0, 650));
+    EXPECT_TRUE(planned.shapes.empty());
 }
 
 TEST(GCodeExporter, MillingJobRisesToSafeHeightInHeaderAndFooter) {
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     auto laser = std::make_shared<RectItem>("rect_0001", QPointF(10, 10), 20, 10);
     laser->machining.toolType = ToolType::laser;
     auto mill = std::make_shared<CircleItem>("circle_0002", QPointF(50, 50), 5);
     mill->isMachiningEnabled = false;
 
     // A disabled milling shape does not count as milling.
-    exporter.exportProgram({laser, mill}, {laser, mill}, QPointF());
-    EXPECT_FALSE(exporter.hasMillingShapes);
+    EXPECT_FALSE(planner.planJob({laser, mill}, {laser, mill}, QPointF()).job.hasMillingShapes);
+    EXPECT_EQ(exportProgram(planner, {laser, mill}, {laser, mill}, QPointF())
+                  .gcode.rfind("G90\nG21\n; Shape rect_0001 rect (LASER)\n", 0),
+              0u);
 
     mill->isMachiningEnabled = true;
-    const std::string program = exporter.exportProgram({laser, mill}, {laser, mill}, QPointF());
-    EXPECT_TRUE(exporter.hasMillingShapes);
+    EXPECT_TRUE(planner.planJob({laser, mill}, {laser, mill}, QPointF()).job.hasMillingShapes);
+    const std::string program =
+        exportProgram(planner, {laser, mill}, {laser, mill}, QPointF()).gcode;
     EXPECT_EQ(program.rfind("G90\nG21\nG0 Z5.000\n", 0), 0u);
     const std::string footer = "M5\nG0 Z5.000\nG0 X0 Y0\nM30\n";
     EXPECT_EQ(program.substr(program.size() - footer.size()), footer);
 }
 
-TEST(GCodeExporter, MachineCoordinatesFlipYAboutTheOrigin) {
-    GCodeExporter exporter;
-    exporter.gcodeOriginMm = QPointF(10, 650);
-    EXPECT_EQ(exporter.toCncPoint(QPointF(110, 600)), QPointF(100, 50));
-    const QPointF level = exporter.toCncPoint(QPointF(10, 650));
-    EXPECT_EQ(GCodeExporter::fmt(level.x()), "0.000");
-    EXPECT_EQ(GCodeExporter::fmt(level.y()), "-0.000");
-    const auto points = exporter.toCncPoints({QPointF(10, 640), QPointF(20, 660)});
+TEST(GcodeJob, MachineCoordinatesFlipYAboutTheOrigin) {
+    const ShapeList none;
+    const GcodeJob job{none, QPointF(10, 650)};
+    EXPECT_EQ(job.toCncPoint(QPointF(110, 600)), QPointF(100, 50));
+    const QPointF level = job.toCncPoint(QPointF(10, 650));
+    EXPECT_EQ(GCodeWriter::fmt(level.x()), "0.000");
+    EXPECT_EQ(GCodeWriter::fmt(level.y()), "-0.000");
+    const auto points = job.toCncPoints({QPointF(10, 640), QPointF(20, 660)});
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0], QPointF(0, 10));
     EXPECT_EQ(points[1], QPointF(10, -10));
@@ -85,7 +92,7 @@ class ShouldSkipTest : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(ShouldSkipTest, DecidesFromRatesAndSizes) {
     RectItem rect("rect_0001", QPointF(), 10, 10);
     GetParam().change(rect);
-    EXPECT_EQ(GCodeExporter::shouldSkip(rect), GetParam().skipped) << GetParam().name;
+    EXPECT_EQ(ToolpathPlanner::shouldSkip(rect), GetParam().skipped) << GetParam().name;
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -136,10 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                  true}));
 
 TEST(GCodeExporter, SkippedShapeLeavesNoLine) {
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     auto rect = std::make_shared<RectItem>("rect_0001", QPointF(10, 10), 20, 10);
     rect->machining.feedRateMmMin = 0;
-    EXPECT_EQ(exporter.exportProgram({rect}, {rect}, QPointF()),
+    EXPECT_EQ(exportProgram(planner, {rect}, {rect}, QPointF()).gcode,
               "G90\nG21\nG0 Z5.000\nM5\nG0 Z5.000\nG0 X0 Y0\nM30\n");
 }
 
@@ -163,8 +170,8 @@ std::shared_ptr<RectItem> exampleRectangle() {
 
 TEST(GCodeExporterExample, InsideProfileOfARectangleInTwoPasses) {
     const auto rect = exampleRectangle();
-    GCodeExporter exporter;
-    EXPECT_EQ(exporter.exportProgram({rect}, {rect}, QPointF(0, 650)),
+    ToolpathPlanner planner;
+    EXPECT_EQ(exportProgram(planner, {rect}, {rect}, QPointF(0, 650)).gcode,
               "G90\n"
               "G21\n"
               "G0 Z5.000\n"
@@ -221,7 +228,7 @@ TEST(GCodeExporterExample, RectangleWithTabsInTheMiddleOfTwoSides) {
         }
         return text;
     };
-    EXPECT_EQ(GCodeExporter().exportProgram({rect}, {rect}, QPointF(0, 650)),
+    EXPECT_EQ(exportProgram(ToolpathPlanner(), {rect}, {rect}, QPointF(0, 650)).gcode,
               "G90\nG21\nG0 Z5.000\n"
               "; Shape rect_0001 rect\n"
               "; Tool 6.00mm, depth 2.00mm\n"

@@ -27,14 +27,14 @@ using testing::readFileBytes;
 struct GcodeExportFlowTest : ::testing::Test {
     QTemporaryDir dir;
     EditorController controller;
-    GCodeExporter exporter;
-    GCodeExporter reference;
+    ToolpathPlanner planner;
+    ToolpathPlanner reference;
     FakeFileDialogs files;
     FakeFlowDialogs dialogs;
     std::vector<QString> order;
     QStringList snacks;
     GcodeExportFlow flow{controller,
-                         exporter,
+                         planner,
                          files,
                          dialogs,
                          [this] { return orderShapesForExecution(controller.shapes(), order); },
@@ -79,12 +79,13 @@ TEST_F(GcodeExportFlowTest, OneProgramPerToolNumbersGroupsByToolOrder) {
     // Each program holds its group only, with every eligible shape as context.
     const ShapeList all{laser, six, two, twoAgain};
     const QPointF origin(10, 300);
-    EXPECT_EQ(readFileBytes(path("job_T1.gcode")),
-              QByteArray::fromStdString(reference.exportProgram({two, twoAgain}, all, origin)));
+    EXPECT_EQ(
+        readFileBytes(path("job_T1.gcode")),
+        QByteArray::fromStdString(exportProgram(reference, {two, twoAgain}, all, origin).gcode));
     EXPECT_EQ(readFileBytes(path("job_T2.gcode")),
-              QByteArray::fromStdString(reference.exportProgram({six}, all, origin)));
+              QByteArray::fromStdString(exportProgram(reference, {six}, all, origin).gcode));
     EXPECT_EQ(readFileBytes(path("job_T3.gcode")),
-              QByteArray::fromStdString(reference.exportProgram({laser}, all, origin)));
+              QByteArray::fromStdString(exportProgram(reference, {laser}, all, origin).gcode));
 }
 
 TEST_F(GcodeExportFlowTest, OneToolWritesOneProgramInExecutionOrderWithoutAsking) {
@@ -105,8 +106,9 @@ TEST_F(GcodeExportFlowTest, OneToolWritesOneProgramInExecutionOrderWithoutAsking
     // The shapes written are the eligible ones; every shape is context.
     const ShapeList expected{circle, a, b};
     const ShapeList context{circle, a, b, controller.shapes()[2]};
-    EXPECT_EQ(readFileBytes(path("job.gcode")),
-              QByteArray::fromStdString(reference.exportProgram(expected, context, {10, 300})));
+    EXPECT_EQ(
+        readFileBytes(path("job.gcode")),
+        QByteArray::fromStdString(exportProgram(reference, expected, context, {10, 300}).gcode));
 }
 
 // An island of the pocket's contour group whose own machining is off is
@@ -237,8 +239,9 @@ TEST_F(GcodeExportFlowTest, SingleProgramChosenForSeveralTools) {
 
     EXPECT_EQ(dialogs.splitAsked, std::vector<int>{2});
     EXPECT_EQ(writtenFiles(), QStringList{"all.gcode"});
-    EXPECT_EQ(readFileBytes(path("all.gcode")), QByteArray::fromStdString(reference.exportProgram(
-                                                    {six, two}, {six, two}, {10, 300})));
+    EXPECT_EQ(readFileBytes(path("all.gcode")),
+              QByteArray::fromStdString(
+                  exportProgram(reference, {six, two}, {six, two}, {10, 300}).gcode));
 }
 
 TEST_F(GcodeExportFlowTest, NothingEligibleIsReportedBeforeAnyDialog) {
@@ -318,7 +321,7 @@ TEST_F(GcodeExportFlowTest, SingleProgramIntoAMissingFolderFails) {
 TEST_F(GcodeExportFlowTest, FlowGoneWhileTheNoticeIsOpenStopsQuietly) {
     addRect("six", 6);
     auto owned = std::make_unique<GcodeExportFlow>(
-        controller, exporter, files, dialogs,
+        controller, planner, files, dialogs,
         [this] { return orderShapesForExecution(controller.shapes(), order); },
         [this](const QString& text) { snacks << text; });
     dialogs.whileAsked = [&owned] { owned.reset(); };
