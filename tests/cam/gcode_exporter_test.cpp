@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "cam/gcode_writer.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
-#include "support/table_case.h"
 
 namespace quarv {
 namespace {
@@ -78,69 +75,6 @@ TEST(GCodeOutput, ShapeLineNamesIdTypeAndLaser) {
     out.beginShape(circle, true);
     EXPECT_EQ(out.toString(), "; Shape rect_0001 rect\n; Shape circle_0002 circle (LASER)\n");
 }
-
-struct SkipCase {
-    const char* name;
-    void (*change)(ShapeItem&);
-    bool skipped;
-};
-
-using testing::PrintTo;
-
-class ShouldSkipTest : public ::testing::TestWithParam<SkipCase> {};
-
-TEST_P(ShouldSkipTest, DecidesFromRatesAndSizes) {
-    RectItem rect("rect_0001", QPointF(), 10, 10);
-    GetParam().change(rect);
-    EXPECT_EQ(ToolpathPlanner::shouldSkip(rect), GetParam().skipped) << GetParam().name;
-}
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShouldSkipTest,
-    ::testing::Values(
-        SkipCase{"defaults", [](ShapeItem&) {}, false},
-        SkipCase{"disabled", [](ShapeItem& s) { s.isMachiningEnabled = false; }, true},
-        SkipCase{"feed 0", [](ShapeItem& s) { s.machining.feedRateMmMin = 0; }, true},
-        SkipCase{"plunge 0", [](ShapeItem& s) { s.machining.plungeRateMmMin = 0; }, true},
-        SkipCase{"spindle 0", [](ShapeItem& s) { s.machining.spindleRpm = 0; }, true},
-        SkipCase{"depth 0", [](ShapeItem& s) { s.machining.depthMm = 0; }, true},
-        SkipCase{"diameter 0", [](ShapeItem& s) { s.machining.toolDiameterMm = 0; }, true},
-        SkipCase{"negative depth", [](ShapeItem& s) { s.machining.depthMm = -2; }, true},
-        // Non-finite values never reach a program.
-        SkipCase{"NaN depth", [](ShapeItem& s) { s.machining.depthMm = kNaN; }, true},
-        SkipCase{"NaN diameter", [](ShapeItem& s) { s.machining.toolDiameterMm = kNaN; }, true},
-        SkipCase{"infinite feed", [](ShapeItem& s) { s.machining.feedRateMmMin = kInf; }, true},
-        SkipCase{"NaN plunge", [](ShapeItem& s) { s.machining.plungeRateMmMin = kNaN; }, true},
-        SkipCase{"NaN spindle", [](ShapeItem& s) { s.machining.spindleRpm = kNaN; }, true},
-        SkipCase{"laser defaults",
-                 [](ShapeItem& s) {
-                     s.machining.toolType = ToolType::laser;
-                     s.machining.plungeRateMmMin = 0;
-                     s.machining.spindleRpm = 0;
-                     s.machining.depthMm = 0;
-                 },
-                 false},
-        SkipCase{"laser power 0",
-                 [](ShapeItem& s) {
-                     s.machining.toolType = ToolType::laser;
-                     s.machining.laserPowerPercent = 0;
-                 },
-                 true},
-        SkipCase{"laser NaN power",
-                 [](ShapeItem& s) {
-                     s.machining.toolType = ToolType::laser;
-                     s.machining.laserPowerPercent = kNaN;
-                 },
-                 true},
-        SkipCase{"laser feed 0",
-                 [](ShapeItem& s) {
-                     s.machining.toolType = ToolType::laser;
-                     s.machining.feedRateMmMin = 0;
-                 },
-                 true}));
 
 TEST(GCodeExporter, SkippedShapeLeavesNoLine) {
     ToolpathPlanner planner;

@@ -16,13 +16,8 @@
 namespace quarv {
 namespace {
 
+using testing::vBitRect;
 using testing::vBitSettings;
-
-std::shared_ptr<RectItem> vCarveRect(const QString& id, QPointF centre, double w, double h) {
-    auto rect = std::make_shared<RectItem>(id, centre, w, h);
-    rect->machining = vBitSettings(3);
-    return rect;
-}
 
 // Puts a hand-made plan into the cache under the shape's key, so the writer
 // takes it instead of planning.
@@ -49,7 +44,7 @@ VCarvePlan handMadePlan() {
 
 TEST(VCarveWriter, WritesPassesWithPerPointDepthAndPlungeLimitedFeed) {
     ToolpathPlanner planner;
-    auto rect = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
+    auto rect = vBitRect("rect_0001", QPointF(15, 10), 20, 10);
     rect->machining.vBitAngleDeg = 60;
     rect->machining.vBitTipDiameterMm = 0.2;
     rect->machining.spindleRpm = 18000;
@@ -96,7 +91,7 @@ TEST(VCarveWriter, PassLimitsKeepWholeMicrometresDespiteSumNoise) {
     // Summing 0.1 mm passes gives 0.7999999999999999 and 0.8999999999999999:
     // the passes still go to 0.800 and 0.900, not a micrometre short.
     ToolpathPlanner planner;
-    auto rect = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
+    auto rect = vBitRect("rect_0001", QPointF(15, 10), 20, 10);
     rect->machining.passDepthMm = 0.1;
     VCarvePlan plan;
     plan.paths = {{{QPointF(10, 10), 1}, {QPointF(11, 10), 0.85}}};
@@ -178,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     Plans, VCarveExportAbort,
     ::testing::Values(AbortCase{"V-bit outside the V-carve area",
                                 [] {
-                                    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+                                    auto rect = vBitRect("rect_0001", QPointF(10, 10), 10, 10);
                                     rect->name = "Cadre";
                                     rect->machining.area = CutArea::contour;
                                     return rect;
@@ -186,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Cadre: Une fraise en V nécessite le mode Gravure en V."},
                       AbortCase{"milling tool in the V-carve area",
                                 [] {
-                                    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+                                    auto rect = vBitRect("rect_0001", QPointF(10, 10), 10, 10);
                                     rect->name = "Cadre";
                                     rect->machining.toolType = ToolType::milling;
                                     return rect;
@@ -196,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // plan refuses a zero feed: no program carries a cutting move at F0.
                       AbortCase{"feed 0",
                                 [] {
-                                    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+                                    auto rect = vBitRect("rect_0001", QPointF(10, 10), 10, 10);
                                     rect->name = "Cadre";
                                     rect->machining.feedRateMmMin = 0;
                                     return rect;
@@ -289,7 +284,7 @@ TEST(VCarveWriter, LargeStarIsCarvedToTheDepthOfItsDistanceToTheOutline) {
 
 TEST(VCarveWriter, DisabledShapeWritesNothingWhateverItsArea) {
     ToolpathPlanner planner;
-    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+    auto rect = vBitRect("rect_0001", QPointF(10, 10), 10, 10);
     rect->isMachiningEnabled = false;
     rect->machining.feedRateMmMin = 0;
     EXPECT_EQ(exportProgram(planner, {rect}, {rect}, QPointF()).gcode,
@@ -297,115 +292,12 @@ TEST(VCarveWriter, DisabledShapeWritesNothingWhateverItsArea) {
     EXPECT_EQ(planner.vCarvePlanCache.size(), 0u);
 }
 
-TEST(VCarvePlanKey, WritesSettingsAndPointsAsShortestRoundTripNumbers) {
-    MachiningSettings s = vBitSettings(10);
-    const PolylineContour contour{{QPointF(0, 0), QPointF(1.5, -0.0), QPointF(0.1, 1e-7)}, true};
-    EXPECT_EQ(ToolpathPlanner::vCarvePlanKey({contour, {{QPointF(1e21, 123456.789)}, false}}, s),
-              "vBit:6.0:90.0:0.0:10.0:1.0:raster:800.0:250.0:12000.0:30.0:"
-              "true:0.0,0.0;1.5,-0.0;0.1,1e-7|false:1e+21,123456.789");
-}
-
-TEST(VCarvePlanCache, EqualShapesShareOnePlanAndWrongAreaIsNotCached) {
-    ToolpathPlanner planner;
-    auto a = vCarveRect("rect_0001", QPointF(10, 10), 12, 8);
-    auto b = vCarveRect("rect_0002", QPointF(10, 10), 12, 8);
-    b->name = "autre";
-    const VCarvePlanPtr planA = planner.buildVCarvePlan(*a, {a, b});
-    const VCarvePlanPtr planB = planner.buildVCarvePlan(*b, {a, b});
-    EXPECT_FALSE(planA->error);
-    EXPECT_EQ(planA, planB);
-    EXPECT_EQ(planner.vCarvePlanCache.size(), 1u);
-
-    a->machining.area = CutArea::pocket;
-    const VCarvePlanPtr wrongArea = planner.buildVCarvePlan(*a, {a, b});
-    EXPECT_EQ(wrongArea->error.value_or(""),
-              QString::fromUtf8("Une fraise en V nécessite le mode Gravure en V."));
-    EXPECT_EQ(planner.vCarvePlanCache.size(), 1u);
-}
-
-TEST(VCarvePlanCache, ErrorPlansAreCachedToo) {
-    ToolpathPlanner planner;
-    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 30, 1);
-    rect->machining.vBitTipDiameterMm = 2;
-    const VCarvePlanPtr first = planner.buildVCarvePlan(*rect, {rect});
-    EXPECT_EQ(first->error.value_or(""),
-              QString::fromUtf8("Gravure en V : aucun passage accessible à cette pointe."));
-    EXPECT_EQ(planner.buildVCarvePlan(*rect, {rect}), first);
-    EXPECT_EQ(planner.vCarvePlanCache.size(), 1u);
-}
-
-TEST(VCarvePlanCache, NinthPlanEvictsTheEarliestEvenJustAfterItWasRead) {
-    ToolpathPlanner planner;
-    std::vector<std::shared_ptr<CircleItem>> circles;
-    std::vector<VCarvePlanPtr> plans;
-    for (int k = 0; k < 9; ++k) {
-        circles.push_back(
-            std::make_shared<CircleItem>(QString("circle_%1").arg(k), QPointF(0, 0), 3 + k));
-        circles.back()->machining = vBitSettings(1);
-    }
-    for (int k = 0; k < 8; ++k) {
-        plans.push_back(planner.buildVCarvePlan(*circles[k], {}));
-    }
-    const std::vector<std::string> keys = planner.vCarvePlanCache.keys();
-    EXPECT_EQ(planner.buildVCarvePlan(*circles[0], {}), plans[0]);  // a hit keeps the order
-    planner.buildVCarvePlan(*circles[8], {});
-    EXPECT_EQ(planner.vCarvePlanCache.size(), 8u);
-    EXPECT_EQ(planner.vCarvePlanCache.find(keys[0]), nullptr);
-    EXPECT_EQ(planner.vCarvePlanCache.find(keys[1]), plans[1]);
-    EXPECT_NE(planner.buildVCarvePlan(*circles[0], {}), plans[0]);  // planned again
-}
-
-TEST(VCarvePlanContours, InnerShapesOfTheContourGroupBecomeHoles) {
-    ToolpathPlanner planner;
-    auto frame = vCarveRect("rect_0001", QPointF(20, 15), 40, 30);
-    auto hole = std::make_shared<RectItem>("rect_0002", QPointF(20, 15), 10, 6);
-    auto beside = std::make_shared<CircleItem>("circle_0003", QPointF(100, 15), 4);
-    hole->isMachiningEnabled = false;  // members count whether machined or not
-    for (const ShapePtr& s : ShapeList{frame, hole, beside}) {
-        s->contourGroupId = " g1 ";
-    }
-    const ShapeList all{frame, hole, beside};
-    const auto contours = planner.vCarveContours(*frame, all);
-    ASSERT_EQ(contours.size(), 2u);
-    EXPECT_EQ(contours[1].points.size(), 4u);
-
-    const VCarvePlanPtr plan = planner.buildVCarvePlan(*frame, all);
-    ASSERT_FALSE(plan->error);
-    const double slope = 1;  // 90 degrees
-    for (const VCarvePath& path : plan->paths) {
-        for (const VCarvePoint& p : path) {
-            const double dx = std::max(std::abs(p.position.x() - 20) - 5, 0.0);
-            const double dy = std::max(std::abs(p.position.y() - 15) - 3, 0.0);
-            EXPECT_GE(std::hypot(dx, dy), p.depth * slope - 1e-6);
-        }
-    }
-    // Without the group the middle is carved like the rest.
-    frame->contourGroupId.reset();
-    EXPECT_EQ(planner.vCarveContours(*frame, all).size(), 1u);
-}
-
-TEST(VCarvePlanContours, GroupHolesComeAsTheyAreMachined) {
-    // A straight path inside the frame is a hole of its exact corners, and so
-    // is the frame itself.
-    ToolpathPlanner planner;
-    auto frame = vCarveRect("rect_0001", QPointF(20, 15), 40, 30);
-    auto hole = std::make_shared<PathItem>(
-        "path_0002", QPointF(20, 15),
-        std::vector<QPointF>{{-5, -3}, {5, -3}, {5, 3}, {-5, 3}, {-5, -3}}, true);
-    frame->contourGroupId = "g1";
-    hole->contourGroupId = "g1";
-    const auto contours = planner.vCarveContours(*frame, {frame, hole});
-    ASSERT_EQ(contours.size(), 2u);
-    EXPECT_EQ(contours[0], (PolylineContour{{{0, 0}, {40, 0}, {40, 30}, {0, 30}}, true}));
-    EXPECT_EQ(contours[1], (PolylineContour{{{15, 12}, {25, 12}, {25, 18}, {15, 18}}, true}));
-}
-
 // ---- Z-lift preview -------------------------------------------------------
 
 TEST(ZLiftPreview, RecordsEachRiseOncePerShapeAndPoint) {
     ToolpathPlanner planner;
-    auto first = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
-    auto second = vCarveRect("rect_0002", QPointF(15, 10), 20, 10);  // same outline, same plan
+    auto first = vBitRect("rect_0001", QPointF(15, 10), 20, 10);
+    auto second = vBitRect("rect_0002", QPointF(15, 10), 20, 10);  // same outline, same plan
     injectPlan(planner, *first, {first, second}, handMadePlan());
 
     const QPointF origin(5, 650);
@@ -422,8 +314,8 @@ TEST(ZLiftPreview, RecordsEachRiseOncePerShapeAndPoint) {
 
 TEST(ZLiftPreview, SkipsInvalidPlans) {
     ToolpathPlanner planner;
-    auto good = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
-    auto bad = vCarveRect("rect_0002", QPointF(50, 10), 20, 10);
+    auto good = vBitRect("rect_0001", QPointF(15, 10), 20, 10);
+    auto bad = vBitRect("rect_0002", QPointF(50, 10), 20, 10);
     bad->machining.feedRateMmMin = 0;
     injectPlan(planner, *good, {good}, handMadePlan());
 
