@@ -160,9 +160,7 @@ std::vector<ToolGroup> groupShapesByTool(const ShapeList& shapes) {
 std::optional<QString> firstVCarvePlanError(const ToolpathPlanner& planner,
                                             const ShapeList& ordered) {
     for (const ShapePtr& shape : ordered) {
-        const MachiningSettings& m = shape->machining;
-        if (!shape->isMachiningEnabled ||
-            (m.area != CutArea::vCarve && m.toolType != ToolType::vBit)) {
+        if (ToolpathPlanner::cutOf(*shape) != ShapeCut::vCarve) {
             continue;
         }
         const VCarvePlanPtr plan = planner.buildVCarvePlan(*shape, ordered);
@@ -177,8 +175,7 @@ ShapeList shapesWithTooManyPasses(const ShapeList& shapes) {
     ShapeList skipped;
     for (const ShapePtr& shape : shapes) {
         const MachiningSettings& m = shape->machining;
-        const bool milled = m.toolType == ToolType::milling && m.area != CutArea::vCarve;
-        if (milled && !ToolpathPlanner::shouldSkip(*shape) &&
+        if (ToolpathPlanner::cutOf(*shape) == ShapeCut::milled &&
             hasTooManyDepthPasses(m.depthMm, m.passDepthMm)) {
             skipped.push_back(shape);
         }

@@ -54,7 +54,7 @@ std::vector<ToolGroup> groupShapesByTool(const ShapeList& shapes);
 std::optional<QString> firstVCarvePlanError(const ToolpathPlanner& planner,
                                             const ShapeList& ordered);
 
-// The milled shapes of `shapes` that the exporter skips because their depth
+// The milled shapes of `shapes` that the writer skips because their depth
 // needs too many passes (V-carve shapes are refused by their plan instead).
 ShapeList shapesWithTooManyPasses(const ShapeList& shapes);
 // What the export adds to its "exported" message for the shapes its programs

@@ -305,17 +305,14 @@ std::vector<ToolpathPreviewContour> ToolpathPlanner::buildToolpathPreview(
 
     std::vector<ToolpathPreviewContour> entries;
     for (const ShapePtr& shape : shapes) {
-        if (!shape || !shape->isMachiningEnabled) {
+        const ShapeCut cut = shape ? cutOf(*shape) : ShapeCut::none;
+        if (cut == ShapeCut::vCarve) {
+            appendVCarvePreview(entries, *shape, previewShapes, onError);
+        }
+        if (cut != ShapeCut::milled) {
             continue;
         }
         const MachiningSettings& m = shape->machining;
-        if (m.area == CutArea::vCarve || m.toolType == ToolType::vBit) {
-            appendVCarvePreview(entries, *shape, previewShapes, onError);
-            continue;
-        }
-        if (m.toolType == ToolType::laser || shouldSkip(*shape)) {
-            continue;
-        }
         const std::vector<ForbiddenArea> areas =
             groupForbiddenAreasForShapeIn(previewShapes, *shape);
         ToolpathContours contours;

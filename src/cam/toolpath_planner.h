@@ -58,10 +58,9 @@ struct PlannedJob {
 // made once. Every call gets its job or context as an argument: no result
 // depends on which call ran before, the plan cache only saves time.
 //
-// The members are defined by concern: planning and previews in
-// toolpath_planner.cpp, the per-shape toolpath builder in
-// toolpath_builder.cpp, the V-carve plan lookup in v_carve_plan.cpp and the
-// arc programs in arc_programs.cpp.
+// The members are defined by concern: planning, the V-carve plan lookup and
+// the previews in toolpath_planner.cpp, the per-shape toolpath builder in
+// toolpath_builder.cpp and the exact arc programs in arc_programs.cpp.
 class ToolpathPlanner {
   public:
     // A shape that writes nothing at all: machining disabled, or a rate,
