@@ -37,8 +37,8 @@ inline BoardPaintInput boardOfShapes(int count = 500, int columns = 25) {
         in.shapes.push_back(shape);
     }
     in.selection = {in.shapes[3], in.shapes[4]};
-    GCodeExporter exporter;
-    for (ToolpathPreviewContour& c : exporter.buildToolpathPreview(
+    ToolpathPlanner planner;
+    for (ToolpathPreviewContour& c : planner.buildToolpathPreview(
              in.shapes, in.shapes, [](const ShapeItem&, const QString&) {})) {
         in.toolpaths.push_back(std::make_shared<const ToolpathPreviewContour>(std::move(c)));
     }

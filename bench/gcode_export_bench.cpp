@@ -37,10 +37,10 @@ void BM_ExportMixedJob(benchmark::State& state) {
         return;
     }
     const ShapeList job = mixedJob();
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string program = exporter.exportProgram(job, job, QPointF(0, 420));
+        const std::string program = exportProgram(planner, job, job, QPointF(0, 420)).gcode;
         bytes = program.size();
         benchmark::DoNotOptimize(program.data());
     }
@@ -56,9 +56,9 @@ void BM_ToolpathPreviewMixedJob(benchmark::State& state) {
         return;
     }
     const ShapeList job = mixedJob();
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(exporter.buildToolpathPreview(job, job, nullptr));
+        benchmark::DoNotOptimize(planner.buildToolpathPreview(job, job, nullptr));
     }
     state.counters["per_shape"] = benchmark::Counter(
         kShapeCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -69,10 +69,10 @@ BENCHMARK(BM_ToolpathPreviewMixedJob)->Unit(benchmark::kMillisecond);
 // contours tests every link between them against the outline.
 void BM_ExportRoundedFivePointPath(benchmark::State& state) {
     const ShapePtr path = bench::roundedFivePointPath();
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        bytes = exporter.exportProgram({path}, {path}, QPointF()).size();
+        bytes = exportProgram(planner, {path}, {path}, QPointF()).gcode.size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["program_bytes"] = static_cast<double>(bytes);

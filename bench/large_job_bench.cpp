@@ -32,10 +32,10 @@ void millingPocket(ShapeItem& shape) {
 // per move, which stays level where the work grows with the output.
 void exportOne(benchmark::State& state, const ShapePtr& shape) {
     const std::string name = shape->id().toStdString() + "_" + std::to_string(state.range(0));
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     std::string program;
     for (auto _ : state) {
-        program = exporter.exportProgram({shape}, {shape}, QPointF());
+        program = exportProgram(planner, {shape}, {shape}, QPointF()).gcode;
         benchmark::DoNotOptimize(program.data());
     }
     std::size_t moves = 0;
@@ -123,8 +123,8 @@ void BM_NestingDepthsOfLongText(benchmark::State& state) {
     }
     line.truncate(static_cast<int>(state.range(0)));
     const TextItem text("text_0001", QPointF(0, 0), line, 10, TextVectorFont::robotoRegular);
-    GCodeExporter exporter;
-    const std::vector<std::vector<QPointF>> polygons = exporter.shapeToClosedPolygons(text);
+    ToolpathPlanner planner;
+    const std::vector<std::vector<QPointF>> polygons = planner.shapeToClosedPolygons(text);
     for (auto _ : state) {
         benchmark::DoNotOptimize(computePolygonNestingDepths(polygons));
     }

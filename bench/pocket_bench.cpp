@@ -63,10 +63,10 @@ ShapeList pocketWithIslands(PocketStrategy strategy) {
 
 void buildPocket(benchmark::State& state, PocketStrategy strategy) {
     const ShapeList shapes = pocketWithIslands(strategy);
-    GCodeExporter exporter;
-    exporter.allShapes = shapes;
+    ToolpathPlanner planner;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(exporter.buildToolpathsForShapeWithGroupAvoids(*shapes.front()));
+        benchmark::DoNotOptimize(
+            planner.buildToolpathsForShapeWithGroupAvoids(*shapes.front(), shapes));
     }
 }
 
@@ -101,11 +101,11 @@ void BM_PocketContinuousTrueTypeWord(benchmark::State& state) {
     m.toolDiameterMm = 3;
     m.stockAllowanceMm = 0;
     m.pocketStrategy = PocketStrategy::continuous;
-    GCodeExporter exporter;
-    exporter.allShapes = {word};
+    ToolpathPlanner planner;
+    const ShapeList job{word};
     std::size_t points = 0;
     for (auto _ : state) {
-        const auto contours = exporter.buildToolpathsForShapeWithGroupAvoids(*word);
+        const auto contours = planner.buildToolpathsForShapeWithGroupAvoids(*word, job);
         points = 0;
         for (const auto& contour : contours) {
             points += contour.points.size();

@@ -23,11 +23,11 @@ void startFontsAsAFreshProcess() {
 }
 
 void runStartUpThenExport(benchmark::State& state, const ShapeList& job) {
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     std::size_t bytes = 0;
     for (auto _ : state) {
         startFontsAsAFreshProcess();
-        const std::string program = exporter.exportProgram(job, job, QPointF(0, 420));
+        const std::string program = exportProgram(planner, job, job, QPointF(0, 420)).gcode;
         bytes = program.size();
         benchmark::DoNotOptimize(program.data());
     }

@@ -20,7 +20,7 @@ void BM_CircleSpiralPocketFill(benchmark::State& state) {
     m.area = CutArea::pocket;
     m.toolDiameterMm = 6;
     m.pocketStrategy = PocketStrategy::spiralOut;
-    const auto polygons = GCodeExporter().shapeToClosedPolygons(circle);
+    const auto polygons = ToolpathPlanner().shapeToClosedPolygons(circle);
     const DerivedMachiningValues v = DerivedMachiningValues::from(m);
     ToolpathContours spiral;
     for (auto _ : state) {

@@ -85,7 +85,7 @@ BENCHMARK(BM_PlanVCarve)
     ->Arg(static_cast<int>(PocketStrategy::spiralOut))
     ->Unit(benchmark::kMillisecond);
 
-// Export of circles, planned from scratch each time (a fresh exporter has an
+// Export of circles, planned from scratch each time (a fresh planner has an
 // empty plan cache).
 void BM_ExportVCarveCircles(benchmark::State& state) {
     ShapeList shapes;
@@ -97,8 +97,8 @@ void BM_ExportVCarveCircles(benchmark::State& state) {
     }
     std::size_t bytes = 0;
     for (auto _ : state) {
-        GCodeExporter exporter;
-        const std::string program = exporter.exportProgram(shapes, shapes, QPointF(0, 200));
+        ToolpathPlanner planner;
+        const std::string program = exportProgram(planner, shapes, shapes, QPointF(0, 200)).gcode;
         bytes = program.size();
         benchmark::DoNotOptimize(program);
     }
@@ -107,7 +107,7 @@ void BM_ExportVCarveCircles(benchmark::State& state) {
 BENCHMARK(BM_ExportVCarveCircles)->Unit(benchmark::kMillisecond);
 
 // The whole road of a text: glyph outlines at the V-carve step, the cache
-// key, and the plan (a fresh exporter each time, so nothing is cached).
+// key, and the plan (a fresh planner each time, so nothing is cached).
 void BM_PlanVCarveTrueTypeText(benchmark::State& state) {
     TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
     TextFontLibrary::ensureInitialized();  // registers; fontFor reads
@@ -122,8 +122,8 @@ void BM_PlanVCarveTrueTypeText(benchmark::State& state) {
     const ShapeList shapes{sign};
     std::size_t points = 0;
     for (auto _ : state) {
-        GCodeExporter exporter;
-        const VCarvePlanPtr plan = exporter.buildVCarvePlan(*sign, shapes);
+        ToolpathPlanner planner;
+        const VCarvePlanPtr plan = planner.buildVCarvePlan(*sign, shapes);
         if (plan->error) {
             state.SkipWithError(plan->error->toStdString().c_str());
             return;
@@ -184,10 +184,10 @@ void BM_PlanAndExportLargeVCarve(benchmark::State& state) {
     const ShapeList shapes{shape};
     std::size_t bytes = 0;
     for (auto _ : state) {
-        GCodeExporter exporter;
+        ToolpathPlanner planner;
         std::string program;
         try {
-            program = exporter.exportProgram(shapes, shapes, QPointF(0, 400));
+            program = exportProgram(planner, shapes, shapes, QPointF(0, 400)).gcode;
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;

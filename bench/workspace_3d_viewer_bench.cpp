@@ -50,10 +50,10 @@ Job jobOfShapes(int count) {
             }
             made.shapes.push_back(shape);
         }
-        GCodeExporter exporter;
+        ToolpathPlanner planner;
         made.previews = std::make_shared<const std::vector<ToolpathPreviewContour>>(
-            exporter.buildToolpathPreview(made.shapes, made.shapes,
-                                          [](const ShapeItem&, const QString&) {}));
+            planner.buildToolpathPreview(made.shapes, made.shapes,
+                                         [](const ShapeItem&, const QString&) {}));
     }
     return made;
 }

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "cam/contour_ops.h"
-#include "cam/gcode_exporter.h"
 #include "cam/toolpath_contours.h"
+#include "cam/toolpath_planner.h"
 #include "shapes/rect_item.h"
 #include "utils/math.h"
 #include "utils/tolerances.h"
@@ -344,7 +344,7 @@ bool isProfile(const MachiningSettings& settings) {
 
 }  // namespace
 
-std::optional<ArcContourProgram> GCodeExporter::buildRoundedRectArcProgram(
+std::optional<ArcContourProgram> ToolpathPlanner::buildRoundedRectArcProgram(
     const ShapeItem& shape, const MachiningSettings& settings, const GcodeJob& job) const {
     const auto* rect = dynamic_cast<const RectItem*>(&shape);
     if (rect == nullptr || !isProfile(settings) ||
@@ -360,7 +360,7 @@ std::optional<ArcContourProgram> GCodeExporter::buildRoundedRectArcProgram(
     return program;
 }
 
-std::optional<ArcContourProgram> GCodeExporter::buildRoundedPathArcProgram(
+std::optional<ArcContourProgram> ToolpathPlanner::buildRoundedPathArcProgram(
     const ShapeItem& shape, const MachiningSettings& settings, bool tabsActive,
     const GcodeJob& job) const {
     if (tabsActive || shape.type() != ShapeType::path || !isProfile(settings)) {

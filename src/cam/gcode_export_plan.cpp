@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cam/gcode_exporter.h"
 #include "cam/shape_program_writer.h"
+#include "cam/toolpath_planner.h"
 #include "utils/format_error.h"
 #include "utils/json_text.h"
 #include "utils/path_names.h"
@@ -157,14 +157,13 @@ std::vector<ToolGroup> groupShapesByTool(const ShapeList& shapes) {
     return groups;
 }
 
-std::optional<QString> firstVCarvePlanError(GCodeExporter& exporter, const ShapeList& ordered) {
+std::optional<QString> firstVCarvePlanError(const ToolpathPlanner& planner,
+                                            const ShapeList& ordered) {
     for (const ShapePtr& shape : ordered) {
-        const MachiningSettings& m = shape->machining;
-        if (!shape->isMachiningEnabled ||
-            (m.area != CutArea::vCarve && m.toolType != ToolType::vBit)) {
+        if (ToolpathPlanner::cutOf(*shape) != ShapeCut::vCarve) {
             continue;
         }
-        const VCarvePlanPtr plan = exporter.buildVCarvePlan(*shape, ordered);
+        const VCarvePlanPtr plan = planner.buildVCarvePlan(*shape, ordered);
         if (plan && plan->error) {
             return shape->name + QStringLiteral(" : ") + *plan->error;
         }
@@ -176,8 +175,7 @@ ShapeList shapesWithTooManyPasses(const ShapeList& shapes) {
     ShapeList skipped;
     for (const ShapePtr& shape : shapes) {
         const MachiningSettings& m = shape->machining;
-        const bool milled = m.toolType == ToolType::milling && m.area != CutArea::vCarve;
-        if (milled && !GCodeExporter::shouldSkip(*shape) &&
+        if (ToolpathPlanner::cutOf(*shape) == ShapeCut::milled &&
             hasTooManyDepthPasses(m.depthMm, m.passDepthMm)) {
             skipped.push_back(shape);
         }
@@ -202,11 +200,11 @@ QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& wit
            notice(QStringLiteral("aucune trajectoire"), withoutToolpath);
 }
 
-ExportPlan planExport(GCodeExporter& exporter, ShapeList ordered) {
+ExportPlan planExport(const ToolpathPlanner& planner, ShapeList ordered) {
     ExportPlan plan;
     plan.ordered = std::move(ordered);
     plan.eligible = eligibleShapesForGcode(plan.ordered);
-    if (std::optional<QString> error = firstVCarvePlanError(exporter, plan.ordered)) {
+    if (std::optional<QString> error = firstVCarvePlanError(planner, plan.ordered)) {
         plan.refusal = std::move(error);
     } else if (plan.eligible.empty()) {
         plan.refusal = QStringLiteral("Aucune forme usinable a exporter.");

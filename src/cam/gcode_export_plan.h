@@ -10,7 +10,7 @@
 
 namespace quarv {
 
-class GCodeExporter;
+class ToolpathPlanner;
 
 // The decisions of a G-code export that do not need a window: which shapes
 // of a plateau are machined, in which order, how they fall into tool groups
@@ -51,9 +51,10 @@ std::vector<ToolGroup> groupShapesByTool(const ShapeList& shapes);
 // Plans every V-carve shape of `ordered` whose machining is enabled (cut area
 // V-carve or V-bit tool, eligible or not) with `ordered` as context. The
 // first refusal gives the shape's name, " : " and the planner's message.
-std::optional<QString> firstVCarvePlanError(GCodeExporter& exporter, const ShapeList& ordered);
+std::optional<QString> firstVCarvePlanError(const ToolpathPlanner& planner,
+                                            const ShapeList& ordered);
 
-// The milled shapes of `shapes` that the exporter skips because their depth
+// The milled shapes of `shapes` that the writer skips because their depth
 // needs too many passes (V-carve shapes are refused by their plan instead).
 ShapeList shapesWithTooManyPasses(const ShapeList& shapes);
 // What the export adds to its "exported" message for the shapes its programs
@@ -79,7 +80,7 @@ struct ExportPlan {
     // forme usinable a exporter." when no shape is eligible.
     std::optional<QString> refusal;
 };
-ExportPlan planExport(GCodeExporter& exporter, ShapeList ordered);
+ExportPlan planExport(const ToolpathPlanner& planner, ShapeList ordered);
 
 // The message of an export that threw: "GCode export failed: " and the error.
 QString exportFailedMessage(const std::exception& error);

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "cam/contour_ops.h"
-#include "cam/gcode_exporter.h"
+#include "cam/gcode_writer.h"
 #include "utils/number_format.h"
 #include "utils/tolerances.h"
 
@@ -33,10 +33,11 @@ IndexedContourProgram selectNextLaserProgram(const std::vector<ContourProgram>& 
     return best;
 }
 
-void GCodeExporter::writeLaserShape(ToolpathOutput& output, const ShapeItem& shape,
-                                    const GcodeJob& job) const {
+void GCodeWriter::writeLaserShape(ToolpathOutput& output, const PlannedShape& planned,
+                                  const GcodeJob& job) {
+    const ShapeItem& shape = *planned.shape;
     const MachiningSettings& m = shape.machining;
-    const ToolpathContours toolpaths = buildToolpathsForShapeWithGroupAvoids(shape, job.allShapes);
+    const ToolpathContours& toolpaths = planned.toolpaths;
     if (toolpaths.empty()) {
         output.skipWithoutToolpath(shape, "no laser toolpath");
         return;

@@ -42,8 +42,7 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
     PocketLinkPlanner planner(std::move(obstacles), std::move(boundaries), candidates);
 
     const PocketStrategy strategy = settings.pocketStrategy;
-    const bool reversalAllowed =
-        settings.bidirectionalPocket && strategy != PocketStrategy::spiralOut;
+    const bool reversalAllowed = settings.bidirectionalPocket && settings.sweepsPocketInRows();
     const double toolDiameter = settings.toolDiameterMm;
 
     while (!group.empty()) {

@@ -8,7 +8,7 @@
 
 #include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
-#include "cam/gcode_exporter.h"
+#include "cam/gcode_writer.h"
 #include "utils/geo_utils.h"
 #include "utils/number_format.h"
 #include "utils/tolerances.h"
@@ -552,58 +552,9 @@ void writeArcContourProgram(ToolpathOutput& output, const std::vector<double>& p
     }
 }
 
-std::optional<ContourLinkContext> GCodeExporter::buildContourLinkContext(
-    const ShapeItem& shape, const MachiningSettings& settings, const GcodeJob& job) const {
-    if (settings.area != CutArea::contour && settings.area != CutArea::contourOutside) {
-        return std::nullopt;
-    }
-    ContourLinkContext context;
-    for (const auto& polygon : shapeToClosedPolygons(shape)) {
-        if (polygon.size() >= 3) {
-            context.polygons.push_back(job.toCncPoints(polygon));
-            context.polygonBounds.push_back(boundsOfPoints(context.polygons.back()));
-        }
-    }
-    if (context.polygons.empty()) {
-        return std::nullopt;
-    }
-    for (const ForbiddenArea& area : groupForbiddenAreasForShapeIn(job.allShapes, shape)) {
-        if (area.polygon.size() >= 3) {
-            context.forbiddenAreas.push_back({job.toCncPoints(area.polygon), area.clearanceMm});
-            context.forbiddenBounds.push_back(
-                boundsOfPoints(context.forbiddenAreas.back().polygon));
-        }
-    }
-    const double stock =
-        std::isfinite(settings.stockAllowanceMm) ? std::max(0.0, settings.stockAllowanceMm) : 0;
-    const double contourAllowance =
-        std::isfinite(settings.contourAllowanceMm) ? std::max(0.0, settings.contourAllowanceMm) : 0;
-    context.clearanceMm =
-        std::max(kMinClearanceMm, settings.toolDiameterMm / 2 + stock + contourAllowance);
-    context.insideFill = settings.area == CutArea::contour;
-    indexContourLinkContext(context);
-    return context;
-}
-
-void GCodeExporter::writeShape(ToolpathOutput& output, const ShapeItem& shape,
-                               const GcodeJob& job) const {
-    const MachiningSettings& m = shape.machining;
-    if (shape.isMachiningEnabled && (m.area == CutArea::vCarve || m.toolType == ToolType::vBit)) {
-        writeVCarve(output, shape, job);
-        return;
-    }
-    if (shouldSkip(shape)) {
-        return;
-    }
-    if (isLaserMode(m)) {
-        writeLaserShape(output, shape, job);
-        return;
-    }
-    writeMilledShape(output, shape, job);
-}
-
-void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& shape,
-                                     const GcodeJob& job) const {
+void GCodeWriter::writeMilledShape(ToolpathOutput& output, const PlannedShape& planned,
+                                   const GcodeJob& job) {
+    const ShapeItem& shape = *planned.shape;
     const MachiningSettings& m = shape.machining;
     const std::string id = shape.id().toStdString();
     if (hasTooManyDepthPasses(m.depthMm, m.passDepthMm)) {
@@ -625,12 +576,12 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
         output.writeln("M3 P0 S" + formatFixed(m.spindleRpm, 0));
     };
 
-    if (const auto program = buildRoundedPathArcProgram(shape, m, tabs, job)) {
+    if (const auto& program = planned.roundedPathProgram) {
         writeIntro("; Rounded path exported with G2/G3 arcs");
         writeArcContourProgram(output, passes, *program, m);
         return;
     }
-    if (const auto program = buildRoundedRectArcProgram(shape, m, job)) {
+    if (const auto& program = planned.roundedRectProgram) {
         writeIntro(program->hasArc() ? "; Rounded corners exported with sampled G1 moves"
                                      : "; Rectangle exported with direct G1 moves");
         writeArcContourProgram(output, passes, *program, m,
@@ -640,13 +591,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
         return;
     }
 
-    ToolpathContours ownToolpaths;
-    const ToolpathContours* built =
-        job.builtToolpaths != nullptr ? job.builtToolpaths->find(shape) : nullptr;
-    if (built == nullptr) {
-        ownToolpaths = buildToolpathsForShapeWithGroupAvoids(shape, job.allShapes);
-    }
-    const ToolpathContours& toolpaths = built != nullptr ? *built : ownToolpaths;
+    const ToolpathContours& toolpaths = planned.toolpaths;
     if (toolpaths.empty()) {
         output.skipWithoutToolpath(shape, "no toolpath");
         return;
@@ -671,8 +616,7 @@ void GCodeExporter::writeMilledShape(ToolpathOutput& output, const ShapeItem& sh
     }
 
     writeIntro("");
-    const std::optional<ContourLinkContext> context = buildContourLinkContext(shape, m, job);
-    const ContourLinkContext* linkContext = context ? &*context : nullptr;
+    const ContourLinkContext* linkContext = planned.linkContext ? &*planned.linkContext : nullptr;
     ContourLinkCache cache;
     if (tabs) {
         output.writeln("; Tabs: " + std::to_string(m.contourTabsMm.size()) + ", width " +

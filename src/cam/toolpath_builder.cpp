@@ -1,4 +1,4 @@
-// The per-shape toolpath builder of GCodeExporter: from a shape and its
+// The per-shape toolpath builder of ToolpathPlanner: from a shape and its
 // machining settings to the tool-centre contours that are cut, in world
 // millimetres.
 
@@ -7,13 +7,12 @@
 
 #include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
-#include "cam/toolpath_builder.h"
-
-#include "cam/gcode_exporter.h"
 #include "cam/pocket_linking.h"
 #include "cam/polygon_offset.h"
 #include "cam/raster_pocket.h"
 #include "cam/spiral_pocket.h"
+#include "cam/toolpath_builder.h"
+#include "cam/toolpath_planner.h"
 #include "cam/wall_contours.h"
 #include "shapes/rect_item.h"
 #include "utils/geo_utils.h"
@@ -29,7 +28,7 @@ bool hasClosedPolygons(ShapeType type) {
 
 }  // namespace
 
-std::vector<PolylineContour> GCodeExporter::shapeOutlinePolylinesForMachining(
+std::vector<PolylineContour> ToolpathPlanner::shapeOutlinePolylinesForMachining(
     const ShapeItem& shape) const {
     if (const auto* rect = dynamic_cast<const RectItem*>(&shape)) {
         if (auto direct = directRectPolylineIfLinear(*rect)) {
@@ -44,7 +43,7 @@ std::vector<PolylineContour> GCodeExporter::shapeOutlinePolylinesForMachining(
     return shape.machiningOutlinePolylines(outlineSamplingMm);
 }
 
-std::vector<std::vector<QPointF>> GCodeExporter::shapeToClosedPolygons(
+std::vector<std::vector<QPointF>> ToolpathPlanner::shapeToClosedPolygons(
     const ShapeItem& shape) const {
     std::vector<std::vector<QPointF>> polygons;
     if (!hasClosedPolygons(shape.type())) {
@@ -65,7 +64,7 @@ std::vector<std::vector<QPointF>> GCodeExporter::shapeToClosedPolygons(
     return polygons;
 }
 
-std::vector<ForbiddenArea> GCodeExporter::groupForbiddenAreasForShapeIn(
+std::vector<ForbiddenArea> ToolpathPlanner::groupForbiddenAreasForShapeIn(
     const ShapeList& shapes, const ShapeItem& shape) const {
     std::vector<ForbiddenArea> areas;
     const QString group = trimmedContourGroupId(shape);
@@ -165,9 +164,9 @@ ToolpathContours buildInsideContourToolpaths(const std::vector<QPointF>& polygon
                                          offset);
 }
 
-ToolpathContours GCodeExporter::buildToolpaths(const ShapeItem& shape,
-                                               const std::vector<ForbiddenArea>& areas,
-                                               const ShapeList& context) const {
+ToolpathContours ToolpathPlanner::buildToolpaths(const ShapeItem& shape,
+                                                 const std::vector<ForbiddenArea>& areas,
+                                                 const ShapeList& context) const {
     const MachiningSettings& settings = shape.machining;
     if (settings.area == CutArea::vCarve) {
         return vCarvePlanToolpaths(shape, context);
@@ -235,7 +234,7 @@ ToolpathContours GCodeExporter::buildToolpaths(const ShapeItem& shape,
     return clipContoursAgainstForbiddenAreas(contours, areas);
 }
 
-ToolpathContours GCodeExporter::buildPocketToolpaths(
+ToolpathContours ToolpathPlanner::buildPocketToolpaths(
     const ShapeItem& shape, const std::vector<std::vector<QPointF>>& polygons,
     const std::vector<ForbiddenArea>& areas) const {
     const MachiningSettings& settings = shape.machining;
@@ -298,9 +297,9 @@ ToolpathContours GCodeExporter::buildPocketToolpaths(
     return contours;
 }
 
-ToolpathContours GCodeExporter::orientedToolpaths(const ShapeItem& shape,
-                                                  const std::vector<ForbiddenArea>& areas,
-                                                  const ShapeList& context) const {
+ToolpathContours ToolpathPlanner::orientedToolpaths(const ShapeItem& shape,
+                                                    const std::vector<ForbiddenArea>& areas,
+                                                    const ShapeList& context) const {
     const double diameter = shape.machining.toolDiameterMm;
     if (!(diameter > 0) || !std::isfinite(diameter)) {
         return {};
@@ -312,97 +311,14 @@ ToolpathContours GCodeExporter::orientedToolpaths(const ShapeItem& shape,
     return contours;
 }
 
-ToolpathContours GCodeExporter::buildToolpathsForShape(const ShapeItem& shape) const {
-    return orientedToolpaths(shape, {}, allShapes);
+ToolpathContours ToolpathPlanner::buildToolpathsForShape(const ShapeItem& shape,
+                                                         const ShapeList& context) const {
+    return orientedToolpaths(shape, {}, context);
 }
 
-ToolpathContours GCodeExporter::buildToolpathsForShapeWithGroupAvoids(
+ToolpathContours ToolpathPlanner::buildToolpathsForShapeWithGroupAvoids(
     const ShapeItem& shape, const ShapeList& context) const {
     return orientedToolpaths(shape, groupForbiddenAreasForShapeIn(context, shape), context);
-}
-
-QString GCodeExporter::noToolpathReason(const ShapeItem& shape,
-                                        const std::vector<ForbiddenArea>& areas,
-                                        const ShapeList& context) const {
-    const QString prefix = QString::fromUtf8("Aucune trajectoire : ");
-    if (shapeToClosedPolygons(shape).empty() && shapeOutlinePolylinesForMachining(shape).empty()) {
-        return prefix + QString::fromUtf8("la forme n'a aucun contour à suivre.");
-    }
-    if (!areas.empty() && !buildToolpaths(shape, {}, context).empty()) {
-        return prefix +
-               QString::fromUtf8(
-                   "les formes de son groupe de contours couvrent toute la zone à usiner.");
-    }
-    const MachiningSettings& m = shape.machining;
-    // A laser follows an outside profile on the outline itself.
-    const bool inside = m.area == CutArea::pocket || m.area == CutArea::contour ||
-                        (m.area == CutArea::contourOutside && m.toolType == ToolType::laser);
-    if (inside) {
-        return prefix + QString::fromUtf8("l'outil de %1 mm est trop large pour cette forme.")
-                            .arg(QString::number(m.toolDiameterMm));
-    }
-    return prefix + QString::fromUtf8("le contour de la forme ne laisse aucun passage à l'outil.");
-}
-
-std::vector<ToolpathPreviewContour> GCodeExporter::buildToolpathPreview(
-    const ShapeList& shapes, const ShapeList& previewShapes, const PreviewErrorHandler& onError,
-    BuiltToolpaths* built) {
-    // Arc programs are built about the world origin and mapped back.
-    const GcodeJob job{previewShapes, QPointF(0, 0)};
-    if (built != nullptr) {
-        built->byShape.clear();  // only what this call builds may be cut next
-    }
-
-    std::vector<ToolpathPreviewContour> entries;
-    for (const ShapePtr& shape : shapes) {
-        if (!shape || !shape->isMachiningEnabled) {
-            continue;
-        }
-        const MachiningSettings& m = shape->machining;
-        if (m.area == CutArea::vCarve || m.toolType == ToolType::vBit) {
-            appendVCarvePreview(entries, *shape, previewShapes, onError);
-            continue;
-        }
-        if (m.toolType == ToolType::laser || shouldSkip(*shape)) {
-            continue;
-        }
-        const std::vector<ForbiddenArea> areas =
-            groupForbiddenAreasForShapeIn(previewShapes, *shape);
-        ToolpathContours contours;
-        bool asWritten = false;
-        if (const auto path = buildRoundedPathArcProgram(*shape, m, hasContourTabs(*shape), job)) {
-            // The writer cuts true arcs: the preview draws them.
-            const PolylineContour polyline = openArcProgramToPreviewPolyline(*path);
-            contours.push_back(annotatedContour(polyline.points, polyline.closed));
-        } else if (const auto program = buildRoundedRectArcProgram(*shape, m, job)) {
-            const PolylineContour polyline = arcProgramToPreviewPolyline(*program);
-            contours.push_back(annotatedContour(polyline.points, polyline.closed));
-        } else {
-            // What buildToolpathsForShapeWithGroupAvoids builds: shouldSkip
-            // has already ruled out a tool without a usable diameter.
-            contours = buildToolpaths(*shape, areas, previewShapes);
-            asWritten = true;
-            if (contours.empty() && onError) {
-                onError(*shape, noToolpathReason(*shape, areas, previewShapes));
-            }
-        }
-        for (AnnotatedPolylineContour& contour : contours) {
-            contour = ensureOrientation(contour, m);
-        }
-        for (const AnnotatedPolylineContour& oriented : contours) {
-            ToolpathPreviewContour entry;
-            entry.shapeId = shape->id();
-            entry.contour = PolylineContour{oriented.points, oriented.closed};
-            entry.toolDiameterMm = m.toolDiameterMm;
-            entry.depthMm = m.depthMm;
-            entry.passDepthMm = m.passDepthMm;
-            entries.push_back(std::move(entry));
-        }
-        if (built != nullptr && asWritten) {
-            built->byShape.insert_or_assign(shape.get(), std::move(contours));
-        }
-    }
-    return entries;
 }
 
 }  // namespace quarv

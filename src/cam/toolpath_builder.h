@@ -7,8 +7,8 @@
 
 namespace quarv {
 
-// The per-shape toolpath builder is a part of GCodeExporter (see
-// gcode_exporter.h); these are its steps that need no exporter.
+// The per-shape toolpath builder is a part of ToolpathPlanner (see
+// toolpath_planner.h); these are its steps that need no planner.
 
 // Even nesting depth: an outer boundary; odd: a hole of the boundary around it.
 std::vector<int> computePolygonNestingDepths(const std::vector<std::vector<QPointF>>& polygons);

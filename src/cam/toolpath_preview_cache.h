@@ -19,7 +19,7 @@ struct ToolpathZLiftMarker;
 struct BuiltToolpaths;
 
 // The per-shape builders the cache calls; the editor wires them to its one
-// G-code exporter. Each is called with a list holding one shape and the
+// toolpath planner. Each is called with a list holding one shape and the
 // context shapes (contour groups, V-carve planning). What the preview builder
 // leaves in `built` reaches the marker builder when it runs for the same
 // shape in the same build, so the shape's toolpaths are built once per edit;
@@ -151,7 +151,7 @@ class BasicToolpathPreviewCache {
     std::map<QString, Entry> entries_;
 };
 
-// The editor's cache over the exporter's preview contours and Z-lift markers.
+// The editor's cache over the planner's preview contours and Z-lift markers.
 using ToolpathPreviewCache = BasicToolpathPreviewCache<>;
 
 }  // namespace quarv

@@ -22,7 +22,7 @@ using VCarvePath = std::vector<VCarvePoint>;
 
 // The outcome of planning one V-carve shape: either at least one path and no
 // error, or no path and the message that explains the refusal. Plans never
-// change after creation and are shared through the exporter's cache.
+// change after creation and are shared through the planner's cache.
 struct VCarvePlan {
     std::vector<VCarvePath> paths;
     std::optional<QString> error;

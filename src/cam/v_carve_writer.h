@@ -1,8 +1,7 @@
 #pragma once
 
-// The V-carve side of GCodeExporter (plan lookup, plan toolpaths, previews
-// and the V-carve program writer) is declared in gcode_exporter.h; these are
-// the depth rules its program follows.
+// The V-carve section of GCodeWriter is declared in gcode_writer.h (its plan
+// comes from ToolpathPlanner); these are the depth rules its program follows.
 
 namespace quarv {
 

@@ -33,21 +33,22 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
     reader.loadProjectFromMap(root);
     tell(QStringLiteral("load %1 plateaus").arg(controller.foamPlateaus.size()));
 
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     std::vector<PlateauProgram> programs;
     for (const PlateauPtr& plateau : controller.foamPlateaus) {
         PlateauProgram result{plateau->id, std::nullopt, QString()};
         const QString label = plateau->id + QStringLiteral(": ");
         const ExportPlan plan = planExport(
-            exporter, orderShapesForExecution(plateau->shapes, page.executionOrderShapeIds));
+            planner, orderShapesForExecution(plateau->shapes, page.executionOrderShapeIds));
         if (plan.refusal) {
             result.message = *plan.refusal;
         } else {
             try {
-                result.program =
-                    exporter.exportProgram(plan.eligible, plan.ordered, plateau->gcodeOriginMm);
+                ExportedProgram exported =
+                    exportProgram(planner, plan.eligible, plan.ordered, plateau->gcodeOriginMm);
+                result.program = std::move(exported.gcode);
                 result.message =
-                    skippedShapesNotice(plan.tooManyPasses, exporter.shapesWithoutToolpath);
+                    skippedShapesNotice(plan.tooManyPasses, exported.shapesWithoutToolpath);
             } catch (const std::exception& error) {
                 result.message = exportFailedMessage(error);
             }

@@ -21,7 +21,7 @@ struct PlateauProgram {
 
 // The G-code programs of a project file without a window: for each plateau,
 // the one program the export button writes when that plateau is active
-// (same shapes, order, eligibility, V-carve check, context and exporter).
+// (same shapes, order, eligibility, V-carve check, context, planner and writer).
 // The project is read as Open reads it, its tool library kept in throw-away
 // preferences. `step` is told after each stage (for timing). Throws a
 // FormatError when the file cannot be opened.

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "assets/runtime_assets.h"
+#include "cam/gcode_exporter.h"
 #include "document/history_snapshot_encoder.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
@@ -81,7 +82,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           [this](const ShapeList& shapes, const ShapeList& all,
                  const std::function<void(const QString&)>& onError, BuiltToolpaths& built) {
               PreviewContourList contours;
-              for (ToolpathPreviewContour& c : exporter_.buildToolpathPreview(
+              for (ToolpathPreviewContour& c : planner_.buildToolpathPreview(
                        shapes, all, [&](const ShapeItem&, const QString& e) { onError(e); },
                        &built)) {
                   contours.push_back(std::make_shared<const ToolpathPreviewContour>(std::move(c)));
@@ -90,7 +91,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           },
           [this](const ShapeList& shapes, const ShapeList& all, QPointF origin,
                  const BuiltToolpaths* built) {
-              return exporter_.buildZLiftPreview(shapes, all, origin, built);
+              return buildZLiftPreview(planner_, shapes, all, origin, built);
           },
       }),
       ownFileDialogs_(fileDialogs ? nullptr : std::make_unique<QtFileDialogs>(this)),
@@ -114,7 +115,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       tools_(context_,
              {[this] { rebuildToolpathsPreview(); },
               [this](const PlateauPtr& plateau) { activatePlateau(plateau); },
-              [this](const ShapeItem& shape) { return exporter_.buildToolpathsForShape(shape); },
+              [this](const ShapeItem& shape) { return planner_.buildToolpathsForShape(shape); },
               [this](const QString& text, int ms) { return snackBar_->showOnlyMessage(text, ms); },
               [this](int handle) { snackBar_->closeMessage(handle); }}),
       contourCommands_(context_, [this] { tools_.pointEditing().leave(); }),
@@ -128,7 +129,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                      [this](const std::shared_ptr<WatermarkItem>& w) {
                          attachWatermarkImage(controller_, w);
                      }}),
-      gcodeExport_(context_, exporter_, [this] { return orderedShapesForExecution(); }),
+      gcodeExport_(context_, planner_, [this] { return orderedShapesForExecution(); }),
       drawingImport_(context_, {[this] { return viewportCenterWorld(); },
                                 [this] { return cameraFlows_.openContourDetection(); }}),
       dxfExport_(context_,

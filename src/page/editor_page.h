@@ -8,8 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "cam/gcode_exporter.h"
+#include "cam/toolpath_planner.h"
 #include "cam/toolpath_preview_cache.h"
+#include "cam/z_lift_output.h"
 #include "config/app_language.h"
 #include "document/editor_controller.h"
 #include "document/project_writer.h"
@@ -50,7 +51,7 @@ class PlateauOverlay;
 class SnackBar;
 
 // The one page of the window, a coordinator. It owns the document controller
-// and its undo history, the tool library and the G-code exporter, and the
+// and its undo history, the tool library and the toolpath planner, and the
 // collaborators that do the work, each with its own state: the canvas tools
 // (gestures), the file, import and export flows, the contour commands,
 // plateaus, camera, bank, tutorials, settings, tool library and keys. Every
@@ -229,7 +230,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     ToolLibrary toolLibrary_;
     UndoHistory history_;
     BoardRevision boardRevision_;
-    GCodeExporter exporter_;
+    // The one planner of the page: preview, 3D viewer, tab hit test and export.
+    ToolpathPlanner planner_;
     BasicToolpathPreviewCache<std::shared_ptr<const ToolpathPreviewContour>, ToolpathZLiftMarker>
         previewCache_;
     bool showAllToolpaths_ = false;

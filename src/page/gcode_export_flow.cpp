@@ -23,11 +23,11 @@ void writeProgram(const QString& path, const std::string& program) {
 
 }  // namespace
 
-GcodeExportFlow::GcodeExportFlow(const PageContext& context, GCodeExporter& exporter,
+GcodeExportFlow::GcodeExportFlow(const PageContext& context, const ToolpathPlanner& planner,
                                  std::function<ShapeList()> orderedShapesForExecution)
     : context_(context),
       controller_(context.controller),
-      exporter_(exporter),
+      planner_(planner),
       fileDialogs_(context.fileDialogs),
       flowDialogs_(context.flowDialogs),
       orderedShapesForExecution_(std::move(orderedShapesForExecution)) {}
@@ -38,7 +38,7 @@ GcodeExportFlow::~GcodeExportFlow() {
 
 void GcodeExportFlow::exportGcodeAll() {
     const std::shared_ptr<bool> alive = alive_;
-    const ExportPlan plan = planExport(exporter_, orderedShapesForExecution_());
+    const ExportPlan plan = planExport(planner_, orderedShapesForExecution_());
     if (plan.refusal) {
         context_.showSnack(*plan.refusal);
         return;
@@ -69,15 +69,16 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
     // whose own machining is off still keeps the others' tools clear of it.
     const QPointF origin = controller_.gcodeOriginMm();
     if (!perTool) {
+        ExportedProgram program;
         try {
-            writeProgram(path, exporter_.exportProgram(plan.eligible, plan.ordered, origin));
+            program = exportProgram(planner_, plan.eligible, plan.ordered, origin);
+            writeProgram(path, program.gcode);
         } catch (const std::exception& error) {
             context_.showSnack(exportFailedMessage(error));
             return;
         }
-        context_.showSnack(
-            kExportedPrefix + path +
-            skippedShapesNotice(plan.tooManyPasses, exporter_.shapesWithoutToolpath));
+        context_.showSnack(kExportedPrefix + path +
+                           skippedShapesNotice(plan.tooManyPasses, program.shapesWithoutToolpath));
         return;
     }
     const std::vector<ToolGroup>& groups = plan.groups;
@@ -85,16 +86,18 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
     std::vector<QString> written;
     ShapeList withoutToolpath;
     for (std::size_t j = 0; j < groups.size(); ++j) {
+        ExportedProgram program;
         try {
-            writeProgram(paths[j], exporter_.exportProgram(groups[j].shapes, plan.ordered, origin));
+            program = exportProgram(planner_, groups[j].shapes, plan.ordered, origin);
+            writeProgram(paths[j], program.gcode);
         } catch (const std::exception& error) {
             // Programs written before the failure stay; the rest are not tried.
             context_.showSnack(exportFailedMessage(error));
             return;
         }
         written.push_back(paths[j]);
-        withoutToolpath.insert(withoutToolpath.end(), exporter_.shapesWithoutToolpath.begin(),
-                               exporter_.shapesWithoutToolpath.end());
+        withoutToolpath.insert(withoutToolpath.end(), program.shapesWithoutToolpath.begin(),
+                               program.shapesWithoutToolpath.end());
     }
     const QString skipped = skippedShapesNotice(plan.tooManyPasses, withoutToolpath);
     if (written.size() == 1) {

@@ -11,15 +11,15 @@
 
 namespace quarv {
 
-class GCodeExporter;
+class ToolpathPlanner;
 
 // The G-code button of the top bar: writes the machined shapes of the active
 // plateau as one program or one program per tool. It only reads the document.
 class GcodeExportFlow {
   public:
-    // Besides the page's context: the page's exporter and the active
+    // Besides the page's context: the page's planner and the active
     // plateau's shapes in execution order.
-    GcodeExportFlow(const PageContext& context, GCodeExporter& exporter,
+    GcodeExportFlow(const PageContext& context, const ToolpathPlanner& planner,
                     std::function<ShapeList()> orderedShapesForExecution);
     ~GcodeExportFlow();
     GcodeExportFlow(const GcodeExportFlow&) = delete;
@@ -39,7 +39,7 @@ class GcodeExportFlow {
 
     PageContext context_;
     EditorController& controller_;
-    GCodeExporter& exporter_;
+    const ToolpathPlanner& planner_;
     FileDialogs& fileDialogs_;
     FlowDialogs& flowDialogs_;
     std::function<ShapeList()> orderedShapesForExecution_;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "cam/gcode_exporter.h"
+#include "cam/toolpath_planner.h"
 #include "fake_shapes.h"
 #include "shapes/rect_item.h"
 #include "support/expect_near.h"
@@ -16,6 +16,12 @@ namespace {
 using Points = std::vector<QPointF>;
 
 using testing::expectNear;
+
+// A job about `origin` with no other shapes.
+GcodeJob jobAbout(QPointF origin = {}) {
+    static const ShapeList none;
+    return {none, origin};
+}
 
 struct Outline {
     QRectF bounds;
@@ -47,9 +53,10 @@ MachiningSettings rectSettings(CutArea area, double stock = 0.2) {
 
 TEST(RoundedRectArcProgram, RoundedRectangleInsideAndOutside) {
     RectItem rect("rect_0001", QPointF(0, 0), 40, 20, 5);
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
 
-    const auto inside = exporter.buildRoundedRectArcProgram(rect, rectSettings(CutArea::contour));
+    const auto inside =
+        planner.buildRoundedRectArcProgram(rect, rectSettings(CutArea::contour), jobAbout());
     ASSERT_TRUE(inside);
     EXPECT_EQ(inside->segments.size(), 8u);
     const Outline in = outlineOf(*inside);
@@ -58,14 +65,15 @@ TEST(RoundedRectArcProgram, RoundedRectangleInsideAndOutside) {
     EXPECT_NEAR(in.cornerRadius, 1.8, 1e-9);
 
     const auto outside =
-        exporter.buildRoundedRectArcProgram(rect, rectSettings(CutArea::contourOutside));
+        planner.buildRoundedRectArcProgram(rect, rectSettings(CutArea::contourOutside), jobAbout());
     ASSERT_TRUE(outside);
     const Outline out = outlineOf(*outside);
     EXPECT_NEAR(out.bounds.width(), 46.4, 1e-9);
     EXPECT_NEAR(out.bounds.height(), 26.4, 1e-9);
     EXPECT_NEAR(out.cornerRadius, 8.2, 1e-9);
 
-    EXPECT_FALSE(exporter.buildRoundedRectArcProgram(rect, rectSettings(CutArea::pocket)));
+    EXPECT_FALSE(
+        planner.buildRoundedRectArcProgram(rect, rectSettings(CutArea::pocket), jobAbout()));
 }
 
 TEST(RoundedRectArcProgram, SharpRectangleGetsArcsOnlyOutside) {
@@ -104,12 +112,11 @@ TEST(RoundedRectArcProgram, CollapsedRectangleGivesNoProgram) {
 
 TEST(RoundedRectArcProgram, DirectionSetsTheTurnSeenFromAbove) {
     RectItem rect("rect_0001", QPointF(100, 600), 40, 20, 5);
-    GCodeExporter exporter;
-    exporter.gcodeOriginMm = QPointF(0, 650);
+    ToolpathPlanner planner;
     for (CutDirection direction : {CutDirection::climb, CutDirection::conventional}) {
         MachiningSettings m = rectSettings(CutArea::contour);
         m.direction = direction;
-        const auto program = exporter.buildRoundedRectArcProgram(rect, m);
+        const auto program = planner.buildRoundedRectArcProgram(rect, m, jobAbout(QPointF(0, 650)));
         ASSERT_TRUE(program);
         Points starts;
         for (const ArcContourSegment& s : program->segments) {
@@ -160,8 +167,9 @@ TEST(RoundedPathSegments, EndPointRadiiHaveNoEffect) {
 TEST(RoundedPathArcProgram, MachineCoordinatesTurnTheArcClockwise) {
     testing::FakePathItem path("path_0001", {{0, 0}, {50, 0}, {50, 50}}, {0, 5, 0}, false);
     path.machining.area = CutArea::contour;
-    GCodeExporter exporter;
-    const auto program = exporter.buildRoundedPathArcProgram(path, path.machining, false);
+    ToolpathPlanner planner;
+    const auto program =
+        planner.buildRoundedPathArcProgram(path, path.machining, false, jobAbout());
     ASSERT_TRUE(program);
     ASSERT_EQ(program->segments.size(), 3u);
     const ArcContourSegment& arc = program->segments[1];
@@ -171,11 +179,12 @@ TEST(RoundedPathArcProgram, MachineCoordinatesTurnTheArcClockwise) {
     expectNear(*arc.center, {45, -5});
     EXPECT_TRUE(*arc.clockwise);
 
-    EXPECT_FALSE(exporter.buildRoundedPathArcProgram(path, path.machining, true)) << "tabs";
+    EXPECT_FALSE(planner.buildRoundedPathArcProgram(path, path.machining, true, jobAbout()))
+        << "tabs";
     testing::FakePathItem closed("path_0002", {{0, 0}, {50, 0}, {50, 50}}, {0, 5, 0}, true);
-    EXPECT_FALSE(exporter.buildRoundedPathArcProgram(closed, closed.machining, false));
+    EXPECT_FALSE(planner.buildRoundedPathArcProgram(closed, closed.machining, false, jobAbout()));
     testing::FakePathItem sharp("path_0003", {{0, 0}, {50, 0}, {50, 50}}, {0, 0, 0}, false);
-    EXPECT_FALSE(exporter.buildRoundedPathArcProgram(sharp, sharp.machining, false));
+    EXPECT_FALSE(planner.buildRoundedPathArcProgram(sharp, sharp.machining, false, jobAbout()));
 }
 
 TEST(SampleArc, NoPieceSpansMoreThanEightTenthsOfArc) {

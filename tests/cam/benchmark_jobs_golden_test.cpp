@@ -18,7 +18,7 @@ namespace {
 using testing::matchesGoldenFile;
 
 std::string exportJob(const ShapeList& job) {
-    return GCodeExporter().exportProgram(job, job, QPointF());
+    return exportProgram(ToolpathPlanner(), job, job, QPointF()).gcode;
 }
 
 ShapePtr pocket(ShapePtr shape) {

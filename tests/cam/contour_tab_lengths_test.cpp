@@ -87,7 +87,7 @@ std::vector<std::vector<double>> liftedLengthsPerPass(const std::string& program
 // length.
 std::vector<QPointF> pointsAlongToolpath(const ShapePtr& shape,
                                          const std::vector<double>& fractions) {
-    const auto previews = GCodeExporter().buildToolpathPreview({shape}, {shape}, nullptr);
+    const auto previews = ToolpathPlanner().buildToolpathPreview({shape}, {shape}, nullptr);
     EXPECT_EQ(previews.size(), 1u);
     std::vector<QPointF> q = previews.front().contour.points;
     q.push_back(q.front());
@@ -130,7 +130,8 @@ class TabLength : public ::testing::TestWithParam<TabShapeCase> {};
 TEST_P(TabLength, EachTabIsLiftedOverItsWidthOnEveryPass) {
     const ShapePtr shape = GetParam().make();
     shape->machining.contourTabsMm = pointsAlongToolpath(shape, {0.125, 0.375, 0.625, 0.875});
-    const std::string program = GCodeExporter().exportProgram({shape}, {shape}, QPointF(0, 300));
+    const std::string program =
+        exportProgram(ToolpathPlanner(), {shape}, {shape}, QPointF(0, 300)).gcode;
     const auto passes = liftedLengthsPerPass(program);
     ASSERT_EQ(passes.size(), 3u);
     for (std::size_t i = 0; i < passes.size(); ++i) {
@@ -183,9 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TabLength, TabOverTheSeamIsEnteredAtItsTopAndKeepsItsWidth) {
     auto circle = std::make_shared<CircleItem>("circle_0001", QPointF(100, 100), 40);
     setProfile(*circle, CutArea::contourOutside);
-    const QPointF seam = GCodeExporter().buildToolpathsForShape(*circle).front().points.front();
+    const QPointF seam = ToolpathPlanner().buildToolpathsForShape(*circle).front().points.front();
     circle->machining.contourTabsMm = {seam};
-    const std::string program = GCodeExporter().exportProgram({circle}, {circle}, QPointF(0, 300));
+    const std::string program =
+        exportProgram(ToolpathPlanner(), {circle}, {circle}, QPointF(0, 300)).gcode;
     // Every pass plunges only to the tab's top, 1 mm above its depth.
     for (const auto& [pass, top] : {std::pair{"; Pass 1/3 Z-1.000\n", "G1 Z0.000 F"},
                                     {"; Pass 2/3 Z-2.000\n", "G1 Z-1.000 F"},

@@ -10,6 +10,7 @@
 #include "cam/every_kind_project.h"
 #include "cam/gcode_export_plan.h"
 #include "cam/gcode_exporter.h"
+#include "cam/gcode_writer.h"
 #include "document/project_fixture.h"
 #include "golden_file.h"
 #include "shapes/text_font_test_support.h"
@@ -44,65 +45,65 @@ TEST_F(EveryKindGolden, ProjectFileTextIsUnchanged) {
 }
 
 TEST_F(EveryKindGolden, OneProgramForTheWholeJobIsUnchanged) {
-    GCodeExporter exporter;
-    ASSERT_FALSE(firstVCarvePlanError(exporter, ordered));
+    ToolpathPlanner planner;
+    ASSERT_FALSE(firstVCarvePlanError(planner, ordered));
     const QPointF origin = fixture.controller.gcodeOriginMm();
     EXPECT_TRUE(matchesGoldenFile("golden/every_kind.gcode",
-                                  exporter.exportProgram(eligible, eligible, origin)));
+                                  exportProgram(planner, eligible, eligible, origin).gcode));
 }
 
 TEST_F(EveryKindGolden, OneProgramPerToolIsUnchanged) {
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     const QPointF origin = fixture.controller.gcodeOriginMm();
     const std::vector<ToolGroup> groups = groupShapesByTool(eligible);
     ASSERT_EQ(groups.size(), 5u);
     for (std::size_t k = 0; k < groups.size(); ++k) {
         const QString name = QStringLiteral("golden/every_kind_T%1.gcode").arg(k + 1);
-        EXPECT_TRUE(
-            matchesGoldenFile(name, exporter.exportProgram(groups[k].shapes, eligible, origin)))
+        EXPECT_TRUE(matchesGoldenFile(
+            name, exportProgram(planner, groups[k].shapes, eligible, origin).gcode))
             << name.toStdString();
     }
 }
 
 TEST_F(EveryKindGolden, ToolpathPreviewAndZLiftsAreUnchanged) {
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     std::ostringstream text;
-    const auto contours = exporter.buildToolpathPreview(
+    const auto contours = planner.buildToolpathPreview(
         ordered, ordered, [&](const ShapeItem& shape, const QString& message) {
             text << "error " << shape.id().toStdString() << ": " << message.toStdString() << "\n";
         });
     for (const ToolpathPreviewContour& entry : contours) {
         text << entry.shapeId.toStdString() << (entry.contour.closed ? " closed" : " open")
-             << " d=" << GCodeExporter::fmt(entry.toolDiameterMm)
-             << " z=" << GCodeExporter::fmt(entry.depthMm)
-             << " p=" << GCodeExporter::fmt(entry.passDepthMm) << "\n";
+             << " d=" << GCodeWriter::fmt(entry.toolDiameterMm)
+             << " z=" << GCodeWriter::fmt(entry.depthMm)
+             << " p=" << GCodeWriter::fmt(entry.passDepthMm) << "\n";
         for (std::size_t k = 0; k < entry.contour.points.size(); ++k) {
             const QPointF p = entry.contour.points[k];
-            text << "  " << GCodeExporter::fmt(p.x()) << " " << GCodeExporter::fmt(p.y());
+            text << "  " << GCodeWriter::fmt(p.x()) << " " << GCodeWriter::fmt(p.y());
             if (entry.pointDepthsMm) {
-                text << " " << GCodeExporter::fmt((*entry.pointDepthsMm)[k]);
+                text << " " << GCodeWriter::fmt((*entry.pointDepthsMm)[k]);
             }
             text << "\n";
         }
     }
     for (const ToolpathZLiftMarker& marker :
-         exporter.buildZLiftPreview(ordered, ordered, fixture.controller.gcodeOriginMm())) {
-        text << "lift " << GCodeExporter::fmt(marker.positionMm.x()) << " "
-             << GCodeExporter::fmt(marker.positionMm.y()) << "\n";
+         buildZLiftPreview(planner, ordered, ordered, fixture.controller.gcodeOriginMm())) {
+        text << "lift " << GCodeWriter::fmt(marker.positionMm.x()) << " "
+             << GCodeWriter::fmt(marker.positionMm.y()) << "\n";
     }
     EXPECT_TRUE(matchesGoldenFile("golden/every_kind_preview.txt", text.str()));
 }
 
 TEST_F(EveryKindGolden, ZLiftsOverThePreviewsToolpathsAreTheSame) {
     const QPointF origin = fixture.controller.gcodeOriginMm();
-    const auto expected = GCodeExporter().buildZLiftPreview(ordered, ordered, origin);
-    GCodeExporter exporter;
+    const auto expected = buildZLiftPreview(ToolpathPlanner(), ordered, ordered, origin);
+    ToolpathPlanner planner;
     BuiltToolpaths built;
-    exporter.buildToolpathPreview(ordered, ordered, nullptr, &built);
+    planner.buildToolpathPreview(ordered, ordered, nullptr, &built);
     // Every milled shape but the rounded rectangle profile and the rounded
     // open path, previewed by their exact programs, leaves its toolpaths.
     EXPECT_EQ(built.byShape.size(), 8u);
-    EXPECT_EQ(exporter.buildZLiftPreview(ordered, ordered, origin, &built), expected);
+    EXPECT_EQ(buildZLiftPreview(planner, ordered, ordered, origin, &built), expected);
 }
 
 }  // namespace

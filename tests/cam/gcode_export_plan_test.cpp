@@ -186,7 +186,7 @@ TEST(GcodeExportPlan, PerToolProgramPathsKeepFolderAndSeparator) {
 }
 
 TEST(GcodeExportPlan, VCarveCheckNamesTheFirstRefusedShape) {
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     // A V-bit outside V-carve mode is refused by the planner, even with feed 0.
     const auto vBitContour = rect("v1", [](MachiningSettings& m) {
         m.toolType = ToolType::vBit;
@@ -197,9 +197,9 @@ TEST(GcodeExportPlan, VCarveCheckNamesTheFirstRefusedShape) {
     const auto disabled = rect("v0", [](MachiningSettings& m) { m.toolType = ToolType::vBit; });
     disabled->isMachiningEnabled = false;
     const auto plain = rect("p");
-    EXPECT_EQ(firstVCarvePlanError(exporter, {plain, disabled, vBitContour}),
+    EXPECT_EQ(firstVCarvePlanError(planner, {plain, disabled, vBitContour}),
               QString::fromUtf8("Lettre A : Une fraise en V nécessite le mode Gravure en V."));
-    EXPECT_FALSE(firstVCarvePlanError(exporter, {plain, disabled}));
+    EXPECT_FALSE(firstVCarvePlanError(planner, {plain, disabled}));
 }
 
 TEST(GcodeExportPlan, PlanExportRefusesOrGroupsAsBothExportsDo) {
@@ -239,9 +239,9 @@ TEST(GcodeExportPlan, PlanExportRefusesOrGroupsAsBothExportsDo) {
          3,
          {"deep"}},
     };
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     for (const Case& c : cases) {
-        const ExportPlan plan = planExport(exporter, c.ordered);
+        const ExportPlan plan = planExport(planner, c.ordered);
         EXPECT_EQ(plan.refusal, c.refusal) << c.what;
         EXPECT_EQ(ids(plan.ordered), ids(c.ordered)) << c.what;
         EXPECT_EQ(ids(plan.eligible), c.eligible) << c.what;

@@ -2,49 +2,53 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
+#include "cam/gcode_writer.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
-#include "support/table_case.h"
 
 namespace quarv {
 namespace {
 
 TEST(GCodeExporter, EmptyJobIsTheBareFrame) {
-    GCodeExporter exporter;
-    EXPECT_EQ(exporter.exportProgram({}, {}, QPointF(0, 650)), "G90\nG21\nM5\nG0 X0 Y0\nM30\n");
-    EXPECT_FALSE(exporter.hasMillingShapes);
-    EXPECT_EQ(exporter.gcodeOriginMm, QPointF(0, 650));
+    ToolpathPlanner planner;
+    EXPECT_EQ(exportProgram(planner, {}, {}, QPointF(0, 650)).gcode,
+              "G90\nG21\nM5\nG0 X0 Y0\nM30\n");
+    const PlannedJob planned = planner.planJob({}, {}, QPointF(0, 650));
+    EXPECT_FALSE(planned.job.hasMillingShapes);
+    EXPECT_EQ(planned.job.gcodeOriginMm, QPointF(0, 650));
+    EXPECT_TRUE(planned.shapes.empty());
 }
 
 TEST(GCodeExporter, MillingJobRisesToSafeHeightInHeaderAndFooter) {
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     auto laser = std::make_shared<RectItem>("rect_0001", QPointF(10, 10), 20, 10);
     laser->machining.toolType = ToolType::laser;
     auto mill = std::make_shared<CircleItem>("circle_0002", QPointF(50, 50), 5);
     mill->isMachiningEnabled = false;
 
     // A disabled milling shape does not count as milling.
-    exporter.exportProgram({laser, mill}, {laser, mill}, QPointF());
-    EXPECT_FALSE(exporter.hasMillingShapes);
+    EXPECT_FALSE(planner.planJob({laser, mill}, {laser, mill}, QPointF()).job.hasMillingShapes);
+    EXPECT_EQ(exportProgram(planner, {laser, mill}, {laser, mill}, QPointF())
+                  .gcode.rfind("G90\nG21\n; Shape rect_0001 rect (LASER)\n", 0),
+              0u);
 
     mill->isMachiningEnabled = true;
-    const std::string program = exporter.exportProgram({laser, mill}, {laser, mill}, QPointF());
-    EXPECT_TRUE(exporter.hasMillingShapes);
+    EXPECT_TRUE(planner.planJob({laser, mill}, {laser, mill}, QPointF()).job.hasMillingShapes);
+    const std::string program =
+        exportProgram(planner, {laser, mill}, {laser, mill}, QPointF()).gcode;
     EXPECT_EQ(program.rfind("G90\nG21\nG0 Z5.000\n", 0), 0u);
     const std::string footer = "M5\nG0 Z5.000\nG0 X0 Y0\nM30\n";
     EXPECT_EQ(program.substr(program.size() - footer.size()), footer);
 }
 
-TEST(GCodeExporter, MachineCoordinatesFlipYAboutTheOrigin) {
-    GCodeExporter exporter;
-    exporter.gcodeOriginMm = QPointF(10, 650);
-    EXPECT_EQ(exporter.toCncPoint(QPointF(110, 600)), QPointF(100, 50));
-    const QPointF level = exporter.toCncPoint(QPointF(10, 650));
-    EXPECT_EQ(GCodeExporter::fmt(level.x()), "0.000");
-    EXPECT_EQ(GCodeExporter::fmt(level.y()), "-0.000");
-    const auto points = exporter.toCncPoints({QPointF(10, 640), QPointF(20, 660)});
+TEST(GcodeJob, MachineCoordinatesFlipYAboutTheOrigin) {
+    const ShapeList none;
+    const GcodeJob job{none, QPointF(10, 650)};
+    EXPECT_EQ(job.toCncPoint(QPointF(110, 600)), QPointF(100, 50));
+    const QPointF level = job.toCncPoint(QPointF(10, 650));
+    EXPECT_EQ(GCodeWriter::fmt(level.x()), "0.000");
+    EXPECT_EQ(GCodeWriter::fmt(level.y()), "-0.000");
+    const auto points = job.toCncPoints({QPointF(10, 640), QPointF(20, 660)});
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0], QPointF(0, 10));
     EXPECT_EQ(points[1], QPointF(10, -10));
@@ -72,74 +76,11 @@ TEST(GCodeOutput, ShapeLineNamesIdTypeAndLaser) {
     EXPECT_EQ(out.toString(), "; Shape rect_0001 rect\n; Shape circle_0002 circle (LASER)\n");
 }
 
-struct SkipCase {
-    const char* name;
-    void (*change)(ShapeItem&);
-    bool skipped;
-};
-
-using testing::PrintTo;
-
-class ShouldSkipTest : public ::testing::TestWithParam<SkipCase> {};
-
-TEST_P(ShouldSkipTest, DecidesFromRatesAndSizes) {
-    RectItem rect("rect_0001", QPointF(), 10, 10);
-    GetParam().change(rect);
-    EXPECT_EQ(GCodeExporter::shouldSkip(rect), GetParam().skipped) << GetParam().name;
-}
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShouldSkipTest,
-    ::testing::Values(
-        SkipCase{"defaults", [](ShapeItem&) {}, false},
-        SkipCase{"disabled", [](ShapeItem& s) { s.isMachiningEnabled = false; }, true},
-        SkipCase{"feed 0", [](ShapeItem& s) { s.machining.feedRateMmMin = 0; }, true},
-        SkipCase{"plunge 0", [](ShapeItem& s) { s.machining.plungeRateMmMin = 0; }, true},
-        SkipCase{"spindle 0", [](ShapeItem& s) { s.machining.spindleRpm = 0; }, true},
-        SkipCase{"depth 0", [](ShapeItem& s) { s.machining.depthMm = 0; }, true},
-        SkipCase{"diameter 0", [](ShapeItem& s) { s.machining.toolDiameterMm = 0; }, true},
-        SkipCase{"negative depth", [](ShapeItem& s) { s.machining.depthMm = -2; }, true},
-        // Non-finite values never reach a program.
-        SkipCase{"NaN depth", [](ShapeItem& s) { s.machining.depthMm = kNaN; }, true},
-        SkipCase{"NaN diameter", [](ShapeItem& s) { s.machining.toolDiameterMm = kNaN; }, true},
-        SkipCase{"infinite feed", [](ShapeItem& s) { s.machining.feedRateMmMin = kInf; }, true},
-        SkipCase{"NaN plunge", [](ShapeItem& s) { s.machining.plungeRateMmMin = kNaN; }, true},
-        SkipCase{"NaN spindle", [](ShapeItem& s) { s.machining.spindleRpm = kNaN; }, true},
-        SkipCase{"laser defaults",
-                 [](ShapeItem& s) {
-                     s.machining.toolType = ToolType::laser;
-                     s.machining.plungeRateMmMin = 0;
-                     s.machining.spindleRpm = 0;
-                     s.machining.depthMm = 0;
-                 },
-                 false},
-        SkipCase{"laser power 0",
-                 [](ShapeItem& s) {
-                     s.machining.toolType = ToolType::laser;
-                     s.machining.laserPowerPercent = 0;
-                 },
-                 true},
-        SkipCase{"laser NaN power",
-                 [](ShapeItem& s) {
-                     s.machining.toolType = ToolType::laser;
-                     s.machining.laserPowerPercent = kNaN;
-                 },
-                 true},
-        SkipCase{"laser feed 0",
-                 [](ShapeItem& s) {
-                     s.machining.toolType = ToolType::laser;
-                     s.machining.feedRateMmMin = 0;
-                 },
-                 true}));
-
 TEST(GCodeExporter, SkippedShapeLeavesNoLine) {
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     auto rect = std::make_shared<RectItem>("rect_0001", QPointF(10, 10), 20, 10);
     rect->machining.feedRateMmMin = 0;
-    EXPECT_EQ(exporter.exportProgram({rect}, {rect}, QPointF()),
+    EXPECT_EQ(exportProgram(planner, {rect}, {rect}, QPointF()).gcode,
               "G90\nG21\nG0 Z5.000\nM5\nG0 Z5.000\nG0 X0 Y0\nM30\n");
 }
 
@@ -163,8 +104,8 @@ std::shared_ptr<RectItem> exampleRectangle() {
 
 TEST(GCodeExporterExample, InsideProfileOfARectangleInTwoPasses) {
     const auto rect = exampleRectangle();
-    GCodeExporter exporter;
-    EXPECT_EQ(exporter.exportProgram({rect}, {rect}, QPointF(0, 650)),
+    ToolpathPlanner planner;
+    EXPECT_EQ(exportProgram(planner, {rect}, {rect}, QPointF(0, 650)).gcode,
               "G90\n"
               "G21\n"
               "G0 Z5.000\n"
@@ -221,7 +162,7 @@ TEST(GCodeExporterExample, RectangleWithTabsInTheMiddleOfTwoSides) {
         }
         return text;
     };
-    EXPECT_EQ(GCodeExporter().exportProgram({rect}, {rect}, QPointF(0, 650)),
+    EXPECT_EQ(exportProgram(ToolpathPlanner(), {rect}, {rect}, QPointF(0, 650)).gcode,
               "G90\nG21\nG0 Z5.000\n"
               "; Shape rect_0001 rect\n"
               "; Tool 6.00mm, depth 2.00mm\n"

@@ -169,8 +169,8 @@ ShapeList laserJob() {
 
 TEST(GCodeProgramCheck, MillingJobMeetsControllerNeeds) {
     const ShapeList job = millingJob();
-    GCodeExporter exporter;
-    const std::string program = exporter.exportProgram(job, job, QPointF(0, 250));
+    ToolpathPlanner planner;
+    const std::string program = exportProgram(planner, job, job, QPointF(0, 250)).gcode;
     EXPECT_EQ(controllerViolations(program), std::vector<std::string>{});
     EXPECT_NE(program.find("\nG2 "), std::string::npos) << "the job holds true arcs";
     EXPECT_NE(program.find("\nG3 "), std::string::npos) << "the job holds true arcs";
@@ -179,15 +179,15 @@ TEST(GCodeProgramCheck, MillingJobMeetsControllerNeeds) {
 
 TEST(GCodeProgramCheck, LaserAndMixedJobsMeetControllerNeeds) {
     const ShapeList lasers = laserJob();
-    GCodeExporter exporter;
-    EXPECT_EQ(controllerViolations(exporter.exportProgram(lasers, lasers, QPointF(0, 100))),
+    ToolpathPlanner planner;
+    EXPECT_EQ(controllerViolations(exportProgram(planner, lasers, lasers, QPointF(0, 100)).gcode),
               std::vector<std::string>{});
 
     ShapeList mixed = laserJob();
     for (const ShapePtr& shape : millingJob()) {
         mixed.push_back(shape);
     }
-    EXPECT_EQ(controllerViolations(exporter.exportProgram(mixed, mixed, QPointF(0, 250))),
+    EXPECT_EQ(controllerViolations(exportProgram(planner, mixed, mixed, QPointF(0, 250)).gcode),
               std::vector<std::string>{});
 }
 

@@ -58,8 +58,9 @@ TEST(LaserWriter, LaserOnlyJobBurnsEachContourOnceWithoutZ) {
     auto square = laserSquare("rect_0001", QPointF(5, -5));
     auto line = LineItem::fromWorldPoints("line_0002", QPointF(40, -5), QPointF(20, -5));
     line->machining = square->machining;
-    GCodeExporter exporter;
-    const std::string program = exporter.exportProgram({square, line}, {square, line}, QPointF());
+    ToolpathPlanner planner;
+    const std::string program =
+        exportProgram(planner, {square, line}, {square, line}, QPointF()).gcode;
     EXPECT_EQ(program,
               "G90\n"
               "G21\n"
@@ -87,8 +88,8 @@ TEST(LaserWriter, LaserOnlyJobBurnsEachContourOnceWithoutZ) {
 TEST(LaserWriter, ShapeWithoutToolpathWritesOnlyItsSkipComment) {
     auto square = laserSquare("rect_0001", QPointF(5, 5));
     square->machining.toolDiameterMm = 0;
-    GCodeExporter exporter;
-    EXPECT_EQ(exporter.exportProgram({square}, {square}, QPointF()),
+    ToolpathPlanner planner;
+    EXPECT_EQ(exportProgram(planner, {square}, {square}, QPointF()).gcode,
               "G90\nG21\n; Skip rect_0001: no laser toolpath\nM5\nG0 X0 Y0\nM30\n");
 }
 

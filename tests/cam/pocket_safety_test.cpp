@@ -176,10 +176,10 @@ double distanceToWalls(QPointF a, QPointF b, const Walls& walls, double far) {
 // contour group are measured as the builder sees them, the machined outline
 // sampled every 0.6 mm: a curved island bulges past those chords by up to
 // their sagitta.
-std::vector<Points> wallPolygons(const GCodeExporter& exporter, const ShapeItem& shape,
+std::vector<Points> wallPolygons(const ToolpathPlanner& planner, const ShapeItem& shape,
                                  bool pocketShape) {
     if (!pocketShape || (shape.type() != ShapeType::rect && shape.type() != ShapeType::circle)) {
-        return exporter.shapeToClosedPolygons(shape);
+        return planner.shapeToClosedPolygons(shape);
     }
     std::vector<Points> polygons;
     for (const PolylineContour& contour : shape.outlinePolylines(0.05)) {
@@ -246,10 +246,10 @@ void expectNoGouge(const PocketCase& pocket, double tool) {
     // Coordinates are written with three decimals: a written point may lie
     // up to 0.0005 mm off in x and in y.
     constexpr double kRounding = 0.00071;
-    GCodeExporter exporter;
-    Walls walls{wallPolygons(exporter, *pocket.shape, true), {}};
+    ToolpathPlanner planner;
+    Walls walls{wallPolygons(planner, *pocket.shape, true), {}};
     for (const ShapePtr& member : pocket.group) {
-        for (const Points& polygon : wallPolygons(exporter, *member, false)) {
+        for (const Points& polygon : wallPolygons(planner, *member, false)) {
             walls.islands.push_back(polygon);
         }
     }
@@ -258,9 +258,8 @@ void expectNoGouge(const PocketCase& pocket, double tool) {
     for (const FillCase& fill : kFills) {
         SCOPED_TRACE(pocket.name + ", " + fill.name);
         setPocket(*pocket.shape, fill, tool);
-        exporter.allShapes = all;
         const ToolpathContours contours =
-            exporter.buildToolpathsForShapeWithGroupAvoids(*pocket.shape);
+            planner.buildToolpathsForShapeWithGroupAvoids(*pocket.shape, all);
         ASSERT_FALSE(contours.empty());
         for (const AnnotatedPolylineContour& contour : contours) {
             const std::size_t n = contour.points.size();
@@ -272,7 +271,7 @@ void expectNoGouge(const PocketCase& pocket, double tool) {
             }
         }
 
-        const std::string program = exporter.exportProgram({pocket.shape}, all, QPointF());
+        const std::string program = exportProgram(planner, {pocket.shape}, all, QPointF()).gcode;
         const auto moves = movesAtDepth(program);
         ASSERT_FALSE(moves.empty());
         for (const auto& [a, b] : moves) {
@@ -310,7 +309,7 @@ TEST(PocketSafety, TrueTypeLettersAreNotGouged) {
         const std::string name = std::string("TrueType ") + letter.text + " at " +
                                  std::to_string(letter.emMm) + " mm, tool " +
                                  std::to_string(letter.tool);
-        ASSERT_GE(GCodeExporter().shapeToClosedPolygons(*text).size(), 2u) << name;
+        ASSERT_GE(ToolpathPlanner().shapeToClosedPolygons(*text).size(), 2u) << name;
         expectNoGouge({name, text, {}}, letter.tool);
     }
 }
@@ -393,9 +392,9 @@ TEST(PocketSafety, OnlyWhatARoundToolCannotReachIsLeftUncut) {
             SCOPED_TRACE(std::string(simple.name) + ", " + fill.name);
             setPocket(*simple.shape, fill, kTool);
             simple.shape->machining.toolOverlapPercent = 30;
-            GCodeExporter exporter;
-            const Points polygon = exporter.shapeToClosedPolygons(*simple.shape).at(0);
-            const ToolpathContours contours = exporter.buildToolpathsForShape(*simple.shape);
+            ToolpathPlanner planner;
+            const Points polygon = planner.shapeToClosedPolygons(*simple.shape).at(0);
+            const ToolpathContours contours = planner.buildToolpathsForShape(*simple.shape);
             EXPECT_LE(uncutArea(polygon, contours, kRadius, kCell),
                       simple.unreachable + kGridSlack);
         }
@@ -412,7 +411,7 @@ TEST(PocketSafety, AbsurdlyLargePocketEndsWithoutNonFiniteCoordinates) {
         rect->machining.depthMm = 1;
         std::string program;
         try {
-            program = GCodeExporter().exportProgram({rect}, {rect}, QPointF());
+            program = exportProgram(ToolpathPlanner(), {rect}, {rect}, QPointF()).gcode;
         } catch (const std::exception&) {
             continue;  // refused: no program at all
         }

@@ -39,7 +39,7 @@ TEST(PocketToolpaths, RasterFillThenWallOfTheInsetBoundary) {
     FakePathItem square("path_0001", squarePolygon({0, 0}, 30), {}, true);
     square.machining = pocket(PocketStrategy::raster);
     square.machining.bidirectionalPocket = false;
-    const ToolpathContours paths = GCodeExporter().buildToolpathsForShape(square);
+    const ToolpathContours paths = ToolpathPlanner().buildToolpathsForShape(square);
     // One-way passes at x = 3, 7.2, 11.4, 15.6, 19.8, 24 (stepover 4.2),
     // then the wall 3 mm in.
     ASSERT_EQ(paths.size(), 7u);
@@ -56,7 +56,7 @@ TEST(PocketToolpaths, RasterFillThenWallOfTheInsetBoundary) {
 TEST(PocketToolpaths, SpiralOfACircleEndsNextToTheWall) {
     CircleItem circle("circle_0001", QPointF(50, 50), 20);
     circle.machining = pocket(PocketStrategy::spiralOut);
-    const ToolpathContours paths = GCodeExporter().buildToolpathsForShape(circle);
+    const ToolpathContours paths = ToolpathPlanner().buildToolpathsForShape(circle);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_FALSE(paths[0].closed);
     EXPECT_NEAR(pointDistance(paths[0].points.front(), {50, 50}), 0, 0.01);
@@ -79,7 +79,7 @@ TEST(PocketToolpaths, SpiralThatGivesNothingFallsBackToOneWayRaster) {
                             {0, 30}},
                            {}, true);
     hourglass.machining = pocket(PocketStrategy::spiralOut);
-    const ToolpathContours paths = GCodeExporter().buildToolpathsForShape(hourglass);
+    const ToolpathContours paths = ToolpathPlanner().buildToolpathsForShape(hourglass);
     ASSERT_FALSE(paths.empty());
     std::size_t passes = 0;
     for (const AnnotatedPolylineContour& path : paths) {
@@ -95,7 +95,7 @@ TEST(PocketToolpaths, SpiralThatGivesNothingFallsBackToOneWayRaster) {
 TEST(PocketToolpaths, HolesStopTheFillAndGetTheirOwnWall) {
     FakeTextItem ring("text_0001", {squarePolygon({0, 0}, 60), squarePolygon({20, 20}, 20)});
     ring.machining = pocket(PocketStrategy::raster);
-    const ToolpathContours paths = GCodeExporter().buildToolpathsForShape(ring);
+    const ToolpathContours paths = ToolpathPlanner().buildToolpathsForShape(ring);
     bool wallAroundHole = false;
     for (const AnnotatedPolylineContour& path : paths) {
         for (QPointF p : path.points) {
@@ -113,7 +113,7 @@ TEST(PocketToolpaths, FinishPassComesLastInItsOwnDirection) {
     square.machining.pocketFinishRadialMm = 0.5;
     square.machining.direction = CutDirection::conventional;
     square.machining.pocketFinishDirection = CutDirection::climb;
-    const ToolpathContours paths = GCodeExporter().buildToolpathsForShape(square);
+    const ToolpathContours paths = ToolpathPlanner().buildToolpathsForShape(square);
     ASSERT_GE(paths.size(), 2u);
     const AnnotatedPolylineContour& wall = paths[paths.size() - 2];
     const AnnotatedPolylineContour& finish = paths.back();
@@ -149,8 +149,8 @@ std::vector<std::string> firstPassLines(const std::string& program) {
 TEST(PocketToolpaths, KeptDownPocketIsCutInOnePlungePerPass) {
     auto rect = std::make_shared<RectItem>("rect_0001", QPointF(50, 40), 40, 30);
     rect->machining = pocket(PocketStrategy::raster, true);
-    GCodeExporter exporter;
-    const auto linked = firstPassLines(exporter.exportProgram({rect}, {rect}, QPointF()));
+    ToolpathPlanner planner;
+    const auto linked = firstPassLines(exportProgram(planner, {rect}, {rect}, QPointF()).gcode);
     const auto plunges = std::count_if(
         linked.begin(), linked.end(), [](const std::string& l) { return l.rfind("G1 Z", 0) == 0; });
     EXPECT_EQ(plunges, 1);
@@ -158,7 +158,7 @@ TEST(PocketToolpaths, KeptDownPocketIsCutInOnePlungePerPass) {
 
     // Without linking every separate contour is reached over the top.
     rect->machining.keepToolDownInPocket = false;
-    const auto lifted = firstPassLines(exporter.exportProgram({rect}, {rect}, QPointF()));
+    const auto lifted = firstPassLines(exportProgram(planner, {rect}, {rect}, QPointF()).gcode);
     EXPECT_GT(std::count(lifted.begin(), lifted.end(), "G0 Z5.000"), 1);
 }
 

@@ -32,8 +32,8 @@ void setMilling(ShapeItem& shape, double tool = 2, double depth = 1, double pass
 }
 
 std::string exportOne(const ShapePtr& shape, QPointF origin = QPointF()) {
-    GCodeExporter exporter;
-    return exporter.exportProgram({shape}, {shape}, origin);
+    ToolpathPlanner planner;
+    return exportProgram(planner, {shape}, {shape}, origin).gcode;
 }
 
 // The lines between the shape line and the footer.
@@ -115,8 +115,8 @@ TEST(ShapeProgramWriter, RetractsOfEveryPassGiveOneZLiftMarker) {
         setMilling(*shape, 2, 2, 1);
         const std::string program = exportOne(shape);
         ASSERT_NE(program.find("; Pass 2/2 Z-2.000\n"), std::string::npos);
-        GCodeExporter exporter;
-        EXPECT_EQ(exporter.buildZLiftPreview({shape}, {shape}, QPointF()).size(), 1u);
+        ToolpathPlanner planner;
+        EXPECT_EQ(buildZLiftPreview(planner, {shape}, {shape}, QPointF()).size(), 1u);
     }
 }
 
@@ -411,7 +411,7 @@ TEST(ContourLink, IndexedChecksAnswerAsThePlainOnes) {
                         {{-30, -20}, {25, -28}, {35, 10}, {0, 30}, {-28, 18}}, true, options);
     for (const bool insideFill : {true, false}) {
         ContourLinkContext plain;
-        plain.polygons = GCodeExporter().shapeToClosedPolygons(path);
+        plain.polygons = ToolpathPlanner().shapeToClosedPolygons(path);
         plain.polygons.push_back(squarePolygon({55, 55}, 6));
         for (const auto& polygon : plain.polygons) {
             plain.polygonBounds.push_back(boundsOfPoints(polygon));

@@ -61,7 +61,7 @@ TEST(SpiralPocketFill, RectangleRingsAreRoundedRectanglesShrinkingToNothing) {
     rect.cornerRadiusMm = 8;
     rect.machining.direction = CutDirection::climb;
     rect.machining.area = CutArea::pocket;
-    const auto polygons = GCodeExporter().shapeToClosedPolygons(rect);
+    const auto polygons = ToolpathPlanner().shapeToClosedPolygons(rect);
     ASSERT_EQ(polygons.size(), 1u);
     const ToolpathContours spiral = spiralPocketFill(polygons[0], true, &rect, 3, 4);
     ASSERT_EQ(spiral.size(), 1u);
@@ -193,7 +193,7 @@ TEST(SpiralPocketFill, CoversThePocketStaysInsideAndStartsAndEndsWhereItDid) {
     rect.cornerRadiusMm = 8;
     rect.machining.direction = CutDirection::climb;
     rect.machining.area = CutArea::pocket;
-    const GCodeExporter exporter;
+    const ToolpathPlanner planner;
     Points ellipse;
     for (int i = 0; i < 300; ++i) {
         const double t = degToRad(360.0 * i / 300);
@@ -220,7 +220,7 @@ TEST(SpiralPocketFill, CoversThePocketStaysInsideAndStartsAndEndsWhereItDid) {
     } cases[] = {
         {"64-gon", regularPolygon({50, 50}, 20, 64), nullptr, true, 3, 3, 4.2, 1, {50, 50}, {}},
         {"circle of 100 mm",
-         exporter.shapeToClosedPolygons(circle)[0],
+         planner.shapeToClosedPolygons(circle)[0],
          &circle,
          false,
          3.2,
@@ -233,7 +233,7 @@ TEST(SpiralPocketFill, CoversThePocketStaysInsideAndStartsAndEndsWhereItDid) {
         // inner rings, whose 5236 segments were shorter than 0.03 mm, and
         // the pocket went to the raster fill.
         {"circle of 1000 mm",
-         exporter.shapeToClosedPolygons(wideCircle)[0],
+         planner.shapeToClosedPolygons(wideCircle)[0],
          &wideCircle,
          false,
          3.2,
@@ -274,7 +274,7 @@ TEST(SpiralPocketFill, CoversThePocketStaysInsideAndStartsAndEndsWhereItDid) {
          {60, 30},
          QPointF(60.000000000000007, 52.49996572826965)},
         {"rounded rectangle",
-         exporter.shapeToClosedPolygons(rect)[0],
+         planner.shapeToClosedPolygons(rect)[0],
          &rect,
          true,
          3,

@@ -43,17 +43,17 @@ QRectF boundsOf(const AnnotatedPolylineContour& c) {
 
 TEST(ToolpathBuilder, RectangleInsideAndOutsideProfiles) {
     RectItem rect("rect_0001", QPointF(50, 50), 20, 10);
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
 
     rect.machining = profile(CutArea::contour);
-    const auto inside = exporter.buildToolpathsForShape(rect);
+    const auto inside = planner.buildToolpathsForShape(rect);
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_TRUE(inside[0].closed);
     EXPECT_EQ(inside[0].points.size(), 4u);
     EXPECT_EQ(boundsOf(inside[0]), QRectF(43, 48, 14, 4));
 
     rect.machining = profile(CutArea::contourOutside);
-    const auto outside = exporter.buildToolpathsForShape(rect);
+    const auto outside = planner.buildToolpathsForShape(rect);
     ASSERT_EQ(outside.size(), 1u);
     EXPECT_TRUE(outside[0].closed);
     EXPECT_EQ(outside[0].points.size(), 4u) << "sharp corners";
@@ -65,8 +65,8 @@ TEST(ToolpathBuilder, AllowancesWidenTheProfileOffset) {
     circle.machining = profile(CutArea::contourOutside);
     circle.machining.stockAllowanceMm = 0.5;
     circle.machining.contourAllowanceMm = 0.25;
-    GCodeExporter exporter;
-    const auto paths = exporter.buildToolpathsForShape(circle);
+    ToolpathPlanner planner;
+    const auto paths = planner.buildToolpathsForShape(circle);
     ASSERT_EQ(paths.size(), 1u);
     for (const QPointF& p : paths[0].points) {
         EXPECT_NEAR(std::hypot(p.x(), p.y()), 23.75, 0.05);
@@ -76,17 +76,17 @@ TEST(ToolpathBuilder, AllowancesWidenTheProfileOffset) {
 TEST(ToolpathBuilder, OpenOutlinesAreFollowedAsTheyAre) {
     auto line = LineItem::fromWorldPoints("line_0001", QPointF(0, 0), QPointF(30, 0));
     FakePathItem open("path_0002", {{0, 0}, {10, 0}, {10, 10}}, {}, false);
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     for (CutArea area : {CutArea::contour, CutArea::contourOutside, CutArea::pocket}) {
         line->machining = profile(area);
-        const auto linePaths = exporter.buildToolpathsForShape(*line);
+        const auto linePaths = planner.buildToolpathsForShape(*line);
         ASSERT_EQ(linePaths.size(), 1u);
         EXPECT_FALSE(linePaths[0].closed);
         EXPECT_EQ(linePaths[0].points.front(), QPointF(0, 0));
         EXPECT_EQ(linePaths[0].points.back(), QPointF(30, 0));
 
         open.machining = profile(area);
-        const auto pathPaths = exporter.buildToolpathsForShape(open);
+        const auto pathPaths = planner.buildToolpathsForShape(open);
         ASSERT_EQ(pathPaths.size(), 1u);
         EXPECT_EQ(pathPaths[0].points, (Points{{0, 0}, {10, 0}, {10, 10}}));
     }
@@ -96,24 +96,24 @@ TEST(ToolpathBuilder, LaserOutsideProfileIsCutInside) {
     RectItem rect("rect_0001", QPointF(50, 50), 20, 10);
     rect.machining = profile(CutArea::contourOutside, 0.2);
     rect.machining.toolType = ToolType::laser;
-    GCodeExporter exporter;
-    const auto paths = exporter.buildToolpathsForShape(rect);
+    ToolpathPlanner planner;
+    const auto paths = planner.buildToolpathsForShape(rect);
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(boundsOf(paths[0]), QRectF(40.1, 45.1, 19.8, 9.8));
 }
 
 TEST(ToolpathBuilder, NoToolDiameterMeansNoToolpath) {
     RectItem rect("rect_0001", QPointF(50, 50), 20, 10);
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     for (double diameter : {0.0, -3.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
         rect.machining = profile(CutArea::contour, diameter);
-        EXPECT_TRUE(exporter.buildToolpathsForShape(rect).empty()) << diameter;
+        EXPECT_TRUE(planner.buildToolpathsForShape(rect).empty()) << diameter;
     }
 }
 
 TEST(ToolpathBuilder, ProfilesAreOrientedForTheCutDirection) {
     CircleItem circle("circle_0001", QPointF(0, 0), 10);
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     struct Case {
         CutArea area;
         CutDirection direction;
@@ -125,7 +125,7 @@ TEST(ToolpathBuilder, ProfilesAreOrientedForTheCutDirection) {
                           Case{CutArea::contourOutside, CutDirection::conventional, true}}) {
         circle.machining = profile(c.area, 2);
         circle.machining.direction = c.direction;
-        const auto paths = exporter.buildToolpathsForShape(circle);
+        const auto paths = planner.buildToolpathsForShape(circle);
         ASSERT_EQ(paths.size(), 1u);
         EXPECT_EQ(signedArea(paths[0].points) < 0, c.negativeArea);
     }
@@ -140,8 +140,8 @@ std::shared_ptr<FakeTextItem> letterO() {
 TEST(ToolpathBuilder, MilledTextIsCutInsideItsLettersAndAroundItsCounters) {
     auto text = letterO();
     text->machining = profile(CutArea::contour, 2);
-    GCodeExporter exporter;
-    const auto paths = exporter.buildToolpathsForShape(*text);
+    ToolpathPlanner planner;
+    const auto paths = planner.buildToolpathsForShape(*text);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(boundsOf(paths[0]), QRectF(1, 1, 18, 18));
     EXPECT_EQ(boundsOf(paths[1]), QRectF(4, 4, 12, 12));
@@ -152,8 +152,8 @@ TEST(ToolpathBuilder, OutsideProfileFollowsHolesOnTheirOwnInside) {
     // outside, around the counter inside the counter.
     auto text = letterO();
     text->machining = profile(CutArea::contourOutside, 2);
-    GCodeExporter exporter;
-    const auto paths = exporter.buildToolpathsForShape(*text);
+    ToolpathPlanner planner;
+    const auto paths = planner.buildToolpathsForShape(*text);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(boundsOf(paths[0]), QRectF(-1, -1, 22, 22));
     EXPECT_EQ(boundsOf(paths[1]), QRectF(6, 6, 8, 8));
@@ -215,17 +215,17 @@ TEST(ToolpathBuilder, GroupMemberInsideTheShapeIsAvoided) {
     inner->machining.stockAllowanceMm = 0.5;
     inner->isMachiningEnabled = false;  // still counts
     beside->contourGroupId = "g1";
-    GCodeExporter exporter;
-    exporter.allShapes = {host, inner, beside};
+    ToolpathPlanner planner;
+    const ShapeList all{host, inner, beside};
 
-    const auto areas = exporter.groupForbiddenAreasForShapeIn(exporter.allShapes, *host);
+    const auto areas = planner.groupForbiddenAreasForShapeIn(all, *host);
     ASSERT_EQ(areas.size(), 1u);
     EXPECT_DOUBLE_EQ(areas[0].clearanceMm, 3.5);
 
     // The inside profile starts at (33, 33) and runs along y = 33, passing
     // 0 .. 3 mm from the inner circle (radius 3 at y 36): that stretch is cut
     // away, leaving two open pieces.
-    const auto avoided = exporter.buildToolpathsForShapeWithGroupAvoids(*host);
+    const auto avoided = planner.buildToolpathsForShapeWithGroupAvoids(*host, all);
     ASSERT_EQ(avoided.size(), 2u);
     for (const auto& piece : avoided) {
         EXPECT_FALSE(piece.closed);
@@ -234,11 +234,11 @@ TEST(ToolpathBuilder, GroupMemberInsideTheShapeIsAvoided) {
                 << "the circle is sampled as a polygon";
         }
     }
-    EXPECT_EQ(exporter.buildToolpathsForShape(*host).size(), 1u);
-    EXPECT_TRUE(exporter.buildToolpathsForShape(*host)[0].closed);
+    EXPECT_EQ(planner.buildToolpathsForShape(*host).size(), 1u);
+    EXPECT_TRUE(planner.buildToolpathsForShape(*host)[0].closed);
 
     inner->contourGroupId = "other";
-    EXPECT_TRUE(exporter.groupForbiddenAreasForShapeIn(exporter.allShapes, *host).empty());
+    EXPECT_TRUE(planner.groupForbiddenAreasForShapeIn(all, *host).empty());
 }
 
 // A shape whose outline cannot be computed.
@@ -251,7 +251,7 @@ class BrokenShape : public FakePathItem {
     std::optional<PolylineWithCornerRadii> cornerRoundedPolyline() const override { return {}; }
 };
 
-TEST(ToolpathPreview, GivesOneEntryPerContourAndRestoresTheJobFields) {
+TEST(ToolpathPreview, GivesOneEntryPerContour) {
     auto rect = std::make_shared<RectItem>("rect_0001", QPointF(100, 600), 40, 20);
     rect->machining = profile(CutArea::contour);
     rect->machining.depthMm = 3;
@@ -263,12 +263,9 @@ TEST(ToolpathPreview, GivesOneEntryPerContourAndRestoresTheJobFields) {
     auto disabled = std::make_shared<CircleItem>("circle_0004", QPointF(10, 10), 5);
     disabled->isMachiningEnabled = false;
 
-    GCodeExporter exporter;
-    exporter.gcodeOriginMm = QPointF(0, 650);
-    const ShapeList before{disabled};
-    exporter.allShapes = before;
+    ToolpathPlanner planner;
     const ShapeList job{rect, text, laser, disabled};
-    const auto entries = exporter.buildToolpathPreview(job, job, nullptr);
+    const auto entries = planner.buildToolpathPreview(job, job, nullptr);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].shapeId, "rect_0001");
     EXPECT_EQ(boundsOfPoints(entries[0].contour.points), QRectF(83, 593, 34, 14))
@@ -279,17 +276,13 @@ TEST(ToolpathPreview, GivesOneEntryPerContourAndRestoresTheJobFields) {
     EXPECT_FALSE(entries[0].pointDepthsMm);
     EXPECT_EQ(entries[1].shapeId, "text_0001");
     EXPECT_EQ(entries[2].shapeId, "text_0001");
-    EXPECT_EQ(exporter.gcodeOriginMm, QPointF(0, 650));
-    EXPECT_EQ(exporter.allShapes, before);
 
     auto broken = std::make_shared<BrokenShape>();
-    EXPECT_THROW(exporter.buildToolpathPreview({broken}, {broken}, nullptr), std::runtime_error);
-    EXPECT_EQ(exporter.gcodeOriginMm, QPointF(0, 650));
-    EXPECT_EQ(exporter.allShapes, before);
+    EXPECT_THROW(planner.buildToolpathPreview({broken}, {broken}, nullptr), std::runtime_error);
 }
 
 // A shape that gives no toolpath is named with the reason in the preview,
-// and the program holds it as a skip comment that the exporter records.
+// and the program holds it as a skip comment that the export records.
 TEST(ToolpathPreview, ShapesWithoutToolpathSayWhy) {
     auto tiny = std::make_shared<CircleItem>("circle_0001", QPointF(10, 10), 2);
     tiny->machining = profile(CutArea::contour, 6);
@@ -309,8 +302,8 @@ TEST(ToolpathPreview, ShapesWithoutToolpathSayWhy) {
 
     const ShapeList job{tiny, tinyPocket, blank, host, member, fits};
     std::vector<std::pair<QString, QString>> errors;
-    GCodeExporter exporter;
-    const auto entries = exporter.buildToolpathPreview(
+    ToolpathPlanner planner;
+    const auto entries = planner.buildToolpathPreview(
         job, job,
         [&errors](const ShapeItem& s, const QString& e) { errors.emplace_back(s.id(), e); });
     const QString tooWide =
@@ -326,15 +319,14 @@ TEST(ToolpathPreview, ShapesWithoutToolpathSayWhy) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].shapeId, "circle_0006");
 
-    const std::string program = exporter.exportProgram(job, job, QPointF(0, 0));
+    const ExportedProgram program = exportProgram(planner, job, job, QPointF(0, 0));
     for (const char* skip :
          {"; Skip circle_0001: no toolpath\n", "; Skip circle_0002: no toolpath\n",
           "; Skip text_0003: no toolpath\n", "; Skip rect_0004: no toolpath\n"}) {
-        EXPECT_NE(program.find(skip), std::string::npos) << skip;
+        EXPECT_NE(program.gcode.find(skip), std::string::npos) << skip;
     }
-    EXPECT_EQ(exporter.shapesWithoutToolpath, (ShapeList{tiny, tinyPocket, blank, host}));
-    exporter.exportProgram({fits}, job, QPointF(0, 0));
-    EXPECT_TRUE(exporter.shapesWithoutToolpath.empty());
+    EXPECT_EQ(program.shapesWithoutToolpath, (ShapeList{tiny, tinyPocket, blank, host}));
+    EXPECT_TRUE(exportProgram(planner, {fits}, job, QPointF(0, 0)).shapesWithoutToolpath.empty());
 }
 
 // ---- Machined outlines of the free path and the text -----------------------
@@ -355,19 +347,19 @@ std::shared_ptr<PathItem> pathThrough(const Points& points, bool closed,
 }
 
 TEST(MachinedOutline, StraightPathsGiveTheirExactCornersOthersAreSampled) {
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     const Points zigzag{{0, 0}, {30, 0}, {30, 20}};
     // Corners only: open as drawn; closed without a repeated first point.
-    EXPECT_EQ(exporter.shapeOutlinePolylinesForMachining(*pathThrough(zigzag, false)),
+    EXPECT_EQ(planner.shapeOutlinePolylinesForMachining(*pathThrough(zigzag, false)),
               (std::vector<PolylineContour>{{zigzag, false}}));
-    EXPECT_EQ(exporter.shapeOutlinePolylinesForMachining(
+    EXPECT_EQ(planner.shapeOutlinePolylinesForMachining(
                   *pathThrough({{0, 0}, {30, 0}, {30, 20}, {0, 0}}, true)),
               (std::vector<PolylineContour>{{zigzag, true}}));
     // A rounded corner or a spline: the outline sampled at the milling step.
     for (const auto& curved :
          {pathThrough(zigzag, false, {0, 5, 0}), pathThrough(zigzag, false, {}, true)}) {
-        const auto outline = exporter.shapeOutlinePolylinesForMachining(*curved);
-        EXPECT_EQ(outline, curved->outlinePolylines(exporter.outlineSamplingMm));
+        const auto outline = planner.shapeOutlinePolylinesForMachining(*curved);
+        EXPECT_EQ(outline, curved->outlinePolylines(planner.outlineSamplingMm));
         ASSERT_EQ(outline.size(), 1u);
         EXPECT_GT(outline[0].points.size(), 3u);
     }
@@ -376,8 +368,8 @@ TEST(MachinedOutline, StraightPathsGiveTheirExactCornersOthersAreSampled) {
 TEST(MachinedOutline, StraightClosedPathIsProfiledFromItsCorners) {
     auto path = pathThrough({{40, 45}, {60, 45}, {60, 55}, {40, 55}}, true);
     path->machining = profile(CutArea::contour);
-    GCodeExporter exporter;
-    const auto inside = exporter.buildToolpathsForShape(*path);
+    ToolpathPlanner planner;
+    const auto inside = planner.buildToolpathsForShape(*path);
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_TRUE(inside[0].closed);
     EXPECT_EQ(inside[0].points.size(), 4u);
@@ -400,9 +392,9 @@ TEST(MachinedOutline, UnclippedStraightSidedProfileIsOneClosedLoop) {
         {"rounded rectangle outside", roundedRectanglePath(CutArea::contourOutside)},
         {"five-point path outside", bench::roundedFivePointPath()},
     };
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     for (const auto& [name, shape] : cases) {
-        const auto contours = exporter.buildToolpathsForShape(*shape);
+        const auto contours = planner.buildToolpathsForShape(*shape);
         ASSERT_EQ(contours.size(), 1u) << name;
         EXPECT_TRUE(contours[0].closed) << name;
     }
@@ -412,7 +404,7 @@ TEST(MachinedOutline, StraightSideOfARoundedProfileIsOneMove) {
     const ShapePtr path = roundedRectanglePath(CutArea::contourOutside);
     const ShapeList job{path};
     const QStringList lines =
-        QString::fromStdString(GCodeExporter().exportProgram(job, job, QPointF()))
+        QString::fromStdString(exportProgram(ToolpathPlanner(), job, job, QPointF()).gcode)
             .split(QLatin1Char('\n'));
     // Each pass plunges once and cuts its loop without lifting; the two long
     // sides, 3 mm outside the 40 x 20 mm outline's straight stretches, are one
@@ -524,10 +516,10 @@ TEST(ToolpathPreview, RoundedPathIsDrawnWhereTheProgramCuts) {
     };
     for (const auto& [name, shape] : cases) {
         SCOPED_TRACE(name);
-        GCodeExporter exporter;
+        ToolpathPlanner planner;
         const ShapeList job{shape};
-        const Points cut = firstPassCut(exporter.exportProgram(job, job, QPointF()));
-        const auto preview = exporter.buildToolpathPreview(job, job, nullptr);
+        const Points cut = firstPassCut(exportProgram(planner, job, job, QPointF()).gcode);
+        const auto preview = planner.buildToolpathPreview(job, job, nullptr);
         ASSERT_GE(cut.size(), 2u);
         ASSERT_FALSE(preview.empty());
         double previewToCut = 0, cutToPreview = 0;
@@ -573,13 +565,13 @@ TEST_F(TrueTypeTextToolpaths, MilledLetterFollowsItsGlyphContoursAtTheToolRadius
                                             TextVectorFont::robotoRegular);
     TextItem& text = *shape;
     text.machining = profile(CutArea::contour, 1);
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     // The glyph's outer contour and its counter, sampled at 20 / 160 mm.
-    const auto glyph = exporter.shapeOutlinePolylinesForMachining(text);
+    const auto glyph = planner.shapeOutlinePolylinesForMachining(text);
     EXPECT_EQ(glyph, text.toWorldPolylines(0.125));
     ASSERT_EQ(glyph.size(), 2u);
 
-    const auto paths = exporter.buildToolpathsForShape(text);
+    const auto paths = planner.buildToolpathsForShape(text);
     ASSERT_EQ(paths.size(), 2u);
     for (const AnnotatedPolylineContour& path : paths) {
         EXPECT_TRUE(path.closed);
@@ -589,7 +581,7 @@ TEST_F(TrueTypeTextToolpaths, MilledLetterFollowsItsGlyphContoursAtTheToolRadius
             EXPECT_TRUE(pointInPolygon(glyph[0].points, p) != pointInPolygon(glyph[1].points, p));
         }
     }
-    const std::string program = exporter.exportProgram({shape}, {shape}, QPointF(0, 100));
+    const std::string program = exportProgram(planner, {shape}, {shape}, QPointF(0, 100)).gcode;
     EXPECT_NE(program.find("; Shape text_0001 text\n"), std::string::npos);
     EXPECT_EQ(program.find("; Skip"), std::string::npos) << program;
 }
@@ -600,16 +592,16 @@ TEST(VCarveToolpaths, PreviewAndBuilderFollowThePlanWithItsDepths) {
     auto rect = std::make_shared<RectItem>("rect_0001", QPointF(20, 15), 20, 10);
     rect->machining = testing::vBitSettings(3);
     rect->machining.passDepthMm = 0.75;
-    GCodeExporter exporter;
-    const VCarvePlanPtr plan = exporter.buildVCarvePlan(*rect, {rect});
+    ToolpathPlanner planner;
+    const VCarvePlanPtr plan = planner.buildVCarvePlan(*rect, {rect});
     ASSERT_FALSE(plan->error);
     ASSERT_FALSE(plan->paths.empty());
 
     std::vector<QString> errors;
-    const auto entries = exporter.buildToolpathPreview(
+    const auto entries = planner.buildToolpathPreview(
         {rect}, {rect}, [&errors](const ShapeItem&, const QString& e) { errors.push_back(e); });
     EXPECT_TRUE(errors.empty());
-    const auto built = exporter.buildToolpathsForShape(*rect);
+    const auto built = planner.buildToolpathsForShape(*rect);
     ASSERT_EQ(entries.size(), plan->paths.size());
     ASSERT_EQ(built.size(), plan->paths.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -628,7 +620,7 @@ TEST(VCarveToolpaths, PreviewAndBuilderFollowThePlanWithItsDepths) {
         EXPECT_EQ(built[i].points, positions);
         EXPECT_FALSE(built[i].closed);
     }
-    EXPECT_EQ(exporter.vCarvePlanCache.size(), 1u) << "one plan serves all three";
+    EXPECT_EQ(planner.vCarvePlanCache.size(), 1u) << "one plan serves all three";
 }
 
 TEST(VCarveToolpaths, PlanErrorsGoToThePreviewErrorHandler) {
@@ -649,8 +641,8 @@ TEST(VCarveToolpaths, PlanErrorsGoToThePreviewErrorHandler) {
 
     const ShapeList job{wrongArea, open, milled, badAngle, disabled};
     std::vector<std::pair<QString, QString>> errors;
-    GCodeExporter exporter;
-    const auto entries = exporter.buildToolpathPreview(
+    ToolpathPlanner planner;
+    const auto entries = planner.buildToolpathPreview(
         job, job,
         [&errors](const ShapeItem& s, const QString& e) { errors.emplace_back(s.id(), e); });
     const std::vector<std::pair<QString, QString>> expected{
@@ -662,7 +654,7 @@ TEST(VCarveToolpaths, PlanErrorsGoToThePreviewErrorHandler) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].shapeId, "rect_0005");
     // Without a handler the errors are simply not reported.
-    EXPECT_EQ(exporter.buildToolpathPreview(job, job, nullptr).size(), 1u);
+    EXPECT_EQ(planner.buildToolpathPreview(job, job, nullptr).size(), 1u);
 }
 
 }  // namespace

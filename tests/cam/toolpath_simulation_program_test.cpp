@@ -1,4 +1,4 @@
-// The simulated tool follows the program the exporter writes: at every
+// The simulated tool follows the program the writer writes: at every
 // distance along the simulation, the tool lies on the move the G-code reaches
 // after the same length of travel.
 
@@ -101,14 +101,14 @@ TEST_P(SimulationFollowsProgram, PoseLiesOnTheMoveAtTheSameLength) {
     const ShapePtr shape = GetParam().shape();
     const ShapeList shapes{shape};
     const QPointF origin(10, 200);
-    GCodeExporter exporter;
-    const std::vector<ToolpathPreviewContour> previews = exporter.buildToolpathPreview(
+    ToolpathPlanner planner;
+    const std::vector<ToolpathPreviewContour> previews = planner.buildToolpathPreview(
         shapes, shapes,
         [](const ShapeItem&, const QString& error) { FAIL() << error.toStdString(); });
     ASSERT_FALSE(previews.empty());
     const ToolpathSimulation simulation = ToolpathSimulation::build(previews, shapes, origin);
     const std::vector<ProgramMove> moves =
-        programMoves(exporter.exportProgram(shapes, shapes, origin), origin);
+        programMoves(exportProgram(planner, shapes, shapes, origin).gcode, origin);
     ASSERT_GE(moves.size(), 2u);
 
     // The program ends with the return to the origin, which the simulation

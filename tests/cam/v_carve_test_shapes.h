@@ -2,10 +2,12 @@
 
 #include <QPointF>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "shapes/machining_settings.h"
+#include "shapes/rect_item.h"
 #include "support/polygons.h"
 #include "utils/math.h"
 #include "utils/polyline_contour.h"
@@ -23,6 +25,13 @@ inline MachiningSettings vBitSettings(double depthMm = 10) {
     s.depthMm = depthMm;
     s.passDepthMm = 1;
     return s;
+}
+
+// A rectangle carved 3 mm deep with that V-bit.
+inline std::shared_ptr<RectItem> vBitRect(const QString& id, QPointF centre, double w, double h) {
+    auto rect = std::make_shared<RectItem>(id, centre, w, h);
+    rect->machining = vBitSettings(3);
+    return rect;
 }
 
 // A closed contour through the points.

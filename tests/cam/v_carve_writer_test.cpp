@@ -16,20 +16,15 @@
 namespace quarv {
 namespace {
 
+using testing::vBitRect;
 using testing::vBitSettings;
-
-std::shared_ptr<RectItem> vCarveRect(const QString& id, QPointF centre, double w, double h) {
-    auto rect = std::make_shared<RectItem>(id, centre, w, h);
-    rect->machining = vBitSettings(3);
-    return rect;
-}
 
 // Puts a hand-made plan into the cache under the shape's key, so the writer
 // takes it instead of planning.
-void injectPlan(GCodeExporter& exporter, const ShapeItem& shape, const ShapeList& all,
+void injectPlan(ToolpathPlanner& planner, const ShapeItem& shape, const ShapeList& all,
                 VCarvePlan plan) {
-    exporter.vCarvePlanCache.insert(
-        GCodeExporter::vCarvePlanKey(exporter.vCarveContours(shape, all), shape.machining),
+    planner.vCarvePlanCache.insert(
+        ToolpathPlanner::vCarvePlanKey(planner.vCarveContours(shape, all), shape.machining),
         std::make_shared<const VCarvePlan>(std::move(plan)));
 }
 
@@ -48,14 +43,14 @@ VCarvePlan handMadePlan() {
 }
 
 TEST(VCarveWriter, WritesPassesWithPerPointDepthAndPlungeLimitedFeed) {
-    GCodeExporter exporter;
-    auto rect = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
+    ToolpathPlanner planner;
+    auto rect = vBitRect("rect_0001", QPointF(15, 10), 20, 10);
     rect->machining.vBitAngleDeg = 60;
     rect->machining.vBitTipDiameterMm = 0.2;
     rect->machining.spindleRpm = 18000;
-    injectPlan(exporter, *rect, {rect}, handMadePlan());
+    injectPlan(planner, *rect, {rect}, handMadePlan());
 
-    EXPECT_EQ(exporter.exportProgram({rect}, {rect}, QPointF(0, 0)),
+    EXPECT_EQ(exportProgram(planner, {rect}, {rect}, QPointF(0, 0)).gcode,
               "G90\n"
               "G21\n"
               "G0 Z5.000\n"
@@ -95,13 +90,13 @@ TEST(VCarveWriter, WritesPassesWithPerPointDepthAndPlungeLimitedFeed) {
 TEST(VCarveWriter, PassLimitsKeepWholeMicrometresDespiteSumNoise) {
     // Summing 0.1 mm passes gives 0.7999999999999999 and 0.8999999999999999:
     // the passes still go to 0.800 and 0.900, not a micrometre short.
-    GCodeExporter exporter;
-    auto rect = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
+    ToolpathPlanner planner;
+    auto rect = vBitRect("rect_0001", QPointF(15, 10), 20, 10);
     rect->machining.passDepthMm = 0.1;
     VCarvePlan plan;
     plan.paths = {{{QPointF(10, 10), 1}, {QPointF(11, 10), 0.85}}};
-    injectPlan(exporter, *rect, {rect}, plan);
-    const std::string program = exporter.exportProgram({rect}, {rect}, QPointF(0, 0));
+    injectPlan(planner, *rect, {rect}, plan);
+    const std::string program = exportProgram(planner, {rect}, {rect}, QPointF(0, 0)).gcode;
     for (const char* line :
          {"; Pass 8/10 Z-0.800\nG0 Z5.000\nG0 X10.000 Y-10.000\nG1 Z-0.800 F250.000\n",
           "; Pass 9/10 Z-0.900\nG0 Z5.000\nG0 X10.000 Y-10.000\nG1 Z-0.900 F250.000\n"
@@ -125,11 +120,12 @@ double word(const QString& line, QChar letter) {
 }
 
 TEST(VCarveWriter, PlannedCircleStaysWithinDepthAndRates) {
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     auto circle = std::make_shared<CircleItem>("circle_0001", QPointF(50, 50), 8);
     circle->machining = vBitSettings(2.5);
     circle->machining.passDepthMm = 1;
-    const QStringList program = lines(exporter.exportProgram({circle}, {circle}, QPointF(0, 100)));
+    const QStringList program =
+        lines(exportProgram(planner, {circle}, {circle}, QPointF(0, 100)).gcode);
 
     EXPECT_EQ(program.filter("; Pass ").size(), 3);
     EXPECT_TRUE(program.contains("; Pass 3/3 Z-2.500"));
@@ -163,10 +159,10 @@ class VCarveExportAbort : public ::testing::TestWithParam<AbortCase> {};
 
 TEST_P(VCarveExportAbort, InvalidPlanAbortsWithShapeNameAndMessage) {
     const AbortCase& c = GetParam();
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     const ShapePtr shape = c.make();
     try {
-        exporter.exportProgram({shape}, {shape}, QPointF());
+        exportProgram(planner, {shape}, {shape}, QPointF()).gcode;
         FAIL() << "expected a format error";
     } catch (const FormatError& error) {
         EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
@@ -177,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     Plans, VCarveExportAbort,
     ::testing::Values(AbortCase{"V-bit outside the V-carve area",
                                 [] {
-                                    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+                                    auto rect = vBitRect("rect_0001", QPointF(10, 10), 10, 10);
                                     rect->name = "Cadre";
                                     rect->machining.area = CutArea::contour;
                                     return rect;
@@ -185,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Cadre: Une fraise en V nécessite le mode Gravure en V."},
                       AbortCase{"milling tool in the V-carve area",
                                 [] {
-                                    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+                                    auto rect = vBitRect("rect_0001", QPointF(10, 10), 10, 10);
                                     rect->name = "Cadre";
                                     rect->machining.toolType = ToolType::milling;
                                     return rect;
@@ -195,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // plan refuses a zero feed: no program carries a cutting move at F0.
                       AbortCase{"feed 0",
                                 [] {
-                                    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+                                    auto rect = vBitRect("rect_0001", QPointF(10, 10), 10, 10);
                                     rect->name = "Cadre";
                                     rect->machining.feedRateMmMin = 0;
                                     return rect;
@@ -249,12 +245,13 @@ std::vector<LargeOutline> largeOutlines() {
 TEST(VCarveWriter, LargeOutlinesPlanAndExport) {
     for (const LargeOutline& outline : largeOutlines()) {
         SCOPED_TRACE(outline.name);
-        GCodeExporter exporter;
+        ToolpathPlanner planner;
         const ShapeList shapes{outline.shape};
-        const VCarvePlanPtr plan = exporter.buildVCarvePlan(*outline.shape, shapes);
+        const VCarvePlanPtr plan = planner.buildVCarvePlan(*outline.shape, shapes);
         ASSERT_FALSE(plan->error) << plan->error->toStdString();
         EXPECT_NEAR(plan->maxDepth(), 3, 1e-9);
-        const QStringList program = lines(exporter.exportProgram(shapes, shapes, QPointF(0, 200)));
+        const QStringList program =
+            lines(exportProgram(planner, shapes, shapes, QPointF(0, 200)).gcode);
         EXPECT_TRUE(program.contains("; V-Carve angle 90.000 tip 0.000mm"));
         EXPECT_TRUE(program.contains("; Pass 3/3 Z-3.000"));
     }
@@ -265,8 +262,8 @@ TEST(VCarveWriter, LargeOutlinesPlanAndExport) {
 TEST(VCarveWriter, LargeStarIsCarvedToTheDepthOfItsDistanceToTheOutline) {
     const LargeOutline star = largeOutlines()[0];
     const PolylineContour outline = star.shape->vCarveOutlinePolylines()[0];
-    GCodeExporter exporter;
-    const VCarvePlanPtr plan = exporter.buildVCarvePlan(*star.shape, {star.shape});
+    ToolpathPlanner planner;
+    const VCarvePlanPtr plan = planner.buildVCarvePlan(*star.shape, {star.shape});
     ASSERT_FALSE(plan->error);
     int sloped = 0;
     for (const VCarvePath& path : plan->paths) {
@@ -286,127 +283,25 @@ TEST(VCarveWriter, LargeStarIsCarvedToTheDepthOfItsDistanceToTheOutline) {
 }
 
 TEST(VCarveWriter, DisabledShapeWritesNothingWhateverItsArea) {
-    GCodeExporter exporter;
-    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 10, 10);
+    ToolpathPlanner planner;
+    auto rect = vBitRect("rect_0001", QPointF(10, 10), 10, 10);
     rect->isMachiningEnabled = false;
     rect->machining.feedRateMmMin = 0;
-    EXPECT_EQ(exporter.exportProgram({rect}, {rect}, QPointF()), "G90\nG21\nM5\nG0 X0 Y0\nM30\n");
-    EXPECT_EQ(exporter.vCarvePlanCache.size(), 0u);
-}
-
-TEST(VCarvePlanKey, WritesSettingsAndPointsAsShortestRoundTripNumbers) {
-    MachiningSettings s = vBitSettings(10);
-    const PolylineContour contour{{QPointF(0, 0), QPointF(1.5, -0.0), QPointF(0.1, 1e-7)}, true};
-    EXPECT_EQ(GCodeExporter::vCarvePlanKey({contour, {{QPointF(1e21, 123456.789)}, false}}, s),
-              "vBit:6.0:90.0:0.0:10.0:1.0:raster:800.0:250.0:12000.0:30.0:"
-              "true:0.0,0.0;1.5,-0.0;0.1,1e-7|false:1e+21,123456.789");
-}
-
-TEST(VCarvePlanCache, EqualShapesShareOnePlanAndWrongAreaIsNotCached) {
-    GCodeExporter exporter;
-    auto a = vCarveRect("rect_0001", QPointF(10, 10), 12, 8);
-    auto b = vCarveRect("rect_0002", QPointF(10, 10), 12, 8);
-    b->name = "autre";
-    const VCarvePlanPtr planA = exporter.buildVCarvePlan(*a, {a, b});
-    const VCarvePlanPtr planB = exporter.buildVCarvePlan(*b, {a, b});
-    EXPECT_FALSE(planA->error);
-    EXPECT_EQ(planA, planB);
-    EXPECT_EQ(exporter.vCarvePlanCache.size(), 1u);
-
-    a->machining.area = CutArea::pocket;
-    const VCarvePlanPtr wrongArea = exporter.buildVCarvePlan(*a, {a, b});
-    EXPECT_EQ(wrongArea->error.value_or(""),
-              QString::fromUtf8("Une fraise en V nécessite le mode Gravure en V."));
-    EXPECT_EQ(exporter.vCarvePlanCache.size(), 1u);
-}
-
-TEST(VCarvePlanCache, ErrorPlansAreCachedToo) {
-    GCodeExporter exporter;
-    auto rect = vCarveRect("rect_0001", QPointF(10, 10), 30, 1);
-    rect->machining.vBitTipDiameterMm = 2;
-    const VCarvePlanPtr first = exporter.buildVCarvePlan(*rect, {rect});
-    EXPECT_EQ(first->error.value_or(""),
-              QString::fromUtf8("Gravure en V : aucun passage accessible à cette pointe."));
-    EXPECT_EQ(exporter.buildVCarvePlan(*rect, {rect}), first);
-    EXPECT_EQ(exporter.vCarvePlanCache.size(), 1u);
-}
-
-TEST(VCarvePlanCache, NinthPlanEvictsTheEarliestEvenJustAfterItWasRead) {
-    GCodeExporter exporter;
-    std::vector<std::shared_ptr<CircleItem>> circles;
-    std::vector<VCarvePlanPtr> plans;
-    for (int k = 0; k < 9; ++k) {
-        circles.push_back(
-            std::make_shared<CircleItem>(QString("circle_%1").arg(k), QPointF(0, 0), 3 + k));
-        circles.back()->machining = vBitSettings(1);
-    }
-    for (int k = 0; k < 8; ++k) {
-        plans.push_back(exporter.buildVCarvePlan(*circles[k], {}));
-    }
-    const std::vector<std::string> keys = exporter.vCarvePlanCache.keys();
-    EXPECT_EQ(exporter.buildVCarvePlan(*circles[0], {}), plans[0]);  // a hit keeps the order
-    exporter.buildVCarvePlan(*circles[8], {});
-    EXPECT_EQ(exporter.vCarvePlanCache.size(), 8u);
-    EXPECT_EQ(exporter.vCarvePlanCache.find(keys[0]), nullptr);
-    EXPECT_EQ(exporter.vCarvePlanCache.find(keys[1]), plans[1]);
-    EXPECT_NE(exporter.buildVCarvePlan(*circles[0], {}), plans[0]);  // planned again
-}
-
-TEST(VCarvePlanContours, InnerShapesOfTheContourGroupBecomeHoles) {
-    GCodeExporter exporter;
-    auto frame = vCarveRect("rect_0001", QPointF(20, 15), 40, 30);
-    auto hole = std::make_shared<RectItem>("rect_0002", QPointF(20, 15), 10, 6);
-    auto beside = std::make_shared<CircleItem>("circle_0003", QPointF(100, 15), 4);
-    hole->isMachiningEnabled = false;  // members count whether machined or not
-    for (const ShapePtr& s : ShapeList{frame, hole, beside}) {
-        s->contourGroupId = " g1 ";
-    }
-    const ShapeList all{frame, hole, beside};
-    const auto contours = exporter.vCarveContours(*frame, all);
-    ASSERT_EQ(contours.size(), 2u);
-    EXPECT_EQ(contours[1].points.size(), 4u);
-
-    const VCarvePlanPtr plan = exporter.buildVCarvePlan(*frame, all);
-    ASSERT_FALSE(plan->error);
-    const double slope = 1;  // 90 degrees
-    for (const VCarvePath& path : plan->paths) {
-        for (const VCarvePoint& p : path) {
-            const double dx = std::max(std::abs(p.position.x() - 20) - 5, 0.0);
-            const double dy = std::max(std::abs(p.position.y() - 15) - 3, 0.0);
-            EXPECT_GE(std::hypot(dx, dy), p.depth * slope - 1e-6);
-        }
-    }
-    // Without the group the middle is carved like the rest.
-    frame->contourGroupId.reset();
-    EXPECT_EQ(exporter.vCarveContours(*frame, all).size(), 1u);
-}
-
-TEST(VCarvePlanContours, GroupHolesComeAsTheyAreMachined) {
-    // A straight path inside the frame is a hole of its exact corners, and so
-    // is the frame itself.
-    GCodeExporter exporter;
-    auto frame = vCarveRect("rect_0001", QPointF(20, 15), 40, 30);
-    auto hole = std::make_shared<PathItem>(
-        "path_0002", QPointF(20, 15),
-        std::vector<QPointF>{{-5, -3}, {5, -3}, {5, 3}, {-5, 3}, {-5, -3}}, true);
-    frame->contourGroupId = "g1";
-    hole->contourGroupId = "g1";
-    const auto contours = exporter.vCarveContours(*frame, {frame, hole});
-    ASSERT_EQ(contours.size(), 2u);
-    EXPECT_EQ(contours[0], (PolylineContour{{{0, 0}, {40, 0}, {40, 30}, {0, 30}}, true}));
-    EXPECT_EQ(contours[1], (PolylineContour{{{15, 12}, {25, 12}, {25, 18}, {15, 18}}, true}));
+    EXPECT_EQ(exportProgram(planner, {rect}, {rect}, QPointF()).gcode,
+              "G90\nG21\nM5\nG0 X0 Y0\nM30\n");
+    EXPECT_EQ(planner.vCarvePlanCache.size(), 0u);
 }
 
 // ---- Z-lift preview -------------------------------------------------------
 
 TEST(ZLiftPreview, RecordsEachRiseOncePerShapeAndPoint) {
-    GCodeExporter exporter;
-    auto first = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
-    auto second = vCarveRect("rect_0002", QPointF(15, 10), 20, 10);  // same outline, same plan
-    injectPlan(exporter, *first, {first, second}, handMadePlan());
+    ToolpathPlanner planner;
+    auto first = vBitRect("rect_0001", QPointF(15, 10), 20, 10);
+    auto second = vBitRect("rect_0002", QPointF(15, 10), 20, 10);  // same outline, same plan
+    injectPlan(planner, *first, {first, second}, handMadePlan());
 
     const QPointF origin(5, 650);
-    const auto markers = exporter.buildZLiftPreview({first, second}, {first, second}, origin);
+    const auto markers = buildZLiftPreview(planner, {first, second}, {first, second}, origin);
     // Per shape: the retract after the first path (13, 10), the retract after
     // the second one (21, 10), and on the second pass the rise from 2 mm back
     // to 1.234 mm that starts at (12, 10). Later retracts repeat points.
@@ -417,27 +312,20 @@ TEST(ZLiftPreview, RecordsEachRiseOncePerShapeAndPoint) {
     EXPECT_EQ(markers, expected);
 }
 
-TEST(ZLiftPreview, SkipsInvalidPlansAndLeavesTheExporterAsItFoundIt) {
-    GCodeExporter exporter;
-    auto good = vCarveRect("rect_0001", QPointF(15, 10), 20, 10);
-    auto bad = vCarveRect("rect_0002", QPointF(50, 10), 20, 10);
+TEST(ZLiftPreview, SkipsInvalidPlans) {
+    ToolpathPlanner planner;
+    auto good = vBitRect("rect_0001", QPointF(15, 10), 20, 10);
+    auto bad = vBitRect("rect_0002", QPointF(50, 10), 20, 10);
     bad->machining.feedRateMmMin = 0;
-    injectPlan(exporter, *good, {good}, handMadePlan());
-    exporter.exportProgram({good}, {good}, QPointF(1, 2));
-    const ShapeList before = exporter.allShapes;
+    injectPlan(planner, *good, {good}, handMadePlan());
 
-    const auto markers = exporter.buildZLiftPreview({bad, good}, {bad, good}, QPointF());
+    const auto markers = buildZLiftPreview(planner, {bad, good}, {bad, good}, QPointF());
     EXPECT_EQ(markers.size(), 3u);
-    EXPECT_EQ(exporter.gcodeOriginMm, QPointF(1, 2));
-    EXPECT_EQ(exporter.allShapes, before);
-    EXPECT_TRUE(exporter.hasMillingShapes);
-    EXPECT_TRUE(exporter.strictVCarve);
 
-    // Laser-only preview: no Z words, no markers, and the flags come back.
+    // Laser-only preview: no Z words, no markers.
     auto laser = std::make_shared<RectItem>("rect_0003", QPointF(0, 0), 5, 5);
     laser->machining.toolType = ToolType::laser;
-    EXPECT_TRUE(exporter.buildZLiftPreview({laser}, {laser}, QPointF()).empty());
-    EXPECT_TRUE(exporter.hasMillingShapes);
+    EXPECT_TRUE(buildZLiftPreview(planner, {laser}, {laser}, QPointF()).empty());
 }
 
 }  // namespace

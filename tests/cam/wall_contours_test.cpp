@@ -83,7 +83,7 @@ TEST(WallContours, ForbiddenAreaIsContouredAtTheLargerOfItsClearanceAndTheOffset
 
 TEST(WallContours, CornerRadiusBelowTheOffsetGivesSharpCorners) {
     RectItem rect("rect_0001", QPointF(0, 0), 40, 20, 2);
-    const auto polygons = GCodeExporter().shapeToClosedPolygons(rect);
+    const auto polygons = ToolpathPlanner().shapeToClosedPolygons(rect);
     const ToolpathContours walls =
         buildPocketBoundaryCleanupContours({}, 0, {0}, polygons, 3, &rect);
     ASSERT_EQ(walls.size(), 1u);
@@ -122,7 +122,7 @@ TEST(WallContours, PocketEndsItsFillWithTheExactRectangleWall) {
     rect.machining.toolDiameterMm = 6;
     rect.machining.stockAllowanceMm = 0.2;
     rect.machining.pocketFinishEnabled = false;
-    const ToolpathContours pocket = GCodeExporter().buildToolpathsForShape(rect);
+    const ToolpathContours pocket = ToolpathPlanner().buildToolpathsForShape(rect);
     const auto wall = std::find_if(pocket.begin(), pocket.end(), [](const auto& c) {
         const QRectF bounds = boundsOfPoints(c.points);
         return c.closed && std::abs(bounds.width() - 93.6) < 1e-9 &&

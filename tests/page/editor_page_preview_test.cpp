@@ -72,23 +72,23 @@ class PagePreviewReuse : public PageFixture {
         return state;
     }
 
-    // A new exporter over the document as it is: every milling shape in
+    // A new planner over the document as it is: every milling shape in
     // execution order, its markers when its preview has no error.
     PreviewState fromNothing() {
         PreviewState state;
-        GCodeExporter exporter;
+        ToolpathPlanner planner;
         const ShapeList ordered = page->orderedShapesForExecution();
         for (const ShapePtr& s : ordered) {
             if (s->machining.toolType == ToolType::laser) {
                 continue;
             }
             bool failed = false;
-            const auto contours = exporter.buildToolpathPreview(
+            const auto contours = planner.buildToolpathPreview(
                 {s}, ordered, [&failed](const ShapeItem&, const QString&) { failed = true; });
             state.contours.insert(state.contours.end(), contours.begin(), contours.end());
             if (!contours.empty() && !failed) {
                 const auto markers =
-                    exporter.buildZLiftPreview({s}, ordered, controller().gcodeOriginMm());
+                    buildZLiftPreview(planner, {s}, ordered, controller().gcodeOriginMm());
                 state.markers.insert(state.markers.end(), markers.begin(), markers.end());
             }
         }

@@ -58,9 +58,9 @@ TEST_F(ViewerFixture, ButtonOpensTheViewerOverTheActivePlateau) {
     ASSERT_GE(shown.previews->size(), 2u);
     EXPECT_EQ(shown.previews->front().shapeId, "circle_1");
     EXPECT_EQ(shown.previews->back().shapeId, "rect_1");
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     const ShapeList ordered{hole, frame};
-    EXPECT_EQ(shown.previews->size(), exporter.buildToolpathPreview(ordered, ordered, {}).size());
+    EXPECT_EQ(shown.previews->size(), planner.buildToolpathPreview(ordered, ordered, {}).size());
 }
 
 TEST_F(ViewerFixture, FailingToolpathsAreListedInsteadOfTheViewer) {

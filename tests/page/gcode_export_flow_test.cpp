@@ -31,13 +31,13 @@ struct GcodeExportFlowTest : ::testing::Test {
     testing::DocumentFixture doc;
     EditorController& controller = doc.controller;
     UndoHistory history{[] { return HistorySnapshot(); }, [](const Json&) {}};
-    GCodeExporter exporter;
-    GCodeExporter reference;
+    ToolpathPlanner planner;
+    ToolpathPlanner reference;
     FakeFileDialogs files;
     FakeFlowDialogs dialogs;
     std::vector<QString> order;
     QStringList snacks;
-    GcodeExportFlow flow{context(), exporter, [this] { return orderedShapes(); }};
+    GcodeExportFlow flow{context(), planner, [this] { return orderedShapes(); }};
 
     // The page's context over this document, with the messages collected.
     PageContext context() {
@@ -86,12 +86,13 @@ TEST_F(GcodeExportFlowTest, OneProgramPerToolNumbersGroupsByToolOrder) {
     // Each program holds its group only, with every eligible shape as context.
     const ShapeList all{laser, six, two, twoAgain};
     const QPointF origin(10, 300);
-    EXPECT_EQ(readFileBytes(path("job_T1.gcode")),
-              QByteArray::fromStdString(reference.exportProgram({two, twoAgain}, all, origin)));
+    EXPECT_EQ(
+        readFileBytes(path("job_T1.gcode")),
+        QByteArray::fromStdString(exportProgram(reference, {two, twoAgain}, all, origin).gcode));
     EXPECT_EQ(readFileBytes(path("job_T2.gcode")),
-              QByteArray::fromStdString(reference.exportProgram({six}, all, origin)));
+              QByteArray::fromStdString(exportProgram(reference, {six}, all, origin).gcode));
     EXPECT_EQ(readFileBytes(path("job_T3.gcode")),
-              QByteArray::fromStdString(reference.exportProgram({laser}, all, origin)));
+              QByteArray::fromStdString(exportProgram(reference, {laser}, all, origin).gcode));
 }
 
 TEST_F(GcodeExportFlowTest, OneToolWritesOneProgramInExecutionOrderWithoutAsking) {
@@ -112,8 +113,9 @@ TEST_F(GcodeExportFlowTest, OneToolWritesOneProgramInExecutionOrderWithoutAsking
     // The shapes written are the eligible ones; every shape is context.
     const ShapeList expected{circle, a, b};
     const ShapeList context{circle, a, b, controller.shapes()[2]};
-    EXPECT_EQ(readFileBytes(path("job.gcode")),
-              QByteArray::fromStdString(reference.exportProgram(expected, context, {10, 300})));
+    EXPECT_EQ(
+        readFileBytes(path("job.gcode")),
+        QByteArray::fromStdString(exportProgram(reference, expected, context, {10, 300}).gcode));
 }
 
 // An island of the pocket's contour group whose own machining is off is
@@ -244,8 +246,9 @@ TEST_F(GcodeExportFlowTest, SingleProgramChosenForSeveralTools) {
 
     EXPECT_EQ(dialogs.splitAsked, std::vector<int>{2});
     EXPECT_EQ(writtenFiles(), QStringList{"all.gcode"});
-    EXPECT_EQ(readFileBytes(path("all.gcode")), QByteArray::fromStdString(reference.exportProgram(
-                                                    {six, two}, {six, two}, {10, 300})));
+    EXPECT_EQ(readFileBytes(path("all.gcode")),
+              QByteArray::fromStdString(
+                  exportProgram(reference, {six, two}, {six, two}, {10, 300}).gcode));
 }
 
 TEST_F(GcodeExportFlowTest, NothingEligibleIsReportedBeforeAnyDialog) {
@@ -325,7 +328,7 @@ TEST_F(GcodeExportFlowTest, SingleProgramIntoAMissingFolderFails) {
 TEST_F(GcodeExportFlowTest, FlowGoneWhileTheNoticeIsOpenStopsQuietly) {
     addRect("six", 6);
     auto owned =
-        std::make_unique<GcodeExportFlow>(context(), exporter, [this] { return orderedShapes(); });
+        std::make_unique<GcodeExportFlow>(context(), planner, [this] { return orderedShapes(); });
     dialogs.whileAsked = [&owned] { owned.reset(); };
     files.answers = {path("job.gcode")};
     GcodeExportFlow* raw = owned.get();

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "cam/gcode_exporter.h"
 #include "document/project_gcode_programs.h"
 #include "document/project_writer.h"
 #include "file_bytes.h"
@@ -63,9 +64,10 @@ TEST_F(MainRoad, AddedShapesExportAsTheExportersProgram) {
     EXPECT_EQ(questions.responsibilityAsked, 1);
     EXPECT_TRUE(questions.splitAsked.empty());
 
-    GCodeExporter reference;
+    ToolpathPlanner reference;
     const ShapeList ordered = page->orderedShapesForExecution();
-    const std::string expected = reference.exportProgram(ordered, ordered, c.gcodeOriginMm());
+    const std::string expected =
+        exportProgram(reference, ordered, ordered, c.gcodeOriginMm()).gcode;
     EXPECT_EQ(readFileBytes(path("job.gcode")).toStdString(), expected);
     EXPECT_NE(expected.find("; Shape " + c.shapes().front()->id().toStdString()),
               std::string::npos);

@@ -109,7 +109,7 @@ TEST_F(TextFontLibraryTest, StartingTheRuntimeAssetsReadsNoFontUntilATextNeedsOn
     const auto rect =
         std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(40, 40), 30, 20);
     const ShapeList job{rect};
-    EXPECT_FALSE(GCodeExporter().exportProgram(job, job, QPointF(0, 420)).empty());
+    EXPECT_FALSE(exportProgram(ToolpathPlanner(), job, job, QPointF(0, 420)).gcode.empty());
     EXPECT_EQ(TextFontLibrary::fontFilesRead(), 0);
 
     const auto polylines = textIn(TextVectorFont::robotoBold).toWorldPolylines(0.5);

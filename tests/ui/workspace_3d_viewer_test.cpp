@@ -374,9 +374,9 @@ Workspace3DFrame frameOfFortyShapes(Workspace3DCamera camera) {
         shape->isMachiningEnabled = i != 8;
         shapes.push_back(shape);
     }
-    GCodeExporter exporter;
+    ToolpathPlanner planner;
     const auto previews = std::make_shared<const std::vector<ToolpathPreviewContour>>(
-        exporter.buildToolpathPreview(shapes, shapes, [](const ShapeItem&, const QString&) {}));
+        planner.buildToolpathPreview(shapes, shapes, [](const ShapeItem&, const QString&) {}));
     Workspace3DFrame frame = frameOf(previews, camera);
     frame.workAreaMm = QSizeF(1000, 600);
     frame.plateThicknessMm = 20;

@@ -1,0 +1,50 @@
+// The frame of a program: header, the shapes in order, footer.
+
+#include "cam/gcode_writer.h"
+
+#include "utils/number_format.h"
+
+namespace quarv {
+
+void GCodeWriter::write(ToolpathOutput& output, const PlannedJob& planned) {
+    writeHeader(output, planned.job);
+    for (const PlannedShape& shape : planned.shapes) {
+        switch (shape.cut) {
+            case ShapeCut::none:
+                break;
+            case ShapeCut::vCarve:
+                writeVCarve(output, shape, planned.job);
+                break;
+            case ShapeCut::laser:
+                writeLaserShape(output, shape, planned.job);
+                break;
+            case ShapeCut::milled:
+                writeMilledShape(output, shape, planned.job);
+                break;
+        }
+    }
+    writeFooter(output, planned.job);
+}
+
+std::string GCodeWriter::fmt(double value) {
+    return formatFixed(value, 3);
+}
+
+void GCodeWriter::writeHeader(ToolpathOutput& output, const GcodeJob& job) {
+    output.writeln("G90");
+    output.writeln("G21");
+    if (job.hasMillingShapes) {
+        output.writeln("G0 Z5.000");
+    }
+}
+
+void GCodeWriter::writeFooter(ToolpathOutput& output, const GcodeJob& job) {
+    output.writeln("M5");
+    if (job.hasMillingShapes) {
+        output.writeln("G0 Z5.000");
+    }
+    output.writeln("G0 X0 Y0");
+    output.writeln("M30");
+}
+
+}  // namespace quarv
