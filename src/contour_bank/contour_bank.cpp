@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 
+#include "contour_bank/json_cursor.h"
 #include "document/project_writer.h"
 #include "utils/atomic_file.h"
 #include "utils/bounded_read.h"
@@ -369,13 +370,38 @@ Json ContourBankFile::toJson() const {
     return root;
 }
 
-template <typename Root>
-ContourBankFile ContourBankFile::readDocument(Root& root) {
+namespace {
+
+void checkFormat(const Json& root) {
     const QString format = readString(member(root, "format"), QString());
     if (!format.isEmpty() && format != QLatin1String("bqv")) {
         throw FormatError(QStringLiteral("Unsupported contour bank format: ") + format);
     }
+}
+
+}  // namespace
+
+template <typename Root>
+ContourBankFile ContourBankFile::readDocument(Root& root) {
+    checkFormat(root);
     const MicroTime now = currentMicroTime();
+    // A document handed over gives its entries' shapes away instead of
+    // copying them: they are most of its size.
+    std::vector<ContourBankEntry> entries;
+    const auto list = root.find("entries");
+    if (list != root.end() && list->is_array()) {
+        for (auto& entry : *list) {
+            if (entry.is_object()) {
+                entries.push_back(ContourBankEntry::fromJson(std::move(entry), now));
+            }
+        }
+    }
+    return assemble(root, std::move(entries), now);
+}
+
+ContourBankFile ContourBankFile::assemble(const Json& root, std::vector<ContourBankEntry>&& entries,
+                                          MicroTime now) {
+    checkFormat(root);
     ContourBankFile bank;
     const Json* updated = member(root, "updatedAt");
     if (updated != nullptr && updated->is_string()) {
@@ -388,18 +414,155 @@ ContourBankFile ContourBankFile::readDocument(Root& root) {
             folders.push_back(std::move(read));
         }
     }
-    // A document handed over gives its entries' shapes away instead of
-    // copying them: they are most of its size.
-    const auto entries = root.find("entries");
-    if (entries != root.end() && entries->is_array()) {
-        for (auto& entry : *entries) {
-            if (entry.is_object()) {
-                bank.entries.push_back(ContourBankEntry::fromJson(std::move(entry), now));
-            }
-        }
-    }
+    bank.entries = std::move(entries);
     bank.folders = completeFolderTree(folders, bank.entries, now);
     return bank;
+}
+
+namespace {
+
+// Reading the document straight from its text. The members of an entry
+// other than its previews and shapes are few and small: they are gathered
+// into an object and read by the same tolerant readers as a parsed document.
+
+// The object elements of a list, or nothing when the value is no list.
+std::vector<Json> readObjectList(JsonCursor& in) {
+    std::vector<Json> objects;
+    if (!in.enterArray()) {
+        in.value();
+        return objects;
+    }
+    bool first = true;
+    while (in.nextElement(first)) {
+        Json element = in.value();
+        if (element.is_object()) {
+            objects.push_back(std::move(element));
+        }
+    }
+    return objects;
+}
+
+// A preview's points; nothing when the value is no list.
+std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
+    std::vector<QPointF> points;
+    if (!in.enterArray()) {
+        in.value();
+        return points;
+    }
+    bool first = true;
+    std::string key;
+    while (in.nextElement(first)) {
+        if (!in.enterObject()) {
+            in.value();
+            continue;
+        }
+        Json x;
+        Json y;
+        bool firstMember = true;
+        while (in.nextMember(firstMember, key)) {
+            if (key == "x") {
+                x = in.value();
+            } else if (key == "y") {
+                y = in.value();
+            } else {
+                in.value();
+            }
+        }
+        // A missing coordinate reads as 0, as a null one does.
+        points.emplace_back(readNumber(&x), readNumber(&y));
+    }
+    return points;
+}
+
+std::vector<ContourBankPreviewContour> readPreviewList(JsonCursor& in) {
+    std::vector<ContourBankPreviewContour> previews;
+    if (!in.enterArray()) {
+        in.value();
+        return previews;
+    }
+    bool first = true;
+    std::string key;
+    while (in.nextElement(first)) {
+        if (!in.enterObject()) {
+            in.value();
+            continue;
+        }
+        ContourBankPreviewContour contour;
+        Json closed;
+        bool hasClosed = false;
+        bool firstMember = true;
+        while (in.nextMember(firstMember, key)) {
+            if (key == "closed") {
+                closed = in.value();
+                hasClosed = true;
+            } else if (key == "points") {
+                contour.points = readPreviewPoints(in);
+            } else {
+                in.value();
+            }
+        }
+        contour.closed = readFlag(hasClosed ? &closed : nullptr);
+        if (contour.points.size() >= 2) {
+            previews.push_back(std::move(contour));
+        }
+    }
+    return previews;
+}
+
+}  // namespace
+
+std::optional<ContourBankFile> ContourBankFile::fromJsonText(std::string_view text) {
+    try {
+        JsonCursor in(text);
+        if (!in.enterObject()) {
+            return std::nullopt;
+        }
+        const MicroTime now = currentMicroTime();
+        Json root = Json::object();
+        std::vector<ContourBankEntry> entries;
+        bool first = true;
+        std::string key;
+        while (in.nextMember(first, key)) {
+            if (key != "entries") {
+                root[key] = in.value();
+                continue;
+            }
+            entries.clear();
+            if (!in.enterArray()) {
+                in.value();
+                continue;
+            }
+            bool firstEntry = true;
+            while (in.nextElement(firstEntry)) {
+                if (!in.enterObject()) {
+                    in.value();
+                    continue;
+                }
+                Json fields = Json::object();
+                std::vector<ContourBankPreviewContour> previews;
+                std::vector<Json> shapes;
+                bool firstMember = true;
+                std::string name;
+                while (in.nextMember(firstMember, name)) {
+                    if (name == "previewContours") {
+                        previews = readPreviewList(in);
+                    } else if (name == "shapes") {
+                        shapes = readObjectList(in);
+                    } else {
+                        fields[name] = in.value();
+                    }
+                }
+                ContourBankEntry entry = ContourBankEntry::fieldsFromJson(fields, now);
+                entry.previewContours = std::move(previews);
+                entry.shapes = std::move(shapes);
+                entries.push_back(std::move(entry));
+            }
+        }
+        in.finish();
+        return assemble(root, std::move(entries), now);
+    } catch (const JsonCursor::Unreadable&) {
+        return std::nullopt;
+    }
 }
 
 ContourBankFile ContourBankFile::fromJson(const Json& root) {
@@ -544,7 +707,13 @@ ContourBankFile ContourBankStore::decode(const QString& text) const {
     if (text.trimmed().isEmpty()) {
         return ContourBankFile::empty();
     }
-    Json root = parseJsonDocument(decodeStoragePayload(text));
+    const QByteArray json = decodeStoragePayload(text);
+    // Valid UTF-8 either way: checked after inflating, or made from the text.
+    if (std::optional<ContourBankFile> bank = ContourBankFile::fromJsonText(
+            std::string_view(json.constData(), static_cast<std::size_t>(json.size())))) {
+        return *std::move(bank);
+    }
+    Json root = parseJsonDocument(json);
     if (!root.is_object()) {
         throw FormatError(QStringLiteral("Invalid contour bank root."));
     }

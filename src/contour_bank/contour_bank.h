@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/iso_date_time.h"
@@ -117,6 +118,7 @@ struct ContourBankEntry {
     bool operator==(const ContourBankEntry&) const = default;
 
   private:
+    friend struct ContourBankFile;
     // Everything but the shapes.
     static ContourBankEntry fieldsFromJson(const Json& object, MicroTime now);
 };
@@ -155,12 +157,20 @@ struct ContourBankFile {
     // form takes the entries' shapes out of `root` instead of copying them.
     static ContourBankFile fromJson(const Json& root);
     static ContourBankFile fromJson(Json&& root);
+    // What `fromJson` gives for the parsed text (valid UTF-8), read in one
+    // pass without building the document's tree: a large bank is mostly
+    // preview points. Nothing when the text is no JSON object this reader
+    // takes exactly (see JsonCursor); the caller then parses it in full.
+    static std::optional<ContourBankFile> fromJsonText(std::string_view text);
 
     bool operator==(const ContourBankFile&) const = default;
 
   private:
     template <typename Root>
     static ContourBankFile readDocument(Root& root);
+    // The bank of a document's root, with its entries already read from it.
+    static ContourBankFile assemble(const Json& root, std::vector<ContourBankEntry>&& entries,
+                                    MicroTime now);
     static std::vector<ContourBankFolder> completeFolderTree(
         const std::vector<ContourBankFolder>& folders, const std::vector<ContourBankEntry>& entries,
         MicroTime now);

@@ -115,15 +115,32 @@ std::optional<QByteArray> gzipDecompress(const QByteArray& bytes, qint64 maxInfl
     if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) {
         return fail(QStringLiteral("cannot start the decompressor"));
     }
-    QByteArray out;
+    // Inflated straight into the result. The member's trailer gives its size
+    // (modulo 2^32), so a whole file is usually inflated without a single
+    // regrowth; a size it does not tell right only costs a regrowth. No
+    // deflate stream inflates more than 1032 times its size.
+    const qint64 cap = maxInflatedBytes + 1;
+    qint64 told = 64 * 1024;
+    if (bytes.size() >= 18) {
+        const auto* tail =
+            reinterpret_cast<const unsigned char*>(bytes.constData() + bytes.size() - 4);
+        const qint64 size =
+            qint64(tail[0]) | qint64(tail[1]) << 8 | qint64(tail[2]) << 16 | qint64(tail[3]) << 24;
+        told = std::max(told, std::min(size, bytes.size() * qint64(1032)));
+    }
+    QByteArray out(std::min(told + 1, cap), Qt::Uninitialized);
+    qint64 used = 0;
     ChunkedInput input(bytes);
-    char buffer[64 * 1024];
     while (true) {
         input.feed(stream);
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
+        if (used == out.size()) {
+            out.resize(std::min(out.size() * 2, cap));
+        }
+        const qint64 room = std::min<qint64>(out.size() - used, kChunkBytes);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        stream.avail_out = static_cast<uInt>(room);
         const int status = inflate(&stream, Z_NO_FLUSH);
-        const qint64 produced = static_cast<qint64>(sizeof buffer - stream.avail_out);
+        const qint64 produced = room - static_cast<qint64>(stream.avail_out);
         // No progress although every input byte was offered: the stream stops early.
         if (status == Z_BUF_ERROR && produced == 0) {
             inflateEnd(&stream);
@@ -135,20 +152,16 @@ std::optional<QByteArray> gzipDecompress(const QByteArray& bytes, qint64 maxInfl
             inflateEnd(&stream);
             return fail(message);
         }
-        if (out.size() + produced > maxInflatedBytes) {
+        used += produced;
+        if (used > maxInflatedBytes) {
             inflateEnd(&stream);
             return fail(QStringLiteral("inflated data larger than %1 bytes").arg(maxInflatedBytes));
         }
-        if (out.capacity() - out.size() < produced) {
-            // Grow by doubling: appending piece by piece would copy the
-            // whole text again at every piece.
-            out.reserve(std::max(out.capacity() * 2, out.size() + produced));
-        }
-        out.append(buffer, static_cast<qsizetype>(produced));
         if (status == Z_STREAM_END) {
             break;
         }
     }
+    out.truncate(used);
     const bool trailing = stream.avail_in > 0 || !input.exhausted();
     inflateEnd(&stream);
     if (trailing) {
