@@ -6,8 +6,14 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "contour_bank/json_cursor.h"
 #include "document/project_writer.h"
@@ -129,6 +135,55 @@ Json timeJson(MicroTime time) {
 Json textJson(const QString& text) {
     return text.toStdString();
 }
+
+// Hands text pieces from a writing thread to a compressing one through two
+// buffers that go back and forth, so no piece is allocated anew.
+class PieceRelay {
+  public:
+    // Writer: a copy of the piece, once a buffer is free.
+    void put(const std::string& piece) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !free_.empty(); });
+        std::string* buffer = free_.back();
+        free_.pop_back();
+        lock.unlock();
+        buffer->assign(piece);
+        lock.lock();
+        full_.push_back(buffer);
+        changed_.notify_all();
+    }
+    void close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    // Reader: the next piece, or null once every piece has been taken; the
+    // piece stays valid until `giveBack`.
+    const std::string* take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !full_.empty() || closed_; });
+        if (full_.empty()) {
+            return nullptr;
+        }
+        taken_ = full_.front();
+        full_.pop_front();
+        return taken_;
+    }
+    void giveBack() {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(taken_);
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<std::string, 2> buffers_;
+    std::vector<std::string*> free_{&buffers_[0], &buffers_[1]};
+    std::deque<std::string*> full_;
+    std::string* taken_ = nullptr;
+    bool closed_ = false;
+};
 
 // The stored form around the gzip of a document.
 QByteArray storagePayloadOfGzip(const QByteArray& gzip) {
@@ -753,9 +808,28 @@ void ContourBankStore::save(const QString& path, const ContourBankFile& bank) co
     }
     // The text goes to the compressor a piece at a time, so a large bank is
     // never held as one text nor as one JSON tree beside the bank itself.
+    // It is written on a thread of its own while this one compresses the
+    // pieces written so far: the two take about as long.
     GzipCompressor gzip;
-    writeContourBankText(bank, currentMicroTime(),
-                         [&gzip](const std::string& piece) { gzip.append(piece); });
+    PieceRelay relay;
+    std::exception_ptr failure;
+    std::thread writer([&] {
+        try {
+            writeContourBankText(bank, currentMicroTime(),
+                                 [&relay](const std::string& piece) { relay.put(piece); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        relay.close();
+    });
+    while (const std::string* piece = relay.take()) {
+        gzip.append(*piece);
+        relay.giveBack();
+    }
+    writer.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     if (const auto error = writeFileAtomically(path, storagePayloadOfGzip(gzip.finish()))) {
         throw FormatError(*error);
     }
