@@ -567,8 +567,18 @@ std::vector<ContourBankPreviewContour> readPreviewList(JsonCursor& in) {
 }  // namespace
 
 std::optional<ContourBankFile> ContourBankFile::fromJsonText(std::string_view text) {
+    JsonCursor in(text);
+    return readText(in);
+}
+
+std::optional<ContourBankFile> ContourBankFile::fromJsonText(
+    const std::function<bool(std::string& buffer)>& more) {
+    JsonCursor in(more);
+    return readText(in);
+}
+
+std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in) {
     try {
-        JsonCursor in(text);
         if (!in.enterObject()) {
             return std::nullopt;
         }
@@ -793,12 +803,104 @@ ContourBankFile ContourBankStore::load(const QString& path) const {
     if (bytes.size() > maxDocumentBytes_) {
         throw FormatError(QStringLiteral("File larger than %1 bytes.").arg(maxDocumentBytes_));
     }
+    if (std::optional<ContourBankFile> bank = readStoredForm(bytes)) {
+        return *std::move(bank);
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError()) {
         throw FormatError(QStringLiteral("Invalid UTF-8 text."));
     }
     return decode(text);
+}
+
+namespace {
+
+bool isAsciiBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view trimmedAscii(std::string_view text) {
+    while (!text.empty() && isAsciiBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isAsciiBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Where the last whole UTF-8 sequence of `text` ends: before a lead byte
+// whose sequence runs past the end.
+std::size_t wholeUtf8End(std::string_view text) {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, text.size()); ++back) {
+        const auto c = static_cast<unsigned char>(text[text.size() - back]);
+        if ((c & 0xC0) == 0x80) {
+            continue;
+        }
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? text.size() - back : text.size();
+    }
+    return text.size();
+}
+
+}  // namespace
+
+std::optional<ContourBankFile> ContourBankStore::readStoredForm(const QByteArray& bytes) const {
+    const std::string_view file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (std::any_of(file.begin(), file.end(), [](char c) { return (c & 0x80) != 0; })) {
+        return std::nullopt;
+    }
+    const std::string_view text = trimmedAscii(file);
+    const QByteArray prefix = kPayloadPrefix.toLatin1();
+    if (!text.starts_with(std::string_view(prefix.constData(), std::size_t(prefix.size())))) {
+        return std::nullopt;
+    }
+    const std::string_view base64 = trimmedAscii(text.substr(std::size_t(prefix.size())));
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromRawData(base64.data(), static_cast<qsizetype>(base64.size())),
+        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    const QByteArray gzip = xorScrambleBytes(*decoded, kScramblerSeed, QByteArray(kScramblerKey));
+    // The text is inflated a piece at a time and checked as UTF-8 up to its
+    // last whole sequence; the rest of that sequence comes with the next piece.
+    constexpr qint64 kPieceBytes = qint64(1) << 20;
+    GzipInflater inflater(gzip, maxDocumentBytes_);
+    std::string carried;
+    bool unreadable = false;
+    const auto more = [&](std::string& buffer) {
+        if (unreadable || inflater.ended()) {
+            return false;
+        }
+        const std::size_t start = buffer.size();
+        buffer += carried;
+        const std::size_t at = buffer.size();
+        buffer.resize(at + std::size_t(kPieceBytes));
+        const qint64 got = inflater.next(buffer.data() + at, kPieceBytes);
+        buffer.resize(at + std::size_t(got));
+        const std::string_view piece = std::string_view(buffer).substr(start);
+        const std::size_t whole = inflater.ended() ? piece.size() : wholeUtf8End(piece);
+        if (inflater.error() || !isValidUtf8(piece.substr(0, whole))) {
+            unreadable = true;
+            return false;
+        }
+        carried.assign(piece.substr(whole));
+        buffer.resize(start + whole);
+        return !inflater.ended();
+    };
+    const auto readCleanly = [&] { return !unreadable && inflater.ended() && carried.empty(); };
+    try {
+        std::optional<ContourBankFile> bank = ContourBankFile::fromJsonText(more);
+        return readCleanly() ? std::move(bank) : std::nullopt;
+    } catch (const FormatError&) {
+        // A format refused: only when the text around it read cleanly.
+        if (readCleanly()) {
+            throw;
+        }
+        return std::nullopt;
+    }
 }
 
 void ContourBankStore::save(const QString& path, const ContourBankFile& bank) const {

@@ -14,6 +14,8 @@
 
 namespace quarv {
 
+class JsonCursor;
+
 // The contour bank: the user's library of saved traces, one file (".bqv")
 // holding folders and entries. Everything here is plain data: the page holds
 // the current bank and makes every change by building a new value.
@@ -162,6 +164,11 @@ struct ContourBankFile {
     // preview points. Nothing when the text is no JSON object this reader
     // takes exactly (see JsonCursor); the caller then parses it in full.
     static std::optional<ContourBankFile> fromJsonText(std::string_view text);
+    // The same for a text handed over a piece at a time by `more`, which
+    // appends the next piece to its buffer and is false once the text has
+    // ended: only the piece being read is held.
+    static std::optional<ContourBankFile> fromJsonText(
+        const std::function<bool(std::string& buffer)>& more);
 
     bool operator==(const ContourBankFile&) const = default;
 
@@ -169,6 +176,7 @@ struct ContourBankFile {
     template <typename Root>
     static ContourBankFile readDocument(Root& root);
     // The bank of a document's root, with its entries already read from it.
+    static std::optional<ContourBankFile> readText(JsonCursor& in);
     static ContourBankFile assemble(const Json& root, std::vector<ContourBankEntry>&& entries,
                                     MicroTime now);
     static std::vector<ContourBankFolder> completeFolderTree(
@@ -221,6 +229,11 @@ class ContourBankStore {
     QByteArray decodeStoragePayload(const QString& text) const;
 
   private:
+    // A file in the stored form read without ever holding its whole JSON
+    // text; nothing for any other file and for one that does not read
+    // cleanly, which `decode` then reads for its exact outcome.
+    std::optional<ContourBankFile> readStoredForm(const QByteArray& bytes) const;
+
     qint64 maxDocumentBytes_;
 };
 

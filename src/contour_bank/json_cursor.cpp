@@ -31,13 +31,35 @@ void appendUtf8(unsigned codePoint, std::string& out) {
 
 }  // namespace
 
+// The longest number read: a longer one may run past the text at hand.
+constexpr std::size_t kLongestNumber = 64;
+
+bool JsonCursor::fill(std::size_t count) {
+    if (text_.size() - pos_ >= count) {
+        return true;
+    }
+    if (!supply_) {
+        return false;
+    }
+    held_.erase(0, pos_);
+    pos_ = 0;
+    bool more = true;
+    while (held_.size() < count && more) {
+        more = supply_(held_);
+    }
+    text_ = held_;
+    return held_.size() >= count;
+}
+
 void JsonCursor::skipBlanks() {
-    while (pos_ < text_.size()) {
-        const char c = text_[pos_];
-        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-            return;
+    while (fill(1)) {
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+                return;
+            }
+            ++pos_;
         }
-        ++pos_;
     }
 }
 
@@ -99,6 +121,7 @@ void JsonCursor::finish() {
 }
 
 void JsonCursor::literal(std::string_view word) {
+    fill(word.size());
     if (text_.substr(pos_, word.size()) != word) {
         fail();
     }
@@ -140,8 +163,14 @@ void JsonCursor::readString(std::string& out) {
         }
         out.append(text_.data() + start, pos_ - start);
         if (pos_ >= text_.size()) {
-            fail();
+            // The run goes on in the next piece of the text.
+            if (!fill(1)) {
+                fail();
+            }
+            continue;
         }
+        // An escape takes at most twelve bytes ("\\ud83d\\ude00").
+        fill(12);
         const char c = text_[pos_++];
         if (c == '"') {
             return;
@@ -200,6 +229,7 @@ void JsonCursor::readString(std::string& out) {
 }
 
 Json JsonCursor::readNumber() {
+    const bool cut = fill(kLongestNumber);
     const std::size_t start = pos_;
     const auto digitsFrom = [&] {
         const std::size_t first = pos_;
@@ -232,6 +262,9 @@ Json JsonCursor::readNumber() {
         }
         digitsFrom();
         integral = false;
+    }
+    if (cut && pos_ - start >= kLongestNumber) {
+        fail();
     }
     const char* const first = text_.data() + start;
     const char* const last = text_.data() + pos_;

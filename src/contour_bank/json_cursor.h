@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,14 @@ namespace quarv {
 class JsonCursor {
   public:
     struct Unreadable {};
+    // Appends the next piece of a text to `buffer`; false once the text has
+    // ended.
+    using Supply = std::function<bool(std::string& buffer)>;
 
+    // A text held whole.
     explicit JsonCursor(std::string_view text) : text_(text) {}
+    // A text handed over a piece at a time: only the piece being read is held.
+    explicit JsonCursor(Supply supply) : supply_(std::move(supply)) {}
 
     // Opens an object or a list when one comes next; false (nothing read)
     // for any other value.
@@ -41,6 +48,9 @@ class JsonCursor {
     void finish();
 
   private:
+    // Whether `count` bytes are at hand from the position, taking more of
+    // the text as needed.
+    bool fill(std::size_t count);
     bool enter(char open);
     bool close(char end, bool& first);
     void skipBlanks();
@@ -52,6 +62,8 @@ class JsonCursor {
     Json readNumber();
 
     std::string_view text_;
+    Supply supply_;
+    std::string held_;  // the text at hand when handed over in pieces
     std::size_t pos_ = 0;
     int depth_ = 0;
 };

@@ -50,6 +50,28 @@ TEST(ContourBankTextReaderTest, ReadsWhatTheParsedDocumentGives) {
     for (const std::string& text : cases) {
         const std::optional<ContourBankFile> read = ContourBankFile::fromJsonText(text);
         ASSERT_TRUE(read.has_value()) << text;
+        // Handed over a few bytes at a time, the text reads the same.
+        for (const std::size_t pieceBytes : {1, 7}) {
+            std::size_t at = 0;
+            const std::optional<ContourBankFile> inPieces =
+                ContourBankFile::fromJsonText([&](std::string& buffer) {
+                    if (at >= text.size()) {
+                        return false;
+                    }
+                    buffer.append(text, at, pieceBytes);
+                    at += pieceBytes;
+                    return true;
+                });
+            ASSERT_TRUE(inPieces.has_value()) << pieceBytes << " " << text;
+            EXPECT_EQ(inPieces->entries.size(), read->entries.size());
+            for (std::size_t i = 0; i < read->entries.size(); ++i) {
+                EXPECT_EQ(encodeJson(Json(inPieces->entries[i].shapes), false),
+                          encodeJson(Json(read->entries[i].shapes), false));
+                if (!read->entries[i].id.startsWith("bank_")) {
+                    EXPECT_EQ(inPieces->entries[i], read->entries[i]);
+                }
+            }
+        }
         const ContourBankFile parsed = ContourBankFile::fromJson(parseJsonText(text));
         EXPECT_EQ(read->updatedAt, parsed.updatedAt) << text;
         ASSERT_EQ(read->entries.size(), parsed.entries.size()) << text;
