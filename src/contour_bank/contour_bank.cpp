@@ -6,9 +6,16 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <thread>
 
+#include "contour_bank/json_cursor.h"
 #include "document/project_writer.h"
 #include "utils/atomic_file.h"
 #include "utils/bounded_read.h"
@@ -128,6 +135,55 @@ Json timeJson(MicroTime time) {
 Json textJson(const QString& text) {
     return text.toStdString();
 }
+
+// Hands text pieces from a writing thread to a compressing one through two
+// buffers that go back and forth, so no piece is allocated anew.
+class PieceRelay {
+  public:
+    // Writer: a copy of the piece, once a buffer is free.
+    void put(const std::string& piece) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !free_.empty(); });
+        std::string* buffer = free_.back();
+        free_.pop_back();
+        lock.unlock();
+        buffer->assign(piece);
+        lock.lock();
+        full_.push_back(buffer);
+        changed_.notify_all();
+    }
+    void close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    // Reader: the next piece, or null once every piece has been taken; the
+    // piece stays valid until `giveBack`.
+    const std::string* take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !full_.empty() || closed_; });
+        if (full_.empty()) {
+            return nullptr;
+        }
+        taken_ = full_.front();
+        full_.pop_front();
+        return taken_;
+    }
+    void giveBack() {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(taken_);
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<std::string, 2> buffers_;
+    std::vector<std::string*> free_{&buffers_[0], &buffers_[1]};
+    std::deque<std::string*> full_;
+    std::string* taken_ = nullptr;
+    bool closed_ = false;
+};
 
 // The stored form around the gzip of a document.
 QByteArray storagePayloadOfGzip(const QByteArray& gzip) {
@@ -369,13 +425,38 @@ Json ContourBankFile::toJson() const {
     return root;
 }
 
-template <typename Root>
-ContourBankFile ContourBankFile::readDocument(Root& root) {
+namespace {
+
+void checkFormat(const Json& root) {
     const QString format = readString(member(root, "format"), QString());
     if (!format.isEmpty() && format != QLatin1String("bqv")) {
         throw FormatError(QStringLiteral("Unsupported contour bank format: ") + format);
     }
+}
+
+}  // namespace
+
+template <typename Root>
+ContourBankFile ContourBankFile::readDocument(Root& root) {
+    checkFormat(root);
     const MicroTime now = currentMicroTime();
+    // A document handed over gives its entries' shapes away instead of
+    // copying them: they are most of its size.
+    std::vector<ContourBankEntry> entries;
+    const auto list = root.find("entries");
+    if (list != root.end() && list->is_array()) {
+        for (auto& entry : *list) {
+            if (entry.is_object()) {
+                entries.push_back(ContourBankEntry::fromJson(std::move(entry), now));
+            }
+        }
+    }
+    return assemble(root, std::move(entries), now);
+}
+
+ContourBankFile ContourBankFile::assemble(const Json& root, std::vector<ContourBankEntry>&& entries,
+                                          MicroTime now) {
+    checkFormat(root);
     ContourBankFile bank;
     const Json* updated = member(root, "updatedAt");
     if (updated != nullptr && updated->is_string()) {
@@ -388,18 +469,165 @@ ContourBankFile ContourBankFile::readDocument(Root& root) {
             folders.push_back(std::move(read));
         }
     }
-    // A document handed over gives its entries' shapes away instead of
-    // copying them: they are most of its size.
-    const auto entries = root.find("entries");
-    if (entries != root.end() && entries->is_array()) {
-        for (auto& entry : *entries) {
-            if (entry.is_object()) {
-                bank.entries.push_back(ContourBankEntry::fromJson(std::move(entry), now));
-            }
-        }
-    }
+    bank.entries = std::move(entries);
     bank.folders = completeFolderTree(folders, bank.entries, now);
     return bank;
+}
+
+namespace {
+
+// Reading the document straight from its text. The members of an entry
+// other than its previews and shapes are few and small: they are gathered
+// into an object and read by the same tolerant readers as a parsed document.
+
+// The object elements of a list, or nothing when the value is no list.
+std::vector<Json> readObjectList(JsonCursor& in) {
+    std::vector<Json> objects;
+    if (!in.enterArray()) {
+        in.value();
+        return objects;
+    }
+    bool first = true;
+    while (in.nextElement(first)) {
+        Json element = in.value();
+        if (element.is_object()) {
+            objects.push_back(std::move(element));
+        }
+    }
+    return objects;
+}
+
+// A preview's points; nothing when the value is no list.
+std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
+    std::vector<QPointF> points;
+    if (!in.enterArray()) {
+        in.value();
+        return points;
+    }
+    bool first = true;
+    std::string key;
+    while (in.nextElement(first)) {
+        if (!in.enterObject()) {
+            in.value();
+            continue;
+        }
+        Json x;
+        Json y;
+        bool firstMember = true;
+        while (in.nextMember(firstMember, key)) {
+            if (key == "x") {
+                x = in.value();
+            } else if (key == "y") {
+                y = in.value();
+            } else {
+                in.value();
+            }
+        }
+        // A missing coordinate reads as 0, as a null one does.
+        points.emplace_back(readNumber(&x), readNumber(&y));
+    }
+    return points;
+}
+
+std::vector<ContourBankPreviewContour> readPreviewList(JsonCursor& in) {
+    std::vector<ContourBankPreviewContour> previews;
+    if (!in.enterArray()) {
+        in.value();
+        return previews;
+    }
+    bool first = true;
+    std::string key;
+    while (in.nextElement(first)) {
+        if (!in.enterObject()) {
+            in.value();
+            continue;
+        }
+        ContourBankPreviewContour contour;
+        Json closed;
+        bool hasClosed = false;
+        bool firstMember = true;
+        while (in.nextMember(firstMember, key)) {
+            if (key == "closed") {
+                closed = in.value();
+                hasClosed = true;
+            } else if (key == "points") {
+                contour.points = readPreviewPoints(in);
+            } else {
+                in.value();
+            }
+        }
+        contour.closed = readFlag(hasClosed ? &closed : nullptr);
+        if (contour.points.size() >= 2) {
+            previews.push_back(std::move(contour));
+        }
+    }
+    return previews;
+}
+
+}  // namespace
+
+std::optional<ContourBankFile> ContourBankFile::fromJsonText(std::string_view text) {
+    JsonCursor in(text);
+    return readText(in);
+}
+
+std::optional<ContourBankFile> ContourBankFile::fromJsonText(
+    const std::function<bool(std::string& buffer)>& more) {
+    JsonCursor in(more);
+    return readText(in);
+}
+
+std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in) {
+    try {
+        if (!in.enterObject()) {
+            return std::nullopt;
+        }
+        const MicroTime now = currentMicroTime();
+        Json root = Json::object();
+        std::vector<ContourBankEntry> entries;
+        bool first = true;
+        std::string key;
+        while (in.nextMember(first, key)) {
+            if (key != "entries") {
+                root[key] = in.value();
+                continue;
+            }
+            entries.clear();
+            if (!in.enterArray()) {
+                in.value();
+                continue;
+            }
+            bool firstEntry = true;
+            while (in.nextElement(firstEntry)) {
+                if (!in.enterObject()) {
+                    in.value();
+                    continue;
+                }
+                Json fields = Json::object();
+                std::vector<ContourBankPreviewContour> previews;
+                std::vector<Json> shapes;
+                bool firstMember = true;
+                std::string name;
+                while (in.nextMember(firstMember, name)) {
+                    if (name == "previewContours") {
+                        previews = readPreviewList(in);
+                    } else if (name == "shapes") {
+                        shapes = readObjectList(in);
+                    } else {
+                        fields[name] = in.value();
+                    }
+                }
+                ContourBankEntry entry = ContourBankEntry::fieldsFromJson(fields, now);
+                entry.previewContours = std::move(previews);
+                entry.shapes = std::move(shapes);
+                entries.push_back(std::move(entry));
+            }
+        }
+        in.finish();
+        return assemble(root, std::move(entries), now);
+    } catch (const JsonCursor::Unreadable&) {
+        return std::nullopt;
+    }
 }
 
 ContourBankFile ContourBankFile::fromJson(const Json& root) {
@@ -544,7 +772,13 @@ ContourBankFile ContourBankStore::decode(const QString& text) const {
     if (text.trimmed().isEmpty()) {
         return ContourBankFile::empty();
     }
-    Json root = parseJsonDocument(decodeStoragePayload(text));
+    const QByteArray json = decodeStoragePayload(text);
+    // Valid UTF-8 either way: checked after inflating, or made from the text.
+    if (std::optional<ContourBankFile> bank = ContourBankFile::fromJsonText(
+            std::string_view(json.constData(), static_cast<std::size_t>(json.size())))) {
+        return *std::move(bank);
+    }
+    Json root = parseJsonDocument(json);
     if (!root.is_object()) {
         throw FormatError(QStringLiteral("Invalid contour bank root."));
     }
@@ -569,12 +803,104 @@ ContourBankFile ContourBankStore::load(const QString& path) const {
     if (bytes.size() > maxDocumentBytes_) {
         throw FormatError(QStringLiteral("File larger than %1 bytes.").arg(maxDocumentBytes_));
     }
+    if (std::optional<ContourBankFile> bank = readStoredForm(bytes)) {
+        return *std::move(bank);
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError()) {
         throw FormatError(QStringLiteral("Invalid UTF-8 text."));
     }
     return decode(text);
+}
+
+namespace {
+
+bool isAsciiBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view trimmedAscii(std::string_view text) {
+    while (!text.empty() && isAsciiBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isAsciiBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Where the last whole UTF-8 sequence of `text` ends: before a lead byte
+// whose sequence runs past the end.
+std::size_t wholeUtf8End(std::string_view text) {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, text.size()); ++back) {
+        const auto c = static_cast<unsigned char>(text[text.size() - back]);
+        if ((c & 0xC0) == 0x80) {
+            continue;
+        }
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? text.size() - back : text.size();
+    }
+    return text.size();
+}
+
+}  // namespace
+
+std::optional<ContourBankFile> ContourBankStore::readStoredForm(const QByteArray& bytes) const {
+    const std::string_view file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (std::any_of(file.begin(), file.end(), [](char c) { return (c & 0x80) != 0; })) {
+        return std::nullopt;
+    }
+    const std::string_view text = trimmedAscii(file);
+    const QByteArray prefix = kPayloadPrefix.toLatin1();
+    if (!text.starts_with(std::string_view(prefix.constData(), std::size_t(prefix.size())))) {
+        return std::nullopt;
+    }
+    const std::string_view base64 = trimmedAscii(text.substr(std::size_t(prefix.size())));
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromRawData(base64.data(), static_cast<qsizetype>(base64.size())),
+        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    const QByteArray gzip = xorScrambleBytes(*decoded, kScramblerSeed, QByteArray(kScramblerKey));
+    // The text is inflated a piece at a time and checked as UTF-8 up to its
+    // last whole sequence; the rest of that sequence comes with the next piece.
+    constexpr qint64 kPieceBytes = qint64(1) << 20;
+    GzipInflater inflater(gzip, maxDocumentBytes_);
+    std::string carried;
+    bool unreadable = false;
+    const auto more = [&](std::string& buffer) {
+        if (unreadable || inflater.ended()) {
+            return false;
+        }
+        const std::size_t start = buffer.size();
+        buffer += carried;
+        const std::size_t at = buffer.size();
+        buffer.resize(at + std::size_t(kPieceBytes));
+        const qint64 got = inflater.next(buffer.data() + at, kPieceBytes);
+        buffer.resize(at + std::size_t(got));
+        const std::string_view piece = std::string_view(buffer).substr(start);
+        const std::size_t whole = inflater.ended() ? piece.size() : wholeUtf8End(piece);
+        if (inflater.error() || !isValidUtf8(piece.substr(0, whole))) {
+            unreadable = true;
+            return false;
+        }
+        carried.assign(piece.substr(whole));
+        buffer.resize(start + whole);
+        return !inflater.ended();
+    };
+    const auto readCleanly = [&] { return !unreadable && inflater.ended() && carried.empty(); };
+    try {
+        std::optional<ContourBankFile> bank = ContourBankFile::fromJsonText(more);
+        return readCleanly() ? std::move(bank) : std::nullopt;
+    } catch (const FormatError&) {
+        // A format refused: only when the text around it read cleanly.
+        if (readCleanly()) {
+            throw;
+        }
+        return std::nullopt;
+    }
 }
 
 void ContourBankStore::save(const QString& path, const ContourBankFile& bank) const {
@@ -584,9 +910,28 @@ void ContourBankStore::save(const QString& path, const ContourBankFile& bank) co
     }
     // The text goes to the compressor a piece at a time, so a large bank is
     // never held as one text nor as one JSON tree beside the bank itself.
+    // It is written on a thread of its own while this one compresses the
+    // pieces written so far: the two take about as long.
     GzipCompressor gzip;
-    writeContourBankText(bank, currentMicroTime(),
-                         [&gzip](const std::string& piece) { gzip.append(piece); });
+    PieceRelay relay;
+    std::exception_ptr failure;
+    std::thread writer([&] {
+        try {
+            writeContourBankText(bank, currentMicroTime(),
+                                 [&relay](const std::string& piece) { relay.put(piece); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        relay.close();
+    });
+    while (const std::string* piece = relay.take()) {
+        gzip.append(*piece);
+        relay.giveBack();
+    }
+    writer.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     if (const auto error = writeFileAtomically(path, storagePayloadOfGzip(gzip.finish()))) {
         throw FormatError(*error);
     }

@@ -6,12 +6,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/iso_date_time.h"
 #include "utils/json_text.h"
 
 namespace quarv {
+
+class JsonCursor;
 
 // The contour bank: the user's library of saved traces, one file (".bqv")
 // holding folders and entries. Everything here is plain data: the page holds
@@ -117,6 +120,7 @@ struct ContourBankEntry {
     bool operator==(const ContourBankEntry&) const = default;
 
   private:
+    friend struct ContourBankFile;
     // Everything but the shapes.
     static ContourBankEntry fieldsFromJson(const Json& object, MicroTime now);
 };
@@ -155,12 +159,26 @@ struct ContourBankFile {
     // form takes the entries' shapes out of `root` instead of copying them.
     static ContourBankFile fromJson(const Json& root);
     static ContourBankFile fromJson(Json&& root);
+    // What `fromJson` gives for the parsed text (valid UTF-8), read in one
+    // pass without building the document's tree: a large bank is mostly
+    // preview points. Nothing when the text is no JSON object this reader
+    // takes exactly (see JsonCursor); the caller then parses it in full.
+    static std::optional<ContourBankFile> fromJsonText(std::string_view text);
+    // The same for a text handed over a piece at a time by `more`, which
+    // appends the next piece to its buffer and is false once the text has
+    // ended: only the piece being read is held.
+    static std::optional<ContourBankFile> fromJsonText(
+        const std::function<bool(std::string& buffer)>& more);
 
     bool operator==(const ContourBankFile&) const = default;
 
   private:
     template <typename Root>
     static ContourBankFile readDocument(Root& root);
+    // The bank of a document's root, with its entries already read from it.
+    static std::optional<ContourBankFile> readText(JsonCursor& in);
+    static ContourBankFile assemble(const Json& root, std::vector<ContourBankEntry>&& entries,
+                                    MicroTime now);
     static std::vector<ContourBankFolder> completeFolderTree(
         const std::vector<ContourBankFolder>& folders, const std::vector<ContourBankEntry>& entries,
         MicroTime now);
@@ -211,6 +229,11 @@ class ContourBankStore {
     QByteArray decodeStoragePayload(const QString& text) const;
 
   private:
+    // A file in the stored form read without ever holding its whole JSON
+    // text; nothing for any other file and for one that does not read
+    // cleanly, which `decode` then reads for its exact outcome.
+    std::optional<ContourBankFile> readStoredForm(const QByteArray& bytes) const;
+
     qint64 maxDocumentBytes_;
 };
 

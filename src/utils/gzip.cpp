@@ -102,58 +102,103 @@ QByteArray gzipCompress(const QByteArray& bytes) {
     return compressor.finish();
 }
 
-std::optional<QByteArray> gzipDecompress(const QByteArray& bytes, qint64 maxInflatedBytes,
-                                         QString* error) {
-    const auto fail = [&](const QString& text) -> std::optional<QByteArray> {
-        if (error != nullptr) {
-            *error = text;
-        }
-        return std::nullopt;
-    };
-    z_stream stream{};
+struct GzipInflater::Stream {
+    explicit Stream(const QByteArray& bytes) : input(bytes) {}
+    z_stream z{};
+    ChunkedInput input;
+    bool open = false;
+};
+
+GzipInflater::GzipInflater(const QByteArray& bytes, qint64 maxInflatedBytes)
+    : stream_(std::make_unique<Stream>(bytes)), bytes_(bytes), maxInflatedBytes_(maxInflatedBytes) {
     // Gzip only: a raw zlib stream is no gzip member.
-    if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) {
-        return fail(QStringLiteral("cannot start the decompressor"));
+    stream_->open = inflateInit2(&stream_->z, kGzipWindowBits) == Z_OK;
+    if (!stream_->open) {
+        error_ = QStringLiteral("cannot start the decompressor");
     }
-    QByteArray out;
-    ChunkedInput input(bytes);
-    char buffer[64 * 1024];
+}
+
+GzipInflater::~GzipInflater() {
+    if (stream_->open) {
+        inflateEnd(&stream_->z);
+    }
+}
+
+qint64 GzipInflater::toldSize() const {
+    if (bytes_.size() < 18) {
+        return 0;
+    }
+    const auto* tail =
+        reinterpret_cast<const unsigned char*>(bytes_.constData() + bytes_.size() - 4);
+    const qint64 size =
+        qint64(tail[0]) | qint64(tail[1]) << 8 | qint64(tail[2]) << 16 | qint64(tail[3]) << 24;
+    // No deflate stream inflates more than 1032 times its size.
+    return std::min(size, bytes_.size() * qint64(1032));
+}
+
+qint64 GzipInflater::next(char* out, qint64 room) {
+    if (ended_ || error_) {
+        return 0;
+    }
+    z_stream& z = stream_->z;
     while (true) {
-        input.feed(stream);
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        const qint64 produced = static_cast<qint64>(sizeof buffer - stream.avail_out);
+        stream_->input.feed(z);
+        const qint64 offered = std::min(room, kChunkBytes);
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = static_cast<uInt>(offered);
+        const int status = inflate(&z, Z_NO_FLUSH);
+        const qint64 produced = offered - static_cast<qint64>(z.avail_out);
         // No progress although every input byte was offered: the stream stops early.
         if (status == Z_BUF_ERROR && produced == 0) {
-            inflateEnd(&stream);
-            return fail(QStringLiteral("truncated gzip stream"));
+            error_ = QStringLiteral("truncated gzip stream");
+            return 0;
         }
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            const QString message = stream.msg != nullptr ? QString::fromUtf8(stream.msg)
-                                                          : QStringLiteral("corrupt gzip stream");
-            inflateEnd(&stream);
-            return fail(message);
+            error_ =
+                z.msg != nullptr ? QString::fromUtf8(z.msg) : QStringLiteral("corrupt gzip stream");
+            return 0;
         }
-        if (out.size() + produced > maxInflatedBytes) {
-            inflateEnd(&stream);
-            return fail(QStringLiteral("inflated data larger than %1 bytes").arg(maxInflatedBytes));
+        produced_ += produced;
+        if (produced_ > maxInflatedBytes_) {
+            error_ = QStringLiteral("inflated data larger than %1 bytes").arg(maxInflatedBytes_);
+            return 0;
         }
-        if (out.capacity() - out.size() < produced) {
-            // Grow by doubling: appending piece by piece would copy the
-            // whole text again at every piece.
-            out.reserve(std::max(out.capacity() * 2, out.size() + produced));
-        }
-        out.append(buffer, static_cast<qsizetype>(produced));
         if (status == Z_STREAM_END) {
-            break;
+            ended_ = true;
+            if (z.avail_in > 0 || !stream_->input.exhausted()) {
+                error_ = QStringLiteral("unexpected bytes after the gzip stream");
+                return 0;
+            }
+        }
+        if (produced > 0 || ended_) {
+            return produced;
         }
     }
-    const bool trailing = stream.avail_in > 0 || !input.exhausted();
-    inflateEnd(&stream);
-    if (trailing) {
-        return fail(QStringLiteral("unexpected bytes after the gzip stream"));
+}
+
+std::optional<QByteArray> gzipDecompress(const QByteArray& bytes, qint64 maxInflatedBytes,
+                                         QString* error) {
+    // Inflated straight into the result, sized as the trailer tells, so a
+    // whole file is usually inflated without a single regrowth; a size it
+    // does not tell right only costs a regrowth.
+    GzipInflater inflater(bytes, maxInflatedBytes);
+    const qint64 cap = maxInflatedBytes + 1;
+    QByteArray out(std::min(std::max<qint64>(inflater.toldSize(), 64 * 1024) + 1, cap),
+                   Qt::Uninitialized);
+    qint64 used = 0;
+    while (!inflater.ended() && !inflater.error()) {
+        if (used == out.size()) {
+            out.resize(std::min(out.size() * 2, cap));
+        }
+        used += inflater.next(out.data() + used, out.size() - used);
     }
+    if (inflater.error()) {
+        if (error != nullptr) {
+            *error = *inflater.error();
+        }
+        return std::nullopt;
+    }
+    out.truncate(used);
     return out;
 }
 

@@ -220,6 +220,37 @@ TEST_F(ContourBankStoreTest, OversizedAndMalformedFilesAreRefused) {
               "Invalid JSON: nesting too deep.");
 }
 
+// Stored files are read a piece of their text at a time: characters cut
+// between pieces and texts of several pieces read back whole.
+TEST_F(ContourBankStoreTest, TextOfManyPiecesReadsBackWhole) {
+    ContourBankFile bank = sampleBank(3);
+    bank.entries[1].name = QString::fromUtf8("é€").repeated(700000);
+    bank.entries[2].description = QString::fromUtf8("\U0001F600").repeated(300000);
+    const QString file = path("long.bqv");
+    store.save(file, bank);
+    const ContourBankFile loaded = store.load(file);
+    EXPECT_EQ(loaded.entries, bank.entries);
+}
+
+// A stored file that does not read cleanly fails on loading exactly as its
+// text does when decoded.
+TEST_F(ContourBankStoreTest, StoredFilesFailOnLoadingAsTheirTextDoes) {
+    const auto stored = [&](const QByteArray& json) { return store.encodeStoragePayload(json); };
+    const QByteArray cases[] = {
+        stored("{\"entries\": [{\"name\": \"\xe9\"}]}"),
+        stored("{\"entries\": [}"),
+        stored("[]"),
+        stored("{\"format\": \"zip\", \"entries\": []}"),
+        stored("{\"format\": \"zip\"} \xff"),
+    };
+    for (const QByteArray& bytes : cases) {
+        ASSERT_TRUE(writeFileBytes(path("bad.bqv"), bytes));
+        const QString loading = errorOf([&] { store.load(path("bad.bqv")); });
+        EXPECT_FALSE(loading.isEmpty()) << bytes.toStdString();
+        EXPECT_EQ(loading, errorOf([&] { store.decode(QString::fromLatin1(bytes)); }));
+    }
+}
+
 TEST_F(ContourBankStoreTest, SaveErrorsReachTheCaller) {
     // A file where the bank's folder should be: the folder cannot be made.
     ASSERT_TRUE(writeFileBytes(path("blocker"), "x"));

@@ -1,0 +1,342 @@
+#include "contour_bank/json_cursor.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace quarv {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+void appendUtf8(unsigned codePoint, std::string& out) {
+    if (codePoint < 0x80) {
+        out.push_back(static_cast<char>(codePoint));
+    } else if (codePoint < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else if (codePoint < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+}  // namespace
+
+// The longest number read: a longer one may run past the text at hand.
+constexpr std::size_t kLongestNumber = 64;
+
+bool JsonCursor::fill(std::size_t count) {
+    if (text_.size() - pos_ >= count) {
+        return true;
+    }
+    if (!supply_) {
+        return false;
+    }
+    held_.erase(0, pos_);
+    pos_ = 0;
+    bool more = true;
+    while (held_.size() < count && more) {
+        more = supply_(held_);
+    }
+    text_ = held_;
+    return held_.size() >= count;
+}
+
+void JsonCursor::skipBlanks() {
+    while (fill(1)) {
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+                return;
+            }
+            ++pos_;
+        }
+    }
+}
+
+void JsonCursor::expect(char c) {
+    skipBlanks();
+    if (pos_ >= text_.size() || text_[pos_] != c) {
+        fail();
+    }
+    ++pos_;
+}
+
+bool JsonCursor::enter(char open) {
+    skipBlanks();
+    if (pos_ >= text_.size() || text_[pos_] != open) {
+        return false;
+    }
+    if (depth_ >= kMaxJsonDepth) {
+        fail();
+    }
+    ++depth_;
+    ++pos_;
+    return true;
+}
+
+bool JsonCursor::close(char end, bool& first) {
+    skipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == end) {
+        ++pos_;
+        --depth_;
+        return true;
+    }
+    if (!first) {
+        expect(',');
+    }
+    first = false;
+    return false;
+}
+
+bool JsonCursor::nextMember(bool& first, std::string& key) {
+    if (close('}', first)) {
+        return false;
+    }
+    expect('"');
+    key.clear();
+    readString(key);
+    expect(':');
+    return true;
+}
+
+bool JsonCursor::nextElement(bool& first) {
+    return !close(']', first);
+}
+
+void JsonCursor::finish() {
+    skipBlanks();
+    if (pos_ != text_.size()) {
+        fail();
+    }
+}
+
+void JsonCursor::literal(std::string_view word) {
+    fill(word.size());
+    if (text_.substr(pos_, word.size()) != word) {
+        fail();
+    }
+    pos_ += word.size();
+}
+
+unsigned JsonCursor::readHex4() {
+    if (pos_ + 4 > text_.size()) {
+        fail();
+    }
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = text_[pos_++];
+        value <<= 4;
+        if (c >= '0' && c <= '9') {
+            value |= static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            value |= static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            value |= static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            fail();
+        }
+    }
+    return value;
+}
+
+// After the opening quote; leaves the position after the closing one.
+void JsonCursor::readString(std::string& out) {
+    while (true) {
+        // Runs without quote, backslash or control character are copied at once.
+        const std::size_t start = pos_;
+        while (pos_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[pos_]);
+            if (c == '"' || c == '\\' || c < 0x20) {
+                break;
+            }
+            ++pos_;
+        }
+        out.append(text_.data() + start, pos_ - start);
+        if (pos_ >= text_.size()) {
+            // The run goes on in the next piece of the text.
+            if (!fill(1)) {
+                fail();
+            }
+            continue;
+        }
+        // An escape takes at most twelve bytes ("\\ud83d\\ude00").
+        fill(12);
+        const char c = text_[pos_++];
+        if (c == '"') {
+            return;
+        }
+        if (c != '\\' || pos_ >= text_.size()) {
+            fail();  // a control character, or a text cut after a backslash
+        }
+        switch (text_[pos_++]) {
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'u': {
+                unsigned codePoint = readHex4();
+                if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
+                    fail();
+                }
+                if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+                    if (text_.substr(pos_, 2) != "\\u") {
+                        fail();
+                    }
+                    pos_ += 2;
+                    const unsigned low = readHex4();
+                    if (low < 0xDC00 || low > 0xDFFF) {
+                        fail();
+                    }
+                    codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+                }
+                appendUtf8(codePoint, out);
+                break;
+            }
+            default:
+                fail();
+        }
+    }
+}
+
+Json JsonCursor::readNumber() {
+    const bool cut = fill(kLongestNumber);
+    const std::size_t start = pos_;
+    const auto digitsFrom = [&] {
+        const std::size_t first = pos_;
+        while (pos_ < text_.size() && isDigit(text_[pos_])) {
+            ++pos_;
+        }
+        if (pos_ == first) {
+            fail();
+        }
+    };
+    const bool negative = text_[pos_] == '-';
+    if (negative) {
+        ++pos_;
+    }
+    if (pos_ < text_.size() && text_[pos_] == '0') {
+        ++pos_;
+    } else {
+        digitsFrom();
+    }
+    bool integral = true;
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+        ++pos_;
+        digitsFrom();
+        integral = false;
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        ++pos_;
+        if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) {
+            ++pos_;
+        }
+        digitsFrom();
+        integral = false;
+    }
+    if (cut && pos_ - start >= kLongestNumber) {
+        fail();
+    }
+    const char* const first = text_.data() + start;
+    const char* const last = text_.data() + pos_;
+    // Out of range in any form: left to the general reader, which turns
+    // large integers into reals and refuses reals beyond the double range.
+    if (integral && negative) {
+        std::int64_t value = 0;
+        if (std::from_chars(first, last, value).ec != std::errc()) {
+            fail();
+        }
+        return Json(value);
+    }
+    if (integral) {
+        std::uint64_t value = 0;
+        if (std::from_chars(first, last, value).ec != std::errc()) {
+            fail();
+        }
+        return Json(value);
+    }
+    double value = 0.0;
+    if (std::from_chars(first, last, value).ec != std::errc()) {
+        fail();
+    }
+    return Json(value);
+}
+
+Json JsonCursor::value() {
+    skipBlanks();
+    if (pos_ >= text_.size()) {
+        fail();
+    }
+    switch (text_[pos_]) {
+        case '{': {
+            enterObject();
+            Json object = Json::object();
+            bool first = true;
+            std::string key;
+            while (nextMember(first, key)) {
+                object[key] = value();
+            }
+            return object;
+        }
+        case '[': {
+            enterArray();
+            Json list = Json::array();
+            bool first = true;
+            while (nextElement(first)) {
+                list.push_back(value());
+            }
+            return list;
+        }
+        case '"': {
+            ++pos_;
+            std::string text;
+            readString(text);
+            return Json(std::move(text));
+        }
+        case 't':
+            literal("true");
+            return Json(true);
+        case 'f':
+            literal("false");
+            return Json(false);
+        case 'n':
+            literal("null");
+            return Json(nullptr);
+        default:
+            if (text_[pos_] == '-' || isDigit(text_[pos_])) {
+                return readNumber();
+            }
+            fail();
+    }
+}
+
+}  // namespace quarv

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "utils/json_text.h"
+
+namespace quarv {
+
+// A one-pass reader of JSON text that lets the caller walk objects and lists
+// itself and build values only where it wants them, instead of building the
+// whole tree first. The values it builds are those `parseJsonText` builds:
+// integers without a sign stay unsigned, a later member of an object with
+// the same key replaces the earlier one in its place, nesting is bounded by
+// `kMaxJsonDepth`.
+//
+// It takes only what it reads quickly and exactly: any text that is no JSON,
+// a number out of range, a byte order mark or too deep a nesting raises
+// `Unreadable`, and the caller then reads the text the general way to get
+// its exact outcome. The text must be valid UTF-8.
+class JsonCursor {
+  public:
+    struct Unreadable {};
+    // Appends the next piece of a text to `buffer`; false once the text has
+    // ended.
+    using Supply = std::function<bool(std::string& buffer)>;
+
+    // A text held whole.
+    explicit JsonCursor(std::string_view text) : text_(text) {}
+    // A text handed over a piece at a time: only the piece being read is held.
+    explicit JsonCursor(Supply supply) : supply_(std::move(supply)) {}
+
+    // Opens an object or a list when one comes next; false (nothing read)
+    // for any other value.
+    bool enterObject() { return enter('{'); }
+    bool enterArray() { return enter('['); }
+    // Steps to the next member of the object entered last, reading its key;
+    // false at its end, which closes it.
+    bool nextMember(bool& first, std::string& key);
+    // Steps to the next element of the list entered last; false at its end,
+    // which closes it.
+    bool nextElement(bool& first);
+
+    // The next value, whole.
+    Json value();
+    // Checks that only blanks are left.
+    void finish();
+
+  private:
+    // Whether `count` bytes are at hand from the position, taking more of
+    // the text as needed.
+    bool fill(std::size_t count);
+    bool enter(char open);
+    bool close(char end, bool& first);
+    void skipBlanks();
+    [[noreturn]] static void fail() { throw Unreadable{}; }
+    void expect(char c);
+    void literal(std::string_view word);
+    void readString(std::string& out);
+    unsigned readHex4();
+    Json readNumber();
+
+    std::string_view text_;
+    Supply supply_;
+    std::string held_;  // the text at hand when handed over in pieces
+    std::size_t pos_ = 0;
+    int depth_ = 0;
+};
+
+}  // namespace quarv
