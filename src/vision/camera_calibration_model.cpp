@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
-#include <QTimer>
 
 #include "utils/format_error.h"
 
@@ -50,12 +49,13 @@ CameraCalibrationModel::CameraCalibrationModel(CameraService& cameras, Options o
       cameraService_(cameras),
       options_(std::move(options)),
       detector_(options_.detectorOptions),
-      log_(options_.clock) {
+      log_(options_.clock),
+      schedule_(options_.schedule ? options_.schedule : qtScheduler(this)) {
     captureDir_ = options_.captureFolder.isEmpty()
                       ? QDir::current().filePath(QString::fromLatin1(kCaptureFolderName))
                       : options_.captureFolder;
     followCalibrationRun();
-    QTimer::singleShot(0, this, [this] {
+    schedule_(0, [this] {
         loadCameras();
         refreshCaptureCount();
         scheduleDetection(0);
@@ -273,7 +273,7 @@ void CameraCalibrationModel::captureChessboard() {
 
 void CameraCalibrationModel::captureWhenIdle(int triesLeft) {
     if (previewDetecting_ && triesLeft > 0) {
-        QTimer::singleShot(50, this, [this, triesLeft] { captureWhenIdle(triesLeft - 1); });
+        schedule_(50, [this, triesLeft] { captureWhenIdle(triesLeft - 1); });
         return;
     }
     if (!QDir().mkpath(captureDir_)) {
@@ -429,7 +429,7 @@ void CameraCalibrationModel::finishCalibration(const QFuture<ProcessResult>& run
 // --- Live detection -----------------------------------------------------------
 
 void CameraCalibrationModel::scheduleDetection(int delayMs) {
-    QTimer::singleShot(delayMs, this, [this] { detectChessboardPreview(); });
+    schedule_(delayMs, [this] { detectChessboardPreview(); });
 }
 
 void CameraCalibrationModel::detectChessboardPreview() {
@@ -448,19 +448,17 @@ void CameraCalibrationModel::detectChessboardPreview() {
     // The picture gets its own limit, the detection another from the
     // picture on; a late answer of an abandoned attempt is ignored.
     auto pictureTaken = std::make_shared<bool>(false);
-    QTimer::singleShot(options_.pictureLimitMs, this,
-                       [this, current, pictureTaken, cols, rowCount] {
-                           if (current() && !*pictureTaken) {
-                               failDetection(QStringLiteral("delai de prise de vue depasse."),
-                                             false, cols, rowCount);
-                           }
-                       });
+    schedule_(options_.pictureLimitMs, [this, current, pictureTaken, cols, rowCount] {
+        if (current() && !*pictureTaken) {
+            failDetection(QStringLiteral("delai de prise de vue depasse."), false, cols, rowCount);
+        }
+    });
     camera_->takePicture([this, current, pictureTaken, cols, rowCount](CameraPicture picture) {
         if (!current()) {
             return;
         }
         *pictureTaken = true;
-        QTimer::singleShot(options_.detectionLimitMs, this, [this, current, cols, rowCount] {
+        schedule_(options_.detectionLimitMs, [this, current, cols, rowCount] {
             if (current()) {
                 failDetection(QStringLiteral("delai de detection depasse."), false, cols, rowCount);
             }

@@ -13,6 +13,7 @@
 #include "vision/camera_source.h"
 #include "vision/chessboard_detector.h"
 #include "vision/chessboard_program.h"
+#include "vision/session_scheduler.h"
 
 namespace quarv {
 
@@ -40,6 +41,9 @@ class CameraCalibrationModel : public QObject {
         std::function<std::optional<QString>(const QString& start)> chooseFolder;
         // Shows a folder in the system's file browser; false when it cannot.
         std::function<bool(const QString& folder)> openFolder;
+        // How the session waits (the live loop's pause, the time limits);
+        // Qt timers when unset.
+        SessionScheduler schedule;
         int loopPauseMs = 800;
         int pictureLimitMs = 5000;
         int detectionLimitMs = 10000;
@@ -134,6 +138,7 @@ class CameraCalibrationModel : public QObject {
     Options options_;
     ChessboardDetector detector_;
     calibration_capture::DetectionLog log_;
+    SessionScheduler schedule_;
     std::function<void()> onChanged_;
     std::function<void()> onFrame_;
 

@@ -11,6 +11,7 @@
 
 #include "ui/camera/image_folder_camera.h"
 #include "vision/fake_programs.h"
+#include "vision/stepped_time.h"
 #include "vision/synthetic_images.h"
 
 namespace quarv {
@@ -277,6 +278,35 @@ TEST_F(CameraCalibrationModelTest, ACameraThatDoesNotStartIsReported) {
         EXPECT_EQ(session.previewPlaceholder(), "Aucun flux camera.");
         EXPECT_FALSE(session.boardFound());
     }
+}
+
+TEST_F(CameraCalibrationModelTest, APictureThatNeverComesEndsTheAttemptAtItsLimit) {
+    camera = std::make_unique<ImageFolderCameraService>(dir.filePath("camera"), Fault::hang);
+    test::SteppedTime time;
+    CameraCalibrationModel::Options options;
+    options.captureFolder = captures();
+    options.toolFolders = {dir.filePath("app"), dir.filePath("app")};
+    options.schedule = time.scheduler();
+    CameraCalibrationModel session(*camera, options);
+    // The loop starts before the camera is ready, then waits a pause.
+    time.advance(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.cameraBusy(); }, 3000));
+    EXPECT_FALSE(session.previewDetecting());
+    time.advance(options.loopPauseMs);
+    ASSERT_TRUE(session.previewDetecting());
+    EXPECT_EQ(session.badgeTitle(), "Detection damier...");
+    time.advance(options.pictureLimitMs - 1);
+    EXPECT_TRUE(session.previewDetecting());
+    time.advance(1);
+    EXPECT_FALSE(session.previewDetecting());
+    EXPECT_EQ(session.liveFailureMessage(),
+              "Capture camera impossible pendant la detection: delai de prise de vue depasse.");
+    EXPECT_EQ(session.badgeDetail(), *session.liveFailureMessage());
+    // The loop tries again after its pause.
+    time.advance(options.loopPauseMs - 1);
+    EXPECT_FALSE(session.previewDetecting());
+    time.advance(1);
+    EXPECT_TRUE(session.previewDetecting());
 }
 
 TEST_F(CameraCalibrationModelTest, AFailedAttemptNamesThePatternItSearched) {

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "ui/camera/image_folder_camera.h"
+#include "vision/stepped_time.h"
 
 namespace quarv {
 namespace {
@@ -28,36 +29,6 @@ void writePhoto(const QString& path, QSize size, QRect rectangle) {
 const QByteArray kHomographyCalibration =
     R"({"camera_matrix": [[1,0,0],[0,1,0],[0,0,1]], "dist_coeffs": [0],
         "homography": [[1,0,0],[0,1,0],[0,0,1]], "px_per_mm": 4})";
-
-// The session's time, stepped by the test; the cameras still answer from the
-// event loop.
-struct SteppedTime {
-    int nowMs = 0;
-    std::vector<std::pair<int, std::function<void()>>> due;
-
-    SessionScheduler scheduler() {
-        return [this](int delayMs, std::function<void()> work) {
-            due.emplace_back(nowMs + delayMs, std::move(work));
-        };
-    }
-    // Runs, in order, what falls due up to `ms` from now.
-    void advance(int ms) {
-        const int end = nowMs + ms;
-        for (;;) {
-            auto next = std::min_element(due.begin(), due.end(), [](const auto& a, const auto& b) {
-                return a.first < b.first;
-            });
-            if (next == due.end() || next->first > end) {
-                break;
-            }
-            nowMs = next->first;
-            std::function<void()> work = std::move(next->second);
-            due.erase(next);
-            work();
-        }
-        nowMs = end;
-    }
-};
 
 class ContourDetectionModelTest : public ::testing::Test {
   protected:
@@ -92,7 +63,7 @@ class ContourDetectionModelTest : public ::testing::Test {
 
     QTemporaryDir dir;
     QSettings settings;
-    SteppedTime time;
+    test::SteppedTime time;
     std::unique_ptr<CameraService> camera;
     std::optional<QString> chosenFile;
 };
