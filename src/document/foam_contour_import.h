@@ -1,19 +1,11 @@
 #pragma once
 
-#include <QPointF>
-#include <QRectF>
 #include <QString>
 #include <vector>
 
-namespace quarv {
+#include "foam/foam_imported_contour.h"
 
-// One outline of a drawing that may serve as a path stock: cleaned,
-// implicitly closed and valid for FoamStock::contourError.
-struct FoamImportedContour {
-    QString name;                 // the drawing shape's name, or "Contour assemblé"
-    std::vector<QPointF> points;  // millimetres, y down, in the drawing's frame
-    QRectF bounds;
-};
+namespace quarv {
 
 // The candidate stock outlines of a DXF (or, with `isSvg`, an SVG) text: every
 // closed outline of the drawing's shapes in drawing order, then the outline

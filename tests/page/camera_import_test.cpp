@@ -31,15 +31,16 @@ struct CameraImportTest : PageFixture {
                 [&] {
                     dialog =
                         qobject_cast<ContourDetectionDialog*>(QApplication::activeModalWidget());
-                    return dialog && !dialog->loadingCameras();
+                    return dialog && !dialog->model().loadingCameras();
                 },
                 3000));
             prepare(*dialog);
             dialog->captureButton()->click();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->hasPhoto(); }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->model().hasPhoto(); }, 3000));
             dialog->detectButton()->click();
             dialog->watermarkBox()->click();
-            EXPECT_TRUE(dialog->importButton()->isEnabled()) << dialog->status().toStdString();
+            EXPECT_TRUE(dialog->importButton()->isEnabled())
+                << dialog->model().status().toStdString();
             dialog->importButton()->click();
             if (dialog->isVisible()) {
                 dialog->reject();

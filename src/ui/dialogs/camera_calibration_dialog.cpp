@@ -2,11 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,46 +9,14 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/dialogs/dialog_header.h"
-#include "utils/format_error.h"
 
 namespace quarv {
 
-using namespace calibration_capture;
-
 namespace {
-
-// The calibration under way, at most one in the program. A run outlives the
-// visit that started it; whichever visit is open when it ends shows its
-// result, and the record is then dropped.
-struct CalibrationRun {
-    int id = 0;
-    QString outputPath;
-    QFuture<ProcessResult> future;
-};
-
-std::optional<CalibrationRun>& calibrationRun() {
-    static std::optional<CalibrationRun> run;
-    return run;
-}
-
-// Raised when the program quits: a calibrator still running is then killed
-// with everything it started rather than holding the program's exit.
-CancelFlag quitFlag() {
-    static const CancelFlag flag = [] {
-        auto raised = std::make_shared<std::atomic<bool>>(false);
-        if (auto* app = QCoreApplication::instance()) {
-            QObject::connect(app, &QCoreApplication::aboutToQuit,
-                             [raised] { raised->store(true); });
-        }
-        return raised;
-    }();
-    return flag;
-}
 
 QLabel* small(const QString& text) {
     auto* label = new QLabel(text);
@@ -68,7 +31,7 @@ QLabel* small(const QString& text) {
 // detection badge, in a box of the camera's aspect ratio.
 class CalibrationPreview : public QWidget {
   public:
-    explicit CalibrationPreview(CameraCalibrationDialog& dialog) : dialog_(dialog) {
+    explicit CalibrationPreview(const CameraCalibrationModel& model) : model_(model) {
         setMinimumSize(320, 240);
     }
 
@@ -76,15 +39,11 @@ class CalibrationPreview : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const CameraHandle* camera = dialog_.camera();
-        if (dialog_.cameraBusy()) {
-            painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("..."));
+        if (const std::optional<QString> placeholder = model_.previewPlaceholder()) {
+            painter.drawText(rect(), Qt::AlignCenter, *placeholder);
             return;
         }
-        if (!camera || !camera->isInitialized() || camera->previewSize().isEmpty()) {
-            painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Aucun flux camera."));
-            return;
-        }
+        const CameraHandle* camera = model_.camera();
         const QSizeF preview = camera->previewSize();
         const double ratio = preview.width() / preview.height();
         QSizeF size(width(), width() / ratio);
@@ -104,9 +63,9 @@ class CalibrationPreview : public QWidget {
 
   private:
     void paintCorners(QPainter& painter, const QRectF& box) {
-        const auto& corners = dialog_.livePoints();
-        const QSizeF image = dialog_.liveImageSize();
-        if (!dialog_.boardFound() || corners.empty() || !(image.width() > 0) ||
+        const auto& corners = model_.livePoints();
+        const QSizeF image = model_.liveImageSize();
+        if (!model_.boardFound() || corners.empty() || !(image.width() > 0) ||
             !(image.height() > 0)) {
             return;
         }
@@ -115,8 +74,8 @@ class CalibrationPreview : public QWidget {
         painter.setPen(Qt::NoPen);
         for (std::size_t i = 0; i < corners.size(); ++i) {
             const QPointF at =
-                box.topLeft() + CameraCalibrationDialog::cornerPosition(
-                                    corners[i], image, box.size(), dialog_.mirrorLivePoints());
+                box.topLeft() + CameraCalibrationModel::cornerPosition(
+                                    corners[i], image, box.size(), model_.mirrorLivePoints());
             painter.setBrush(QColor(0, 0, 0, 166));
             painter.drawEllipse(at, 5.5, 5.5);
             painter.setBrush(kCycle[i % 4]);
@@ -125,16 +84,10 @@ class CalibrationPreview : public QWidget {
     }
 
     void paintBadge(QPainter& painter, const QRectF& box) {
-        const bool found = dialog_.boardFound();
-        const bool detecting = dialog_.previewDetecting();
-        const QColor state = found ? QColor(0x00, 0xA8, 0x6B) : QColor(0xB2, 0x3B, 0x3B);
-        QString first = detecting ? QStringLiteral("Detection damier...")
-                        : found   ? QStringLiteral("\u2714 Damier detecte (%1 coins)")
-                                      .arg(dialog_.livePoints().size())
-                                : QStringLiteral("\u26A0 Damier non detecte");
-        const QString second = !detecting && !found && dialog_.liveFailureMessage()
-                                   ? *dialog_.liveFailureMessage()
-                                   : QString();
+        const QColor state =
+            model_.boardFound() ? QColor(0x00, 0xA8, 0x6B) : QColor(0xB2, 0x3B, 0x3B);
+        const QString first = model_.badgeTitle();
+        const QString second = model_.badgeDetail();
         const double width = std::min(460.0, box.width() - 24);
         QFont font = painter.font();
         const QFontMetricsF metrics(font);
@@ -162,59 +115,23 @@ class CalibrationPreview : public QWidget {
         }
     }
 
-    CameraCalibrationDialog& dialog_;
+    const CameraCalibrationModel& model_;
 };
 
 CameraCalibrationDialog::CameraCalibrationDialog(CameraService& cameras, Options options,
                                                  QWidget* parent)
     : QDialog(parent),
-      cameraService_(cameras),
-      options_(std::move(options)),
-      detector_(options_.detectorOptions),
-      log_(options_.clock) {
+      model_(std::make_unique<CameraCalibrationModel>(cameras, std::move(options))) {
     setWindowTitle(QStringLiteral("Assistant calibration camera"));
     setModal(true);
-    captureDir_ = options_.captureFolder.isEmpty()
-                      ? QDir::current().filePath(QString::fromLatin1(kCaptureFolderName))
-                      : options_.captureFolder;
     buildLayout();
-    followCalibrationRun();
+    model_->setOnChanged([this] { refresh(); });
+    model_->setOnFrame([this] { preview_->update(); });
     refresh();
-    QTimer::singleShot(0, this, [this] {
-        loadCameras();
-        refreshCaptureCount();
-        scheduleDetection(0);
-    });
 }
 
 CameraCalibrationDialog::~CameraCalibrationDialog() {
-    camera_.reset();
-}
-
-QString CameraCalibrationDialog::tr(const QString& french, const QString& english) const {
-    return options_.tr ? options_.tr(french, english) : french;
-}
-
-QString CameraCalibrationDialog::cameraLabel(std::size_t index) const {
-    return quarv::cameraLabel(index, cameraList_.at(index).facing);
-}
-
-QPointF CameraCalibrationDialog::cornerPosition(QPointF corner, QSizeF imageSize, QSizeF canvas,
-                                                bool mirrorX) {
-    const double s =
-        std::min(canvas.width() / imageSize.width(), canvas.height() / imageSize.height());
-    const QPointF offset((canvas.width() - imageSize.width() * s) / 2,
-                         (canvas.height() - imageSize.height() * s) / 2);
-    const double x = mirrorX ? imageSize.width() - corner.x() : corner.x();
-    return QPointF(x * s + offset.x(), corner.y() * s + offset.y());
-}
-
-int CameraCalibrationDialog::columnsOrZero() const {
-    return readWholeNumber(columnsField_->text()).value_or(0);
-}
-
-int CameraCalibrationDialog::rowsOrZero() const {
-    return readWholeNumber(rowsField_->text()).value_or(0);
+    model_.reset();
 }
 
 // --- Layout ---------------------------------------------------------------
@@ -228,7 +145,7 @@ void CameraCalibrationDialog::buildLayout() {
 
     auto* body = new QHBoxLayout;
     body->setSpacing(18);
-    preview_ = new CalibrationPreview(*this);
+    preview_ = new CalibrationPreview(*model_);
     body->addWidget(preview_, 1);
 
     auto* panel = new QWidget;
@@ -236,16 +153,9 @@ void CameraCalibrationDialog::buildLayout() {
     column->addWidget(new QLabel(QStringLiteral("Camera")));
     cameraBox_ = new QComboBox;
     connect(cameraBox_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0 || std::size_t(index) >= cameraList_.size()) {
-            return;
+        if (index >= 0) {
+            model_->selectCamera(std::size_t(index));
         }
-        livePoints_.clear();
-        liveImageSize_ = QSizeF();
-        boardFound_ = false;
-        liveFailureMessage_.reset();
-        liveDetection_ = true;
-        liveDetectionSuspended_ = false;
-        selectCamera(cameraList_[std::size_t(index)]);
     });
     column->addWidget(cameraBox_);
     auto* corners = new QHBoxLayout;
@@ -254,8 +164,12 @@ void CameraCalibrationDialog::buildLayout() {
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
         return edit;
     };
-    columnsField_ = field(QStringLiteral("9"));
-    rowsField_ = field(QStringLiteral("6"));
+    columnsField_ = field(model_->columnsText());
+    rowsField_ = field(model_->rowsText());
+    connect(columnsField_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { model_->setColumnsText(text); });
+    connect(rowsField_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { model_->setRowsText(text); });
     auto* columnsBox = new QVBoxLayout;
     columnsBox->addWidget(new QLabel(QStringLiteral("Coins colonnes")));
     columnsBox->addWidget(columnsField_);
@@ -267,7 +181,9 @@ void CameraCalibrationDialog::buildLayout() {
     column->addLayout(corners);
     column->addWidget(new QLabel(QStringLiteral("Taille carre")));
     auto* squareRow = new QHBoxLayout;
-    squareField_ = field(QStringLiteral("25"));
+    squareField_ = field(model_->squareText());
+    connect(squareField_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { model_->setSquareText(text); });
     squareField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     squareRow->addWidget(squareField_);
     squareRow->addWidget(new QLabel(QStringLiteral("mm")));
@@ -275,15 +191,9 @@ void CameraCalibrationDialog::buildLayout() {
 
     liveSwitch_ = new QCheckBox(QStringLiteral("Detection live du damier"));
     connect(liveSwitch_, &QCheckBox::toggled, this, [this](bool on) {
-        if (refreshing_) {
-            return;
+        if (!refreshing_) {
+            model_->setLiveDetection(on);
         }
-        liveDetection_ = on;
-        if (on) {
-            liveDetectionSuspended_ = false;
-            liveFailureMessage_.reset();
-        }
-        refresh();
     });
     column->addWidget(liveSwitch_);
     liveSubtitle_ = small(QString());
@@ -291,8 +201,7 @@ void CameraCalibrationDialog::buildLayout() {
     mirrorSwitch_ = new QCheckBox(QStringLiteral("Inverser points live"));
     connect(mirrorSwitch_, &QCheckBox::toggled, this, [this](bool on) {
         if (!refreshing_) {
-            mirrorLivePoints_ = on;
-            refresh();
+            model_->setMirrorLivePoints(on);
         }
     });
     column->addWidget(mirrorSwitch_);
@@ -300,14 +209,7 @@ void CameraCalibrationDialog::buildLayout() {
 
     auto* chooseFolder = new QPushButton(QStringLiteral("Dossier captures"));
     chooseFolder->setAutoDefault(false);
-    connect(chooseFolder, &QPushButton::clicked, this, [this] {
-        const auto chosen =
-            options_.chooseFolder ? options_.chooseFolder(captureDir_) : std::nullopt;
-        if (chosen) {
-            captureDir_ = *chosen;
-            refreshCaptureCount();
-        }
-    });
+    connect(chooseFolder, &QPushButton::clicked, this, [this] { model_->chooseFolder(); });
     column->addWidget(chooseFolder);
     folderLabel_ = small(QString());
     column->addWidget(folderLabel_);
@@ -320,17 +222,12 @@ void CameraCalibrationDialog::buildLayout() {
     auto* recount = new QToolButton;
     recount->setText(QStringLiteral("\u21BB"));
     recount->setToolTip(QStringLiteral("Rafraichir"));
-    connect(recount, &QToolButton::clicked, this, [this] { refreshCaptureCount(); });
+    connect(recount, &QToolButton::clicked, this, [this] { model_->refreshCaptureCount(); });
     countRow->addWidget(recount);
     column->addLayout(countRow);
     auto* openFolder = new QPushButton(QStringLiteral("Ouvrir le dossier"));
     openFolder->setAutoDefault(false);
-    connect(openFolder, &QPushButton::clicked, this, [this] {
-        if (!options_.openFolder || !options_.openFolder(captureDir_)) {
-            statusText_ = captureDir_;
-            refresh();
-        }
-    });
+    connect(openFolder, &QPushButton::clicked, this, [this] { model_->openFolder(); });
     column->addWidget(openFolder);
     jsonLabel_ = new QLabel;
     jsonLabel_->setWordWrap(true);
@@ -351,10 +248,10 @@ void CameraCalibrationDialog::buildLayout() {
     statusLabel_->setMaximumHeight(2 * statusLabel_->fontMetrics().lineSpacing() + 2);
     captureButton_ = new QPushButton(QStringLiteral("Capturer damier"));
     captureButton_->setAutoDefault(false);
-    connect(captureButton_, &QPushButton::clicked, this, [this] { captureChessboard(); });
+    connect(captureButton_, &QPushButton::clicked, this, [this] { model_->captureChessboard(); });
     calibrateButton_ = new QPushButton(QStringLiteral("Calculer calibration"));
     calibrateButton_->setAutoDefault(false);
-    connect(calibrateButton_, &QPushButton::clicked, this, [this] { runCalibration(); });
+    connect(calibrateButton_, &QPushButton::clicked, this, [this] { model_->runCalibration(); });
     footer->addWidget(statusLabel_, 1);
     footer->addWidget(captureButton_);
     footer->addWidget(calibrateButton_);
@@ -363,371 +260,29 @@ void CameraCalibrationDialog::buildLayout() {
 }
 
 void CameraCalibrationDialog::refresh() {
+    const CameraCalibrationModel& m = *model_;
     refreshing_ = true;
     cameraBox_->clear();
-    for (std::size_t i = 0; i < cameraList_.size(); ++i) {
-        cameraBox_->addItem(cameraLabel(i));
-        if (selectedCamera_ && *selectedCamera_ == cameraList_[i]) {
+    const std::optional<std::size_t> selected = m.selectedCameraIndex();
+    for (std::size_t i = 0; i < m.cameras().size(); ++i) {
+        cameraBox_->addItem(m.cameraLabel(i));
+        if (selected == i) {
             cameraBox_->setCurrentIndex(int(i));
         }
     }
-    liveSwitch_->setChecked(liveDetection_);
-    liveSubtitle_->setText(liveDetectionSuspended_
-                               ? QStringLiteral("Suspendue apres une erreur de capture camera.")
-                               : QStringLiteral("Affiche les coins detectes avant la capture."));
-    mirrorSwitch_->setChecked(mirrorLivePoints_);
-    folderLabel_->setText(captureDir_);
-    countLabel_->setText(QStringLiteral("%1 image(s) capturee(s)").arg(captureCount_));
-    jsonLabel_->setVisible(calibrationPath_.has_value());
-    jsonLabel_->setText(QStringLiteral("JSON: ") + calibrationPath_.value_or(QString()));
-    statusLabel_->setText(statusText_);
-    captureButton_->setText(boardFound_ ? QStringLiteral("\u2714 Capturer damier")
-                                        : QStringLiteral("Capturer damier"));
-    calibrateButton_->setEnabled(!calibrating_);
-    calibrateButton_->setText(calibrating_ ? QStringLiteral("... Calculer calibration")
-                                           : QStringLiteral("Calculer calibration"));
+    liveSwitch_->setChecked(m.liveDetection());
+    liveSubtitle_->setText(m.liveDetectionHint());
+    mirrorSwitch_->setChecked(m.mirrorLivePoints());
+    folderLabel_->setText(m.captureDir());
+    countLabel_->setText(m.captureCountText());
+    jsonLabel_->setVisible(m.calibrationPath().has_value());
+    jsonLabel_->setText(QStringLiteral("JSON: ") + m.calibrationPath().value_or(QString()));
+    statusLabel_->setText(m.statusText());
+    captureButton_->setText(m.captureText());
+    calibrateButton_->setEnabled(!m.calibrating());
+    calibrateButton_->setText(m.calibrateText());
     refreshing_ = false;
     preview_->update();
-}
-
-// --- Cameras ----------------------------------------------------------------
-
-void CameraCalibrationDialog::loadCameras() {
-    cameraBusy_ = true;
-    statusText_.clear();
-    refresh();
-    try {
-        cameraList_ = cameraService_.listCameras();
-    } catch (const std::exception& error) {
-        statusText_ = QStringLiteral("Camera indisponible: ") + errorMessage(error);
-        cameraBusy_ = false;
-        refresh();
-        return;
-    }
-    if (cameraList_.empty()) {
-        statusText_ = QStringLiteral("Aucune camera detectee.");
-        cameraBusy_ = false;
-        refresh();
-        return;
-    }
-    selectCamera(cameraList_.front());
-}
-
-void CameraCalibrationDialog::selectCamera(const CameraDescription& camera) {
-    selectedCamera_ = camera;
-    cameraBusy_ = true;
-    liveDetectionSuspended_ = false;
-    camera_.reset();
-    camera_ = cameraService_.open(camera);
-    connect(camera_.get(), &CameraHandle::previewFrameChanged, preview_,
-            qOverload<>(&QWidget::update));
-    refresh();
-    camera_->initialize([this](std::optional<CameraError> error) {
-        statusText_ = error ? QStringLiteral("Initialisation camera impossible: ") + error->text()
-                            : QString();
-        cameraBusy_ = false;
-        refresh();
-    });
-}
-
-std::optional<QByteArray> CameraCalibrationDialog::readPictureBytesAndDelete(const QString& path) {
-    return readPictureAndDelete(path, QStringLiteral("[Quarv calibration camera]"));
-}
-
-// --- Captures ---------------------------------------------------------------
-
-void CameraCalibrationDialog::refreshCaptureCount() {
-    if (captureDir_.isEmpty()) {
-        return;
-    }
-    captureCount_ = countCaptureImages(captureDir_);
-    refresh();
-}
-
-void CameraCalibrationDialog::captureChessboard() {
-    // A second press while a capture runs is ignored, so that two captures
-    // never race for one file name.
-    if (!camera_ || !camera_->isInitialized() || captureDir_.isEmpty() || capturing_) {
-        return;
-    }
-    capturing_ = true;
-    captureWhenIdle(160);
-}
-
-void CameraCalibrationDialog::captureWhenIdle(int triesLeft) {
-    if (previewDetecting_ && triesLeft > 0) {
-        QTimer::singleShot(50, this, [this, triesLeft] { captureWhenIdle(triesLeft - 1); });
-        return;
-    }
-    if (!QDir().mkpath(captureDir_)) {
-        failCapture(QStringLiteral("Dossier impossible a creer: ") + captureDir_, false);
-        return;
-    }
-    if (!camera_ || !camera_->isInitialized()) {
-        failCapture(QStringLiteral("camera fermee"), false);
-        return;
-    }
-    camera_->takePicture([this](CameraPicture picture) { finishCapture(picture); });
-}
-
-void CameraCalibrationDialog::finishCapture(const CameraPicture& picture) {
-    if (picture.error) {
-        failCapture(picture.error->text(),
-                    isCameraCapturePathError(picture.error->code(),
-                                             picture.error->description().value_or(QString())));
-        return;
-    }
-    const std::optional<QByteArray> bytes = readPictureBytesAndDelete(picture.path);
-    if (!bytes) {
-        failCapture(QStringLiteral("photo illisible: ") + picture.path, false);
-        return;
-    }
-    const QString name = nextCaptureFileName(captureDir_, countCaptureImages(captureDir_));
-    QFile file(QDir(captureDir_).filePath(name));
-    // NewOnly: a file that appeared meanwhile is refused, never replaced.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        file.write(*bytes) != bytes->size() || !file.flush()) {
-        failCapture(file.errorString(), false);
-        return;
-    }
-    file.close();
-    refreshCaptureCount();
-    statusText_ = QStringLiteral("Image damier capturee: ") + name;
-    capturing_ = false;
-    refresh();
-}
-
-void CameraCalibrationDialog::failCapture(const QString& errorText, bool capturePathError) {
-    const QString message = cameraCaptureFailureMessage(capturePathError, errorText);
-    statusText_ = message;
-    if (capturePathError) {
-        liveDetection_ = false;
-        liveDetectionSuspended_ = true;
-        liveFailureMessage_ =
-            message + QStringLiteral(" Detection live suspendue automatiquement.");
-    }
-    capturing_ = false;
-    refresh();
-    logFailure(message, ChessboardDetectionResult{}, 0, columnsOrZero(), rowsOrZero());
-}
-
-// --- Calibration run --------------------------------------------------------
-
-void CameraCalibrationDialog::runCalibration() {
-    if (captureDir_.isEmpty() || calibrating_) {
-        return;
-    }
-    const auto columns = readWholeNumber(columnsField_->text());
-    const auto rows = readWholeNumber(rowsField_->text());
-    if (!columns || !rows || *columns < 2 || *rows < 2) {
-        statusText_ = QStringLiteral("Nombre de coins internes invalide.");
-        refresh();
-        return;
-    }
-    const auto square = readSquareMm(squareField_->text());
-    if (!square) {
-        statusText_ = QStringLiteral("Taille de carre invalide.");
-        refresh();
-        return;
-    }
-    refreshCaptureCount();
-    if (captureCount_ < kMinimumImages) {
-        statusText_ = QStringLiteral("Capture au moins 5 images du damier.");
-        refresh();
-        return;
-    }
-    const auto program = chessboard_program::findChessboardHelperFile(options_.toolFolders);
-    const auto script = chessboard_program::findToolFile(
-        QString::fromLatin1(chessboard_program::kCalibrateScriptName), options_.toolFolders);
-    if (!program && !script) {
-        const QStringList tried = chessboard_program::helperCandidates(options_.toolFolders) +
-                                  chessboard_program::toolCandidates(
-                                      QString::fromLatin1(chessboard_program::kCalibrateScriptName),
-                                      options_.toolFolders);
-        statusText_ =
-            QStringLiteral("Moteur OpenCV introuvable: ") + tried.join(QStringLiteral(" | "));
-        refresh();
-        return;
-    }
-    const QStringList arguments =
-        chessboard_program::calibrationArguments(captureDir_, *columns, *rows, *square);
-    static int lastRunId = 0;
-    calibrationRun() = CalibrationRun{
-        ++lastRunId,
-        QDir(captureDir_).filePath(QString::fromLatin1(chessboard_program::kCalibrationFileName)),
-        chessboard_program::runCalibrationAsync(program, script, arguments,
-                                                options_.calibrationOptions, quitFlag())};
-    followCalibrationRun();
-    refresh();
-}
-
-// Shows the run under way, whether this visit or an earlier one started it,
-// and its result when it ends.
-void CameraCalibrationDialog::followCalibrationRun() {
-    const std::optional<CalibrationRun>& run = calibrationRun();
-    if (!run) {
-        return;
-    }
-    calibrating_ = true;
-    statusText_ = QStringLiteral("Calibration OpenCV en cours...");
-    auto* watcher = new QFutureWatcher<ProcessResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, id = run->id, outputPath = run->outputPath] {
-                watcher->deleteLater();
-                finishCalibration(watcher->future(), id, outputPath);
-            });
-    watcher->setFuture(run->future);
-}
-
-void CameraCalibrationDialog::finishCalibration(const QFuture<ProcessResult>& run, int runId,
-                                                const QString& outputPath) {
-    if (calibrationRun() && calibrationRun()->id == runId) {
-        calibrationRun().reset();
-    }
-    try {
-        const ProcessResult result = run.result();
-        if (chessboard_program::viewsTooSimilar(result)) {
-            statusText_ =
-                tr(QStringLiteral("Calibration refusee: le damier est presque a la meme pose sur "
-                                  "toutes les photos. Capturer le damier sous des angles et a des "
-                                  "positions varies."),
-                   QStringLiteral("Calibration refused: the chessboard is at nearly the same pose "
-                                  "on every photo. Capture the board from varied angles and "
-                                  "positions."));
-        } else if (result.exitCode != 0) {
-            statusText_ =
-                (QStringLiteral("Calibration echouee: ") + result.standardError).trimmed();
-        } else {
-            calibrationPath_ = outputPath;
-            statusText_ = chessboard_program::parseCalibrationSummary(result.standardOutput)
-                              .value_or(QStringLiteral("Calibration terminee: ") + outputPath);
-        }
-    } catch (const std::exception& error) {
-        statusText_ = QStringLiteral("Python/OpenCV indisponible: ") + errorMessage(error);
-    }
-    calibrating_ = false;
-    refresh();
-}
-
-// --- Live detection -----------------------------------------------------------
-
-void CameraCalibrationDialog::scheduleDetection(int delayMs) {
-    QTimer::singleShot(delayMs, this, [this] { detectChessboardPreview(); });
-}
-
-void CameraCalibrationDialog::detectChessboardPreview() {
-    const auto columns = readWholeNumber(columnsField_->text());
-    const auto rows = readWholeNumber(rowsField_->text());
-    if (!camera_ || !camera_->isInitialized() || !liveDetection_ || capturing_ ||
-        previewDetecting_ || calibrating_ || !columns || !rows || *columns <= 1 || *rows <= 1) {
-        scheduleDetection(options_.loopPauseMs);
-        return;
-    }
-    previewDetecting_ = true;
-    refresh();
-    const int id = ++attempt_;
-    const int cols = *columns, rowCount = *rows;
-    auto current = [this, id] { return attempt_ == id && previewDetecting_; };
-    // The picture gets its own limit, the detection another from the
-    // picture on; a late answer of an abandoned attempt is ignored.
-    auto pictureTaken = std::make_shared<bool>(false);
-    QTimer::singleShot(options_.pictureLimitMs, this,
-                       [this, current, pictureTaken, cols, rowCount] {
-                           if (current() && !*pictureTaken) {
-                               failDetection(QStringLiteral("delai de prise de vue depasse."),
-                                             false, cols, rowCount);
-                           }
-                       });
-    camera_->takePicture([this, current, pictureTaken, cols, rowCount](CameraPicture picture) {
-        if (!current()) {
-            return;
-        }
-        *pictureTaken = true;
-        QTimer::singleShot(options_.detectionLimitMs, this, [this, current, cols, rowCount] {
-            if (current()) {
-                failDetection(QStringLiteral("delai de detection depasse."), false, cols, rowCount);
-            }
-        });
-        if (picture.error) {
-            failDetection(
-                picture.error->text(),
-                isCameraCapturePathError(picture.error->code(),
-                                         picture.error->description().value_or(QString())),
-                cols, rowCount);
-            return;
-        }
-        const std::optional<QByteArray> bytes = readPictureBytesAndDelete(picture.path);
-        if (!bytes) {
-            failDetection(QStringLiteral("photo illisible: ") + picture.path, false, cols,
-                          rowCount);
-            return;
-        }
-        const auto program = chessboard_program::findChessboardHelperFile(options_.toolFolders);
-        const auto script = chessboard_program::findToolFile(
-            QString::fromLatin1(chessboard_program::kDetectScriptName), options_.toolFolders);
-        detector_.detectAsync(*bytes, cols, rowCount, program, script)
-            .then(this, [this, current, bytes = *bytes, cols,
-                         rowCount](ChessboardDetectionResult result) {
-                if (current()) {
-                    finishDetection(bytes, result, cols, rowCount);
-                }
-            });
-    });
-}
-
-// The badge and the log name the pattern the attempt searched, whatever the
-// fields hold by the time its answer comes back.
-void CameraCalibrationDialog::finishDetection(const QByteArray& bytes,
-                                              const ChessboardDetectionResult& result, int columns,
-                                              int rows) {
-    boardFound_ = result.found;
-    livePoints_ = result.points;
-    liveImageSize_ = result.imageSize;
-    liveFailureMessage_.reset();
-    if (!result.found) {
-        liveFailureMessage_ = buildDetectionFailureMessage(result, columns, rows);
-    }
-    previewDetecting_ = false;
-    refresh();
-    if (!result.found) {
-        logFailure(*liveFailureMessage_, result, bytes.size(), columns, rows);
-    }
-    scheduleDetection(options_.loopPauseMs);
-}
-
-void CameraCalibrationDialog::failDetection(const QString& errorText, bool capturePathError,
-                                            int columns, int rows) {
-    const QString message =
-        capturePathError
-            ? cameraCaptureFailureMessage(true, errorText) +
-                  QStringLiteral(" Detection live suspendue automatiquement.")
-            : QStringLiteral("Capture camera impossible pendant la detection: ") + errorText;
-    boardFound_ = false;
-    livePoints_.clear();
-    liveImageSize_ = QSizeF();
-    liveFailureMessage_ = message;
-    if (capturePathError) {
-        liveDetection_ = false;
-        liveDetectionSuspended_ = true;
-    }
-    previewDetecting_ = false;
-    refresh();
-    logFailure(message, ChessboardDetectionResult{}, 0, columns, rows);
-    scheduleDetection(options_.loopPauseMs);
-}
-
-void CameraCalibrationDialog::logFailure(const QString& message,
-                                         const ChessboardDetectionResult& result, qint64 byteCount,
-                                         int columns, int rows) {
-    const QString camera = [this] {
-        for (std::size_t i = 0; selectedCamera_ && i < cameraList_.size(); ++i) {
-            if (cameraList_[i] == *selectedCamera_) {
-                return cameraLabel(i);
-            }
-        }
-        return QString();
-    }();
-    log_.log({message, camera, columns, rows, result.imageSize, byteCount}, captureDir_);
 }
 
 }  // namespace quarv

@@ -2,9 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,17 +11,13 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QToolButton>
-#include <cmath>
 
 #include "ui/dialogs/capture_overlays.h"
 #include "ui/dialogs/dialog_header.h"
 #include "ui/material_icon.h"
-#include "utils/format_error.h"
-#include "vision/image_decoding.h"
 
 namespace quarv {
 
@@ -32,21 +25,8 @@ using namespace contour_capture;
 
 namespace {
 
-constexpr char kLastCameraKey[] = "contour_detection_last_camera_name";
-constexpr char kLastAlgorithmKey[] = "contour_detection_last_algorithm";
-constexpr char kCalibrationPathKey[] = "contour_detection_default_opencv_calibration_path";
-
-std::optional<ContourDetectionAlgorithm> parseDetectionAlgorithm(const QString& text) {
-    const QString name = text.trimmed();
-    if (name.isEmpty()) {
-        return std::nullopt;
-    }
-    return contourDetectionAlgorithmFromString(name);
-}
-
-QString fixed(double value, int decimals) {
-    return QString::number(value, 'f', decimals);
-}
+constexpr MetricMappingMode kMappingModes[] = {
+    MetricMappingMode::manual, MetricMappingMode::homography, MetricMappingMode::localScale};
 
 QFrame* framedBox() {
     auto* box = new QFrame;
@@ -56,28 +36,19 @@ QFrame* framedBox() {
     return box;
 }
 
-// The readable text of a file, or FormatError.
-QString readUtf8File(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatError(file.errorString());
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
 }  // namespace
 
 // The live picture, or the photo with its layers, in a box of the preview's
 // aspect ratio.
 class CapturePreview : public QWidget {
   public:
-    explicit CapturePreview(ContourDetectionDialog& dialog) : dialog_(dialog) {
+    explicit CapturePreview(ContourDetectionModel& model) : model_(model) {
         setMouseTracking(true);
         setMinimumSize(320, 240);
     }
 
     QRectF box() const {
-        const double ratio = dialog_.previewAspectRatio();
+        const double ratio = model_.previewAspectRatio();
         QSizeF size(width(), width() / ratio);
         if (size.height() > height()) {
             size = QSizeF(height() * ratio, height());
@@ -88,23 +59,19 @@ class CapturePreview : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const auto& s = dialog_.settings();
-        if (!dialog_.hasPhoto()) {
-            const CameraHandle* camera = dialog_.camera();
-            if (dialog_.loadingCameras()) {
-                painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("..."));
-                return;
-            }
-            if (!camera || !camera->isInitialized()) {
-                painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Aucun flux camera."));
-                return;
-            }
+        const auto& s = model_.settings();
+        if (const std::optional<QString> placeholder = model_.previewPlaceholder()) {
+            painter.drawText(rect(), Qt::AlignCenter, *placeholder);
+            return;
+        }
+        if (!model_.hasPhoto()) {
+            const CameraHandle* camera = model_.camera();
             paintFramed(painter, [&](QPainter& p, QSizeF size) {
                 // The live picture gets the flip the photo will get, so that
                 // what is framed here is what is imported.
                 const QImage frame =
                     camera->previewFrame()
-                        .mirrored(dialog_.mirrorCorrection(), false)
+                        .mirrored(model_.mirrorCorrection(), false)
                         .scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                 p.drawImage(QPointF(0, 0),
                             capture_overlays::filtered(frame, s.brightness, s.contrastPercent));
@@ -116,22 +83,20 @@ class CapturePreview : public QWidget {
 
     void mousePressEvent(QMouseEvent* event) override {
         const QRectF b = box();
-        if (dialog_.hasPhoto() && b.contains(event->position())) {
-            dialog_.handleCalibrationTap(event->position() - b.topLeft(), b.size());
+        if (model_.hasPhoto() && b.contains(event->position())) {
+            model_.handleCalibrationTap(event->position() - b.topLeft(), b.size());
         }
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         const QRectF b = box();
         if (b.contains(event->position())) {
-            dialog_.updateCalibrationHover(event->position() - b.topLeft(), b.size());
+            model_.updateCalibrationHover(event->position() - b.topLeft(), b.size());
         } else {
-            dialog_.updateCalibrationHover(std::nullopt, b.size());
+            model_.updateCalibrationHover(std::nullopt, b.size());
         }
-        setCursor(dialog_.calibrationMode() ? Qt::CrossCursor : Qt::ArrowCursor);
+        setCursor(model_.calibrationMode() ? Qt::CrossCursor : Qt::ArrowCursor);
     }
-    void leaveEvent(QEvent*) override {
-        dialog_.updateCalibrationHover(std::nullopt, box().size());
-    }
+    void leaveEvent(QEvent*) override { model_.updateCalibrationHover(std::nullopt, box().size()); }
 
   private:
     template <typename Paint>
@@ -149,137 +114,57 @@ class CapturePreview : public QWidget {
     }
 
     void paintPhotoStack(QPainter& painter, QSizeF size) {
-        const auto& s = dialog_.settings();
-        const auto& detection = dialog_.detection();
-        QSizeF photoSize = dialog_.imageSize().value_or(QSizeF());
-        if (photoSize.isEmpty() && detection) {
-            photoSize = QSizeF(detection->widthPx, detection->heightPx);
-        }
-        const QImage& photo = dialog_.photo();
+        const auto& s = model_.settings();
+        const auto& detection = model_.detection();
+        const QSizeF photoSize = model_.photoSize();
+        const QImage& photo = model_.photo();
         if (!photo.isNull()) {
             const QImage shown =
                 photo.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             painter.drawImage(QPointF(0, 0),
                               capture_overlays::filtered(shown, s.brightness, s.contrastPercent));
         }
-        const auto heatmap = dialog_.localScaleHeatmapMapper();
-        if (dialog_.showScaleHeatmap() && heatmap && photoSize.width() > 0 &&
-            photoSize.height() > 0) {
-            capture_overlays::paintScaleHeatmap(painter, size, photoSize, heatmap);
+        if (model_.showScaleHeatmap() && photoSize.width() > 0 && photoSize.height() > 0) {
+            capture_overlays::paintScaleHeatmap(painter, size, photoSize,
+                                                model_.localScaleHeatmapMapper());
         }
         if (detection) {
             capture_overlays::paintContours(painter, size,
                                             QSizeF(detection->widthPx, detection->heightPx),
-                                            detection->contoursPx, dialog_.importClosed());
+                                            detection->contoursPx, model_.importClosed());
         }
         capture_overlays::paintCalibrationPoints(
-            painter, size, photoSize, dialog_.calibrationPoints(), dialog_.calibrationMode());
-        if (dialog_.calibrationMode() && dialog_.calibrationHover() && !photo.isNull()) {
+            painter, size, photoSize, model_.calibrationPoints(), model_.calibrationMode());
+        if (model_.calibrationMode() && model_.calibrationHover() && !photo.isNull()) {
             capture_overlays::paintMagnifier(
                 painter, size, capture_overlays::filtered(photo, s.brightness, s.contrastPercent),
-                *dialog_.calibrationHover());
+                *model_.calibrationHover());
         }
     }
 
-    ContourDetectionDialog& dialog_;
-};
-
-struct ContourDetectionDialog::SliderRow {
-    QString label;
-    QString otherLabel;
-    bool otherPipelinesOnly = false;
-    double minimum = 0;
-    double maximum = 1;
-    int steps = 1;
-    std::function<double()> read;
-    std::function<void(double)> write;
-    std::function<QString()> text;
-    QWidget* row = nullptr;
-    QLabel* name = nullptr;
-    QLabel* value = nullptr;
-    QSlider* slider = nullptr;
+    ContourDetectionModel& model_;
 };
 
 ContourDetectionDialog::ContourDetectionDialog(CameraService& cameras, QSettings& preferences,
                                                ChooseFile chooseCalibrationFile, QWidget* parent)
     : QDialog(parent),
-      cameraService_(cameras),
-      preferences_(preferences),
-      chooseCalibrationFile_(std::move(chooseCalibrationFile)) {
+      model_(std::make_unique<ContourDetectionModel>(cameras, preferences,
+                                                     std::move(chooseCalibrationFile))) {
     setWindowTitle(QStringLiteral("Detection de contour"));
     setModal(true);
-    debounce_.setSingleShot(true);
-    debounce_.setInterval(kDebounceMs);
-    connect(&debounce_, &QTimer::timeout, this, [this] {
-        if (!detecting_) {
-            runDetection(false);
-        }
-    });
     buildLayout();
-    loadPreferences();
+    model_->setOnChanged([this] { refresh(); });
+    model_->setOnPreview([this] { preview_->update(); });
     refresh();
-    // The steps of the start-up follow one another: the cameras, then the
-    // default calibration, whose status must not be overwritten by the
-    // camera's opening.
-    QTimer::singleShot(0, this,
-                       [this] { loadCameras([this] { loadDefaultOpenCvCalibration(); }); });
 }
 
 ContourDetectionDialog::~ContourDetectionDialog() {
-    debounce_.stop();
-    camera_.reset();
+    model_.reset();
 }
 
 void ContourDetectionDialog::rememberContourDetectionCalibrationPath(QSettings& preferences,
                                                                      const QString& path) {
-    const QString trimmed = path.trimmed();
-    if (!trimmed.isEmpty()) {
-        preferences.setValue(QLatin1String(kCalibrationPathKey), trimmed);
-    }
-}
-
-QString ContourDetectionDialog::cameraLabel(std::size_t index) const {
-    return quarv::cameraLabel(index, cameraList_.at(index).facing);
-}
-
-double ContourDetectionDialog::previewAspectRatio() const {
-    if (camera_ && camera_->isInitialized()) {
-        const QSizeF size = camera_->previewSize();
-        if (size.width() > 0 && size.height() > 0) {
-            return size.width() / size.height();
-        }
-    }
-    if (detection_ && detection_->heightPx > 0) {
-        return double(detection_->widthPx) / detection_->heightPx;
-    }
-    return 16.0 / 9.0;
-}
-
-PointMapper ContourDetectionDialog::metricPixelMapper() const {
-    if (!useOpenCvCalibration_ || !calibration_ || !capturePixelMapper_) {
-        return nullptr;
-    }
-    return contour_capture::metricPixelMapper(*calibration_, mappingMode_, capturePixelMapper_,
-                                              captureMirrored_);
-}
-
-std::function<double(QPointF)> ContourDetectionDialog::localScaleHeatmapMapper() const {
-    if (!useOpenCvCalibration_ || !calibration_) {
-        return nullptr;
-    }
-    return localScaleMapper(*calibration_, capturePixelMapper_);
-}
-
-std::optional<ContourDetectionWatermark> ContourDetectionDialog::buildWatermarkImport() const {
-    if (!importPhotoAsWatermark_ || !imageBytes_ || !imageSize_) {
-        return std::nullopt;
-    }
-    const QRectF bounds =
-        capturedImageBoundsMm(*imageSize_, metricPixelMapper(), settings_.mmPerPixel);
-    if (!(bounds.left() < bounds.right()) || !(bounds.top() < bounds.bottom())) {
-        return std::nullopt;
-    }
-    return ContourDetectionWatermark{*imageBytes_, *imageSize_, bounds, kWatermarkOpacity};
+    ContourDetectionModel::rememberCalibrationPath(preferences, path);
 }
 
 QWidget* ContourDetectionDialog::preview() const {
@@ -287,9 +172,10 @@ QWidget* ContourDetectionDialog::preview() const {
 }
 
 QSlider* ContourDetectionDialog::slider(const QString& label) const {
-    for (const auto& row : sliders_) {
-        if (row->label == label || row->otherLabel == label) {
-            return row->slider;
+    const std::vector<ContourDetectionModel::Slider>& specs = model_->sliders();
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].label == label || specs[i].otherLabel == label) {
+            return sliders_[i].slider;
         }
     }
     return nullptr;
@@ -306,7 +192,7 @@ void ContourDetectionDialog::buildLayout() {
 
     auto* body = new QHBoxLayout;
     body->setSpacing(18);
-    preview_ = new CapturePreview(*this);
+    preview_ = new CapturePreview(*model_);
     body->addWidget(preview_, 1);
     auto* scroll = new QScrollArea;
     scroll->setFixedWidth(330);
@@ -322,15 +208,16 @@ void ContourDetectionDialog::buildLayout() {
     statusLabel_->setWordWrap(true);
     statusLabel_->setMaximumHeight(2 * statusLabel_->fontMetrics().lineSpacing() + 2);
     captureButton_ = new QPushButton;
-    connect(captureButton_, &QPushButton::clicked, this, [this] { toggleCaptureLiveView(); });
+    connect(captureButton_, &QPushButton::clicked, this,
+            [this] { model_->toggleCaptureLiveView(); });
     detectButton_ = new QPushButton(QStringLiteral("Detecter"));
     detectButton_->setDefault(false);
     detectButton_->setAutoDefault(false);
-    connect(detectButton_, &QPushButton::clicked, this, [this] { runDetection(true); });
+    connect(detectButton_, &QPushButton::clicked, this, [this] { model_->runDetection(true); });
     watermarkBox_ = new QCheckBox(QStringLiteral("Image en filigrane"));
     connect(watermarkBox_, &QCheckBox::toggled, this, [this](bool on) {
         if (!refreshing_) {
-            importPhotoAsWatermark_ = on;
+            model_->setWatermark(on);
         }
     });
     importButton_ = new QPushButton(QStringLiteral("Importer dans Quarv"));
@@ -347,45 +234,28 @@ void ContourDetectionDialog::buildLayout() {
     resize(1180, 760);
 }
 
-void ContourDetectionDialog::addSlider(QVBoxLayout* layout, const QString& label,
-                                       const QString& otherLabel, double minimum, double maximum,
-                                       int steps, bool otherPipelinesOnly,
-                                       std::function<double()> read,
-                                       std::function<void(double)> write,
-                                       std::function<QString()> text) {
-    auto row = std::make_unique<SliderRow>();
-    row->label = label;
-    row->otherLabel = otherLabel;
-    row->otherPipelinesOnly = otherPipelinesOnly;
-    row->minimum = minimum;
-    row->maximum = maximum;
-    row->steps = steps;
-    row->read = std::move(read);
-    row->write = std::move(write);
-    row->text = text ? std::move(text) : [r = row.get()] { return fixed(r->read(), 1); };
-    row->row = new QWidget;
-    auto* column = new QVBoxLayout(row->row);
+void ContourDetectionDialog::addSlider(QVBoxLayout* layout, std::size_t index) {
+    SliderRow row;
+    row.row = new QWidget;
+    auto* column = new QVBoxLayout(row.row);
     column->setContentsMargins(0, 0, 0, 0);
     auto* line = new QHBoxLayout;
-    row->name = new QLabel(label);
-    row->value = new QLabel;
-    line->addWidget(row->name);
+    row.name = new QLabel(model_->sliders()[index].label);
+    row.value = new QLabel;
+    line->addWidget(row.name);
     line->addStretch();
-    line->addWidget(row->value);
+    line->addWidget(row.value);
     column->addLayout(line);
-    row->slider = new QSlider(Qt::Horizontal);
-    row->slider->setRange(0, steps);
-    column->addWidget(row->slider);
-    layout->addWidget(row->row);
-    SliderRow* r = row.get();
-    connect(row->slider, &QSlider::valueChanged, this, [this, r](int step) {
-        if (refreshing_) {
-            return;
+    row.slider = new QSlider(Qt::Horizontal);
+    row.slider->setRange(0, model_->sliders()[index].steps);
+    column->addWidget(row.slider);
+    layout->addWidget(row.row);
+    connect(row.slider, &QSlider::valueChanged, this, [this, index](int step) {
+        if (!refreshing_) {
+            model_->setSliderPosition(index, step);
         }
-        const double value = r->minimum + (r->maximum - r->minimum) * step / r->steps;
-        updatePreviewSetting([r, value] { r->write(value); });
     });
-    sliders_.push_back(std::move(row));
+    sliders_.push_back(row);
 }
 
 QWidget* ContourDetectionDialog::buildControls() {
@@ -396,8 +266,8 @@ QWidget* ContourDetectionDialog::buildControls() {
     layout->addWidget(new QLabel(QStringLiteral("Camera")));
     cameraBox_ = new QComboBox;
     connect(cameraBox_, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && std::size_t(index) < cameraList_.size()) {
-            selectCamera(cameraList_[std::size_t(index)], true);
+        if (index >= 0) {
+            model_->selectCamera(std::size_t(index));
         }
     });
     layout->addWidget(cameraBox_);
@@ -409,106 +279,47 @@ QWidget* ContourDetectionDialog::buildControls() {
                            int(ContourDetectionAlgorithm::pythonLike));
     algorithmBox_->addItem(QStringLiteral("OpenCV reel"), int(ContourDetectionAlgorithm::openCv));
     connect(algorithmBox_, &QComboBox::activated, this, [this](int index) {
-        const auto algorithm =
-            static_cast<ContourDetectionAlgorithm>(algorithmBox_->itemData(index).toInt());
-        updatePreviewSetting([this, algorithm] { applyDetectionAlgorithm(settings_, algorithm); });
-        preferences_.setValue(QLatin1String(kLastAlgorithmKey), toString(algorithm));
+        model_->setAlgorithm(
+            static_cast<ContourDetectionAlgorithm>(algorithmBox_->itemData(index).toInt()));
     });
     layout->addWidget(algorithmBox_);
 
-    auto& s = settings_;
-    addSlider(
-        layout, QStringLiteral("Luminosite"), {}, -100, 100, 200, false,
-        [&s] { return s.brightness; }, [&s](double v) { s.brightness = v; }, {});
-    addSlider(
-        layout, QStringLiteral("Contraste"), {}, -100, 100, 200, false,
-        [&s] { return s.contrastPercent; }, [&s](double v) { s.contrastPercent = v; }, {});
-    addSlider(
-        layout, QStringLiteral("Seuil Canny"), QStringLiteral("Seuil Canny bas"), 10, 200, 190,
-        false, [&s] { return s.cannyLow; }, [&s](double v) { s.cannyLow = v; }, {});
-    addSlider(
-        layout, QStringLiteral("Ecart Canny haut"), {}, 20, 220, 200, true,
-        [&s] { return s.cannyHighGap; }, [&s](double v) { s.cannyHighGap = v; },
-        [&s] {
-            return QStringLiteral("+%1 (%2)")
-                .arg(fixed(s.cannyHighGap, 0),
-                     fixed(std::clamp(s.cannyLow + s.cannyHighGap, 1.0, 510.0), 0));
-        });
-    addSlider(
-        layout, QStringLiteral("Objets a garder"), QStringLiteral("Contours maximum"), 1, 20, 19,
-        false, [&s] { return double(s.maxContours); },
-        [&s](double v) { s.maxContours = int(std::lround(v)); },
-        [&s] { return QString::number(s.maxContours); });
-    addSlider(
-        layout, QStringLiteral("Lissage epsilon"), {}, 0, 10, 100, false,
-        [&s] { return s.simplifyEpsilon; }, [&s](double v) { s.simplifyEpsilon = v; }, {});
-
+    // The first six sliders, the retrieval mode and the closed contours
+    // switch, the other sliders, the border switch.
+    for (std::size_t i = 0; i < 6; ++i) {
+        addSlider(layout, i);
+    }
     retrievalBox_ = new QComboBox;
     retrievalBox_->addItem(QStringLiteral("Externes seulement"));
     retrievalBox_->addItem(QStringLiteral("Externes + internes / ilots"));
-    connect(retrievalBox_, &QComboBox::activated, this, [this](int index) {
-        updatePreviewSetting([this, index] {
-            settings_.retrievalMode =
-                index == 1 ? ContourRetrievalMode::allContours : ContourRetrievalMode::externalOnly;
-        });
-    });
+    connect(retrievalBox_, &QComboBox::activated, this,
+            [this](int index) { model_->setAllContours(index == 1); });
     layout->addWidget(retrievalBox_);
     closedSwitch_ = new QCheckBox(QStringLiteral("Importer en contours fermes"));
     connect(closedSwitch_, &QCheckBox::toggled, this, [this](bool on) {
         if (!refreshing_) {
-            updatePreviewSetting([this, on] { settings_.importClosed = on; });
+            model_->setImportClosed(on);
         }
     });
     layout->addWidget(closedSwitch_);
 
-    const auto kernelText = [](const int& k) {
-        return [&k] { return QStringLiteral("%1x%1").arg(k); };
-    };
-    addSlider(
-        layout, QStringLiteral("Flou gaussien"), {}, 1, 15, 7, true,
-        [&s] { return double(s.blurKernel); },
-        [&s](double v) { s.blurKernel = oddKernelFromSlider(v); }, kernelText(s.blurKernel));
-    addSlider(
-        layout, QStringLiteral("Sigma flou"), {}, 0.2, 4, 38, true, [&s] { return s.blurSigma; },
-        [&s](double v) { s.blurSigma = v; }, {});
-    addSlider(
-        layout, QStringLiteral("Fermeture morpho"), {}, 1, 25, 12, true,
-        [&s] { return double(s.closeKernel); },
-        [&s](double v) { s.closeKernel = oddKernelFromSlider(v); }, kernelText(s.closeKernel));
-    addSlider(
-        layout, QStringLiteral("Resolution analyse"), {}, 600, 3000, 24, true,
-        [&s] { return double(s.maxAnalysisSize); },
-        [&s](double v) { s.maxAnalysisSize = int(std::lround(v)); },
-        [&s] { return QStringLiteral("%1px").arg(s.maxAnalysisSize); });
-    addSlider(
-        layout, QStringLiteral("Aire mini contour"), {}, 0, 500, 100, true,
-        [&s] { return s.minContourArea; }, [&s](double v) { s.minContourArea = v; },
-        [&s] { return fixed(s.minContourArea, 0); });
-    addSlider(
-        layout, QStringLiteral("Marge ignoree"), {}, 0, 80, 80, true,
-        [&s] { return double(s.borderMargin); },
-        [&s](double v) { s.borderMargin = int(std::lround(v)); },
-        [&s] { return QStringLiteral("%1px").arg(s.borderMargin); });
+    for (std::size_t i = 6; i < model_->sliders().size(); ++i) {
+        addSlider(layout, i);
+    }
     rejectBorderSwitch_ = new QCheckBox(QStringLiteral("Rejeter contours au bord"));
     connect(rejectBorderSwitch_, &QCheckBox::toggled, this, [this](bool on) {
         if (!refreshing_) {
-            updatePreviewSetting([this, on] { settings_.rejectBorderContours = on; });
+            model_->setRejectBorderContours(on);
         }
     });
     layout->addWidget(rejectBorderSwitch_);
-    // The switches sit after the sliders they belong with.
-    layout->insertWidget(layout->indexOf(sliders_[5]->row) + 1, retrievalBox_);
-    layout->insertWidget(layout->indexOf(retrievalBox_) + 1, closedSwitch_);
 
     layout->addWidget(new QLabel(QStringLiteral("Echelle mm / pixel")));
     auto* scaleRow = new QHBoxLayout;
-    mmPerPixelField_ = new QLineEdit(QStringLiteral("0.178"));
+    mmPerPixelField_ = new QLineEdit(model_->mmPerPixelText());
     mmPerPixelField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    connect(mmPerPixelField_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (const auto value = readPositiveDecimal(text)) {
-            setMmPerPixel(*value, false);
-        }
-    });
+    connect(mmPerPixelField_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_->setMmPerPixelText(text); });
     scaleRow->addWidget(mmPerPixelField_);
     scaleRow->addWidget(new QLabel(QStringLiteral("mm/px")));
     layout->addLayout(scaleRow);
@@ -519,9 +330,7 @@ QWidget* ContourDetectionDialog::buildControls() {
     mirrorSwitch_ = new QCheckBox(QStringLiteral("Correction miroir photo"));
     connect(mirrorSwitch_, &QCheckBox::toggled, this, [this](bool on) {
         if (!refreshing_) {
-            mirrorCorrection_ = on;
-            renormalizeCurrentCapture();
-            refresh();
+            model_->setMirrorCorrection(on);
         }
     });
     layout->addWidget(mirrorSwitch_);
@@ -529,8 +338,7 @@ QWidget* ContourDetectionDialog::buildControls() {
     heatmapSwitch_->setToolTip(QStringLiteral("Gradient selon l'echelle locale du damier"));
     connect(heatmapSwitch_, &QCheckBox::toggled, this, [this](bool on) {
         if (!refreshing_) {
-            showScaleHeatmap_ = on;
-            refresh();
+            model_->setShowScaleHeatmap(on);
         }
     });
     layout->addWidget(heatmapSwitch_);
@@ -538,7 +346,7 @@ QWidget* ContourDetectionDialog::buildControls() {
 
     auto* refreshCameras = new QPushButton(QStringLiteral("Rafraichir cameras"));
     refreshCameras->setAutoDefault(false);
-    connect(refreshCameras, &QPushButton::clicked, this, [this] { loadCameras(); });
+    connect(refreshCameras, &QPushButton::clicked, this, [this] { model_->loadCameras(); });
     layout->addWidget(refreshCameras);
     layout->addStretch();
     return panel;
@@ -549,22 +357,17 @@ QWidget* ContourDetectionDialog::buildCalibrationBox() {
     auto* layout = new QVBoxLayout(box);
     calibrationModeSwitch_ = new QCheckBox(QStringLiteral("Calibration px/mm"));
     connect(calibrationModeSwitch_, &QCheckBox::toggled, this, [this](bool on) {
-        if (refreshing_) {
-            return;
+        if (!refreshing_) {
+            model_->setCalibrationMode(on);
         }
-        calibrationMode_ = on;
-        if (!on) {
-            calibrationHover_.reset();
-        }
-        status_ = on ? QStringLiteral("Clique deux points sur la photo capturee.") : QString();
-        refresh();
     });
     layout->addWidget(calibrationModeSwitch_);
     auto* distanceRow = new QHBoxLayout;
     distanceRow->addWidget(new QLabel(QStringLiteral("Distance reelle")));
     distanceField_ = new QLineEdit;
     distanceField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    connect(distanceField_, &QLineEdit::textEdited, this, [this] { tryApplyCalibration(); });
+    connect(distanceField_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_->setDistanceText(text); });
     distanceRow->addWidget(distanceField_);
     distanceRow->addWidget(new QLabel(QStringLiteral("mm")));
     layout->addLayout(distanceRow);
@@ -573,11 +376,8 @@ QWidget* ContourDetectionDialog::buildCalibrationBox() {
     clearPointsButton_ = new QPushButton(QStringLiteral("Effacer"));
     clearPointsButton_->setFlat(true);
     clearPointsButton_->setAutoDefault(false);
-    connect(clearPointsButton_, &QPushButton::clicked, this, [this] {
-        calibrationPoints_.clear();
-        status_ = QStringLiteral("Points de calibration effaces.");
-        refresh();
-    });
+    connect(clearPointsButton_, &QPushButton::clicked, this,
+            [this] { model_->clearCalibrationPoints(); });
     pointsRow->addWidget(pointCount_);
     pointsRow->addStretch();
     pointsRow->addWidget(clearPointsButton_);
@@ -595,15 +395,13 @@ QWidget* ContourDetectionDialog::buildOpenCvBox() {
     loadCalibrationButton_->setIcon(materialIcon(QStringLiteral("folder_open")));
     loadCalibrationButton_->setToolTip(QStringLiteral("Charger calibration"));
     connect(loadCalibrationButton_, &QToolButton::clicked, this,
-            [this] { loadOpenCvCalibration(); });
+            [this] { model_->loadOpenCvCalibration(); });
     title->addWidget(loadCalibrationButton_);
     layout->addLayout(title);
     opticalSwitch_ = new QCheckBox(QStringLiteral("Correction optique"));
     connect(opticalSwitch_, &QCheckBox::toggled, this, [this](bool on) {
         if (!refreshing_) {
-            useOpenCvCalibration_ = on;
-            renormalizeCurrentCapture();
-            refresh();
+            model_->setOpticalCorrection(on);
         }
     });
     layout->addWidget(opticalSwitch_);
@@ -613,14 +411,11 @@ QWidget* ContourDetectionDialog::buildOpenCvBox() {
     layout->addWidget(opticalSummary_);
     layout->addWidget(new QLabel(QStringLiteral("Conversion px/mm")));
     mappingBox_ = new QComboBox;
-    mappingBox_->addItem(QStringLiteral("Manuelle uniforme"));
-    mappingBox_->addItem(QStringLiteral("Homographie"));
-    mappingBox_->addItem(QStringLiteral("Zones px/mm"));
-    connect(mappingBox_, &QComboBox::activated, this, [this](int index) {
-        mappingMode_ = static_cast<MetricMappingMode>(index);
-        renormalizeCurrentCapture();
-        refresh();
-    });
+    for (const MetricMappingMode mode : kMappingModes) {
+        mappingBox_->addItem(model_->mappingLabel(mode));
+    }
+    connect(mappingBox_, &QComboBox::activated, this,
+            [this](int index) { model_->setMappingMode(static_cast<MetricMappingMode>(index)); });
     layout->addWidget(mappingBox_);
     localScaleHint_ = new QLabel(
         QStringLiteral("Recalibre avec l\u2019assistant camera pour generer les zones px/mm."));
@@ -630,412 +425,75 @@ QWidget* ContourDetectionDialog::buildOpenCvBox() {
     return box;
 }
 
-// Brings every control in line with the state and redraws the preview.
+// Brings every control in line with the model and redraws the preview.
 void ContourDetectionDialog::refresh() {
+    const ContourDetectionModel& m = *model_;
     refreshing_ = true;
-    const bool other = settings_.algorithm != ContourDetectionAlgorithm::quarv;
+    const bool other = m.otherPipeline();
     cameraBox_->clear();
-    for (std::size_t i = 0; i < cameraList_.size(); ++i) {
-        cameraBox_->addItem(cameraLabel(i));
-        if (selectedCamera_ && cameraList_[i] == *selectedCamera_) {
+    const std::optional<std::size_t> selected = m.selectedCameraIndex();
+    for (std::size_t i = 0; i < m.cameras().size(); ++i) {
+        cameraBox_->addItem(m.cameraLabel(i));
+        if (selected == i) {
             cameraBox_->setCurrentIndex(int(i));
         }
     }
-    if (!selectedCamera_) {
+    if (!selected) {
         cameraBox_->setCurrentIndex(-1);
     }
-    algorithmBox_->setCurrentIndex(algorithmBox_->findData(int(settings_.algorithm)));
-    for (const auto& row : sliders_) {
-        row->row->setVisible(!row->otherPipelinesOnly || other);
-        row->name->setText(other && !row->otherLabel.isEmpty() ? row->otherLabel : row->label);
-        if (row->label == QLatin1String("Objets a garder")) {
-            row->maximum = other ? 50 : 20;
-            row->steps = other ? 49 : 19;
-            row->slider->setRange(0, row->steps);
-        }
-        const double position =
-            (row->read() - row->minimum) / (row->maximum - row->minimum) * row->steps;
-        row->slider->setValue(int(std::lround(std::clamp(position, 0.0, double(row->steps)))));
-        row->value->setText(row->text());
+    algorithmBox_->setCurrentIndex(algorithmBox_->findData(int(m.settings().algorithm)));
+    for (std::size_t i = 0; i < sliders_.size(); ++i) {
+        const SliderRow& row = sliders_[i];
+        row.row->setVisible(m.sliderShown(i));
+        row.name->setText(m.sliderName(i));
+        row.slider->setRange(0, m.sliderSteps(i));
+        row.slider->setValue(m.sliderPosition(i));
+        row.value->setText(m.sliderText(i));
     }
     retrievalBox_->setVisible(other);
-    retrievalBox_->setCurrentIndex(settings_.retrievalMode == ContourRetrievalMode::allContours);
+    retrievalBox_->setCurrentIndex(m.settings().retrievalMode == ContourRetrievalMode::allContours);
     closedSwitch_->setVisible(other);
-    closedSwitch_->setChecked(settings_.importClosed);
+    closedSwitch_->setChecked(m.settings().importClosed);
     rejectBorderSwitch_->setVisible(other);
-    rejectBorderSwitch_->setChecked(settings_.rejectBorderContours);
+    rejectBorderSwitch_->setChecked(m.settings().rejectBorderContours);
 
-    calibrationModeSwitch_->setChecked(calibrationMode_);
-    distanceField_->setEnabled(calibrationMode_);
-    pointCount_->setText(QStringLiteral("%1 / 2 point(s)").arg(calibrationPoints_.size()));
-    clearPointsButton_->setEnabled(!calibrationPoints_.empty());
+    if (mmPerPixelField_->text() != m.mmPerPixelText()) {
+        mmPerPixelField_->setText(m.mmPerPixelText());
+    }
+    calibrationModeSwitch_->setChecked(m.calibrationMode());
+    distanceField_->setEnabled(m.calibrationMode());
+    pointCount_->setText(m.pointCountText());
+    clearPointsButton_->setEnabled(!m.calibrationPoints().empty());
 
-    const bool loaded = calibration_.has_value();
-    opticalSwitch_->setChecked(useOpenCvCalibration_ && loaded);
-    opticalSwitch_->setEnabled(loaded);
-    opticalSummary_->setText(loaded ? calibrationSummary(*calibration_)
-                                    : QStringLiteral("Aucune calibration chargee"));
-    auto* model = qobject_cast<QStandardItemModel*>(mappingBox_->model());
-    model->item(1)->setEnabled(loaded && hasHomography(*calibration_));
-    const bool local = loaded && calibration_->hasLocalScaleField();
-    model->item(2)->setEnabled(local);
-    model->item(2)->setText(local ? QStringLiteral("Zones px/mm")
-                                  : QStringLiteral("Zones px/mm indisponible"));
-    mappingBox_->setCurrentIndex(int(mappingMode_));
-    localScaleHint_->setVisible(loaded && !local);
-    mirrorSwitch_->setChecked(mirrorCorrection_);
-    const bool heatmapAvailable = hasPhoto() && localScaleHeatmapMapper() != nullptr;
-    heatmapSwitch_->setEnabled(heatmapAvailable);
-    heatmapSwitch_->setChecked(showScaleHeatmap_ && heatmapAvailable);
+    opticalSwitch_->setChecked(m.opticalCorrection());
+    opticalSwitch_->setEnabled(m.calibrationLoaded());
+    opticalSummary_->setText(m.opticalSummary());
+    auto* items = qobject_cast<QStandardItemModel*>(mappingBox_->model());
+    for (const MetricMappingMode mode : kMappingModes) {
+        items->item(int(mode))->setEnabled(m.mappingAvailable(mode));
+        items->item(int(mode))->setText(m.mappingLabel(mode));
+    }
+    mappingBox_->setCurrentIndex(int(m.mappingMode()));
+    localScaleHint_->setVisible(m.localScaleHintShown());
+    mirrorSwitch_->setChecked(m.mirrorCorrection());
+    heatmapSwitch_->setEnabled(m.heatmapAvailable());
+    heatmapSwitch_->setChecked(m.showScaleHeatmap());
 
-    statusLabel_->setText(status_);
-    captureButton_->setText(hasPhoto() ? QStringLiteral("Liberer live view")
-                                       : QStringLiteral("Prise de vue"));
-    detectButton_->setEnabled(hasPhoto() && !detecting_);
-    detectButton_->setText(detecting_ ? QStringLiteral("...") : QStringLiteral("Detecter"));
-    watermarkBox_->setEnabled(hasPhoto());
-    watermarkBox_->setChecked(importPhotoAsWatermark_);
-    importButton_->setEnabled(detection_ && !detection_->shapes.empty());
+    statusLabel_->setText(m.status());
+    captureButton_->setText(m.captureText());
+    detectButton_->setEnabled(m.canDetect());
+    detectButton_->setText(m.detectText());
+    watermarkBox_->setEnabled(m.hasPhoto());
+    watermarkBox_->setChecked(m.watermark());
+    importButton_->setEnabled(m.canImport());
     refreshing_ = false;
     preview_->update();
 }
 
-// --- Cameras and photos ---------------------------------------------------
-
-void ContourDetectionDialog::loadPreferences() {
-    const QString name = preferences_.value(QLatin1String(kLastCameraKey)).toString().trimmed();
-    if (!name.isEmpty()) {
-        preferredCameraName_ = name;
-    }
-    if (const auto algorithm = parseDetectionAlgorithm(
-            preferences_.value(QLatin1String(kLastAlgorithmKey)).toString())) {
-        applyDetectionAlgorithm(settings_, *algorithm);
-    }
-}
-
-void ContourDetectionDialog::loadCameras(std::function<void()> then) {
-    loadingCameras_ = true;
-    status_.clear();
-    refresh();
-    try {
-        cameraList_ = cameraService_.listCameras();
-    } catch (const std::exception& error) {
-        status_ = QStringLiteral("Camera indisponible: ") + errorMessage(error);
-        loadingCameras_ = false;
-        refresh();
-        if (then) {
-            then();
-        }
-        return;
-    }
-    if (cameraList_.empty()) {
-        status_ = QStringLiteral("Aucune camera detectee.");
-        loadingCameras_ = false;
-        refresh();
-        if (then) {
-            then();
-        }
-        return;
-    }
-    CameraDescription chosen = cameraList_.front();
-    if (preferredCameraName_ && !preferredCameraName_->isEmpty()) {
-        for (const CameraDescription& camera : cameraList_) {
-            if (camera.name == *preferredCameraName_) {
-                chosen = camera;
-                break;
-            }
-        }
-    }
-    selectCamera(chosen, false, std::move(then));
-}
-
-void ContourDetectionDialog::selectCamera(const CameraDescription& camera, bool remember,
-                                          std::function<void()> then) {
-    selectedCamera_ = camera;
-    loadingCameras_ = true;
-    camera_.reset();
-    camera_ = cameraService_.open(camera);
-    connect(camera_.get(), &CameraHandle::previewFrameChanged, preview_,
-            qOverload<>(&QWidget::update));
-    refresh();
-    // The handle belongs to the dialog: when either is gone, the answer never
-    // comes.
-    camera_->initialize(
-        [this, camera, remember, then = std::move(then)](std::optional<CameraError> error) {
-            if (error) {
-                status_ = QStringLiteral("Initialisation camera impossible: ") + error->text();
-            } else {
-                preferredCameraName_ = camera.name;
-                status_.clear();
-                if (remember) {
-                    preferences_.setValue(QLatin1String(kLastCameraKey), camera.name);
-                }
-            }
-            loadingCameras_ = false;
-            refresh();
-            if (then) {
-                then();
-            }
-        });
-}
-
-void ContourDetectionDialog::toggleCaptureLiveView() {
-    if (hasPhoto()) {
-        releaseLiveView();
-    } else {
-        capture();
-    }
-}
-
-void ContourDetectionDialog::capture() {
-    if (!camera_ || !camera_->isInitialized()) {
-        return;
-    }
-    camera_->takePicture([this](CameraPicture picture) {
-        if (picture.error) {
-            status_ = QStringLiteral("Capture impossible: ") + picture.error->text();
-            refresh();
-            return;
-        }
-        const auto raw =
-            readPictureAndDelete(picture.path, QStringLiteral("[Quarv detection camera]"));
-        if (!raw) {
-            status_ = QStringLiteral("Capture impossible: photo illisible ") + picture.path;
-            refresh();
-            return;
-        }
-        setCapture(*raw);
-        status_ = QStringLiteral("Photo capturee. Lance la detection.");
-        refresh();
-    });
-}
-
-void ContourDetectionDialog::setCapture(const QByteArray& raw) {
-    const NormalizedCapture capture = normalizeCapturedBytes(
-        raw, useOpenCvCalibration_ && calibration_ ? &*calibration_ : nullptr, mirrorCorrection_,
-        previewAspectRatio());
-    rawCaptureBytes_ = raw;
-    imageBytes_ = capture.bytes;
-    photo_ = decodeImageLimited(capture.bytes);
-    capturePixelMapper_ = capture.pixelMapper;
-    captureMirrored_ = capture.mirrored;
-    imageSize_ = capture.size.isEmpty() ? std::optional<QSizeF>(QSizeF(0, 0))
-                                        : std::optional<QSizeF>(capture.size);
-    detection_.reset();
-    clearPhotoMarks();
-}
-
-void ContourDetectionDialog::clearPhotoMarks() {
-    calibrationPoints_.clear();
-    calibrationHover_.reset();
-}
-
-void ContourDetectionDialog::releaseLiveView() {
-    debounce_.stop();
-    rawCaptureBytes_.reset();
-    imageBytes_.reset();
-    photo_ = QImage();
-    capturePixelMapper_ = nullptr;
-    captureMirrored_ = false;
-    imageSize_.reset();
-    detection_.reset();
-    clearPhotoMarks();
-    status_ = QStringLiteral("Live view liberee.");
-    refresh();
-}
-
-void ContourDetectionDialog::renormalizeCurrentCapture() {
-    if (!rawCaptureBytes_) {
-        return;
-    }
-    const QByteArray raw = *rawCaptureBytes_;
-    updatePreviewSetting([this, raw] { setCapture(raw); });
-}
-
-// --- Detection --------------------------------------------------------------
-
-void ContourDetectionDialog::updatePreviewSetting(const std::function<void()>& change) {
-    change();
-    refresh();
-    if (!hasPhoto()) {
-        return;
-    }
-    debounce_.start();
-}
-
-void ContourDetectionDialog::runDetection(bool showProgress) {
-    if (!imageBytes_) {
-        return;
-    }
-    detecting_ = true;
-    if (showProgress) {
-        status_ = QStringLiteral("Detection en cours...");
-    }
-    refresh();
-    try {
-        ContourVectorizerSettings settings = settings_;
-        if (const PointMapper mapper = metricPixelMapper()) {
-            settings.pixelMapper = [mapper](QPointF p) -> std::optional<QPointF> {
-                return mapper(p);
-            };
-        }
-        ContourVectorizationResult result = vectorizer_.vectorizeBytes(*imageBytes_, settings);
-        status_ = result.shapes.empty()
-                      ? QStringLiteral("Aucun contour detecte.")
-                      : QStringLiteral("%1 contour(s) detecte(s).").arg(result.shapes.size());
-        detection_ = std::move(result);
-    } catch (const std::exception& error) {
-        status_ = QStringLiteral("Detection impossible: ") + errorMessage(error);
-    }
-    detecting_ = false;
-    refresh();
-}
-
-void ContourDetectionDialog::setMmPerPixel(double value, bool updateTextField) {
-    if (!(value > 0)) {
-        return;
-    }
-    updatePreviewSetting([this, value, updateTextField] {
-        settings_.mmPerPixel = value;
-        if (updateTextField) {
-            mmPerPixelField_->setText(fixed(value, 4));
-            mmPerPixelField_->setCursorPosition(int(mmPerPixelField_->text().size()));
-        }
-    });
-}
-
-// --- Two-point scale --------------------------------------------------------
-
-void ContourDetectionDialog::handleCalibrationTap(QPointF position, QSizeF boxSize) {
-    if (!calibrationMode_) {
-        return;
-    }
-    if (!hasPhoto() || !imageSize_ || imageSize_->isEmpty() || boxSize.isEmpty()) {
-        status_ = QStringLiteral("Prends une photo avant de calibrer.");
-        refresh();
-        return;
-    }
-    const double w = imageSize_->width(), h = imageSize_->height();
-    const QPointF point(std::clamp(position.x() / boxSize.width() * w, 0.0, w),
-                        std::clamp(position.y() / boxSize.height() * h, 0.0, h));
-    if (calibrationPoints_.size() >= 2) {
-        calibrationPoints_.clear();
-    }
-    calibrationPoints_.push_back(point);
-    status_ = calibrationPoints_.size() == 1
-                  ? QStringLiteral("Point 1 place. Clique le deuxieme point.")
-                  : QStringLiteral("Deux points places. Entre la distance reelle en mm.");
-    refresh();
-    tryApplyCalibration();
-}
-
-void ContourDetectionDialog::updateCalibrationHover(std::optional<QPointF> position,
-                                                    QSizeF boxSize) {
-    if (calibrationMode_ && hasPhoto()) {
-        calibrationHover_ =
-            position
-                ? std::optional<QPointF>(QPointF(std::clamp(position->x(), 0.0, boxSize.width()),
-                                                 std::clamp(position->y(), 0.0, boxSize.height())))
-                : std::nullopt;
-    } else if (calibrationHover_) {
-        calibrationHover_.reset();
-    } else {
-        return;
-    }
-    preview_->update();
-}
-
-void ContourDetectionDialog::tryApplyCalibration() {
-    if (calibrationPoints_.size() != 2) {
-        return;
-    }
-    const auto distance = readPositiveDecimal(distanceField_->text());
-    if (!distance) {
-        return;
-    }
-    const double d = std::hypot(calibrationPoints_[1].x() - calibrationPoints_[0].x(),
-                                calibrationPoints_[1].y() - calibrationPoints_[0].y());
-    if (!(d > 0)) {
-        return;
-    }
-    const double scale = *distance / d;
-    setMmPerPixel(scale);
-    status_ = QStringLiteral("Calibration appliquee: %1 mm/px.").arg(fixed(scale, 4));
-    refresh();
-}
-
-// --- Calibration files ------------------------------------------------------
-
-void ContourDetectionDialog::loadDefaultOpenCvCalibration() {
-    const QString stored =
-        preferences_.value(QLatin1String(kCalibrationPathKey)).toString().trimmed();
-    QStringList candidates;
-    if (!stored.isEmpty()) {
-        candidates << stored;
-    }
-    const QString atDefaultPlace = QDir::current().filePath(
-        QStringLiteral("calibration_capture/quarv_camera_calibration.json"));
-    if (atDefaultPlace != stored) {
-        candidates << atDefaultPlace;
-    }
-    for (const QString& candidate : candidates) {
-        if (!QFileInfo::exists(candidate)) {
-            continue;
-        }
-        try {
-            OpenCvCameraCalibration calibration =
-                OpenCvCameraCalibration::fromJsonString(readUtf8File(candidate));
-            const QString summary = calibration.summary();
-            applyOpenCvCalibration(std::move(calibration),
-                                   QStringLiteral("Calibration par defaut chargee: ") + summary,
-                                   candidate);
-        } catch (const std::exception& error) {
-            status_ = QStringLiteral("Calibration par defaut invalide: ") + errorMessage(error);
-            refresh();
-        }
-        return;
-    }
-    if (!stored.isEmpty()) {
-        status_ = QStringLiteral("Calibration par defaut introuvable: ") + stored;
-        refresh();
-    }
-}
-
-void ContourDetectionDialog::loadOpenCvCalibration() {
-    const std::optional<QString> path =
-        chooseCalibrationFile_ ? chooseCalibrationFile_() : std::nullopt;
-    if (!path) {
-        return;
-    }
-    try {
-        OpenCvCameraCalibration calibration =
-            OpenCvCameraCalibration::fromJsonString(readUtf8File(*path));
-        const QString summary = calibration.summary();
-        applyOpenCvCalibration(std::move(calibration),
-                               QStringLiteral("Calibration chargee: ") + summary, *path);
-    } catch (const std::exception& error) {
-        status_ = QStringLiteral("Calibration OpenCV invalide: ") + errorMessage(error);
-        refresh();
-    }
-}
-
-void ContourDetectionDialog::applyOpenCvCalibration(OpenCvCameraCalibration calibration,
-                                                    const QString& status, const QString& path) {
-    mappingMode_ = preferredMappingMode(calibration);
-    calibration_ = std::move(calibration);
-    useOpenCvCalibration_ = true;
-    status_ = status;
-    rememberContourDetectionCalibrationPath(preferences_, path);
-    renormalizeCurrentCapture();
-    refresh();
-}
-
 void ContourDetectionDialog::importContours() {
-    if (!detection_ || detection_->shapes.empty()) {
-        return;
+    if (model_->importContours()) {
+        accept();
     }
-    result_ = ContourDetectionImportResult{detection_->shapes, buildWatermarkImport()};
-    accept();
 }
 
 }  // namespace quarv

@@ -6,16 +6,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "document/foam_contour_import.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 #include "utils/format_error.h"
-#include "utils/json_text.h"
 #include "utils/number_format.h"
 
 namespace quarv {
@@ -24,17 +22,8 @@ namespace {
 constexpr QRgb kPreviewBackground = 0xFFF0F3F5;
 constexpr QRgb kGridLine = 0xFFD9E0E5;
 constexpr QRgb kErrorRed = 0xFFDC2626;
-constexpr QSizeF kDefaultSizeMm(420, 650);
 // From this body width on, the form and the preview stand side by side.
 constexpr int kWideBodyWidth = 720;
-
-QString realText(double value) {
-    return QString::fromStdString(formatJsonReal(value));
-}
-
-QString fixed3(double value) {
-    return QString::fromStdString(formatFixed(value, 3));
-}
 
 // The relative luminance of an sRGB colour, 0 (black) .. 1 (white).
 double luminance(QRgb color) {
@@ -125,18 +114,23 @@ std::optional<int> chooseContourDialog(QWidget* parent,
     return code - QDialog::Accepted - 1;
 }
 
-}  // namespace
-
-QRectF FoamPreviewPainter::frameFor(QSizeF area, QSizeF stockSizeMm) {
-    const double w = area.width();
-    const double h = area.height();
-    const double margin = std::min(std::min(w, h) / 8, 24.0);
-    const double k = std::min((w - 2 * margin) / stockSizeMm.width(),
-                              (h - 2 * margin - 12) / stockSizeMm.height());
-    const QSizeF frame = stockSizeMm * k;
-    const QPointF centre(w / 2, h / 2 - 6);
-    return QRectF(centre - QPointF(frame.width() / 2, frame.height() / 2), frame);
+// The outlines of the drawing the user picks; a name ending in ".svg" (any
+// case) is read as SVG, any other as DXF.
+std::optional<std::vector<FoamImportedContour>> readOutlines(
+    const FoamSetupDialog::FilePicker& pickFile) {
+    const std::optional<QString> path = pickFile ? pickFile() : std::nullopt;
+    if (!path) {
+        return std::nullopt;
+    }
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FormatError(file.errorString());
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    return importFoamContours(text, path->toLower().endsWith(QStringLiteral(".svg")));
 }
+
+}  // namespace
 
 void FoamPreviewPainter::paint(QPainter& painter, QSizeF area) const {
     painter.save();
@@ -145,7 +139,7 @@ void FoamPreviewPainter::paint(QPainter& painter, QSizeF area) const {
     background.addRoundedRect(QRectF(QPointF(0, 0), area), 12, 12);
     painter.fillPath(background, QColor::fromRgba(kPreviewBackground));
 
-    const QRectF frame = frameFor(area, stockSizeMm);
+    const QRectF frame = FoamSetupModel::frameFor(area, stockSizeMm);
     if (editing) {
         painter.fillRect(frame, Qt::white);
         painter.setPen(QPen(QColor::fromRgba(kGridLine), 1));
@@ -176,54 +170,18 @@ void FoamPreviewPainter::paint(QPainter& painter, QSizeF area) const {
     painter.restore();
 }
 
-const std::vector<QRgb>& FoamSetupDialog::swatches() {
-    static const std::vector<QRgb> colors{0xFF080808, 0xFFB01820, 0xFF2563EB,
-                                          0xFF169B82, 0xFFFFCB3D, 0xFFE5E7EB};
-    return colors;
-}
-
-std::optional<double> FoamSetupDialog::readNumber(const QString& text) {
-    QString t = text;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = t.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-std::optional<QRgb> FoamSetupDialog::readColor(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-    const QString t = text.trimmed();
-    if (!pattern.match(t).hasMatch()) {
-        return std::nullopt;
-    }
-    return 0xFF000000u | t.mid(1).toUInt(nullptr, 16);
-}
-
-QString FoamSetupDialog::colorCode(QRgb color) {
-    return QStringLiteral("#%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
-}
-
-std::optional<QPointF> FoamSetupDialog::framePoint(QRectF frame, QPointF click) {
-    if (!(frame.left() <= click.x() && click.x() < frame.right() && frame.top() <= click.y() &&
-          click.y() < frame.bottom())) {
-        return std::nullopt;
-    }
-    auto snap = [](double fraction) { return std::round(fraction * 100) / 100; };
-    return QPointF(snap((click.x() - frame.left()) / frame.width()),
-                   snap((click.y() - frame.top()) / frame.height()));
-}
-
 FoamSetupDialog::FoamSetupDialog(const std::optional<FoamSetupResult>& initialFoam,
                                  FilePicker pickFile, QWidget* parent)
-    : QDialog(parent), pickFile_(std::move(pickFile)) {
-    chooseContour_ = [this](const std::vector<FoamImportedContour>& contours) {
+    : QDialog(parent) {
+    model_ = new FoamSetupModel(
+        initialFoam, [pickFile = std::move(pickFile)] { return readOutlines(pickFile); }, this);
+    model_->setContourChooser([this](const std::vector<FoamImportedContour>& contours) {
         return chooseContourDialog(this, contours);
-    };
+    });
     setModal(true);
     setMaximumSize(1040, 640);
     resize(1040, 640);
-    setWindowTitle(initialFoam ? QStringLiteral("Modifier ma mousse")
-                               : QStringLiteral("Créer ma mousse"));
+    setWindowTitle(model_->title());
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(24, 20, 24, 16);
@@ -272,9 +230,7 @@ FoamSetupDialog::FoamSetupDialog(const std::optional<FoamSetupResult>& initialFo
     cancel_ = new QPushButton(QStringLiteral("Annuler"), this);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     foot->addWidget(cancel_);
-    confirm_ = new QPushButton(initialFoam ? QStringLiteral("Appliquer les modifications")
-                                           : QStringLiteral("Créer la mousse"),
-                               this);
+    confirm_ = new QPushButton(model_->confirmText(), this);
     confirm_->setIcon(materialIcon(QStringLiteral("arrow_forward"), Qt::white));
     confirm_->setDefault(true);
     confirm_->setStyleSheet(
@@ -286,24 +242,13 @@ FoamSetupDialog::FoamSetupDialog(const std::optional<FoamSetupResult>& initialFo
     foot->addWidget(confirm_);
     root->addLayout(foot);
 
-    if (initialFoam) {
-        shape_ = initialFoam->stock.shape();
-        points_ = initialFoam->stock.points();
-        width_->setText(realText(initialFoam->sizeMm.width()));
-        height_->setText(realText(initialFoam->sizeMm.height()));
-        thickness_->setText(realText(initialFoam->thicknessMm));
-        topColor_->setText(colorCode(initialFoam->stock.topColor()));
-        coreColor_->setText(colorCode(initialFoam->stock.coreColor()));
-    } else {
-        width_->setText(QStringLiteral("420"));
-        height_->setText(QStringLiteral("650"));
-        thickness_->setText(QStringLiteral("18"));
-        topColor_->setText(QStringLiteral("#080808"));
-        coreColor_->setText(QStringLiteral("#B01820"));
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const auto field = static_cast<FoamField>(i);
+        fields_[i]->setText(model_->text(field));
+        connect(fields_[i], &QLineEdit::textChanged, this,
+                [this, field](const QString& text) { model_->setText(field, text); });
     }
-    for (QLineEdit* field : {width_, height_, thickness_, topColor_, coreColor_}) {
-        connect(field, &QLineEdit::textEdited, this, [this] { refresh(); });
-    }
+    model_->setOnChanged([this] { refresh(); });
     refresh();
 }
 
@@ -328,7 +273,7 @@ QWidget* FoamSetupDialog::buildForm() {
                            "QPushButton:checked { background: %1; border-color: %2; }")
                 .arg(theme::css(theme::kAccentWash), theme::css(theme::kAccent)));
         const FoamStockShape value = shape;
-        connect(chip, &QPushButton::clicked, this, [this, value] { setShape(value); });
+        connect(chip, &QPushButton::clicked, this, [this, value] { model_->setShape(value); });
         chips->addWidget(chip);
         chips_.push_back(chip);
     }
@@ -339,17 +284,17 @@ QWidget* FoamSetupDialog::buildForm() {
     auto* widthBox = new QWidget(form);
     auto* widthLayout = new QVBoxLayout(widthBox);
     widthLayout->setContentsMargins(0, 0, 0, 0);
-    width_ = addNumberField(widthLayout, &widthCaption_, kMaxSizeMm);
+    width_ = addNumberField(widthLayout, &widthCaption_, FoamField::width);
     heightBox_ = new QWidget(form);
     auto* heightLayout = new QVBoxLayout(heightBox_);
     heightLayout->setContentsMargins(0, 0, 0, 0);
-    height_ = addNumberField(heightLayout, &heightCaption_, kMaxSizeMm);
+    height_ = addNumberField(heightLayout, &heightCaption_, FoamField::height);
     heightCaption_->setText(QStringLiteral("Hauteur"));
     sizes->addWidget(widthBox);
     sizes->addWidget(heightBox_);
     layout->addLayout(sizes);
     QLabel* thicknessCaption = nullptr;
-    thickness_ = addNumberField(layout, &thicknessCaption, kMaxThicknessMm);
+    thickness_ = addNumberField(layout, &thicknessCaption, FoamField::thickness);
     thicknessCaption->setText(QStringLiteral("Épaisseur"));
 
     topColor_ = addColorField(layout, QStringLiteral("Couleur du dessus (rendu 3D)"), true);
@@ -361,7 +306,7 @@ QWidget* FoamSetupDialog::buildForm() {
     return form;
 }
 
-QLineEdit* FoamSetupDialog::addNumberField(QBoxLayout* layout, QLabel** label, double max) {
+QLineEdit* FoamSetupDialog::addNumberField(QBoxLayout* layout, QLabel** label, FoamField field) {
     QWidget* owner = layout->parentWidget();
     *label = caption(QString(), owner);
     layout->addWidget(*label);
@@ -377,7 +322,8 @@ QLineEdit* FoamSetupDialog::addNumberField(QBoxLayout* layout, QLabel** label, d
     layout->addWidget(edit);
     QLabel* message = messageLabel(owner);
     layout->addWidget(message);
-    numberFields_.push_back(NumberField{edit, message, max});
+    fields_[static_cast<std::size_t>(field)] = edit;
+    messages_[static_cast<std::size_t>(field)] = message;
     return edit;
 }
 
@@ -394,19 +340,19 @@ QLineEdit* FoamSetupDialog::addColorField(QBoxLayout* layout, const QString& lab
     layout->addLayout(row);
     QLabel* message = messageLabel(owner);
     layout->addWidget(message);
-    colorMessages_.push_back(message);
+    const auto field = top ? FoamField::topColor : FoamField::coreColor;
+    fields_[static_cast<std::size_t>(field)] = edit;
+    messages_[static_cast<std::size_t>(field)] = message;
 
     auto* swatchRow = new QHBoxLayout();
     swatchRow->setSpacing(6);
     std::vector<QToolButton*>& buttons = top ? topSwatches_ : coreSwatches_;
-    for (QRgb color : swatches()) {
+    for (QRgb color : FoamSetupModel::swatches()) {
         auto* swatch = new QToolButton(owner);
         swatch->setFixedSize(24, 24);
-        swatch->setToolTip(label + QLatin1Char(' ') + colorCode(color));
-        connect(swatch, &QToolButton::clicked, this, [this, edit, color] {
-            edit->setText(colorCode(color));
-            refresh();
-        });
+        swatch->setToolTip(label + QLatin1Char(' ') + FoamSetupModel::colorCode(color));
+        connect(swatch, &QToolButton::clicked, this,
+                [this, top, color] { model_->pickSwatch(top, color); });
         swatchRow->addWidget(swatch);
         buttons.push_back(swatch);
     }
@@ -425,7 +371,7 @@ QWidget* FoamSetupDialog::buildPreviewColumn() {
     titleRow->addStretch(1);
     import_ = new QPushButton(materialIcon(QStringLiteral("upload_file")),
                               QStringLiteral("Importer DXF/SVG"), column);
-    connect(import_, &QPushButton::clicked, this, &FoamSetupDialog::importOutline);
+    connect(import_, &QPushButton::clicked, model_, &FoamSetupModel::importOutline);
     titleRow->addWidget(import_);
     layout->addLayout(titleRow);
     pathHint_ =
@@ -437,9 +383,10 @@ QWidget* FoamSetupDialog::buildPreviewColumn() {
     preview_ = new PreviewArea(
         column,
         [this] {
-            return FoamPreviewPainter{shape_, points_, stockSize(), shape_ == FoamStockShape::path};
+            return FoamPreviewPainter{model_->shape(), model_->points(), model_->stockSize(),
+                                      model_->drawsPath()};
         },
-        [this](QPointF position) { clickPreview(position); });
+        [this](QPointF position) { model_->clickPreview(preview_->size(), position); });
     layout->addWidget(preview_, 1);
     pointRow_ = new QWidget(column);
     auto* points = new QHBoxLayout(pointRow_);
@@ -447,42 +394,19 @@ QWidget* FoamSetupDialog::buildPreviewColumn() {
     pointCount_ = new QLabel(pointRow_);
     points->addWidget(pointCount_, 1);
     undoPoint_ = new QPushButton(QStringLiteral("Annuler le point"), pointRow_);
-    connect(undoPoint_, &QPushButton::clicked, this, &FoamSetupDialog::undoPoint);
+    connect(undoPoint_, &QPushButton::clicked, model_, &FoamSetupModel::undoPoint);
     points->addWidget(undoPoint_);
     clear_ = new QPushButton(QStringLiteral("Effacer"), pointRow_);
-    connect(clear_, &QPushButton::clicked, this, &FoamSetupDialog::clearPoints);
+    connect(clear_, &QPushButton::clicked, model_, &FoamSetupModel::clearPoints);
     points->addWidget(clear_);
     layout->addWidget(pointRow_);
     return column;
 }
 
-QSizeF FoamSetupDialog::stockSize() const {
-    auto side = [](const QLineEdit* field, double fallback) {
-        const std::optional<double> value = readNumber(field->text());
-        if (!value || std::isnan(*value)) {
-            return fallback;
-        }
-        return std::clamp(*value, 1.0, kMaxSizeMm);
-    };
-    const double w = side(width_, kDefaultSizeMm.width());
-    const double h =
-        side(shape_ == FoamStockShape::round ? width_ : height_, kDefaultSizeMm.height());
-    return QSizeF(w, h);
-}
-
 QLabel* FoamSetupDialog::fieldMessage(QLineEdit* field) const {
-    for (const NumberField& f : numberFields_) {
-        if (f.edit == field) {
-            return f.message;
-        }
-    }
-    if (field == topColor_) {
-        return colorMessages_[0];
-    }
-    if (field == coreColor_) {
-        return colorMessages_[1];
-    }
-    return nullptr;
+    const auto at = std::find(fields_.begin(), fields_.end(), field);
+    return at == fields_.end() ? nullptr
+                               : messages_[static_cast<std::size_t>(at - fields_.begin())];
 }
 
 QPushButton* FoamSetupDialog::chip(FoamStockShape shape) const {
@@ -493,146 +417,37 @@ std::vector<QToolButton*> FoamSetupDialog::swatchButtons(bool top) const {
     return top ? topSwatches_ : coreSwatches_;
 }
 
-void FoamSetupDialog::setError(std::optional<QString> error) {
-    error_ = std::move(error);
-    refresh();
-}
-
-void FoamSetupDialog::setShape(FoamStockShape shape) {
-    shape_ = shape;
-    setError(std::nullopt);
-}
-
-void FoamSetupDialog::clickPreview(QPointF position) {
-    if (shape_ != FoamStockShape::path || importing_) {
-        return;
-    }
-    const QRectF frame = FoamPreviewPainter::frameFor(preview_->size(), stockSize());
-    if (const std::optional<QPointF> point = framePoint(frame, position)) {
-        points_.push_back(*point);
-        setError(std::nullopt);
-    }
-}
-
-void FoamSetupDialog::undoPoint() {
-    if (!points_.empty() && !importing_) {
-        points_.pop_back();
-        setError(std::nullopt);
-    }
-}
-
-void FoamSetupDialog::clearPoints() {
-    if (!points_.empty() && !importing_) {
-        points_.clear();
-        setError(std::nullopt);
-    }
-}
-
-void FoamSetupDialog::importOutline() {
-    if (importing_ || shape_ != FoamStockShape::path) {
-        return;
-    }
-    importing_ = true;
-    setError(std::nullopt);
-    const QPointer<FoamSetupDialog> self(this);
-    std::optional<QString> failure;
-    try {
-        const std::optional<QString> path = pickFile_ ? pickFile_() : std::nullopt;
-        if (path && self) {
-            QFile file(*path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                throw FormatError(file.errorString());
-            }
-            const QString text = QString::fromUtf8(file.readAll());
-            const bool svg = path->toLower().endsWith(QStringLiteral(".svg"));
-            const std::vector<FoamImportedContour> contours = importFoamContours(text, svg);
-            if (!self) {
-                return;
-            }
-            std::optional<int> chosen;
-            if (contours.empty()) {
-                failure = QStringLiteral(
-                    "Aucun contour fermé valide. Utilisez un contour sans croisement, avec au plus "
-                    "4 096 points.");
-            } else if (contours.size() == 1) {
-                chosen = 0;
-            } else {
-                chosen = chooseContour_(contours);
-            }
-            if (self && chosen && *chosen >= 0 && *chosen < static_cast<int>(contours.size())) {
-                const FoamImportedContour& c = contours[static_cast<std::size_t>(*chosen)];
-                points_ = FoamStock::normalize(c.points);
-                width_->setText(fixed3(c.bounds.width()));
-                height_->setText(fixed3(c.bounds.height()));
-            }
-        }
-    } catch (const std::exception&) {
-        failure = QStringLiteral("Impossible de lire ce contour. Vérifiez le fichier DXF/SVG.");
-    }
-    if (!self) {
-        return;
-    }
-    importing_ = false;
-    setError(failure);
-}
-
-bool FoamSetupDialog::validateFields() {
-    bool valid = true;
-    for (const NumberField& f : numberFields_) {
-        const bool shown = !(f.edit == height_ && shape_ == FoamStockShape::round);
-        const std::optional<double> value = readNumber(f.edit->text());
-        const bool ok =
-            !shown || (value && std::isfinite(*value) && *value >= 1 && *value <= f.max);
-        f.message->setText(QStringLiteral("Entre 1 et %1 mm").arg(static_cast<int>(f.max)));
-        f.message->setVisible(!ok);
-        valid = valid && ok;
-    }
-    const QLineEdit* colors[] = {topColor_, coreColor_};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const bool ok = readColor(colors[i]->text()).has_value();
-        colorMessages_[i]->setText(QStringLiteral("Code couleur : #RRGGBB"));
-        colorMessages_[i]->setVisible(!ok);
-        valid = valid && ok;
-    }
-    return valid;
-}
-
 void FoamSetupDialog::confirm() {
-    if (importing_ || !validateFields()) {
-        return;
+    if (model_->confirm()) {
+        accept();
     }
-    if (shape_ == FoamStockShape::path) {
-        if (const std::optional<QString> message = FoamStock::contourError(points_)) {
-            setError(message);
-            return;
-        }
-    }
-    const FoamStock stock(
-        shape_,
-        shape_ == FoamStockShape::path ? FoamStock::normalize(points_) : std::vector<QPointF>{},
-        *readColor(topColor_->text()), *readColor(coreColor_->text()));
-    result_ = FoamSetupResult{stock, stockSize(), *readNumber(thickness_->text())};
-    accept();
 }
 
 void FoamSetupDialog::refresh() {
-    const bool path = shape_ == FoamStockShape::path;
     for (std::size_t i = 0; i < chips_.size(); ++i) {
-        chips_[i]->setChecked(static_cast<std::size_t>(shape_) == i);
+        chips_[i]->setChecked(static_cast<std::size_t>(model_->shape()) == i);
     }
-    const bool round = shape_ == FoamStockShape::round;
-    widthCaption_->setText(round ? QStringLiteral("Diamètre") : QStringLiteral("Largeur"));
-    heightBox_->setVisible(!round);
+    widthCaption_->setText(model_->widthCaption());
+    heightBox_->setVisible(model_->heightShown());
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const auto field = static_cast<FoamField>(i);
+        if (fields_[i]->text() != model_->text(field)) {
+            fields_[i]->setText(model_->text(field));
+        }
+        const std::optional<QString>& message = model_->fieldMessage(field);
+        messages_[i]->setText(message.value_or(messages_[i]->text()));
+        messages_[i]->setVisible(message.has_value());
+    }
 
-    QLineEdit* colors[] = {topColor_, coreColor_};
     std::vector<QToolButton*>* swatchRows[] = {&topSwatches_, &coreSwatches_};
     for (std::size_t i = 0; i < 2; ++i) {
-        const std::optional<QRgb> color = readColor(colors[i]->text());
+        const std::optional<QRgb> color = model_->color(i == 0);
         colorDots_[i]->setStyleSheet(
             QStringLiteral("background: %1; border-radius: 9px;")
                 .arg(color ? theme::css(*color) : QStringLiteral("#9CA3AF")));
-        for (std::size_t s = 0; s < swatches().size(); ++s) {
-            const QRgb swatch = swatches()[s];
+        const std::vector<QRgb>& swatches = FoamSetupModel::swatches();
+        for (std::size_t s = 0; s < swatches.size(); ++s) {
+            const QRgb swatch = swatches[s];
             const bool marked = color == swatch;
             QToolButton* button = (*swatchRows[i])[s];
             button->setText(marked ? QStringLiteral("✓") : QString());
@@ -647,20 +462,20 @@ void FoamSetupDialog::refresh() {
         }
     }
 
+    const bool path = model_->drawsPath();
     import_->setVisible(path);
-    import_->setEnabled(!importing_);
-    import_->setText(importing_ ? QStringLiteral("Lecture…") : QStringLiteral("Importer DXF/SVG"));
+    import_->setEnabled(!model_->importing());
+    import_->setText(model_->importText());
     pathHint_->setVisible(path);
     pointRow_->setVisible(path);
-    pointCount_->setText(QString::number(points_.size()) + QStringLiteral(" points"));
-    undoPoint_->setEnabled(!points_.empty() && !importing_);
-    clear_->setEnabled(!points_.empty() && !importing_);
-    preview_->setAccessibleName(path ? QStringLiteral("Zone de dessin du contour de la mousse")
-                                     : QStringLiteral("Aperçu de la mousse"));
+    pointCount_->setText(model_->pointCountText());
+    undoPoint_->setEnabled(model_->canEditPoints());
+    clear_->setEnabled(model_->canEditPoints());
+    preview_->setAccessibleName(model_->previewName());
     preview_->update();
-    errorLabel_->setText(error());
-    errorLabel_->setVisible(error_.has_value());
-    confirm_->setEnabled(!importing_);
+    errorLabel_->setText(model_->error());
+    errorLabel_->setVisible(model_->hasError());
+    confirm_->setEnabled(!model_->importing());
 }
 
 void FoamSetupDialog::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -28,6 +29,8 @@ void writePhoto(const QString& path, QSize size, QRect rectangle) {
     ASSERT_TRUE(image.save(path));
 }
 
+// The rules live in ContourDetectionModel (tests/vision); these tests show
+// the wiring: the controls reach the model and the model's state shows.
 class ContourDetectionDialogTest : public ::testing::Test {
   protected:
     ContourDetectionDialogTest() : settings(dir.filePath("prefs.ini"), QSettings::IniFormat) {
@@ -42,13 +45,13 @@ class ContourDetectionDialogTest : public ::testing::Test {
         camera = std::make_unique<ImageFolderCameraService>(photos(), fault);
         auto dialog = std::make_unique<ContourDetectionDialog>(*camera, settings,
                                                                [this] { return chosenFile; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->loadingCameras(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->model().loadingCameras(); }, 3000));
         return dialog;
     }
     static void takePhoto(ContourDetectionDialog& dialog) {
         dialog.captureButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.hasPhoto(); }, 3000))
-            << dialog.status().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.model().hasPhoto(); }, 3000))
+            << dialog.model().status().toStdString();
     }
 
     QTemporaryDir dir;
@@ -57,127 +60,61 @@ class ContourDetectionDialogTest : public ::testing::Test {
     std::optional<QString> chosenFile;
 };
 
-TEST_F(ContourDetectionDialogTest, ListsCamerasAndOpensTheRememberedOne) {
+TEST_F(ContourDetectionDialogTest, TheCameraListShowsAndAChoiceReachesTheModel) {
     writePhoto(photos() + "/a.png", {160, 120}, {10, 10, 40, 20});
     writePhoto(photos() + "/b.png", {160, 90}, {10, 10, 40, 20});
-    settings.setValue("contour_detection_last_camera_name", "b.png");
     auto dialog = open();
     ASSERT_EQ(dialog->cameraBox()->count(), 2);
     EXPECT_EQ(dialog->cameraBox()->itemText(1), "Camera 2 - externe");
-    EXPECT_EQ(dialog->cameraBox()->currentIndex(), 1);
-    EXPECT_NEAR(dialog->previewAspectRatio(), 16.0 / 9.0, 1e-9);
-    EXPECT_EQ(dialog->status(), "");
-
-    // A name that matches nothing opens the first camera without storing it.
-    settings.setValue("contour_detection_last_camera_name", "gone.png");
-    dialog = open();
     EXPECT_EQ(dialog->cameraBox()->currentIndex(), 0);
-    EXPECT_EQ(settings.value("contour_detection_last_camera_name").toString(), "gone.png");
     dialog->cameraBox()->activated(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->loadingCameras(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->model().loadingCameras(); }, 3000));
+    EXPECT_EQ(dialog->model().selectedCameraIndex(), 1u);
+    EXPECT_EQ(dialog->cameraBox()->currentIndex(), 1);
     EXPECT_EQ(settings.value("contour_detection_last_camera_name").toString(), "b.png");
 }
 
-TEST_F(ContourDetectionDialogTest, CameraFailuresShowInTheStatusLine) {
-    EXPECT_EQ(open()->status(), "Aucune camera detectee.");
-    writePhoto(photos() + "/a.png", {160, 120}, {10, 10, 40, 20});
-    auto failing = open(Fault::failInitialize);
-    EXPECT_TRUE(failing->status().startsWith("Initialisation camera impossible: "));
-    failing->captureButton()->click();  // the camera is not initialised: nothing happens
-    QTest::qWait(50);
-    EXPECT_FALSE(failing->hasPhoto());
-}
-
-TEST_F(ContourDetectionDialogTest, TheAlgorithmSwitchCarriesItsDefaultsAndIsRemembered) {
+TEST_F(ContourDetectionDialogTest, TheSettingControlsReachTheModelAndFollowThePipeline) {
     auto dialog = open();
-    dialog->algorithmBox()->activated(2);
-    EXPECT_EQ(dialog->settings().cannyLow, 100);
-    EXPECT_EQ(dialog->settings().maxContours, 50);
-    EXPECT_EQ(settings.value("contour_detection_last_algorithm").toString(), "openCv");
-    EXPECT_TRUE(dialog->slider("Sigma flou")->isVisibleTo(dialog.get()));
-    dialog->algorithmBox()->activated(0);
-    EXPECT_EQ(dialog->settings().cannyLow, 50);
-    EXPECT_EQ(dialog->settings().maxContours, 3);
     EXPECT_FALSE(dialog->slider("Sigma flou")->isVisibleTo(dialog.get()));
+    dialog->algorithmBox()->activated(2);
+    EXPECT_EQ(dialog->model().settings().algorithm, ContourDetectionAlgorithm::openCv);
+    EXPECT_TRUE(dialog->slider("Sigma flou")->isVisibleTo(dialog.get()));
+    EXPECT_EQ(dialog->slider("Contours maximum")->maximum(), 49);
+    EXPECT_EQ(dialog->slider("Contours maximum")->value(), 49);
+    dialog->slider("Contraste")->setValue(120);
+    EXPECT_EQ(dialog->model().settings().contrastPercent, 20);
 
-    settings.setValue("contour_detection_last_algorithm", "openCv");
-    EXPECT_EQ(open()->settings().cannyLow, 100);
-}
-
-TEST_F(ContourDetectionDialogTest, TheScaleFieldReadsACommaAndIgnoresWhatIsNotAPositiveNumber) {
-    auto dialog = open();
     QLineEdit* field = dialog->mmPerPixelField();
     field->selectAll();
     QTest::keyClicks(field, "0,25");
-    EXPECT_EQ(dialog->settings().mmPerPixel, 0.25);
+    EXPECT_EQ(dialog->model().settings().mmPerPixel, 0.25);
     EXPECT_EQ(field->text(), "0,25");
-    for (const char* text : {"0", "abc"}) {
-        field->selectAll();
-        QTest::keyClicks(field, text);
-        EXPECT_EQ(dialog->settings().mmPerPixel, 0.25);
-    }
 }
 
-TEST_F(ContourDetectionDialogTest, SettingChangesDetectOnlyOnAPhotoAndOnceAfterTheBurst) {
-    writePhoto(photos() + "/a.png", {400, 300}, {100, 100, 150, 80});
-    auto dialog = open();
-    dialog->slider("Contraste")->setValue(120);
-    EXPECT_FALSE(dialog->debouncePending());
-    EXPECT_EQ(dialog->settings().contrastPercent, 20);
-    takePhoto(*dialog);
-    EXPECT_EQ(dialog->status(), "Photo capturee. Lance la detection.");
-    EXPECT_FALSE(dialog->importButton()->isEnabled());
-    dialog->slider("Contraste")->setValue(110);
-    dialog->slider("Contraste")->setValue(100);
-    EXPECT_TRUE(dialog->debouncePending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->detection().has_value(); }, 2000));
-    EXPECT_EQ(dialog->status(), "1 contour(s) detecte(s).");
-    EXPECT_TRUE(dialog->importButton()->isEnabled());
-
-    dialog->slider("Contraste")->setValue(130);
-    dialog->captureButton()->click();  // back to live view
-    EXPECT_FALSE(dialog->debouncePending());
-    EXPECT_EQ(dialog->status(), "Live view liberee.");
-    EXPECT_FALSE(dialog->importButton()->isEnabled());
-}
-
-TEST_F(ContourDetectionDialogTest, TwoPointsAndADistanceSetTheScale) {
+TEST_F(ContourDetectionDialogTest, PhotoTapsAndTheDistanceSetTheScaleShownInTheField) {
     writePhoto(photos() + "/a.png", {1000, 500}, {100, 100, 150, 80});
     auto dialog = open();
+    dialog->resize(1180, 760);
+    dialog->show();
     takePhoto(*dialog);
+    EXPECT_EQ(dialog->captureButton()->text(), "Liberer live view");
+    EXPECT_FALSE(dialog->distanceField()->isEnabled());
     dialog->calibrationModeSwitch()->click();
-    EXPECT_EQ(dialog->status(), "Clique deux points sur la photo capturee.");
-    const QSizeF box(500, 250);  // half the photo's size
-    dialog->handleCalibrationTap({50, 100}, box);
-    EXPECT_EQ(dialog->status(), "Point 1 place. Clique le deuxieme point.");
-    dialog->handleCalibrationTap({175, 100}, box);  // 250 photo pixels further
-    EXPECT_EQ(dialog->status(), "Deux points places. Entre la distance reelle en mm.");
+    EXPECT_TRUE(dialog->distanceField()->isEnabled());
+    EXPECT_EQ(dialog->statusLabel()->text(), "Clique deux points sur la photo capturee.");
+    for (const QPoint at : {QPoint(-100, 0), QPoint(100, 0)}) {
+        QTest::mouseClick(dialog->preview(), Qt::LeftButton, {},
+                          dialog->preview()->rect().center() + at);
+    }
+    EXPECT_EQ(dialog->pointCountLabel()->text(), "2 / 2 point(s)");
     QTest::keyClicks(dialog->distanceField(), "50");
-    EXPECT_EQ(dialog->status(), "Calibration appliquee: 0.2000 mm/px.");
-    EXPECT_EQ(dialog->mmPerPixelField()->text(), "0.2000");
-    EXPECT_DOUBLE_EQ(dialog->settings().mmPerPixel, 0.2);
-
-    dialog->handleCalibrationTap({500, 300}, box);  // a third tap starts a new pair
-    ASSERT_EQ(dialog->calibrationPoints().size(), 1u);
-    EXPECT_EQ(dialog->calibrationPoints()[0], QPointF(1000, 500));  // clamped to the photo
-    dialog->calibrationModeSwitch()->click();
-    EXPECT_EQ(dialog->calibrationPoints().size(), 1u);
-    EXPECT_TRUE(dialog->clearPointsButton()->isEnabled());
-}
-
-TEST_F(ContourDetectionDialogTest, TheWatermarkCoversThePhotoAtTheUniformScale) {
-    writePhoto(photos() + "/a.png", {1400, 1050}, {300, 300, 400, 200});
-    auto dialog = open();
-    takePhoto(*dialog);
-    EXPECT_FALSE(dialog->buildWatermarkImport());
-    dialog->watermarkBox()->click();
-    const auto watermark = dialog->buildWatermarkImport();
-    ASSERT_TRUE(watermark);
-    EXPECT_EQ(watermark->boundsMm.topLeft(), QPointF(0, 0));
-    EXPECT_NEAR(watermark->boundsMm.right(), 249.2, 1e-9);
-    EXPECT_NEAR(watermark->boundsMm.bottom(), 186.9, 1e-9);
-    EXPECT_EQ(watermark->opacity, 0.28);
-    EXPECT_EQ(watermark->imageSizePx, QSizeF(1400, 1050));
+    EXPECT_TRUE(dialog->statusLabel()->text().startsWith("Calibration appliquee: "));
+    EXPECT_EQ(dialog->mmPerPixelField()->text(), dialog->model().mmPerPixelText());
+    EXPECT_NE(dialog->mmPerPixelField()->text(), "0.178");
+    QTest::mouseClick(dialog->clearPointsButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->model().calibrationPoints().empty());
+    EXPECT_FALSE(dialog->clearPointsButton()->isEnabled());
 }
 
 // Which way an L-shaped template faces: its bar on the left ("L") or on the
@@ -232,8 +169,9 @@ TEST_F(ContourDetectionDialogTest, TheImportFacesTheWayTheLiveViewShowedTheTempl
                              .arg(mirror)
                              .toStdString());
             auto dialog = open();
-            ASSERT_EQ(dialog->mappingMode() == contour_capture::MetricMappingMode::homography,
-                      calibrated);
+            ASSERT_EQ(
+                dialog->model().mappingMode() == contour_capture::MetricMappingMode::homography,
+                calibrated);
             dialog->show();
             if (dialog->mirrorSwitch()->isChecked() != mirror) {
                 dialog->mirrorSwitch()->click();
@@ -257,17 +195,16 @@ TEST_F(ContourDetectionDialogTest, ClosingReturnsNothingEvenAfterADetection) {
     writePhoto(photos() + "/a.png", {400, 300}, {100, 100, 150, 80});
     auto dialog = open();
     takePhoto(*dialog);
+    EXPECT_FALSE(dialog->importButton()->isEnabled());
     dialog->detectButton()->click();
-    ASSERT_TRUE(dialog->detection());
+    ASSERT_TRUE(dialog->model().detection());
+    EXPECT_EQ(dialog->statusLabel()->text(), "1 contour(s) detecte(s).");
+    EXPECT_TRUE(dialog->importButton()->isEnabled());
     dialog->reject();
     EXPECT_FALSE(dialog->result());
 }
 
-TEST_F(ContourDetectionDialogTest, CalibrationFilesAtStartAndFromTheFolderButton) {
-    settings.setValue("contour_detection_default_opencv_calibration_path",
-                      dir.filePath("none.json"));
-    EXPECT_EQ(open()->status(), "Calibration par defaut introuvable: " + dir.filePath("none.json"));
-
+TEST_F(ContourDetectionDialogTest, TheCalibrationSwitchesShowTheLoadedFile) {
     QDir().mkpath(dir.filePath("calibration_capture"));
     QFile file(dir.filePath("calibration_capture/quarv_camera_calibration.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -275,15 +212,16 @@ TEST_F(ContourDetectionDialogTest, CalibrationFilesAtStartAndFromTheFolderButton
                    "homography": [[1,0,0],[0,1,0],[0,0,1]], "px_per_mm": 4})");
     file.close();
     auto dialog = open();
-    EXPECT_EQ(dialog->status(), "Calibration par defaut chargee: OpenCV calibration");
-    EXPECT_EQ(dialog->mappingMode(), contour_capture::MetricMappingMode::homography);
-    EXPECT_EQ(settings.value("contour_detection_default_opencv_calibration_path").toString(),
-              file.fileName());
+    EXPECT_EQ(dialog->statusLabel()->text(), "Calibration par defaut chargee: OpenCV calibration");
+    EXPECT_TRUE(dialog->opticalSwitch()->isChecked());
+    EXPECT_EQ(dialog->mappingBox()->currentIndex(), 1);
+    EXPECT_EQ(dialog->mappingBox()->itemText(2), "Zones px/mm indisponible");
+    dialog->opticalSwitch()->click();
+    EXPECT_FALSE(dialog->model().opticalCorrection());
 
     chosenFile = dir.filePath("prefs.ini");
     dialog->loadCalibrationButton()->click();
-    EXPECT_TRUE(dialog->status().startsWith("Calibration OpenCV invalide: "));
-    EXPECT_EQ(dialog->mappingMode(), contour_capture::MetricMappingMode::homography);
+    EXPECT_TRUE(dialog->statusLabel()->text().startsWith("Calibration OpenCV invalide: "));
 }
 
 TEST_F(ContourDetectionDialogTest, TheCalibrationButtonShowsAPictogramTheProgramDraws) {
@@ -299,22 +237,6 @@ TEST_F(ContourDetectionDialogTest, TheCalibrationButtonShowsAPictogramTheProgram
         }
     }
     EXPECT_GT(inked, 40);
-}
-
-TEST_F(ContourDetectionDialogTest, DeeplyNestedDefaultCalibrationIsReportedAtEveryStart) {
-    // 200 KB whose distortion list is nested 100000 deep.
-    QDir().mkpath(dir.filePath("calibration_capture"));
-    QFile file(dir.filePath("calibration_capture/quarv_camera_calibration.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"camera_matrix": [1,0,0,0,1,0,0,0,1], "dist_coeffs": )" +
-               QByteArray(100000, '[') + "0" + QByteArray(100000, ']') + "}");
-    file.close();
-    for (int start = 0; start < 2; ++start) {
-        EXPECT_EQ(open()->status(),
-                  "Calibration par defaut invalide: JSON nested deeper than 256 levels.");
-    }
-    EXPECT_TRUE(file.exists());
-    EXPECT_FALSE(settings.contains("contour_detection_default_opencv_calibration_path"));
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 namespace quarv {
 namespace {
 
+// The rules live in FoamSetupModel (tests/foam); these tests show the wiring:
+// the controls reach the model, the model's state shows, and the dialog reads
+// the chosen drawing file.
 struct FoamSetupDialogTest : ::testing::Test {
     QTemporaryDir dir;
     std::optional<QString> chosenFile;
@@ -37,111 +40,58 @@ struct FoamSetupDialogTest : ::testing::Test {
         file.write(bytes);
         return path;
     }
-
-    // A click at a fraction of the preview's frame.
-    void clickAt(QPointF fraction) {
-        const QRectF frame =
-            FoamPreviewPainter::frameFor(dialog->preview()->size(), dialog->stockSize());
-        const QPointF at(frame.left() + fraction.x() * frame.width(),
-                         frame.top() + fraction.y() * frame.height());
-        QTest::mouseClick(dialog->preview(), Qt::LeftButton, {}, at.toPoint());
-        // Whole pixels may land a hair off the fraction; the dialog snaps to
-        // hundredths, so the test places points that way too.
-    }
 };
 
-TEST_F(FoamSetupDialogTest, CreateFormStartsFromTheDefaultsAndConfirmsThem) {
+TEST_F(FoamSetupDialogTest, CreateFormShowsTheDefaultsAndConfirmsThem) {
     open();
     EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Créer ma mousse"));
     EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Créer la mousse"));
     EXPECT_EQ(dialog->widthField()->text(), QStringLiteral("420"));
-    EXPECT_EQ(dialog->heightField()->text(), QStringLiteral("650"));
-    EXPECT_EQ(dialog->thicknessField()->text(), QStringLiteral("18"));
-    EXPECT_EQ(dialog->topColorField()->text(), QStringLiteral("#080808"));
     EXPECT_EQ(dialog->coreColorField()->text(), QStringLiteral("#B01820"));
     EXPECT_TRUE(dialog->chip(FoamStockShape::rectangle)->isChecked());
     EXPECT_FALSE(dialog->importButton()->isVisible());
 
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(dialog->setupResult());
-    const FoamSetupResult expected{FoamStock(FoamStockShape::rectangle, {}, 0xFF080808, 0xFFB01820),
-                                   QSizeF(420, 650), 18};
-    EXPECT_EQ(*dialog->setupResult(), expected);
+    EXPECT_EQ(dialog->setupResult()->sizeMm, QSizeF(420, 650));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
-TEST_F(FoamSetupDialogTest, ModifyFormShowsTheStockItStartsFrom) {
+TEST_F(FoamSetupDialogTest, ModifyFormShowsTheStockAndCancelLeavesNoResult) {
     open(FoamSetupResult{FoamStock(FoamStockShape::round, {}, 0xFFabcdef, 0xFF2563EB),
                          QSizeF(420, 650), 12.5});
     EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Modifier ma mousse"));
     EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Appliquer les modifications"));
-    EXPECT_EQ(dialog->widthField()->text(), QStringLiteral("420.0"));
-    EXPECT_EQ(dialog->heightField()->text(), QStringLiteral("650.0"));
     EXPECT_EQ(dialog->thicknessField()->text(), QStringLiteral("12.5"));
-    EXPECT_EQ(dialog->topColorField()->text(), QStringLiteral("#ABCDEF"));
-    EXPECT_EQ(dialog->coreColorField()->text(), QStringLiteral("#2563EB"));
     EXPECT_TRUE(dialog->chip(FoamStockShape::round)->isChecked());
+    EXPECT_FALSE(dialog->heightField()->isVisible());
 
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(dialog->setupResult());
 }
 
-TEST_F(FoamSetupDialogTest, FieldsAreCheckedOnConfirm) {
-    struct Case {
-        QString width;
-        QString thickness;
-        QString topColor;
-        std::optional<QString> widthMessage;
-        std::optional<QString> thicknessMessage;
-        std::optional<QString> colorMessage;
-    };
-    const QString sizeMessage = QStringLiteral("Entre 1 et 10000 mm");
-    const QString colorMessage = QStringLiteral("Code couleur : #RRGGBB");
-    const Case cases[] = {
-        {"12,5", "18", "#abcdef", {}, {}, {}},
-        {" 40 ", "1", "#080808", {}, {}, {}},
-        {"0", "18", "#080808", sizeMessage, {}, {}},
-        {"10001", "18", "#080808", sizeMessage, {}, {}},
-        {"abc", "18", "#080808", sizeMessage, {}, {}},
-        {"420", "250", "#080808", {}, QStringLiteral("Entre 1 et 200 mm"), {}},
-        {"420", "18", "#ABC", {}, {}, colorMessage},
-        {"420", "18", "abcdef", {}, {}, colorMessage},
-        {"420", "18", "#ABCDEF12", {}, {}, colorMessage},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.width.toStdString() + " " + c.thickness.toStdString() + " " +
-                     c.topColor.toStdString());
-        open();
-        type(dialog->widthField(), c.width);
-        type(dialog->thicknessField(), c.thickness);
-        type(dialog->topColorField(), c.topColor);
-        dialog->confirm();
-        const bool valid = !c.widthMessage && !c.thicknessMessage && !c.colorMessage;
-        EXPECT_EQ(dialog->setupResult().has_value(), valid);
-        auto shown = [&](QLineEdit* field) -> std::optional<QString> {
-            QLabel* message = dialog->fieldMessage(field);
-            return message->isVisible() ? std::optional<QString>(message->text()) : std::nullopt;
-        };
-        EXPECT_EQ(shown(dialog->widthField()), c.widthMessage);
-        EXPECT_EQ(shown(dialog->thicknessField()), c.thicknessMessage);
-        EXPECT_EQ(shown(dialog->topColorField()), c.colorMessage);
-        if (valid && c.width == QStringLiteral("12,5")) {
-            EXPECT_EQ(dialog->setupResult()->sizeMm, QSizeF(12.5, 650));
-            EXPECT_EQ(dialog->setupResult()->stock.topColor(), 0xFFABCDEFu);
-        }
-    }
-}
-
-TEST_F(FoamSetupDialogTest, RoundSlabTakesTheDiameterBothWays) {
+TEST_F(FoamSetupDialogTest, TypedFieldsReachTheModelAndItsMessagesShow) {
     open();
-    QTest::mouseClick(dialog->chip(FoamStockShape::round), Qt::LeftButton);
-    EXPECT_FALSE(dialog->heightField()->isVisible());
-    type(dialog->widthField(), QStringLiteral("300"));
-    type(dialog->heightField(), QStringLiteral("nonsense"));
-    dialog->confirm();
+    type(dialog->widthField(), QStringLiteral("0"));
+    type(dialog->topColorField(), QStringLiteral("#ABC"));
+    EXPECT_EQ(dialog->model().text(FoamField::width), QStringLiteral("0"));
+    EXPECT_FALSE(dialog->fieldMessage(dialog->widthField())->isVisible());
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->setupResult());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->fieldMessage(dialog->widthField())->isVisible());
+    EXPECT_EQ(dialog->fieldMessage(dialog->widthField())->text(),
+              QStringLiteral("Entre 1 et 10000 mm"));
+    EXPECT_EQ(dialog->fieldMessage(dialog->topColorField())->text(),
+              QStringLiteral("Code couleur : #RRGGBB"));
+    EXPECT_FALSE(dialog->fieldMessage(dialog->thicknessField())->isVisible());
+
+    // A field set by the program reaches the model as well.
+    dialog->widthField()->setText(QStringLiteral("250"));
+    type(dialog->topColorField(), QStringLiteral("#ABCDEF"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(dialog->setupResult());
-    EXPECT_EQ(dialog->setupResult()->sizeMm, QSizeF(300, 300));
-    EXPECT_EQ(dialog->setupResult()->stock.shape(), FoamStockShape::round);
+    EXPECT_EQ(dialog->setupResult()->sizeMm, QSizeF(250, 650));
 }
 
 TEST_F(FoamSetupDialogTest, SwatchesWriteAndMarkTheirColour) {
@@ -157,122 +107,79 @@ TEST_F(FoamSetupDialogTest, SwatchesWriteAndMarkTheirColour) {
     EXPECT_EQ(dialog->swatchButtons(false)[1]->text(), QStringLiteral("✓"));
 }
 
-TEST_F(FoamSetupDialogTest, PreviewFrameKeepsTheStockProportions) {
-    EXPECT_EQ(FoamPreviewPainter::frameFor(QSizeF(400, 300), QSizeF(400, 300)),
-              QRectF(40, 24, 320, 240));
-    // A small area: the margin is an eighth of its shorter side.
-    EXPECT_EQ(FoamPreviewPainter::frameFor(QSizeF(80, 112), QSizeF(100, 100)),
-              QRectF(10, 20, 60, 60));
-
-    const QRectF frame(10, 20, 100, 50);
-    EXPECT_EQ(FoamSetupDialog::framePoint(frame, QPointF(10, 20)), QPointF(0, 0));
-    EXPECT_EQ(FoamSetupDialog::framePoint(frame, QPointF(109.6, 45)), QPointF(1.0, 0.5));
-    EXPECT_EQ(FoamSetupDialog::framePoint(frame, QPointF(110, 45)), std::nullopt);
-    EXPECT_EQ(FoamSetupDialog::framePoint(frame, QPointF(50, 70)), std::nullopt);
-    EXPECT_EQ(FoamSetupDialog::framePoint(frame, QPointF(9.9, 30)), std::nullopt);
-}
-
-TEST_F(FoamSetupDialogTest, ClickedOutlineIsStretchedToItsBoundingBox) {
+TEST_F(FoamSetupDialogTest, PreviewClicksPlacePointsAndTheButtonsTakeThemBack) {
     open();
-    type(dialog->widthField(), QStringLiteral("400"));
-    type(dialog->heightField(), QStringLiteral("300"));
     QTest::mouseClick(dialog->chip(FoamStockShape::path), Qt::LeftButton);
     EXPECT_TRUE(dialog->importButton()->isVisible());
     EXPECT_FALSE(dialog->undoPointButton()->isEnabled());
+    const QRectF frame =
+        FoamSetupModel::frameFor(dialog->preview()->size(), dialog->model().stockSize());
+    QTest::mouseClick(dialog->preview(), Qt::LeftButton, {}, frame.center().toPoint());
+    QTest::mouseClick(dialog->preview(), Qt::LeftButton, {}, frame.topLeft().toPoint());
+    EXPECT_EQ(dialog->model().points().size(), 2u);
+    EXPECT_EQ(dialog->pointCount()->text(), QStringLiteral("2 points"));
 
-    clickAt(QPointF(0.2, 0.2));
-    clickAt(QPointF(0.5, 0.2));
-    dialog->confirm();
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_EQ(dialog->errorLabel()->text(), QStringLiteral("Placez au moins trois points."));
-    EXPECT_FALSE(dialog->setupResult());
-
-    clickAt(QPointF(0.5, 0.6));
-    EXPECT_TRUE(dialog->error().isEmpty());
-    EXPECT_EQ(dialog->pointCount()->text(), QStringLiteral("3 points"));
-    EXPECT_EQ(dialog->points(), (std::vector<QPointF>{{0.2, 0.2}, {0.5, 0.2}, {0.5, 0.6}}));
-    dialog->confirm();
-    ASSERT_TRUE(dialog->setupResult());
-    EXPECT_EQ(dialog->setupResult()->stock.points(),
-              (std::vector<QPointF>{{0, 0}, {1, 0}, {1, 1}}));
-    EXPECT_EQ(dialog->setupResult()->sizeMm, QSizeF(400, 300));
-}
-
-TEST_F(FoamSetupDialogTest, RepeatedPointsAreRefusedAndPointsCanBeTakenBack) {
-    open();
-    dialog->setShape(FoamStockShape::path);
-    for (QPointF p : {QPointF(0.1, 0.1), QPointF(0.8, 0.1), QPointF(0.8, 0.8), QPointF(0.1, 0.1)}) {
-        clickAt(p);
-    }
-    dialog->confirm();
-    EXPECT_EQ(dialog->errorLabel()->text(),
-              QStringLiteral("Deux points consécutifs sont confondus."));
+    EXPECT_TRUE(dialog->errorLabel()->isVisible());
     QTest::mouseClick(dialog->undoPointButton(), Qt::LeftButton);
-    EXPECT_TRUE(dialog->error().isEmpty());
-    EXPECT_EQ(dialog->points().size(), 3u);
+    EXPECT_EQ(dialog->model().points().size(), 1u);
+    EXPECT_FALSE(dialog->errorLabel()->isVisible());
     QTest::mouseClick(dialog->clearButton(), Qt::LeftButton);
-    EXPECT_TRUE(dialog->points().empty());
+    EXPECT_TRUE(dialog->model().points().empty());
     EXPECT_FALSE(dialog->clearButton()->isEnabled());
 }
 
-TEST_F(FoamSetupDialogTest, ImportedOutlineReplacesTheDrawing) {
+TEST_F(FoamSetupDialogTest, ImportReadsTheChosenDrawing) {
     const QByteArray svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\""
         " viewBox=\"0 0 200 200\"><rect x=\"10\" y=\"20\" width=\"123.4567\" height=\"80\"/>"
         "</svg>";
     open();
-    dialog->setShape(FoamStockShape::path);
-    int chooserCalls = 0;
-    dialog->setContourChooser([&](const std::vector<FoamImportedContour>&) {
-        ++chooserCalls;
-        return std::optional<int>();
+    QTest::mouseClick(dialog->chip(FoamStockShape::path), Qt::LeftButton);
+    std::vector<std::size_t> offered;
+    dialog->model().setContourChooser([&](const std::vector<FoamImportedContour>& contours) {
+        offered.push_back(contours.size());
+        return std::optional<int>(1);
     });
 
     // No file chosen: nothing changes.
-    dialog->importOutline();
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
     EXPECT_EQ(filesAsked, 1);
     EXPECT_EQ(dialog->widthField()->text(), QStringLiteral("420"));
 
-    // Upper-case extension: read as SVG, one outline, no chooser.
+    // Upper-case extension: read as SVG; the fields show the outline's size.
     chosenFile = writeFile(QStringLiteral("PLAN.SVG"), svg);
     QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
-    EXPECT_EQ(chooserCalls, 0);
     EXPECT_EQ(dialog->widthField()->text(), QStringLiteral("123.457"));
     EXPECT_EQ(dialog->heightField()->text(), QStringLiteral("80.000"));
-    EXPECT_GE(dialog->points().size(), 4u);
-    EXPECT_EQ(FoamStock::boundsOf(dialog->points()), QRectF(0, 0, 1, 1));
-    EXPECT_TRUE(dialog->error().isEmpty());
+    EXPECT_EQ(FoamStock::boundsOf(dialog->model().points()), QRectF(0, 0, 1, 1));
+    EXPECT_FALSE(dialog->errorLabel()->isVisible());
     EXPECT_TRUE(dialog->importButton()->isEnabled());
 
     // The same text under a name that does not end in ".svg" is read as DXF.
     chosenFile = writeFile(QStringLiteral("plan.dxf.bak"), svg);
-    dialog->importOutline();
-    EXPECT_EQ(dialog->error(),
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog->errorLabel()->text(),
               QStringLiteral("Aucun contour fermé valide. Utilisez un contour sans "
                              "croisement, avec au plus 4 096 points."));
 
-    chosenFile = writeFile(QStringLiteral("broken.svg"), "<html><body/></html>");
-    dialog->importOutline();
-    EXPECT_EQ(dialog->error(),
-              QStringLiteral("Impossible de lire ce contour. Vérifiez le fichier DXF/SVG."));
-    chosenFile = dir.filePath(QStringLiteral("missing.dxf"));
-    dialog->importOutline();
-    EXPECT_EQ(dialog->error(),
-              QStringLiteral("Impossible de lire ce contour. Vérifiez le fichier DXF/SVG."));
+    for (const QString& unreadable :
+         {writeFile(QStringLiteral("broken.svg"), "<html><body/></html>"),
+          dir.filePath(QStringLiteral("missing.dxf"))}) {
+        chosenFile = unreadable;
+        QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog->errorLabel()->text(),
+                  QStringLiteral("Impossible de lire ce contour. Vérifiez le fichier DXF/SVG."));
+    }
 
-    // Several outlines: the chooser decides; cancelling it changes nothing.
     chosenFile = writeFile(QStringLiteral("two.svg"),
                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\""
                            " height=\"200mm\" viewBox=\"0 0 200 200\">"
                            "<rect x=\"0\" y=\"0\" width=\"50\" height=\"40\"/>"
                            "<rect x=\"60\" y=\"0\" width=\"30\" height=\"20\"/></svg>");
-    dialog->importOutline();
-    EXPECT_EQ(chooserCalls, 1);
-    EXPECT_EQ(dialog->widthField()->text(), QStringLiteral("123.457"));
-    dialog->setContourChooser([](const std::vector<FoamImportedContour>& contours) {
-        EXPECT_EQ(contours.size(), 2u);
-        return std::optional<int>(1);
-    });
-    dialog->importOutline();
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    EXPECT_EQ(offered, std::vector<std::size_t>{2});
     EXPECT_EQ(dialog->widthField()->text(), QStringLiteral("30.000"));
     EXPECT_EQ(dialog->heightField()->text(), QStringLiteral("20.000"));
 }
