@@ -86,7 +86,7 @@ void BM_ExportProjectThroughTool(benchmark::State& state) {
     loadRuntimeAssetsNow(findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));
     const auto count = static_cast<int>(state.range(0));
     EditorController controller;
-    const PlateauPtr plateau = controller.foamPlateaus[0];
+    const PlateauPtr plateau = controller.document.foamPlateaus[0];
     plateau->size = QSizeF(820, 20 + 40 * ((count + 19) / 20));
     plateau->shapes = mixedJob(count);
     ProjectPageValues page;

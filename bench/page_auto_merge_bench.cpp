@@ -34,7 +34,7 @@ void BM_AutoMergeTwoDensePaths(benchmark::State& state) {
         const auto a = densePath("path_0001", 0, count);
         const auto b = densePath("path_0002", 5, count);
         controller.shapes() = {a, b};
-        controller.selection = {a, b};
+        controller.view.selection = {a, b};
         state.ResumeTiming();
         commands.autoMergeSelectedPathPoints();
         benchmark::DoNotOptimize(controller.shapes().size());

@@ -24,7 +24,7 @@ struct Project {
           tools(controller, page, store),
           reader(controller, page, tools) {
         tools.ensureDefaultToolPresets();
-        ShapeList& shapes = controller.foamPlateaus[0]->shapes;
+        ShapeList& shapes = controller.document.foamPlateaus[0]->shapes;
         for (int i = 0; i < 1000; ++i) {
             const QPointF at(10.5 + (i % 40) * 10.25, 20.125 + (i / 40) * 25.5);
             const QString id = QStringLiteral("shape_%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -40,7 +40,7 @@ struct Project {
                     shape = std::make_shared<LineItem>(id, at, 7.3, false, i * 1.1);
                     break;
             }
-            shape->machining.toolPresetId = controller.toolLibrary[i % 4].id;
+            shape->machining.toolPresetId = controller.document.toolLibrary[i % 4].id;
             shape->machining.contourTabsMm = {at + QPointF(1, 1), at - QPointF(1, 1)};
             shapes.push_back(shape);
             page.executionOrderShapeIds.push_back(id);
@@ -73,7 +73,7 @@ void BM_ReadProjectFile(benchmark::State& state) {
         encodeProjectFile(serializeProject(project.controller, project.page)));
     for (auto _ : state) {
         project.reader.loadProjectFromMap(decodeProjectText(bytes));
-        benchmark::DoNotOptimize(project.controller.foamPlateaus.data());
+        benchmark::DoNotOptimize(project.controller.document.foamPlateaus.data());
     }
 }
 BENCHMARK(BM_ReadProjectFile)->Unit(benchmark::kMillisecond);

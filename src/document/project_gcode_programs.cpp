@@ -31,11 +31,11 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
     tell(QStringLiteral("decode"));
     ProjectReader reader(controller, page, tools);
     reader.loadProjectFromMap(root);
-    tell(QStringLiteral("load %1 plateaus").arg(controller.foamPlateaus.size()));
+    tell(QStringLiteral("load %1 plateaus").arg(controller.document.foamPlateaus.size()));
 
     GCodeExporter exporter;
     std::vector<PlateauProgram> programs;
-    for (const PlateauPtr& plateau : controller.foamPlateaus) {
+    for (const PlateauPtr& plateau : controller.document.foamPlateaus) {
         PlateauProgram result{plateau->id, std::nullopt, QString()};
         const QString label = plateau->id + QStringLiteral(": ");
         const ExportPlan plan = planExport(

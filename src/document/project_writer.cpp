@@ -60,30 +60,33 @@ Json serializeProjectWith(const EditorController& controller, const ProjectPageV
                           const ShapeWriter& shapeWriter) {
     const std::optional<ToolPreset> defaultPreset =
         controller.toolPresetById(page.defaultToolPresetId);
-    const PlateauPtr first =
-        controller.foamPlateaus.empty() ? nullptr : controller.foamPlateaus.front();
-    const QSizeF workArea = first ? first->size : controller.noPlateauWorkAreaMm;
+    const PlateauPtr first = controller.document.foamPlateaus.empty()
+                                 ? nullptr
+                                 : controller.document.foamPlateaus.front();
+    const QSizeF workArea = first ? first->size : controller.document.noPlateauWorkAreaMm;
 
     Json canvas = Json::object();
     if (options.includeViewState) {
-        canvas["ppm"] = controller.ppm;
-        canvas["pan"] = jsonPoint(controller.pan - controller.activeOffset() * controller.ppm);
+        canvas["ppm"] = controller.view.ppm;
+        canvas["pan"] =
+            jsonPoint(controller.view.pan - controller.activeOffset() * controller.view.ppm);
     }
     canvas["workArea"] = jsonSize(workArea);
-    canvas["plateThicknessMm"] = first ? first->thickness : controller.noPlateauThicknessMm;
-    canvas["gridStepMm"] = controller.gridStepMm;
-    canvas["selectionTolerancePx"] = controller.selectionTolerancePx;
-    canvas["showSelectionZone"] = controller.showSelectionZone;
-    canvas["showGrid"] = controller.showGrid;
-    canvas["snapToGrid"] = controller.snapToGrid;
-    canvas["showShapeNames"] = controller.showShapeNames;
-    canvas["showShapeDepths"] = controller.showShapeDepths;
+    canvas["plateThicknessMm"] =
+        first ? first->thickness : controller.document.noPlateauThicknessMm;
+    canvas["gridStepMm"] = controller.view.gridStepMm;
+    canvas["selectionTolerancePx"] = controller.view.selectionTolerancePx;
+    canvas["showSelectionZone"] = controller.view.showSelectionZone;
+    canvas["showGrid"] = controller.view.showGrid;
+    canvas["snapToGrid"] = controller.view.snapToGrid;
+    canvas["showShapeNames"] = controller.view.showShapeNames;
+    canvas["showShapeDepths"] = controller.view.showShapeDepths;
     canvas["workspaceColor"] = kWorkspaceColor;
-    canvas["contourFillColor"] = controller.contourFillColor;
+    canvas["contourFillColor"] = controller.document.contourFillColor;
     canvas["gcodeOriginMm"] =
         jsonPoint(first ? first->gcodeOriginMm : QPointF(0, workArea.height()));
-    canvas["machineProfile"] = toString(controller.machineProfile).toStdString();
-    canvas["maxTravelSpeedMmMin"] = controller.maxTravelSpeedMmMin;
+    canvas["machineProfile"] = toString(controller.document.machineProfile).toStdString();
+    canvas["maxTravelSpeedMmMin"] = controller.document.maxTravelSpeedMmMin;
 
     Json root = Json::object();
     root["format"] = "qrv";
@@ -93,7 +96,7 @@ Json serializeProjectWith(const EditorController& controller, const ProjectPageV
     }
     root["canvas"] = std::move(canvas);
     Json plateaus = Json::array();
-    for (const PlateauPtr& plateau : controller.foamPlateaus) {
+    for (const PlateauPtr& plateau : controller.document.foamPlateaus) {
         plateaus.push_back(plateau->toJson(shapeWriter));
     }
     root["foamPlateaus"] = std::move(plateaus);
@@ -103,7 +106,7 @@ Json serializeProjectWith(const EditorController& controller, const ProjectPageV
                                       : Json(nullptr);
     }
     Json library = Json::array();
-    for (const ToolPreset& preset : controller.toolLibrary) {
+    for (const ToolPreset& preset : controller.document.toolLibrary) {
         library.push_back(preset.toJson());
     }
     root["toolLibrary"] = std::move(library);

@@ -122,8 +122,8 @@ void ToolLibraryStore::saveDefaultToolPresetIdToPrefs(const std::optional<QStrin
 }
 
 void ToolLibrary::ensureDefaultToolPresets() {
-    if (controller_.toolLibrary.empty()) {
-        controller_.toolLibrary = buildDefaultToolPresets();
+    if (controller_.document.toolLibrary.empty()) {
+        controller_.document.toolLibrary = buildDefaultToolPresets();
     }
 }
 
@@ -135,7 +135,7 @@ void ToolLibrary::initPersistentToolLibrary() {
         sanitizeDefaultToolPresetId();
         saveToolLibraryToPrefs();
     } else {
-        controller_.toolLibrary = std::move(stored);
+        controller_.document.toolLibrary = std::move(stored);
         sanitizeDefaultToolPresetId();
         syncAllLinkedShapesWithToolPresets();
     }
@@ -143,7 +143,7 @@ void ToolLibrary::initPersistentToolLibrary() {
 }
 
 void ToolLibrary::saveToolLibraryToPrefs() {
-    store_.saveToolLibraryToPrefs(controller_.toolLibrary, page_.defaultToolPresetId);
+    store_.saveToolLibraryToPrefs(controller_.document.toolLibrary, page_.defaultToolPresetId);
 }
 
 void ToolLibrary::sanitizeDefaultToolPresetId() {

@@ -246,7 +246,8 @@ void EditorPage::onControllerChanged() {
     normalizeDegeneratePathsToLines();
     syncExecutionOrderWithShapes();
     history_.recordHistoryChangeIfNeeded();
-    boardRevision_.noteChange(history_.documentRevision(), controller_.ppm, controller_.pan);
+    boardRevision_.noteChange(history_.documentRevision(), controller_.view.ppm,
+                              controller_.view.pan);
     rebuildToolpathsPreview();
     // Point picks and tab editing end when they no longer fit the selection.
     tools_.documentChanged();
@@ -496,24 +497,25 @@ void EditorPage::rebuild() {
     rebuilding_ = true;
     // A new document asks for a fitted view; the canvas keeps its size, so
     // no resize would come to fit it.
-    if (!controller_.cameraInitialized) {
+    if (!controller_.view.cameraInitialized) {
         controller_.ensureInitialCamera(tools_.canvasSizePx, false);
     }
     updateCommandStates();
     inspector_->setInputs(inspectorInputs());
     title_->setText(projectFlows_.projectTitle());
-    camOverlay_->setView(controller_.ppm, controller_.pan);
-    plateauOverlay_->setView({controller_.foamPlateaus, controller_.activePlateauId,
-                              controller_.pan - controller_.activeOffset() * controller_.ppm,
-                              controller_.ppm});
+    camOverlay_->setView(controller_.view.ppm, controller_.view.pan);
+    plateauOverlay_->setView(
+        {controller_.document.foamPlateaus, controller_.view.activePlateauId,
+         controller_.view.pan - controller_.activeOffset() * controller_.view.ppm,
+         controller_.view.ppm});
     std::optional<SelectionHandlesPainter> handles;
-    const ShapeList& selection = controller_.selection;
+    const ShapeList& selection = controller_.view.selection;
     if (selection.size() == 1) {
-        handles.emplace(selection.front().get(), std::nullopt, controller_.ppm, controller_.pan,
-                        true);
+        handles.emplace(selection.front().get(), std::nullopt, controller_.view.ppm,
+                        controller_.view.pan, true);
     } else if (selection.size() > 1) {
-        handles.emplace(nullptr, tools_.selection().selectionBounds(), controller_.ppm,
-                        controller_.pan, false);
+        handles.emplace(nullptr, tools_.selection().selectionBounds(), controller_.view.ppm,
+                        controller_.view.pan, false);
     }
     canvasWidget_->setFrame(boardInput(), std::move(handles));
     contourBank_.syncWidgets();
@@ -551,25 +553,25 @@ InspectorInputs EditorPage::inspectorInputs() {
 BoardPaintInput EditorPage::boardInput() const {
     BoardPaintInput in;
     in.shapes = controller_.shapes();
-    in.selection = controller_.selection;
+    in.selection = controller_.view.selection;
     in.foamStock = controller_.foamStock();
-    in.foamPlateaus = controller_.foamPlateaus;
-    in.activePlateauId = controller_.activePlateauId;
+    in.foamPlateaus = controller_.document.foamPlateaus;
+    in.activePlateauId = controller_.view.activePlateauId;
     in.activeOffset = controller_.activeOffset();
-    in.ppm = controller_.ppm;
-    in.pan = controller_.pan;
+    in.ppm = controller_.view.ppm;
+    in.pan = controller_.view.pan;
     in.workAreaMm = controller_.workAreaMm();
-    in.contourFillColor = QColor::fromRgba(controller_.contourFillColor);
+    in.contourFillColor = QColor::fromRgba(controller_.document.contourFillColor);
     in.showPocketDepthFill = settingsFlow_.values().showPocketDepthFill;
     in.pocketDepthFillColor = QColor::fromRgba(settingsFlow_.values().pocketDepthFillColor);
-    in.gridStepMm = controller_.gridStepMm;
-    in.showGrid = controller_.showGrid;
-    in.selectionTolerancePx = controller_.selectionTolerancePx;
-    in.showSelectionZone = controller_.showSelectionZone;
-    in.showShapeNames = controller_.showShapeNames;
-    in.showShapeDepths = controller_.showShapeDepths;
+    in.gridStepMm = controller_.view.gridStepMm;
+    in.showGrid = controller_.view.showGrid;
+    in.selectionTolerancePx = controller_.view.selectionTolerancePx;
+    in.showSelectionZone = controller_.view.showSelectionZone;
+    in.showShapeNames = controller_.view.showShapeNames;
+    in.showShapeDepths = controller_.view.showShapeDepths;
     in.gcodeOriginMm = controller_.gcodeOriginMm();
-    in.settingGcodeOrigin = controller_.settingGcodeOrigin;
+    in.settingGcodeOrigin = controller_.view.settingGcodeOrigin;
     in.overlay = tools_.overlay();
     in.documentRevision = boardRevision_.value();
     in.toolpaths = effectiveToolpaths();

@@ -98,26 +98,26 @@ void ProjectFileFlows::resetDocument() {
     const MachineDefaults defaults =
         hooks_.machineDefaults ? hooks_.machineDefaults() : MachineDefaults{};
     EditorController& c = controller_;
-    c.foamPlateaus.clear();
-    c.activePlateauId.reset();
-    c.selection.clear();
-    c.ppm = 2;
-    c.pan = QPointF(0, 0);
-    c.machineProfile = defaults.profile;
+    c.document.foamPlateaus.clear();
+    c.view.activePlateauId.reset();
+    c.view.selection.clear();
+    c.view.ppm = 2;
+    c.view.pan = QPointF(0, 0);
+    c.document.machineProfile = defaults.profile;
     c.assignWorkAreaMm(defaults.workAreaMm);
-    c.maxTravelSpeedMmMin = defaults.maxTravelSpeedMmMin;
+    c.document.maxTravelSpeedMmMin = defaults.maxTravelSpeedMmMin;
     c.assignPlateThicknessMm(18);
-    c.gridStepMm = 10;
-    c.selectionTolerancePx = 12;
-    c.showSelectionZone = false;
-    c.showGrid = true;
-    c.snapToGrid = false;
-    c.showShapeNames = false;
-    c.showShapeDepths = false;
-    c.contourFillColor = 0;
+    c.view.gridStepMm = 10;
+    c.view.selectionTolerancePx = 12;
+    c.view.showSelectionZone = false;
+    c.view.showGrid = true;
+    c.view.snapToGrid = false;
+    c.view.showShapeNames = false;
+    c.view.showShapeDepths = false;
+    c.document.contourFillColor = 0;
     c.assignGcodeOriginMm(QPointF(0, c.workAreaMm().height()));
-    c.settingGcodeOrigin = false;
-    c.cameraInitialized = false;
+    c.view.settingGcodeOrigin = false;
+    c.view.cameraInitialized = false;
     c.addFirstPlateau();
 }
 

@@ -8,7 +8,7 @@ namespace quarv {
 
 ToolLibraryDialogHooks ToolLibraryFlow::hooks() {
     ToolLibraryDialogHooks hooks;
-    hooks.library = [this] { return controller_.toolLibrary; };
+    hooks.library = [this] { return controller_.document.toolLibrary; };
     hooks.defaultPresetId = [this] { return pageValues_.defaultToolPresetId; };
     hooks.savePreset = [this](const ToolPreset& preset) { savePreset(preset); };
     hooks.removePreset = [this](const QString& id) { removePreset(id); };

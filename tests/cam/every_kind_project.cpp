@@ -42,7 +42,7 @@ MachiningSettings vBit() {
 }  // namespace
 
 void buildEveryKindProject(EditorController& c, ProjectPageValues& page) {
-    const PlateauPtr plateau = c.foamPlateaus[0];
+    const PlateauPtr plateau = c.document.foamPlateaus[0];
     plateau->gcodeOriginMm = QPointF(10, 640);
 
     auto rasterPocket = std::make_shared<RectItem>("rect_0001", QPointF(60, 60), 60, 40, 6);

@@ -91,7 +91,7 @@ TEST(ProjectWriterTest, FileFieldsDescribeTheFirstPlateauWhileTheSecondIsActive)
 TEST(ProjectWriterTest, DocumentWithoutPlateausWritesEmptyListsAndTheBaseArea) {
     DocumentFixture fixture;
     EditorController& c = fixture.controller;
-    c.removePlateau(c.foamPlateaus[0]);
+    c.removePlateau(c.document.foamPlateaus[0]);
     c.setWorkArea(QSizeF(300, 500));
     c.assignGcodeOriginMm(QPointF(7, 7));
     fixture.page.defaultToolPresetId = "missing";
@@ -118,7 +118,7 @@ TEST(ProjectWriterTest, SnapshotLeavesOutSaveTimeAndViewState) {
     fixture.controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
     const std::string withPlateau = fixture.snapshot();
     EXPECT_NE(withPlateau, before);
-    fixture.controller.activatePlateau(fixture.controller.foamPlateaus[0]);
+    fixture.controller.activatePlateau(fixture.controller.document.foamPlateaus[0]);
     EXPECT_EQ(fixture.snapshot(), withPlateau);
 }
 
@@ -128,7 +128,7 @@ TEST(ProjectWriterTest, CachingSnapshotEncoderGivesThePlainSnapshotAfterEveryCha
     DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
     EditorController& c = fixture.controller;
-    const auto shapes = [&c]() -> ShapeList& { return c.foamPlateaus[0]->shapes; };
+    const auto shapes = [&c]() -> ShapeList& { return c.document.foamPlateaus[0]->shapes; };
     const std::string loaded = fixture.snapshot();
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"unchanged", [] {}},
@@ -176,7 +176,7 @@ TEST(ProjectWriterTest, FileWrittenInPartsIsTheTextOfTheDocument) {
     EditorController& c = fixture.controller;
     c.addPlateau(QSizeF(300, 200), std::nullopt, 12);
     for (int i = 0; i < 4000; ++i) {
-        c.foamPlateaus[i % 2]->shapes.push_back(std::make_shared<RectItem>(
+        c.document.foamPlateaus[i % 2]->shapes.push_back(std::make_shared<RectItem>(
             QStringLiteral("rect_%1").arg(100 + i), QPointF(i * 0.5, 7), 10, 5));
     }
     parts = 0;

@@ -25,7 +25,7 @@ class UndoHistoryTest : public ::testing::Test {
         history.resetHistory();
     }
 
-    ShapePtr firstShape() { return fixture.controller.foamPlateaus[0]->shapes.front(); }
+    ShapePtr firstShape() { return fixture.controller.document.foamPlateaus[0]->shapes.front(); }
 
     void moveFirstShape(double dx) {
         firstShape()->translate(QPointF(dx, 0));
@@ -61,7 +61,7 @@ TEST(UndoHistoryCachingTest, UndoThroughTheCachingEncoderRestoresExactly) {
                         [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
     fixture.controller.addListener([&] { history.recordHistoryChangeIfNeeded(); });
     history.resetHistory();
-    ShapeList& shapes = fixture.controller.foamPlateaus[0]->shapes;
+    ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
     std::vector<std::string> states = {fixture.snapshot()};
     shapes[0]->translate(QPointF(2, 0));
     fixture.controller.refresh();
@@ -75,7 +75,7 @@ TEST(UndoHistoryCachingTest, UndoThroughTheCachingEncoderRestoresExactly) {
         EXPECT_EQ(fixture.snapshot(), states[static_cast<std::size_t>(i - 1)]) << i;
     }
     // The shapes are new objects now; editing one still records a step.
-    fixture.controller.foamPlateaus[0]->shapes[1]->machining.depthMm = 8;
+    fixture.controller.document.foamPlateaus[0]->shapes[1]->machining.depthMm = 8;
     fixture.controller.refresh();
     EXPECT_TRUE(history.canUndo());
     history.undo();
@@ -89,7 +89,7 @@ TEST(UndoHistoryCachingTest, UndoThroughTheCachingEncoderRestoresExactly) {
 TEST(UndoHistoryCachingTest, SnapshotsShareTheTextsOfUnchangedShapes) {
     testing::DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
-    ShapeList& shapes = fixture.controller.foamPlateaus[0]->shapes;
+    ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
     for (int i = 0; i < 150; ++i) {
         shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
                                                     QPointF(i, 2 * i), 10, 5));
@@ -121,7 +121,7 @@ TEST(UndoHistoryCachingTest, SnapshotsShareTheTextsOfUnchangedShapes) {
 TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
     testing::DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
-    ShapeList& shapes = fixture.controller.foamPlateaus[0]->shapes;
+    ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
     for (int i = 0; i < 200; ++i) {
         shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
                                                     QPointF(i, 2 * i), 10, 5));
@@ -132,7 +132,7 @@ TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
     // The execution order lists every shape, as the page keeps it.
     fixture.controller.addListener([&] {
         fixture.page.executionOrderShapeIds.clear();
-        for (const ShapePtr& shape : fixture.controller.foamPlateaus[0]->shapes) {
+        for (const ShapePtr& shape : fixture.controller.document.foamPlateaus[0]->shapes) {
             fixture.page.executionOrderShapeIds.push_back(shape->id());
         }
         history.recordHistoryChangeIfNeeded();
@@ -141,7 +141,7 @@ TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
     history.resetHistory();
     std::vector<std::string> states = {fixture.snapshot()};
     for (int step = 0; step < 40; ++step) {
-        ShapeList& now = fixture.controller.foamPlateaus[0]->shapes;
+        ShapeList& now = fixture.controller.document.foamPlateaus[0]->shapes;
         const std::size_t at = static_cast<std::size_t>(step * 37 % 190);
         switch (step % 4) {
             case 0:
@@ -239,7 +239,7 @@ TEST_F(UndoHistoryTest, ViewChangesRecordNothingAndAreNoUnsavedChange) {
     fixture.controller.setSelection({});
     fixture.controller.addPlateau(QSizeF(100, 100), std::nullopt, 5);
     history.resetHistory();
-    fixture.controller.activatePlateau(fixture.controller.foamPlateaus[0]);
+    fixture.controller.activatePlateau(fixture.controller.document.foamPlateaus[0]);
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(history.hasUnsavedProjectChanges());
 }
@@ -256,12 +256,12 @@ TEST_F(UndoHistoryTest, UndoKeepsZoomActivePlateauAndLayoutOrigin) {
     EditorController& c = fixture.controller;
     const PlateauPtr second = c.addPlateau(QSizeF(100, 100), std::nullopt, 5);
     c.setPpm(QPointF(0, 0), 4);
-    const QPointF layoutOrigin = c.pan - c.activeOffset() * c.ppm;
+    const QPointF layoutOrigin = c.view.pan - c.activeOffset() * c.view.ppm;
     moveFirstShape(1);
     history.undo();
-    EXPECT_EQ(c.ppm, 4);
+    EXPECT_EQ(c.view.ppm, 4);
     EXPECT_EQ(c.activePlateau()->id, second->id);
-    EXPECT_EQ(c.pan - c.activeOffset() * c.ppm, layoutOrigin);
+    EXPECT_EQ(c.view.pan - c.activeOffset() * c.view.ppm, layoutOrigin);
 }
 
 TEST_F(UndoHistoryTest, FailedSnapshotReportsAndKeepsTheHistoryConsistent) {

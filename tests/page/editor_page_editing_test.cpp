@@ -23,8 +23,8 @@ ShapePtr byId(EditorController& c, const QString& id) {
 
 TEST_F(EditingFixture, AddCommandsPlaceDefaultShapesAtTheViewCentre) {
     page->onCanvasResized(QSizeF(400, 300));  // centre (200, 150) px = (100, 75) mm
-    controller().ppm = 2;
-    controller().pan = QPointF();
+    controller().view.ppm = 2;
+    controller().view.pan = QPointF();
     page->addRect();
     auto rect = std::dynamic_pointer_cast<RectItem>(controller().selected());
     ASSERT_TRUE(rect);
@@ -87,12 +87,12 @@ TEST_F(EditingFixture, PastedGroupsGetNewSharedIds) {
     controller().setSelection({a, b});
     page->copySelectedShapes();
     page->pasteCopiedShapes();
-    ASSERT_EQ(controller().selection.size(), 2u);
-    const QString first = *controller().selection[0]->contourGroupId;
-    EXPECT_EQ(*controller().selection[1]->contourGroupId, first);
+    ASSERT_EQ(controller().view.selection.size(), 2u);
+    const QString first = *controller().view.selection[0]->contourGroupId;
+    EXPECT_EQ(*controller().view.selection[1]->contourGroupId, first);
     EXPECT_NE(first, QStringLiteral("grp_old"));
     page->pasteCopiedShapes();
-    EXPECT_NE(*controller().selection[0]->contourGroupId, first);
+    EXPECT_NE(*controller().view.selection[0]->contourGroupId, first);
 }
 
 TEST_F(EditingFixture, UngroupClearsEveryMemberOfTheActiveList) {
@@ -201,7 +201,7 @@ TEST_F(OrderFixture, ReorderKeepsOtherPlateausInPlace) {
         std::make_shared<RectItem>(QStringLiteral("p2x"), QPointF(50, 50), 20, 20));
     other->shapes.push_back(
         std::make_shared<RectItem>(QStringLiteral("p2y"), QPointF(90, 50), 20, 20));
-    controller().activatePlateau(controller().foamPlateaus.front());
+    controller().activatePlateau(controller().document.foamPlateaus.front());
     page->pageValues().executionOrderShapeIds = {QStringLiteral("p2x"), QStringLiteral("a"),
                                                  QStringLiteral("p2y"), QStringLiteral("b")};
     page->reorderExecution(1, 0);

@@ -61,12 +61,12 @@ InspectorTestPage::~InspectorTestPage() {
 void InspectorTestPage::add(const ShapePtr& shape) {
     doc.controller.shapes().push_back(shape);
     doc.page.executionOrderShapeIds.push_back(shape->id());
-    doc.controller.selection = {shape};
+    doc.controller.view.selection = {shape};
     doc.controller.notifyListeners();
 }
 
 void InspectorTestPage::selectOnly(const ShapeList& shapes) {
-    doc.controller.selection = shapes;
+    doc.controller.view.selection = shapes;
     doc.controller.notifyListeners();
 }
 
