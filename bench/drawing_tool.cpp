@@ -48,9 +48,8 @@ struct Document {
     QTemporaryDir prefsDir;
     QSettings settings{prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
     EditorController controller;
-    ProjectPageValues page;
     ToolLibraryStore store{settings};
-    ToolLibrary tools{controller, page, store};
+    ToolLibrary tools{controller, store};
 };
 
 int fail(const QString& text) {
@@ -61,8 +60,9 @@ int fail(const QString& text) {
 int importDrawing(const QString& drawingPath, const QString& projectPath) {
     StepClock clock;
     Document doc;
-    UndoHistory history([&] { return encodeHistorySnapshot(doc.controller, doc.page); },
-                        [](const Json&) {});
+    UndoHistory history(
+        [&] { return encodeHistorySnapshot(doc.controller.document, doc.controller.view); },
+        [](const Json&) {});
     NoDialogs dialogs;
     const QSizeF area = doc.controller.workAreaMm();
     DrawingImportFlow flow(
@@ -86,7 +86,8 @@ int importDrawing(const QString& drawingPath, const QString& projectPath) {
         clock.step(QStringLiteral("Import vide: aucun contour detecte."));
     }
 
-    const std::string text = encodeProjectFile(serializeProject(doc.controller, doc.page));
+    const std::string text =
+        encodeProjectFile(serializeProject(doc.controller.document, doc.controller.view));
     clock.step(QStringLiteral("encode project, %1 bytes").arg(text.size()));
     if (const std::optional<QString> error =
             writeFileAtomically(projectPath, QByteArray::fromStdString(text))) {
@@ -106,7 +107,7 @@ int exportDxf(const QString& projectPath, const QString& outPath) {
     clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
     Document doc;
     try {
-        ProjectReader reader(doc.controller, doc.page, doc.tools);
+        ProjectReader reader(doc.controller, doc.tools);
         reader.loadProjectFromMap(decodeProjectText(bytes));
     } catch (const std::exception& error) {
         return fail(QStringLiteral("Project open failed: ") + errorMessage(error));

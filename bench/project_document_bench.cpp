@@ -21,8 +21,8 @@ struct Project {
     Project()
         : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
           store(settings),
-          tools(controller, page, store),
-          reader(controller, page, tools) {
+          tools(controller, store),
+          reader(controller, tools) {
         tools.ensureDefaultToolPresets();
         ShapeList& shapes = controller.document.foamPlateaus[0]->shapes;
         for (int i = 0; i < 1000; ++i) {
@@ -43,14 +43,13 @@ struct Project {
             shape->machining.toolPresetId = controller.document.toolLibrary[i % 4].id;
             shape->machining.contourTabsMm = {at + QPointF(1, 1), at - QPointF(1, 1)};
             shapes.push_back(shape);
-            page.executionOrderShapeIds.push_back(id);
+            controller.document.executionOrderShapeIds.push_back(id);
         }
     }
 
     QTemporaryDir dir;
     QSettings settings;
     EditorController controller;
-    ProjectPageValues page;
     ToolLibraryStore store;
     ToolLibrary tools;
     ProjectReader reader;
@@ -59,8 +58,8 @@ struct Project {
 void BM_WriteProjectFile(benchmark::State& state) {
     Project project;
     for (auto _ : state) {
-        const std::string text =
-            encodeProjectFile(serializeProject(project.controller, project.page));
+        const std::string text = encodeProjectFile(
+            serializeProject(project.controller.document, project.controller.view));
         benchmark::DoNotOptimize(text.data());
         state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(text.size()));
     }
@@ -70,7 +69,7 @@ BENCHMARK(BM_WriteProjectFile)->Unit(benchmark::kMillisecond);
 void BM_ReadProjectFile(benchmark::State& state) {
     Project project;
     const QByteArray bytes = QByteArray::fromStdString(
-        encodeProjectFile(serializeProject(project.controller, project.page)));
+        encodeProjectFile(serializeProject(project.controller.document, project.controller.view)));
     for (auto _ : state) {
         project.reader.loadProjectFromMap(decodeProjectText(bytes));
         benchmark::DoNotOptimize(project.controller.document.foamPlateaus.data());
@@ -80,9 +79,11 @@ BENCHMARK(BM_ReadProjectFile)->Unit(benchmark::kMillisecond);
 
 void BM_SnapshotAndCompare(benchmark::State& state) {
     Project project;
-    const std::string last = encodeHistorySnapshot(project.controller, project.page);
+    const std::string last =
+        encodeHistorySnapshot(project.controller.document, project.controller.view);
     for (auto _ : state) {
-        const std::string now = encodeHistorySnapshot(project.controller, project.page);
+        const std::string now =
+            encodeHistorySnapshot(project.controller.document, project.controller.view);
         benchmark::DoNotOptimize(now == last);
     }
 }

@@ -24,6 +24,10 @@ struct Document {
 
     PlateauList foamPlateaus;
     std::vector<ToolPreset> toolLibrary;
+    // The tool given to new shapes, when it names a library entry.
+    std::optional<QString> defaultToolPresetId;
+    // The G-code order of the shapes by id (watermarks apart).
+    std::vector<QString> executionOrderShapeIds;
     // The work area, thickness and G-code origin of a document whose last
     // plateau was removed: shown and saved then (the file's "canvas" values),
     // read back from such a file, and the first plateau's when one is made.

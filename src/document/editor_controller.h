@@ -19,11 +19,14 @@
 
 namespace quarv {
 
-// The one observable object holding the open document and the view of it.
-// Shapes live in plateau-local millimetres; the canvas shows the active
-// plateau's local frame: screen = pan + local * ppm. Listeners run
-// synchronously inside the notifying call. Editing shapes in place never
-// notifies: the editor calls `refresh` (or ends its history transaction).
+// The one observable object holding the open document (`document`) and the
+// view of it (`view`), and the one place that edits them: the operations
+// below, the project reader and the undo history, which restores snapshots
+// through the reader. Shapes live in plateau-local millimetres; the canvas
+// shows the active plateau's local frame: screen = pan + local * ppm.
+// Listeners run synchronously inside the notifying call. Editing shapes in
+// place never notifies: the editor calls `refresh` (or ends its history
+// transaction).
 class EditorController {
   public:
     using Listener = std::function<void()>;

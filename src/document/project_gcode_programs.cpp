@@ -24,12 +24,11 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
     QTemporaryDir prefsDir;
     QSettings settings(prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
     EditorController controller;
-    ProjectPageValues page;
     ToolLibraryStore store(settings);
-    ToolLibrary tools(controller, page, store);
+    ToolLibrary tools(controller, store);
     const Json root = decodeProjectText(projectBytes);
     tell(QStringLiteral("decode"));
-    ProjectReader reader(controller, page, tools);
+    ProjectReader reader(controller, tools);
     reader.loadProjectFromMap(root);
     tell(QStringLiteral("load %1 plateaus").arg(controller.document.foamPlateaus.size()));
 
@@ -39,7 +38,8 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
         PlateauProgram result{plateau->id, std::nullopt, QString()};
         const QString label = plateau->id + QStringLiteral(": ");
         const ExportPlan plan = planExport(
-            exporter, orderShapesForExecution(plateau->shapes, page.executionOrderShapeIds));
+            exporter,
+            orderShapesForExecution(plateau->shapes, controller.document.executionOrderShapeIds));
         if (plan.refusal) {
             result.message = *plan.refusal;
         } else {

@@ -105,7 +105,8 @@ ProjectData ProjectReader::decode(const Json& root) const {
 
     QString defaultToolPresetId = readTrimmedText(jsonMember(root, "defaultToolPresetId"));
     if (defaultToolPresetId.isEmpty()) {
-        defaultToolPresetId = page_.defaultToolPresetId.value_or(QString()).trimmed();
+        defaultToolPresetId =
+            controller_.document.defaultToolPresetId.value_or(QString()).trimmed();
     }
 
     std::vector<QString> executionOrder;
@@ -251,9 +252,9 @@ void ProjectReader::apply(ProjectData data) {
     }
 
     controller_.document.toolLibrary = std::move(data.toolLibrary);
-    page_.defaultToolPresetId = controller_.toolPresetById(data.defaultToolPresetId)
-                                    ? std::optional(data.defaultToolPresetId)
-                                    : std::nullopt;
+    controller_.document.defaultToolPresetId = controller_.toolPresetById(data.defaultToolPresetId)
+                                                   ? std::optional(data.defaultToolPresetId)
+                                                   : std::nullopt;
 
     controller_.view.selection.clear();
     controller_.document.noPlateauWorkAreaMm = workArea;
@@ -305,7 +306,7 @@ void ProjectReader::apply(ProjectData data) {
             executionOrder.push_back(id);
         }
     }
-    page_.executionOrderShapeIds = std::move(executionOrder);
+    controller_.document.executionOrderShapeIds = std::move(executionOrder);
 
     raiseIdCounterPast(all);
 

@@ -61,14 +61,14 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       ownSettings_(settings ? nullptr : std::make_unique<QSettings>()),
       settings_(settings ? settings : ownSettings_.get()),
       toolStore_(*settings_),
-      toolLibrary_(controller_, pageValues_, toolStore_),
+      toolLibrary_(controller_, toolStore_),
       history_(
           // The encoder keeps the texts of unchanged shapes between steps.
           [this, encoder = std::make_shared<HistorySnapshotEncoder>()] {
-              return encoder->encode(controller_, pageValues_);
+              return encoder->encode(controller_.document, controller_.view);
           },
           [this](const Json& snapshot) {
-              ProjectReader reader(controller_, pageValues_, toolLibrary_);
+              ProjectReader reader(controller_, toolLibrary_);
               reader.resetTransientUiState = [this] { resetTransientUiState(); };
               reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
                   attachWatermarkImage(controller_, w);
@@ -116,7 +116,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       contourCommands_({controller_, history_, context_.tr, context_.showSnack,
                         [this] { tools_.pointEditing().leave(); }}),
       projectFlows_(
-          controller_, history_, pageValues_, toolLibrary_, fileDialogs_, flowDialogs_,
+          controller_, history_, toolLibrary_, fileDialogs_, flowDialogs_,
           {context_.tr, context_.showSnack, [this] { resetTransientUiState(); }, context_.rebuild,
            [this] {
                const InterfaceSettings& values = settingsFlow_.values();
@@ -167,7 +167,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                          [this] { toggleSelectedShapesGcodeInclusion(); }, context_.rebuild,
                          [this] { history_.undo(); }, [this] { history_.redo(); },
                          [this] { copySelectedShapes(); }, [this] { pasteCopiedShapes(); }}),
-      toolLibraryFlow_(controller_, toolLibrary_, pageValues_, context_.rebuild),
+      toolLibraryFlow_(controller_, toolLibrary_, context_.rebuild),
 
       foamPreview_(controller_, {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },
                                  [this] { openWorkspace3dViewer(); },

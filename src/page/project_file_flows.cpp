@@ -39,11 +39,10 @@ QByteArray readWholeFile(const QString& path) {
 }  // namespace
 
 ProjectFileFlows::ProjectFileFlows(EditorController& controller, UndoHistory& history,
-                                   ProjectPageValues& page, ToolLibrary& tools,
-                                   FileDialogs& fileDialogs, FlowDialogs& flowDialogs, Hooks hooks)
+                                   ToolLibrary& tools, FileDialogs& fileDialogs,
+                                   FlowDialogs& flowDialogs, Hooks hooks)
     : controller_(controller),
       history_(history),
-      page_(page),
       tools_(tools),
       fileDialogs_(fileDialogs),
       flowDialogs_(flowDialogs),
@@ -87,7 +86,7 @@ void ProjectFileFlows::newProject() {
         hooks_.resetTransientUiState();
     }
     resetDocument();
-    page_.executionOrderShapeIds.clear();
+    controller_.document.executionOrderShapeIds.clear();
     projectBaseName_.clear();
     rebuild();
     controller_.notifyListeners();
@@ -135,7 +134,7 @@ void ProjectFileFlows::openProjectFromFile() {
     }
     try {
         const Json root = decodeProjectText(readWholeFile(*path));
-        ProjectReader reader(controller_, page_, tools_);
+        ProjectReader reader(controller_, tools_);
         reader.resetTransientUiState = hooks_.resetTransientUiState;
         reader.decodeWatermarkImage = hooks_.decodeWatermarkImage;
         reader.loadProjectFromMap(root);
@@ -165,7 +164,7 @@ bool ProjectFileFlows::saveProjectToFile() {
     try {
         path = ensureProjectFileExtension(*chosen);
         QByteArray bytes;
-        writeProjectFile(controller_, page_, [&bytes](std::string_view part) {
+        writeProjectFile(controller_.document, controller_.view, [&bytes](std::string_view part) {
             bytes.append(part.data(), static_cast<qsizetype>(part.size()));
         });
         if (const std::optional<QString> error = writeFileAtomically(path, bytes)) {

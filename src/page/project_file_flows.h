@@ -15,7 +15,6 @@ class EditorController;
 class ToolLibrary;
 class UndoHistory;
 class WatermarkItem;
-struct ProjectPageValues;
 
 // The interface's machine settings that a new project takes over.
 struct MachineDefaults {
@@ -44,9 +43,8 @@ class ProjectFileFlows {
         std::function<void(const std::shared_ptr<WatermarkItem>&)> decodeWatermarkImage;
     };
 
-    ProjectFileFlows(EditorController& controller, UndoHistory& history, ProjectPageValues& page,
-                     ToolLibrary& tools, FileDialogs& fileDialogs, FlowDialogs& flowDialogs,
-                     Hooks hooks);
+    ProjectFileFlows(EditorController& controller, UndoHistory& history, ToolLibrary& tools,
+                     FileDialogs& fileDialogs, FlowDialogs& flowDialogs, Hooks hooks);
     ~ProjectFileFlows();
     ProjectFileFlows(const ProjectFileFlows&) = delete;
     ProjectFileFlows& operator=(const ProjectFileFlows&) = delete;
@@ -74,7 +72,6 @@ class ProjectFileFlows {
 
     EditorController& controller_;
     UndoHistory& history_;
-    ProjectPageValues& page_;
     ToolLibrary& tools_;
     FileDialogs& fileDialogs_;
     FlowDialogs& flowDialogs_;

@@ -1,7 +1,6 @@
 #include "page/tool_library_flow.h"
 
 #include "document/editor_controller.h"
-#include "document/project_writer.h"
 #include "document/tool_library.h"
 
 namespace quarv {
@@ -9,7 +8,7 @@ namespace quarv {
 ToolLibraryDialogHooks ToolLibraryFlow::hooks() {
     ToolLibraryDialogHooks hooks;
     hooks.library = [this] { return controller_.document.toolLibrary; };
-    hooks.defaultPresetId = [this] { return pageValues_.defaultToolPresetId; };
+    hooks.defaultPresetId = [this] { return controller_.document.defaultToolPresetId; };
     hooks.savePreset = [this](const ToolPreset& preset) { savePreset(preset); };
     hooks.removePreset = [this](const QString& id) { removePreset(id); };
     hooks.setDefaultPresetId = [this](const std::optional<QString>& id) { setDefaultPresetId(id); };

@@ -10,7 +10,6 @@ namespace quarv {
 
 class EditorController;
 class ToolLibrary;
-struct ProjectPageValues;
 
 // The tool library dialog's changes applied to the document: each change is
 // stored in the library at once, copied into the linked shapes of every
@@ -19,11 +18,8 @@ struct ProjectPageValues;
 class ToolLibraryFlow {
   public:
     ToolLibraryFlow(EditorController& controller, ToolLibrary& toolLibrary,
-                    ProjectPageValues& pageValues, std::function<void()> rebuild)
-        : controller_(controller),
-          toolLibrary_(toolLibrary),
-          pageValues_(pageValues),
-          rebuild_(std::move(rebuild)) {}
+                    std::function<void()> rebuild)
+        : controller_(controller), toolLibrary_(toolLibrary), rebuild_(std::move(rebuild)) {}
 
     // The dialog's view of the library, wired to the operations below.
     ToolLibraryDialogHooks hooks();
@@ -36,7 +32,6 @@ class ToolLibraryFlow {
   private:
     EditorController& controller_;
     ToolLibrary& toolLibrary_;
-    ProjectPageValues& pageValues_;
     std::function<void()> rebuild_;
 };
 

@@ -41,7 +41,7 @@ MachiningSettings vBit() {
 
 }  // namespace
 
-void buildEveryKindProject(EditorController& c, ProjectPageValues& page) {
+void buildEveryKindProject(EditorController& c) {
     const PlateauPtr plateau = c.document.foamPlateaus[0];
     plateau->gcodeOriginMm = QPointF(10, 640);
 
@@ -102,7 +102,7 @@ void buildEveryKindProject(EditorController& c, ProjectPageValues& page) {
     plateau->shapes = {rasterPocket, island,    spiralPocket, continuousPocket, insideProfile,
                        tabbed,       line,      closedPath,   openPath,         strokeText,
                        trueTypeText, laserRect, carved,       carvedIsland};
-    page.executionOrderShapeIds = {"circle_0002", "rect_0001", "rect_0013", "text_0010"};
+    c.document.executionOrderShapeIds = {"circle_0002", "rect_0001", "rect_0013", "text_0010"};
 }
 
 }  // namespace quarv::testing

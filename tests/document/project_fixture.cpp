@@ -60,8 +60,9 @@ void buildGoldenDocument(DocumentFixture& fixture) {
     c.document.contourFillColor = 0x3320917Fu;
     c.view.showShapeNames = true;
     c.document.machineProfile = MachineProfile::k31;
-    fixture.page.defaultToolPresetId = "tool_a";
-    fixture.page.executionOrderShapeIds = {"circle_0002", "rect_0001", "path_0003", "text_0004"};
+    fixture.controller.document.defaultToolPresetId = "tool_a";
+    fixture.controller.document.executionOrderShapeIds = {"circle_0002", "rect_0001", "path_0003",
+                                                          "text_0004"};
 }
 
 QByteArray readTestFile(const QString& relativePath) {

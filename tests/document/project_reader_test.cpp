@@ -154,7 +154,7 @@ TEST(ProjectReaderTest, LegacyFileBuildsOnePlateauFromTheOlderKeys) {
     EXPECT_EQ(shapes[4]->type(), ShapeType::circle);
     EXPECT_EQ(static_cast<const CircleItem&>(*shapes[4]).radiusMm, 12);
 
-    EXPECT_EQ(fixture.page.executionOrderShapeIds,
+    EXPECT_EQ(fixture.controller.document.executionOrderShapeIds,
               (std::vector<QString>{"rect_0007", "rect_0010", "path_0009", shapes[4]->id()}));
     EXPECT_EQ(c.document.toolLibrary.size(), 4u);
     EXPECT_EQ(c.document.toolLibrary[0].name, QStringLiteral("Fraise 2 mm"));
@@ -262,7 +262,7 @@ TEST(ProjectReaderTest, EmptyPlateauListLoadsNoPlateauWithTheCanvasValues) {
 
 TEST(ProjectReaderTest, ToolLibraryLinksAndPreferencesFollowTheFile) {
     DocumentFixture fixture;
-    fixture.page.defaultToolPresetId = "gone";
+    fixture.controller.document.defaultToolPresetId = "gone";
     fixture.reader.loadProjectFromMap(Json::parse(R"({
         "shapes": [],
         "toolLibrary": [{"id": "t1", "name": "Laser", "kind": "laser", "laserPowerPercent": 70}, 3],
@@ -273,7 +273,7 @@ TEST(ProjectReaderTest, ToolLibraryLinksAndPreferencesFollowTheFile) {
             {"type": "circle", "id": "c2", "machining": {"toolPresetId": "t9", "spindleRpm": 5}}]}]})"));
     const EditorController& c = fixture.controller;
     ASSERT_EQ(c.document.toolLibrary.size(), 1u);
-    EXPECT_EQ(fixture.page.defaultToolPresetId, QStringLiteral("t1"));
+    EXPECT_EQ(fixture.controller.document.defaultToolPresetId, QStringLiteral("t1"));
     const ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
     EXPECT_EQ(shapes[0]->machining.toolType, ToolType::laser);
     EXPECT_EQ(shapes[0]->machining.laserPowerPercent, 70);

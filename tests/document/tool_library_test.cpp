@@ -98,7 +98,7 @@ TEST_F(ToolLibraryTest, StoredListSkipsNonMapsAndIsNotWrittenBackAtStartUp) {
     EXPECT_TRUE(library[0].id.startsWith(QStringLiteral("tool_")));
     EXPECT_EQ(library[1].id, QStringLiteral("k"));
     EXPECT_EQ(stored(ToolLibraryStore::kLibraryKey), text);
-    EXPECT_FALSE(fixture.page.defaultToolPresetId.has_value());
+    EXPECT_FALSE(fixture.controller.document.defaultToolPresetId.has_value());
     EXPECT_FALSE(fixture.settings.contains(ToolLibraryStore::kDefaultPresetKey));
     EXPECT_EQ(notifications, 1);
 }
@@ -131,7 +131,7 @@ TEST_F(ToolLibraryTest, RemovingTheDefaultPresetUnlinksShapesAndClearsTheDefault
     fixture.tools.removeToolPresetFromLibrary(mill.id);
     EXPECT_FALSE(shape->machining.toolPresetId.has_value());
     EXPECT_EQ(shape->machining.toolDiameterMm, 6);
-    EXPECT_FALSE(fixture.page.defaultToolPresetId.has_value());
+    EXPECT_FALSE(fixture.controller.document.defaultToolPresetId.has_value());
     EXPECT_FALSE(fixture.settings.contains(ToolLibraryStore::kDefaultPresetKey));
     EXPECT_EQ(fixture.store.loadToolLibraryFromPrefs().size(), 3u);
 }
@@ -199,7 +199,7 @@ TEST_F(ToolLibraryTest, DefaultToolSkipsLinkedShapesAndForgetsAMissingDefault) {
     auto later = std::make_shared<RectItem>("c", QPointF(), 5, 5);
     fixture.tools.applyDefaultToolPreset(*later);
     EXPECT_FALSE(later->machining.toolPresetId.has_value());
-    EXPECT_FALSE(fixture.page.defaultToolPresetId.has_value());
+    EXPECT_FALSE(fixture.controller.document.defaultToolPresetId.has_value());
     EXPECT_FALSE(fixture.settings.contains(ToolLibraryStore::kDefaultPresetKey));
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
 #include "document/shape_json.h"
@@ -57,8 +59,9 @@ TEST(UndoHistoryCachingTest, UndoThroughTheCachingEncoderRestoresExactly) {
     testing::DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
     HistorySnapshotEncoder encoder;
-    UndoHistory history([&] { return encoder.encode(fixture.controller, fixture.page); },
-                        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    UndoHistory history(
+        [&] { return encoder.encode(fixture.controller.document, fixture.controller.view); },
+        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
     fixture.controller.addListener([&] { history.recordHistoryChangeIfNeeded(); });
     history.resetHistory();
     ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
@@ -80,7 +83,8 @@ TEST(UndoHistoryCachingTest, UndoThroughTheCachingEncoderRestoresExactly) {
     EXPECT_TRUE(history.canUndo());
     history.undo();
     EXPECT_EQ(fixture.snapshot(), states[0]);
-    EXPECT_EQ(encoder.encode(fixture.controller, fixture.page).text(), states[0]);
+    EXPECT_EQ(encoder.encode(fixture.controller.document, fixture.controller.view).text(),
+              states[0]);
 }
 
 // Snapshots share the texts of the shapes an edit left alone: the pieces of
@@ -95,9 +99,11 @@ TEST(UndoHistoryCachingTest, SnapshotsShareTheTextsOfUnchangedShapes) {
                                                     QPointF(i, 2 * i), 10, 5));
     }
     HistorySnapshotEncoder encoder;
-    const HistorySnapshot before = encoder.encode(fixture.controller, fixture.page);
+    const HistorySnapshot before =
+        encoder.encode(fixture.controller.document, fixture.controller.view);
     shapes[120]->translate(QPointF(1, 0));
-    const HistorySnapshot after = encoder.encode(fixture.controller, fixture.page);
+    const HistorySnapshot after =
+        encoder.encode(fixture.controller.document, fixture.controller.view);
     EXPECT_EQ(after.text(), fixture.snapshot());
     const std::vector<HistorySnapshot::Piece> a = before.pieces();
     const std::vector<HistorySnapshot::Piece> b = after.pieces();
@@ -113,7 +119,7 @@ TEST(UndoHistoryCachingTest, SnapshotsShareTheTextsOfUnchangedShapes) {
     EXPECT_EQ(changed[0], changed[1]);
     EXPECT_EQ(changed[0], encodeJson(serializeShape(*shapes[120]), false));
     // Nothing changed: the same snapshot.
-    EXPECT_EQ(encoder.encode(fixture.controller, fixture.page).pieces(), b);
+    EXPECT_EQ(encoder.encode(fixture.controller.document, fixture.controller.view).pieces(), b);
 }
 
 // Many edits of a larger document, undone one by one and then redone: every
@@ -127,13 +133,14 @@ TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
                                                     QPointF(i, 2 * i), 10, 5));
     }
     HistorySnapshotEncoder encoder;
-    UndoHistory history([&] { return encoder.encode(fixture.controller, fixture.page); },
-                        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    UndoHistory history(
+        [&] { return encoder.encode(fixture.controller.document, fixture.controller.view); },
+        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
     // The execution order lists every shape, as the page keeps it.
     fixture.controller.addListener([&] {
-        fixture.page.executionOrderShapeIds.clear();
+        fixture.controller.document.executionOrderShapeIds.clear();
         for (const ShapePtr& shape : fixture.controller.document.foamPlateaus[0]->shapes) {
-            fixture.page.executionOrderShapeIds.push_back(shape->id());
+            fixture.controller.document.executionOrderShapeIds.push_back(shape->id());
         }
         history.recordHistoryChangeIfNeeded();
     });
@@ -242,6 +249,64 @@ TEST_F(UndoHistoryTest, ViewChangesRecordNothingAndAreNoUnsavedChange) {
     fixture.controller.activatePlateau(fixture.controller.document.foamPlateaus[0]);
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(history.hasUnsavedProjectChanges());
+}
+
+// The display flags live in the view but travel in the snapshot, so undo
+// restores them; the camera, the selection and the canvas modes do not.
+TEST(UndoHistoryViewTest, DisplayFlagsAreUndoneAndTheRestOfTheViewIsNot) {
+    const struct Case {
+        const char* name;
+        std::function<void(ViewState&, const ShapePtr&)> change;
+        bool recorded;
+    } cases[] = {
+        {"zoom", [](ViewState& v, const ShapePtr&) { v.ppm = 5; }, false},
+        {"pan", [](ViewState& v, const ShapePtr&) { v.pan = QPointF(7, 8); }, false},
+        {"selection", [](ViewState& v, const ShapePtr& shape) { v.selection = {shape}; }, false},
+        {"origin mode", [](ViewState& v, const ShapePtr&) { v.settingGcodeOrigin = true; }, false},
+        {"camera", [](ViewState& v, const ShapePtr&) { v.cameraInitialized = false; }, false},
+        {"grid step", [](ViewState& v, const ShapePtr&) { v.gridStepMm = 25; }, true},
+        {"tolerance", [](ViewState& v, const ShapePtr&) { v.selectionTolerancePx = 20; }, true},
+        {"zone", [](ViewState& v, const ShapePtr&) { v.showSelectionZone = !v.showSelectionZone; },
+         true},
+        {"grid", [](ViewState& v, const ShapePtr&) { v.showGrid = !v.showGrid; }, true},
+        {"snap", [](ViewState& v, const ShapePtr&) { v.snapToGrid = !v.snapToGrid; }, true},
+        {"names", [](ViewState& v, const ShapePtr&) { v.showShapeNames = !v.showShapeNames; },
+         true},
+        {"depths", [](ViewState& v, const ShapePtr&) { v.showShapeDepths = !v.showShapeDepths; },
+         true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::DocumentFixture fixture;
+        testing::buildGoldenDocument(fixture);
+        EditorController& c = fixture.controller;
+        c.view.cameraInitialized = true;
+        UndoHistory history(
+            [&] { return fixture.snapshot(); },
+            [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+        c.addListener([&] { history.recordHistoryChangeIfNeeded(); });
+        history.resetHistory();
+        const std::string original = fixture.snapshot();
+        const ViewState before = c.view;
+
+        test.change(c.view, c.document.foamPlateaus[0]->shapes.front());
+        c.refresh();
+        EXPECT_EQ(history.canUndo(), test.recorded);
+        EXPECT_EQ(history.hasUnsavedProjectChanges(), test.recorded);
+        if (test.recorded) {
+            history.undo();
+            EXPECT_EQ(fixture.snapshot(), original);
+            EXPECT_EQ(c.view.gridStepMm, before.gridStepMm);
+            EXPECT_EQ(c.view.selectionTolerancePx, before.selectionTolerancePx);
+            EXPECT_EQ(c.view.showSelectionZone, before.showSelectionZone);
+            EXPECT_EQ(c.view.showGrid, before.showGrid);
+            EXPECT_EQ(c.view.snapToGrid, before.snapToGrid);
+            EXPECT_EQ(c.view.showShapeNames, before.showShapeNames);
+            EXPECT_EQ(c.view.showShapeDepths, before.showShapeDepths);
+        } else {
+            EXPECT_EQ(fixture.snapshot(), original);
+        }
+    }
 }
 
 TEST_F(UndoHistoryTest, UndoingBackToTheSavedStateClearsUnsavedChanges) {

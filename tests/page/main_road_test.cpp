@@ -30,7 +30,9 @@ using testing::readFileBytes;
 struct MainRoad : ShownPageFixture {
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-    std::string snapshot() { return encodeHistorySnapshot(page->controller(), page->pageValues()); }
+    std::string snapshot() {
+        return encodeHistorySnapshot(page->controller().document, page->controller().view);
+    }
 
     // Saves the project and exports it as the command-line tool does: the
     // active plateau's result, or an empty one when there is none.

@@ -49,7 +49,7 @@ class ProjectFileFlowsTest : public ::testing::Test {
     ProjectFileFlowsTest()
         : history([this] { return doc.snapshot(); },
                   [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }),
-          flows(doc.controller, history, doc.page, doc.tools, files, dialogs,
+          flows(doc.controller, history, doc.tools, files, dialogs,
                 {[this](const QString& french, const QString& english) {
                      return inEnglish ? english : french;
                  },
@@ -92,7 +92,7 @@ TEST_F(ProjectFileFlowsTest, NewProjectStartsFromTheMachineDefaults) {
     EditorController& c = doc.controller;
     const std::vector<ToolPreset> library = c.document.toolLibrary;
     c.addPlateau(QSizeF(200, 100), std::nullopt, 30);
-    doc.page.executionOrderShapeIds = {"rect_0001"};
+    doc.controller.document.executionOrderShapeIds = {"rect_0001"};
     c.view.gridStepMm = 5;
     c.view.showShapeNames = true;
     c.view.cameraInitialized = true;
@@ -115,7 +115,7 @@ TEST_F(ProjectFileFlowsTest, NewProjectStartsFromTheMachineDefaults) {
     EXPECT_FALSE(c.view.showShapeNames);
     EXPECT_FALSE(c.view.cameraInitialized);
     EXPECT_EQ(c.view.ppm, 2);
-    EXPECT_TRUE(doc.page.executionOrderShapeIds.empty());
+    EXPECT_TRUE(doc.controller.document.executionOrderShapeIds.empty());
     EXPECT_EQ(c.document.toolLibrary.size(), library.size());
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(history.hasUnsavedProjectChanges());
@@ -367,8 +367,8 @@ TEST_F(ProjectFileFlowsTest, FlowsGoneWhileTheCloseDialogIsOpenCloseNothing) {
     installGuard();
     ProjectFileFlows::Hooks hooks;
     hooks.showSnack = [this](const QString& text) { snacks << text; };
-    auto owned = std::make_unique<ProjectFileFlows>(doc.controller, history, doc.page, doc.tools,
-                                                    files, dialogs, std::move(hooks));
+    auto owned = std::make_unique<ProjectFileFlows>(doc.controller, history, doc.tools, files,
+                                                    dialogs, std::move(hooks));
     dialogs.closeAnswer = ProjectCloseAction::discard;
     dialogs.whileAsked = [&owned] { owned.reset(); };
     ProjectFileFlows* raw = owned.get();
