@@ -35,13 +35,12 @@ struct NoDialogs : FileDialogs, FlowDialogs {
 
 // A document with its tool library, the preferences in a throw-away file,
 // never the user's.
-struct Document {
+struct PageDocument {
     QTemporaryDir prefsDir;
     QSettings settings{prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
     EditorController controller;
-    ProjectPageValues page;
     ToolLibraryStore store{settings};
-    ToolLibrary tools{controller, page, store};
+    ToolLibrary tools{controller, store};
     NoDialogs dialogs;
 
     // What the page would give a collaborator over this document and

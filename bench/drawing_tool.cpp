@@ -32,7 +32,7 @@
 namespace quarv {
 namespace {
 
-using bench::Document;
+using bench::PageDocument;
 
 int fail(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
@@ -41,8 +41,8 @@ int fail(const QString& text) {
 
 int importDrawing(const QString& drawingPath, const QString& projectPath) {
     StepClock clock;
-    Document doc;
-    UndoHistory history([&] { return encodeHistorySnapshot(doc.controller, doc.page); },
+    PageDocument doc;
+    UndoHistory history([&] { return encodeHistorySnapshot(doc.controller.document, doc.controller.view); },
                         [](const Json&) {});
     const QSizeF area = doc.controller.workAreaMm();
     DrawingImportFlow flow(doc.context(history),
@@ -65,7 +65,8 @@ int importDrawing(const QString& drawingPath, const QString& projectPath) {
         clock.step(QStringLiteral("Import vide: aucun contour detecte."));
     }
 
-    const std::string text = encodeProjectFile(serializeProject(doc.controller, doc.page));
+    const std::string text =
+        encodeProjectFile(serializeProject(doc.controller.document, doc.controller.view));
     clock.step(QStringLiteral("encode project, %1 bytes").arg(text.size()));
     if (const std::optional<QString> error =
             writeFileAtomically(projectPath, QByteArray::fromStdString(text))) {
@@ -83,9 +84,9 @@ int exportDxf(const QString& projectPath, const QString& outPath) {
     }
     const QByteArray bytes = file.readAll();
     clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
-    Document doc;
+    PageDocument doc;
     try {
-        ProjectReader reader(doc.controller, doc.page, doc.tools);
+        ProjectReader reader(doc.controller, doc.tools);
         reader.loadProjectFromMap(decodeProjectText(bytes));
     } catch (const std::exception& error) {
         return fail(QStringLiteral("Project open failed: ") + errorMessage(error));

@@ -86,15 +86,14 @@ void BM_ExportProjectThroughTool(benchmark::State& state) {
     loadRuntimeAssetsNow(findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));
     const auto count = static_cast<int>(state.range(0));
     EditorController controller;
-    const PlateauPtr plateau = controller.foamPlateaus[0];
+    const PlateauPtr plateau = controller.document.foamPlateaus[0];
     plateau->size = QSizeF(820, 20 + 40 * ((count + 19) / 20));
     plateau->shapes = mixedJob(count);
-    ProjectPageValues page;
     for (const ShapePtr& shape : plateau->shapes) {
-        page.executionOrderShapeIds.push_back(shape->id());
+        controller.document.executionOrderShapeIds.push_back(shape->id());
     }
-    const QByteArray bytes =
-        QByteArray::fromStdString(encodeProjectFile(serializeProject(controller, page)));
+    const QByteArray bytes = QByteArray::fromStdString(
+        encodeProjectFile(serializeProject(controller.document, controller.view)));
     std::size_t programBytes = 0;
     for (auto _ : state) {
         programBytes = 0;

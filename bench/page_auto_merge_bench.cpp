@@ -24,7 +24,7 @@ std::shared_ptr<PathItem> densePath(const QString& id, double y, int count) {
 
 void BM_AutoMergeTwoDensePaths(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    bench::Document doc;
+    bench::PageDocument doc;
     EditorController& controller = doc.controller;
     UndoHistory history([] { return std::string(); }, [](const Json&) {});
     ContourCommands commands(doc.context(history), [] {});
@@ -34,7 +34,7 @@ void BM_AutoMergeTwoDensePaths(benchmark::State& state) {
         const auto a = densePath("path_0001", 0, count);
         const auto b = densePath("path_0002", 5, count);
         controller.shapes() = {a, b};
-        controller.selection = {a, b};
+        controller.view.selection = {a, b};
         state.ResumeTiming();
         commands.autoMergeSelectedPathPoints();
         benchmark::DoNotOptimize(controller.shapes().size());

@@ -82,9 +82,10 @@ void BM_WriteImportedProject(benchmark::State& state) {
     for (auto _ : state) {
         QFile file(project);
         file.open(QIODevice::WriteOnly);
-        writeProjectFile(page.controller(), page.pageValues(), [&file](std::string_view part) {
-            file.write(part.data(), static_cast<qint64>(part.size()));
-        });
+        writeProjectFile(page.controller().document, page.controller().view,
+                         [&file](std::string_view part) {
+                             file.write(part.data(), static_cast<qint64>(part.size()));
+                         });
     }
     state.counters["peakMB"] = peakResidentMb();
 }

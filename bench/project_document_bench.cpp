@@ -21,10 +21,10 @@ struct Project {
     Project()
         : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
           store(settings),
-          tools(controller, page, store),
-          reader(controller, page, tools) {
+          tools(controller, store),
+          reader(controller, tools) {
         tools.ensureDefaultToolPresets();
-        ShapeList& shapes = controller.foamPlateaus[0]->shapes;
+        ShapeList& shapes = controller.document.foamPlateaus[0]->shapes;
         for (int i = 0; i < 1000; ++i) {
             const QPointF at(10.5 + (i % 40) * 10.25, 20.125 + (i / 40) * 25.5);
             const QString id = QStringLiteral("shape_%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -40,17 +40,16 @@ struct Project {
                     shape = std::make_shared<LineItem>(id, at, 7.3, false, i * 1.1);
                     break;
             }
-            shape->machining.toolPresetId = controller.toolLibrary[i % 4].id;
+            shape->machining.toolPresetId = controller.document.toolLibrary[i % 4].id;
             shape->machining.contourTabsMm = {at + QPointF(1, 1), at - QPointF(1, 1)};
             shapes.push_back(shape);
-            page.executionOrderShapeIds.push_back(id);
+            controller.document.executionOrderShapeIds.push_back(id);
         }
     }
 
     QTemporaryDir dir;
     QSettings settings;
     EditorController controller;
-    ProjectPageValues page;
     ToolLibraryStore store;
     ToolLibrary tools;
     ProjectReader reader;
@@ -59,8 +58,8 @@ struct Project {
 void BM_WriteProjectFile(benchmark::State& state) {
     Project project;
     for (auto _ : state) {
-        const std::string text =
-            encodeProjectFile(serializeProject(project.controller, project.page));
+        const std::string text = encodeProjectFile(
+            serializeProject(project.controller.document, project.controller.view));
         benchmark::DoNotOptimize(text.data());
         state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(text.size()));
     }
@@ -70,19 +69,21 @@ BENCHMARK(BM_WriteProjectFile)->Unit(benchmark::kMillisecond);
 void BM_ReadProjectFile(benchmark::State& state) {
     Project project;
     const QByteArray bytes = QByteArray::fromStdString(
-        encodeProjectFile(serializeProject(project.controller, project.page)));
+        encodeProjectFile(serializeProject(project.controller.document, project.controller.view)));
     for (auto _ : state) {
         project.reader.loadProjectFromMap(decodeProjectText(bytes));
-        benchmark::DoNotOptimize(project.controller.foamPlateaus.data());
+        benchmark::DoNotOptimize(project.controller.document.foamPlateaus.data());
     }
 }
 BENCHMARK(BM_ReadProjectFile)->Unit(benchmark::kMillisecond);
 
 void BM_SnapshotAndCompare(benchmark::State& state) {
     Project project;
-    const std::string last = encodeHistorySnapshot(project.controller, project.page);
+    const std::string last =
+        encodeHistorySnapshot(project.controller.document, project.controller.view);
     for (auto _ : state) {
-        const std::string now = encodeHistorySnapshot(project.controller, project.page);
+        const std::string now =
+            encodeHistorySnapshot(project.controller.document, project.controller.view);
         benchmark::DoNotOptimize(now == last);
     }
 }

@@ -59,15 +59,7 @@ void EditorController::notifyListeners() {
 }
 
 PlateauPtr EditorController::activePlateau() const {
-    if (!activePlateauId) {
-        return nullptr;
-    }
-    for (const PlateauPtr& plateau : foamPlateaus) {
-        if (plateau->id == *activePlateauId) {
-            return plateau;
-        }
-    }
-    return nullptr;
+    return document.plateauById(view.activePlateauId);
 }
 
 QPointF EditorController::activeOffset() const {
@@ -87,14 +79,14 @@ const ShapeList& EditorController::shapes() const {
 
 ShapeList EditorController::allShapes() const {
     ShapeList result;
-    for (const PlateauPtr& plateau : foamPlateaus) {
+    for (const PlateauPtr& plateau : document.foamPlateaus) {
         result.insert(result.end(), plateau->shapes.begin(), plateau->shapes.end());
     }
     return result;
 }
 
 ShapePtr EditorController::selected() const {
-    return selection.empty() ? nullptr : selection.back();
+    return view.selection.empty() ? nullptr : view.selection.back();
 }
 
 bool EditorController::canDraw() const {
@@ -103,17 +95,17 @@ bool EditorController::canDraw() const {
 
 QSizeF EditorController::workAreaMm() const {
     const PlateauPtr plateau = activePlateau();
-    return plateau ? plateau->size : noPlateauWorkAreaMm;
+    return plateau ? plateau->size : document.noPlateauWorkAreaMm;
 }
 
 double EditorController::plateThicknessMm() const {
     const PlateauPtr plateau = activePlateau();
-    return plateau ? plateau->thickness : noPlateauThicknessMm;
+    return plateau ? plateau->thickness : document.noPlateauThicknessMm;
 }
 
 QPointF EditorController::gcodeOriginMm() const {
     const PlateauPtr plateau = activePlateau();
-    return plateau ? plateau->gcodeOriginMm : noPlateauGcodeOriginMm;
+    return plateau ? plateau->gcodeOriginMm : document.noPlateauGcodeOriginMm;
 }
 
 std::optional<FoamStock> EditorController::foamStock() const {
@@ -122,34 +114,26 @@ std::optional<FoamStock> EditorController::foamStock() const {
 }
 
 QRectF EditorController::plateausBounds() const {
-    if (foamPlateaus.empty()) {
-        return QRectF(QPointF(0, 0), noPlateauWorkAreaMm);
+    if (document.foamPlateaus.empty()) {
+        return QRectF(QPointF(0, 0), document.noPlateauWorkAreaMm);
     }
-    QRectF result = foamPlateaus.front()->bounds();
-    for (const PlateauPtr& plateau : foamPlateaus) {
+    QRectF result = document.foamPlateaus.front()->bounds();
+    for (const PlateauPtr& plateau : document.foamPlateaus) {
         result = result.united(plateau->bounds());
     }
     return result;
 }
 
 std::optional<ToolPreset> EditorController::toolPresetById(const std::optional<QString>& id) const {
-    if (!id || id->isEmpty()) {
-        return std::nullopt;
-    }
-    for (const ToolPreset& preset : toolLibrary) {
-        if (preset.id == *id) {
-            return preset;
-        }
-    }
-    return std::nullopt;
+    return document.toolPresetById(id);
 }
 
 bool EditorController::isSelected(const ShapePtr& shape) const {
-    return std::find(selection.begin(), selection.end(), shape) != selection.end();
+    return std::find(view.selection.begin(), view.selection.end(), shape) != view.selection.end();
 }
 
 PlateauPtr EditorController::plateauAt(QPointF layoutPoint) const {
-    for (auto it = foamPlateaus.rbegin(); it != foamPlateaus.rend(); ++it) {
+    for (auto it = document.foamPlateaus.rbegin(); it != document.foamPlateaus.rend(); ++it) {
         const FoamPlateau& plateau = **it;
         const FoamStock stock = plateau.stock.value_or(FoamStock());
         const QPointF local = layoutPoint - plateau.offset;
@@ -165,7 +149,7 @@ void EditorController::assignWorkAreaMm(QSizeF size) {
         plateau->size = size;
         arrangePlateaus();
     } else {
-        noPlateauWorkAreaMm = size;
+        document.noPlateauWorkAreaMm = size;
     }
 }
 
@@ -173,7 +157,7 @@ void EditorController::assignPlateThicknessMm(double thickness) {
     if (const PlateauPtr plateau = activePlateau()) {
         plateau->thickness = thickness;
     } else {
-        noPlateauThicknessMm = thickness;
+        document.noPlateauThicknessMm = thickness;
     }
 }
 
@@ -181,7 +165,7 @@ void EditorController::assignGcodeOriginMm(QPointF origin) {
     if (const PlateauPtr plateau = activePlateau()) {
         plateau->gcodeOriginMm = origin;
     } else {
-        noPlateauGcodeOriginMm = origin;
+        document.noPlateauGcodeOriginMm = origin;
     }
 }
 
@@ -196,7 +180,7 @@ void EditorController::refresh() {
 }
 
 void EditorController::select(ShapePtr shape) {
-    selection = {shape};
+    view.selection = {shape};
     ShapeList& list = shapes();
     removeByIdentity(list, shape);
     list.push_back(shape);
@@ -211,7 +195,7 @@ void EditorController::setSelection(const ShapeList& chosen) {
             result.push_back(shape);
         }
     }
-    selection = std::move(result);
+    view.selection = std::move(result);
     notifyListeners();
 }
 
@@ -222,20 +206,20 @@ void EditorController::focusSelectedShape(ShapePtr shape) {
     ShapeList& list = shapes();
     removeByIdentity(list, shape);
     list.push_back(shape);
-    removeByIdentity(selection, shape);
-    selection.push_back(shape);
+    removeByIdentity(view.selection, shape);
+    view.selection.push_back(shape);
     notifyListeners();
 }
 
 void EditorController::deleteSelected() {
-    if (selection.empty()) {
+    if (view.selection.empty()) {
         return;
     }
     ShapeList& list = shapes();
-    for (const ShapePtr& shape : selection) {
+    for (const ShapePtr& shape : view.selection) {
         removeByIdentity(list, shape);
     }
-    selection.clear();
+    view.selection.clear();
     notifyListeners();
 }
 
@@ -249,11 +233,12 @@ void EditorController::addShape(const ShapePtr& shape) {
 
 bool EditorController::transferSelectionTo(const PlateauPtr& target) {
     const PlateauPtr active = activePlateau();
-    if (!active || !target || target == active || selection.empty() ||
-        std::find(foamPlateaus.begin(), foamPlateaus.end(), target) == foamPlateaus.end()) {
+    if (!active || !target || target == active || view.selection.empty() ||
+        std::find(document.foamPlateaus.begin(), document.foamPlateaus.end(), target) ==
+            document.foamPlateaus.end()) {
         return false;
     }
-    const ShapeList moved = selection;
+    const ShapeList moved = view.selection;
     const QPointF delta = active->offset - target->offset;
     for (const ShapePtr& shape : moved) {
         removeByIdentity(active->shapes, shape);
@@ -261,13 +246,13 @@ bool EditorController::transferSelectionTo(const PlateauPtr& target) {
         target->shapes.push_back(shape);
     }
     activatePlateau(target, false);
-    selection = moved;
+    view.selection = moved;
     notifyListeners();
     return true;
 }
 
 void EditorController::zoomAt(QPointF focal, double factor) {
-    setPpm(focal, ppm * factor);
+    setPpm(focal, view.ppm * factor);
 }
 
 void EditorController::setPpm(QPointF focal, double value) {
@@ -275,9 +260,9 @@ void EditorController::setPpm(QPointF focal, double value) {
         return;
     }
     const double clamped = clampDouble(value, 0.005, 20);
-    const QPointF world = (focal - pan) / ppm;
-    ppm = clamped;
-    pan = focal - world * ppm;
+    const QPointF world = (focal - view.pan) / view.ppm;
+    view.ppm = clamped;
+    view.pan = focal - world * view.ppm;
     notifyListeners();
 }
 
@@ -285,17 +270,17 @@ void EditorController::panBy(QPointF delta) {
     if (!(finite(delta))) {
         return;
     }
-    pan += delta;
+    view.pan += delta;
     notifyListeners();
 }
 
 void EditorController::resetCamera(QSizeF canvasSize) {
-    cameraInitialized = false;
+    view.cameraInitialized = false;
     ensureInitialCamera(canvasSize);
 }
 
 void EditorController::ensureInitialCamera(QSizeF canvasSize, bool notify) {
-    if (cameraInitialized) {
+    if (view.cameraInitialized) {
         return;
     }
     const QRectF target = plateausBounds();
@@ -309,34 +294,34 @@ void EditorController::ensureInitialCamera(QSizeF canvasSize, bool notify) {
     if (!(w > 0) || !(canvasSize.height() > 0) || !std::isfinite(fit) || !(fit > 0)) {
         return;
     }
-    ppm = clampDouble(fit, 0.005, 20);
-    const QPointF topLeftScreen((canvasSize.width() - target.width() * ppm) / 2,
-                                100 + (h - target.height() * ppm) / 2);
-    pan = topLeftScreen + (activeOffset() - target.topLeft()) * ppm;
-    cameraInitialized = true;
+    view.ppm = clampDouble(fit, 0.005, 20);
+    const QPointF topLeftScreen((canvasSize.width() - target.width() * view.ppm) / 2,
+                                100 + (h - target.height() * view.ppm) / 2);
+    view.pan = topLeftScreen + (activeOffset() - target.topLeft()) * view.ppm;
+    view.cameraInitialized = true;
     if (notify) {
         notifyListeners();
     }
 }
 
 void EditorController::addFirstPlateau() {
-    if (!foamPlateaus.empty()) {
+    if (!document.foamPlateaus.empty()) {
         return;
     }
     auto plateau = std::make_shared<FoamPlateau>(
-        QStringLiteral("plateau_1"), QStringLiteral("Plateau 1"), noPlateauWorkAreaMm,
-        noPlateauThicknessMm, defaultStock(), noPlateauGcodeOriginMm);
-    foamPlateaus.push_back(plateau);
-    activePlateauId = plateau->id;
+        QStringLiteral("plateau_1"), QStringLiteral("Plateau 1"), document.noPlateauWorkAreaMm,
+        document.noPlateauThicknessMm, defaultStock(), document.noPlateauGcodeOriginMm);
+    document.foamPlateaus.push_back(plateau);
+    view.activePlateauId = plateau->id;
 }
 
 PlateauPtr EditorController::addPlateau(QSizeF size, std::optional<FoamStock> stock,
                                         double thickness) {
-    if (foamPlateaus.size() >= static_cast<std::size_t>(FoamPlateau::kMaxPlateaus)) {
+    if (document.foamPlateaus.size() >= static_cast<std::size_t>(FoamPlateau::kMaxPlateaus)) {
         return nullptr;
     }
     std::set<QString> ids;
-    for (const PlateauPtr& plateau : foamPlateaus) {
+    for (const PlateauPtr& plateau : document.foamPlateaus) {
         ids.insert(plateau->id);
     }
     int n = 1;
@@ -346,7 +331,7 @@ PlateauPtr EditorController::addPlateau(QSizeF size, std::optional<FoamStock> st
     auto plateau = std::make_shared<FoamPlateau>(QStringLiteral("plateau_%1").arg(n),
                                                  QStringLiteral("Plateau %1").arg(n), size,
                                                  thickness, std::move(stock));
-    foamPlateaus.push_back(plateau);
+    document.foamPlateaus.push_back(plateau);
     arrangePlateaus();
     activatePlateau(plateau, false);
     notifyListeners();
@@ -354,33 +339,34 @@ PlateauPtr EditorController::addPlateau(QSizeF size, std::optional<FoamStock> st
 }
 
 void EditorController::shiftPanForOffsetChange(QPointF oldOffset) {
-    pan += (activeOffset() - oldOffset) * ppm;
+    view.pan += (activeOffset() - oldOffset) * view.ppm;
 }
 
 void EditorController::arrangePlateaus() {
     const QPointF old = activeOffset();
-    FoamPlateau::arrange(foamPlateaus);
+    FoamPlateau::arrange(document.foamPlateaus);
     shiftPanForOffsetChange(old);
 }
 
 void EditorController::removePlateau(PlateauPtr plateau) {
-    const auto it = std::find(foamPlateaus.begin(), foamPlateaus.end(), plateau);
-    if (it == foamPlateaus.end()) {
+    const auto it = std::find(document.foamPlateaus.begin(), document.foamPlateaus.end(), plateau);
+    if (it == document.foamPlateaus.end()) {
         return;
     }
-    const auto index = static_cast<std::size_t>(it - foamPlateaus.begin());
+    const auto index = static_cast<std::size_t>(it - document.foamPlateaus.begin());
     const QPointF old = activeOffset();
     const bool wasActive = activePlateau() == plateau;
-    foamPlateaus.erase(it);
+    document.foamPlateaus.erase(it);
     if (wasActive) {
-        if (foamPlateaus.empty()) {
-            activePlateauId.reset();
+        if (document.foamPlateaus.empty()) {
+            view.activePlateauId.reset();
         } else {
-            activePlateauId = foamPlateaus[std::min(index, foamPlateaus.size() - 1)]->id;
+            view.activePlateauId =
+                document.foamPlateaus[std::min(index, document.foamPlateaus.size() - 1)]->id;
         }
-        selection.clear();
+        view.selection.clear();
     }
-    FoamPlateau::arrange(foamPlateaus);
+    FoamPlateau::arrange(document.foamPlateaus);
     // Without a plateau the old offset maps to the layout origin.
     shiftPanForOffsetChange(old);
     notifyListeners();
@@ -388,46 +374,47 @@ void EditorController::removePlateau(PlateauPtr plateau) {
 
 void EditorController::activatePlateau(const PlateauPtr& plateau, bool notify) {
     if (!plateau ||
-        std::find(foamPlateaus.begin(), foamPlateaus.end(), plateau) == foamPlateaus.end() ||
+        std::find(document.foamPlateaus.begin(), document.foamPlateaus.end(), plateau) ==
+            document.foamPlateaus.end() ||
         activePlateau() == plateau) {
         return;
     }
     const QPointF old = activeOffset();
-    activePlateauId = plateau->id;
+    view.activePlateauId = plateau->id;
     shiftPanForOffsetChange(old);
-    selection.clear();
+    view.selection.clear();
     if (notify) {
         notifyListeners();
     }
 }
 
 void EditorController::setSettingGcodeOrigin(bool on) {
-    settingGcodeOrigin = on;
+    view.settingGcodeOrigin = on;
     notifyListeners();
 }
 
 void EditorController::setShowGrid(bool on) {
-    showGrid = on;
+    view.showGrid = on;
     notifyListeners();
 }
 
 void EditorController::setSnapToGrid(bool on) {
-    snapToGrid = on;
+    view.snapToGrid = on;
     notifyListeners();
 }
 
 void EditorController::setShowShapeNames(bool on) {
-    showShapeNames = on;
+    view.showShapeNames = on;
     notifyListeners();
 }
 
 void EditorController::setShowShapeDepths(bool on) {
-    showShapeDepths = on;
+    view.showShapeDepths = on;
     notifyListeners();
 }
 
 void EditorController::setContourFillColor(std::uint32_t color) {
-    contourFillColor = color;
+    document.contourFillColor = color;
     notifyListeners();
 }
 
@@ -435,7 +422,7 @@ void EditorController::setGridStepMm(double step) {
     if (!(finite(step))) {
         return;
     }
-    gridStepMm = clampDouble(step, 1, 200);
+    view.gridStepMm = clampDouble(step, 1, 200);
     notifyListeners();
 }
 
@@ -476,8 +463,8 @@ void EditorController::setGcodeOrigin(QPointF point) {
         return;
     }
     const QSizeF area = workAreaMm();
-    const double x = roundHalfAway(point.x() / gridStepMm) * gridStepMm;
-    const double y = roundHalfAway(point.y() / gridStepMm) * gridStepMm;
+    const double x = roundHalfAway(point.x() / view.gridStepMm) * view.gridStepMm;
+    const double y = roundHalfAway(point.y() / view.gridStepMm) * view.gridStepMm;
     assignGcodeOriginMm(QPointF(clampDouble(x, 0, area.width()), clampDouble(y, 0, area.height())));
     notifyListeners();
 }
@@ -486,29 +473,30 @@ void EditorController::applyMachineConfig(MachineProfile profile, QSizeF size, d
     if (!(finite(size) && finite(maxSpeed))) {
         return;
     }
-    machineProfile = profile;
+    document.machineProfile = profile;
     assignWorkAreaMm(size);
-    maxTravelSpeedMmMin = clampDouble(maxSpeed, 1, 300000);
+    document.maxTravelSpeedMmMin = clampDouble(maxSpeed, 1, 300000);
     clampGcodeOriginIntoWorkArea();
     notifyListeners();
 }
 
 void EditorController::upsertToolPreset(const ToolPreset& preset) {
-    for (ToolPreset& entry : toolLibrary) {
+    for (ToolPreset& entry : document.toolLibrary) {
         if (entry.id == preset.id) {
             entry = preset;
             notifyListeners();
             return;
         }
     }
-    toolLibrary.push_back(preset);
+    document.toolLibrary.push_back(preset);
     notifyListeners();
 }
 
 void EditorController::removeToolPreset(QString id) {
-    toolLibrary.erase(std::remove_if(toolLibrary.begin(), toolLibrary.end(),
-                                     [&id](const ToolPreset& preset) { return preset.id == id; }),
-                      toolLibrary.end());
+    document.toolLibrary.erase(
+        std::remove_if(document.toolLibrary.begin(), document.toolLibrary.end(),
+                       [&id](const ToolPreset& preset) { return preset.id == id; }),
+        document.toolLibrary.end());
     for (const ShapePtr& shape : allShapes()) {
         if (shape->machining.toolPresetId == id) {
             shape->machining.toolPresetId.reset();

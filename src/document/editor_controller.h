@@ -11,17 +11,22 @@
 
 #include "cam/tool_preset.h"
 #include "config/machine_profile.h"
+#include "document/document.h"
+#include "document/view_state.h"
 #include "foam/foam_plateau.h"
 #include "foam/foam_stock.h"
 #include "shapes/shape_item.h"
 
 namespace quarv {
 
-// The one observable object holding the open document and the view of it.
-// Shapes live in plateau-local millimetres; the canvas shows the active
-// plateau's local frame: screen = pan + local * ppm. Listeners run
-// synchronously inside the notifying call. Editing shapes in place never
-// notifies: the editor calls `refresh` (or ends its history transaction).
+// The one observable object holding the open document (`document`) and the
+// view of it (`view`), and the one place that edits them: the operations
+// below, the project reader and the undo history, which restores snapshots
+// through the reader. Shapes live in plateau-local millimetres; the canvas
+// shows the active plateau's local frame: screen = pan + local * ppm.
+// Listeners run synchronously inside the notifying call. Editing shapes in
+// place never notifies: the editor calls `refresh` (or ends its history
+// transaction).
 class EditorController {
   public:
     using Listener = std::function<void()>;
@@ -104,30 +109,8 @@ class EditorController {
     // The default stock made up where a plateau has none.
     static FoamStock defaultStock(std::uint32_t topColor = kWhite);
 
-    PlateauList foamPlateaus;
-    std::optional<QString> activePlateauId;
-    ShapeList selection;
-    std::vector<ToolPreset> toolLibrary;
-    double ppm = 2;
-    QPointF pan{0, 0};
-    // The work area, thickness and G-code origin of a document whose last
-    // plateau was removed: shown and saved then (the file's "canvas" values),
-    // read back from such a file, and the first plateau's when one is made.
-    QSizeF noPlateauWorkAreaMm{420, 650};
-    double noPlateauThicknessMm = 18;
-    QPointF noPlateauGcodeOriginMm{0, 650};
-    double gridStepMm = 10;
-    double selectionTolerancePx = 12;
-    bool showSelectionZone = false;
-    bool showGrid = true;
-    bool snapToGrid = false;
-    bool showShapeNames = false;
-    bool showShapeDepths = false;
-    std::uint32_t contourFillColor = 0;
-    MachineProfile machineProfile = MachineProfile::custom;
-    double maxTravelSpeedMmMin = 4000;
-    bool settingGcodeOrigin = false;
-    bool cameraInitialized = false;
+    Document document;
+    ViewState view;
 
   private:
     void shiftPanForOffsetChange(QPointF oldOffset);

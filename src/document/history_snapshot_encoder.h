@@ -21,7 +21,7 @@ class ShapeItem;
 // did not change between them (and the blocks of pieces that did not).
 class HistorySnapshotEncoder {
   public:
-    HistorySnapshot encode(const EditorController& controller, const ProjectPageValues& page);
+    HistorySnapshot encode(const Document& document, const ViewState& view);
 
   private:
     struct Entry {

@@ -24,22 +24,22 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
     QTemporaryDir prefsDir;
     QSettings settings(prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
     EditorController controller;
-    ProjectPageValues page;
     ToolLibraryStore store(settings);
-    ToolLibrary tools(controller, page, store);
+    ToolLibrary tools(controller, store);
     const Json root = decodeProjectText(projectBytes);
     tell(QStringLiteral("decode"));
-    ProjectReader reader(controller, page, tools);
+    ProjectReader reader(controller, tools);
     reader.loadProjectFromMap(root);
-    tell(QStringLiteral("load %1 plateaus").arg(controller.foamPlateaus.size()));
+    tell(QStringLiteral("load %1 plateaus").arg(controller.document.foamPlateaus.size()));
 
     ToolpathPlanner planner;
     std::vector<PlateauProgram> programs;
-    for (const PlateauPtr& plateau : controller.foamPlateaus) {
+    for (const PlateauPtr& plateau : controller.document.foamPlateaus) {
         PlateauProgram result{plateau->id, std::nullopt, QString()};
         const QString label = plateau->id + QStringLiteral(": ");
         const ExportPlan plan = planExport(
-            planner, orderShapesForExecution(plateau->shapes, page.executionOrderShapeIds));
+            planner,
+            orderShapesForExecution(plateau->shapes, controller.document.executionOrderShapeIds));
         if (plan.refusal) {
             result.message = *plan.refusal;
         } else {

@@ -105,7 +105,8 @@ ProjectData ProjectReader::decode(const Json& root) const {
 
     QString defaultToolPresetId = readTrimmedText(jsonMember(root, "defaultToolPresetId"));
     if (defaultToolPresetId.isEmpty()) {
-        defaultToolPresetId = page_.defaultToolPresetId.value_or(QString()).trimmed();
+        defaultToolPresetId =
+            controller_.document.defaultToolPresetId.value_or(QString()).trimmed();
     }
 
     std::vector<QString> executionOrder;
@@ -179,8 +180,8 @@ ProjectData ProjectReader::decode(const Json& root) const {
     const QSizeF workArea(clampDouble(readWorkArea.width(), 1, 100000),
                           clampDouble(readWorkArea.height(), 1, 100000));
     const double maxSpeed = clampDouble(
-        readDouble(canvasMember("maxTravelSpeedMmMin"), controller_.maxTravelSpeedMmMin), 1,
-        300000);
+        readDouble(canvasMember("maxTravelSpeedMmMin"), controller_.document.maxTravelSpeedMmMin),
+        1, 300000);
     const MachineProfile profile =
         machineProfileFromString(readTrimmedText(canvasMember("machineProfile")))
             .value_or(detectMachineProfile(workArea, maxSpeed));
@@ -221,8 +222,8 @@ void ProjectReader::apply(ProjectData data) {
     const QSizeF workArea = data.workAreaMm;
     const QPointF origin = data.gcodeOriginMm;
     const QPointF layoutOriginOnScreen =
-        controller_.pan - controller_.activeOffset() * controller_.ppm;
-    const std::optional<QString> previousActiveId = controller_.activePlateauId;
+        controller_.view.pan - controller_.activeOffset() * controller_.view.ppm;
+    const std::optional<QString> previousActiveId = controller_.view.activePlateauId;
 
     // The document is replaced from here on; nothing below can fail.
     if (resetTransientUiState) {
@@ -233,57 +234,60 @@ void ProjectReader::apply(ProjectData data) {
             plateau->stock = EditorController::defaultStock(data.workspaceColor);
         }
     }
-    controller_.foamPlateaus = std::move(data.plateaus);
-    FoamPlateau::arrange(controller_.foamPlateaus);
+    controller_.document.foamPlateaus = std::move(data.plateaus);
+    FoamPlateau::arrange(controller_.document.foamPlateaus);
 
     std::optional<QString> activeId = std::move(data.activePlateauId);
     if (!activeId) {
         activeId = previousActiveId;
     }
-    controller_.activePlateauId.reset();
-    for (const PlateauPtr& plateau : controller_.foamPlateaus) {
+    controller_.view.activePlateauId.reset();
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
         if (activeId && plateau->id == *activeId) {
-            controller_.activePlateauId = plateau->id;
+            controller_.view.activePlateauId = plateau->id;
         }
     }
-    if (!controller_.activePlateauId && !controller_.foamPlateaus.empty()) {
-        controller_.activePlateauId = controller_.foamPlateaus.front()->id;
+    if (!controller_.view.activePlateauId && !controller_.document.foamPlateaus.empty()) {
+        controller_.view.activePlateauId = controller_.document.foamPlateaus.front()->id;
     }
 
-    controller_.toolLibrary = std::move(data.toolLibrary);
-    page_.defaultToolPresetId = controller_.toolPresetById(data.defaultToolPresetId)
-                                    ? std::optional(data.defaultToolPresetId)
-                                    : std::nullopt;
+    controller_.document.toolLibrary = std::move(data.toolLibrary);
+    controller_.document.defaultToolPresetId = controller_.toolPresetById(data.defaultToolPresetId)
+                                                   ? std::optional(data.defaultToolPresetId)
+                                                   : std::nullopt;
 
-    controller_.selection.clear();
-    controller_.noPlateauWorkAreaMm = workArea;
-    controller_.machineProfile = data.machineProfile;
-    controller_.maxTravelSpeedMmMin = data.maxTravelSpeedMmMin;
+    controller_.view.selection.clear();
+    controller_.document.noPlateauWorkAreaMm = workArea;
+    controller_.document.machineProfile = data.machineProfile;
+    controller_.document.maxTravelSpeedMmMin = data.maxTravelSpeedMmMin;
     const PlateauPtr active = controller_.activePlateau();
-    controller_.noPlateauThicknessMm =
-        clampDouble(readDouble(canvasMember("plateThicknessMm"),
-                               active ? active->thickness : controller_.noPlateauThicknessMm),
-                    0.1, 10000);
-    controller_.ppm = clampDouble(readDouble(canvasMember("ppm"), controller_.ppm), 0.005, 20);
-    controller_.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen) +
-                      controller_.activeOffset() * controller_.ppm;
-    controller_.gridStepMm =
-        clampDouble(readDouble(canvasMember("gridStepMm"), controller_.gridStepMm), 1, 200);
-    controller_.selectionTolerancePx = clampDouble(
-        readDouble(canvasMember("selectionTolerancePx"), controller_.selectionTolerancePx), 2, 30);
-    controller_.showSelectionZone =
-        readBool(canvasMember("showSelectionZone"), controller_.showSelectionZone);
-    controller_.showGrid = readBool(canvasMember("showGrid"), controller_.showGrid);
-    controller_.snapToGrid = readBool(canvasMember("snapToGrid"), controller_.snapToGrid);
-    controller_.showShapeNames =
-        readBool(canvasMember("showShapeNames"), controller_.showShapeNames);
-    controller_.showShapeDepths =
-        readBool(canvasMember("showShapeDepths"), controller_.showShapeDepths);
-    controller_.contourFillColor = readColor(canvasMember("contourFillColor"), 0);
-    controller_.noPlateauGcodeOriginMm = QPointF(clampDouble(origin.x(), 0, workArea.width()),
-                                                 clampDouble(origin.y(), 0, workArea.height()));
-    controller_.settingGcodeOrigin = false;
-    controller_.cameraInitialized = true;
+    controller_.document.noPlateauThicknessMm = clampDouble(
+        readDouble(canvasMember("plateThicknessMm"),
+                   active ? active->thickness : controller_.document.noPlateauThicknessMm),
+        0.1, 10000);
+    controller_.view.ppm =
+        clampDouble(readDouble(canvasMember("ppm"), controller_.view.ppm), 0.005, 20);
+    controller_.view.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen) +
+                           controller_.activeOffset() * controller_.view.ppm;
+    controller_.view.gridStepMm =
+        clampDouble(readDouble(canvasMember("gridStepMm"), controller_.view.gridStepMm), 1, 200);
+    controller_.view.selectionTolerancePx = clampDouble(
+        readDouble(canvasMember("selectionTolerancePx"), controller_.view.selectionTolerancePx), 2,
+        30);
+    controller_.view.showSelectionZone =
+        readBool(canvasMember("showSelectionZone"), controller_.view.showSelectionZone);
+    controller_.view.showGrid = readBool(canvasMember("showGrid"), controller_.view.showGrid);
+    controller_.view.snapToGrid = readBool(canvasMember("snapToGrid"), controller_.view.snapToGrid);
+    controller_.view.showShapeNames =
+        readBool(canvasMember("showShapeNames"), controller_.view.showShapeNames);
+    controller_.view.showShapeDepths =
+        readBool(canvasMember("showShapeDepths"), controller_.view.showShapeDepths);
+    controller_.document.contourFillColor = readColor(canvasMember("contourFillColor"), 0);
+    controller_.document.noPlateauGcodeOriginMm =
+        QPointF(clampDouble(origin.x(), 0, workArea.width()),
+                clampDouble(origin.y(), 0, workArea.height()));
+    controller_.view.settingGcodeOrigin = false;
+    controller_.view.cameraInitialized = true;
 
     // Execution order: ids of vanished shapes dropped, missing ones appended.
     const ShapeList all = controller_.allShapes();
@@ -302,7 +306,7 @@ void ProjectReader::apply(ProjectData data) {
             executionOrder.push_back(id);
         }
     }
-    page_.executionOrderShapeIds = std::move(executionOrder);
+    controller_.document.executionOrderShapeIds = std::move(executionOrder);
 
     raiseIdCounterPast(all);
 

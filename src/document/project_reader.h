@@ -20,7 +20,6 @@ namespace quarv {
 class EditorController;
 class ToolLibrary;
 class WatermarkItem;
-struct ProjectPageValues;
 
 // Bytes of a project file to its root object: strict UTF-8, JSON, at most
 // `kMaxJsonDepth` levels of nesting, an object at the root. Raises a
@@ -56,14 +55,15 @@ struct ProjectData {
     Json canvas;
 };
 
-// Turns a project document object back into the controller's document, in
+// Turns a project document object back into the controller's document and
+// view (the view state and display flags the file leaves out stay), in
 // two steps: `decode` runs every check that can refuse the document and
 // changes nothing, `apply` replaces the document and cannot fail. A refused
 // document leaves the open one exactly as it was.
 class ProjectReader {
   public:
-    ProjectReader(EditorController& controller, ProjectPageValues& page, ToolLibrary& tools)
-        : controller_(controller), page_(page), tools_(tools) {}
+    ProjectReader(EditorController& controller, ToolLibrary& tools)
+        : controller_(controller), tools_(tools) {}
 
     // Raises a FormatError with the fixed message of the first fault.
     void loadProjectFromMap(const Json& object) { apply(decode(object)); }
@@ -80,7 +80,6 @@ class ProjectReader {
 
   private:
     EditorController& controller_;
-    ProjectPageValues& page_;
     ToolLibrary& tools_;
 };
 

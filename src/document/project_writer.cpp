@@ -4,9 +4,10 @@
 #include <QDateTime>
 #include <functional>
 
-#include "document/editor_controller.h"
+#include "document/document.h"
 #include "document/shape_json.h"
 #include "document/shape_state_key.h"
+#include "document/view_state.h"
 #include "utils/json_pieces.h"
 #include "utils/json_values.h"
 
@@ -26,7 +27,7 @@ Json shapeList(const ShapeList& shapes, const ShapeWriter& shapeWriter) {
     return list;
 }
 
-Json serializeProjectWith(const EditorController& controller, const ProjectPageValues& page,
+Json serializeProjectWith(const Document& document, const ViewState& view,
                           ProjectWriteOptions options,
                           std::chrono::system_clock::time_point savedAt,
                           const ShapeWriter& shapeWriter);
@@ -46,44 +47,46 @@ QString formatSavedAt(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-Json serializeProject(const EditorController& controller, const ProjectPageValues& page,
-                      ProjectWriteOptions options, std::chrono::system_clock::time_point savedAt) {
-    return serializeProjectWith(controller, page, options, savedAt,
+Json serializeProject(const Document& document, const ViewState& view, ProjectWriteOptions options,
+                      std::chrono::system_clock::time_point savedAt) {
+    return serializeProjectWith(document, view, options, savedAt,
                                 [](const ShapeItem& shape) { return serializeShape(shape); });
 }
 
 namespace {
 
-Json serializeProjectWith(const EditorController& controller, const ProjectPageValues& page,
+Json serializeProjectWith(const Document& document, const ViewState& view,
                           ProjectWriteOptions options,
                           std::chrono::system_clock::time_point savedAt,
                           const ShapeWriter& shapeWriter) {
     const std::optional<ToolPreset> defaultPreset =
-        controller.toolPresetById(page.defaultToolPresetId);
+        document.toolPresetById(document.defaultToolPresetId);
     const PlateauPtr first =
-        controller.foamPlateaus.empty() ? nullptr : controller.foamPlateaus.front();
-    const QSizeF workArea = first ? first->size : controller.noPlateauWorkAreaMm;
+        document.foamPlateaus.empty() ? nullptr : document.foamPlateaus.front();
+    const QSizeF workArea = first ? first->size : document.noPlateauWorkAreaMm;
+    const PlateauPtr active = document.plateauById(view.activePlateauId);
 
     Json canvas = Json::object();
     if (options.includeViewState) {
-        canvas["ppm"] = controller.ppm;
-        canvas["pan"] = jsonPoint(controller.pan - controller.activeOffset() * controller.ppm);
+        const QPointF activeOffset = active ? active->offset : QPointF(0, 0);
+        canvas["ppm"] = view.ppm;
+        canvas["pan"] = jsonPoint(view.pan - activeOffset * view.ppm);
     }
     canvas["workArea"] = jsonSize(workArea);
-    canvas["plateThicknessMm"] = first ? first->thickness : controller.noPlateauThicknessMm;
-    canvas["gridStepMm"] = controller.gridStepMm;
-    canvas["selectionTolerancePx"] = controller.selectionTolerancePx;
-    canvas["showSelectionZone"] = controller.showSelectionZone;
-    canvas["showGrid"] = controller.showGrid;
-    canvas["snapToGrid"] = controller.snapToGrid;
-    canvas["showShapeNames"] = controller.showShapeNames;
-    canvas["showShapeDepths"] = controller.showShapeDepths;
+    canvas["plateThicknessMm"] = first ? first->thickness : document.noPlateauThicknessMm;
+    canvas["gridStepMm"] = view.gridStepMm;
+    canvas["selectionTolerancePx"] = view.selectionTolerancePx;
+    canvas["showSelectionZone"] = view.showSelectionZone;
+    canvas["showGrid"] = view.showGrid;
+    canvas["snapToGrid"] = view.snapToGrid;
+    canvas["showShapeNames"] = view.showShapeNames;
+    canvas["showShapeDepths"] = view.showShapeDepths;
     canvas["workspaceColor"] = kWorkspaceColor;
-    canvas["contourFillColor"] = controller.contourFillColor;
+    canvas["contourFillColor"] = document.contourFillColor;
     canvas["gcodeOriginMm"] =
         jsonPoint(first ? first->gcodeOriginMm : QPointF(0, workArea.height()));
-    canvas["machineProfile"] = toString(controller.machineProfile).toStdString();
-    canvas["maxTravelSpeedMmMin"] = controller.maxTravelSpeedMmMin;
+    canvas["machineProfile"] = toString(document.machineProfile).toStdString();
+    canvas["maxTravelSpeedMmMin"] = document.maxTravelSpeedMmMin;
 
     Json root = Json::object();
     root["format"] = "qrv";
@@ -93,22 +96,20 @@ Json serializeProjectWith(const EditorController& controller, const ProjectPageV
     }
     root["canvas"] = std::move(canvas);
     Json plateaus = Json::array();
-    for (const PlateauPtr& plateau : controller.foamPlateaus) {
+    for (const PlateauPtr& plateau : document.foamPlateaus) {
         plateaus.push_back(plateau->toJson(shapeWriter));
     }
     root["foamPlateaus"] = std::move(plateaus);
     if (options.includeViewState) {
-        root["activePlateauId"] = controller.activePlateau()
-                                      ? Json(controller.activePlateau()->id.toStdString())
-                                      : Json(nullptr);
+        root["activePlateauId"] = active ? Json(active->id.toStdString()) : Json(nullptr);
     }
     Json library = Json::array();
-    for (const ToolPreset& preset : controller.toolLibrary) {
+    for (const ToolPreset& preset : document.toolLibrary) {
         library.push_back(preset.toJson());
     }
     root["toolLibrary"] = std::move(library);
     Json order = Json::array();
-    for (const QString& id : page.executionOrderShapeIds) {
+    for (const QString& id : document.executionOrderShapeIds) {
         order.push_back(id.toStdString());
     }
     root["executionOrderShapeIds"] = std::move(order);
@@ -125,22 +126,22 @@ std::string encodeProjectFile(const Json& document) {
     return encodeJson(document, true);
 }
 
-void writeProjectFile(const EditorController& controller, const ProjectPageValues& page,
+void writeProjectFile(const Document& document, const ViewState& view,
                       const std::function<void(std::string_view part)>& write,
                       std::chrono::system_clock::time_point savedAt) {
     constexpr std::size_t kPartBytes = 1 << 20;
     // The document with a numbered placeholder for every shape; a shape
     // listed twice has a placeholder in each list.
     std::vector<const ShapeItem*> shapes;
-    const Json document =
-        serializeProjectWith(controller, page, {}, savedAt, [&shapes](const ShapeItem& shape) {
+    const Json value =
+        serializeProjectWith(document, view, {}, savedAt, [&shapes](const ShapeItem& shape) {
             shapes.push_back(&shape);
             return Json::binary({}, shapes.size() - 1);
         });
     std::string text;
     text.reserve(kPartBytes + kPartBytes / 4);
     encodeJsonWithPieces(
-        document, true,
+        value, true,
         [&](std::uint64_t piece, int depth, std::string& out) {
             appendIndentedJson(serializeShape(*shapes[piece]), depth, out);
             if (out.size() >= kPartBytes) {
@@ -156,13 +157,11 @@ void writeProjectFile(const EditorController& controller, const ProjectPageValue
 
 namespace quarv {
 
-std::string encodeHistorySnapshot(const EditorController& controller,
-                                  const ProjectPageValues& page) {
-    return encodeJson(serializeProject(controller, page, {false, false}), false);
+std::string encodeHistorySnapshot(const Document& document, const ViewState& view) {
+    return encodeJson(serializeProject(document, view, {false, false}), false);
 }
 
-HistorySnapshot HistorySnapshotEncoder::encode(const EditorController& controller,
-                                               const ProjectPageValues& page) {
+HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const ViewState& view) {
     ++pass_;
     std::vector<const Entry*> shapeEntries;
     // Every shape becomes a numbered piece of ready text, encoded again only
@@ -184,8 +183,8 @@ HistorySnapshot HistorySnapshotEncoder::encode(const EditorController& controlle
         }
         return Json::binary({}, entry.piece);
     };
-    const Json document = serializeProjectWith(controller, page, {false, false},
-                                               std::chrono::system_clock::now(), shapeWriter);
+    const Json value = serializeProjectWith(document, view, {false, false},
+                                            std::chrono::system_clock::now(), shapeWriter);
     // The text between shapes: mostly a comma, shared by all; a longer one
     // is the one of the last pass at the same place when it reads the same.
     std::vector<HistorySnapshot::Piece> pieces;
@@ -208,7 +207,7 @@ HistorySnapshot HistorySnapshotEncoder::encode(const EditorController& controlle
     };
     std::string text;
     encodeJsonWithPieces(
-        document, false,
+        value, false,
         [&](std::uint64_t piece, int, std::string& out) {
             takeLiteral(out);
             pieces.push_back(shapeEntries[piece]->text);

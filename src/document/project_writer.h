@@ -11,14 +11,8 @@
 
 namespace quarv {
 
-class EditorController;
-
-// The values of the editor page that travel in the project document beside
-// the controller's state.
-struct ProjectPageValues {
-    std::optional<QString> defaultToolPresetId;
-    std::vector<QString> executionOrderShapeIds;
-};
+struct Document;
+struct ViewState;
 
 struct ProjectWriteOptions {
     bool includeSavedAt = true;
@@ -26,12 +20,12 @@ struct ProjectWriteOptions {
     bool includeViewState = true;
 };
 
-// The project document object. The work area, thickness, G-code origin and
-// top-level "shapes" repeat the first plateau (not the active one) so that
-// readers of files without plateaus find them.
+// The project document object: the document, with the view's display flags
+// among the "canvas" values and, when asked, its view state. The work area,
+// thickness, G-code origin and top-level "shapes" repeat the first plateau
+// (not the active one) so that readers of files without plateaus find them.
 Json serializeProject(
-    const EditorController& controller, const ProjectPageValues& page,
-    ProjectWriteOptions options = {},
+    const Document& document, const ViewState& view, ProjectWriteOptions options = {},
     std::chrono::system_clock::time_point savedAt = std::chrono::system_clock::now());
 
 // Local date and time without zone: "2024-05-01T13:45:12.123", with three
@@ -46,7 +40,7 @@ std::string encodeProjectFile(const Json& document);
 // every shape is serialized when its turn comes, so neither the whole
 // document value nor a second copy of the text is ever built.
 void writeProjectFile(
-    const EditorController& controller, const ProjectPageValues& page,
+    const Document& document, const ViewState& view,
     const std::function<void(std::string_view part)>& write,
     std::chrono::system_clock::time_point savedAt = std::chrono::system_clock::now());
 
@@ -54,9 +48,9 @@ void writeProjectFile(
 
 namespace quarv {
 
-// The undo snapshot: the document without save time and view state, as
-// compact JSON text. Equal documents give equal texts.
-std::string encodeHistorySnapshot(const EditorController& controller,
-                                  const ProjectPageValues& page);
+// The undo snapshot: the document and the view's display flags, without save
+// time and view state, as compact JSON text. Equal documents give equal
+// texts.
+std::string encodeHistorySnapshot(const Document& document, const ViewState& view);
 
 }  // namespace quarv

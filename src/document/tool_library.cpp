@@ -122,20 +122,20 @@ void ToolLibraryStore::saveDefaultToolPresetIdToPrefs(const std::optional<QStrin
 }
 
 void ToolLibrary::ensureDefaultToolPresets() {
-    if (controller_.toolLibrary.empty()) {
-        controller_.toolLibrary = buildDefaultToolPresets();
+    if (controller_.document.toolLibrary.empty()) {
+        controller_.document.toolLibrary = buildDefaultToolPresets();
     }
 }
 
 void ToolLibrary::initPersistentToolLibrary() {
     std::vector<ToolPreset> stored = store_.loadToolLibraryFromPrefs();
-    page_.defaultToolPresetId = store_.loadDefaultToolPresetIdFromPrefs();
+    controller_.document.defaultToolPresetId = store_.loadDefaultToolPresetIdFromPrefs();
     if (stored.empty()) {
         ensureDefaultToolPresets();
         sanitizeDefaultToolPresetId();
         saveToolLibraryToPrefs();
     } else {
-        controller_.toolLibrary = std::move(stored);
+        controller_.document.toolLibrary = std::move(stored);
         sanitizeDefaultToolPresetId();
         syncAllLinkedShapesWithToolPresets();
     }
@@ -143,32 +143,33 @@ void ToolLibrary::initPersistentToolLibrary() {
 }
 
 void ToolLibrary::saveToolLibraryToPrefs() {
-    store_.saveToolLibraryToPrefs(controller_.toolLibrary, page_.defaultToolPresetId);
+    store_.saveToolLibraryToPrefs(controller_.document.toolLibrary,
+                                  controller_.document.defaultToolPresetId);
 }
 
 void ToolLibrary::sanitizeDefaultToolPresetId() {
-    const auto id = trimmedId(page_.defaultToolPresetId);
+    const auto id = trimmedId(controller_.document.defaultToolPresetId);
     if (!id) {
-        page_.defaultToolPresetId.reset();
+        controller_.document.defaultToolPresetId.reset();
         return;
     }
     if (!controller_.toolPresetById(id)) {
-        page_.defaultToolPresetId.reset();
+        controller_.document.defaultToolPresetId.reset();
         store_.saveDefaultToolPresetIdToPrefs(std::nullopt);
     }
 }
 
 void ToolLibrary::setDefaultToolPresetId(const std::optional<QString>& id) {
     const auto trimmed = trimmedId(id);
-    page_.defaultToolPresetId =
+    controller_.document.defaultToolPresetId =
         trimmed && controller_.toolPresetById(trimmed) ? trimmed : std::nullopt;
-    store_.saveDefaultToolPresetIdToPrefs(page_.defaultToolPresetId);
+    store_.saveDefaultToolPresetIdToPrefs(controller_.document.defaultToolPresetId);
 }
 
 void ToolLibrary::removeToolPresetFromLibrary(const QString& id) {
     controller_.removeToolPreset(id);
-    if (page_.defaultToolPresetId == id) {
-        page_.defaultToolPresetId.reset();
+    if (controller_.document.defaultToolPresetId == id) {
+        controller_.document.defaultToolPresetId.reset();
     }
     saveToolLibraryToPrefs();
 }
@@ -226,13 +227,13 @@ void ToolLibrary::applyDefaultToolPreset(ShapeItem& shape) {
     if (trimmedId(shape.machining.toolPresetId)) {
         return;
     }
-    const auto id = trimmedId(page_.defaultToolPresetId);
+    const auto id = trimmedId(controller_.document.defaultToolPresetId);
     if (!id) {
         return;
     }
     const auto preset = controller_.toolPresetById(id);
     if (!preset) {
-        page_.defaultToolPresetId.reset();
+        controller_.document.defaultToolPresetId.reset();
         store_.saveDefaultToolPresetIdToPrefs(std::nullopt);
         return;
     }

@@ -11,7 +11,6 @@
 namespace quarv {
 
 class EditorController;
-struct ProjectPageValues;
 
 // "tool_", microseconds since the epoch, "_", a random number below 1048576.
 QString newToolPresetId();
@@ -42,8 +41,8 @@ class ToolLibraryStore {
 // them notifies unless said so; the caller refreshes the controller.
 class ToolLibrary {
   public:
-    ToolLibrary(EditorController& controller, ProjectPageValues& page, ToolLibraryStore& store)
-        : controller_(controller), page_(page), store_(store) {}
+    ToolLibrary(EditorController& controller, ToolLibraryStore& store)
+        : controller_(controller), store_(store) {}
 
     // Appends the built-in presets to an empty library.
     void ensureDefaultToolPresets();
@@ -74,7 +73,6 @@ class ToolLibrary {
 
   private:
     EditorController& controller_;
-    ProjectPageValues& page_;
     ToolLibraryStore& store_;
 };
 

@@ -60,7 +60,7 @@ ShapePtr CanvasSelection::hitTestSelectedContains(QPointF point) const {
 }
 
 ShapePtr CanvasSelection::hitTestWithinSelectedGroup(QPointF point, double tolerance) const {
-    const ShapeList& selection = controller_.selection;
+    const ShapeList& selection = controller_.view.selection;
     if (selection.empty()) {
         return nullptr;
     }
@@ -102,7 +102,7 @@ ShapePtr CanvasSelection::pickSmallestShape(ShapeList shapes) const {
 }
 
 std::optional<QString> CanvasSelection::fullySelectedGroupId() const {
-    const ShapeList& selection = controller_.selection;
+    const ShapeList& selection = controller_.view.selection;
     if (selection.size() <= 1) {
         return std::nullopt;
     }
@@ -126,10 +126,10 @@ std::optional<QString> CanvasSelection::fullySelectedGroupId() const {
 }
 
 std::optional<QRectF> CanvasSelection::selectionBounds() const {
-    if (controller_.selection.empty()) {
+    if (controller_.view.selection.empty()) {
         return std::nullopt;
     }
-    return boundsForShapes(controller_.selection);
+    return boundsForShapes(controller_.view.selection);
 }
 
 void CanvasSelection::selectShapeOrGroupFromOutlineHit(const ShapePtr& shape) {
@@ -151,7 +151,7 @@ void CanvasSelection::selectShapeOrGroupFromOutlineHit(const ShapePtr& shape) {
 }
 
 void CanvasSelection::toggleShapeInSelection(const ShapePtr& shape) {
-    ShapeList selection = controller_.selection;
+    ShapeList selection = controller_.view.selection;
     auto it = std::find(selection.begin(), selection.end(), shape);
     if (it != selection.end()) {
         selection.erase(it);
@@ -162,11 +162,11 @@ void CanvasSelection::toggleShapeInSelection(const ShapePtr& shape) {
 }
 
 double CanvasSelection::toleranceMm() const {
-    return controller_.selectionTolerancePx / controller_.ppm;
+    return controller_.view.selectionTolerancePx / controller_.view.ppm;
 }
 
 QPointF CanvasSelection::snapWorldToGrid(QPointF point) const {
-    const double step = controller_.gridStepMm;
+    const double step = controller_.view.gridStepMm;
     if (!(step > 0)) {
         return point;
     }

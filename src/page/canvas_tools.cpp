@@ -46,7 +46,7 @@ CanvasTools::CanvasTools(PageContext& page, Hooks hooks)
 CanvasTools::~CanvasTools() = default;
 
 QPointF CanvasTools::toWorld(QPointF canvasPx) const {
-    return screenToWorld(canvasPx, controller().pan, controller().ppm);
+    return screenToWorld(canvasPx, controller().view.pan, controller().view.ppm);
 }
 
 PointEditingState& CanvasTools::pointEditing() {
@@ -109,7 +109,7 @@ void CanvasTools::press(const CanvasPointerEvent& event) {
     EditorController& c = controller();
     if (event.buttons == GesturePress::kPrimaryButton) {
         const PlateauPtr plateau = c.plateauAt(toWorld(event.positionPx) + c.activeOffset());
-        if (plateau && !(c.activePlateauId && *c.activePlateauId == plateau->id)) {
+        if (plateau && !(c.view.activePlateauId && *c.view.activePlateauId == plateau->id)) {
             hooks_.activatePlateau(plateau);
         }
     }
@@ -123,9 +123,10 @@ void CanvasTools::press(const CanvasPointerEvent& event) {
 
     GesturePress press{event,
                        event.buttons == GesturePress::kPrimaryButton && isPrimaryShortcutPressed()};
-    if (press.additive && c.selection.size() == 1 && !pointEditing().editPathPointsMode &&
+    if (press.additive && c.view.selection.size() == 1 && !pointEditing().editPathPointsMode &&
         !tabEditing().contourTabEditMode) {
-        const auto hit = hitTestHandles(event.positionPx, *c.selection.front(), c.pan, c.ppm);
+        const auto hit =
+            hitTestHandles(event.positionPx, *c.view.selection.front(), c.view.pan, c.view.ppm);
         press.onResizeHandle = hit && hit->kind == HandleKind::resize;
     }
     // A press that no gesture takes leaves the running one as it is.
@@ -269,7 +270,7 @@ void CanvasTools::scaleStart(QPointF focalPx, int) {
         return;
     }
     touchTransformActive_ = true;
-    pinchStartPpm_ = controller().ppm;
+    pinchStartPpm_ = controller().view.ppm;
     pinchAnchorMm_ = toWorld(focalPx);
     cancelDragForTouchTransform();
 }
@@ -280,14 +281,14 @@ void CanvasTools::scaleUpdate(QPointF focalPx, double scale, int pointerCount) {
     }
     if (!touchTransformActive_) {
         touchTransformActive_ = true;
-        pinchStartPpm_ = controller().ppm;
+        pinchStartPpm_ = controller().view.ppm;
         pinchAnchorMm_ = toWorld(focalPx);
         cancelDragForTouchTransform();
     }
     EditorController& c = controller();
     const double ppm = std::clamp(pinchStartPpm_ * scale, kPinchMinPpm, kPinchMaxPpm);
-    c.ppm = ppm;
-    c.pan = focalPx - pinchAnchorMm_ * ppm;
+    c.view.ppm = ppm;
+    c.view.pan = focalPx - pinchAnchorMm_ * ppm;
     c.notifyListeners();
 }
 

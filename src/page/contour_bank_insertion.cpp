@@ -74,15 +74,15 @@ void ContourBankFlow::insertContourBankEntryAtCenter(const ContourBankEntry& ent
 void ContourBankFlow::insertContourBankEntryFromDrop(const ContourBankEntry& entry,
                                                      QPointF canvasPx) {
     EditorController& c = context_.controller;
-    const QPointF dropped = screenToWorld(canvasPx, c.pan, c.ppm);
+    const QPointF dropped = screenToWorld(canvasPx, c.view.pan, c.view.ppm);
     if (const PlateauPtr plateau = c.plateauAt(dropped + c.activeOffset());
         plateau && hooks_.activatePlateau) {
         hooks_.activatePlateau(plateau);
     }
     // The activation moves the pan so that the view stays still: read the
     // point again in the frame of the plateau now active.
-    QPointF target = screenToWorld(canvasPx, c.pan, c.ppm);
-    if (c.snapToGrid && hooks_.snapWorldToGrid) {
+    QPointF target = screenToWorld(canvasPx, c.view.pan, c.view.ppm);
+    if (c.view.snapToGrid && hooks_.snapWorldToGrid) {
         target = hooks_.snapWorldToGrid(target);
     }
     insertContourBankEntry(entry, target);

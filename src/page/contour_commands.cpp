@@ -58,27 +58,27 @@ bool ContourCommands::isContourJoinableEntity(const ShapeItem& shape) {
 }
 
 int ContourCommands::selectedContourJoinableEntityCount() const {
-    const ShapeList& selection = context_.controller.selection;
+    const ShapeList& selection = context_.controller.view.selection;
     return static_cast<int>(
         std::count_if(selection.begin(), selection.end(),
                       [](const ShapePtr& s) { return isContourJoinableEntity(*s); }));
 }
 
 int ContourCommands::selectedPathShapeCount() const {
-    const ShapeList& selection = context_.controller.selection;
+    const ShapeList& selection = context_.controller.view.selection;
     return static_cast<int>(
         std::count_if(selection.begin(), selection.end(),
                       [](const ShapePtr& s) { return s->type() == ShapeType::path; }));
 }
 
 bool ContourCommands::canOffsetActiveSelection() const {
-    const ShapeList& selection = context_.controller.selection;
+    const ShapeList& selection = context_.controller.view.selection;
     return selection.size() == 1 && selection.front()->type() != ShapeType::watermark;
 }
 
 bool ContourCommands::canTrimActiveSelectionAtIntersections() const {
     const EditorController& controller = context_.controller;
-    if (controller.selection.size() < 2) {
+    if (controller.view.selection.size() < 2) {
         return false;
     }
     const ShapePtr primary = controller.selected();
@@ -108,7 +108,7 @@ void ContourCommands::setAutoMergeDistanceMm(double value) {
 
 void ContourCommands::joinSelectedEntitiesIntoContour() {
     EditorController& controller = context_.controller;
-    const ShapeList selection = controller.selection;
+    const ShapeList selection = controller.view.selection;
     ShapeList joinable;
     for (const ShapePtr& shape : selection) {
         if (isContourJoinableEntity(*shape)) {
@@ -251,11 +251,11 @@ ShapePtr ContourCommands::shapeFromTrimPiece(const ShapePtr& target,
 void ContourCommands::trimActiveSelectionAtIntersections() {
     EditorController& controller = context_.controller;
     const ShapePtr target = controller.selected();
-    if (!target || controller.selection.size() < 2) {
+    if (!target || controller.view.selection.size() < 2) {
         return;
     }
     ShapeList cutters;
-    for (const ShapePtr& shape : controller.selection) {
+    for (const ShapePtr& shape : controller.view.selection) {
         if (shape != target) {
             cutters.push_back(shape);
         }

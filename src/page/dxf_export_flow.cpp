@@ -35,10 +35,10 @@ ShapeList DxfExportFlow::shapesForDxf(const ShapeList& shapes) {
 }
 
 void DxfExportFlow::exportSelected() {
-    if (context_.controller.selection.empty()) {
+    if (context_.controller.view.selection.empty()) {
         return;
     }
-    exportDxfToFile(context_.controller.selection, QStringLiteral("selection.dxf"));
+    exportDxfToFile(context_.controller.view.selection, QStringLiteral("selection.dxf"));
 }
 
 void DxfExportFlow::exportAll() {

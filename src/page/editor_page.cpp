@@ -63,14 +63,14 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       ownSettings_(settings ? nullptr : std::make_unique<QSettings>()),
       settings_(settings ? settings : ownSettings_.get()),
       toolStore_(*settings_),
-      toolLibrary_(controller_, pageValues_, toolStore_),
+      toolLibrary_(controller_, toolStore_),
       history_(
           // The encoder keeps the texts of unchanged shapes between steps.
           [this, encoder = std::make_shared<HistorySnapshotEncoder>()] {
-              return encoder->encode(controller_, pageValues_);
+              return encoder->encode(controller_.document, controller_.view);
           },
           [this](const Json& snapshot) {
-              ProjectReader reader(controller_, pageValues_, toolLibrary_);
+              ProjectReader reader(controller_, toolLibrary_);
               reader.resetTransientUiState = [this] { resetTransientUiState(); };
               reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
                   attachWatermarkImage(controller_, w);
@@ -119,16 +119,15 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
               [this](const QString& text, int ms) { return snackBar_->showOnlyMessage(text, ms); },
               [this](int handle) { snackBar_->closeMessage(handle); }}),
       contourCommands_(context_, [this] { tools_.pointEditing().leave(); }),
-      projectFlows_(context_, pageValues_,
-                    {[this] { resetTransientUiState(); },
-                     [this] {
-                         const InterfaceSettings& values = settingsFlow_.values();
-                         return MachineDefaults{values.machineProfile, values.workAreaMm,
-                                                values.maxTravelSpeedMmMin};
-                     },
-                     [this](const std::shared_ptr<WatermarkItem>& w) {
-                         attachWatermarkImage(controller_, w);
-                     }}),
+      projectFlows_(context_, {[this] { resetTransientUiState(); },
+                               [this] {
+                                   const InterfaceSettings& values = settingsFlow_.values();
+                                   return MachineDefaults{values.machineProfile, values.workAreaMm,
+                                                          values.maxTravelSpeedMmMin};
+                               },
+                               [this](const std::shared_ptr<WatermarkItem>& w) {
+                                   attachWatermarkImage(controller_, w);
+                               }}),
       gcodeExport_(context_, planner_, [this] { return orderedShapesForExecution(); }),
       drawingImport_(context_, {[this] { return viewportCenterWorld(); },
                                 [this] { return cameraFlows_.openContourDetection(); }}),
@@ -166,7 +165,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                         {contourCommands_, tools_.gesture<PointEditGesture>(),
                          [this] { toggleSelectedShapesGcodeInclusion(); },
                          [this] { copySelectedShapes(); }, [this] { pasteCopiedShapes(); }}),
-      toolLibraryFlow_(context_, pageValues_),
+      toolLibraryFlow_(context_),
 
       foamPreview_(context_, {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },
                               [this] { openWorkspace3dViewer(); },
@@ -242,7 +241,8 @@ void EditorPage::onControllerChanged() {
     normalizeDegeneratePathsToLines();
     syncExecutionOrderWithShapes();
     history_.recordHistoryChangeIfNeeded();
-    boardRevision_.noteChange(history_.documentRevision(), controller_.ppm, controller_.pan);
+    boardRevision_.noteChange(history_.documentRevision(), controller_.view.ppm,
+                              controller_.view.pan);
     rebuildToolpathsPreview();
     // Point picks and tab editing end when they no longer fit the selection.
     tools_.documentChanged();
@@ -492,24 +492,25 @@ void EditorPage::rebuild() {
     rebuilding_ = true;
     // A new document asks for a fitted view; the canvas keeps its size, so
     // no resize would come to fit it.
-    if (!controller_.cameraInitialized) {
+    if (!controller_.view.cameraInitialized) {
         controller_.ensureInitialCamera(tools_.canvasSizePx, false);
     }
     updateCommandStates();
     inspector_->setInputs(inspectorInputs());
     title_->setText(projectFlows_.projectTitle());
-    camOverlay_->setView(controller_.ppm, controller_.pan);
-    plateauOverlay_->setView({controller_.foamPlateaus, controller_.activePlateauId,
-                              controller_.pan - controller_.activeOffset() * controller_.ppm,
-                              controller_.ppm});
+    camOverlay_->setView(controller_.view.ppm, controller_.view.pan);
+    plateauOverlay_->setView(
+        {controller_.document.foamPlateaus, controller_.view.activePlateauId,
+         controller_.view.pan - controller_.activeOffset() * controller_.view.ppm,
+         controller_.view.ppm});
     std::optional<SelectionHandlesPainter> handles;
-    const ShapeList& selection = controller_.selection;
+    const ShapeList& selection = controller_.view.selection;
     if (selection.size() == 1) {
-        handles.emplace(selection.front().get(), std::nullopt, controller_.ppm, controller_.pan,
-                        true);
+        handles.emplace(selection.front().get(), std::nullopt, controller_.view.ppm,
+                        controller_.view.pan, true);
     } else if (selection.size() > 1) {
-        handles.emplace(nullptr, tools_.selection().selectionBounds(), controller_.ppm,
-                        controller_.pan, false);
+        handles.emplace(nullptr, tools_.selection().selectionBounds(), controller_.view.ppm,
+                        controller_.view.pan, false);
     }
     canvasWidget_->setFrame(boardInput(), std::move(handles));
     contourBank_.syncWidgets();

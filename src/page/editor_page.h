@@ -186,7 +186,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     const std::vector<ToolpathZLiftMarker>& toolpathZLiftMarkers() const {
         return toolpathZLiftMarkers_;
     }
-    ProjectPageValues& pageValues() { return pageValues_; }
     InspectorPanel* inspector() const { return inspector_; }
 
   protected:
@@ -225,7 +224,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     std::unique_ptr<QSettings> ownSettings_;
     QSettings* settings_;
     EditorController controller_;
-    ProjectPageValues pageValues_;
     ToolLibraryStore toolStore_;
     ToolLibrary toolLibrary_;
     UndoHistory history_;

@@ -23,7 +23,7 @@ namespace quarv {
 QPointF EditorPage::viewportCenterWorld() const {
     const QSizeF size = tools_.canvasSizePx;
     const QPointF centre(size.width() / 2, size.height() / 2);
-    return screenToWorld(centre, controller_.pan, controller_.ppm);
+    return screenToWorld(centre, controller_.view.pan, controller_.view.ppm);
 }
 
 void EditorPage::addNewShape(ShapePtr shape) {
@@ -63,7 +63,7 @@ void EditorPage::addText() {
 }
 
 void EditorPage::copySelectedShapes() {
-    if (controller_.selection.empty()) {
+    if (controller_.view.selection.empty()) {
         return;
     }
     std::vector<Json> copied;
@@ -140,22 +140,22 @@ QString EditorPage::newContourGroupId() {
 }
 
 void EditorPage::createGroupFromSelection() {
-    if (controller_.selection.size() < 2) {
+    if (controller_.view.selection.size() < 2) {
         return;
     }
     const QString id = newContourGroupId();
-    for (const ShapePtr& shape : controller_.selection) {
+    for (const ShapePtr& shape : controller_.view.selection) {
         shape->contourGroupId = id;
     }
     controller_.refresh();
 }
 
 void EditorPage::ungroupSelection() {
-    if (controller_.selection.empty()) {
+    if (controller_.view.selection.empty()) {
         return;
     }
     std::vector<QString> groups;
-    for (const ShapePtr& shape : controller_.selection) {
+    for (const ShapePtr& shape : controller_.view.selection) {
         const QString group = trimmedContourGroupId(*shape);
         if (!group.isEmpty()) {
             groups.push_back(group);
@@ -175,7 +175,7 @@ void EditorPage::ungroupSelection() {
 
 void EditorPage::toggleSelectedShapesGcodeInclusion() {
     ShapeList targets;
-    for (const ShapePtr& shape : controller_.selection) {
+    for (const ShapePtr& shape : controller_.view.selection) {
         if (shape->type() != ShapeType::watermark) {
             targets.push_back(shape);
         }
@@ -203,7 +203,7 @@ void EditorPage::normalizeDegeneratePathsToLines() {
         const std::vector<QPointF> points = path->worldPoints();
         auto line = LineItem::fromWorldPoints(path->id(), points.front(), points.back());
         copyShapeCommonState(*path, *line);
-        for (ShapePtr& selected : controller_.selection) {
+        for (ShapePtr& selected : controller_.view.selection) {
             if (selected == shape) {
                 selected = line;
             }
@@ -225,17 +225,17 @@ void EditorPage::normalizeDegeneratePathsToLines() {
 }
 
 bool EditorPage::canCreateContourGroup() const {
-    return controller_.selection.size() > 1;
+    return controller_.view.selection.size() > 1;
 }
 
 bool EditorPage::canUngroupContourGroup() const {
-    return std::any_of(controller_.selection.begin(), controller_.selection.end(),
+    return std::any_of(controller_.view.selection.begin(), controller_.view.selection.end(),
                        [](const ShapePtr& s) { return !trimmedContourGroupId(*s).isEmpty(); });
 }
 
 std::optional<QString> EditorPage::selectedContourGroupId() const {
     std::optional<QString> found;
-    for (const ShapePtr& shape : controller_.selection) {
+    for (const ShapePtr& shape : controller_.view.selection) {
         const QString group = trimmedContourGroupId(*shape);
         if (group.isEmpty()) {
             continue;

@@ -17,7 +17,8 @@ bool isExecutionShape(const ShapePtr& shape) {
 }  // namespace
 
 ShapeList EditorPage::orderedShapesForExecution() const {
-    return orderShapesForExecution(controller_.shapes(), pageValues_.executionOrderShapeIds);
+    return orderShapesForExecution(controller_.shapes(),
+                                   controller_.document.executionOrderShapeIds);
 }
 
 void EditorPage::syncExecutionOrderWithShapes() {
@@ -30,7 +31,7 @@ void EditorPage::syncExecutionOrderWithShapes() {
             present.insert(shape->id());
         }
     }
-    std::vector<QString>& order = pageValues_.executionOrderShapeIds;
+    std::vector<QString>& order = controller_.document.executionOrderShapeIds;
     std::erase_if(order, [&](const QString& id) { return !present.contains(id); });
     QSet<QString> listed(order.begin(), order.end());
     for (const QString& id : ids) {
@@ -43,8 +44,8 @@ void EditorPage::syncExecutionOrderWithShapes() {
 
 void EditorPage::reorderExecution(int oldIndex, int newIndex) {
     HistoryTransaction transaction(history_);
-    if (moveInExecutionOrder(pageValues_.executionOrderShapeIds, orderedShapesForExecution(),
-                             oldIndex, newIndex)) {
+    if (moveInExecutionOrder(controller_.document.executionOrderShapeIds,
+                             orderedShapesForExecution(), oldIndex, newIndex)) {
         controller_.refresh();
     }
 }

@@ -18,7 +18,7 @@ void FoamPreviewFlow::openFoam3dSimulation(const PlateauPtr& plateau) {
     if (!controller_.activePlateau()) {
         return;
     }
-    const PlateauList plateaus = plateau ? PlateauList{plateau} : controller_.foamPlateaus;
+    const PlateauList plateaus = plateau ? PlateauList{plateau} : controller_.document.foamPlateaus;
     if (!hasVCarveWork(plateaus)) {
         hooks.showFoamPreview(plateaus);
         return;

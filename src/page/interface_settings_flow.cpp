@@ -31,8 +31,8 @@ void InterfaceSettingsFlow::loadUiSettings() {
 
 void InterfaceSettingsFlow::applyMachineDefaultsToController() {
     EditorController& c = context_.controller;
-    c.machineProfile = values_.machineProfile;
-    c.maxTravelSpeedMmMin = values_.maxTravelSpeedMmMin;
+    c.document.machineProfile = values_.machineProfile;
+    c.document.maxTravelSpeedMmMin = values_.maxTravelSpeedMmMin;
     c.assignWorkAreaMm(values_.workAreaMm);
     const QSizeF area = c.workAreaMm();
     const QPointF origin = c.gcodeOriginMm();
@@ -62,22 +62,22 @@ void InterfaceSettingsFlow::openGeneralSettingsPage() {
                              : keyboardShortcutsPath_;
     EditorController& c = context_.controller;
     InterfaceSettings current = values_;
-    current.machineProfile = c.machineProfile;
+    current.machineProfile = c.document.machineProfile;
     current.workAreaMm = c.workAreaMm();
-    current.maxTravelSpeedMmMin = c.maxTravelSpeedMmMin;
+    current.maxTravelSpeedMmMin = c.document.maxTravelSpeedMmMin;
     const std::optional<InterfaceSettings> result = hooks_.openSettingsPage(current, path);
     if (!result) {
         return;
     }
     const bool unchanged = result->language == values_.language &&
                            result->machineProfile == values_.machineProfile &&
-                           result->machineProfile == c.machineProfile &&
+                           result->machineProfile == c.document.machineProfile &&
                            result->workAreaMm.width() == values_.workAreaMm.width() &&
                            result->workAreaMm.height() == values_.workAreaMm.height() &&
                            result->workAreaMm.width() == c.workAreaMm().width() &&
                            result->workAreaMm.height() == c.workAreaMm().height() &&
                            result->maxTravelSpeedMmMin == values_.maxTravelSpeedMmMin &&
-                           result->maxTravelSpeedMmMin == c.maxTravelSpeedMmMin &&
+                           result->maxTravelSpeedMmMin == c.document.maxTravelSpeedMmMin &&
                            result->showPocketDepthFill == values_.showPocketDepthFill &&
                            result->pocketDepthFillColor == values_.pocketDepthFillColor &&
                            result->useFoamMachiningDefaults == values_.useFoamMachiningDefaults &&
@@ -95,7 +95,7 @@ void InterfaceSettingsFlow::openGeneralSettingsPage() {
 
 void InterfaceSettingsFlow::updateWorkAreaFromInspector(QSizeF workAreaMm) {
     EditorController& c = context_.controller;
-    c.machineProfile = detectMachineProfile(workAreaMm, c.maxTravelSpeedMmMin);
+    c.document.machineProfile = detectMachineProfile(workAreaMm, c.document.maxTravelSpeedMmMin);
     c.setWorkArea(workAreaMm);
 }
 

@@ -176,7 +176,7 @@ void ContourCommands::joinSelectedPathsAfterAutoMerge(const std::vector<PathPtr>
     EditorController& controller = context_.controller;
     std::vector<ContourChain> chains = ContourJoiner::joinOpenPaths(paths, d);
     ShapeList& shapes = controller.shapes();
-    const ShapeList selectionBefore = controller.selection;
+    const ShapeList selectionBefore = controller.view.selection;
     std::map<ShapeItem*, ShapePtr> replacedBy;
     std::set<QString> removedIds;
     for (ContourChain& chain : chains) {

@@ -36,8 +36,8 @@ void PdfExportFlow::exportWorkspacePdf() {
     const std::weak_ptr<bool> alive = alive_;
     const std::optional<PdfExportOptions> options =
         hooks.askOptions({.includeToolpaths = true,
-                          .includeShapeDepths = controller_.showShapeDepths,
-                          .includeShapeNames = controller_.showShapeNames});
+                          .includeShapeDepths = controller_.view.showShapeDepths,
+                          .includeShapeNames = controller_.view.showShapeNames});
     if (!options || alive.expired()) {
         return;
     }
@@ -64,8 +64,8 @@ void PdfExportFlow::exportWorkspacePdf() {
         if (canvas.isEmpty()) {
             throw WorkspacePdfError(QStringLiteral("Workspace capture unavailable."));
         }
-        const WorkspacePrint print =
-            workspacePrint(canvas, controller_.pan, controller_.ppm, controller_.workAreaMm());
+        const WorkspacePrint print = workspacePrint(canvas, controller_.view.pan,
+                                                    controller_.view.ppm, controller_.workAreaMm());
         const QImage picture = hooks.paintBoard(print);
         if (picture.isNull()) {
             throw WorkspacePdfError(QStringLiteral("Workspace capture unavailable."));

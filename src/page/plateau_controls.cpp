@@ -25,7 +25,7 @@ QString PlateauControls::removedMessage(const QString& name) {
 
 void PlateauControls::activatePlateau(const PlateauPtr& plateau) {
     EditorController& c = context_.controller;
-    if (!plateau || (c.activePlateauId && *c.activePlateauId == plateau->id)) {
+    if (!plateau || (c.view.activePlateauId && *c.view.activePlateauId == plateau->id)) {
         return;
     }
     hooks_.resetTransientUiState();
@@ -35,7 +35,7 @@ void PlateauControls::activatePlateau(const PlateauPtr& plateau) {
 
 void PlateauControls::addPlateau() {
     EditorController& c = context_.controller;
-    if (c.foamPlateaus.size() >= static_cast<std::size_t>(FoamPlateau::kMaxPlateaus)) {
+    if (c.document.foamPlateaus.size() >= static_cast<std::size_t>(FoamPlateau::kMaxPlateaus)) {
         return;
     }
     const std::weak_ptr<int> alive = alive_;
@@ -101,7 +101,7 @@ void PlateauControls::applyFoam(const FoamSetupResult& result) {
     const QPointF origin = c.gcodeOriginMm();
     c.assignGcodeOriginMm(QPointF(std::clamp(origin.x(), 0.0, result.sizeMm.width()),
                                   std::clamp(origin.y(), 0.0, result.sizeMm.height())));
-    c.cameraInitialized = false;
+    c.view.cameraInitialized = false;
 }
 
 void PlateauControls::editFoamOutline() {
@@ -115,8 +115,8 @@ void PlateauControls::editFoamOutline() {
         c.workAreaMm(),
         c.shapes(),
         plateau->name,
-        c.gridStepMm,
-        c.snapToGrid};
+        c.view.gridStepMm,
+        c.view.snapToGrid};
     const std::weak_ptr<int> alive = alive_;
     const std::optional<FoamOutlineResult> result = dialogs_->editFoamOutline(arguments);
     if (alive.expired()) {

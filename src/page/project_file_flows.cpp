@@ -38,11 +38,10 @@ QByteArray readWholeFile(const QString& path) {
 
 }  // namespace
 
-ProjectFileFlows::ProjectFileFlows(const PageContext& context, ProjectPageValues& page, Hooks hooks)
+ProjectFileFlows::ProjectFileFlows(const PageContext& context, Hooks hooks)
     : context_(context),
       controller_(context.controller),
       history_(context.history),
-      page_(page),
       tools_(context.toolLibrary),
       fileDialogs_(context.fileDialogs),
       flowDialogs_(context.flowDialogs),
@@ -86,7 +85,7 @@ void ProjectFileFlows::newProject() {
         hooks_.resetTransientUiState();
     }
     resetDocument();
-    page_.executionOrderShapeIds.clear();
+    controller_.document.executionOrderShapeIds.clear();
     projectBaseName_.clear();
     rebuild();
     controller_.notifyListeners();
@@ -97,26 +96,26 @@ void ProjectFileFlows::resetDocument() {
     const MachineDefaults defaults =
         hooks_.machineDefaults ? hooks_.machineDefaults() : MachineDefaults{};
     EditorController& c = controller_;
-    c.foamPlateaus.clear();
-    c.activePlateauId.reset();
-    c.selection.clear();
-    c.ppm = 2;
-    c.pan = QPointF(0, 0);
-    c.machineProfile = defaults.profile;
+    c.document.foamPlateaus.clear();
+    c.view.activePlateauId.reset();
+    c.view.selection.clear();
+    c.view.ppm = 2;
+    c.view.pan = QPointF(0, 0);
+    c.document.machineProfile = defaults.profile;
     c.assignWorkAreaMm(defaults.workAreaMm);
-    c.maxTravelSpeedMmMin = defaults.maxTravelSpeedMmMin;
+    c.document.maxTravelSpeedMmMin = defaults.maxTravelSpeedMmMin;
     c.assignPlateThicknessMm(18);
-    c.gridStepMm = 10;
-    c.selectionTolerancePx = 12;
-    c.showSelectionZone = false;
-    c.showGrid = true;
-    c.snapToGrid = false;
-    c.showShapeNames = false;
-    c.showShapeDepths = false;
-    c.contourFillColor = 0;
+    c.view.gridStepMm = 10;
+    c.view.selectionTolerancePx = 12;
+    c.view.showSelectionZone = false;
+    c.view.showGrid = true;
+    c.view.snapToGrid = false;
+    c.view.showShapeNames = false;
+    c.view.showShapeDepths = false;
+    c.document.contourFillColor = 0;
     c.assignGcodeOriginMm(QPointF(0, c.workAreaMm().height()));
-    c.settingGcodeOrigin = false;
-    c.cameraInitialized = false;
+    c.view.settingGcodeOrigin = false;
+    c.view.cameraInitialized = false;
     c.addFirstPlateau();
 }
 
@@ -134,7 +133,7 @@ void ProjectFileFlows::openProjectFromFile() {
     }
     try {
         const Json root = decodeProjectText(readWholeFile(*path));
-        ProjectReader reader(controller_, page_, tools_);
+        ProjectReader reader(controller_, tools_);
         reader.resetTransientUiState = hooks_.resetTransientUiState;
         reader.decodeWatermarkImage = hooks_.decodeWatermarkImage;
         reader.loadProjectFromMap(root);
@@ -164,7 +163,7 @@ bool ProjectFileFlows::saveProjectToFile() {
     try {
         path = ensureProjectFileExtension(*chosen);
         QByteArray bytes;
-        writeProjectFile(controller_, page_, [&bytes](std::string_view part) {
+        writeProjectFile(controller_.document, controller_.view, [&bytes](std::string_view part) {
             bytes.append(part.data(), static_cast<qsizetype>(part.size()));
         });
         if (const std::optional<QString> error = writeFileAtomically(path, bytes)) {

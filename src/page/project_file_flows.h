@@ -13,7 +13,6 @@
 namespace quarv {
 
 class WatermarkItem;
-struct ProjectPageValues;
 
 // The interface's machine settings that a new project takes over.
 struct MachineDefaults {
@@ -38,7 +37,7 @@ class ProjectFileFlows {
         std::function<void(const std::shared_ptr<WatermarkItem>&)> decodeWatermarkImage;
     };
 
-    ProjectFileFlows(const PageContext& context, ProjectPageValues& page, Hooks hooks);
+    ProjectFileFlows(const PageContext& context, Hooks hooks);
     ~ProjectFileFlows();
     ProjectFileFlows(const ProjectFileFlows&) = delete;
     ProjectFileFlows& operator=(const ProjectFileFlows&) = delete;
@@ -67,7 +66,6 @@ class ProjectFileFlows {
     PageContext context_;
     EditorController& controller_;
     UndoHistory& history_;
-    ProjectPageValues& page_;
     ToolLibrary& tools_;
     FileDialogs& fileDialogs_;
     FlowDialogs& flowDialogs_;

@@ -95,7 +95,7 @@ void ShortcutCommands::run(AppShortcutCommand command) {
 void ShortcutCommands::deleteKey() {
     EditorController& controller = context_.controller;
     PointEditingState& points = hooks_.pointEditing.state();
-    const ShapeList& selection = controller.selection;
+    const ShapeList& selection = controller.view.selection;
     const auto path =
         selection.size() == 1 ? std::dynamic_pointer_cast<PathItem>(selection.front()) : nullptr;
     if (!points.editPathPointsMode || !path || !points.selectedPointIndex) {

@@ -1,15 +1,14 @@
 #include "page/tool_library_flow.h"
 
 #include "document/editor_controller.h"
-#include "document/project_writer.h"
 #include "document/tool_library.h"
 
 namespace quarv {
 
 ToolLibraryDialogHooks ToolLibraryFlow::hooks() {
     ToolLibraryDialogHooks hooks;
-    hooks.library = [this] { return context_.controller.toolLibrary; };
-    hooks.defaultPresetId = [this] { return pageValues_.defaultToolPresetId; };
+    hooks.library = [this] { return context_.controller.document.toolLibrary; };
+    hooks.defaultPresetId = [this] { return context_.controller.document.defaultToolPresetId; };
     hooks.savePreset = [this](const ToolPreset& preset) { savePreset(preset); };
     hooks.removePreset = [this](const QString& id) { removePreset(id); };
     hooks.setDefaultPresetId = [this](const std::optional<QString>& id) { setDefaultPresetId(id); };

@@ -9,16 +9,13 @@ class QWidget;
 
 namespace quarv {
 
-struct ProjectPageValues;
-
 // The tool library dialog's changes applied to the document: each change is
 // stored in the library at once, copied into the linked shapes of every
 // plateau and saved in the preferences; closing the dialog notifies once so
 // that the page's follow-up work sees the re-applied shapes.
 class ToolLibraryFlow {
   public:
-    ToolLibraryFlow(const PageContext& context, ProjectPageValues& pageValues)
-        : context_(context), pageValues_(pageValues) {}
+    explicit ToolLibraryFlow(const PageContext& context) : context_(context) {}
 
     // The dialog's view of the library, wired to the operations below.
     ToolLibraryDialogHooks hooks();
@@ -30,7 +27,6 @@ class ToolLibraryFlow {
 
   private:
     PageContext context_;
-    ProjectPageValues& pageValues_;
 };
 
 }  // namespace quarv

@@ -186,7 +186,7 @@ std::optional<QRect> TutorialFlows::guidedTargetRect(GuidedTutorialTarget target
             return std::nullopt;
     }
     const EditorController& c = context_.controller;
-    if (c.selection.size() != 1) {
+    if (c.view.selection.size() != 1) {
         return std::nullopt;
     }
     const QString canvasKey = keys_.key(GuidedTutorialTarget::workspaceCanvas);
@@ -195,9 +195,9 @@ std::optional<QRect> TutorialFlows::guidedTargetRect(GuidedTutorialTarget target
         return std::nullopt;
     }
     const double m = kShapeHighlightMarginMm;
-    const QRectF bounds = c.selection.front()->worldBounds().adjusted(-m, -m, m, m);
-    const QRectF onCanvas = QRectF(worldToScreen(bounds.topLeft(), c.pan, c.ppm),
-                                   worldToScreen(bounds.bottomRight(), c.pan, c.ppm))
+    const QRectF bounds = c.view.selection.front()->worldBounds().adjusted(-m, -m, m, m);
+    const QRectF onCanvas = QRectF(worldToScreen(bounds.topLeft(), c.view.pan, c.view.ppm),
+                                   worldToScreen(bounds.bottomRight(), c.view.pan, c.view.ppm))
                                 .normalized()
                                 .intersected(QRectF(QPointF(0, 0), QSizeF(canvas->size())));
     if (onCanvas.left() >= onCanvas.right() || onCanvas.top() >= onCanvas.bottom()) {

@@ -30,8 +30,8 @@ TEST(Window, StartsOnPlateauOneAndGuardsClosing) {
     page->registerCloseHandler();
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quarv"));
-    ASSERT_TRUE(page->controller().activePlateauId);
-    EXPECT_EQ(*page->controller().activePlateauId, QStringLiteral("plateau_1"));
+    ASSERT_TRUE(page->controller().view.activePlateauId);
+    EXPECT_EQ(*page->controller().view.activePlateauId, QStringLiteral("plateau_1"));
 
     // Cancel keeps the window; the next request asks again.
     questions.closeAnswer = ProjectCloseAction::cancel;
@@ -63,9 +63,9 @@ TEST(Window, BoardShowsItsColours) {
     page.show();
     QCoreApplication::processEvents();
     EditorController& c = page.controller();
-    c.showGrid = false;
-    c.ppm = 1;
-    c.pan = QPointF(100, 50);
+    c.view.showGrid = false;
+    c.view.ppm = 1;
+    c.view.pan = QPointF(100, 50);
     c.refresh();
     const QImage image = page.canvas()->grab().toImage();
     // Outside the work area, clear of the plateau panel at the top left:
@@ -77,7 +77,7 @@ TEST(Window, BoardShowsItsColours) {
     const QColor border = image.pixelColor(100 + 200, 50);
     EXPECT_GT(border.green(), border.red() + 20);
     // The G-code origin at the bottom-left corner is blue.
-    const QPointF origin = c.gcodeOriginMm() * c.ppm + c.pan;
+    const QPointF origin = c.gcodeOriginMm() * c.view.ppm + c.view.pan;
     const QColor marker = image.pixelColor(origin.toPoint() + QPoint(0, 5));
     EXPECT_GT(marker.blue(), marker.red() + 60);
 }

@@ -26,9 +26,9 @@ class EveryKindGolden : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(test_support::loadBuildFonts());
-        buildEveryKindProject(fixture.controller, fixture.page);
+        buildEveryKindProject(fixture.controller);
         ordered = orderShapesForExecution(fixture.controller.shapes(),
-                                          fixture.page.executionOrderShapeIds);
+                                          fixture.controller.document.executionOrderShapeIds);
         eligible = eligibleShapesForGcode(ordered);
     }
 

@@ -41,8 +41,8 @@ MachiningSettings vBit() {
 
 }  // namespace
 
-void buildEveryKindProject(EditorController& c, ProjectPageValues& page) {
-    const PlateauPtr plateau = c.foamPlateaus[0];
+void buildEveryKindProject(EditorController& c) {
+    const PlateauPtr plateau = c.document.foamPlateaus[0];
     plateau->gcodeOriginMm = QPointF(10, 640);
 
     auto rasterPocket = std::make_shared<RectItem>("rect_0001", QPointF(60, 60), 60, 40, 6);
@@ -102,7 +102,7 @@ void buildEveryKindProject(EditorController& c, ProjectPageValues& page) {
     plateau->shapes = {rasterPocket, island,    spiralPocket, continuousPocket, insideProfile,
                        tabbed,       line,      closedPath,   openPath,         strokeText,
                        trueTypeText, laserRect, carved,       carvedIsland};
-    page.executionOrderShapeIds = {"circle_0002", "rect_0001", "rect_0013", "text_0010"};
+    c.document.executionOrderShapeIds = {"circle_0002", "rect_0001", "rect_0013", "text_0010"};
 }
 
 }  // namespace quarv::testing

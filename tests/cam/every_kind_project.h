@@ -9,6 +9,6 @@ namespace quarv::testing {
 // clear by a contour group, arcs for rounded rectangles and open rounded
 // paths, a disabled shape and an execution order that differs from the list.
 // The text shapes need the build's fonts loaded.
-void buildEveryKindProject(EditorController& controller, ProjectPageValues& page);
+void buildEveryKindProject(EditorController& controller);
 
 }  // namespace quarv::testing

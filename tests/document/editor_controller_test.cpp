@@ -24,7 +24,8 @@ class EditorControllerTest : public ::testing::Test {
 
     // Screen position of a plateau's local origin.
     QPointF screenOf(const PlateauPtr& plateau) const {
-        return controller.pan + (plateau->offset - controller.activeOffset()) * controller.ppm;
+        return controller.view.pan +
+               (plateau->offset - controller.activeOffset()) * controller.view.ppm;
     }
 
     EditorController controller;
@@ -33,8 +34,8 @@ class EditorControllerTest : public ::testing::Test {
 
 TEST_F(EditorControllerTest, NewDocumentHoldsOneEmptyActivePlateau) {
     const EditorController fresh;
-    ASSERT_EQ(fresh.foamPlateaus.size(), 1u);
-    const PlateauPtr first = fresh.foamPlateaus[0];
+    ASSERT_EQ(fresh.document.foamPlateaus.size(), 1u);
+    const PlateauPtr first = fresh.document.foamPlateaus[0];
     EXPECT_EQ(first->id, QStringLiteral("plateau_1"));
     EXPECT_EQ(first->name, QStringLiteral("Plateau 1"));
     EXPECT_EQ(first->size, QSizeF(420, 650));
@@ -57,7 +58,7 @@ TEST_F(EditorControllerTest, AddPlateauReusesTheSmallestFreeNumberUpTo25) {
     EXPECT_EQ(again->name, QStringLiteral("Plateau 2"));
     EXPECT_EQ(again->gcodeOriginMm, QPointF(0, 100));
     EXPECT_EQ(controller.activePlateau(), again);
-    while (controller.foamPlateaus.size() < 25) {
+    while (controller.document.foamPlateaus.size() < 25) {
         controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
     }
     const int before = notifications;
@@ -66,7 +67,7 @@ TEST_F(EditorControllerTest, AddPlateauReusesTheSmallestFreeNumberUpTo25) {
 }
 
 TEST_F(EditorControllerTest, RemovingTheActivePlateauActivatesItsNeighbour) {
-    const PlateauPtr p1 = controller.foamPlateaus[0];
+    const PlateauPtr p1 = controller.document.foamPlateaus[0];
     const PlateauPtr p2 = controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
     const PlateauPtr p3 = controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
     controller.activatePlateau(p2);
@@ -83,9 +84,9 @@ TEST_F(EditorControllerTest, RemovingTheActivePlateauActivatesItsNeighbour) {
 }
 
 TEST_F(EditorControllerTest, PlateauChangesKeepTheLayoutStillOnScreen) {
-    controller.ppm = 1.5;
-    controller.pan = QPointF(40, 30);
-    const PlateauPtr p1 = controller.foamPlateaus[0];
+    controller.view.ppm = 1.5;
+    controller.view.pan = QPointF(40, 30);
+    const PlateauPtr p1 = controller.document.foamPlateaus[0];
     const PlateauPtr p2 = controller.addPlateau(QSizeF(300, 200), std::nullopt, 10);
     const PlateauPtr p3 = controller.addPlateau(QSizeF(300, 200), std::nullopt, 10);
     const QPointF p1Screen = screenOf(p1);
@@ -100,16 +101,17 @@ TEST_F(EditorControllerTest, PlateauChangesKeepTheLayoutStillOnScreen) {
 }
 
 TEST_F(EditorControllerTest, SetPpmClampsAndKeepsTheFocalPointStill) {
-    controller.ppm = 2;
-    controller.pan = QPointF(10, 20);
+    controller.view.ppm = 2;
+    controller.view.pan = QPointF(10, 20);
     const QPointF focal(200, 100);
-    const QPointF worldBefore = (focal - controller.pan) / controller.ppm;
+    const QPointF worldBefore = (focal - controller.view.pan) / controller.view.ppm;
     controller.setPpm(focal, 0.001);
-    EXPECT_EQ(controller.ppm, 0.005);
-    EXPECT_NEAR(((focal - controller.pan) / controller.ppm - worldBefore).manhattanLength(), 0,
-                1e-9);
+    EXPECT_EQ(controller.view.ppm, 0.005);
+    EXPECT_NEAR(
+        ((focal - controller.view.pan) / controller.view.ppm - worldBefore).manhattanLength(), 0,
+        1e-9);
     controller.setPpm(focal, 50);
-    EXPECT_EQ(controller.ppm, 20);
+    EXPECT_EQ(controller.view.ppm, 20);
 }
 
 TEST_F(EditorControllerTest, SetWorkAreaClampsAndSquaresRoundStock) {
@@ -133,7 +135,7 @@ TEST_F(EditorControllerTest, SetGcodeOriginSnapsToTheGridInsideTheWorkArea) {
 TEST_F(EditorControllerTest, NonFiniteTypedValuesAreIgnored) {
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
-    const double ppm = controller.ppm;
+    const double ppm = controller.view.ppm;
     const int before = notifications;
     controller.setPpm(QPointF(0, 0), nan);
     controller.zoomAt(QPointF(0, 0), inf);
@@ -144,16 +146,16 @@ TEST_F(EditorControllerTest, NonFiniteTypedValuesAreIgnored) {
     controller.setGcodeOrigin(QPointF(0, -inf));
     controller.applyMachineConfig(MachineProfile::custom, QSizeF(10, 10), nan);
     EXPECT_EQ(notifications, before);
-    EXPECT_EQ(controller.ppm, ppm);
-    EXPECT_EQ(controller.gridStepMm, 10);
+    EXPECT_EQ(controller.view.ppm, ppm);
+    EXPECT_EQ(controller.view.gridStepMm, 10);
     EXPECT_EQ(controller.plateThicknessMm(), 18);
     EXPECT_EQ(controller.workAreaMm(), QSizeF(420, 650));
     EXPECT_EQ(controller.gcodeOriginMm(), QPointF(0, 650));
-    EXPECT_EQ(controller.maxTravelSpeedMmMin, 4000);
+    EXPECT_EQ(controller.document.maxTravelSpeedMmMin, 4000);
 }
 
 TEST_F(EditorControllerTest, TransferSelectionKeepsLayoutPositionAndSelection) {
-    const PlateauPtr p1 = controller.foamPlateaus[0];
+    const PlateauPtr p1 = controller.document.foamPlateaus[0];
     const PlateauPtr p2 = controller.addPlateau(QSizeF(300, 200), std::nullopt, 10);
     controller.activatePlateau(p1);
     const ShapePtr a = rect("rect_0001", QPointF(30, 40));
@@ -167,7 +169,7 @@ TEST_F(EditorControllerTest, TransferSelectionKeepsLayoutPositionAndSelection) {
     EXPECT_TRUE(p1->shapes.empty());
     EXPECT_EQ(p2->shapes, ShapeList{a});
     EXPECT_EQ(controller.activePlateau(), p2);
-    EXPECT_EQ(controller.selection, ShapeList{a});
+    EXPECT_EQ(controller.view.selection, ShapeList{a});
 }
 
 TEST_F(EditorControllerTest, SelectionOperationsKeepOrderAndUniqueness) {
@@ -180,7 +182,7 @@ TEST_F(EditorControllerTest, SelectionOperationsKeepOrderAndUniqueness) {
     controller.select(a);
     EXPECT_EQ(controller.shapes(), (ShapeList{b, a}));
     controller.setSelection({b, a, b});
-    EXPECT_EQ(controller.selection, (ShapeList{b, a}));
+    EXPECT_EQ(controller.view.selection, (ShapeList{b, a}));
     controller.focusSelectedShape(b);
     EXPECT_EQ(controller.selected(), b);
     EXPECT_EQ(controller.shapes(), (ShapeList{a, b}));
@@ -201,12 +203,12 @@ TEST_F(EditorControllerTest, OperationsTakeElementsOfTheListsTheyEdit) {
     controller.shapes() = {a, b, c};
     controller.select(controller.shapes()[1]);
     EXPECT_EQ(controller.shapes(), (ShapeList{a, c, b}));
-    EXPECT_EQ(controller.selection, (ShapeList{b}));
+    EXPECT_EQ(controller.view.selection, (ShapeList{b}));
 
     controller.setSelection({a, b, c});
-    controller.focusSelectedShape(controller.selection[0]);
+    controller.focusSelectedShape(controller.view.selection[0]);
     EXPECT_EQ(controller.shapes(), (ShapeList{c, b, a}));
-    EXPECT_EQ(controller.selection, (ShapeList{b, c, a}));
+    EXPECT_EQ(controller.view.selection, (ShapeList{b, c, a}));
     controller.focusSelectedShape(controller.shapes()[0]);
     EXPECT_EQ(controller.shapes(), (ShapeList{b, a, c}));
 
@@ -217,14 +219,14 @@ TEST_F(EditorControllerTest, OperationsTakeElementsOfTheListsTheyEdit) {
     controller.upsertToolPreset(first);
     controller.upsertToolPreset(second);
     b->machining.toolPresetId = "tool_2";
-    controller.removeToolPreset(controller.toolLibrary[0].id);
-    ASSERT_EQ(controller.toolLibrary.size(), 1u);
-    EXPECT_EQ(controller.toolLibrary[0].id, QStringLiteral("tool_2"));
+    controller.removeToolPreset(controller.document.toolLibrary[0].id);
+    ASSERT_EQ(controller.document.toolLibrary.size(), 1u);
+    EXPECT_EQ(controller.document.toolLibrary[0].id, QStringLiteral("tool_2"));
     EXPECT_EQ(b->machining.toolPresetId, QStringLiteral("tool_2"));
 
     const PlateauPtr added = controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
-    controller.removePlateau(controller.foamPlateaus[0]);
-    EXPECT_EQ(controller.foamPlateaus, (PlateauList{added}));
+    controller.removePlateau(controller.document.foamPlateaus[0]);
+    EXPECT_EQ(controller.document.foamPlateaus, (PlateauList{added}));
 }
 
 TEST_F(EditorControllerTest, RemoveToolPresetUnlinksShapesOnEveryPlateau) {
@@ -233,19 +235,19 @@ TEST_F(EditorControllerTest, RemoveToolPresetUnlinksShapesOnEveryPlateau) {
     controller.upsertToolPreset(preset);
     const ShapePtr a = rect("a");
     a->machining.toolPresetId = "tool_1";
-    controller.foamPlateaus[0]->shapes.push_back(a);
+    controller.document.foamPlateaus[0]->shapes.push_back(a);
     controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
     preset.name = "renamed";
     controller.upsertToolPreset(preset);
-    EXPECT_EQ(controller.toolLibrary.size(), 1u);
-    EXPECT_EQ(controller.toolLibrary[0].name, QStringLiteral("renamed"));
+    EXPECT_EQ(controller.document.toolLibrary.size(), 1u);
+    EXPECT_EQ(controller.document.toolLibrary[0].name, QStringLiteral("renamed"));
     controller.removeToolPreset("tool_1");
-    EXPECT_TRUE(controller.toolLibrary.empty());
+    EXPECT_TRUE(controller.document.toolLibrary.empty());
     EXPECT_FALSE(a->machining.toolPresetId.has_value());
 }
 
 TEST_F(EditorControllerTest, PlateauAtPrefersTheTopmostAndFollowsRoundStock) {
-    const PlateauPtr p1 = controller.foamPlateaus[0];
+    const PlateauPtr p1 = controller.document.foamPlateaus[0];
     p1->stock = FoamStock(FoamStockShape::round);
     p1->size = QSizeF(100, 100);
     controller.arrangePlateaus();
@@ -258,30 +260,30 @@ TEST_F(EditorControllerTest, PlateauAtPrefersTheTopmostAndFollowsRoundStock) {
 TEST_F(EditorControllerTest, EnsureInitialCameraFitsThePlateausOnce) {
     controller.ensureInitialCamera(QSizeF(1048, 1160), false);
     // 420 x 650 into 1000 x 1000 usable pixels.
-    EXPECT_NEAR(controller.ppm, 0.9 * 1000 / 650, 1e-12);
-    const double width = 420 * controller.ppm;
-    EXPECT_NEAR(controller.pan.x(), (1048 - width) / 2, 1e-9);
-    EXPECT_NEAR(controller.pan.y(), 100 + (1000 - 650 * controller.ppm) / 2, 1e-9);
-    controller.ppm = 3;
+    EXPECT_NEAR(controller.view.ppm, 0.9 * 1000 / 650, 1e-12);
+    const double width = 420 * controller.view.ppm;
+    EXPECT_NEAR(controller.view.pan.x(), (1048 - width) / 2, 1e-9);
+    EXPECT_NEAR(controller.view.pan.y(), 100 + (1000 - 650 * controller.view.ppm) / 2, 1e-9);
+    controller.view.ppm = 3;
     controller.ensureInitialCamera(QSizeF(10, 10));
-    EXPECT_EQ(controller.ppm, 3);
+    EXPECT_EQ(controller.view.ppm, 3);
     controller.resetCamera(QSizeF(1048, 1160));
-    EXPECT_NEAR(controller.ppm, 0.9 * 1000 / 650, 1e-12);
+    EXPECT_NEAR(controller.view.ppm, 0.9 * 1000 / 650, 1e-12);
 }
 
 TEST_F(EditorControllerTest, CameraFitsOnlyOnceTheCanvasHasASize) {
-    const double before = controller.ppm;
+    const double before = controller.view.ppm;
     for (const QSizeF size : {QSizeF(0, 0), QSizeF(40, 600), QSizeF(-5, 300)}) {
         controller.ensureInitialCamera(size, false);
-        EXPECT_FALSE(controller.cameraInitialized);
-        EXPECT_EQ(controller.ppm, before);
+        EXPECT_FALSE(controller.view.cameraInitialized);
+        EXPECT_EQ(controller.view.ppm, before);
     }
     controller.ensureInitialCamera(QSizeF(1048, 1160), false);
-    EXPECT_TRUE(controller.cameraInitialized);
-    EXPECT_GT(controller.ppm, 0);
+    EXPECT_TRUE(controller.view.cameraInitialized);
+    EXPECT_GT(controller.view.ppm, 0);
     // A huge canvas for a small work area stays within the zoom clamp.
     controller.resetCamera(QSizeF(1e9, 1e9));
-    EXPECT_LE(controller.ppm, 20);
+    EXPECT_LE(controller.view.ppm, 20);
 }
 
 }  // namespace

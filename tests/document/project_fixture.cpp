@@ -29,7 +29,7 @@ void buildGoldenDocument(DocumentFixture& fixture) {
     laser.feedRateMmMin = 1800;
     laser.plungeRateMmMin = 0;
     laser.overlapPercent = 70;
-    c.toolLibrary = {mill, laser};
+    c.document.toolLibrary = {mill, laser};
 
     auto rect = std::make_shared<RectItem>("rect_0001", QPointF(100, 120), 80, 40, 5, 15);
     rect->name = "Poche";
@@ -52,16 +52,17 @@ void buildGoldenDocument(DocumentFixture& fixture) {
         std::vector<QPointF>{{-20, -10}, {20, -10}, {20, 10}, {-20, 10}}, true, pathOptions);
     auto text = std::make_shared<TextItem>("text_0004", QPointF(300, 500), "Quarv é \"1\"", 12.5,
                                            TextVectorFont::robotoBold, true);
-    c.foamPlateaus[0]->shapes = {rect, circle, path, text};
-    c.foamPlateaus[0]->gcodeOriginMm = QPointF(10, 640);
+    c.document.foamPlateaus[0]->shapes = {rect, circle, path, text};
+    c.document.foamPlateaus[0]->gcodeOriginMm = QPointF(10, 640);
 
-    c.ppm = 1.25;
-    c.pan = QPointF(12, 34);
-    c.contourFillColor = 0x3320917Fu;
-    c.showShapeNames = true;
-    c.machineProfile = MachineProfile::k31;
-    fixture.page.defaultToolPresetId = "tool_a";
-    fixture.page.executionOrderShapeIds = {"circle_0002", "rect_0001", "path_0003", "text_0004"};
+    c.view.ppm = 1.25;
+    c.view.pan = QPointF(12, 34);
+    c.document.contourFillColor = 0x3320917Fu;
+    c.view.showShapeNames = true;
+    c.document.machineProfile = MachineProfile::k31;
+    fixture.controller.document.defaultToolPresetId = "tool_a";
+    fixture.controller.document.executionOrderShapeIds = {"circle_0002", "rect_0001", "path_0003",
+                                                          "text_0004"};
 }
 
 QByteArray readTestFile(const QString& relativePath) {

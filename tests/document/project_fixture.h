@@ -11,24 +11,25 @@
 
 namespace quarv::testing {
 
-// A controller with the page values, tool library and reader around it, the
+// A controller with the tool library and reader around it, the
 // preferences in a temporary ini file.
 struct DocumentFixture {
     DocumentFixture()
         : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
           store(settings),
-          tools(controller, page, store),
-          reader(controller, page, tools) {}
+          tools(controller, store),
+          reader(controller, tools) {}
 
     Json serialize(ProjectWriteOptions options = {}) const {
-        return serializeProject(controller, page, options, savedAt);
+        return serializeProject(controller.document, controller.view, options, savedAt);
     }
-    std::string snapshot() const { return encodeHistorySnapshot(controller, page); }
+    std::string snapshot() const {
+        return encodeHistorySnapshot(controller.document, controller.view);
+    }
 
     QTemporaryDir dir;
     QSettings settings;
     EditorController controller;
-    ProjectPageValues page;
     ToolLibraryStore store;
     ToolLibrary tools;
     ProjectReader reader;

@@ -100,22 +100,22 @@ TEST(ProjectReaderTest, LegacyFileBuildsOnePlateauFromTheOlderKeys) {
     ASSERT_EQ(loadError(fixture, testing::readTestFile("document/legacy_two_shapes.qrv")),
               QString());
     const EditorController& c = fixture.controller;
-    ASSERT_EQ(c.foamPlateaus.size(), 1u);
-    const FoamPlateau& plateau = *c.foamPlateaus[0];
+    ASSERT_EQ(c.document.foamPlateaus.size(), 1u);
+    const FoamPlateau& plateau = *c.document.foamPlateaus[0];
     EXPECT_EQ(plateau.id, QStringLiteral("plateau_1"));
     EXPECT_EQ(plateau.size, QSizeF(300.5, 200));
     EXPECT_EQ(plateau.thickness, 18);
     EXPECT_EQ(plateau.gcodeOriginMm, QPointF(-5, 500));
     EXPECT_EQ(plateau.stock, FoamStock(FoamStockShape::round, {}, 0xFF000000u, 0xFFB01820u));
-    EXPECT_EQ(c.activePlateau(), c.foamPlateaus[0]);
-    EXPECT_EQ(c.noPlateauGcodeOriginMm, QPointF(0, 200));
-    EXPECT_EQ(c.gridStepMm, 1);
-    EXPECT_FALSE(c.showGrid);
-    EXPECT_TRUE(c.snapToGrid);
-    EXPECT_EQ(c.selectionTolerancePx, 2);
-    EXPECT_EQ(c.contourFillColor, 0xFF336699u);
-    EXPECT_EQ(c.machineProfile, MachineProfile::custom);
-    EXPECT_TRUE(c.cameraInitialized);
+    EXPECT_EQ(c.activePlateau(), c.document.foamPlateaus[0]);
+    EXPECT_EQ(c.document.noPlateauGcodeOriginMm, QPointF(0, 200));
+    EXPECT_EQ(c.view.gridStepMm, 1);
+    EXPECT_FALSE(c.view.showGrid);
+    EXPECT_TRUE(c.view.snapToGrid);
+    EXPECT_EQ(c.view.selectionTolerancePx, 2);
+    EXPECT_EQ(c.document.contourFillColor, 0xFF336699u);
+    EXPECT_EQ(c.document.machineProfile, MachineProfile::custom);
+    EXPECT_TRUE(c.view.cameraInitialized);
 
     // The older watermark first, then the readable shapes in file order.
     const ShapeList& shapes = plateau.shapes;
@@ -154,10 +154,10 @@ TEST(ProjectReaderTest, LegacyFileBuildsOnePlateauFromTheOlderKeys) {
     EXPECT_EQ(shapes[4]->type(), ShapeType::circle);
     EXPECT_EQ(static_cast<const CircleItem&>(*shapes[4]).radiusMm, 12);
 
-    EXPECT_EQ(fixture.page.executionOrderShapeIds,
+    EXPECT_EQ(fixture.controller.document.executionOrderShapeIds,
               (std::vector<QString>{"rect_0007", "rect_0010", "path_0009", shapes[4]->id()}));
-    EXPECT_EQ(c.toolLibrary.size(), 4u);
-    EXPECT_EQ(c.toolLibrary[0].name, QStringLiteral("Fraise 2 mm"));
+    EXPECT_EQ(c.document.toolLibrary.size(), 4u);
+    EXPECT_EQ(c.document.toolLibrary[0].name, QStringLiteral("Fraise 2 mm"));
     EXPECT_GE(IdGenerator::current(), 10);
 }
 
@@ -180,13 +180,13 @@ TEST(ProjectReaderTest, LegacyWorkAreaIsHeldToThePlateauRange) {
         const QByteArray legacy =
             QByteArray(R"({"version":2,"canvas":{"workArea":)") + c.workArea + R"(},"shapes":[]})";
         ASSERT_EQ(loadError(fixture, legacy), QString());
-        ASSERT_EQ(fixture.controller.foamPlateaus.size(), 1u);
-        EXPECT_EQ(fixture.controller.foamPlateaus[0]->size, c.expected);
+        ASSERT_EQ(fixture.controller.document.foamPlateaus.size(), 1u);
+        EXPECT_EQ(fixture.controller.document.foamPlateaus[0]->size, c.expected);
 
         const QByteArray saved = QByteArray::fromStdString(encodeProjectFile(fixture.serialize()));
         DocumentFixture reopened;
         ASSERT_EQ(loadError(reopened, saved), QString());
-        EXPECT_EQ(reopened.controller.foamPlateaus[0]->size, c.expected);
+        EXPECT_EQ(reopened.controller.document.foamPlateaus[0]->size, c.expected);
     }
 }
 
@@ -205,18 +205,18 @@ TEST(ProjectReaderTest, SnapshotKeepsActivePlateauZoomAndLayoutOriginOnScreen) {
     testing::buildGoldenDocument(fixture);
     EditorController& c = fixture.controller;
     const PlateauPtr second = c.addPlateau(QSizeF(200, 100), std::nullopt, 7);
-    c.ppm = 3;
-    c.pan = QPointF(500, 60);
-    const QPointF layoutOrigin = c.pan - c.activeOffset() * c.ppm;
+    c.view.ppm = 3;
+    c.view.pan = QPointF(500, 60);
+    const QPointF layoutOrigin = c.view.pan - c.activeOffset() * c.view.ppm;
     const Json snapshot = fixture.serialize({false, false});
-    c.activatePlateau(c.foamPlateaus[0]);
+    c.activatePlateau(c.document.foamPlateaus[0]);
     c.activatePlateau(second);
-    c.setSelection({c.foamPlateaus[0]->shapes[0]});
+    c.setSelection({c.document.foamPlateaus[0]->shapes[0]});
     fixture.reader.loadProjectFromMap(snapshot);
     EXPECT_EQ(c.activePlateau()->id, QStringLiteral("plateau_2"));
-    EXPECT_EQ(c.ppm, 3);
-    EXPECT_EQ(c.pan - c.activeOffset() * c.ppm, layoutOrigin);
-    EXPECT_TRUE(c.selection.empty());
+    EXPECT_EQ(c.view.ppm, 3);
+    EXPECT_EQ(c.view.pan - c.activeOffset() * c.view.ppm, layoutOrigin);
+    EXPECT_TRUE(c.view.selection.empty());
 }
 
 TEST(ProjectReaderTest, ActivePlateauFallsBackToTheOlderKeyThenTheFirst) {
@@ -233,8 +233,9 @@ TEST(ProjectReaderTest, ActivePlateauFallsBackToTheOlderKeyThenTheFirst) {
         fixture.reader.loadProjectFromMap(
             Json::parse("{" + keys + R"("shapes":[],"foamPlateaus":)" + twoPlateaus + "}"));
         EXPECT_EQ(fixture.controller.activePlateau()->id, expected) << keys;
-        EXPECT_EQ(fixture.controller.foamPlateaus[1]->offset, QPointF(200, 0));
-        EXPECT_EQ(fixture.controller.foamPlateaus[1]->stock, EditorController::defaultStock());
+        EXPECT_EQ(fixture.controller.document.foamPlateaus[1]->offset, QPointF(200, 0));
+        EXPECT_EQ(fixture.controller.document.foamPlateaus[1]->stock,
+                  EditorController::defaultStock());
     }
 }
 
@@ -247,7 +248,7 @@ TEST(ProjectReaderTest, EmptyPlateauListLoadsNoPlateauWithTheCanvasValues) {
         R"({"canvas":{"workArea":{"width":300,"height":500},"plateThicknessMm":7,)"
         R"("gcodeOriginMm":{"x":20,"y":600}},"shapes":[{"type":"circle"}],"foamPlateaus":[]})"));
     const EditorController& c = fixture.controller;
-    EXPECT_TRUE(c.foamPlateaus.empty());
+    EXPECT_TRUE(c.document.foamPlateaus.empty());
     EXPECT_EQ(c.activePlateau(), nullptr);
     EXPECT_TRUE(c.allShapes().empty());
     EXPECT_EQ(c.workAreaMm(), QSizeF(300, 500));
@@ -261,7 +262,7 @@ TEST(ProjectReaderTest, EmptyPlateauListLoadsNoPlateauWithTheCanvasValues) {
 
 TEST(ProjectReaderTest, ToolLibraryLinksAndPreferencesFollowTheFile) {
     DocumentFixture fixture;
-    fixture.page.defaultToolPresetId = "gone";
+    fixture.controller.document.defaultToolPresetId = "gone";
     fixture.reader.loadProjectFromMap(Json::parse(R"({
         "shapes": [],
         "toolLibrary": [{"id": "t1", "name": "Laser", "kind": "laser", "laserPowerPercent": 70}, 3],
@@ -271,15 +272,15 @@ TEST(ProjectReaderTest, ToolLibraryLinksAndPreferencesFollowTheFile) {
             {"type": "circle", "id": "c1", "machining": {"toolPresetId": "t1", "area": "contourOutside"}},
             {"type": "circle", "id": "c2", "machining": {"toolPresetId": "t9", "spindleRpm": 5}}]}]})"));
     const EditorController& c = fixture.controller;
-    ASSERT_EQ(c.toolLibrary.size(), 1u);
-    EXPECT_EQ(fixture.page.defaultToolPresetId, QStringLiteral("t1"));
-    const ShapeList& shapes = c.foamPlateaus[0]->shapes;
+    ASSERT_EQ(c.document.toolLibrary.size(), 1u);
+    EXPECT_EQ(fixture.controller.document.defaultToolPresetId, QStringLiteral("t1"));
+    const ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
     EXPECT_EQ(shapes[0]->machining.toolType, ToolType::laser);
     EXPECT_EQ(shapes[0]->machining.laserPowerPercent, 70);
     EXPECT_EQ(shapes[0]->machining.area, CutArea::contour);
     EXPECT_FALSE(shapes[1]->machining.toolPresetId.has_value());
     EXPECT_EQ(shapes[1]->machining.spindleRpm, 5);
-    EXPECT_EQ(fixture.store.loadToolLibraryFromPrefs(), c.toolLibrary);
+    EXPECT_EQ(fixture.store.loadToolLibraryFromPrefs(), c.document.toolLibrary);
     EXPECT_EQ(fixture.store.loadDefaultToolPresetIdFromPrefs(), QStringLiteral("t1"));
 }
 

@@ -91,10 +91,10 @@ TEST(ProjectWriterTest, FileFieldsDescribeTheFirstPlateauWhileTheSecondIsActive)
 TEST(ProjectWriterTest, DocumentWithoutPlateausWritesEmptyListsAndTheBaseArea) {
     DocumentFixture fixture;
     EditorController& c = fixture.controller;
-    c.removePlateau(c.foamPlateaus[0]);
+    c.removePlateau(c.document.foamPlateaus[0]);
     c.setWorkArea(QSizeF(300, 500));
     c.assignGcodeOriginMm(QPointF(7, 7));
-    fixture.page.defaultToolPresetId = "missing";
+    fixture.controller.document.defaultToolPresetId = "missing";
     const Json root = fixture.serialize();
     EXPECT_EQ(root["foamPlateaus"], Json::array());
     EXPECT_EQ(root["shapes"], Json::array());
@@ -118,8 +118,30 @@ TEST(ProjectWriterTest, SnapshotLeavesOutSaveTimeAndViewState) {
     fixture.controller.addPlateau(QSizeF(100, 100), std::nullopt, 10);
     const std::string withPlateau = fixture.snapshot();
     EXPECT_NE(withPlateau, before);
-    fixture.controller.activatePlateau(fixture.controller.foamPlateaus[0]);
+    fixture.controller.activatePlateau(fixture.controller.document.foamPlateaus[0]);
     EXPECT_EQ(fixture.snapshot(), withPlateau);
+}
+
+// The document by itself, with whatever view: written with a default one,
+// read into a fresh controller and written again, the text is the same, and
+// every value of the document (execution order and default tool too) is back.
+TEST(ProjectWriterTest, DocumentAloneReadsBackToTheSameText) {
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    fixture.controller.document.machineProfile = MachineProfile::k31xl;
+    fixture.controller.document.contourFillColor = 0xFF336699u;
+    const std::string written = encodeProjectFile(
+        serializeProject(fixture.controller.document, ViewState{}, {}, fixture.savedAt));
+
+    DocumentFixture reread;
+    reread.reader.loadProjectFromMap(decodeProjectText(QByteArray::fromStdString(written)));
+    const Document& document = reread.controller.document;
+    EXPECT_EQ(encodeProjectFile(serializeProject(document, ViewState{}, {}, fixture.savedAt)),
+              written);
+    EXPECT_EQ(document.defaultToolPresetId, QStringLiteral("tool_a"));
+    EXPECT_EQ(document.executionOrderShapeIds, fixture.controller.document.executionOrderShapeIds);
+    EXPECT_EQ(document.machineProfile, MachineProfile::k31xl);
+    EXPECT_EQ(document.contourFillColor, 0xFF336699u);
 }
 
 // The caching encoder keeps encoded shapes by address and state key; after
@@ -128,7 +150,7 @@ TEST(ProjectWriterTest, CachingSnapshotEncoderGivesThePlainSnapshotAfterEveryCha
     DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
     EditorController& c = fixture.controller;
-    const auto shapes = [&c]() -> ShapeList& { return c.foamPlateaus[0]->shapes; };
+    const auto shapes = [&c]() -> ShapeList& { return c.document.foamPlateaus[0]->shapes; };
     const std::string loaded = fixture.snapshot();
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"unchanged", [] {}},
@@ -143,14 +165,15 @@ TEST(ProjectWriterTest, CachingSnapshotEncoderGivesThePlainSnapshotAfterEveryCha
          [&] {
              shapes().push_back(std::make_shared<RectItem>("rect_0009", QPointF(5, 5), 10, 10));
          }},
-        {"execution order", [&] { fixture.page.executionOrderShapeIds = {"rect_0009"}; }},
+        {"execution order",
+         [&] { fixture.controller.document.executionOrderShapeIds = {"rect_0009"}; }},
         {"second plateau", [&] { c.addPlateau(QSizeF(100, 100), std::nullopt, 10); }},
         {"reload", [&] { fixture.reader.loadProjectFromMap(Json::parse(loaded)); }},
     };
     HistorySnapshotEncoder encoder;
     for (const auto& [name, step] : steps) {
         step();
-        EXPECT_EQ(encoder.encode(c, fixture.page).text(), fixture.snapshot()) << name;
+        EXPECT_EQ(encoder.encode(c.document, c.view).text(), fixture.snapshot()) << name;
     }
 }
 
@@ -162,7 +185,7 @@ TEST(ProjectWriterTest, FileWrittenInPartsIsTheTextOfTheDocument) {
     const auto written = [&fixture](std::size_t* parts) {
         std::string text;
         writeProjectFile(
-            fixture.controller, fixture.page,
+            fixture.controller.document, fixture.controller.view,
             [&](std::string_view part) {
                 text += part;
                 ++*parts;
@@ -176,7 +199,7 @@ TEST(ProjectWriterTest, FileWrittenInPartsIsTheTextOfTheDocument) {
     EditorController& c = fixture.controller;
     c.addPlateau(QSizeF(300, 200), std::nullopt, 12);
     for (int i = 0; i < 4000; ++i) {
-        c.foamPlateaus[i % 2]->shapes.push_back(std::make_shared<RectItem>(
+        c.document.foamPlateaus[i % 2]->shapes.push_back(std::make_shared<RectItem>(
             QStringLiteral("rect_%1").arg(100 + i), QPointF(i * 0.5, 7), 10, 5));
     }
     parts = 0;

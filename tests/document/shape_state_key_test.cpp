@@ -27,7 +27,7 @@ std::string stateKey(const ShapeItem& shape, bool withNameAndLabels) {
 ShapeList sampleShapes() {
     DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
-    ShapeList shapes = fixture.controller.foamPlateaus[0]->shapes;
+    ShapeList shapes = fixture.controller.document.foamPlateaus[0]->shapes;
     shapes.push_back(std::make_shared<LineItem>("line_0005", QPointF(5, 6), 40, true, 20));
     auto watermark =
         std::make_shared<WatermarkItem>(QByteArray("abc"), "wm_0006", QSizeF(30, 20),

@@ -29,7 +29,7 @@ class ToolLibraryTest : public ::testing::Test {
     QString stored(const char* key) { return fixture.settings.value(key).toString(); }
 
     const ToolPreset& preset(const char* name) {
-        for (const ToolPreset& p : fixture.controller.toolLibrary) {
+        for (const ToolPreset& p : fixture.controller.document.toolLibrary) {
             if (p.name == QLatin1String(name)) {
                 return p;
             }
@@ -78,9 +78,9 @@ TEST_F(ToolLibraryTest, FirstRunOrDamagedStoreKeepsAndWritesTheBuiltIns) {
                                     QString::fromStdString(storedText));
         }
         local.tools.ensureDefaultToolPresets();
-        const std::vector<ToolPreset> seeded = local.controller.toolLibrary;
+        const std::vector<ToolPreset> seeded = local.controller.document.toolLibrary;
         local.tools.initPersistentToolLibrary();
-        EXPECT_EQ(local.controller.toolLibrary, seeded) << storedText.substr(0, 40);
+        EXPECT_EQ(local.controller.document.toolLibrary, seeded) << storedText.substr(0, 40);
         EXPECT_EQ(local.store.loadToolLibraryFromPrefs(), seeded) << storedText.substr(0, 40);
         EXPECT_FALSE(local.settings.contains(ToolLibraryStore::kDefaultPresetKey));
     }
@@ -91,14 +91,14 @@ TEST_F(ToolLibraryTest, StoredListSkipsNonMapsAndIsNotWrittenBackAtStartUp) {
     fixture.settings.setValue(ToolLibraryStore::kLibraryKey, text);
     fixture.settings.setValue(ToolLibraryStore::kDefaultPresetKey, "absent");
     startUp();
-    const auto& library = fixture.controller.toolLibrary;
+    const auto& library = fixture.controller.document.toolLibrary;
     ASSERT_EQ(library.size(), 2u);
     EXPECT_EQ(library[0].name, QStringLiteral("Mine"));
     EXPECT_EQ(library[0].diameterMm, 4.5);
     EXPECT_TRUE(library[0].id.startsWith(QStringLiteral("tool_")));
     EXPECT_EQ(library[1].id, QStringLiteral("k"));
     EXPECT_EQ(stored(ToolLibraryStore::kLibraryKey), text);
-    EXPECT_FALSE(fixture.page.defaultToolPresetId.has_value());
+    EXPECT_FALSE(fixture.controller.document.defaultToolPresetId.has_value());
     EXPECT_FALSE(fixture.settings.contains(ToolLibraryStore::kDefaultPresetKey));
     EXPECT_EQ(notifications, 1);
 }
@@ -111,7 +111,7 @@ TEST_F(ToolLibraryTest, EditingAPresetReachesLinkedShapesOnEveryPlateau) {
     auto unlinked = std::make_shared<RectItem>("rect_0002", QPointF(), 10, 10);
     mill.applyTo(unlinked->machining);
     unlinked->machining.toolPresetId.reset();
-    fixture.controller.foamPlateaus[0]->shapes = {unlinked};
+    fixture.controller.document.foamPlateaus[0]->shapes = {unlinked};
     fixture.controller.addPlateau(QSizeF(100, 100), std::nullopt, 5)->shapes = {linked};
 
     fixture.controller.upsertToolPreset(mill.copyWith({.feedRateMmMin = 2222}));
@@ -127,11 +127,11 @@ TEST_F(ToolLibraryTest, RemovingTheDefaultPresetUnlinksShapesAndClearsTheDefault
     EXPECT_EQ(stored(ToolLibraryStore::kDefaultPresetKey), mill.id);
     auto shape = std::make_shared<CircleItem>("circle_0001", QPointF(), 5);
     fixture.tools.applyPresetToShape(*shape, mill.id);
-    fixture.controller.foamPlateaus[0]->shapes = {shape};
+    fixture.controller.document.foamPlateaus[0]->shapes = {shape};
     fixture.tools.removeToolPresetFromLibrary(mill.id);
     EXPECT_FALSE(shape->machining.toolPresetId.has_value());
     EXPECT_EQ(shape->machining.toolDiameterMm, 6);
-    EXPECT_FALSE(fixture.page.defaultToolPresetId.has_value());
+    EXPECT_FALSE(fixture.controller.document.defaultToolPresetId.has_value());
     EXPECT_FALSE(fixture.settings.contains(ToolLibraryStore::kDefaultPresetKey));
     EXPECT_EQ(fixture.store.loadToolLibraryFromPrefs().size(), 3u);
 }
@@ -195,11 +195,11 @@ TEST_F(ToolLibraryTest, DefaultToolSkipsLinkedShapesAndForgetsAMissingDefault) {
     fixture.tools.applyDefaultToolPreset(*fresh);
     EXPECT_EQ(fresh->machining.toolPresetId, mill.id);
 
-    fixture.controller.toolLibrary.clear();
+    fixture.controller.document.toolLibrary.clear();
     auto later = std::make_shared<RectItem>("c", QPointF(), 5, 5);
     fixture.tools.applyDefaultToolPreset(*later);
     EXPECT_FALSE(later->machining.toolPresetId.has_value());
-    EXPECT_FALSE(fixture.page.defaultToolPresetId.has_value());
+    EXPECT_FALSE(fixture.controller.document.defaultToolPresetId.has_value());
     EXPECT_FALSE(fixture.settings.contains(ToolLibraryStore::kDefaultPresetKey));
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
 #include "document/shape_json.h"
@@ -25,7 +27,7 @@ class UndoHistoryTest : public ::testing::Test {
         history.resetHistory();
     }
 
-    ShapePtr firstShape() { return fixture.controller.foamPlateaus[0]->shapes.front(); }
+    ShapePtr firstShape() { return fixture.controller.document.foamPlateaus[0]->shapes.front(); }
 
     void moveFirstShape(double dx) {
         firstShape()->translate(QPointF(dx, 0));
@@ -57,11 +59,12 @@ TEST(UndoHistoryCachingTest, UndoThroughTheCachingEncoderRestoresExactly) {
     testing::DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
     HistorySnapshotEncoder encoder;
-    UndoHistory history([&] { return encoder.encode(fixture.controller, fixture.page); },
-                        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    UndoHistory history(
+        [&] { return encoder.encode(fixture.controller.document, fixture.controller.view); },
+        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
     fixture.controller.addListener([&] { history.recordHistoryChangeIfNeeded(); });
     history.resetHistory();
-    ShapeList& shapes = fixture.controller.foamPlateaus[0]->shapes;
+    ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
     std::vector<std::string> states = {fixture.snapshot()};
     shapes[0]->translate(QPointF(2, 0));
     fixture.controller.refresh();
@@ -75,12 +78,13 @@ TEST(UndoHistoryCachingTest, UndoThroughTheCachingEncoderRestoresExactly) {
         EXPECT_EQ(fixture.snapshot(), states[static_cast<std::size_t>(i - 1)]) << i;
     }
     // The shapes are new objects now; editing one still records a step.
-    fixture.controller.foamPlateaus[0]->shapes[1]->machining.depthMm = 8;
+    fixture.controller.document.foamPlateaus[0]->shapes[1]->machining.depthMm = 8;
     fixture.controller.refresh();
     EXPECT_TRUE(history.canUndo());
     history.undo();
     EXPECT_EQ(fixture.snapshot(), states[0]);
-    EXPECT_EQ(encoder.encode(fixture.controller, fixture.page).text(), states[0]);
+    EXPECT_EQ(encoder.encode(fixture.controller.document, fixture.controller.view).text(),
+              states[0]);
 }
 
 // Snapshots share the texts of the shapes an edit left alone: the pieces of
@@ -89,15 +93,17 @@ TEST(UndoHistoryCachingTest, UndoThroughTheCachingEncoderRestoresExactly) {
 TEST(UndoHistoryCachingTest, SnapshotsShareTheTextsOfUnchangedShapes) {
     testing::DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
-    ShapeList& shapes = fixture.controller.foamPlateaus[0]->shapes;
+    ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
     for (int i = 0; i < 150; ++i) {
         shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
                                                     QPointF(i, 2 * i), 10, 5));
     }
     HistorySnapshotEncoder encoder;
-    const HistorySnapshot before = encoder.encode(fixture.controller, fixture.page);
+    const HistorySnapshot before =
+        encoder.encode(fixture.controller.document, fixture.controller.view);
     shapes[120]->translate(QPointF(1, 0));
-    const HistorySnapshot after = encoder.encode(fixture.controller, fixture.page);
+    const HistorySnapshot after =
+        encoder.encode(fixture.controller.document, fixture.controller.view);
     EXPECT_EQ(after.text(), fixture.snapshot());
     const std::vector<HistorySnapshot::Piece> a = before.pieces();
     const std::vector<HistorySnapshot::Piece> b = after.pieces();
@@ -113,7 +119,7 @@ TEST(UndoHistoryCachingTest, SnapshotsShareTheTextsOfUnchangedShapes) {
     EXPECT_EQ(changed[0], changed[1]);
     EXPECT_EQ(changed[0], encodeJson(serializeShape(*shapes[120]), false));
     // Nothing changed: the same snapshot.
-    EXPECT_EQ(encoder.encode(fixture.controller, fixture.page).pieces(), b);
+    EXPECT_EQ(encoder.encode(fixture.controller.document, fixture.controller.view).pieces(), b);
 }
 
 // Many edits of a larger document, undone one by one and then redone: every
@@ -121,19 +127,20 @@ TEST(UndoHistoryCachingTest, SnapshotsShareTheTextsOfUnchangedShapes) {
 TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
     testing::DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
-    ShapeList& shapes = fixture.controller.foamPlateaus[0]->shapes;
+    ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
     for (int i = 0; i < 200; ++i) {
         shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
                                                     QPointF(i, 2 * i), 10, 5));
     }
     HistorySnapshotEncoder encoder;
-    UndoHistory history([&] { return encoder.encode(fixture.controller, fixture.page); },
-                        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    UndoHistory history(
+        [&] { return encoder.encode(fixture.controller.document, fixture.controller.view); },
+        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
     // The execution order lists every shape, as the page keeps it.
     fixture.controller.addListener([&] {
-        fixture.page.executionOrderShapeIds.clear();
-        for (const ShapePtr& shape : fixture.controller.foamPlateaus[0]->shapes) {
-            fixture.page.executionOrderShapeIds.push_back(shape->id());
+        fixture.controller.document.executionOrderShapeIds.clear();
+        for (const ShapePtr& shape : fixture.controller.document.foamPlateaus[0]->shapes) {
+            fixture.controller.document.executionOrderShapeIds.push_back(shape->id());
         }
         history.recordHistoryChangeIfNeeded();
     });
@@ -141,7 +148,7 @@ TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
     history.resetHistory();
     std::vector<std::string> states = {fixture.snapshot()};
     for (int step = 0; step < 40; ++step) {
-        ShapeList& now = fixture.controller.foamPlateaus[0]->shapes;
+        ShapeList& now = fixture.controller.document.foamPlateaus[0]->shapes;
         const std::size_t at = static_cast<std::size_t>(step * 37 % 190);
         switch (step % 4) {
             case 0:
@@ -239,9 +246,67 @@ TEST_F(UndoHistoryTest, ViewChangesRecordNothingAndAreNoUnsavedChange) {
     fixture.controller.setSelection({});
     fixture.controller.addPlateau(QSizeF(100, 100), std::nullopt, 5);
     history.resetHistory();
-    fixture.controller.activatePlateau(fixture.controller.foamPlateaus[0]);
+    fixture.controller.activatePlateau(fixture.controller.document.foamPlateaus[0]);
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(history.hasUnsavedProjectChanges());
+}
+
+// The display flags live in the view but travel in the snapshot, so undo
+// restores them; the camera, the selection and the canvas modes do not.
+TEST(UndoHistoryViewTest, DisplayFlagsAreUndoneAndTheRestOfTheViewIsNot) {
+    const struct Case {
+        const char* name;
+        std::function<void(ViewState&, const ShapePtr&)> change;
+        bool recorded;
+    } cases[] = {
+        {"zoom", [](ViewState& v, const ShapePtr&) { v.ppm = 5; }, false},
+        {"pan", [](ViewState& v, const ShapePtr&) { v.pan = QPointF(7, 8); }, false},
+        {"selection", [](ViewState& v, const ShapePtr& shape) { v.selection = {shape}; }, false},
+        {"origin mode", [](ViewState& v, const ShapePtr&) { v.settingGcodeOrigin = true; }, false},
+        {"camera", [](ViewState& v, const ShapePtr&) { v.cameraInitialized = false; }, false},
+        {"grid step", [](ViewState& v, const ShapePtr&) { v.gridStepMm = 25; }, true},
+        {"tolerance", [](ViewState& v, const ShapePtr&) { v.selectionTolerancePx = 20; }, true},
+        {"zone", [](ViewState& v, const ShapePtr&) { v.showSelectionZone = !v.showSelectionZone; },
+         true},
+        {"grid", [](ViewState& v, const ShapePtr&) { v.showGrid = !v.showGrid; }, true},
+        {"snap", [](ViewState& v, const ShapePtr&) { v.snapToGrid = !v.snapToGrid; }, true},
+        {"names", [](ViewState& v, const ShapePtr&) { v.showShapeNames = !v.showShapeNames; },
+         true},
+        {"depths", [](ViewState& v, const ShapePtr&) { v.showShapeDepths = !v.showShapeDepths; },
+         true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::DocumentFixture fixture;
+        testing::buildGoldenDocument(fixture);
+        EditorController& c = fixture.controller;
+        c.view.cameraInitialized = true;
+        UndoHistory history(
+            [&] { return fixture.snapshot(); },
+            [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+        c.addListener([&] { history.recordHistoryChangeIfNeeded(); });
+        history.resetHistory();
+        const std::string original = fixture.snapshot();
+        const ViewState before = c.view;
+
+        test.change(c.view, c.document.foamPlateaus[0]->shapes.front());
+        c.refresh();
+        EXPECT_EQ(history.canUndo(), test.recorded);
+        EXPECT_EQ(history.hasUnsavedProjectChanges(), test.recorded);
+        if (test.recorded) {
+            history.undo();
+            EXPECT_EQ(fixture.snapshot(), original);
+            EXPECT_EQ(c.view.gridStepMm, before.gridStepMm);
+            EXPECT_EQ(c.view.selectionTolerancePx, before.selectionTolerancePx);
+            EXPECT_EQ(c.view.showSelectionZone, before.showSelectionZone);
+            EXPECT_EQ(c.view.showGrid, before.showGrid);
+            EXPECT_EQ(c.view.snapToGrid, before.snapToGrid);
+            EXPECT_EQ(c.view.showShapeNames, before.showShapeNames);
+            EXPECT_EQ(c.view.showShapeDepths, before.showShapeDepths);
+        } else {
+            EXPECT_EQ(fixture.snapshot(), original);
+        }
+    }
 }
 
 TEST_F(UndoHistoryTest, UndoingBackToTheSavedStateClearsUnsavedChanges) {
@@ -256,12 +321,12 @@ TEST_F(UndoHistoryTest, UndoKeepsZoomActivePlateauAndLayoutOrigin) {
     EditorController& c = fixture.controller;
     const PlateauPtr second = c.addPlateau(QSizeF(100, 100), std::nullopt, 5);
     c.setPpm(QPointF(0, 0), 4);
-    const QPointF layoutOrigin = c.pan - c.activeOffset() * c.ppm;
+    const QPointF layoutOrigin = c.view.pan - c.activeOffset() * c.view.ppm;
     moveFirstShape(1);
     history.undo();
-    EXPECT_EQ(c.ppm, 4);
+    EXPECT_EQ(c.view.ppm, 4);
     EXPECT_EQ(c.activePlateau()->id, second->id);
-    EXPECT_EQ(c.pan - c.activeOffset() * c.ppm, layoutOrigin);
+    EXPECT_EQ(c.view.pan - c.activeOffset() * c.view.ppm, layoutOrigin);
 }
 
 TEST_F(UndoHistoryTest, FailedSnapshotReportsAndKeepsTheHistoryConsistent) {

@@ -97,7 +97,7 @@ TEST_F(CameraImportTest, APhotographedRectangleImportsAtItsTrueSizeWithItsPhoto)
         EXPECT_NEAR(contour.height(), 50, 0.5);
         const QSizeF area = controller().workAreaMm();
         EXPECT_NEAR(contour.center().x(), area.width() / 2, 1e-6);
-        EXPECT_EQ(controller().selection, ShapeList{shapes[before + 1]});
+        EXPECT_EQ(controller().view.selection, ShapeList{shapes[before + 1]});
         EXPECT_EQ(page->snackBar()->currentMessage(),
                   "1 contour(s) importes depuis la camera avec filigrane.");
     }

@@ -419,13 +419,13 @@ TEST_F(ContourBankFlowTest, SavingTheSelectionSkipsWatermarks) {
     fx.controller.shapes() = {circle, watermark, rect};
     activate(path("bank.bqv"), ContourBankFile());
 
-    fx.controller.selection = {watermark};
+    fx.controller.view.selection = {watermark};
     flow.saveSelectedContoursToContourBank(QString());
     EXPECT_EQ(shown().back(),
               QStringLiteral("Aucun contour selectionne a enregistrer dans la banque."));
     EXPECT_TRUE(asked.empty());
 
-    fx.controller.selection = {rect, watermark, circle};
+    fx.controller.view.selection = {rect, watermark, circle};
     entryAnswers.push_back({QStringLiteral("Sel"), {}, {}, {}});
     flow.saveSelectedContoursToContourBank(QString());
     EXPECT_EQ(shown().back(), QStringLiteral("Trace ajoute a la banque: Sel"));

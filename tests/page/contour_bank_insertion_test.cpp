@@ -83,7 +83,7 @@ TEST_F(ContourBankInsertionTest, GroupsAreRenewedOnEveryInsertion) {
 }
 
 TEST_F(ContourBankInsertionTest, CentreInsertIsOneUndoStepWithoutSnap) {
-    controller().snapToGrid = true;
+    controller().view.snapToGrid = true;
     page->history().resetHistory();
     const std::size_t before = controller().shapes().size();
     bank().insertContourBankEntryAtCenter(entryOf({rectMap("a", {0, 0}), rectMap("b", {40, 0})}));
@@ -91,7 +91,7 @@ TEST_F(ContourBankInsertionTest, CentreInsertIsOneUndoStepWithoutSnap) {
     const ShapeList& shapes = controller().shapes();
     ASSERT_EQ(shapes.size(), before + 2);
     const ShapeList added(shapes.end() - 2, shapes.end());
-    EXPECT_EQ(controller().selection, added);
+    EXPECT_EQ(controller().view.selection, added);
     const QPointF centre = page->viewportCenterWorld();
     EXPECT_NEAR(centreOf(added).x(), centre.x(), 1e-9);
     EXPECT_NEAR(centreOf(added).y(), centre.y(), 1e-9);
@@ -103,8 +103,8 @@ TEST_F(ContourBankInsertionTest, CentreInsertIsOneUndoStepWithoutSnap) {
 }
 
 TEST_F(ContourBankInsertionTest, DropSnapsTheCentreToTheGrid) {
-    controller().snapToGrid = true;
-    controller().gridStepMm = 10;
+    controller().view.snapToGrid = true;
+    controller().view.gridStepMm = 10;
     bank().insertContourBankEntryFromDrop(entryOf({rectMap("a", {0, 0})}), px(QPointF(13.2, 47.9)));
     const ShapeList added{controller().shapes().back()};
     EXPECT_EQ(centreOf(added), QPointF(10, 50));
@@ -141,7 +141,7 @@ TEST_F(ContourBankInsertionTest, UnreadableShapesAreReported) {
 }
 
 TEST_F(ContourBankInsertionTest, NothingHappensWithoutAnActivePlateau) {
-    controller().activePlateauId.reset();
+    controller().view.activePlateauId.reset();
     bank().insertContourBankEntryAtCenter(entryOf({rectMap("a", {0, 0})}));
     EXPECT_TRUE(page->snackBar()->currentMessage().isEmpty());
 }

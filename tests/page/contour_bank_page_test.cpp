@@ -113,10 +113,10 @@ TEST_F(ContourBankPageTest, SaveSearchDragAndUndo) {
     c.activatePlateau(first);
     c.resetCamera(QSizeF(page->canvas()->size()));
     const QPointF target = second->offset - first->offset + QPointF(200, 150);
-    const QPoint at = (target * c.ppm + c.pan).toPoint();
+    const QPoint at = (target * c.view.ppm + c.view.pan).toPoint();
     // The point under the pointer, in the second plateau's own frame.
     const QPointF expected =
-        screenToWorld(QPointF(at), c.pan, c.ppm) + first->offset - second->offset;
+        screenToWorld(QPointF(at), c.view.pan, c.view.ppm) + first->offset - second->offset;
     page->history().resetHistory();
     bool highlighted = false;
     dragOnto(tile, at, highlighted);
@@ -124,7 +124,7 @@ TEST_F(ContourBankPageTest, SaveSearchDragAndUndo) {
     EXPECT_FALSE(page->contourBank().dropTarget()->highlight()->isVisible());
     EXPECT_EQ(c.activePlateau(), second);
     ASSERT_EQ(second->shapes.size(), 2u);
-    EXPECT_EQ(c.selection, second->shapes);
+    EXPECT_EQ(c.view.selection, second->shapes);
     const QRectF placed = second->shapes[0]->worldBounds().united(second->shapes[1]->worldBounds());
     EXPECT_NEAR(placed.center().x(), expected.x(), 1e-6);
     EXPECT_NEAR(placed.center().y(), expected.y(), 1e-6);
@@ -132,9 +132,9 @@ TEST_F(ContourBankPageTest, SaveSearchDragAndUndo) {
 
     // Undo reads the document back, with plateaus of its own.
     page->history().undo();
-    ASSERT_EQ(c.foamPlateaus.size(), 2u);
-    EXPECT_TRUE(c.foamPlateaus[1]->shapes.empty());
-    EXPECT_EQ(c.foamPlateaus[0]->shapes.size(), 2u);
+    ASSERT_EQ(c.document.foamPlateaus.size(), 2u);
+    EXPECT_TRUE(c.document.foamPlateaus[1]->shapes.empty());
+    EXPECT_EQ(c.document.foamPlateaus[0]->shapes.size(), 2u);
 }
 
 TEST_F(ContourBankPageTest, RailButtonFollowsThePanelInBothLanguages) {

@@ -48,7 +48,7 @@ class ContourCommandsTest : public ::testing::Test {
             ids.push_back(s->id());
         }
         IdGenerator::ensureFromIds(ids);
-        fixture.controller.selection = selected;
+        fixture.controller.view.selection = selected;
         history.resetHistory();
         before = shapesText();
     }
@@ -115,7 +115,7 @@ TEST_F(ContourCommandsTest, JoinMakesOnePathWithTheFirstShapesIdentityAtTheLowes
     EXPECT_FALSE(joined->closed());
     EXPECT_EQ(joined->pointCount(), 4);
     EXPECT_EQ(shapes()[1], other);
-    EXPECT_EQ(fixture.controller.selection, ShapeList{joined});
+    EXPECT_EQ(fixture.controller.view.selection, ShapeList{joined});
     EXPECT_EQ(pointEditingLeft, 1);
     EXPECT_EQ(messages, std::vector<QString>{"Joined contour: 1 links."});
     expectOneUndoStep();
@@ -146,7 +146,7 @@ TEST_F(ContourCommandsTest, JoinIgnoresTextsAndNamesABlankResult) {
     ASSERT_EQ(shapes().size(), 2u);
     EXPECT_EQ(shapes()[1], text);
     EXPECT_EQ(shapes()[0]->name, "Contour reuni");
-    EXPECT_EQ(fixture.controller.selection, ShapeList{shapes()[0]});
+    EXPECT_EQ(fixture.controller.view.selection, ShapeList{shapes()[0]});
     EXPECT_EQ(messages, std::vector<QString>{"Contour reuni: 1 liaisons. Textes ignores: 1."});
 }
 
@@ -237,7 +237,7 @@ TEST_F(ContourCommandsTest, OffsetOfANamedRectangleIsANewPathAboveIt) {
         EXPECT_EQ(offset->machining.depthMm, 4);
         EXPECT_NEAR(offset->worldBounds().width(), c.size.width(), 0.01);
         EXPECT_NEAR(offset->worldBounds().height(), c.size.height(), 0.01);
-        EXPECT_EQ(fixture.controller.selection, ShapeList{offset});
+        EXPECT_EQ(fixture.controller.view.selection, ShapeList{offset});
         EXPECT_EQ(pointEditingLeft, 1);
         EXPECT_EQ(messages, std::vector<QString>{"Offset created."});
         // The source is never changed.
@@ -311,7 +311,7 @@ TEST_F(ContourCommandsTest, TrimSplitsAPathCrossedTwiceIntoThreeNamedPieces) {
     EXPECT_TRUE(middle->useBezierInterpolation);
     EXPECT_EQ(middle->pointCount(), 5);
     EXPECT_EQ(middle->machining.contourTabsMm.size(), 1u);
-    EXPECT_EQ(fixture.controller.selection, pieces);
+    EXPECT_EQ(fixture.controller.view.selection, pieces);
     EXPECT_EQ(fixture.controller.selected(), pieces[2]);
     EXPECT_EQ(pointEditingLeft, 1);
     EXPECT_EQ(messages, std::vector<QString>{"Shape trimmed: 2 crossing(s), 3 pieces."});
@@ -389,7 +389,7 @@ TEST_F(ContourCommandsTest, EndsWithinTheDistanceMergeAndJoin) {
     EXPECT_FALSE(joined->closed());
     ASSERT_EQ(joined->pointCount(), 5);
     EXPECT_NEAR(joined->worldPointAt(2).x(), 20.4, 1e-9);
-    EXPECT_EQ(fixture.controller.selection, ShapeList{joined});
+    EXPECT_EQ(fixture.controller.view.selection, ShapeList{joined});
     EXPECT_EQ(messages, std::vector<QString>{"1 point clusters merged."});
     expectOneUndoStep();
 }

@@ -158,7 +158,7 @@ TEST_F(DrawingImportFlowTest, CancelAndNoActivePlateauDoNothing) {
     files.answers = {std::nullopt};
     flow.importFromFile();
     EXPECT_EQ(files.openRequests.size(), 1u);
-    doc.controller.removePlateau(doc.controller.foamPlateaus.front());
+    doc.controller.removePlateau(doc.controller.document.foamPlateaus.front());
     ASSERT_FALSE(doc.controller.canDraw());
     notifications = 0;
     importFile(write("plan.dxf", kRectangleDxf));

@@ -94,7 +94,7 @@ TEST_F(DxfExportFlowTest, ExportAllWritesTheSceneWithoutWatermarksAndOffersToOpe
 TEST_F(DxfExportFlowTest, ExportSelectedKeepsSelectionOrder) {
     const ShapePtr a = add(std::make_shared<CircleItem>("a", QPointF(10, 10), 2));
     const ShapePtr b = add(std::make_shared<CircleItem>("b", QPointF(20, 10), 3));
-    controller.selection = {b, a};
+    controller.view.selection = {b, a};
     files.answers = {dir.filePath("part.dxf")};
     flow.exportSelected();
     EXPECT_EQ(files.suggestedNames, std::vector<QString>{"selection.dxf"});
@@ -104,7 +104,7 @@ TEST_F(DxfExportFlowTest, ExportSelectedKeepsSelectionOrder) {
 
 TEST_F(DxfExportFlowTest, NothingToWriteOrCancelShowsNothing) {
     flow.exportSelected();
-    controller.selection = {add(watermark())};
+    controller.view.selection = {add(watermark())};
     flow.exportSelected();
     EXPECT_TRUE(files.saveRequests.empty());
     add(std::make_shared<CircleItem>("a", QPointF(10, 10), 2));

@@ -33,8 +33,8 @@ struct CanvasFixture : PageFixture {
 
 TEST_F(CanvasFixture, PressOnAnOutlineSelectsAndDragMovesWithOneUndoStep) {
     press(QPointF(40, 60));  // on the left edge
-    ASSERT_EQ(controller().selection.size(), 1u);
-    EXPECT_EQ(controller().selection.front(), rect);
+    ASSERT_EQ(controller().view.selection.size(), 1u);
+    EXPECT_EQ(controller().view.selection.front(), rect);
     EXPECT_EQ(page->canvasTools().dragMode(), DragMode::move);
     const std::size_t stepsBefore = page->history().undoSnapshots().size();
     moveTo(QPointF(45, 62));
@@ -66,24 +66,24 @@ TEST_F(CanvasFixture, MovesInsideTheDeadZoneChangeNothing) {
 TEST_F(CanvasFixture, PressInsideAwayFromTheOutlineStartsAnEmptyBox) {
     controller().select(circle);
     press(QPointF(60, 60));  // inside the rectangle, 10 mm from its outline
-    EXPECT_TRUE(controller().selection.empty());
+    EXPECT_TRUE(controller().view.selection.empty());
     EXPECT_EQ(page->canvasTools().dragMode(), DragMode::selectBox);
     release(QPointF(60, 60));
-    EXPECT_TRUE(controller().selection.empty());
+    EXPECT_TRUE(controller().view.selection.empty());
 }
 
 TEST_F(CanvasFixture, SelectionBoxTakesShapesWhoseBoundsOverlap) {
     press(QPointF(10, 10));
     moveTo(QPointF(100, 55));
     release(QPointF(100, 55));
-    ASSERT_EQ(controller().selection.size(), 1u);
-    EXPECT_EQ(controller().selection.front(), rect);
+    ASSERT_EQ(controller().view.selection.size(), 1u);
+    EXPECT_EQ(controller().view.selection.front(), rect);
 
     // A box dragged 4 px or less clears the selection.
     press(QPointF(10, 100));
     moveTo(QPointF(11, 101));
     release(QPointF(11, 101));
-    EXPECT_TRUE(controller().selection.empty());
+    EXPECT_TRUE(controller().view.selection.empty());
 }
 
 TEST_F(CanvasFixture, ControlPressTogglesTheShapeUnderThePointer) {
@@ -91,16 +91,16 @@ TEST_F(CanvasFixture, ControlPressTogglesTheShapeUnderThePointer) {
     page->setPrimaryShortcutOverride(true);
     press(QPointF(150, 60));  // inside the circle
     release(QPointF(150, 60));
-    EXPECT_EQ(controller().selection.size(), 2u);
+    EXPECT_EQ(controller().view.selection.size(), 2u);
     press(QPointF(60, 70));  // the rectangle's bottom edge
     release(QPointF(60, 70));
-    ASSERT_EQ(controller().selection.size(), 1u);
-    EXPECT_EQ(controller().selection.front(), circle);
+    ASSERT_EQ(controller().view.selection.size(), 1u);
+    EXPECT_EQ(controller().view.selection.front(), circle);
 }
 
 TEST_F(CanvasFixture, ChordedButtonsStartNothing) {
     press(QPointF(40, 60), 1 | 2);
-    EXPECT_TRUE(controller().selection.empty());
+    EXPECT_TRUE(controller().view.selection.empty());
     EXPECT_EQ(page->canvasTools().dragMode(), DragMode::none);
 }
 
@@ -130,29 +130,29 @@ TEST_F(CanvasFixture, GroupClickSelectsAllThenNarrowsOnRelease) {
     circle->contourGroupId = QStringLiteral("grp_1");
     press(QPointF(40, 60));
     release(QPointF(40, 60));
-    EXPECT_EQ(controller().selection.size(), 2u);
-    EXPECT_EQ(controller().selection.back(), rect);
+    EXPECT_EQ(controller().view.selection.size(), 2u);
+    EXPECT_EQ(controller().view.selection.back(), rect);
     press(QPointF(160, 60));  // the circle's outline
     release(QPointF(160, 60));
-    ASSERT_EQ(controller().selection.size(), 1u);
-    EXPECT_EQ(controller().selection.front(), circle);
+    ASSERT_EQ(controller().view.selection.size(), 1u);
+    EXPECT_EQ(controller().view.selection.front(), circle);
 }
 
 TEST_F(CanvasFixture, MiddleButtonPansAndWheelZoomsAboutThePointer) {
     page->onPointerDown(event(QPointF(100, 100), 4));
     page->onPointerMove(event(QPointF(130, 90), 4));
     page->onPointerUp(event(QPointF(130, 90), 0));
-    EXPECT_EQ(controller().pan, QPointF(30, -10));
+    EXPECT_EQ(controller().view.pan, QPointF(30, -10));
 
     const QPointF focus(200, 200);
-    const QPointF worldBefore = (focus - controller().pan) / controller().ppm;
+    const QPointF worldBefore = (focus - controller().view.pan) / controller().view.ppm;
     page->onScroll(focus, -120);  // wheel turned away from the user: zoom in
-    EXPECT_NEAR(controller().ppm, 2.2, 1e-12);
-    const QPointF worldAfter = (focus - controller().pan) / controller().ppm;
+    EXPECT_NEAR(controller().view.ppm, 2.2, 1e-12);
+    const QPointF worldAfter = (focus - controller().view.pan) / controller().view.ppm;
     EXPECT_NEAR(worldAfter.x(), worldBefore.x(), 1e-9);
     EXPECT_NEAR(worldAfter.y(), worldBefore.y(), 1e-9);
     page->onScroll(focus, 120);
-    EXPECT_NEAR(controller().ppm, 1.98, 1e-12);
+    EXPECT_NEAR(controller().view.ppm, 1.98, 1e-12);
 }
 
 TEST_F(CanvasFixture, SecondaryButtonMeasuresAndLeavesNoTrace) {
@@ -169,7 +169,7 @@ TEST_F(CanvasFixture, OriginPickSnapsToTheGrid) {
     press(QPointF(123.4, 55.6));
     release(QPointF(123.4, 55.6));
     EXPECT_EQ(controller().gcodeOriginMm(), QPointF(120, 60));
-    EXPECT_FALSE(controller().settingGcodeOrigin);
+    EXPECT_FALSE(controller().view.settingGcodeOrigin);
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ TEST_F(CanvasFixture, LostFocusInTheMiddleOfADragEndsTheGesture) {
 }
 
 TEST_F(CanvasFixture, AbsurdViewValuesPaintOnlyThePageAroundABoardFarAway) {
-    controller().pan = QPointF(-1e18, 3e17);
+    controller().view.pan = QPointF(-1e18, 3e17);
     controller().refresh();
     QImage image(200, 100, QImage::Format_ARGB32);
     image.fill(Qt::transparent);

@@ -69,7 +69,7 @@ TEST_F(ContourButtonsFixture, TrimButtonOnlyForALineOrOpenPathWithCutters) {
     ASSERT_TRUE(trim);
     trim->click();
     EXPECT_EQ(controller().shapes().size(), 3u);
-    EXPECT_EQ(controller().selection.size(), 2u);
+    EXPECT_EQ(controller().view.selection.size(), 2u);
 
     const auto rect = std::make_shared<RectItem>(IdGenerator::next("rect"), QPointF(0, 0), 10, 10);
     put({cutter, rect}, {cutter, rect});

@@ -23,8 +23,8 @@ ShapePtr byId(EditorController& c, const QString& id) {
 
 TEST_F(EditingFixture, AddCommandsPlaceDefaultShapesAtTheViewCentre) {
     page->onCanvasResized(QSizeF(400, 300));  // centre (200, 150) px = (100, 75) mm
-    controller().ppm = 2;
-    controller().pan = QPointF();
+    controller().view.ppm = 2;
+    controller().view.pan = QPointF();
     page->addRect();
     auto rect = std::dynamic_pointer_cast<RectItem>(controller().selected());
     ASSERT_TRUE(rect);
@@ -87,12 +87,12 @@ TEST_F(EditingFixture, PastedGroupsGetNewSharedIds) {
     controller().setSelection({a, b});
     page->copySelectedShapes();
     page->pasteCopiedShapes();
-    ASSERT_EQ(controller().selection.size(), 2u);
-    const QString first = *controller().selection[0]->contourGroupId;
-    EXPECT_EQ(*controller().selection[1]->contourGroupId, first);
+    ASSERT_EQ(controller().view.selection.size(), 2u);
+    const QString first = *controller().view.selection[0]->contourGroupId;
+    EXPECT_EQ(*controller().view.selection[1]->contourGroupId, first);
     EXPECT_NE(first, QStringLiteral("grp_old"));
     page->pasteCopiedShapes();
-    EXPECT_NE(*controller().selection[0]->contourGroupId, first);
+    EXPECT_NE(*controller().view.selection[0]->contourGroupId, first);
 }
 
 TEST_F(EditingFixture, UngroupClearsEveryMemberOfTheActiveList) {
@@ -162,7 +162,7 @@ struct OrderFixture : PageFixture {
         for (const auto& s : {a, b, c}) {
             controller().shapes().push_back(s);
         }
-        page->pageValues().executionOrderShapeIds.clear();
+        page->controller().document.executionOrderShapeIds.clear();
     }
     std::vector<QString> order() {
         std::vector<QString> ids;
@@ -174,7 +174,7 @@ struct OrderFixture : PageFixture {
 };
 
 TEST_F(OrderFixture, OrderListComesFirstThenTheRest) {
-    page->pageValues().executionOrderShapeIds = {QStringLiteral("c"), QStringLiteral("a")};
+    page->controller().document.executionOrderShapeIds = {QStringLiteral("c"), QStringLiteral("a")};
     EXPECT_EQ(order(), (std::vector<QString>{"c", "a", "b"}));
 }
 
@@ -186,8 +186,8 @@ TEST_F(OrderFixture, ReorderUsesListInsertIndices) {
     };
     for (const Case& k :
          {Case{0, 2, {"b", "a", "c"}}, Case{0, 3, {"b", "c", "a"}}, Case{0, 4, {"a", "b", "c"}}}) {
-        page->pageValues().executionOrderShapeIds = {QStringLiteral("a"), QStringLiteral("b"),
-                                                     QStringLiteral("c")};
+        page->controller().document.executionOrderShapeIds = {
+            QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
         page->reorderExecution(k.from, k.to);
         EXPECT_EQ(order(), k.expected) << k.from << " -> " << k.to;
     }
@@ -201,11 +201,11 @@ TEST_F(OrderFixture, ReorderKeepsOtherPlateausInPlace) {
         std::make_shared<RectItem>(QStringLiteral("p2x"), QPointF(50, 50), 20, 20));
     other->shapes.push_back(
         std::make_shared<RectItem>(QStringLiteral("p2y"), QPointF(90, 50), 20, 20));
-    controller().activatePlateau(controller().foamPlateaus.front());
-    page->pageValues().executionOrderShapeIds = {QStringLiteral("p2x"), QStringLiteral("a"),
-                                                 QStringLiteral("p2y"), QStringLiteral("b")};
+    controller().activatePlateau(controller().document.foamPlateaus.front());
+    page->controller().document.executionOrderShapeIds = {
+        QStringLiteral("p2x"), QStringLiteral("a"), QStringLiteral("p2y"), QStringLiteral("b")};
     page->reorderExecution(1, 0);
-    EXPECT_EQ(page->pageValues().executionOrderShapeIds,
+    EXPECT_EQ(page->controller().document.executionOrderShapeIds,
               (std::vector<QString>{"p2x", "b", "p2y", "a"}));
 }
 
@@ -213,7 +213,7 @@ TEST_F(OrderFixture, WatermarksNeverEnterTheOrder) {
     auto mark = std::make_shared<WatermarkItem>(QByteArray(), QStringLiteral("wm"), QSizeF(10, 10),
                                                 QPointF(5, 5), 10, 10, 0.5);
     controller().addShape(mark);
-    const auto& ids = page->pageValues().executionOrderShapeIds;
+    const auto& ids = page->controller().document.executionOrderShapeIds;
     EXPECT_EQ(std::find(ids.begin(), ids.end(), QStringLiteral("wm")), ids.end());
     EXPECT_EQ(order().size(), 3u);
 }

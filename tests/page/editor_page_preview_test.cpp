@@ -48,7 +48,7 @@ class PagePreviewReuse : public PageFixture {
     void SetUp() override {
         ASSERT_TRUE(test_support::loadBuildFonts());
         PageFixture::SetUp();
-        testing::buildEveryKindProject(controller(), page->pageValues());
+        testing::buildEveryKindProject(controller());
         controller().refresh();
         page->toggleAllToolpaths();
     }

@@ -34,8 +34,8 @@ struct ViewerFixture : ::testing::Test {
             page->controller().addShape(shape);
         }
         // The hole is cut first.
-        page->pageValues().executionOrderShapeIds = {QStringLiteral("circle_1"),
-                                                     QStringLiteral("rect_1")};
+        page->controller().document.executionOrderShapeIds = {QStringLiteral("circle_1"),
+                                                              QStringLiteral("rect_1")};
     }
 };
 

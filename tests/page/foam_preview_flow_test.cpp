@@ -40,13 +40,13 @@ struct FoamPreviewFixture : ::testing::Test {
         EditorController& c = page->controller();
         c.addPlateau(QSizeF(300, 200), std::nullopt, 20);
         c.addPlateau(QSizeF(300, 200), std::nullopt, 20);
-        ASSERT_EQ(c.foamPlateaus.size(), 3u);
-        carved = c.foamPlateaus[1];
+        ASSERT_EQ(c.document.foamPlateaus.size(), 3u);
+        carved = c.document.foamPlateaus[1];
         auto shape = std::make_shared<RectItem>("rect_v", QPointF(50, 50), 40, 20);
         shape->machining.toolType = ToolType::vBit;
         shape->machining.area = CutArea::vCarve;
         carved->shapes.push_back(shape);
-        c.activatePlateau(c.foamPlateaus[0]);
+        c.activatePlateau(c.document.foamPlateaus[0]);
     }
 
     QString snack() const { return page->snackBar()->currentMessage(); }
@@ -59,7 +59,7 @@ TEST_F(FoamPreviewFixture, ToolColumnButtonShowsEveryPlateauWithoutVCarveWork) {
     ASSERT_TRUE(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(previewsShown.size(), 1u);
-    EXPECT_EQ(previewsShown.front(), page->controller().foamPlateaus);
+    EXPECT_EQ(previewsShown.front(), page->controller().document.foamPlateaus);
     EXPECT_TRUE(dialogs.viewersShown.empty());
 }
 
@@ -68,7 +68,7 @@ TEST_F(FoamPreviewFixture, VCarveOnSeveralPlateausOpensNothing) {
     EXPECT_TRUE(previewsShown.empty());
     EXPECT_TRUE(dialogs.viewersShown.empty());
     EXPECT_EQ(snack(), kGlobalVCarveMessage);
-    EXPECT_EQ(page->controller().activePlateau(), page->controller().foamPlateaus[0]);
+    EXPECT_EQ(page->controller().activePlateau(), page->controller().document.foamPlateaus[0]);
 }
 
 TEST_F(FoamPreviewFixture, VCarveOnOnePlateauActivatesItAndOpensTheToolpathViewer) {
@@ -81,14 +81,14 @@ TEST_F(FoamPreviewFixture, VCarveOnOnePlateauActivatesItAndOpensTheToolpathViewe
 }
 
 TEST_F(FoamPreviewFixture, OnePlateauWithoutVCarveShowsThatPlateauAlone) {
-    const PlateauPtr first = page->controller().foamPlateaus[0];
+    const PlateauPtr first = page->controller().document.foamPlateaus[0];
     page->foamPreview().openFoam3dSimulation(first);
     ASSERT_EQ(previewsShown.size(), 1u);
     EXPECT_EQ(previewsShown.front(), PlateauList{first});
 }
 
 TEST_F(FoamPreviewFixture, NothingWithoutAnActivePlateau) {
-    page->controller().activePlateauId.reset();
+    page->controller().view.activePlateauId.reset();
     carved->shapes.clear();
     page->foamPreview().openFoam3dSimulation();
     EXPECT_TRUE(previewsShown.empty());

@@ -99,7 +99,7 @@ TEST_F(GuidedTutorial, BasicStartsOnTheImportButton) {
 // put in the state the step expects, and the hole lies on the step's control.
 TEST_F(GuidedTutorial, BuiltInGuidesFindTheirTargets) {
     page->addRect();
-    ASSERT_EQ(controller().selection.size(), 1u);
+    ASSERT_EQ(controller().view.selection.size(), 1u);
     int walked = 0;
     for (const Tutorial& tutorial : buildTutorials(english)) {
         const GuidedTutorialSequence sequence = sequenceOf(tutorial);
@@ -204,7 +204,7 @@ TEST_F(GuidedTutorial, SelectedShapeRectangleIsClippedToTheCanvas) {
     EXPECT_FALSE(rect()) << "nothing selected";
     page->addRect();
     settle();
-    const ShapePtr shape = controller().selection.front();
+    const ShapePtr shape = controller().view.selection.front();
     const QRectF bounds = shape->worldBounds().adjusted(-8, -8, 8, 8);
     const QRect expected = QRectF(px(bounds.topLeft()), px(bounds.bottomRight()))
                                .toAlignedRect()
@@ -212,14 +212,14 @@ TEST_F(GuidedTutorial, SelectedShapeRectangleIsClippedToTheCanvas) {
     ASSERT_TRUE(rect());
     EXPECT_EQ(*rect(), expected);
 
-    controller().pan = QPointF(-100000, 0);
+    controller().view.pan = QPointF(-100000, 0);
     EXPECT_FALSE(rect()) << "wholly off the visible canvas";
-    controller().pan = QPointF(-shape->worldBounds().center().x() * controller().ppm, 0);
+    controller().view.pan = QPointF(-shape->worldBounds().center().x() * controller().view.ppm, 0);
     ASSERT_TRUE(rect());
     EXPECT_EQ(rect()->left(), page->canvas()->mapTo(page.get(), QPoint(0, 0)).x()) << "clipped";
 
     page->addCircle();
-    controller().selection = {shape, controller().shapes().back()};
+    controller().view.selection = {shape, controller().shapes().back()};
     EXPECT_FALSE(rect()) << "two shapes";
     EXPECT_FALSE(flows.guidedTargetRect(GuidedTutorialTarget::newProject));
 }

@@ -59,7 +59,7 @@ struct SettingsFlowFixture : PageFixture {
 };
 
 TEST_F(SettingsFlowFixture, FirstStartDetectsK31AndWritesTheDefaultShortcutFile) {
-    EXPECT_EQ(controller().machineProfile, MachineProfile::k31);
+    EXPECT_EQ(controller().document.machineProfile, MachineProfile::k31);
     EXPECT_EQ(controller().workAreaMm(), QSizeF(420, 650));
     EXPECT_FALSE(page->history().canUndo());
     EXPECT_FALSE(page->history().hasUnsavedProjectChanges());
@@ -85,9 +85,9 @@ TEST_F(SettingsFlowFixture, StoredValuesReachTheDocumentWithoutAnUndoStep) {
     settings.setValue(QLatin1String(keys::kLanguage), QStringLiteral("en"));
     controller().setGcodeOrigin(QPointF(0, 650));
     restart();
-    EXPECT_EQ(controller().machineProfile, MachineProfile::k31xl);
+    EXPECT_EQ(controller().document.machineProfile, MachineProfile::k31xl);
     EXPECT_EQ(controller().workAreaMm(), QSizeF(500, 650));
-    EXPECT_EQ(controller().maxTravelSpeedMmMin, 300000);
+    EXPECT_EQ(controller().document.maxTravelSpeedMmMin, 300000);
     EXPECT_EQ(page->language(), AppLanguage::english);
     EXPECT_FALSE(page->history().canUndo());
     EXPECT_FALSE(page->history().hasUnsavedProjectChanges());
@@ -112,7 +112,7 @@ TEST_F(SettingsFlowFixture, ApplyingWithoutChangesWritesNothing) {
         settingsPage.backButton()->click();
     });
     openSettings();
-    EXPECT_EQ(controller().machineProfile, MachineProfile::k31);
+    EXPECT_EQ(controller().document.machineProfile, MachineProfile::k31);
     EXPECT_FALSE(settings.contains(QLatin1String(keys::kMachineProfile)));
 }
 
@@ -122,7 +122,7 @@ TEST_F(SettingsFlowFixture, AppliedMachineIsOneUndoStepAndIsStored) {
         settingsPage.applyButtons()[1]->click();
     });
     openSettings();
-    EXPECT_EQ(controller().machineProfile, MachineProfile::k31xl);
+    EXPECT_EQ(controller().document.machineProfile, MachineProfile::k31xl);
     EXPECT_EQ(controller().workAreaMm(), QSizeF(830, 1230));
     EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
     EXPECT_EQ(settings.value(QLatin1String(keys::kMachineProfile)).toString(),
@@ -172,9 +172,9 @@ TEST_F(SettingsFlowFixture, KeyBoundInTheSettingsPageWorksAfterARestart) {
 
 TEST_F(SettingsFlowFixture, WorkAreaTypedInTheInspectorDetectsTheModel) {
     page->settingsFlow().updateWorkAreaFromInspector(QSizeF(830, 1230));
-    EXPECT_EQ(controller().machineProfile, MachineProfile::k31xl);
+    EXPECT_EQ(controller().document.machineProfile, MachineProfile::k31xl);
     page->settingsFlow().updateWorkAreaFromInspector(QSizeF(831, 1230));
-    EXPECT_EQ(controller().machineProfile, MachineProfile::custom);
+    EXPECT_EQ(controller().document.machineProfile, MachineProfile::custom);
     EXPECT_EQ(controller().workAreaMm(), QSizeF(831, 1230));
     // The machine defaults stay as they were.
     EXPECT_EQ(page->settingsFlow().values().machineProfile, MachineProfile::k31);
@@ -192,10 +192,10 @@ TEST_F(SettingsFlowFixture, NewProjectTakesTheMachineDefaults) {
     settings.setValue(QLatin1String(preference_keys::kMachineHeight), 1230);
     restart();
     page->settingsFlow().updateWorkAreaFromInspector(QSizeF(300, 300));
-    EXPECT_EQ(controller().machineProfile, MachineProfile::custom);
+    EXPECT_EQ(controller().document.machineProfile, MachineProfile::custom);
     page->history().markSaved();
     page->projectFlows().newProject();
-    EXPECT_EQ(controller().machineProfile, MachineProfile::k31xl);
+    EXPECT_EQ(controller().document.machineProfile, MachineProfile::k31xl);
     EXPECT_EQ(controller().workAreaMm(), QSizeF(830, 1230));
 }
 

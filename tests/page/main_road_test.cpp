@@ -31,7 +31,9 @@ using testing::readFileBytes;
 struct MainRoad : ShownPageFixture {
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-    std::string snapshot() { return encodeHistorySnapshot(page->controller(), page->pageValues()); }
+    std::string snapshot() {
+        return encodeHistorySnapshot(page->controller().document, page->controller().view);
+    }
 
     // Saves the project and exports it as the command-line tool does: the
     // active plateau's result, or an empty one when there is none.
@@ -41,7 +43,7 @@ struct MainRoad : ShownPageFixture {
             return {};
         }
         for (PlateauProgram& program : exportProjectPrograms(readFileBytes(path(name)))) {
-            if (program.plateauId == page->controller().activePlateauId) {
+            if (program.plateauId == page->controller().view.activePlateauId) {
                 return program;
             }
         }
@@ -162,7 +164,7 @@ TEST_F(MainRoad, TextWithoutToolpathIsExplainedAndNamed) {
     EXPECT_NE(window.indexOf("; Skip " + text->id().toUtf8() + ": no toolpath\n"), -1);
 
     const PlateauProgram active = commandLineProgram("job.quarv");
-    ASSERT_EQ(active.plateauId, c.activePlateauId);
+    ASSERT_EQ(active.plateauId, c.view.activePlateauId);
     ASSERT_TRUE(active.program) << active.message.toStdString();
     EXPECT_EQ(QByteArray::fromStdString(*active.program), window);
     EXPECT_EQ(active.message, notice);
@@ -180,7 +182,7 @@ TEST_F(MainRoad, ExecutionTileSelectsItsShapeAndKeepsTheOthers) {
 
     page->focusShapeFromExecutionTile(before[1]->id());
     EXPECT_EQ(c.shapes(), (ShapeList{before[0], before[2], before[1]}));
-    EXPECT_EQ(c.selection, ShapeList{before[1]});
+    EXPECT_EQ(c.view.selection, ShapeList{before[1]});
 
     files.answers.push_back(path("tiles.quarv"));
     ASSERT_TRUE(page->projectFlows().saveProjectToFile());
@@ -194,18 +196,18 @@ TEST_F(MainRoad, ExecutionTileSelectsItsShapeAndKeepsTheOthers) {
 // resize of the window.
 TEST_F(MainRoad, NewProjectFitsTheView) {
     EditorController& c = page->controller();
-    ASSERT_TRUE(c.cameraInitialized);
-    const double fittedPpm = c.ppm;
-    const QPointF fittedPan = c.pan;
+    ASSERT_TRUE(c.view.cameraInitialized);
+    const double fittedPpm = c.view.ppm;
+    const QPointF fittedPan = c.view.pan;
     c.setPpm(QPointF(0, 0), fittedPpm * 3);
     c.panBy(QPointF(33, 44));
     page->addRect();
 
     page->projectFlows().newProject();
-    EXPECT_TRUE(c.cameraInitialized);
-    EXPECT_DOUBLE_EQ(c.ppm, fittedPpm);
-    EXPECT_NEAR(c.pan.x(), fittedPan.x(), 1e-9);
-    EXPECT_NEAR(c.pan.y(), fittedPan.y(), 1e-9);
+    EXPECT_TRUE(c.view.cameraInitialized);
+    EXPECT_DOUBLE_EQ(c.view.ppm, fittedPpm);
+    EXPECT_NEAR(c.view.pan.x(), fittedPan.x(), 1e-9);
+    EXPECT_NEAR(c.view.pan.y(), fittedPan.y(), 1e-9);
 }
 
 // The command-line export of a saved project writes the bytes the window
@@ -270,7 +272,7 @@ TEST_F(MainRoad, CommandLineProgramIsTheWindowsProgram) {
     EXPECT_EQ(window.indexOf("; Shape circle_0900"), -1);
 
     const PlateauProgram active = commandLineProgram("job.quarv");
-    ASSERT_EQ(active.plateauId, c.activePlateauId);
+    ASSERT_EQ(active.plateauId, c.view.activePlateauId);
     ASSERT_TRUE(active.program) << active.message.toStdString();
     EXPECT_EQ(QByteArray::fromStdString(*active.program), window);
 }

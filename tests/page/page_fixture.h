@@ -24,9 +24,9 @@ struct PageFixture : ::testing::Test {
         page->resize(1200, 800);
         page->setPrimaryShortcutOverride(false);
         EditorController& c = page->controller();
-        c.ppm = 2;
-        c.pan = QPointF(0, 0);
-        c.cameraInitialized = true;
+        c.view.ppm = 2;
+        c.view.pan = QPointF(0, 0);
+        c.view.cameraInitialized = true;
     }
 
     EditorController& controller() { return page->controller(); }
@@ -34,7 +34,7 @@ struct PageFixture : ::testing::Test {
     // A canvas point for a world point of the active plateau.
     QPointF px(QPointF world) const {
         const EditorController& c = page->controller();
-        return world * c.ppm + c.pan;
+        return world * c.view.ppm + c.view.pan;
     }
 
     static CanvasPointerEvent event(QPointF position, int buttons = 1) {

@@ -19,8 +19,8 @@ struct PageInputsTest : ::testing::Test {
     PageInputsTest() {
         c.addPlateau(QSizeF(200, 100), std::nullopt, 30);
         c.addShape(rect);
-        c.selection = {rect};
-        c.showShapeNames = true;
+        c.view.selection = {rect};
+        c.view.showShapeNames = true;
     }
 
     static PreviewContourList toolpaths(const char* shapeId) {
@@ -87,7 +87,7 @@ TEST_F(PageInputsTest, BoardFrameTakesThePreviewAndTheCapture) {
 TEST_F(PageInputsTest, InspectorShowsTheDocumentAndWhatThePageGives) {
     const ShapePtr line = LineItem::fromWorldPoints("line_1", QPointF(0, 0), QPointF(10, 0));
     c.addShape(line);
-    c.selection = {rect, line};
+    c.view.selection = {rect, line};
     const ShapeList ordered = {line, rect};
 
     const InspectorInputs bare = makeInspectorInputs(c, ordered, {});

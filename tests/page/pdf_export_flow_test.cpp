@@ -45,9 +45,9 @@ struct PdfExportFixture : ::testing::Test {
         page->show();
         EditorController& c = page->controller();
         c.setWorkArea(QSizeF(420, 650));
-        c.ppm = 0.4;
-        c.pan = QPointF(30, 20);
-        c.cameraInitialized = true;
+        c.view.ppm = 0.4;
+        c.view.pan = QPointF(30, 20);
+        c.view.cameraInitialized = true;
         auto rect = std::make_shared<RectItem>("rect_1", QPointF(100, 100), 80, 60);
         rect->name = QStringLiteral("Cadre");
         c.addShape(rect);
@@ -101,8 +101,8 @@ TEST_F(PdfExportFixture, ButtonWritesTheWorkAreaAtPrintResolution) {
 
 TEST_F(PdfExportFixture, CaptureShowsWhatTheOptionsAskThenTheDisplayReturns) {
     EditorController& c = page->controller();
-    ASSERT_FALSE(c.showShapeNames);
-    ASSERT_FALSE(c.showShapeDepths);
+    ASSERT_FALSE(c.view.showShapeNames);
+    ASSERT_FALSE(c.view.showShapeDepths);
     ASSERT_FALSE(page->showAllToolpaths());
     files.answers.push_back(pdfPath);
     page->pdfExport().exportWorkspacePdf();
@@ -120,7 +120,7 @@ TEST_F(PdfExportFixture, CaptureShowsWhatTheOptionsAskThenTheDisplayReturns) {
     const BoardPaintInput& after = page->canvas()->board();
     EXPECT_FALSE(page->pdfExport().captureMode());
     EXPECT_FALSE(page->pdfExport().inProgress());
-    EXPECT_FALSE(c.showShapeNames);
+    EXPECT_FALSE(c.view.showShapeNames);
     EXPECT_FALSE(after.showShapeNames);
     EXPECT_FALSE(after.showShapeDepths);
     EXPECT_TRUE(after.toolpaths.empty());
@@ -134,7 +134,7 @@ TEST_F(PdfExportFixture, PageShowsTheBoardAloneWithoutHandles) {
     auto circle = std::make_shared<CircleItem>("circle_1", QPointF(250, 300), 60);
     circle->isMachiningEnabled = false;
     c.addShape(circle);
-    c.selection = {circle};
+    c.view.selection = {circle};
     c.refresh();
     answer = PdfExportOptions{false, false, true};
     files.answers.push_back(pdfPath);
@@ -203,7 +203,7 @@ TEST_F(PdfExportFixture, FailuresAreReportedAndEndTheCapture) {
     const std::vector<Case> cases = {
         {"work area off screen",
          [](PdfExportFixture& f) {
-             f.page->controller().pan = {-5000, 0};
+             f.page->controller().view.pan = {-5000, 0};
          },
          "PDF export failed: Workspace non visible sur la vue actuelle. Ajustez zoom/pan puis "
          "recommencez."},

@@ -58,7 +58,7 @@ struct PlateauFixture : ::testing::Test {
     EditorController& controller() { return page->controller(); }
     PlateauControls& controls() { return page->plateauControls(); }
     PlateauOverlay& overlay() { return *page->plateauOverlay(); }
-    const PlateauList& plateaus() { return controller().foamPlateaus; }
+    const PlateauList& plateaus() { return controller().document.foamPlateaus; }
 
     // Plateaus 2 .. n beside the start-up "Plateau 1".
     void addPlateaus(int total) {
@@ -104,8 +104,8 @@ TEST_F(PlateauFixture, TwentyFivePlateausDisableTheAddButton) {
 TEST_F(PlateauFixture, AddingAPlateauIsOneUndoStepAndFitsTheView) {
     dialogs.answer = FoamSetupResult{FoamStock(FoamStockShape::round), QSizeF(900, 300), 30};
     const std::size_t before = undoSteps();
-    controller().cameraInitialized = true;
-    const double ppm = controller().ppm;
+    controller().view.cameraInitialized = true;
+    const double ppm = controller().view.ppm;
     QTest::mouseClick(overlay().addButton(), Qt::LeftButton);
 
     ASSERT_EQ(dialogs.asked.size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(PlateauFixture, AddingAPlateauIsOneUndoStepAndFitsTheView) {
     EXPECT_EQ(added->size, QSizeF(900, 300));
     EXPECT_EQ(added->thickness, 30);
     EXPECT_EQ(added->stock->shape(), FoamStockShape::round);
-    EXPECT_NE(controller().ppm, ppm);  // fitted again over both plateaus
+    EXPECT_NE(controller().view.ppm, ppm);  // fitted again over both plateaus
     EXPECT_EQ(undoSteps(), before + 1);
     EXPECT_EQ(overlay().plateauChoice()->currentText(), QStringLiteral("Plateau 2"));
 
@@ -179,7 +179,7 @@ TEST_F(PlateauFixture, RemovalPicksTheNextActivePlateauAndUndoRestores) {
                           corner->partRect(PlateauCornerControl::Part::remove).center());
 
         ASSERT_EQ(plateaus().size(), 2u);
-        EXPECT_EQ(*controller().activePlateauId, c.expectedActive);
+        EXPECT_EQ(*controller().view.activePlateauId, c.expectedActive);
         EXPECT_EQ(snack(), name + QStringLiteral(" supprimé. Ctrl+Z pour annuler."));
         EXPECT_EQ(undoSteps(), before + 1);
         page->history().undo();
@@ -202,10 +202,10 @@ TEST_F(PlateauFixture, ChoosingAPlateauActivatesItAndTheActiveOneChangesNothing)
     QTest::mouseClick(first, Qt::LeftButton, {},
                       first->partRect(PlateauCornerControl::Part::name).center());
     EXPECT_TRUE(page->showAllToolpaths());
-    EXPECT_EQ(*controller().activePlateauId, QStringLiteral("plateau_1"));
+    EXPECT_EQ(*controller().view.activePlateauId, QStringLiteral("plateau_1"));
 
     emit choice->activated(1);
-    EXPECT_EQ(*controller().activePlateauId, QStringLiteral("plateau_2"));
+    EXPECT_EQ(*controller().view.activePlateauId, QStringLiteral("plateau_2"));
     EXPECT_FALSE(page->showAllToolpaths());
     EXPECT_EQ(choice->currentText(), QStringLiteral("Plateau 2"));
     EXPECT_TRUE(overlay().cornerControls()[1]->isActivePlateau());
@@ -213,7 +213,7 @@ TEST_F(PlateauFixture, ChoosingAPlateauActivatesItAndTheActiveOneChangesNothing)
 
     QTest::mouseClick(first, Qt::LeftButton, {},
                       first->partRect(PlateauCornerControl::Part::name).center());
-    EXPECT_EQ(*controller().activePlateauId, QStringLiteral("plateau_1"));
+    EXPECT_EQ(*controller().view.activePlateauId, QStringLiteral("plateau_1"));
 }
 
 TEST_F(PlateauFixture, CornerControlScalesWithThePlateauAndSitsAboveItsCorner) {
@@ -223,11 +223,11 @@ TEST_F(PlateauFixture, CornerControlScalesWithThePlateauAndSitsAboveItsCorner) {
 
     addPlateaus(2);
     EditorController& c = controller();
-    c.ppm = 0.5;
-    c.pan = QPointF(300, 200);
-    c.cameraInitialized = true;
+    c.view.ppm = 0.5;
+    c.view.pan = QPointF(300, 200);
+    c.view.cameraInitialized = true;
     c.refresh();
-    const QPointF origin = c.pan - c.activeOffset() * c.ppm;
+    const QPointF origin = c.view.pan - c.activeOffset() * c.view.ppm;
     for (PlateauCornerControl* corner : overlay().cornerControls()) {
         const PlateauPtr& p = corner->plateau();
         const double s = PlateauCornerControl::scaleFor(p->size.width(), 0.5);
@@ -361,7 +361,7 @@ TEST_F(PlateauFixture, AnOutlineStartingLeftAndAboveShiftsEverythingBack) {
     EXPECT_EQ(asked.plateauName, QStringLiteral("Plateau 1"));
     EXPECT_EQ(asked.sizeMm, QSizeF(420, 650));
     EXPECT_EQ(asked.shapes, plateau->shapes);
-    EXPECT_EQ(asked.gridStepMm, controller().gridStepMm);
+    EXPECT_EQ(asked.gridStepMm, controller().view.gridStepMm);
     EXPECT_EQ(shape->position, QPointF(120, 110));
     EXPECT_EQ(plateau->gcodeOriginMm, QPointF(20, 500));  // (20, 660) clamped
     EXPECT_EQ(plateau->size, QSizeF(440, 500));

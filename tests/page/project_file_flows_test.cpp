@@ -55,7 +55,6 @@ class ProjectFileFlowsTest : public ::testing::Test {
                               return inEnglish ? english : french;
                           },
                           [this](const QString& text) { snacks << text; }, [this] { ++rebuilds; }},
-              doc.page,
               {[this] { ++transientResets; },
                [] {
                    return MachineDefaults{MachineProfile::custom, QSizeF(600, 400), 5000};
@@ -72,7 +71,7 @@ class ProjectFileFlowsTest : public ::testing::Test {
     }
     QString path(const QString& name) const { return tmp.filePath(name); }
     void moveFirstShape() {
-        doc.controller.foamPlateaus[0]->shapes.front()->translate(QPointF(5, 0));
+        doc.controller.document.foamPlateaus[0]->shapes.front()->translate(QPointF(5, 0));
         doc.controller.refresh();
     }
 
@@ -91,33 +90,33 @@ class ProjectFileFlowsTest : public ::testing::Test {
 
 TEST_F(ProjectFileFlowsTest, NewProjectStartsFromTheMachineDefaults) {
     EditorController& c = doc.controller;
-    const std::vector<ToolPreset> library = c.toolLibrary;
+    const std::vector<ToolPreset> library = c.document.toolLibrary;
     c.addPlateau(QSizeF(200, 100), std::nullopt, 30);
-    doc.page.executionOrderShapeIds = {"rect_0001"};
-    c.gridStepMm = 5;
-    c.showShapeNames = true;
-    c.cameraInitialized = true;
+    doc.controller.document.executionOrderShapeIds = {"rect_0001"};
+    c.view.gridStepMm = 5;
+    c.view.showShapeNames = true;
+    c.view.cameraInitialized = true;
 
     flows.newProject();
 
     EXPECT_EQ(dialogs.newProjectAsked, 1);
     EXPECT_EQ(transientResets, 1);
-    ASSERT_EQ(c.foamPlateaus.size(), 1u);
-    EXPECT_EQ(c.foamPlateaus[0]->id, "plateau_1");
-    EXPECT_EQ(c.foamPlateaus[0]->name, "Plateau 1");
-    EXPECT_EQ(c.activePlateauId, QString("plateau_1"));
+    ASSERT_EQ(c.document.foamPlateaus.size(), 1u);
+    EXPECT_EQ(c.document.foamPlateaus[0]->id, "plateau_1");
+    EXPECT_EQ(c.document.foamPlateaus[0]->name, "Plateau 1");
+    EXPECT_EQ(c.view.activePlateauId, QString("plateau_1"));
     EXPECT_TRUE(c.allShapes().empty());
-    EXPECT_TRUE(c.selection.empty());
+    EXPECT_TRUE(c.view.selection.empty());
     EXPECT_EQ(c.workAreaMm(), QSizeF(600, 400));
     EXPECT_EQ(c.gcodeOriginMm(), QPointF(0, 400));
     EXPECT_EQ(c.plateThicknessMm(), 18);
-    EXPECT_EQ(c.maxTravelSpeedMmMin, 5000);
-    EXPECT_EQ(c.gridStepMm, 10);
-    EXPECT_FALSE(c.showShapeNames);
-    EXPECT_FALSE(c.cameraInitialized);
-    EXPECT_EQ(c.ppm, 2);
-    EXPECT_TRUE(doc.page.executionOrderShapeIds.empty());
-    EXPECT_EQ(c.toolLibrary.size(), library.size());
+    EXPECT_EQ(c.document.maxTravelSpeedMmMin, 5000);
+    EXPECT_EQ(c.view.gridStepMm, 10);
+    EXPECT_FALSE(c.view.showShapeNames);
+    EXPECT_FALSE(c.view.cameraInitialized);
+    EXPECT_EQ(c.view.ppm, 2);
+    EXPECT_TRUE(doc.controller.document.executionOrderShapeIds.empty());
+    EXPECT_EQ(c.document.toolLibrary.size(), library.size());
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(history.hasUnsavedProjectChanges());
     EXPECT_EQ(flows.projectTitle(), "Projet non enregistre");
@@ -140,23 +139,23 @@ TEST_F(ProjectFileFlowsTest, NewProjectAsksOnlyWhenSomethingWouldBeLost) {
     // A shape on a plateau that is not the active one.
     const PlateauPtr second = c.addPlateau(QSizeF(200, 100), std::nullopt, 30);
     second->shapes.push_back(std::make_shared<RectItem>("rect_0009", QPointF(10, 10), 5, 5));
-    c.activatePlateau(c.foamPlateaus[0], false);
+    c.activatePlateau(c.document.foamPlateaus[0], false);
     history.resetHistory();
-    ASSERT_NE(c.activePlateauId, second->id);
+    ASSERT_NE(c.view.activePlateauId, second->id);
     dialogs.newProjectAnswer = false;
     flows.newProject();
     EXPECT_EQ(dialogs.newProjectAsked, 1);
-    EXPECT_EQ(c.foamPlateaus.size(), 2u);
+    EXPECT_EQ(c.document.foamPlateaus.size(), 2u);
     EXPECT_EQ(transientResets, 0);
 
     // Unsaved changes without any shape.
-    c.foamPlateaus.pop_back();
+    c.document.foamPlateaus.pop_back();
     history.resetHistory();
     c.setGridStepMm(20);
     ASSERT_TRUE(history.hasUnsavedProjectChanges());
     flows.newProject();
     EXPECT_EQ(dialogs.newProjectAsked, 2);
-    EXPECT_EQ(c.gridStepMm, 20);
+    EXPECT_EQ(c.view.gridStepMm, 20);
 }
 
 TEST_F(ProjectFileFlowsTest, SaveNamesTheFileAndTheTitle) {
@@ -376,7 +375,7 @@ TEST_F(ProjectFileFlowsTest, FlowsGoneWhileTheCloseDialogIsOpenCloseNothing) {
                     {},
                     [this](const QString& text) { snacks << text; },
                     {}},
-        doc.page, ProjectFileFlows::Hooks{});
+        ProjectFileFlows::Hooks{});
     dialogs.closeAnswer = ProjectCloseAction::discard;
     dialogs.whileAsked = [&owned] { owned.reset(); };
     ProjectFileFlows* raw = owned.get();

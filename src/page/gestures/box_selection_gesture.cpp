@@ -85,7 +85,7 @@ void BoxSelectionGesture::release(QPointF releasePx) {
         controller.setSelection(hits);
         return;
     }
-    ShapeList result = controller.selection;
+    ShapeList result = controller.view.selection;
     for (const ShapePtr& hit : hits) {
         if (std::find(result.begin(), result.end(), hit) == result.end()) {
             result.push_back(hit);

@@ -11,7 +11,7 @@ constexpr double kLabelMarginPx = 3;
 }  // namespace
 
 QRectF LabelDragGesture::annotationRectWorld(const ShapeItem& shape, AnnotationKind kind) const {
-    const double ppm = tools().controller().ppm;
+    const double ppm = tools().controller().view.ppm;
     if (kind == AnnotationKind::name) {
         if (BoardPainter::nameLabelText(shape).isEmpty()) {
             return QRectF();
@@ -24,12 +24,12 @@ QRectF LabelDragGesture::annotationRectWorld(const ShapeItem& shape, AnnotationK
 std::optional<LabelDragGesture::AnnotationHit> LabelDragGesture::hitTestAnnotation(
     QPointF p) const {
     const EditorController& controller = tools().controller();
-    const bool names = controller.showShapeNames;
-    const bool depths = controller.showShapeDepths;
+    const bool names = controller.view.showShapeNames;
+    const bool depths = controller.view.showShapeDepths;
     if (!names && !depths) {
         return std::nullopt;
     }
-    const double m = kLabelMarginPx / controller.ppm;
+    const double m = kLabelMarginPx / controller.view.ppm;
     auto hits = [&](const QRectF& r) {
         return r.left() < r.right() && r.top() < r.bottom() && p.x() >= r.left() - m &&
                p.x() < r.right() + m && p.y() >= r.top() - m && p.y() < r.bottom() + m;

@@ -58,14 +58,14 @@ CanvasGesture::Press MoveGesture::press(const GesturePress& press) {
     };
     if (const ShapePtr inside = selection.hitTestSelectedContains(point)) {
         rememberGroupMember(inside);
-        if (controller.selection.size() > 1) {
+        if (controller.view.selection.size() > 1) {
             controller.focusSelectedShape(inside);
         }
         begin(inside);
         return Press::started;
     }
     if (const ShapePtr hit = selection.hitTestOutline(point, tolerance)) {
-        if (controller.selection.size() > 1 && contains(controller.selection, hit)) {
+        if (controller.view.selection.size() > 1 && contains(controller.view.selection, hit)) {
             rememberGroupMember(hit);
             controller.focusSelectedShape(hit);
             begin(hit);
@@ -90,7 +90,7 @@ void MoveGesture::begin(const ShapePtr& shape) {
     startMm_ = pointer;
     appliedOffsetMm_ = QPointF();
     snapReferenceMm_.reset();
-    if (!controller.snapToGrid) {
+    if (!controller.view.snapToGrid) {
         return;
     }
     std::vector<QPointF> candidates;
@@ -106,7 +106,7 @@ void MoveGesture::begin(const ShapePtr& shape) {
     }
     if (candidates.empty()) {
         for (const PolylineContour& c :
-             shape->outlinePolylines(std::max(controller.gridStepMm, 1.0))) {
+             shape->outlinePolylines(std::max(controller.view.gridStepMm, 1.0))) {
             candidates.insert(candidates.end(), c.points.begin(), c.points.end());
         }
     }
@@ -126,11 +126,11 @@ void MoveGesture::begin(const ShapePtr& shape) {
 
 void MoveGesture::move(const GestureMotion& motion) {
     EditorController& controller = tools().controller();
-    if (!tools().pointer().moved || !startMm_ || controller.selection.empty()) {
+    if (!tools().pointer().moved || !startMm_ || controller.view.selection.empty()) {
         return;
     }
     QPointF total = motion.worldMm - *startMm_;
-    if (controller.snapToGrid && snapReferenceMm_) {
+    if (controller.view.snapToGrid && snapReferenceMm_) {
         const QPointF reference = *snapReferenceMm_;
         total = tools().selection().snapWorldToGrid(reference + total) - reference;
     }
@@ -138,7 +138,7 @@ void MoveGesture::move(const GestureMotion& motion) {
     if (step.x() * step.x() + step.y() * step.y() <= 1e-18) {
         return;
     }
-    for (const ShapePtr& shape : controller.selection) {
+    for (const ShapePtr& shape : controller.view.selection) {
         shape->translate(step);
     }
     appliedOffsetMm_ = total;

@@ -4,7 +4,7 @@ namespace quarv {
 
 CanvasGesture::Press OriginPickGesture::press(const GesturePress& press) {
     EditorController& controller = tools().controller();
-    if (!controller.settingGcodeOrigin || !press.primary()) {
+    if (!controller.view.settingGcodeOrigin || !press.primary()) {
         return Press::ignored;
     }
     // The controller puts the origin on the nearest grid node.

@@ -34,7 +34,7 @@ std::vector<QPointF> editablePoints(const ShapeItem& shape) {
 }  // namespace
 
 ShapePtr PointEditGesture::editedShape() const {
-    const ShapeList& selection = tools().controller().selection;
+    const ShapeList& selection = tools().controller().view.selection;
     if (selection.size() != 1) {
         return nullptr;
     }
@@ -121,7 +121,7 @@ std::optional<int> PointEditGesture::hitTestEditablePoint(QPointF canvasPx,
     const EditorController& controller = tools().controller();
     std::vector<std::pair<double, int>> candidates;
     for (int i = 0; i < static_cast<int>(points.size()); ++i) {
-        const QPointF screen = worldToScreen(points[i], controller.pan, controller.ppm);
+        const QPointF screen = worldToScreen(points[i], controller.view.pan, controller.view.ppm);
         const double d = pointDistance(screen, canvasPx);
         if (d <= kPointHitPx) {
             candidates.emplace_back(d, i);
@@ -159,7 +159,7 @@ std::optional<PointEditGesture::SegmentHit> PointEditGesture::hitTestSegmentMidp
     }
     const EditorController& controller = tools().controller();
     auto hits = [&](QPointF midpoint) {
-        const QPointF c = worldToScreen(midpoint, controller.pan, controller.ppm);
+        const QPointF c = worldToScreen(midpoint, controller.view.pan, controller.view.ppm);
         const double half = kMidpointMarkerPx / 2;
         return canvasPx.x() >= c.x() - half && canvasPx.x() < c.x() + half &&
                canvasPx.y() >= c.y() - half && canvasPx.y() < c.y() + half;
@@ -197,7 +197,7 @@ std::shared_ptr<PathItem> PointEditGesture::convertLineToPathWithInsertedPoint(
 }
 
 double PointEditGesture::pointSnapToleranceMm() const {
-    return std::clamp(10 / tools().controller().ppm, 0.5, 3.0);
+    return std::clamp(10 / tools().controller().view.ppm, 0.5, 3.0);
 }
 
 std::optional<PointEditGesture::SnapCandidate> PointEditGesture::nearestOtherEntityPoint(
@@ -268,7 +268,7 @@ CanvasGesture::Press PointEditGesture::pressPoint(const ShapePtr& shape, QPointF
         return Press::ignored;
     }
     QPointF q = mid->midpointMm;
-    if (controller.snapToGrid) {
+    if (controller.view.snapToGrid) {
         q = tools().selection().snapWorldToGrid(q);
     }
     if (path) {
@@ -362,7 +362,7 @@ void PointEditGesture::setPointSnapTarget(std::optional<QPointF> target) {
 }
 
 void PointEditGesture::setPoint(int index, QPointF target) {
-    const ShapePtr& shape = tools().controller().selection.front();
+    const ShapePtr& shape = tools().controller().view.selection.front();
     if (auto* path = dynamic_cast<PathItem*>(shape.get())) {
         path->setWorldPoint(index, target);
     } else if (auto* line = dynamic_cast<LineItem*>(shape.get())) {
@@ -373,16 +373,16 @@ void PointEditGesture::setPoint(int index, QPointF target) {
 
 void PointEditGesture::move(const GestureMotion& motion) {
     EditorController& controller = tools().controller();
-    if (controller.selection.size() != 1 || !state_.draggedPointIndex) {
+    if (controller.view.selection.size() != 1 || !state_.draggedPointIndex) {
         return;
     }
-    const ShapeItem& shape = *controller.selection.front();
+    const ShapeItem& shape = *controller.view.selection.front();
     const std::optional<SnapCandidate> snap =
         nearestOtherEntityPoint(motion.worldMm, shape, pointSnapToleranceMm());
     QPointF target = motion.worldMm;
     if (snap) {
         target = snap->pointMm;
-    } else if (controller.snapToGrid) {
+    } else if (controller.view.snapToGrid) {
         target = tools().selection().snapWorldToGrid(motion.worldMm);
     }
     setPointSnapTarget(snap ? std::optional<QPointF>(snap->pointMm) : std::nullopt);
@@ -392,7 +392,7 @@ void PointEditGesture::move(const GestureMotion& motion) {
 
 void PointEditGesture::release(QPointF) {
     EditorController& controller = tools().controller();
-    if (!state_.pointSnapTargetMm || controller.selection.size() != 1 ||
+    if (!state_.pointSnapTargetMm || controller.view.selection.size() != 1 ||
         !state_.draggedPointIndex) {
         return;
     }

@@ -4,12 +4,12 @@ namespace quarv {
 
 CanvasGesture::Press ResizeGesture::press(const GesturePress& press) {
     const EditorController& controller = tools().controller();
-    if (!press.primary() || controller.selection.size() != 1) {
+    if (!press.primary() || controller.view.selection.size() != 1) {
         return Press::ignored;
     }
-    const ShapePtr& shape = controller.selection.front();
+    const ShapePtr& shape = controller.view.selection.front();
     const std::optional<HandleHit> hit =
-        hitTestHandles(press.event.positionPx, *shape, controller.pan, controller.ppm);
+        hitTestHandles(press.event.positionPx, *shape, controller.view.pan, controller.view.ppm);
     if (!hit || hit->kind != HandleKind::resize) {
         return Press::ignored;
     }
@@ -29,10 +29,10 @@ CanvasGesture::Press ResizeGesture::press(const GesturePress& press) {
 
 void ResizeGesture::move(const GestureMotion& motion) {
     EditorController& controller = tools().controller();
-    if (!handle_ || controller.selection.size() != 1) {
+    if (!handle_ || controller.view.selection.size() != 1) {
         return;
     }
-    const ShapePtr& shape = controller.selection.front();
+    const ShapePtr& shape = controller.view.selection.front();
     const bool modifier = tools().isPrimaryShortcutPressed();
     const bool uniform =
         shape->type() == ShapeType::path ? !modifier : (modifier && isCornerResizeHandle(*handle_));

@@ -12,14 +12,14 @@ CanvasGesture::Press RotateGesture::press(const GesturePress& press) {
         return Press::ignored;
     }
     const QPointF pointer = tools().pointer().lastMm;
-    const ShapeList& selection = controller.selection;
+    const ShapeList& selection = controller.view.selection;
     if (selection.size() >= 2) {
         const std::optional<QRectF> bounds = tools().selection().selectionBounds();
         if (!bounds) {
             return Press::ignored;
         }
-        const auto hit = hitTestHandleBounds(press.event.positionPx, *bounds, controller.pan,
-                                             controller.ppm, false);
+        const auto hit = hitTestHandleBounds(press.event.positionPx, *bounds, controller.view.pan,
+                                             controller.view.ppm, false);
         if (!hit || hit->kind != HandleKind::rotate) {
             return Press::ignored;
         }
@@ -27,8 +27,8 @@ CanvasGesture::Press RotateGesture::press(const GesturePress& press) {
         centerMm_ = bounds->center();
     } else if (selection.size() == 1) {
         const ShapePtr& shape = selection.front();
-        const auto hit =
-            hitTestHandles(press.event.positionPx, *shape, controller.pan, controller.ppm);
+        const auto hit = hitTestHandles(press.event.positionPx, *shape, controller.view.pan,
+                                        controller.view.ppm);
         if (!hit || hit->kind != HandleKind::rotate) {
             return Press::ignored;
         }
@@ -45,7 +45,7 @@ CanvasGesture::Press RotateGesture::press(const GesturePress& press) {
 
 void RotateGesture::move(const GestureMotion& motion) {
     EditorController& controller = tools().controller();
-    const ShapeList& selection = controller.selection;
+    const ShapeList& selection = controller.view.selection;
     if (selection.size() == 1) {
         const ShapePtr& shape = selection.front();
         const QPointF d = motion.worldMm - shape->position;

@@ -18,7 +18,7 @@ constexpr double kDegenerateSegmentSquaredMm = 1e-12;
 }  // namespace
 
 bool TabEditGesture::isContourTabEditingAvailable() const {
-    const ShapeList& selection = tools().controller().selection;
+    const ShapeList& selection = tools().controller().view.selection;
     if (selection.size() != 1) {
         return false;
     }
@@ -29,7 +29,7 @@ bool TabEditGesture::isContourTabEditingAvailable() const {
 }
 
 ShapePtr TabEditGesture::selectedContourTabShape() const {
-    return isContourTabEditingAvailable() ? tools().controller().selection.front() : nullptr;
+    return isContourTabEditingAvailable() ? tools().controller().view.selection.front() : nullptr;
 }
 
 std::vector<QPointF> TabEditGesture::selectedContourTabPointsMm() const {
@@ -71,7 +71,7 @@ QPointF TabEditGesture::closestPointOnSegment(QPointF p, QPointF a, QPointF b) {
 
 std::optional<TabEditGesture::TabHit> TabEditGesture::hitTestContourTab(const ShapeItem& shape,
                                                                         QPointF p) const {
-    const double tolerance = std::max(kTabHitPx / tools().controller().ppm, kTabHitMinMm);
+    const double tolerance = std::max(kTabHitPx / tools().controller().view.ppm, kTabHitMinMm);
     const std::vector<QPointF>& tabs = shape.machining.contourTabsMm;
     std::optional<int> nearestTab;
     for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {

@@ -23,21 +23,21 @@ std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& ordered
 InspectorInputs documentInspectorInputs(const EditorController& c, const ShapeList& orderedShapes) {
     InspectorInputs in;
     in.selectedShape = c.selected();
-    in.selectedShapes = c.selection;
-    in.selectionCount = static_cast<int>(c.selection.size());
+    in.selectedShapes = c.view.selection;
+    in.selectionCount = static_cast<int>(c.view.selection.size());
     if (const PlateauPtr plateau = c.activePlateau()) {
         in.activePlateauName = plateau->name;
     }
     in.workAreaMm = c.workAreaMm();
     in.plateThicknessMm = c.plateThicknessMm();
-    in.gridStepMm = c.gridStepMm;
-    in.showGrid = c.showGrid;
-    in.snapToGrid = c.snapToGrid;
-    in.showShapeNames = c.showShapeNames;
-    in.showShapeDepths = c.showShapeDepths;
-    in.contourFillColor = c.contourFillColor;
-    in.choosingGcodeOrigin = c.settingGcodeOrigin;
-    in.toolLibrary = c.toolLibrary;
+    in.gridStepMm = c.view.gridStepMm;
+    in.showGrid = c.view.showGrid;
+    in.snapToGrid = c.view.snapToGrid;
+    in.showShapeNames = c.view.showShapeNames;
+    in.showShapeDepths = c.view.showShapeDepths;
+    in.contourFillColor = c.document.contourFillColor;
+    in.choosingGcodeOrigin = c.view.settingGcodeOrigin;
+    in.toolLibrary = c.document.toolLibrary;
     in.executionTiles = executionTiles(orderedShapes);
     return in;
 }

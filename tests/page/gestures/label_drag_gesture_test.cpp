@@ -25,8 +25,8 @@ struct LabelDragTest : CanvasMouseFixture {
         circle = std::make_shared<CircleItem>("circle_0001", QPointF(150, 60), 10);
         controller().addShape(rect);
         controller().addShape(circle);
-        controller().showShapeNames = true;
-        controller().showShapeDepths = true;
+        controller().view.showShapeNames = true;
+        controller().view.showShapeDepths = true;
         controller().select(circle);
         page->history().resetHistory();
     }
@@ -35,11 +35,11 @@ struct LabelDragTest : CanvasMouseFixture {
 };
 
 TEST_F(LabelDragTest, DraggingANameLabelMovesItWithoutSnappingAsOneStep) {
-    controller().snapToGrid = true;
+    controller().view.snapToGrid = true;
     const QPointF grab = labels().annotationRectWorld(*rect, Kind::name).center();
     mouseDown(grab);
     EXPECT_EQ(page->canvasTools().dragMode(), DragMode::moveAnnotation);
-    EXPECT_EQ(controller().selection, ShapeList{rect});
+    EXPECT_EQ(controller().view.selection, ShapeList{rect});
     const std::size_t before = undoSteps();
     mouseDrag(grab + QPointF(2, 1));
     mouseDrag(grab + QPointF(3.5, -1.5));
@@ -75,7 +75,7 @@ TEST_F(LabelDragTest, LabelsThatAreNotShownCannotBeGrabbed) {
     rect->isMachiningEnabled = false;
     EXPECT_FALSE(labels().hitTestAnnotation(depth));
     rect->isMachiningEnabled = true;
-    controller().showShapeDepths = false;
+    controller().view.showShapeDepths = false;
     EXPECT_FALSE(labels().hitTestAnnotation(depth));
 }
 

@@ -22,13 +22,13 @@ TEST_F(OriginPickTest, OneClickPutsTheOriginOnTheGridAndClosesTheMessage) {
     page->showSnack("earlier");
     page->showSnack("queued");
     origin().setChoosingGcodeOrigin(true);
-    EXPECT_TRUE(controller().settingGcodeOrigin);
+    EXPECT_TRUE(controller().view.settingGcodeOrigin);
     EXPECT_EQ(page->snackBar()->currentMessage(), "Click a point on the grid to set the origin.");
     EXPECT_EQ(page->snackBar()->pendingCount(), 0);
 
     mouseClick({123.4, 55.6});
     EXPECT_EQ(controller().gcodeOriginMm(), QPointF(120, 60));
-    EXPECT_FALSE(controller().settingGcodeOrigin);
+    EXPECT_FALSE(controller().view.settingGcodeOrigin);
     EXPECT_EQ(page->snackBar()->currentMessage(), "");
     EXPECT_EQ(undoSteps(), 1u);
     page->history().undo();
@@ -40,7 +40,7 @@ TEST_F(OriginPickTest, TheButtonEndsTheChoiceAndItsMessage) {
     EXPECT_EQ(page->snackBar()->currentMessage(),
               "Cliquez sur un endroit de la grille pour redéfinir l’origine.");
     origin().setChoosingGcodeOrigin(false);
-    EXPECT_FALSE(controller().settingGcodeOrigin);
+    EXPECT_FALSE(controller().view.settingGcodeOrigin);
     EXPECT_EQ(page->snackBar()->currentMessage(), "");
     mouseClick({123.4, 55.6});
     EXPECT_EQ(controller().gcodeOriginMm(), QPointF(0, 650));
@@ -53,11 +53,11 @@ TEST_F(OriginPickTest, AClickBeyondTheWorkAreaPutsTheOriginOnItsBorder) {
 }
 
 TEST_F(OriginPickTest, AClickOnAnotherPlateauActivatesItAndSetsItsOrigin) {
-    const PlateauPtr first = controller().foamPlateaus.front();
+    const PlateauPtr first = controller().document.foamPlateaus.front();
     const PlateauPtr second = controller().addPlateau(QSizeF(200, 100), std::nullopt, 30);
     controller().activatePlateau(first);
-    controller().ppm = 1;
-    controller().pan = QPointF(0, 0);
+    controller().view.ppm = 1;
+    controller().view.pan = QPointF(0, 0);
     const QPointF world = second->offset + QPointF(31, 42) - controller().activeOffset();
     origin().setChoosingGcodeOrigin(true);
     mouseClick(world);

@@ -120,7 +120,7 @@ TEST_F(PointEditTest, TheLineMidpointTurnsTheLineIntoAPathAndDragsTheNewPoint) {
     EXPECT_FALSE(path->closed());
     EXPECT_EQ(path->pointCount(), 3);
     EXPECT_EQ(path->name, "Trait");
-    EXPECT_EQ(controller().selection, ShapeList{path});
+    EXPECT_EQ(controller().view.selection, ShapeList{path});
     EXPECT_EQ(state().draggedPointIndex, 1);
     EXPECT_EQ(undoSteps(), 1u);  // the replacement
     mouseDrag({50, 110});
@@ -170,7 +170,7 @@ TEST_F(PointEditTest, SegmentLinkClicksLinkOnFromEachPickedPoint) {
     // A press on no point ends the pick and selects nothing else.
     mouseClick({200, 200});
     EXPECT_FALSE(state().segmentLinkFirstIndex);
-    EXPECT_EQ(controller().selection, ShapeList{path});
+    EXPECT_EQ(controller().view.selection, ShapeList{path});
 }
 
 TEST_F(PointEditTest, MergeClicksCancelMergeAtTheMidpointOrPassThePickOn) {
@@ -208,10 +208,10 @@ TEST_F(PointEditTest, WithAToolOnAPlainPressOnAnotherShapeKeepsTheSelection) {
     edit(path);
     points().setPointMergeMode(true);
     mouseClick({130, 100});  // the rectangle's left edge
-    EXPECT_EQ(controller().selection, ShapeList{path});
+    EXPECT_EQ(controller().view.selection, ShapeList{path});
     page->setPrimaryShortcutOverride(true);
     mouseClick({130, 100});
-    EXPECT_EQ(controller().selection.size(), 2u);
+    EXPECT_EQ(controller().view.selection.size(), 2u);
 }
 
 TEST_F(PointEditTest, OnALineTheToolsDoNothingAndEndsAreDragged) {
@@ -237,8 +237,8 @@ TEST_F(PointEditTest, DraggedPointsSnapToOtherShapesBeforeTheGrid) {
     for (const Case& c : {Case{2, {133, 93}}, Case{20, {130, 90}}}) {
         SCOPED_TRACE(c.ppm);
         controller().shapes().clear();
-        controller().ppm = c.ppm;
-        controller().snapToGrid = true;
+        controller().view.ppm = c.ppm;
+        controller().view.snapToGrid = true;
         // Corners at (133, 93), (173, 93), (173, 113), (133, 113): off the grid.
         controller().addShape(std::make_shared<RectItem>("rect_0001", QPointF(153, 103), 40, 20));
         const auto path = addPath("path_0001", {{120, 80}, {125, 80}, {125, 85}}, false);

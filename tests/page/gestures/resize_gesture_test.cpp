@@ -21,8 +21,8 @@ struct HandlePressTest : CanvasMouseFixture {
     }
 
     void setView(double ppm) {
-        controller().ppm = ppm;
-        controller().pan = QPointF(0, 0);
+        controller().view.ppm = ppm;
+        controller().view.pan = QPointF(0, 0);
         controller().refresh();
     }
 
@@ -45,8 +45,8 @@ TEST_F(HandlePressTest, ANewTextPressedAtItsCentreMovesAtLowZoom) {
     // bottom handles' hit squares cover its middle.
     setView(1.2);
     page->addText();
-    ASSERT_EQ(controller().selection.size(), 1u);
-    auto text = std::dynamic_pointer_cast<TextItem>(controller().selection.front());
+    ASSERT_EQ(controller().view.selection.size(), 1u);
+    auto text = std::dynamic_pointer_cast<TextItem>(controller().view.selection.front());
     ASSERT_TRUE(text);
     const QRectF before = text->worldBounds();
     const QPointF position = text->position;
@@ -66,7 +66,7 @@ TEST_F(HandlePressTest, ANewTextPressedAtItsCentreMovesAtLowZoom) {
 TEST_F(HandlePressTest, ADragStartingJustAboveACircleMovesItWithoutTurning) {
     setView(0.8);
     page->addCircle();
-    auto circle = std::dynamic_pointer_cast<CircleItem>(controller().selection.front());
+    auto circle = std::dynamic_pointer_cast<CircleItem>(controller().view.selection.front());
     ASSERT_TRUE(circle);
     const QRectF bounds = circle->worldBounds();
     const QPointF position = circle->position;

@@ -46,7 +46,7 @@ TEST_F(TabEditTest, ClicksAddTabsOnTheToolpathAndRemoveThemEachAsOneStep) {
     mouseClick({80, 62});
     EXPECT_EQ(rect->machining.contourTabsMm, std::vector<QPointF>{QPointF(77, 62)});
     EXPECT_EQ(undoSteps(), 3u);
-    EXPECT_EQ(controller().selection, ShapeList{rect});
+    EXPECT_EQ(controller().view.selection, ShapeList{rect});
 
     page->history().undo();
     EXPECT_TRUE(tabsOf("rect_0001").empty());
@@ -57,7 +57,7 @@ TEST_F(TabEditTest, ClicksAddTabsOnTheToolpathAndRemoveThemEachAsOneStep) {
 TEST_F(TabEditTest, APressOutOfReachGoesOnAsAnOrdinaryPress) {
     mouseClick({20, 40});  // far from the toolpath: an empty selection box
     EXPECT_TRUE(rect->machining.contourTabsMm.empty());
-    EXPECT_TRUE(controller().selection.empty());
+    EXPECT_TRUE(controller().view.selection.empty());
     // Without a tab-editable shape the mode ends.
     EXPECT_FALSE(tabs().state().contourTabEditMode);
     EXPECT_FALSE(page->history().canUndo());

@@ -53,14 +53,14 @@ class MachiningTabTest : public ::testing::Test {
         ToolPreset mill2;
         mill2.id = "tool_mill2";
         mill2.name = "ebauche 6";
-        page.doc.controller.toolLibrary = {vbit, laser, mill, mill2};
+        page.doc.controller.document.toolLibrary = {vbit, laser, mill, mill2};
     }
 
     // A rectangle linked to the milling preset, opened in the machining tab
     // with its advanced section unfolded.
     std::shared_ptr<RectItem> addLinkedRect(const QString& id = "rect_0001") {
         auto rect = makeRect(id);
-        page.doc.controller.toolLibrary[2].applyTo(rect->machining);
+        page.doc.controller.document.toolLibrary[2].applyTo(rect->machining);
         page.add(rect);
         openAdvanced();
         return rect;

@@ -47,14 +47,14 @@ TEST(InspectorPanelCanvasTab, EditsGoThroughTheControllerAndShowItsClamp) {
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->lineEdit()->text(), "10.00");
     typeAndSubmit(grid, "500");
-    EXPECT_EQ(page.doc.controller.gridStepMm, 200);
+    EXPECT_EQ(page.doc.controller.view.gridStepMm, 200);
     EXPECT_EQ(numberField(&page.panel, "Pas de grille (mm)"), grid) << "updated, not rebuilt";
     EXPECT_EQ(grid->lineEdit()->text(), "200.00");
 
     QCheckBox* showGrid = checkBox(&page.panel, "Afficher la grille");
     ASSERT_NE(showGrid, nullptr);
     QTest::mouseClick(showGrid, Qt::LeftButton);
-    EXPECT_FALSE(page.doc.controller.showGrid);
+    EXPECT_FALSE(page.doc.controller.view.showGrid);
     EXPECT_FALSE(showGrid->isChecked());
 }
 
@@ -94,14 +94,14 @@ TEST(InspectorPanelCanvasTab, TransparentPresetShowsAndHighlights) {
     ASSERT_NE(section, nullptr);
     EXPECT_FALSE(section->isOpen()) << "closed at first";
     QTest::mouseClick(editor->presetButtons()[0], Qt::LeftButton);
-    EXPECT_EQ(page.doc.controller.contourFillColor, 0u);
+    EXPECT_EQ(page.doc.controller.document.contourFillColor, 0u);
     EXPECT_EQ(editor->hexLabel()->text(), "#00000000");
     EXPECT_EQ(editor->hexField()->lineEdit()->text(), "#00000000");
     EXPECT_TRUE(editor->presetButtons()[0]->property("current").toBool());
     EXPECT_FALSE(editor->presetButtons()[9]->property("current").toBool());
 
     testing::typeAndSubmit(editor->hexField(), "80FF0000");
-    EXPECT_EQ(page.doc.controller.contourFillColor, 0x80FF0000u);
+    EXPECT_EQ(page.doc.controller.document.contourFillColor, 0x80FF0000u);
 }
 
 TEST(InspectorPanelTabs, ForcedTabOpensAndUserChoiceSurvivesOtherwise) {

@@ -42,8 +42,8 @@ InspectorTestPage::InspectorTestPage()
     };
     commands.onReorderExecution = [this](int oldIndex, int newIndex) {
         ++reorderCalls;
-        if (moveInExecutionOrder(doc.page.executionOrderShapeIds, orderedShapes(), oldIndex,
-                                 newIndex)) {
+        if (moveInExecutionOrder(doc.controller.document.executionOrderShapeIds, orderedShapes(),
+                                 oldIndex, newIndex)) {
             doc.controller.notifyListeners();
         }
     };
@@ -61,13 +61,13 @@ InspectorTestPage::~InspectorTestPage() {
 
 void InspectorTestPage::add(const ShapePtr& shape) {
     doc.controller.shapes().push_back(shape);
-    doc.page.executionOrderShapeIds.push_back(shape->id());
-    doc.controller.selection = {shape};
+    doc.controller.document.executionOrderShapeIds.push_back(shape->id());
+    doc.controller.view.selection = {shape};
     doc.controller.notifyListeners();
 }
 
 void InspectorTestPage::selectOnly(const ShapeList& shapes) {
-    doc.controller.selection = shapes;
+    doc.controller.view.selection = shapes;
     doc.controller.notifyListeners();
 }
 
@@ -81,7 +81,8 @@ ShapePtr InspectorTestPage::shapeById(const QString& id) const {
 }
 
 ShapeList InspectorTestPage::orderedShapes() const {
-    return orderShapesForExecution(doc.controller.shapes(), doc.page.executionOrderShapeIds);
+    return orderShapesForExecution(doc.controller.shapes(),
+                                   doc.controller.document.executionOrderShapeIds);
 }
 
 InspectorInputs InspectorTestPage::buildInputs() const {
