@@ -31,6 +31,14 @@ struct NoDialogs : FileDialogs, FlowDialogs {
     std::optional<bool> askGcodeToolSplit(int) override { return std::nullopt; }
     void showToolpathErrors(const QStringList&) override {}
     void showWorkspace3dViewer(const Workspace3DViewerArguments&) override {}
+    void showFoamPreview(const PlateauList&) override {}
+    std::optional<PdfExportOptions> askPdfExportOptions(const PdfExportOptions&) override {
+        return std::nullopt;
+    }
+    std::optional<GuidedTutorialSequence> askGuidedTutorial(TutorialsDialogServices) override {
+        return std::nullopt;
+    }
+    void showGuidedCompletion(const std::optional<QString>&) override {}
 };
 
 // A document with its tool library, the preferences in a throw-away file,

@@ -20,9 +20,7 @@
 #include "shapes/watermark_item.h"
 #include "ui/cam_overlay.h"
 #include "ui/contour_bank_panel.h"
-#include "ui/dialogs/foam_3d_simulation_dialog.h"
 #include "ui/dialogs/general_settings_page.h"
-#include "ui/dialogs/pdf_export_dialog.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/material_icon.h"
 #include "ui/plateau_overlay.h"
@@ -168,20 +166,15 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       toolLibraryFlow_(context_),
 
       foamPreview_(context_, {[this](const PlateauPtr& plateau) { activatePlateau(plateau); },
-                              [this] { openWorkspace3dViewer(); },
-                              [this](const PlateauList& plateaus) {
-                                  Foam3DSimulationDialog(plateaus, this).exec();
-                              }}),
-      pdfExport_(
-          context_,
-          {[this](const PdfExportOptions& initial) { return PdfExportDialog::ask(initial, this); },
-           [this] { return canvasWidget_ ? QSizeF(canvasWidget_->size()) : QSizeF(); },
-           [this](const WorkspacePrint& print) { return paintBoardForPrint(print); },
-           [this] {
-               const ShapeList ordered = orderedShapesForExecution();
-               return buildCachedToolpathPreview(ordered, ordered, false,
-                                                 [](const ShapePtr&, const QString&) {});
-           }}),
+                              [this] { openWorkspace3dViewer(); }}),
+      pdfExport_(context_,
+                 {[this] { return canvasWidget_ ? QSizeF(canvasWidget_->size()) : QSizeF(); },
+                  [this](const WorkspacePrint& print) { return paintBoardForPrint(print); },
+                  [this] {
+                      const ShapeList ordered = orderedShapesForExecution();
+                      return buildCachedToolpathPreview(ordered, ordered, false,
+                                                        [](const ShapePtr&, const QString&) {});
+                  }}),
       inspectorCommands_(
           context_,
           {tools_, contourCommands_, plateauControls_, settingsFlow_, dxfExport_,

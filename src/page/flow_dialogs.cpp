@@ -8,6 +8,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/dialogs/foam_3d_simulation_dialog.h"
+#include "ui/dialogs/guided_completion_dialog.h"
+#include "ui/dialogs/pdf_export_dialog.h"
 #include "ui/material_icon.h"
 
 namespace quarv {
@@ -197,6 +200,27 @@ void QtFlowDialogs::showToolpathErrors(const QStringList& lines) {
 
 void QtFlowDialogs::showWorkspace3dViewer(const Workspace3DViewerArguments& arguments) {
     Workspace3DViewerDialog dialog(arguments, parent_);
+    dialog.exec();
+}
+
+void QtFlowDialogs::showFoamPreview(const PlateauList& plateaus) {
+    Foam3DSimulationDialog(plateaus, parent_).exec();
+}
+
+std::optional<PdfExportOptions> QtFlowDialogs::askPdfExportOptions(
+    const PdfExportOptions& initial) {
+    return PdfExportDialog::ask(initial, parent_);
+}
+
+std::optional<GuidedTutorialSequence> QtFlowDialogs::askGuidedTutorial(
+    TutorialsDialogServices services) {
+    TutorialsDialog dialog(std::move(services), parent_);
+    dialog.exec();
+    return dialog.result();
+}
+
+void QtFlowDialogs::showGuidedCompletion(const std::optional<QString>& title) {
+    GuidedCompletionDialog dialog(tr_, title, parent_);
     dialog.exec();
 }
 

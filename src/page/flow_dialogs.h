@@ -6,6 +6,10 @@
 #include <functional>
 #include <optional>
 
+#include "document/workspace_pdf.h"
+#include "foam/foam_plateau.h"
+#include "tutorials/tutorial_library.h"
+#include "ui/dialogs/tutorials_dialog.h"
 #include "ui/workspace_3d_viewer.h"
 
 class QCheckBox;
@@ -38,6 +42,17 @@ class FlowDialogs {
     virtual void showToolpathErrors(const QStringList& lines) = 0;
     // The 3D workspace viewer; returns when it is closed.
     virtual void showWorkspace3dViewer(const Workspace3DViewerArguments& arguments) = 0;
+    // The 3D foam preview of these plateaus; returns when it is closed.
+    virtual void showFoamPreview(const PlateauList& plateaus) = 0;
+    // The workspace PDF's options, starting from `initial`; nothing to cancel.
+    virtual std::optional<PdfExportOptions> askPdfExportOptions(
+        const PdfExportOptions& initial) = 0;
+    // The tutorials dialog over the library these services reach; the guided
+    // tutorial it starts, nothing when it is closed without one.
+    virtual std::optional<GuidedTutorialSequence> askGuidedTutorial(
+        TutorialsDialogServices services) = 0;
+    // The end of a guided tutorial, named by its title when it has one.
+    virtual void showGuidedCompletion(const std::optional<QString>& title) = 0;
 };
 
 // The responsibility notice: four blocks of text, a check box that must be
@@ -88,6 +103,11 @@ class QtFlowDialogs : public FlowDialogs {
     std::optional<bool> askGcodeToolSplit(int toolCount) override;
     void showToolpathErrors(const QStringList& lines) override;
     void showWorkspace3dViewer(const Workspace3DViewerArguments& arguments) override;
+    void showFoamPreview(const PlateauList& plateaus) override;
+    std::optional<PdfExportOptions> askPdfExportOptions(const PdfExportOptions& initial) override;
+    std::optional<GuidedTutorialSequence> askGuidedTutorial(
+        TutorialsDialogServices services) override;
+    void showGuidedCompletion(const std::optional<QString>& title) override;
 
   private:
     QWidget* parent_;

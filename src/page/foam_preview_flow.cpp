@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/editor_controller.h"
+#include "page/flow_dialogs.h"
 
 namespace quarv {
 
@@ -20,17 +21,17 @@ void FoamPreviewFlow::openFoam3dSimulation(const PlateauPtr& plateau) {
     }
     const PlateauList plateaus = plateau ? PlateauList{plateau} : controller_.document.foamPlateaus;
     if (!hasVCarveWork(plateaus)) {
-        hooks.showFoamPreview(plateaus);
+        context_.flowDialogs.showFoamPreview(plateaus);
         return;
     }
     if (plateaus.size() <= 1) {
         if (!plateaus.empty()) {
-            hooks.activatePlateau(plateaus.front());
+            hooks_.activatePlateau(plateaus.front());
         }
         context_.showSnack(QStringLiteral(
             "Gravure en V : affichage des trajectoires 3D à profondeur variable. Le rendu mousse à "
             "fond plat ne représente pas cette opération."));
-        hooks.openWorkspace3dViewer();
+        hooks_.openWorkspace3dViewer();
         return;
     }
     context_.showSnack(QStringLiteral(

@@ -19,12 +19,10 @@ class FoamPreviewFlow {
         std::function<void(const PlateauPtr&)> activatePlateau;
         // The 3D toolpath viewer over the active plateau.
         std::function<void()> openWorkspace3dViewer;
-        // The modal 3D foam preview of these plateaus; returns once closed.
-        std::function<void(const PlateauList&)> showFoamPreview;
     };
 
     FoamPreviewFlow(const PageContext& context, Hooks hooks)
-        : hooks(std::move(hooks)), context_(context), controller_(context.controller) {}
+        : hooks_(std::move(hooks)), context_(context), controller_(context.controller) {}
 
     // The given plateau alone, or every plateau in list order when null.
     void openFoam3dSimulation(const PlateauPtr& plateau = nullptr);
@@ -32,10 +30,8 @@ class FoamPreviewFlow {
     // A shape that machines a V-carve (enabled and cut area vCarve).
     static bool hasVCarveWork(const PlateauList& plateaus);
 
-    // The page's hooks; tests put their own preview.
-    Hooks hooks;
-
   private:
+    Hooks hooks_;
     PageContext context_;
     EditorController& controller_;
 };

@@ -2,12 +2,13 @@
 
 #include "document/editor_controller.h"
 #include "page/file_dialogs.h"
+#include "page/flow_dialogs.h"
 #include "utils/atomic_file.h"
 
 namespace quarv {
 
 PdfExportFlow::PdfExportFlow(const PageContext& context, Hooks hooks)
-    : hooks(std::move(hooks)),
+    : hooks_(std::move(hooks)),
       context_(context),
       controller_(context.controller),
       fileDialogs_(context.fileDialogs) {}
@@ -34,10 +35,10 @@ void PdfExportFlow::exportWorkspacePdf() {
         return;
     }
     const std::weak_ptr<bool> alive = alive_;
-    const std::optional<PdfExportOptions> options =
-        hooks.askOptions({.includeToolpaths = true,
-                          .includeShapeDepths = controller_.view.showShapeDepths,
-                          .includeShapeNames = controller_.view.showShapeNames});
+    const std::optional<PdfExportOptions> options = context_.flowDialogs.askPdfExportOptions(
+        {.includeToolpaths = true,
+         .includeShapeDepths = controller_.view.showShapeDepths,
+         .includeShapeNames = controller_.view.showShapeNames});
     if (!options || alive.expired()) {
         return;
     }
@@ -46,7 +47,7 @@ void PdfExportFlow::exportWorkspacePdf() {
     captureMode_ = true;
     showShapeNames_ = options->includeShapeNames;
     showShapeDepths_ = options->includeShapeDepths;
-    toolpaths_ = options->includeToolpaths ? hooks.toolpaths() : PreviewContourList();
+    toolpaths_ = options->includeToolpaths ? hooks_.toolpaths() : PreviewContourList();
     context_.rebuild();
 
     try {
@@ -60,13 +61,13 @@ void PdfExportFlow::exportWorkspacePdf() {
             leaveCaptureMode();
             return;
         }
-        const QSizeF canvas = hooks.canvasSize();
+        const QSizeF canvas = hooks_.canvasSize();
         if (canvas.isEmpty()) {
             throw WorkspacePdfError(QStringLiteral("Workspace capture unavailable."));
         }
         const WorkspacePrint print = workspacePrint(canvas, controller_.view.pan,
                                                     controller_.view.ppm, controller_.workAreaMm());
-        const QImage picture = hooks.paintBoard(print);
+        const QImage picture = hooks_.paintBoard(print);
         if (picture.isNull()) {
             throw WorkspacePdfError(QStringLiteral("Workspace capture unavailable."));
         }

@@ -21,8 +21,6 @@ namespace quarv {
 class PdfExportFlow {
   public:
     struct Hooks {
-        // The options dialog; nothing when cancelled.
-        std::function<std::optional<PdfExportOptions>(const PdfExportOptions& initial)> askOptions;
         // The canvas's size in pixels; empty when there is no canvas.
         std::function<QSizeF()> canvasSize;
         // The board as the canvas draws it now, without what is drawn over
@@ -51,10 +49,10 @@ class PdfExportFlow {
     // Ends the capture state (the page's transient reset does it too).
     void reset();
 
-    Hooks hooks;
-
   private:
     void leaveCaptureMode();
+
+    Hooks hooks_;
 
     PageContext context_;
     EditorController& controller_;

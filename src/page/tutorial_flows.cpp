@@ -7,7 +7,7 @@
 #include "assets/runtime_assets.h"
 #include "document/editor_controller.h"
 #include "page/file_dialogs.h"
-#include "ui/dialogs/guided_completion_dialog.h"
+#include "page/flow_dialogs.h"
 #include "ui/dialogs/tutorials_dialog.h"
 #include "ui/side_panel/panel_inputs.h"
 #include "utils/math.h"
@@ -84,16 +84,16 @@ void TutorialFlows::pageRebuilt() {
 
 void TutorialFlows::openTutorialsDialog() {
     const std::optional<GuidedTutorialSequence> sequence =
-        runTutorialsDialog ? runTutorialsDialog() : showTutorialsDialog();
+        context_.flowDialogs.askGuidedTutorial(tutorialsDialogServices());
     if (sequence && !sequence->steps.empty()) {
         startGuidedTutorial(*sequence);
     }
 }
 
-std::optional<GuidedTutorialSequence> TutorialFlows::showTutorialsDialog() {
+TutorialsDialogServices TutorialFlows::tutorialsDialogServices() const {
     FileDialogs& files = context_.fileDialogs;
     const std::vector<FileTypeGroup> types{{QStringLiteral("Quarv Didacticiels"), {"qtuto"}}};
-    TutorialsDialogServices services{
+    return TutorialsDialogServices{
         context_.tr,
         &context_.settings,
         readTutorialAdminCode(context_.settings),
@@ -101,9 +101,6 @@ std::optional<GuidedTutorialSequence> TutorialFlows::showTutorialsDialog() {
         [&files, types] { return files.openFile(types); },
         [&files, types](const QString& name) { return files.chooseSaveLocation(types, name); },
     };
-    TutorialsDialog dialog(std::move(services), page_);
-    dialog.exec();
-    return dialog.result();
 }
 
 void TutorialFlows::startGuidedTutorial(GuidedTutorialSequence sequence) {
@@ -149,12 +146,7 @@ void TutorialFlows::finishGuidedTutorial() {
 }
 
 void TutorialFlows::showCompletion(const std::optional<QString>& title) {
-    if (runCompletionDialog) {
-        runCompletionDialog(title);
-    } else {
-        GuidedCompletionDialog dialog(context_.tr, title, page_);
-        dialog.exec();
-    }
+    context_.flowDialogs.showGuidedCompletion(title);
     openTutorialsDialog();
 }
 

@@ -18,6 +18,7 @@ class QWidget;
 namespace quarv {
 
 struct InspectorInputs;
+struct TutorialsDialogServices;
 
 // The editor page's side of the tutorials: the keys that mark the controls a
 // guided step points at, the tutorials dialog, and the guided tutorial that
@@ -25,8 +26,9 @@ struct InspectorInputs;
 // completion dialog.
 class TutorialFlows {
   public:
-    // `page` carries the overlay and the dialogs; the context's rebuild
-    // brings the inspector its forced tab (from `fillInspectorInputs`).
+    // `page` carries the overlay; the context's dialogs show the tutorials and
+    // the completion, its rebuild brings the inspector its forced tab (from
+    // `fillInspectorInputs`).
     TutorialFlows(const PageContext& context, QWidget* page);
     ~TutorialFlows();
 
@@ -61,13 +63,9 @@ class TutorialFlows {
     // page's coordinates; nothing for the others.
     std::optional<QRect> guidedTargetRect(GuidedTutorialTarget target) const;
 
-    // Test seams: the two dialogs, run modally. By default the real ones.
-    std::function<std::optional<GuidedTutorialSequence>()> runTutorialsDialog;
-    std::function<void(const std::optional<QString>& title)> runCompletionDialog;
-
   private:
     void clearGuide();
-    std::optional<GuidedTutorialSequence> showTutorialsDialog();
+    TutorialsDialogServices tutorialsDialogServices() const;
     void showCompletion(const std::optional<QString>& title);
 
     PageContext context_;

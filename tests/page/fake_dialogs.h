@@ -11,14 +11,19 @@
 namespace quarv::testing {
 
 // Answers the file dialogs from a queue (nothing = cancelled) and records
-// what each was asked.
+// what each was asked; `whileAsked` runs inside a dialog, before its answer
+// is taken from the queue.
 struct FakeFileDialogs : FileDialogs {
     std::deque<std::optional<QString>> answers;
     std::vector<std::vector<FileTypeGroup>> openRequests;
     std::vector<std::vector<FileTypeGroup>> saveRequests;
     std::vector<QString> suggestedNames;
+    std::function<void()> whileAsked;
 
     std::optional<QString> next() {
+        if (whileAsked) {
+            whileAsked();
+        }
         if (answers.empty()) {
             return std::nullopt;
         }
@@ -54,6 +59,12 @@ struct FakeFlowDialogs : FlowDialogs {
     std::vector<int> splitAsked;
     std::vector<QStringList> toolpathErrorsShown;
     std::vector<Workspace3DViewerArguments> viewersShown;
+    std::vector<PlateauList> foamPreviewsShown;
+    std::optional<PdfExportOptions> pdfOptionsAnswer;
+    std::vector<PdfExportOptions> pdfOptionsAsked;
+    std::optional<GuidedTutorialSequence> tutorialAnswer;
+    int tutorialsAsked = 0;
+    std::vector<std::optional<QString>> completionsShown;
     std::function<void()> whileAsked;
 
     void during() {
@@ -92,6 +103,24 @@ struct FakeFlowDialogs : FlowDialogs {
     }
     void showWorkspace3dViewer(const Workspace3DViewerArguments& arguments) override {
         viewersShown.push_back(arguments);
+        during();
+    }
+    void showFoamPreview(const PlateauList& plateaus) override {
+        foamPreviewsShown.push_back(plateaus);
+        during();
+    }
+    std::optional<PdfExportOptions> askPdfExportOptions(const PdfExportOptions& initial) override {
+        pdfOptionsAsked.push_back(initial);
+        during();
+        return pdfOptionsAnswer;
+    }
+    std::optional<GuidedTutorialSequence> askGuidedTutorial(TutorialsDialogServices) override {
+        ++tutorialsAsked;
+        during();
+        return tutorialAnswer;
+    }
+    void showGuidedCompletion(const std::optional<QString>& title) override {
+        completionsShown.push_back(title);
         during();
     }
 };

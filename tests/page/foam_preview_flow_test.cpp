@@ -28,15 +28,12 @@ struct FoamPreviewFixture : ::testing::Test {
     QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
     testing::FakeFlowDialogs dialogs;
     std::unique_ptr<EditorPage> page;
-    std::vector<PlateauList> previewsShown;
+    const std::vector<PlateauList>& previewsShown = dialogs.foamPreviewsShown;
     PlateauPtr carved;
 
     // Three plateaus; the second holds a V-carve shape, machining on.
     void SetUp() override {
         page = std::make_unique<EditorPage>(nullptr, &settings, nullptr, &dialogs);
-        page->foamPreview().hooks.showFoamPreview = [this](const PlateauList& plateaus) {
-            previewsShown.push_back(plateaus);
-        };
         EditorController& c = page->controller();
         c.addPlateau(QSizeF(300, 200), std::nullopt, 20);
         c.addPlateau(QSizeF(300, 200), std::nullopt, 20);

@@ -21,21 +21,16 @@ namespace {
 const Translate english = [](const QString&, const QString& en) { return en; };
 
 struct GuidedTutorial : PageFixture {
-    int dialogOpenings = 0;
-    std::vector<std::optional<QString>> completions;
+    // The tutorials dialog closes without a tutorial.
+    testing::FakeFlowDialogs questions;
+    const int& dialogOpenings = questions.tutorialsAsked;
+    const std::vector<std::optional<QString>>& completions = questions.completionsShown;
 
     void SetUp() override {
+        flowDialogs = &questions;
         PageFixture::SetUp();
         page->resize(1280, 800);
         page->show();
-        TutorialFlows& flows = page->tutorials();
-        flows.runTutorialsDialog = [this] {
-            ++dialogOpenings;
-            return std::optional<GuidedTutorialSequence>();
-        };
-        flows.runCompletionDialog = [this](const std::optional<QString>& title) {
-            completions.push_back(title);
-        };
         settle();
     }
 

@@ -17,10 +17,12 @@ namespace quarv {
 struct PageFixture : ::testing::Test {
     QTemporaryDir dir;
     QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    // The page's questions; the real dialogs when none is set before SetUp.
+    FlowDialogs* flowDialogs = nullptr;
     std::unique_ptr<EditorPage> page;
 
     void SetUp() override {
-        page = std::make_unique<EditorPage>(nullptr, &settings);
+        page = std::make_unique<EditorPage>(nullptr, &settings, nullptr, flowDialogs);
         page->resize(1200, 800);
         page->setPrimaryShortcutOverride(false);
         EditorController& c = page->controller();

@@ -27,20 +27,22 @@ struct PdfExportFixture : ::testing::Test {
     QTemporaryDir dir;
     QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
     testing::FakeFileDialogs files;
+    testing::FakeFlowDialogs questions;
     std::unique_ptr<EditorPage> page;
-    std::optional<PdfExportOptions> answer = PdfExportOptions{true, true, true};
-    std::vector<PdfExportOptions> asked;
-    // What the canvas was given to draw when the board was painted for the
-    // page, and what it was painted for.
+    std::optional<PdfExportOptions>& answer = questions.pdfOptionsAnswer;
+    const std::vector<PdfExportOptions>& asked = questions.pdfOptionsAsked;
+    // What the canvas was given to draw once a location was chosen: the
+    // capture that is painted for the page.
     std::optional<BoardPaintInput> captured;
-    std::optional<WorkspacePrint> printed;
     QString pdfPath;
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
+
+    PdfExportFixture() { answer = PdfExportOptions{true, true, true}; }
 
     void SetUp() override {
         // The board is painted in parts, one per thread of the shared pool.
         QThreadPool::globalInstance()->setMaxThreadCount(8);
-        page = std::make_unique<EditorPage>(nullptr, &settings, &files);
+        page = std::make_unique<EditorPage>(nullptr, &settings, &files, &questions);
         page->resize(1200, 800);
         page->show();
         EditorController& c = page->controller();
@@ -52,16 +54,10 @@ struct PdfExportFixture : ::testing::Test {
         rect->name = QStringLiteral("Cadre");
         c.addShape(rect);
         c.refresh();
-        PdfExportFlow::Hooks& hooks = page->pdfExport().hooks;
-        hooks.askOptions = [this](const PdfExportOptions& initial) {
-            asked.push_back(initial);
-            return answer;
-        };
-        auto paint = hooks.paintBoard;
-        hooks.paintBoard = [this, paint](const WorkspacePrint& print) {
-            captured = page->canvas()->board();
-            printed = print;
-            return paint(print);
+        files.whileAsked = [this] {
+            if (!files.answers.empty() && files.answers.front()) {
+                captured = page->canvas()->board();
+            }
         };
         pdfPath = dir.filePath(QStringLiteral("workspace_view.pdf"));
     }
@@ -140,15 +136,17 @@ TEST_F(PdfExportFixture, PageShowsTheBoardAloneWithoutHandles) {
     files.answers.push_back(pdfPath);
     page->pdfExport().exportWorkspacePdf();
     ASSERT_EQ(snack(), "PDF exported: " + pdfPath);
-    ASSERT_TRUE(captured && printed);
+    ASSERT_TRUE(captured);
     ASSERT_EQ(captured->selection, ShapeList{circle});
 
     // The board painted alone for the same view, in one piece.
-    QImage board(printed->sizePx, QImage::Format_RGB32);
-    board.setDevicePixelRatio(printed->scale);
+    const WorkspacePrint printed =
+        workspacePrint(QSizeF(page->canvas()->size()), c.view.pan, c.view.ppm, c.workAreaMm());
+    QImage board(printed.sizePx, QImage::Format_RGB32);
+    board.setDevicePixelRatio(printed.scale);
     {
         QPainter painter(&board);
-        painter.translate(-printed->areaPx.topLeft());
+        painter.translate(-printed.areaPx.topLeft());
         BoardPainter(*captured).paintScene(painter, QSizeF(page->canvas()->size()));
     }
     board.setDevicePixelRatio(1);
@@ -207,10 +205,8 @@ TEST_F(PdfExportFixture, FailuresAreReportedAndEndTheCapture) {
          },
          "PDF export failed: Workspace non visible sur la vue actuelle. Ajustez zoom/pan puis "
          "recommencez."},
-        {"no canvas",
-         [](PdfExportFixture& f) {
-             f.page->pdfExport().hooks.canvasSize = [] { return QSizeF(); };
-         },
+        {"canvas of no size",
+         [](PdfExportFixture& f) { f.files.whileAsked = [&f] { f.page->canvas()->resize(0, 0); }; },
          "PDF export failed: Workspace capture unavailable."},
         {"unwritable folder",
          [](PdfExportFixture& f) {

@@ -44,7 +44,6 @@ struct PlateauFixture : ::testing::Test {
     QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
     testing::FakeFlowDialogs flowDialogs;
     FakePlateauDialogs dialogs;
-    PlateauList previews;
     std::unique_ptr<EditorPage> page;
 
     void SetUp() override {
@@ -379,9 +378,7 @@ TEST_F(PlateauFixture, ACancelledFoamEditChangesNothing) {
 
 TEST_F(PlateauFixture, VCarveWorkOpensTheToolpathViewerInsteadOfTheFoamPreview) {
     addPlateaus(3);
-    page->foamPreview().hooks.showFoamPreview = [this](const PlateauList& shown) {
-        previews = shown;
-    };
+    const std::vector<PlateauList>& previews = flowDialogs.foamPreviewsShown;
     const PlateauPtr carved = plateaus()[1];
     auto vCarve = std::make_shared<RectItem>(QStringLiteral("rect_v"), QPointF(50, 50), 40, 20);
     vCarve->machining.area = CutArea::vCarve;
@@ -408,9 +405,11 @@ TEST_F(PlateauFixture, VCarveWorkOpensTheToolpathViewerInsteadOfTheFoamPreview) 
     // Machining switched off: not V-carve work, the foam preview opens.
     vCarve->isMachiningEnabled = false;
     page->foamPreview().openFoam3dSimulation();
-    EXPECT_EQ(previews, plateaus());
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(previews.back(), plateaus());
     page->foamPreview().openFoam3dSimulation(plateaus()[2]);
-    EXPECT_EQ(previews, PlateauList{plateaus()[2]});
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_EQ(previews.back(), PlateauList{plateaus()[2]});
 }
 
 }  // namespace
