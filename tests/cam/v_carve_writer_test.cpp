@@ -162,7 +162,7 @@ TEST_P(VCarveExportAbort, InvalidPlanAbortsWithShapeNameAndMessage) {
     ToolpathPlanner planner;
     const ShapePtr shape = c.make();
     try {
-        exportProgram(planner, {shape}, {shape}, QPointF()).gcode;
+        (void)exportProgram(planner, {shape}, {shape}, QPointF());
         FAIL() << "expected a format error";
     } catch (const FormatError& error) {
         EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
