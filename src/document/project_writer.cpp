@@ -174,8 +174,9 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
             appendShapeStateKey(shape, true, scratchKey_);
             if (entry.pass == 0 || scratchKey_ != entry.key) {
                 entry.key.swap(scratchKey_);
-                entry.text =
-                    std::make_shared<const std::string>(encodeJson(serializeShape(shape), false));
+                std::string text;
+                appendCompactShapeText(shape, text);
+                entry.text = std::make_shared<const std::string>(std::move(text));
             }
             entry.pass = pass_;
             entry.piece = shapeEntries.size();
