@@ -33,6 +33,9 @@ class HistorySnapshotEncoder {
     std::unordered_map<const ShapeItem*, Entry> entries_;
     std::uint64_t pass_ = 0;
     std::string scratchKey_;
+    // A shape's text is written here, grown once, and copied to a piece of
+    // its own length.
+    std::string scratchText_;
     // The texts between shapes other than a comma, in order, and the last
     // snapshot, whose blocks the next one reuses.
     std::vector<HistorySnapshot::Piece> literals_;

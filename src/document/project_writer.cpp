@@ -174,8 +174,9 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
             appendShapeStateKey(shape, true, scratchKey_);
             if (entry.pass == 0 || scratchKey_ != entry.key) {
                 entry.key.swap(scratchKey_);
-                entry.text =
-                    std::make_shared<const std::string>(encodeJson(serializeShape(shape), false));
+                scratchText_.clear();
+                appendCompactShapeText(shape, scratchText_);
+                entry.text = std::make_shared<const std::string>(scratchText_);
             }
             entry.pass = pass_;
             entry.piece = shapeEntries.size();

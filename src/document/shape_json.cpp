@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <charconv>
 #include <cmath>
 #include <type_traits>
 
@@ -12,6 +13,7 @@
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
+#include "utils/json_pieces.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
 #include "utils/tolerances.h"
@@ -277,6 +279,225 @@ Json serializeShape(const ShapeItem& shape) {
         }
     }
     return object;
+}
+
+namespace {
+
+// Writes compact JSON text as `encodeJson` does, member by member. Keys are
+// plain names that need no escape.
+class CompactJsonWriter {
+  public:
+    explicit CompactJsonWriter(std::string& out) : out_(out) {}
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+    void key(std::string_view name) {
+        separate();
+        out_.push_back('"');
+        out_ += name;
+        out_ += "\":";
+    }
+    void element() { separate(); }
+
+    // A value as the JSON object stores it: booleans, integers and reals
+    // each in their own form.
+    template <typename T>
+    void value(const T& value) {
+        if constexpr (std::is_same_v<T, bool>) {
+            out_ += value ? "true" : "false";
+        } else if constexpr (std::is_integral_v<T>) {
+            char buffer[24];
+            const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+            out_.append(buffer, static_cast<std::size_t>(end - buffer));
+        } else if constexpr (std::is_floating_point_v<T>) {
+            appendJsonReal(static_cast<double>(value), out_);
+        } else if constexpr (std::is_same_v<T, QString>) {
+            const QByteArray utf8 = value.toUtf8();
+            appendJsonString(
+                std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), out_);
+        } else if constexpr (std::is_same_v<T, std::optional<QString>>) {
+            if (value) {
+                this->value(*value);
+            } else {
+                out_ += "null";
+            }
+        } else if constexpr (std::is_same_v<T, QPointF>) {
+            beginObject();
+            member("x", value.x());
+            member("y", value.y());
+            endObject();
+        } else {
+            static_assert(std::is_same_v<T, QSizeF>);
+            beginObject();
+            member("width", value.width());
+            member("height", value.height());
+            endObject();
+        }
+    }
+    template <typename T>
+    void member(std::string_view name, const T& value) {
+        key(name);
+        this->value(value);
+    }
+    template <typename Items>
+    void list(std::string_view name, const Items& items) {
+        key(name);
+        beginArray();
+        for (const auto& item : items) {
+            element();
+            value(item);
+        }
+        endArray();
+    }
+
+  private:
+    void open(char bracket) {
+        out_.push_back(bracket);
+        first_ = true;
+    }
+    void close(char bracket) {
+        out_.push_back(bracket);
+        first_ = false;
+    }
+    void separate() {
+        if (!first_) {
+            out_.push_back(',');
+        }
+        first_ = false;
+    }
+
+    std::string& out_;
+    bool first_ = true;
+};
+
+void writeMachining(const MachiningSettings& m, CompactJsonWriter& w) {
+    w.beginObject();
+    w.member("toolPresetId", m.toolPresetId);
+    w.member("toolType", toString(m.toolType));
+    w.member("toolDiameterMm", m.toolDiameterMm);
+    w.member("vBitAngleDeg", m.vBitAngleDeg);
+    w.member("vBitTipDiameterMm", m.vBitTipDiameterMm);
+    w.member("toolOverlapPercent", m.toolOverlapPercent);
+    w.member("depthMm", m.depthMm);
+    w.member("passDepthMm", m.passDepthMm);
+    w.member("spindleRpm", m.spindleRpm);
+    w.member("laserPowerPercent", m.laserPowerPercent);
+    w.member("feedRateMmMin", m.feedRateMmMin);
+    w.member("plungeRateMmMin", m.plungeRateMmMin);
+    w.member("stockAllowanceMm", m.stockAllowanceMm);
+    w.member("contourAllowanceMm", m.contourAllowanceMm);
+    w.member("pocketFinishEnabled", m.pocketFinishEnabled);
+    w.member("pocketFinishRadialMm", m.pocketFinishRadialMm);
+    w.member("pocketFinishDirection", m.pocketFinishDirection
+                                          ? std::optional(toString(*m.pocketFinishDirection))
+                                          : std::nullopt);
+    w.member("contourTabWidthMm", m.contourTabWidthMm);
+    w.member("contourTabLiftMm", m.contourTabLiftMm);
+    w.list("contourTabsMm", m.contourTabsMm);
+    w.member("bidirectionalPocket", m.bidirectionalPocket);
+    w.member("keepToolDownInPocket", m.keepToolDownInPocket);
+    w.member("pocketStrategy", toString(m.pocketStrategy));
+    w.member("direction", toString(m.direction));
+    w.member("area", toString(m.area));
+    w.endObject();
+}
+
+}  // namespace
+
+void appendCompactShapeText(const ShapeItem& shape, std::string& out) {
+    CompactJsonWriter w(out);
+    w.beginObject();
+    w.member("id", shape.id());
+    w.member("name", shape.name);
+    w.member("type", toString(shape.type()));
+    w.member("contourGroupId", shape.contourGroupId);
+    w.member("position", shape.position);
+    w.member("rotationDeg", shape.rotationDeg);
+    w.member("isMachiningEnabled", shape.isMachiningEnabled);
+    w.member("nameLabelOffsetMm", shape.nameLabelOffsetMm);
+    w.member("depthLabelOffsetMm", shape.depthLabelOffsetMm);
+    w.member("nameLabelTextSizeMm", shape.nameLabelTextSizeMm);
+    w.member("depthLabelTextSizeMm", shape.depthLabelTextSizeMm);
+    w.key("machining");
+    writeMachining(shape.machining, w);
+    switch (shape.type()) {
+        case ShapeType::watermark: {
+            const auto& wm = static_cast<const WatermarkItem&>(shape);
+            w.key("imageBase64");
+            const QByteArray base64 = wm.imageBytes.toBase64();
+            appendJsonString(
+                std::string_view(base64.constData(), static_cast<std::size_t>(base64.size())), out);
+            w.member("imageSizePx", wm.imageSizePx);
+            const QRectF crop = wm.cropRectPx();
+            w.key("cropRectPx");
+            w.beginObject();
+            w.member("left", crop.left());
+            w.member("top", crop.top());
+            w.member("width", crop.width());
+            w.member("height", crop.height());
+            w.endObject();
+            w.member("widthMm", wm.widthMm);
+            w.member("heightMm", wm.heightMm);
+            w.member("opacity", wm.opacity);
+            break;
+        }
+        case ShapeType::rect: {
+            const auto& r = static_cast<const RectItem&>(shape);
+            w.member("widthMm", r.widthMm);
+            w.member("heightMm", r.heightMm);
+            w.member("cornerRadiusMm", r.cornerRadiusMm);
+            break;
+        }
+        case ShapeType::line: {
+            const auto& l = static_cast<const LineItem&>(shape);
+            w.member("lengthMm", l.lengthMm());
+            w.member("lengthLocked", l.lengthLocked);
+            w.member("startLocal", l.startLocal());
+            w.member("endLocal", l.endLocal());
+            break;
+        }
+        case ShapeType::circle:
+            w.member("radiusMm", static_cast<const CircleItem&>(shape).radiusMm);
+            break;
+        case ShapeType::text: {
+            const auto& t = static_cast<const TextItem&>(shape);
+            w.member("text", t.text);
+            w.member("heightMm", t.heightMm);
+            w.member("italic", t.italic);
+            w.member("fontFamily", toString(t.fontFamily));
+            break;
+        }
+        case ShapeType::path: {
+            const auto& p = static_cast<const PathItem&>(shape);
+            w.member("closed", p.closed());
+            w.member("scaleX", p.scaleX);
+            w.member("scaleY", p.scaleY);
+            w.member("useBezierInterpolation", p.useBezierInterpolation);
+            w.member("limitBezierTangents", p.limitBezierTangents);
+            w.member("bezierTangentStabilization", p.bezierTangentStabilization());
+            w.member("simplificationInterpolationOrder", p.simplificationInterpolationOrder());
+            w.member("simplificationMinDistanceMm", p.simplificationMinDistanceMm());
+            w.member("simplificationMaxErrorMm", p.simplificationMaxErrorMm());
+            w.member("simplificationCornerPreservation", p.simplificationCornerPreservation());
+            w.member("simplificationAlgorithm", toString(p.simplificationAlgorithm()));
+            w.key("linkedSegments");
+            w.beginArray();
+            for (const PathLinkSegment& link : p.linkSegmentList()) {
+                w.element();
+                w.beginObject();
+                w.member("a", link.a);
+                w.member("b", link.b);
+                w.endObject();
+            }
+            w.endArray();
+            w.list("basePoints", p.basePoints());
+            w.list("cornerRadiiMm", p.cornerRadiiMm());
+            break;
+        }
+    }
+    w.endObject();
 }
 
 MachiningSettings deserializeMachining(const Json& object) {

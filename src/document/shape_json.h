@@ -23,6 +23,10 @@ struct ShapeLabelDefaults {
 // the shape's kind, in a fixed order so that equal shapes give equal texts.
 Json serializeShape(const ShapeItem& shape);
 Json serializeMachining(const MachiningSettings& settings);
+// The compact text of `serializeShape(shape)`, byte for byte what
+// `encodeJson` makes of it, appended to `out` without building the object:
+// undo steps encode every new shape.
+void appendCompactShapeText(const ShapeItem& shape, std::string& out);
 
 // A shape from its object, or nullptr when the object cannot make one. Never
 // throws: missing or unreadable values take their defaults.

@@ -10,6 +10,12 @@
 
 namespace quarv {
 
+// The texts encodeJson gives a real (`formatJsonReal`) and a string (quoted,
+// quotes, backslash and control characters escaped, the rest of the UTF-8
+// copied as it is), appended to `out`: for writers of ready JSON text.
+void appendJsonReal(double value, std::string& out);
+void appendJsonString(std::string_view text, std::string& out);
+
 // Appends to `out` the compact text of a value (as encodeJson gives it) in
 // which binary values stand for ready JSON texts: each is replaced by the
 // piece its subtype numbers, copied as it is. Lets a writer reuse the texts

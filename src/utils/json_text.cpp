@@ -11,10 +11,8 @@
 
 namespace quarv {
 
-namespace {
-
-// `formatJsonReal` appended to `out`, without building pieces of text on the
-// way: documents hold hundreds of thousands of reals.
+// Without building pieces of text on the way: documents hold hundreds of
+// thousands of reals.
 void appendJsonReal(double value, std::string& out) {
     if (!std::isfinite(value)) {
         out += "null";
@@ -81,19 +79,13 @@ void appendJsonReal(double value, std::string& out) {
     out.append(digits + integerDigits, count - integerDigits);
 }
 
-}  // namespace
-
 std::string formatJsonReal(double value) {
     std::string text;
     appendJsonReal(value, text);
     return text;
 }
 
-namespace {
-
-// JSON string literal: quotes, backslash and control characters escaped, the
-// rest (UTF-8 included) copied as it is.
-void appendQuoted(const std::string& text, std::string& out) {
+void appendJsonString(std::string_view text, std::string& out) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     // Runs of characters that need no escape are copied at once.
@@ -137,6 +129,8 @@ void appendQuoted(const std::string& text, std::string& out) {
     out.push_back('"');
 }
 
+namespace {
+
 template <typename Integer>
 void appendInteger(Integer value, std::string& out) {
     char buffer[24];
@@ -166,7 +160,7 @@ void encodeInto(const Json& value, bool indented, int depth, std::string& out,
                 }
                 first = false;
                 newline(depth + 1);
-                appendQuoted(it.key(), out);
+                appendJsonString(it.key(), out);
                 out += indented ? ": " : ":";
                 encodeInto(it.value(), indented, depth + 1, out, pieces);
             }
@@ -194,7 +188,7 @@ void encodeInto(const Json& value, bool indented, int depth, std::string& out,
             return;
         }
         case Json::value_t::string:
-            appendQuoted(value.get_ref<const std::string&>(), out);
+            appendJsonString(value.get_ref<const std::string&>(), out);
             return;
         case Json::value_t::number_float:
             appendJsonReal(value.get<double>(), out);
