@@ -4,7 +4,6 @@
 // kept scene moved, and the exact frames painted anew once a pan or a zoom comes to rest.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -143,12 +142,3 @@ BENCHMARK(BM_RestingFrameAfterZoomOfKeptBoard)
 
 }  // namespace
 }  // namespace quarv
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,10 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "bench_drawings.h"
@@ -93,13 +91,3 @@ BENCHMARK(BM_WriteImportedProject)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond
 
 }  // namespace
 }  // namespace quarv
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

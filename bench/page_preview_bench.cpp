@@ -3,9 +3,9 @@
 // follow-up work (undo snapshot, inspector, sequence tiles) comes with it.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "page/editor_page.h"
@@ -101,13 +101,3 @@ BENCHMARK(BM_HistorySnapshotAfterOneEdit)
 
 }  // namespace
 }  // namespace quarv
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,7 +4,6 @@
 // the frame handed to the canvas). The tick runs every 16 ms.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -160,12 +159,3 @@ BENCHMARK(BM_ViewerDialogTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quarv
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
