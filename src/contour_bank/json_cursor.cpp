@@ -1,7 +1,10 @@
 #include "contour_bank/json_cursor.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace quarv {
 
@@ -289,6 +292,186 @@ Json JsonCursor::readNumber() {
         fail();
     }
     return Json(value);
+}
+
+bool JsonCursor::copyObject(std::string& out) {
+    skipBlanks();
+    if (pos_ >= text_.size() || text_[pos_] != '{') {
+        return false;
+    }
+    // Bytes that matter outside strings and inside them.
+    static constexpr auto kMarks = [] {
+        std::array<std::array<bool, 256>, 2> marks{};
+        for (const unsigned char c : {'"', '{', '}', '[', ']'}) {
+            marks[0][c] = true;
+        }
+        marks[1]['"'] = true;
+        marks[1]['\\'] = true;
+        return marks;
+    }();
+    int nesting = 0;
+    bool inString = false;
+    bool escaped = false;
+    std::size_t start = pos_;
+    while (true) {
+        if (pos_ >= text_.size()) {
+            out.append(text_.data() + start, pos_ - start);
+            if (!fill(1)) {
+                fail();
+            }
+            start = pos_;
+            continue;
+        }
+        if (escaped) {
+            escaped = false;
+            ++pos_;
+            continue;
+        }
+        const auto& marks = kMarks[inString ? 1 : 0];
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t at = pos_;
+        while (at < size && !marks[static_cast<unsigned char>(data[at])]) {
+            ++at;
+        }
+        pos_ = at;
+        if (at >= size) {
+            continue;
+        }
+        const char c = data[pos_++];
+        if (inString) {
+            escaped = c == '\\';
+            inString = c != '"';
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++nesting;
+        } else if (--nesting == 0) {
+            out.append(text_.data() + start, pos_ - start);
+            return true;
+        }
+    }
+}
+
+std::string_view JsonCursor::blanks() {
+    const std::size_t start = pos_;
+    skipBlanks();
+    return text_.substr(start, pos_ - start);
+}
+
+namespace {
+
+// A line break and the indent of `level`, as the indented text puts before
+// a member or element at that level.
+bool isLineAt(std::string_view blanks, int level) {
+    return blanks.size() == std::size_t(1 + 2 * level) && blanks[0] == '\n' &&
+           blanks.find_first_not_of(' ', 1) == std::string_view::npos;
+}
+
+}  // namespace
+
+void JsonCursor::skipValue(int level, bool& indented) {
+    if (pos_ >= text_.size()) {
+        fail();
+    }
+    const char open = text_[pos_];
+    if (open != '{' && open != '[') {
+        // A value's own text is the encoder's text of it.
+        const std::size_t start = pos_;
+        const Json scalar = value();
+        if (indented) {
+            scratch_.clear();
+            appendIndentedJson(scalar, 0, scratch_);
+            indented = scratch_ == text_.substr(start, pos_ - start);
+        }
+        return;
+    }
+    const bool isObject = open == '{';
+    enter(open);
+    const char end = isObject ? '}' : ']';
+    std::string_view gap = blanks();
+    if (pos_ < text_.size() && text_[pos_] == end) {
+        indented = indented && gap.empty();
+        ++pos_;
+        --depth_;
+        return;
+    }
+    // The keys read so far, in their own text: in the encoder's form, equal
+    // texts are equal keys.
+    std::vector<std::string_view> keys;
+    std::string key;
+    while (true) {
+        indented = indented && isLineAt(gap, level + 1);
+        if (isObject) {
+            const std::size_t start = pos_;
+            expect('"');
+            key.clear();
+            readString(key);
+            if (indented) {
+                scratch_.clear();
+                appendIndentedJson(Json(key), 0, scratch_);
+                const std::string_view keyText = text_.substr(start, pos_ - start);
+                indented = scratch_ == keyText &&
+                           std::find(keys.begin(), keys.end(), keyText) == keys.end();
+                keys.push_back(keyText);
+            }
+            indented = indented && blanks().empty();
+            expect(':');
+            indented = indented && blanks() == " ";
+        } else {
+            skipBlanks();
+        }
+        skipValue(level + 1, indented);
+        gap = blanks();
+        if (pos_ < text_.size() && text_[pos_] == end) {
+            indented = indented && isLineAt(gap, level);
+            ++pos_;
+            --depth_;
+            return;
+        }
+        indented = indented && gap.empty();
+        expect(',');
+        gap = blanks();
+    }
+}
+
+std::optional<JsonCursor::ListText> JsonCursor::skipList(int depth) {
+    skipBlanks();
+    if (pos_ >= text_.size() || text_[pos_] != '[') {
+        return std::nullopt;
+    }
+    const std::size_t start = pos_;
+    ListText list;
+    list.indented = true;
+    enter('[');
+    std::string_view gap = blanks();
+    if (pos_ < text_.size() && text_[pos_] == ']') {
+        ++pos_;
+        --depth_;
+        list.indented = gap.empty();
+    } else {
+        while (true) {
+            list.indented = list.indented && isLineAt(gap, depth + 1);
+            if (pos_ < text_.size() && text_[pos_] == '{') {
+                ++list.objects;
+            } else {
+                list.indented = false;
+            }
+            skipValue(depth + 1, list.indented);
+            gap = blanks();
+            if (pos_ < text_.size() && text_[pos_] == ']') {
+                list.indented = list.indented && isLineAt(gap, depth);
+                ++pos_;
+                --depth_;
+                break;
+            }
+            list.indented = list.indented && gap.empty();
+            expect(',');
+            gap = blanks();
+        }
+    }
+    list.text = text_.substr(start, pos_ - start);
+    return list;
 }
 
 Json JsonCursor::value() {
