@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quarv {
 
@@ -54,11 +59,70 @@ bool JsonCursor::fill(std::size_t count) {
     return held_.size() >= count;
 }
 
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Bit i set when byte i of the 16 at `at` is a blank, or (for `marksOf`) a
+// byte the copy of a value looks at: quote, backslash or bracket. Texts
+// are mostly indents and digits, passed over 16 bytes at a time.
+#ifdef __SSE2__
+unsigned blanksOf(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i spaces = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    const __m128i controls = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(spaces, controls)));
+}
+
+unsigned marksOf(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // "[" and "{", "]" and "}" differ only in the bit 0x20.
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                          _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+    const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(brackets, quotes)));
+}
+#else
+unsigned blanksOf(const char* at) {
+    unsigned mask = 0;
+    for (int i = 0; i < 16; ++i) {
+        mask |= isBlank(at[i]) ? 1u << i : 0u;
+    }
+    return mask;
+}
+
+unsigned marksOf(const char* at) {
+    unsigned mask = 0;
+    for (int i = 0; i < 16; ++i) {
+        const char c = static_cast<char>(at[i] | 0x20);
+        mask |= c == '{' || c == '}' || at[i] == '"' || at[i] == '\\' ? 1u << i : 0u;
+    }
+    return mask;
+}
+#endif
+
+}  // namespace
+
 void JsonCursor::skipBlanks() {
     while (fill(1)) {
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_];
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        while (pos_ + 16 <= size) {
+            const unsigned others = ~blanksOf(data + pos_) & 0xFFFFu;
+            if (others != 0) {
+                pos_ += static_cast<std::size_t>(std::countr_zero(others));
+                return;
+            }
+            pos_ += 16;
+        }
+        while (pos_ < size) {
+            if (!isBlank(data[pos_])) {
                 return;
             }
             ++pos_;
@@ -299,57 +363,58 @@ bool JsonCursor::copyObject(std::string& out) {
     if (pos_ >= text_.size() || text_[pos_] != '{') {
         return false;
     }
-    // Bytes that matter outside strings and inside them.
-    static constexpr auto kMarks = [] {
-        std::array<std::array<bool, 256>, 2> marks{};
-        for (const unsigned char c : {'"', '{', '}', '[', ']'}) {
-            marks[0][c] = true;
-        }
-        marks[1]['"'] = true;
-        marks[1]['\\'] = true;
-        return marks;
-    }();
     int nesting = 0;
     bool inString = false;
-    bool escaped = false;
+    // Marks before this position are escaped characters of a string.
+    std::size_t resume = 0;
     std::size_t start = pos_;
     while (true) {
-        if (pos_ >= text_.size()) {
-            out.append(text_.data() + start, pos_ - start);
-            if (!fill(1)) {
-                fail();
-            }
-            start = pos_;
-            continue;
-        }
-        if (escaped) {
-            escaped = false;
-            ++pos_;
-            continue;
-        }
-        const auto& marks = kMarks[inString ? 1 : 0];
         const char* const data = text_.data();
         const std::size_t size = text_.size();
-        std::size_t at = pos_;
-        while (at < size && !marks[static_cast<unsigned char>(data[at])]) {
-            ++at;
+        while (pos_ < size) {
+            const std::size_t block = pos_;
+            unsigned marks = 0;
+            if (block + 16 <= size) {
+                marks = marksOf(data + block);
+                pos_ += 16;
+            } else {
+                for (std::size_t i = block; i < size; ++i) {
+                    const char c = static_cast<char>(data[i] | 0x20);
+                    marks |= c == '{' || c == '}' || data[i] == '"' || data[i] == '\\'
+                                 ? 1u << (i - block)
+                                 : 0u;
+                }
+                pos_ = size;
+            }
+            for (; marks != 0; marks &= marks - 1) {
+                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(marks));
+                if (at < resume) {
+                    continue;
+                }
+                const char c = data[at];
+                if (inString) {
+                    if (c == '\\') {
+                        resume = at + 2;
+                    } else if (c == '"') {
+                        inString = false;
+                    }
+                } else if (c == '"') {
+                    inString = true;
+                } else if (c == '{' || c == '[') {
+                    ++nesting;
+                } else if ((c == '}' || c == ']') && --nesting == 0) {
+                    pos_ = at + 1;
+                    out.append(data + start, pos_ - start);
+                    return true;
+                }
+            }
         }
-        pos_ = at;
-        if (at >= size) {
-            continue;
+        out.append(data + start, size - start);
+        resume = resume > size ? resume - size : 0;
+        if (!fill(1)) {
+            fail();
         }
-        const char c = data[pos_++];
-        if (inString) {
-            escaped = c == '\\';
-            inString = c != '"';
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++nesting;
-        } else if (--nesting == 0) {
-            out.append(text_.data() + start, pos_ - start);
-            return true;
-        }
+        start = pos_;
     }
 }
 
