@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
@@ -929,8 +930,14 @@ std::vector<ContourBankFolder> ContourBankFile::completeFolderTree(
     for (const ContourBankFolder& folder : folders) {
         addAncestry(folder.path);
     }
+    // Entries share a few folders: each path's ancestry is added once.
+    QSet<QString> entryFolders;
     for (const ContourBankEntry& entry : entries) {
-        addAncestry(entry.folderPath);
+        const qsizetype before = entryFolders.size();
+        entryFolders.insert(entry.folderPath);
+        if (entryFolders.size() != before) {
+            addAncestry(entry.folderPath);
+        }
     }
     std::vector<std::pair<QString, ContourBankFolder>> keyed;
     keyed.reserve(ordered.size());
