@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringDecoder>
@@ -111,6 +112,21 @@ MicroTime readTime(const Json* value, MicroTime fallback, LocalTimeMemo& memo) {
         return fallback;
     }
     return parseIsoDateTime(value->get_ref<const std::string&>(), memo).value_or(fallback);
+}
+
+// normalizeContourBankFolderPath, remembered by the thread: the entries of a
+// bank share a few folders.
+QString normalizedFolderPath(const QString& path) {
+    constexpr qsizetype kRemembered = 256;
+    thread_local QHash<QString, QString> normalized;
+    const auto known = normalized.constFind(path);
+    if (known != normalized.cend()) {
+        return *known;
+    }
+    if (normalized.size() >= kRemembered) {
+        normalized.clear();
+    }
+    return *normalized.insert(path, normalizeContourBankFolderPath(path));
 }
 
 const Json* member(const Json& object, const char* key) {
@@ -454,7 +470,7 @@ ContourBankEntry ContourBankEntry::fieldsFromJson(const Json& object, MicroTime 
     entry.description = readString(member(object, "description"), QString());
     entry.createdAt = readTime(member(object, "createdAt"), now, memo);
     entry.updatedAt = readTime(member(object, "updatedAt"), now, memo);
-    entry.folderPath = normalizeContourBankFolderPath(readString(member(object, "folderPath"), {}));
+    entry.folderPath = normalizedFolderPath(readString(member(object, "folderPath"), {}));
     for (const Json* field : objectElements(object, "customFields")) {
         entry.customFields.push_back(ContourBankCustomField::fromJson(*field));
     }
@@ -589,11 +605,13 @@ namespace {
 
 // A preview's points; nothing when the value is no list.
 std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
-    std::vector<QPointF> points;
     if (!in.enterArray()) {
         in.value();
-        return points;
+        return {};
     }
+    // Gathered in a list kept by the thread, then copied once at their count.
+    thread_local std::vector<QPointF> points;
+    points.clear();
     bool first = true;
     std::string key;
     while (in.nextElement(first)) {
@@ -616,7 +634,7 @@ std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
         // A missing coordinate reads as 0, as a null one does.
         points.emplace_back(readNumber(&x), readNumber(&y));
     }
-    return points;
+    return std::vector<QPointF>(points.begin(), points.end());
 }
 
 std::vector<ContourBankPreviewContour> readPreviewList(JsonCursor& in) {
@@ -815,7 +833,10 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
     // The shapes stand three levels down: in the root, the entries' list
     // and the entry.
     constexpr int kShapesDepth = 3;
+    // Room for the members an entry is saved with.
+    constexpr std::size_t kSavedMembers = 12;
     Json fields = Json::object();
+    fields.get_ref<Json::object_t&>().reserve(kSavedMembers);
     std::vector<ContourBankPreviewContour> previews;
     ContourBankShapes shapes;
     bool firstMember = true;
@@ -1010,11 +1031,16 @@ QByteArray xorScrambleBytes(const QByteArray& bytes, quint32 seed, const QByteAr
     }
     QByteArray out(bytes.size(), Qt::Uninitialized);
     const qsizetype keyLength = key.size();
+    const auto* const in = reinterpret_cast<const quint8*>(bytes.constData());
+    const auto* const keyBytes = reinterpret_cast<const quint8*>(key.constData());
+    char* const scrambled = out.data();
+    qsizetype keyAt = 0;  // j modulo the key's length
     for (qsizetype j = 0; j < bytes.size(); ++j) {
-        const quint8 k = keyLength > 0 ? static_cast<quint8>(key[j % keyLength]) : 0;
+        const quint8 k = keyLength > 0 ? keyBytes[keyAt] : 0;
+        keyAt = keyAt + 1 == keyLength ? 0 : keyAt + 1;
         s += static_cast<quint32>(j) + k;
         step();
-        out[j] = static_cast<char>(static_cast<quint8>(bytes[j]) ^ static_cast<quint8>(s & 0xFF));
+        scrambled[j] = static_cast<char>(in[j] ^ static_cast<quint8>(s & 0xFF));
     }
     return out;
 }
@@ -1108,6 +1134,69 @@ std::string_view trimmedAscii(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
+}
+
+// The bytes of Base64 text in the form QByteArray::toBase64 writes it
+// (groups of four, "=" only to pad the last, unused bits zero); nothing for
+// any other text, which QByteArray then reads for its exact outcome.
+std::optional<QByteArray> fromWrittenBase64(std::string_view text) {
+    static constexpr auto kValues = [] {
+        std::array<std::int8_t, 256> values{};
+        values.fill(-1);
+        const std::string_view alphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::size_t i = 0; i < alphabet.size(); ++i) {
+            values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+        }
+        return values;
+    }();
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    const std::size_t digits = text.size() - padding;
+    QByteArray bytes(qsizetype(digits * 3 / 4), Qt::Uninitialized);
+    char* out = bytes.data();
+    std::uint32_t bits = 0;
+    int invalid = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= digits; i += 4) {
+        const int a = kValues[static_cast<unsigned char>(text[i])];
+        const int b = kValues[static_cast<unsigned char>(text[i + 1])];
+        const int c = kValues[static_cast<unsigned char>(text[i + 2])];
+        const int d = kValues[static_cast<unsigned char>(text[i + 3])];
+        invalid |= a | b | c | d;
+        bits = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 |
+               std::uint32_t(d);
+        *out++ = static_cast<char>(bits >> 16);
+        *out++ = static_cast<char>(bits >> 8);
+        *out++ = static_cast<char>(bits);
+    }
+    if (invalid < 0) {
+        return std::nullopt;
+    }
+    // The last group: two or three digits before the padding.
+    std::uint32_t last = 0;
+    for (std::size_t k = i; k < digits; ++k) {
+        const int value = kValues[static_cast<unsigned char>(text[k])];
+        if (value < 0) {
+            return std::nullopt;
+        }
+        last = last << 6 | std::uint32_t(value);
+    }
+    if (padding == 2) {
+        if (last & 0xF) {
+            return std::nullopt;
+        }
+        *out++ = static_cast<char>(last >> 4);
+    } else if (padding == 1) {
+        if (last & 0x3) {
+            return std::nullopt;
+        }
+        *out++ = static_cast<char>(last >> 10);
+        *out++ = static_cast<char>(last >> 2);
+    }
+    return bytes;
 }
 
 // Where the last whole UTF-8 sequence of `text` ends: before a lead byte
@@ -1211,10 +1300,8 @@ std::optional<ContourBankFile> ContourBankStore::readStoredForm(const QByteArray
     if (!text.starts_with(std::string_view(prefix.constData(), std::size_t(prefix.size())))) {
         return std::nullopt;
     }
-    const std::string_view base64 = trimmedAscii(text.substr(std::size_t(prefix.size())));
-    const auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(base64.data(), static_cast<qsizetype>(base64.size())),
-        QByteArray::AbortOnBase64DecodingErrors);
+    const std::optional<QByteArray> decoded =
+        fromWrittenBase64(trimmedAscii(text.substr(std::size_t(prefix.size()))));
     if (!decoded) {
         return std::nullopt;
     }

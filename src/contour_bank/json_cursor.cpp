@@ -110,6 +110,14 @@ unsigned marksOf(const char* at) {
 }  // namespace
 
 void JsonCursor::skipBlanks() {
+    // Most values and marks follow one another without blanks.
+    if (pos_ < text_.size() && !isBlank(text_[pos_])) {
+        return;
+    }
+    skipBlankRun();
+}
+
+void JsonCursor::skipBlankRun() {
     while (fill(1)) {
         const char* const data = text_.data();
         const std::size_t size = text_.size();
@@ -435,6 +443,19 @@ bool isLineAt(std::string_view blanks, int level) {
 
 }  // namespace
 
+bool JsonCursor::isEncoderText(const Json& scalar, std::string_view text) {
+    // A string read without escapes is its own text: the encoder escapes
+    // only quotes, backslashes and control characters, which a string can
+    // hold only escaped. An integer is written back as read but for "-0".
+    if ((scalar.is_string() && text.find('\\') == std::string_view::npos) ||
+        ((scalar.is_number_integer() || scalar.is_boolean() || scalar.is_null()) && text != "-0")) {
+        return true;
+    }
+    scratch_.clear();
+    appendIndentedJson(scalar, 0, scratch_);
+    return scratch_ == text;
+}
+
 void JsonCursor::skipValue(int level, bool& indented) {
     if (pos_ >= text_.size()) {
         fail();
@@ -445,9 +466,7 @@ void JsonCursor::skipValue(int level, bool& indented) {
         const std::size_t start = pos_;
         const Json scalar = value();
         if (indented) {
-            scratch_.clear();
-            appendIndentedJson(scalar, 0, scratch_);
-            indented = scratch_ == text_.substr(start, pos_ - start);
+            indented = isEncoderText(scalar, text_.substr(start, pos_ - start));
         }
         return;
     }
@@ -473,10 +492,8 @@ void JsonCursor::skipValue(int level, bool& indented) {
             key.clear();
             readString(key);
             if (indented) {
-                scratch_.clear();
-                appendIndentedJson(Json(key), 0, scratch_);
                 const std::string_view keyText = text_.substr(start, pos_ - start);
-                indented = scratch_ == keyText &&
+                indented = isEncoderText(Json(key), keyText) &&
                            std::find(keys.begin(), keys.end(), keyText) == keys.end();
                 keys.push_back(keyText);
             }

@@ -74,6 +74,7 @@ class JsonCursor {
     bool enter(char open);
     bool close(char end, bool& first);
     void skipBlanks();
+    void skipBlankRun();
     [[noreturn]] static void fail() { throw Unreadable{}; }
     void expect(char c);
     void literal(std::string_view word);
@@ -85,6 +86,8 @@ class JsonCursor {
     // indented form at `level`.
     void skipValue(int level, bool& indented);
     std::string_view blanks();
+    // Whether `text`, read as `scalar`, is the encoder's text of it.
+    bool isEncoderText(const Json& scalar, std::string_view text);
 
     std::string_view text_;
     Supply supply_;
