@@ -621,14 +621,17 @@ std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
         }
         Json x;
         Json y;
-        bool firstMember = true;
-        while (in.nextMember(firstMember, key)) {
-            if (key == "x") {
-                x = in.value();
-            } else if (key == "y") {
-                y = in.value();
-            } else {
-                in.value();
+        // Points are saved as exactly these two members.
+        if (!in.readXY(x, y)) {
+            bool firstMember = true;
+            while (in.nextMember(firstMember, key)) {
+                if (key == "x") {
+                    x = in.value();
+                } else if (key == "y") {
+                    y = in.value();
+                } else {
+                    in.value();
+                }
             }
         }
         // A missing coordinate reads as 0, as a null one does.

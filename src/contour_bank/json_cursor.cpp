@@ -556,6 +556,43 @@ std::optional<JsonCursor::ListText> JsonCursor::skipList(int depth) {
     return list;
 }
 
+bool JsonCursor::readXY(Json& x, Json& y) {
+    if (supply_) {
+        return false;
+    }
+    const std::size_t start = pos_;
+    const auto mark = [this](char c) {
+        skipBlanks();
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    };
+    const auto key = [&](char name) {
+        if (!mark('"') || pos_ + 2 > text_.size() || text_[pos_] != name ||
+            text_[pos_ + 1] != '"') {
+            return false;
+        }
+        pos_ += 2;
+        return mark(':');
+    };
+    const auto number = [this](Json& out) {
+        skipBlanks();
+        if (pos_ >= text_.size() || (text_[pos_] != '-' && !isDigit(text_[pos_]))) {
+            return false;
+        }
+        out = readNumber();
+        return true;
+    };
+    if (key('x') && number(x) && mark(',') && key('y') && number(y) && mark('}')) {
+        --depth_;
+        return true;
+    }
+    pos_ = start;
+    return false;
+}
+
 Json JsonCursor::value() {
     skipBlanks();
     if (pos_ >= text_.size()) {

@@ -46,6 +46,10 @@ class JsonCursor {
 
     // The next value, whole.
     Json value();
+    // In an object just entered: when its text is exactly a member "x" and
+    // a member "y" that are numbers, reads them and closes the object;
+    // otherwise reads nothing and gives false. Only for a text held whole.
+    bool readXY(Json& x, Json& y);
     // Appends the exact text of the object that comes next to `out` and
     // steps past it; false (nothing read) for any other value. Only its
     // strings and brackets are followed, so the text must be read again to

@@ -43,6 +43,11 @@ TEST(ContourBankTextReaderTest, ReadsWhatTheParsedDocumentGives) {
                        R"( "previewContours": [{"points": [{"x": 1, "y": 2}, {"x": 3, "y": 4}],)"
                        R"( "points": 5, "closed": true}])"),
                  R"(, "entries": [)" + entry(R"("name": "last")") + "]"),
+        // Points in the saved form and out of it.
+        document(
+            entry(R"("previewContours": [{"points": [{"x": 1, "y": 2}, {"y": 2, "x": 1},)"
+                  R"( {"x": 1, "y": 2, "x": 5}, {"x": 1, "y": "2,5"}, {"x": 1 , "y" : -0.5 },)"
+                  R"( {"x": -0, "y": 1e2}, {"xx": 1, "y": 2}, {"x": true, "y": 2}, {"x": 1}]}])")),
         // Blanks of every kind, empty lists and objects, no format.
         " \t\r\n{ \"entries\" : [ " + entry("") + " , [ ] , 3 ] , \"folders\" : { } }\n ",
         R"({"entries": {}})",
