@@ -1294,10 +1294,9 @@ class PieceQueue {
 }  // namespace
 
 std::optional<ContourBankFile> ContourBankStore::readStoredForm(const QByteArray& bytes) const {
+    // A byte beyond ASCII anywhere is refused on the way: by the prefix or
+    // by the Base64 reader.
     const std::string_view file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (std::any_of(file.begin(), file.end(), [](char c) { return (c & 0x80) != 0; })) {
-        return std::nullopt;
-    }
     const std::string_view text = trimmedAscii(file);
     const QByteArray prefix = kPayloadPrefix.toLatin1();
     if (!text.starts_with(std::string_view(prefix.constData(), std::size_t(prefix.size())))) {

@@ -280,13 +280,15 @@ TEST_F(ContourBankStoreTest, StoredFilesInOtherBase64FormsLoadAsTheirTextDoes) {
         "BQV1:" + padded(ending1.left(2) + "B"),
         "BQV1:====",
         "BQV1:",
+        "BQV1:" + digits.left(40) + "\xc3\xa9" + digits.mid(40),
+        "\xc2\xa0" + written + "\xc2\xa0",
     };
     for (const QByteArray& bytes : cases) {
         ASSERT_TRUE(writeFileBytes(path("other.bqv"), bytes));
         ContourBankFile loaded;
         const QString loading = errorOf([&] { loaded = store.load(path("other.bqv")); });
         ContourBankFile decoded;
-        EXPECT_EQ(loading, errorOf([&] { decoded = store.decode(QString::fromLatin1(bytes)); }))
+        EXPECT_EQ(loading, errorOf([&] { decoded = store.decode(QString::fromUtf8(bytes)); }))
             << bytes.left(60).toStdString();
         EXPECT_EQ(loaded.entries, decoded.entries) << bytes.left(60).toStdString();
     }
