@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <ctime>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "local_time_zone.h"
 
 namespace quarv {
 namespace {
@@ -62,30 +63,6 @@ TEST(IsoDateTime, UniqueMicrosecondsNeverRepeat) {
         last = next;
     }
 }
-
-// Sets the local time zone for the life of the value.
-class LocalZone {
-  public:
-    explicit LocalZone(const char* zone)
-        : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone() {
-        if (had_) {
-            qputenv("TZ", previous_);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
-    }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-  private:
-    QByteArray previous_;
-    bool had_;
-};
 
 // Whether the local time of `time` happens twice, as when the clocks go
 // back: which of the two the system's conversion gives depends on the
@@ -156,7 +133,7 @@ TEST(IsoDateTime, TextReaderWithMemoReadsAsTheGeneralReader) {
                           QDate(2024, 5, 17), QDate(1970, 1, 1),   QDate(2038, 1, 19),
                           QDate(2007, 3, 11), QDate(2007, 11, 3),  QDate(2007, 11, 4)};
     for (const char* zone : zones) {
-        const LocalZone local(zone);
+        const testing::LocalTimeZone local(zone);
         LocalTimeMemo memo;
         std::vector<std::string> texts(std::begin(forms), std::end(forms));
         for (const QDate day : days) {
