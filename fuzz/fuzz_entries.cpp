@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "assets/runtime_assets.h"
 #include "config/interface_settings.h"
@@ -103,6 +105,21 @@ void readContourBank(const QByteArray& bytes) {
         const ScratchFile file(bytes, "bank.qbank");
         const ContourBankFile bank = ContourBankStore().load(file.path());
         encodeJson(bank.toJson(), false);
+        // Shapes kept as the text they were read from are saved as the same
+        // shapes built.
+        ContourBankFile built = bank;
+        for (ContourBankEntry& entry : built.entries) {
+            entry.shapes = std::vector<Json>(entry.shapes.values());
+        }
+        const auto text = [](const ContourBankFile& of) {
+            std::string out;
+            writeContourBankText(of, MicroTime{},
+                                 [&out](const std::string& piece) { out += piece; });
+            return out;
+        };
+        if (text(bank) != text(built)) {
+            throw ReaderFault("a bank read back saves other text than its built shapes");
+        }
     } catch (const FormatError&) {
     }
 }

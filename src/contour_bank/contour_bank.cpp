@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
@@ -11,9 +13,12 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "contour_bank/json_cursor.h"
 #include "document/project_writer.h"
@@ -102,11 +107,26 @@ bool readFlag(const Json* value) {
     return false;
 }
 
-MicroTime readTime(const Json* value, MicroTime fallback) {
+MicroTime readTime(const Json* value, MicroTime fallback, LocalTimeMemo& memo) {
     if (value == nullptr || !value->is_string()) {
         return fallback;
     }
-    return parseIsoDateTime(textOf(*value)).value_or(fallback);
+    return parseIsoDateTime(value->get_ref<const std::string&>(), memo).value_or(fallback);
+}
+
+// normalizeContourBankFolderPath, remembered by the thread: the entries of a
+// bank share a few folders.
+QString normalizedFolderPath(const QString& path) {
+    constexpr qsizetype kRemembered = 256;
+    thread_local QHash<QString, QString> normalized;
+    const auto known = normalized.constFind(path);
+    if (known != normalized.cend()) {
+        return *known;
+    }
+    if (normalized.size() >= kRemembered) {
+        normalized.clear();
+    }
+    return *normalized.insert(path, normalizeContourBankFolderPath(path));
 }
 
 const Json* member(const Json& object, const char* key) {
@@ -239,12 +259,13 @@ Json ContourBankFolder::toJson() const {
 }
 
 ContourBankFolder ContourBankFolder::fromJson(const Json& object, MicroTime now) {
+    LocalTimeMemo memo;
     const Json* path = member(object, "path");
     return ContourBankFolder{
         .path = normalizeContourBankFolderPath(path != nullptr && !path->is_null() ? textOf(*path)
                                                                                    : QString()),
-        .createdAt = readTime(member(object, "createdAt"), now),
-        .updatedAt = readTime(member(object, "updatedAt"), now),
+        .createdAt = readTime(member(object, "createdAt"), now, memo),
+        .updatedAt = readTime(member(object, "updatedAt"), now, memo),
     };
 }
 
@@ -305,6 +326,96 @@ ContourBankPreviewContour ContourBankPreviewContour::fromJson(const Json& object
     return contour;
 }
 
+struct ContourBankShapes::Held {
+    // The list's text while the shapes are not built; the shapes otherwise.
+    std::string text;
+    std::size_t count = 0;
+    std::optional<int> indentedDepth;
+    bool fromText = false;
+    mutable std::once_flag built;
+    mutable std::vector<Json> values;
+};
+
+ContourBankShapes::ContourBankShapes(std::vector<Json> shapes) {
+    if (!shapes.empty()) {
+        auto held = std::make_shared<Held>();
+        held->count = shapes.size();
+        held->values = std::move(shapes);
+        held_ = std::move(held);
+    }
+}
+
+ContourBankShapes::ContourBankShapes(std::initializer_list<Json> shapes)
+    : ContourBankShapes(std::vector<Json>(shapes)) {}
+
+ContourBankShapes ContourBankShapes::ofText(std::string text, std::size_t count,
+                                            std::optional<int> indentedDepth) {
+    ContourBankShapes shapes;
+    if (count > 0) {
+        auto held = std::make_shared<Held>();
+        held->text = std::move(text);
+        held->count = count;
+        held->indentedDepth = indentedDepth;
+        held->fromText = true;
+        shapes.held_ = std::move(held);
+    }
+    return shapes;
+}
+
+std::size_t ContourBankShapes::size() const {
+    return held_ ? held_->count : 0;
+}
+
+const std::vector<Json>& ContourBankShapes::values() const {
+    static const std::vector<Json> kNone;
+    if (!held_) {
+        return kNone;
+    }
+    if (held_->fromText) {
+        std::call_once(held_->built, [held = held_.get()] {
+            // The text stood in an entry of a bank document: three levels down.
+            JsonCursor in(held->text, 3);
+            held->values.reserve(held->count);
+            in.enterArray();
+            bool first = true;
+            while (in.nextElement(first)) {
+                Json element = in.value();
+                if (element.is_object()) {
+                    held->values.push_back(std::move(element));
+                }
+            }
+        });
+    }
+    return held_->values;
+}
+
+void ContourBankShapes::push_back(Json shape) {
+    std::vector<Json> shapes = values();
+    shapes.push_back(std::move(shape));
+    *this = ContourBankShapes(std::move(shapes));
+}
+
+const std::string* ContourBankShapes::indentedText(int depth) const {
+    if (held_ && held_->fromText && held_->indentedDepth == depth) {
+        return &held_->text;
+    }
+    return nullptr;
+}
+
+bool ContourBankShapes::operator==(const ContourBankShapes& other) const {
+    if (held_ == other.held_) {
+        return true;
+    }
+    if (size() != other.size()) {
+        return false;
+    }
+    if (held_ && other.held_ && held_->fromText && other.held_->fromText &&
+        held_->text == other.held_->text) {
+        return true;
+    }
+    return values() == other.values();
+}
+
 ContourBankEntry ContourBankEntry::copyWith(MicroTime updated,
                                             const ContourBankEntryChanges& changes) const {
     ContourBankEntry copy = *this;
@@ -317,7 +428,7 @@ ContourBankEntry ContourBankEntry::copyWith(MicroTime updated,
     return copy;
 }
 
-Json ContourBankEntry::toJson() const {
+Json ContourBankEntry::fieldsToJson() const {
     Json bounds = Json::object();
     bounds["left"] = boundsMm.left();
     bounds["top"] = boundsMm.top();
@@ -336,11 +447,17 @@ Json ContourBankEntry::toJson() const {
     object["previewContours"] = jsonArrayOf(previewContours);
     object["shapeCount"] = static_cast<std::int64_t>(shapes.size());
     object["boundsMm"] = std::move(bounds);
-    object["shapes"] = Json(shapes);
     return object;
 }
 
-ContourBankEntry ContourBankEntry::fieldsFromJson(const Json& object, MicroTime now) {
+Json ContourBankEntry::toJson() const {
+    Json object = fieldsToJson();
+    object["shapes"] = Json(shapes.values());
+    return object;
+}
+
+ContourBankEntry ContourBankEntry::fieldsFromJson(const Json& object, MicroTime now,
+                                                  LocalTimeMemo& memo) {
     ContourBankEntry entry;
     entry.id = readString(member(object, "id"), QString());
     if (entry.id.isEmpty()) {
@@ -351,9 +468,9 @@ ContourBankEntry ContourBankEntry::fieldsFromJson(const Json& object, MicroTime 
     entry.name = readString(member(object, "name"), QStringLiteral("Trace"));
     entry.reference = readString(member(object, "reference"), QString());
     entry.description = readString(member(object, "description"), QString());
-    entry.createdAt = readTime(member(object, "createdAt"), now);
-    entry.updatedAt = readTime(member(object, "updatedAt"), now);
-    entry.folderPath = normalizeContourBankFolderPath(readString(member(object, "folderPath"), {}));
+    entry.createdAt = readTime(member(object, "createdAt"), now, memo);
+    entry.updatedAt = readTime(member(object, "updatedAt"), now, memo);
+    entry.folderPath = normalizedFolderPath(readString(member(object, "folderPath"), {}));
     for (const Json* field : objectElements(object, "customFields")) {
         entry.customFields.push_back(ContourBankCustomField::fromJson(*field));
     }
@@ -375,23 +492,29 @@ ContourBankEntry ContourBankEntry::fieldsFromJson(const Json& object, MicroTime 
 }
 
 ContourBankEntry ContourBankEntry::fromJson(const Json& object, MicroTime now) {
-    ContourBankEntry entry = fieldsFromJson(object, now);
+    LocalTimeMemo memo;
+    ContourBankEntry entry = fieldsFromJson(object, now, memo);
+    std::vector<Json> shapes;
     for (const Json* shape : objectElements(object, "shapes")) {
-        entry.shapes.push_back(*shape);
+        shapes.push_back(*shape);
     }
+    entry.shapes = std::move(shapes);
     return entry;
 }
 
 ContourBankEntry ContourBankEntry::fromJson(Json&& object, MicroTime now) {
-    ContourBankEntry entry = fieldsFromJson(object, now);
+    LocalTimeMemo memo;
+    ContourBankEntry entry = fieldsFromJson(object, now, memo);
+    std::vector<Json> kept;
     const auto shapes = object.find("shapes");
     if (shapes != object.end() && shapes->is_array()) {
         for (Json& shape : *shapes) {
             if (shape.is_object()) {
-                entry.shapes.push_back(std::move(shape));
+                kept.push_back(std::move(shape));
             }
         }
     }
+    entry.shapes = std::move(kept);
     return entry;
 }
 
@@ -480,30 +603,15 @@ namespace {
 // other than its previews and shapes are few and small: they are gathered
 // into an object and read by the same tolerant readers as a parsed document.
 
-// The object elements of a list, or nothing when the value is no list.
-std::vector<Json> readObjectList(JsonCursor& in) {
-    std::vector<Json> objects;
-    if (!in.enterArray()) {
-        in.value();
-        return objects;
-    }
-    bool first = true;
-    while (in.nextElement(first)) {
-        Json element = in.value();
-        if (element.is_object()) {
-            objects.push_back(std::move(element));
-        }
-    }
-    return objects;
-}
-
 // A preview's points; nothing when the value is no list.
 std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
-    std::vector<QPointF> points;
     if (!in.enterArray()) {
         in.value();
-        return points;
+        return {};
     }
+    // Gathered in a list kept by the thread, then copied once at their count.
+    thread_local std::vector<QPointF> points;
+    points.clear();
     bool first = true;
     std::string key;
     while (in.nextElement(first)) {
@@ -513,20 +621,23 @@ std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
         }
         Json x;
         Json y;
-        bool firstMember = true;
-        while (in.nextMember(firstMember, key)) {
-            if (key == "x") {
-                x = in.value();
-            } else if (key == "y") {
-                y = in.value();
-            } else {
-                in.value();
+        // Points are saved as exactly these two members.
+        if (!in.readXY(x, y)) {
+            bool firstMember = true;
+            while (in.nextMember(firstMember, key)) {
+                if (key == "x") {
+                    x = in.value();
+                } else if (key == "y") {
+                    y = in.value();
+                } else {
+                    in.value();
+                }
             }
         }
         // A missing coordinate reads as 0, as a null one does.
         points.emplace_back(readNumber(&x), readNumber(&y));
     }
-    return points;
+    return std::vector<QPointF>(points.begin(), points.end());
 }
 
 std::vector<ContourBankPreviewContour> readPreviewList(JsonCursor& in) {
@@ -577,6 +688,185 @@ std::optional<ContourBankFile> ContourBankFile::fromJsonText(
     return readText(in);
 }
 
+namespace {
+
+// Entries are built on worker threads, a batch of about a megabyte of their
+// text at a time, while the calling thread goes on through the document:
+// building them is most of the reading of a large bank. A text of one batch
+// is read on the calling thread alone.
+class EntryBatches {
+  public:
+    using Reader = std::function<ContourBankEntry(JsonCursor& in, LocalTimeMemo& memo)>;
+    // The text of an entry stands two levels down: in the root and its list.
+    static constexpr int kEntryDepth = 2;
+    static constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
+
+    explicit EntryBatches(Reader reader) : reader_(std::move(reader)) {}
+    ~EntryBatches() {
+        {
+            const std::lock_guard lock(mutex_);
+            next_ = batches_.size();
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+    EntryBatches(const EntryBatches&) = delete;
+    EntryBatches& operator=(const EntryBatches&) = delete;
+
+    // The text of `count` entry objects one after the other. Waits while
+    // many batches are still to be read, so that only a few are held.
+    void add(std::string&& text, std::size_t count) {
+        std::unique_lock lock(mutex_);
+        if (batches_.size() == 1 && workers_.empty()) {
+            const unsigned cores = std::max(2u, std::min(std::thread::hardware_concurrency(), 8u));
+            for (unsigned i = 0; i + 1 < cores; ++i) {
+                workers_.emplace_back([this] { work(); });
+            }
+        }
+        changed_.wait(lock, [&] { return batches_.size() - done_ < 2 * workers_.size() + 1; });
+        batches_.push_back(Batch{.text = std::move(text), .count = count});
+        changed_.notify_all();
+    }
+    bool failed() {
+        const std::lock_guard lock(mutex_);
+        return failed_;
+    }
+    // Every entry added since the last call, in order. Raises Unreadable
+    // when any batch was.
+    std::vector<ContourBankEntry> take() {
+        std::unique_lock lock(mutex_);
+        if (workers_.empty()) {
+            while (next_ < batches_.size()) {
+                Batch& batch = batches_[next_++];
+                lock.unlock();
+                read(batch);
+                lock.lock();
+                ++done_;
+            }
+        }
+        changed_.wait(lock, [&] { return done_ == batches_.size(); });
+        std::deque<Batch> batches;
+        batches.swap(batches_);
+        next_ = 0;
+        done_ = 0;
+        lock.unlock();
+        std::vector<ContourBankEntry> entries;
+        std::size_t count = 0;
+        for (const Batch& batch : batches) {
+            if (batch.error) {
+                std::rethrow_exception(batch.error);
+            }
+            if (batch.unreadable) {
+                throw JsonCursor::Unreadable{};
+            }
+            count += batch.entries.size();
+        }
+        entries.reserve(count);
+        for (Batch& batch : batches) {
+            std::move(batch.entries.begin(), batch.entries.end(), std::back_inserter(entries));
+        }
+        return entries;
+    }
+
+  private:
+    struct Batch {
+        std::string text;
+        std::size_t count = 0;
+        std::vector<ContourBankEntry> entries{};
+        bool unreadable = false;
+        std::exception_ptr error{};
+    };
+
+    void read(Batch& batch) {
+        try {
+            JsonCursor in(batch.text, kEntryDepth);
+            LocalTimeMemo memo;
+            batch.entries.reserve(batch.count);
+            for (std::size_t i = 0; i < batch.count; ++i) {
+                if (!in.enterObject()) {
+                    throw JsonCursor::Unreadable{};
+                }
+                batch.entries.push_back(reader_(in, memo));
+            }
+            in.finish();
+        } catch (const JsonCursor::Unreadable&) {
+            batch.unreadable = true;
+        } catch (...) {
+            batch.error = std::current_exception();
+        }
+        std::string().swap(batch.text);
+    }
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [&] { return stopping_ || next_ < batches_.size(); });
+            if (next_ >= batches_.size()) {
+                return;
+            }
+            Batch& batch = batches_[next_++];
+            lock.unlock();
+            read(batch);
+            lock.lock();
+            failed_ = failed_ || batch.unreadable || batch.error;
+            ++done_;
+            changed_.notify_all();
+        }
+    }
+
+    Reader reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Batches added since the last `take`; references stay valid as more
+    // are added.
+    std::deque<Batch> batches_;
+    std::size_t next_ = 0;  // the first batch no one reads yet
+    std::size_t done_ = 0;
+    bool failed_ = false;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, LocalTimeMemo& memo) {
+    // The shapes stand three levels down: in the root, the entries' list
+    // and the entry.
+    constexpr int kShapesDepth = 3;
+    // Room for the members an entry is saved with.
+    constexpr std::size_t kSavedMembers = 12;
+    Json fields = Json::object();
+    fields.get_ref<Json::object_t&>().reserve(kSavedMembers);
+    std::vector<ContourBankPreviewContour> previews;
+    ContourBankShapes shapes;
+    bool firstMember = true;
+    std::string name;
+    while (in.nextMember(firstMember, name)) {
+        if (name == "previewContours") {
+            previews = readPreviewList(in);
+        } else if (name == "shapes") {
+            const std::optional<JsonCursor::ListText> list = in.skipList(kShapesDepth);
+            if (!list) {
+                in.value();
+                shapes = {};
+            } else {
+                shapes = ContourBankShapes::ofText(
+                    std::string(list->text), list->objects,
+                    list->indented ? std::optional<int>(kShapesDepth) : std::nullopt);
+            }
+        } else {
+            fields[name] = in.value();
+        }
+    }
+    ContourBankEntry entry = ContourBankEntry::fieldsFromJson(fields, now, memo);
+    entry.previewContours = std::move(previews);
+    entry.shapes = std::move(shapes);
+    return entry;
+}
+
 std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in) {
     try {
         if (!in.enterObject()) {
@@ -584,47 +874,46 @@ std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in) {
         }
         const MicroTime now = currentMicroTime();
         Json root = Json::object();
-        std::vector<ContourBankEntry> entries;
+        EntryBatches batches(
+            [now](JsonCursor& entry, LocalTimeMemo& memo) { return readEntry(entry, now, memo); });
         bool first = true;
         std::string key;
+        std::string batch;
         while (in.nextMember(first, key)) {
             if (key != "entries") {
                 root[key] = in.value();
                 continue;
             }
-            entries.clear();
+            // A later list replaces the earlier one.
+            batches.take();
             if (!in.enterArray()) {
                 in.value();
                 continue;
             }
             bool firstEntry = true;
+            std::size_t count = 0;
             while (in.nextElement(firstEntry)) {
-                if (!in.enterObject()) {
+                if (!in.copyObject(batch)) {
                     in.value();
                     continue;
                 }
-                Json fields = Json::object();
-                std::vector<ContourBankPreviewContour> previews;
-                std::vector<Json> shapes;
-                bool firstMember = true;
-                std::string name;
-                while (in.nextMember(firstMember, name)) {
-                    if (name == "previewContours") {
-                        previews = readPreviewList(in);
-                    } else if (name == "shapes") {
-                        shapes = readObjectList(in);
-                    } else {
-                        fields[name] = in.value();
+                batch += '\n';
+                if (++count, batch.size() >= EntryBatches::kBatchBytes) {
+                    batches.add(std::move(batch), std::exchange(count, 0));
+                    batch = std::string();
+                    batch.reserve(EntryBatches::kBatchBytes + EntryBatches::kBatchBytes / 4);
+                    if (batches.failed()) {
+                        return std::nullopt;
                     }
                 }
-                ContourBankEntry entry = ContourBankEntry::fieldsFromJson(fields, now);
-                entry.previewContours = std::move(previews);
-                entry.shapes = std::move(shapes);
-                entries.push_back(std::move(entry));
+            }
+            if (count > 0) {
+                batches.add(std::move(batch), count);
+                batch = std::string();
             }
         }
         in.finish();
-        return assemble(root, std::move(entries), now);
+        return assemble(root, batches.take(), now);
     } catch (const JsonCursor::Unreadable&) {
         return std::nullopt;
     }
@@ -665,8 +954,14 @@ std::vector<ContourBankFolder> ContourBankFile::completeFolderTree(
     for (const ContourBankFolder& folder : folders) {
         addAncestry(folder.path);
     }
+    // Entries share a few folders: each path's ancestry is added once.
+    QSet<QString> entryFolders;
     for (const ContourBankEntry& entry : entries) {
-        addAncestry(entry.folderPath);
+        const qsizetype before = entryFolders.size();
+        entryFolders.insert(entry.folderPath);
+        if (entryFolders.size() != before) {
+            addAncestry(entry.folderPath);
+        }
     }
     std::vector<std::pair<QString, ContourBankFolder>> keyed;
     keyed.reserve(ordered.size());
@@ -705,7 +1000,16 @@ void writeContourBankText(const ContourBankFile& bank, MicroTime updatedAt,
         for (const ContourBankEntry& entry : bank.entries) {
             text += first ? "\n    " : ",\n    ";
             first = false;
-            appendIndentedJson(entry.toJson(), 2, text);
+            if (const std::string* shapes = entry.shapes.indentedText(3)) {
+                // The shapes as they were read: the entry's last member.
+                appendIndentedJson(entry.fieldsToJson(), 2, text);
+                text.resize(text.size() - std::string_view("\n    }").size());
+                text += ",\n      \"shapes\": ";
+                text += *shapes;
+                text += "\n    }";
+            } else {
+                appendIndentedJson(entry.toJson(), 2, text);
+            }
             if (text.size() >= kPieceBytes) {
                 sink(text);
                 text.clear();
@@ -730,11 +1034,16 @@ QByteArray xorScrambleBytes(const QByteArray& bytes, quint32 seed, const QByteAr
     }
     QByteArray out(bytes.size(), Qt::Uninitialized);
     const qsizetype keyLength = key.size();
+    const auto* const in = reinterpret_cast<const quint8*>(bytes.constData());
+    const auto* const keyBytes = reinterpret_cast<const quint8*>(key.constData());
+    char* const scrambled = out.data();
+    qsizetype keyAt = 0;  // j modulo the key's length
     for (qsizetype j = 0; j < bytes.size(); ++j) {
-        const quint8 k = keyLength > 0 ? static_cast<quint8>(key[j % keyLength]) : 0;
+        const quint8 k = keyLength > 0 ? keyBytes[keyAt] : 0;
+        keyAt = keyAt + 1 == keyLength ? 0 : keyAt + 1;
         s += static_cast<quint32>(j) + k;
         step();
-        out[j] = static_cast<char>(static_cast<quint8>(bytes[j]) ^ static_cast<quint8>(s & 0xFF));
+        scrambled[j] = static_cast<char>(in[j] ^ static_cast<quint8>(s & 0xFF));
     }
     return out;
 }
@@ -830,6 +1139,69 @@ std::string_view trimmedAscii(std::string_view text) {
     return text;
 }
 
+// The bytes of Base64 text in the form QByteArray::toBase64 writes it
+// (groups of four, "=" only to pad the last, unused bits zero); nothing for
+// any other text, which QByteArray then reads for its exact outcome.
+std::optional<QByteArray> fromWrittenBase64(std::string_view text) {
+    static constexpr auto kValues = [] {
+        std::array<std::int8_t, 256> values{};
+        values.fill(-1);
+        const std::string_view alphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::size_t i = 0; i < alphabet.size(); ++i) {
+            values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+        }
+        return values;
+    }();
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    const std::size_t digits = text.size() - padding;
+    QByteArray bytes(qsizetype(digits * 3 / 4), Qt::Uninitialized);
+    char* out = bytes.data();
+    std::uint32_t bits = 0;
+    int invalid = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= digits; i += 4) {
+        const int a = kValues[static_cast<unsigned char>(text[i])];
+        const int b = kValues[static_cast<unsigned char>(text[i + 1])];
+        const int c = kValues[static_cast<unsigned char>(text[i + 2])];
+        const int d = kValues[static_cast<unsigned char>(text[i + 3])];
+        invalid |= a | b | c | d;
+        bits = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 |
+               std::uint32_t(d);
+        *out++ = static_cast<char>(bits >> 16);
+        *out++ = static_cast<char>(bits >> 8);
+        *out++ = static_cast<char>(bits);
+    }
+    if (invalid < 0) {
+        return std::nullopt;
+    }
+    // The last group: two or three digits before the padding.
+    std::uint32_t last = 0;
+    for (std::size_t k = i; k < digits; ++k) {
+        const int value = kValues[static_cast<unsigned char>(text[k])];
+        if (value < 0) {
+            return std::nullopt;
+        }
+        last = last << 6 | std::uint32_t(value);
+    }
+    if (padding == 2) {
+        if (last & 0xF) {
+            return std::nullopt;
+        }
+        *out++ = static_cast<char>(last >> 4);
+    } else if (padding == 1) {
+        if (last & 0x3) {
+            return std::nullopt;
+        }
+        *out++ = static_cast<char>(last >> 10);
+        *out++ = static_cast<char>(last >> 2);
+    }
+    return bytes;
+}
+
 // Where the last whole UTF-8 sequence of `text` ends: before a lead byte
 // whose sequence runs past the end.
 std::size_t wholeUtf8End(std::string_view text) {
@@ -846,20 +1218,92 @@ std::size_t wholeUtf8End(std::string_view text) {
 
 }  // namespace
 
-std::optional<ContourBankFile> ContourBankStore::readStoredForm(const QByteArray& bytes) const {
-    const std::string_view file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (std::any_of(file.begin(), file.end(), [](char c) { return (c & 0x80) != 0; })) {
-        return std::nullopt;
+namespace {
+
+// The pieces of a text made by `more` (see JsonCursor::Supply) on a thread
+// of its own, a few ahead of the reader. Once it is destroyed, `more` is
+// called no more.
+class PieceQueue {
+  public:
+    explicit PieceQueue(std::function<bool(std::string& buffer)> more)
+        : more_(std::move(more)), maker_([this] { make(); }) {}
+    ~PieceQueue() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        maker_.join();
     }
+    PieceQueue(const PieceQueue&) = delete;
+    PieceQueue& operator=(const PieceQueue&) = delete;
+
+    // Appends the next piece to `buffer`; false once the text has ended.
+    bool take(std::string& buffer) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !pieces_.empty() || ended_; });
+        if (pieces_.empty()) {
+            if (failure_) {
+                std::rethrow_exception(failure_);
+            }
+            return false;
+        }
+        const bool more = pieces_.front().second;
+        buffer += pieces_.front().first;
+        pieces_.pop_front();
+        changed_.notify_all();
+        return more;
+    }
+
+  private:
+    static constexpr std::size_t kAhead = 4;
+
+    void make() {
+        try {
+            bool going = true;
+            while (going) {
+                std::string piece;
+                going = more_(piece);
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return pieces_.size() < kAhead || stopping_; });
+                if (stopping_) {
+                    break;
+                }
+                pieces_.emplace_back(std::move(piece), going);
+                changed_.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+        }
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    std::function<bool(std::string& buffer)> more_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<std::string, bool>> pieces_;
+    bool ended_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::thread maker_;  // last: started once the rest is ready
+};
+
+}  // namespace
+
+std::optional<ContourBankFile> ContourBankStore::readStoredForm(const QByteArray& bytes) const {
+    // A byte beyond ASCII anywhere is refused on the way: by the prefix or
+    // by the Base64 reader.
+    const std::string_view file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const std::string_view text = trimmedAscii(file);
     const QByteArray prefix = kPayloadPrefix.toLatin1();
     if (!text.starts_with(std::string_view(prefix.constData(), std::size_t(prefix.size())))) {
         return std::nullopt;
     }
-    const std::string_view base64 = trimmedAscii(text.substr(std::size_t(prefix.size())));
-    const auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(base64.data(), static_cast<qsizetype>(base64.size())),
-        QByteArray::AbortOnBase64DecodingErrors);
+    const std::optional<QByteArray> decoded =
+        fromWrittenBase64(trimmedAscii(text.substr(std::size_t(prefix.size()))));
     if (!decoded) {
         return std::nullopt;
     }
@@ -892,7 +1336,13 @@ std::optional<ContourBankFile> ContourBankStore::readStoredForm(const QByteArray
     };
     const auto readCleanly = [&] { return !unreadable && inflater.ended() && carried.empty(); };
     try {
-        std::optional<ContourBankFile> bank = ContourBankFile::fromJsonText(more);
+        std::optional<ContourBankFile> bank;
+        {
+            // Inflated on a thread of its own, while this one reads.
+            PieceQueue pieces(more);
+            bank = ContourBankFile::fromJsonText(
+                [&pieces](std::string& buffer) { return pieces.take(buffer); });
+        }
         return readCleanly() ? std::move(bank) : std::nullopt;
     } catch (const FormatError&) {
         // A format refused: only when the text around it read cleanly.

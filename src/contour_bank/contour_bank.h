@@ -4,6 +4,8 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 namespace quarv {
 
 class JsonCursor;
+struct ContourBankFile;
 
 // The contour bank: the user's library of saved traces, one file (".bqv")
 // holding folders and entries. Everything here is plain data: the page holds
@@ -79,6 +82,42 @@ struct ContourBankPreviewContour {
     bool operator==(const ContourBankPreviewContour&) const = default;
 };
 
+// The shapes of an entry, in the project file's single-shape form. Shapes
+// read from a bank file are kept as the text they were read from and built
+// on first use: a bank holds thousands of entries and only the ones inserted
+// onto the page need theirs. Copies share the shapes, which never change
+// once built.
+class ContourBankShapes {
+  public:
+    ContourBankShapes() = default;
+    // Implicit: shapes are handed over as lists of values.
+    ContourBankShapes(std::vector<Json> shapes);  // NOLINT(google-explicit-constructor)
+    ContourBankShapes(std::initializer_list<Json> shapes);
+    // The object elements of the JSON list `text`, `count` of them, read
+    // when first used. `text` has been checked to read as a list. When
+    // `indentedDepth` is given, `text` is what encodeJson writes, indented,
+    // for the list of those objects standing that many levels down.
+    static ContourBankShapes ofText(std::string text, std::size_t count,
+                                    std::optional<int> indentedDepth);
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    const std::vector<Json>& values() const;
+    std::vector<Json>::const_iterator begin() const { return values().begin(); }
+    std::vector<Json>::const_iterator end() const { return values().end(); }
+    const Json& operator[](std::size_t index) const { return values()[index]; }
+    void push_back(Json shape);
+    // The indented text of the shapes' list at `depth` levels down, when it
+    // is at hand as it was read.
+    const std::string* indentedText(int depth) const;
+
+    bool operator==(const ContourBankShapes& other) const;
+
+  private:
+    struct Held;
+    std::shared_ptr<const Held> held_;
+};
+
 // The values an entry's `copyWith` may change; absent ones carry over.
 struct ContourBankEntryChanges {
     std::optional<QString> name{};
@@ -96,9 +135,8 @@ struct ContourBankEntry {
     QString description{};
     MicroTime createdAt{};
     MicroTime updatedAt{};
-    // Shapes in the project file's single-shape form, exactly as saved; never
-    // interpreted here.
-    std::vector<Json> shapes{};
+    // Shapes exactly as saved; never interpreted here.
+    ContourBankShapes shapes{};
     // Joint world bounds of the shapes when saved; the zero rectangle when
     // not known.
     QRectF boundsMm{};
@@ -121,8 +159,11 @@ struct ContourBankEntry {
 
   private:
     friend struct ContourBankFile;
+    friend void writeContourBankText(const ContourBankFile& bank, MicroTime updatedAt,
+                                     const std::function<void(const std::string&)>& sink);
     // Everything but the shapes.
-    static ContourBankEntry fieldsFromJson(const Json& object, MicroTime now);
+    static ContourBankEntry fieldsFromJson(const Json& object, MicroTime now, LocalTimeMemo& memo);
+    Json fieldsToJson() const;
 };
 
 // A fresh entry id: "bank_", microseconds since the epoch, "_" and a random
@@ -177,6 +218,8 @@ struct ContourBankFile {
     static ContourBankFile readDocument(Root& root);
     // The bank of a document's root, with its entries already read from it.
     static std::optional<ContourBankFile> readText(JsonCursor& in);
+    // An entry of the text, after its opening brace.
+    static ContourBankEntry readEntry(JsonCursor& in, MicroTime now, LocalTimeMemo& memo);
     static ContourBankFile assemble(const Json& root, std::vector<ContourBankEntry>&& entries,
                                     MicroTime now);
     static std::vector<ContourBankFolder> completeFolderTree(

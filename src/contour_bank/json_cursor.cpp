@@ -1,7 +1,15 @@
 #include "contour_bank/json_cursor.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quarv {
 
@@ -51,11 +59,78 @@ bool JsonCursor::fill(std::size_t count) {
     return held_.size() >= count;
 }
 
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Bit i set when byte i of the 16 at `at` is a blank, or (for `marksOf`) a
+// byte the copy of a value looks at: quote, backslash or bracket. Texts
+// are mostly indents and digits, passed over 16 bytes at a time.
+#ifdef __SSE2__
+unsigned blanksOf(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i spaces = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    const __m128i controls = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(spaces, controls)));
+}
+
+unsigned marksOf(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // "[" and "{", "]" and "}" differ only in the bit 0x20.
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                          _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+    const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(brackets, quotes)));
+}
+#else
+unsigned blanksOf(const char* at) {
+    unsigned mask = 0;
+    for (int i = 0; i < 16; ++i) {
+        mask |= isBlank(at[i]) ? 1u << i : 0u;
+    }
+    return mask;
+}
+
+unsigned marksOf(const char* at) {
+    unsigned mask = 0;
+    for (int i = 0; i < 16; ++i) {
+        const char c = static_cast<char>(at[i] | 0x20);
+        mask |= c == '{' || c == '}' || at[i] == '"' || at[i] == '\\' ? 1u << i : 0u;
+    }
+    return mask;
+}
+#endif
+
+}  // namespace
+
 void JsonCursor::skipBlanks() {
+    // Most values and marks follow one another without blanks.
+    if (pos_ < text_.size() && !isBlank(text_[pos_])) {
+        return;
+    }
+    skipBlankRun();
+}
+
+void JsonCursor::skipBlankRun() {
     while (fill(1)) {
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_];
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        while (pos_ + 16 <= size) {
+            const unsigned others = ~blanksOf(data + pos_) & 0xFFFFu;
+            if (others != 0) {
+                pos_ += static_cast<std::size_t>(std::countr_zero(others));
+                return;
+            }
+            pos_ += 16;
+        }
+        while (pos_ < size) {
+            if (!isBlank(data[pos_])) {
                 return;
             }
             ++pos_;
@@ -289,6 +364,233 @@ Json JsonCursor::readNumber() {
         fail();
     }
     return Json(value);
+}
+
+bool JsonCursor::copyObject(std::string& out) {
+    skipBlanks();
+    if (pos_ >= text_.size() || text_[pos_] != '{') {
+        return false;
+    }
+    int nesting = 0;
+    bool inString = false;
+    // Marks before this position are escaped characters of a string.
+    std::size_t resume = 0;
+    std::size_t start = pos_;
+    while (true) {
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        while (pos_ < size) {
+            const std::size_t block = pos_;
+            unsigned marks = 0;
+            if (block + 16 <= size) {
+                marks = marksOf(data + block);
+                pos_ += 16;
+            } else {
+                for (std::size_t i = block; i < size; ++i) {
+                    const char c = static_cast<char>(data[i] | 0x20);
+                    marks |= c == '{' || c == '}' || data[i] == '"' || data[i] == '\\'
+                                 ? 1u << (i - block)
+                                 : 0u;
+                }
+                pos_ = size;
+            }
+            for (; marks != 0; marks &= marks - 1) {
+                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(marks));
+                if (at < resume) {
+                    continue;
+                }
+                const char c = data[at];
+                if (inString) {
+                    if (c == '\\') {
+                        resume = at + 2;
+                    } else if (c == '"') {
+                        inString = false;
+                    }
+                } else if (c == '"') {
+                    inString = true;
+                } else if (c == '{' || c == '[') {
+                    ++nesting;
+                } else if ((c == '}' || c == ']') && --nesting == 0) {
+                    pos_ = at + 1;
+                    out.append(data + start, pos_ - start);
+                    return true;
+                }
+            }
+        }
+        out.append(data + start, size - start);
+        resume = resume > size ? resume - size : 0;
+        if (!fill(1)) {
+            fail();
+        }
+        start = pos_;
+    }
+}
+
+std::string_view JsonCursor::blanks() {
+    const std::size_t start = pos_;
+    skipBlanks();
+    return text_.substr(start, pos_ - start);
+}
+
+namespace {
+
+// A line break and the indent of `level`, as the indented text puts before
+// a member or element at that level.
+bool isLineAt(std::string_view blanks, int level) {
+    return blanks.size() == std::size_t(1 + 2 * level) && blanks[0] == '\n' &&
+           blanks.find_first_not_of(' ', 1) == std::string_view::npos;
+}
+
+}  // namespace
+
+bool JsonCursor::isEncoderText(const Json& scalar, std::string_view text) {
+    // A string read without escapes is its own text: the encoder escapes
+    // only quotes, backslashes and control characters, which a string can
+    // hold only escaped. An integer is written back as read but for "-0".
+    if ((scalar.is_string() && text.find('\\') == std::string_view::npos) ||
+        ((scalar.is_number_integer() || scalar.is_boolean() || scalar.is_null()) && text != "-0")) {
+        return true;
+    }
+    scratch_.clear();
+    appendIndentedJson(scalar, 0, scratch_);
+    return scratch_ == text;
+}
+
+void JsonCursor::skipValue(int level, bool& indented) {
+    if (pos_ >= text_.size()) {
+        fail();
+    }
+    const char open = text_[pos_];
+    if (open != '{' && open != '[') {
+        // A value's own text is the encoder's text of it.
+        const std::size_t start = pos_;
+        const Json scalar = value();
+        if (indented) {
+            indented = isEncoderText(scalar, text_.substr(start, pos_ - start));
+        }
+        return;
+    }
+    const bool isObject = open == '{';
+    enter(open);
+    const char end = isObject ? '}' : ']';
+    std::string_view gap = blanks();
+    if (pos_ < text_.size() && text_[pos_] == end) {
+        indented = indented && gap.empty();
+        ++pos_;
+        --depth_;
+        return;
+    }
+    // The keys read so far, in their own text: in the encoder's form, equal
+    // texts are equal keys.
+    std::vector<std::string_view> keys;
+    std::string key;
+    while (true) {
+        indented = indented && isLineAt(gap, level + 1);
+        if (isObject) {
+            const std::size_t start = pos_;
+            expect('"');
+            key.clear();
+            readString(key);
+            if (indented) {
+                const std::string_view keyText = text_.substr(start, pos_ - start);
+                indented = isEncoderText(Json(key), keyText) &&
+                           std::find(keys.begin(), keys.end(), keyText) == keys.end();
+                keys.push_back(keyText);
+            }
+            indented = indented && blanks().empty();
+            expect(':');
+            indented = indented && blanks() == " ";
+        } else {
+            skipBlanks();
+        }
+        skipValue(level + 1, indented);
+        gap = blanks();
+        if (pos_ < text_.size() && text_[pos_] == end) {
+            indented = indented && isLineAt(gap, level);
+            ++pos_;
+            --depth_;
+            return;
+        }
+        indented = indented && gap.empty();
+        expect(',');
+        gap = blanks();
+    }
+}
+
+std::optional<JsonCursor::ListText> JsonCursor::skipList(int depth) {
+    skipBlanks();
+    if (pos_ >= text_.size() || text_[pos_] != '[') {
+        return std::nullopt;
+    }
+    const std::size_t start = pos_;
+    ListText list;
+    list.indented = true;
+    enter('[');
+    std::string_view gap = blanks();
+    if (pos_ < text_.size() && text_[pos_] == ']') {
+        ++pos_;
+        --depth_;
+        list.indented = gap.empty();
+    } else {
+        while (true) {
+            list.indented = list.indented && isLineAt(gap, depth + 1);
+            if (pos_ < text_.size() && text_[pos_] == '{') {
+                ++list.objects;
+            } else {
+                list.indented = false;
+            }
+            skipValue(depth + 1, list.indented);
+            gap = blanks();
+            if (pos_ < text_.size() && text_[pos_] == ']') {
+                list.indented = list.indented && isLineAt(gap, depth);
+                ++pos_;
+                --depth_;
+                break;
+            }
+            list.indented = list.indented && gap.empty();
+            expect(',');
+            gap = blanks();
+        }
+    }
+    list.text = text_.substr(start, pos_ - start);
+    return list;
+}
+
+bool JsonCursor::readXY(Json& x, Json& y) {
+    if (supply_) {
+        return false;
+    }
+    const std::size_t start = pos_;
+    const auto mark = [this](char c) {
+        skipBlanks();
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    };
+    const auto key = [&](char name) {
+        if (!mark('"') || pos_ + 2 > text_.size() || text_[pos_] != name ||
+            text_[pos_ + 1] != '"') {
+            return false;
+        }
+        pos_ += 2;
+        return mark(':');
+    };
+    const auto number = [this](Json& out) {
+        skipBlanks();
+        if (pos_ >= text_.size() || (text_[pos_] != '-' && !isDigit(text_[pos_]))) {
+            return false;
+        }
+        out = readNumber();
+        return true;
+    };
+    if (key('x') && number(x) && mark(',') && key('y') && number(y) && mark('}')) {
+        --depth_;
+        return true;
+    }
+    pos_ = start;
+    return false;
 }
 
 Json JsonCursor::value() {

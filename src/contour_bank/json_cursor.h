@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,9 @@ class JsonCursor {
     // ended.
     using Supply = std::function<bool(std::string& buffer)>;
 
-    // A text held whole.
-    explicit JsonCursor(std::string_view text) : text_(text) {}
+    // A text held whole; `depth` is the nesting it stands at in a larger
+    // document, for the bound on nesting.
+    explicit JsonCursor(std::string_view text, int depth = 0) : text_(text), depth_(depth) {}
     // A text handed over a piece at a time: only the piece being read is held.
     explicit JsonCursor(Supply supply) : supply_(std::move(supply)) {}
 
@@ -44,6 +46,28 @@ class JsonCursor {
 
     // The next value, whole.
     Json value();
+    // In an object just entered: when its text is exactly a member "x" and
+    // a member "y" that are numbers, reads them and closes the object;
+    // otherwise reads nothing and gives false. Only for a text held whole.
+    bool readXY(Json& x, Json& y);
+    // Appends the exact text of the object that comes next to `out` and
+    // steps past it; false (nothing read) for any other value. Only its
+    // strings and brackets are followed, so the text must be read again to
+    // know that it is JSON.
+    bool copyObject(std::string& out);
+
+    // A list stepped over without building it, checked as `value` checks
+    // it: its exact text, the count of its elements that are objects, and
+    // whether the text is the one encodeJson writes, indented, for the list
+    // of those objects alone standing `depth` levels down in a document.
+    // Nothing read and nothing given when the next value is no list. Only
+    // for a text held whole.
+    struct ListText {
+        std::string_view text;
+        std::size_t objects = 0;
+        bool indented = false;
+    };
+    std::optional<ListText> skipList(int depth);
     // Checks that only blanks are left.
     void finish();
 
@@ -54,18 +78,27 @@ class JsonCursor {
     bool enter(char open);
     bool close(char end, bool& first);
     void skipBlanks();
+    void skipBlankRun();
     [[noreturn]] static void fail() { throw Unreadable{}; }
     void expect(char c);
     void literal(std::string_view word);
     void readString(std::string& out);
     unsigned readHex4();
     Json readNumber();
+    // Steps over the value at the position (blanks before it read), as
+    // `skipList` does; `indented` turns false once its text is not the
+    // indented form at `level`.
+    void skipValue(int level, bool& indented);
+    std::string_view blanks();
+    // Whether `text`, read as `scalar`, is the encoder's text of it.
+    bool isEncoderText(const Json& scalar, std::string_view text);
 
     std::string_view text_;
     Supply supply_;
     std::string held_;  // the text at hand when handed over in pieces
     std::size_t pos_ = 0;
     int depth_ = 0;
+    std::string scratch_;  // the encoder's text of a value, to compare
 };
 
 }  // namespace quarv

@@ -251,6 +251,50 @@ TEST_F(ContourBankStoreTest, StoredFilesFailOnLoadingAsTheirTextDoes) {
     }
 }
 
+// Stored files whose Base64 text is not in the form the store writes (no
+// padding, bits left over, line breaks, stray characters) load exactly as
+// their text decodes, whether it reads or not.
+TEST_F(ContourBankStoreTest, StoredFilesInOtherBase64FormsLoadAsTheirTextDoes) {
+    const ContourBankFile bank = sampleBank(2);
+    store.save(path("written.bqv"), bank);
+    const QByteArray written = readFileBytes(path("written.bqv")).trimmed();
+    const QByteArray digits = written.mid(5);
+    const auto padded = [](QByteArray text) {
+        while (text.size() % 4 != 0) {
+            text += '=';
+        }
+        return text;
+    };
+    // A gzip that ends with one byte and one with two, padded both ways.
+    const QByteArray ending1 = QByteArray("\x1f\x8b").toBase64();
+    const QByteArray cases[] = {
+        written,
+        "BQV1:" + QByteArray(digits).replace("=", ""),
+        "BQV1:" + digits.left(40) + "\n" + digits.mid(40),
+        "BQV1:" + digits.left(40) + "*" + digits.mid(40),
+        "BQV1:" + digits.left(digits.size() - 4) + "=" + digits.right(3),
+        "BQV1:" + digits + "AB==",
+        "BQV1:" + digits + "AAB=",
+        "BQV1:" + digits + "AAA=",
+        "BQV1:" + ending1,
+        "BQV1:" + padded(ending1.left(2) + "B"),
+        "BQV1:====",
+        "BQV1:",
+        "BQV1:" + digits.left(40) + "\xc3\xa9" + digits.mid(40),
+        "\xc2\xa0" + written + "\xc2\xa0",
+    };
+    for (const QByteArray& bytes : cases) {
+        ASSERT_TRUE(writeFileBytes(path("other.bqv"), bytes));
+        ContourBankFile loaded;
+        const QString loading = errorOf([&] { loaded = store.load(path("other.bqv")); });
+        ContourBankFile decoded;
+        EXPECT_EQ(loading, errorOf([&] { decoded = store.decode(QString::fromUtf8(bytes)); }))
+            << bytes.left(60).toStdString();
+        EXPECT_EQ(loaded.entries, decoded.entries) << bytes.left(60).toStdString();
+    }
+    EXPECT_EQ(store.load(path("written.bqv")).entries, bank.entries);
+}
+
 TEST_F(ContourBankStoreTest, SaveErrorsReachTheCaller) {
     // A file where the bank's folder should be: the folder cannot be made.
     ASSERT_TRUE(writeFileBytes(path("blocker"), "x"));

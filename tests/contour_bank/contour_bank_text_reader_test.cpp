@@ -43,6 +43,11 @@ TEST(ContourBankTextReaderTest, ReadsWhatTheParsedDocumentGives) {
                        R"( "previewContours": [{"points": [{"x": 1, "y": 2}, {"x": 3, "y": 4}],)"
                        R"( "points": 5, "closed": true}])"),
                  R"(, "entries": [)" + entry(R"("name": "last")") + "]"),
+        // Points in the saved form and out of it.
+        document(
+            entry(R"("previewContours": [{"points": [{"x": 1, "y": 2}, {"y": 2, "x": 1},)"
+                  R"( {"x": 1, "y": 2, "x": 5}, {"x": 1, "y": "2,5"}, {"x": 1 , "y" : -0.5 },)"
+                  R"( {"x": -0, "y": 1e2}, {"xx": 1, "y": 2}, {"x": true, "y": 2}, {"x": 1}]}])")),
         // Blanks of every kind, empty lists and objects, no format.
         " \t\r\n{ \"entries\" : [ " + entry("") + " , [ ] , 3 ] , \"folders\" : { } }\n ",
         R"({"entries": {}})",
@@ -129,6 +134,119 @@ TEST(ContourBankTextReaderTest, LeavesOtherTextsToTheGeneralReader) {
     EXPECT_TRUE(ContourBankFile::fromJsonText("{\"a\": " + std::string(255, '[') +
                                               std::string(255, ']') + "}")
                     .has_value());
+}
+
+// The whole text the bank is saved as, with a fixed update time.
+std::string savedText(const ContourBankFile& bank) {
+    std::string text;
+    writeContourBankText(bank, MicroTime{}, [&text](const std::string& piece) { text += piece; });
+    return text;
+}
+
+// Shapes are kept as the text they were read from; a bank read that way is
+// saved byte for byte as the same bank with its shapes built, and the text
+// is copied as it stands only when it is exactly the saved form.
+TEST(ContourBankTextReaderTest, ShapesKeptAsTextSaveAsTheirValues) {
+    const Json shapes = Json::parse(R"([
+        {"type": "rect", "x": 1.5, "y": -2.0, "n": 3, "big": 18446744073709551615, "neg": -7,
+         "s": "\u00e9 \"q\" \\ \n \u0001 \u001f / {[", "sub": {"a": [true, false, null, {}, []],
+         "e": {}}, "list": [1, 2.5e-7, 1e+21, 0.1, -0.0]},
+        {"type": "circle"}])");
+    std::string saved;
+    appendIndentedJson(shapes, 3, saved);
+    const auto replaced = [&saved](const std::string& from, const std::string& to) {
+        std::string text = saved;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string shapes;
+        bool asSaved;
+    } cases[] = {
+        {saved, true},
+        {replaced("-2.0", "-2"), true},  // an integer, written as one
+        {"[]", false},
+        {replaced("1.5", "1.50"), false},
+        {replaced("1e+21", "1E+21"), false},
+        {replaced("-0.0", "-0"), false},
+        {replaced(" / ", " \\/ "), false},
+        {replaced("\u00e9", "\\u00e9"), false},
+        {replaced("\\u001f", "\\u001F"), false},
+        {replaced("\"type\": \"circle\"", "\"type\" : \"circle\""), false},
+        {replaced("\"type\": \"circle\"", "\"type\":\"circle\""), false},
+        {replaced("\"type\": \"circle\"", "\"type\": \"circle\", \"type\": \"arc\""), false},
+        {replaced("\"n\": 3,", "\"n\": 3,\n            \"n\": 3,"), false},
+        {replaced("\n        {", "\n        5,\n        {"), false},
+        {replaced("\n      ]", "\n       ]"), false},
+        {replaced("\n      ]", "\r\n      ]"), false},
+        {replaced("\n          \"type\": \"rect\"", "\n\t  \"type\": \"rect\""), false},
+        {replaced("\"e\": {}", "\"e\": { }"), false},
+        {encodeJson(shapes, false), false},
+    };
+    for (const auto& [text, asSaved] : cases) {
+        const std::string document =
+            R"({"entries": [{"id": "e", )" + std::string(kDates) + R"(, "shapes": )" + text + "}]}";
+        const std::optional<ContourBankFile> read = ContourBankFile::fromJsonText(document);
+        ASSERT_TRUE(read.has_value()) << text;
+        const ContourBankShapes& kept = read->entries[0].shapes;
+        EXPECT_EQ(kept.indentedText(3) != nullptr, asSaved) << text;
+        EXPECT_EQ(kept.indentedText(3) != nullptr && *kept.indentedText(3) == text, asSaved);
+        const ContourBankFile parsed = ContourBankFile::fromJson(parseJsonText(document));
+        EXPECT_EQ(kept.size(), parsed.entries[0].shapes.size()) << text;
+        EXPECT_EQ(read->entries, parsed.entries) << text;
+        EXPECT_EQ(savedText(*read), savedText(parsed)) << text;
+        // Built, the shapes are those of the parsed document.
+        EXPECT_EQ(kept.values(), parsed.entries[0].shapes.values()) << text;
+        EXPECT_EQ(savedText(*read), savedText(parsed)) << text;
+    }
+}
+
+// A change to shapes kept as text builds them first; copies keep theirs.
+TEST(ContourBankTextReaderTest, AddingToShapesKeptAsTextKeepsTheOthers) {
+    const std::optional<ContourBankFile> read = ContourBankFile::fromJsonText(
+        R"({"entries": [{"shapes": [{"id": "a"}, 5, {"id": "b"}]}]})");
+    ASSERT_TRUE(read.has_value());
+    const ContourBankShapes kept = read->entries[0].shapes;
+    ContourBankShapes changed = kept;
+    changed.push_back(Json{{"id", "c"}});
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1]["id"], "b");
+    ASSERT_EQ(changed.size(), 3u);
+    EXPECT_EQ(changed[2]["id"], "c");
+    EXPECT_FALSE(kept == changed);
+    EXPECT_EQ(kept, (ContourBankShapes{Json{{"id", "a"}}, Json{{"id", "b"}}}));
+}
+
+// Entries of a large bank are read in batches on several threads, in order;
+// one unreadable entry anywhere leaves the whole text to the general reader.
+TEST(ContourBankTextReaderTest, LargeBanksReadInOrderAndFailAsAWhole) {
+    std::string entries;
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        entries += (i > 0 ? ", " : "") +
+                   entry(R"("name": "n)" + std::to_string(i) +
+                         R"( }]\"{[", "previewContours": [{"points": [{"x": 1, "y": 2},)"
+                         R"( {"x": 3, "y": 4}]}], "shapes": [{"pad": ")" +
+                         std::string(400, 'p') + R"("}])");
+    }
+    const std::optional<ContourBankFile> read = ContourBankFile::fromJsonText(document(entries));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->entries.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(read->entries[i].name, QString("n%1 }]\"{[").arg(i));
+        ASSERT_EQ(read->entries[i].shapes.size(), 1u);
+    }
+    for (const std::string& bad : {std::string("1e999"), std::string("[1,]")}) {
+        EXPECT_FALSE(
+            ContourBankFile::fromJsonText(document(entries + ", " + entry(R"("name": )" + bad)))
+                .has_value())
+            << bad;
+        EXPECT_FALSE(
+            ContourBankFile::fromJsonText(document(entry(R"("name": )" + bad) + ", " + entries))
+                .has_value())
+            << bad;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
 #include "document/shape_json.h"
+#include "local_time_zone.h"
 #include "shapes/line_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/watermark_item.h"
@@ -21,30 +22,11 @@ namespace quarv {
 namespace {
 
 using testing::DocumentFixture;
-
 // The save time is local time; the golden file was written in UTC.
-class UtcZone {
-  public:
-    UtcZone() : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", "UTC");
-        tzset();
-    }
-    ~UtcZone() {
-        if (had_) {
-            qputenv("TZ", previous_);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
-    }
-
-  private:
-    QByteArray previous_;
-    bool had_;
-};
+using testing::LocalTimeZone;
 
 TEST(ProjectWriterTest, GoldenDocumentIsWrittenExactlyAndReadsBackToTheSameText) {
-    UtcZone utc;
+    const LocalTimeZone utc("UTC");
     DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
     const std::string written = encodeProjectFile(fixture.serialize());
@@ -63,7 +45,7 @@ TEST(ProjectWriterTest, GoldenDocumentIsWrittenExactlyAndReadsBackToTheSameText)
 }
 
 TEST(ProjectWriterTest, SavedAtCarriesMillisecondsAndMicrosecondsWhenPresent) {
-    UtcZone utc;
+    const LocalTimeZone utc("UTC");
     using std::chrono::microseconds;
     EXPECT_EQ(formatSavedAt(std::chrono::system_clock::time_point(microseconds(1714571112123000))),
               QStringLiteral("2024-05-01T13:45:12.123"));
