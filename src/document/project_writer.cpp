@@ -143,7 +143,7 @@ void writeProjectFile(const Document& document, const ViewState& view,
     encodeJsonWithPieces(
         value, true,
         [&](std::uint64_t piece, int depth, std::string& out) {
-            appendIndentedJson(serializeShape(*shapes[piece]), depth, out);
+            appendIndentedShapeText(*shapes[piece], depth, out);
             if (out.size() >= kPartBytes) {
                 write(out);
                 out.clear();

@@ -283,11 +283,13 @@ Json serializeShape(const ShapeItem& shape) {
 
 namespace {
 
-// Writes compact JSON text as `encodeJson` does, member by member. Keys are
-// plain names that need no escape.
-class CompactJsonWriter {
+// Writes JSON text as `encodeJson` does, compact or indented, member by
+// member. Keys are plain names that need no escape.
+class ShapeTextWriter {
   public:
-    explicit CompactJsonWriter(std::string& out) : out_(out) {}
+    // `depth` is the level of the value written in the whole document.
+    ShapeTextWriter(std::string& out, bool indented, int depth)
+        : out_(out), indented_(indented), depth_(depth) {}
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
@@ -297,7 +299,7 @@ class CompactJsonWriter {
         separate();
         out_.push_back('"');
         out_ += name;
-        out_ += "\":";
+        out_ += indented_ ? "\": " : "\":";
     }
     void element() { separate(); }
 
@@ -356,8 +358,14 @@ class CompactJsonWriter {
     void open(char bracket) {
         out_.push_back(bracket);
         first_ = true;
+        ++depth_;
     }
+    // An empty object or list closes on its own line.
     void close(char bracket) {
+        --depth_;
+        if (!first_) {
+            newline();
+        }
         out_.push_back(bracket);
         first_ = false;
     }
@@ -366,13 +374,22 @@ class CompactJsonWriter {
             out_.push_back(',');
         }
         first_ = false;
+        newline();
+    }
+    void newline() {
+        if (indented_) {
+            out_.push_back('\n');
+            out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+        }
     }
 
     std::string& out_;
+    const bool indented_;
+    int depth_;
     bool first_ = true;
 };
 
-void writeMachining(const MachiningSettings& m, CompactJsonWriter& w) {
+void writeMachining(const MachiningSettings& m, ShapeTextWriter& w) {
     w.beginObject();
     w.member("toolPresetId", m.toolPresetId);
     w.member("toolType", toString(m.toolType));
@@ -404,10 +421,7 @@ void writeMachining(const MachiningSettings& m, CompactJsonWriter& w) {
     w.endObject();
 }
 
-}  // namespace
-
-void appendCompactShapeText(const ShapeItem& shape, std::string& out) {
-    CompactJsonWriter w(out);
+void writeShape(const ShapeItem& shape, ShapeTextWriter& w, std::string& out) {
     w.beginObject();
     w.member("id", shape.id());
     w.member("name", shape.name);
@@ -498,6 +512,18 @@ void appendCompactShapeText(const ShapeItem& shape, std::string& out) {
         }
     }
     w.endObject();
+}
+
+}  // namespace
+
+void appendCompactShapeText(const ShapeItem& shape, std::string& out) {
+    ShapeTextWriter w(out, false, 0);
+    writeShape(shape, w, out);
+}
+
+void appendIndentedShapeText(const ShapeItem& shape, int depth, std::string& out) {
+    ShapeTextWriter w(out, true, depth);
+    writeShape(shape, w, out);
 }
 
 MachiningSettings deserializeMachining(const Json& object) {

@@ -27,6 +27,10 @@ Json serializeMachining(const MachiningSettings& settings);
 // `encodeJson` makes of it, appended to `out` without building the object:
 // undo steps encode every new shape.
 void appendCompactShapeText(const ShapeItem& shape, std::string& out);
+// The indented text of `serializeShape(shape)` standing `depth` levels down
+// in a document, byte for byte what `appendIndentedJson` makes of it,
+// appended to `out`: the project file writes every shape this way.
+void appendIndentedShapeText(const ShapeItem& shape, int depth, std::string& out);
 
 // A shape from its object, or nullptr when the object cannot make one. Never
 // throws: missing or unreadable values take their defaults.

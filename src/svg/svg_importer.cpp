@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 
 #include "shapes/path_item.h"
@@ -20,11 +21,72 @@ const QRegularExpression& numberRegex() {
     return re;
 }
 
+bool isAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool isDigit(QStringView text, qsizetype i) {
+    return i < text.size() && text[i] >= u'0' && text[i] <= u'9';
+}
+
+qsizetype digitsFrom(QStringView text, qsizetype i) {
+    const qsizetype start = i;
+    while (isDigit(text, i)) {
+        ++i;
+    }
+    return i - start;
+}
+
+// The length of the match of kNumberPattern that starts at `i`, 0 for none.
+// Its parts are taken greedily, and each gives back only what lets the rest
+// match, as the expression does.
+qsizetype numberAt(QStringView text, qsizetype i) {
+    qsizetype end = i;
+    if (end < text.size() && (text[end] == u'-' || text[end] == u'+')) {
+        ++end;
+    }
+    const qsizetype whole = digitsFrom(text, end);
+    const qsizetype fraction = end + whole < text.size() && text[end + whole] == u'.'
+                                   ? digitsFrom(text, end + whole + 1)
+                                   : 0;
+    if (fraction > 0) {
+        end += whole + 1 + fraction;
+    } else if (whole > 0) {
+        end += whole;
+    } else {
+        return 0;
+    }
+    if (end < text.size() && (text[end] == u'e' || text[end] == u'E')) {
+        const qsizetype sign =
+            end + 1 < text.size() && (text[end + 1] == u'-' || text[end + 1] == u'+') ? 1 : 0;
+        const qsizetype exponent = digitsFrom(text, end + 1 + sign);
+        if (exponent > 0) {
+            end += 1 + sign + exponent;
+        }
+    }
+    return end - i;
+}
+
+// Every match of kNumberPattern, leftmost first, as a number. ASCII text,
+// nearly all there is, is scanned directly.
 std::vector<double> allNumbers(QStringView text) {
     std::vector<double> numbers;
-    QRegularExpressionMatchIterator it = numberRegex().globalMatch(text);
-    while (it.hasNext()) {
-        numbers.push_back(it.next().capturedView().toDouble());
+    if (!isAscii(text)) {
+        QRegularExpressionMatchIterator it = numberRegex().globalMatch(text);
+        while (it.hasNext()) {
+            numbers.push_back(it.next().capturedView().toDouble());
+        }
+        return numbers;
+    }
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype length = numberAt(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        numbers.push_back(text.mid(i, length).toDouble());
+        i += length;
     }
     return numbers;
 }
@@ -263,16 +325,56 @@ QTransform parseTransformAttribute(const QString& text) {
     if (text.trimmed().isEmpty()) {
         return result;
     }
-    static const QRegularExpression function(QStringLiteral("([a-zA-Z]+)\\s*\\(([^)]*)\\)"));
-    QRegularExpressionMatchIterator it = function.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        const std::optional<QTransform> m =
-            matrixFromTransform(match.captured(1).toLower(), allNumbers(match.capturedView(2)));
-        if (m) {
-            // Each later function applies to the points before the earlier ones.
+    // Each later function applies to the points before the earlier ones.
+    const auto apply = [&result](QStringView name, QStringView arguments) {
+        if (const std::optional<QTransform> m =
+                matrixFromTransform(name.toString().toLower(), allNumbers(arguments))) {
             result = *m * result;
         }
+    };
+    if (!isAscii(text)) {
+        static const QRegularExpression function(QStringLiteral("([a-zA-Z]+)\\s*\\(([^)]*)\\)"));
+        QRegularExpressionMatchIterator it = function.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            apply(match.capturedView(1), match.capturedView(2));
+        }
+        return result;
+    }
+    // The matches of that expression, found directly: a run of letters,
+    // blanks, "(", and everything up to the next ")".
+    const QStringView view(text);
+    const auto isLetter = [&view](qsizetype i) {
+        const char16_t c = view[i].unicode();
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
+    const auto isBlank = [&view](qsizetype i) {
+        const char16_t c = view[i].unicode();
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    };
+    qsizetype i = 0;
+    while (i < view.size()) {
+        if (!isLetter(i)) {
+            ++i;
+            continue;
+        }
+        const qsizetype nameStart = i;
+        while (i < view.size() && isLetter(i)) {
+            ++i;
+        }
+        const qsizetype nameEnd = i;
+        while (i < view.size() && isBlank(i)) {
+            ++i;
+        }
+        if (i == view.size() || view[i] != u'(') {
+            continue;
+        }
+        const qsizetype close = view.indexOf(u')', i + 1);
+        if (close < 0) {
+            break;
+        }
+        apply(view.sliced(nameStart, nameEnd - nameStart), view.sliced(i + 1, close - i - 1));
+        i = close + 1;
     }
     return result;
 }
@@ -378,8 +480,7 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
             if (!outline) {
                 continue;
             }
-            const QRectF own = outline->bounds();
-            if (!(own.width() > 0) || !(own.height() > 0)) {
+            if (!outline->hasPositiveBounds()) {
                 continue;
             }
             Path2D placed = outline->transformed(map);

@@ -18,6 +18,22 @@ void appendJsonReal(double value, std::string& out) {
         out += "null";
         return;
     }
+    // Nearly every real of a document lies between 1e-6 and 2^53 in
+    // magnitude: there the shortest fixed form has the digits of the shortest
+    // exponent form and is the text itself, given a fraction when it has
+    // none. (Above 2^53 the fixed form spells the exact integer instead.)
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0 || (magnitude >= 1e-6 && magnitude < 0x1p53)) {
+        char fixed[48];
+        const char* const end =
+            std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr;
+        const std::size_t length = static_cast<std::size_t>(end - fixed);
+        out.append(fixed, length);
+        if (std::char_traits<char>::find(fixed, length, '.') == nullptr) {
+            out += ".0";
+        }
+        return;
+    }
     char scientific[64];
     const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
                                           std::chars_format::scientific)

@@ -532,6 +532,39 @@ QRectF Path2D::bounds() const {
     return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
+bool Path2D::hasPositiveBounds() const {
+    // The flattened points hold every start and end of a segment but the
+    // last end of a closed contour, which may be dropped as its start: a
+    // span those points have, bounds() has too. The first point comes first
+    // in both, so values that are not numbers fall the same way.
+    bool first = true;
+    double l = 0, t = 0, r = 0, b = 0;
+    const auto take = [&](QPointF p) {
+        if (first) {
+            l = r = p.x();
+            t = b = p.y();
+            first = false;
+        } else {
+            l = std::min(l, p.x());
+            r = std::max(r, p.x());
+            t = std::min(t, p.y());
+            b = std::max(b, p.y());
+        }
+    };
+    for (const PathContour& c : contours_) {
+        take(c.start);
+        const std::size_t kept = c.segments.size() - (c.closed && !c.segments.empty() ? 1 : 0);
+        for (std::size_t i = 0; i < kept; ++i) {
+            take(c.segments[i].end);
+        }
+    }
+    if (r - l > 0 && b - t > 0) {
+        return true;
+    }
+    const QRectF all = bounds();
+    return all.width() > 0 && all.height() > 0;
+}
+
 Path2D Path2D::transformed(const QTransform& t) const {
     Path2D out;
     double scale = 1;

@@ -112,6 +112,9 @@ class Path2D {
 
     // Bounds of the flattened geometry; an empty rectangle for an empty path.
     QRectF bounds() const;
+    // Whether bounds() has a positive width and height, flattening only when
+    // the points the contours pass through do not already span both.
+    bool hasPositiveBounds() const;
     Path2D transformed(const QTransform& transform) const;
     QPainterPath toPainterPath() const;
 

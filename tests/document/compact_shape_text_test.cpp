@@ -1,5 +1,6 @@
-// The compact text of a shape written directly must be the text of its JSON
-// object, byte for byte: undo steps and the project file rely on both.
+// The compact and indented texts of a shape written directly must be the
+// texts of its JSON object, byte for byte: undo steps and the project file
+// rely on both.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,18 @@ std::string objectText(const ShapeItem& shape) {
     return encodeJson(serializeShape(shape), false);
 }
 
+// The indented texts, direct and through the object, at the levels the
+// project file puts shapes at.
+void expectIndentedTextsMatch(const ShapeItem& shape, const std::string& what) {
+    for (const int depth : {0, 2, 4}) {
+        std::string direct = "[";
+        appendIndentedShapeText(shape, depth, direct);
+        std::string object = "[";
+        appendIndentedJson(serializeShape(shape), depth, object);
+        EXPECT_EQ(direct, object) << what << " at depth " << depth;
+    }
+}
+
 TEST(CompactShapeTextTest, EveryShapeOfTheProjectsReadsAsItsObject) {
     ASSERT_TRUE(test_support::loadBuildFonts());
     testing::DocumentFixture everyKind;
@@ -46,6 +59,7 @@ TEST(CompactShapeTextTest, EveryShapeOfTheProjectsReadsAsItsObject) {
         for (const ShapePtr& shape : fixture->controller.shapes()) {
             kinds.insert(shape->type());
             EXPECT_EQ(directText(*shape), objectText(*shape)) << shape->id().toStdString();
+            expectIndentedTextsMatch(*shape, shape->id().toStdString());
         }
     }
     EXPECT_EQ(kinds.size(), 5u);  // every kind but the watermark, which a case below has
@@ -125,6 +139,7 @@ TEST(CompactShapeTextTest, AwkwardValuesReadAsTheObject) {
     for (const Case& c : cases) {
         const ShapePtr shape = c.make();
         EXPECT_EQ(directText(*shape), objectText(*shape)) << c.name;
+        expectIndentedTextsMatch(*shape, c.name);
     }
 }
 

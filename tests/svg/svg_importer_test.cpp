@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTransform>
+#include <bit>
 #include <cmath>
 
 #include "shapes/path_item.h"
@@ -186,6 +189,79 @@ TEST_F(SvgImporterTest, NumbersPointsAndLengths) {
         if (mm) {
             EXPECT_NEAR(*mm, *c.mm, 1e-12) << c.text;
         }
+    }
+}
+
+// Point lists and transforms read exactly what the regular expressions of
+// an SVG number and of a transform function find, whatever the text.
+TEST_F(SvgImporterTest, NumbersAndFunctionsAreTheMatchesOfTheirExpressions) {
+    const QRegularExpression number(QStringLiteral("[-+]?\\d*\\.?\\d+(?:[eE][-+]?\\d+)?"));
+    const QRegularExpression function(QStringLiteral("([a-zA-Z]+)\\s*\\(([^)]*)\\)"));
+    const auto numbers = [&number](QStringView text) {
+        std::vector<double> found;
+        QRegularExpressionMatchIterator it = number.globalMatch(text);
+        while (it.hasNext()) {
+            found.push_back(it.next().capturedView().toDouble());
+        }
+        return found;
+    };
+    const QStringList texts = {
+        "",
+        "1,2 3,4",
+        "-1.5e3-2.5E-2+.5 .25",
+        "1.2.3.4",
+        "1.e5 2e 3e+ 4e-1 5E+2",
+        "+-5 -+6 --7 ++8",
+        ". - + e E .e1",
+        "007 0.000 1e400 -1e-400",
+        "12345678901234567890123 0.1000000000000000055511151231257827",
+        "1\t2\n3\r4\v5\f6",
+        "a1b2c3.d4",
+        QString::fromUtf8("1\u00a02\u20033 \u0661\u0662 4"),
+    };
+    for (const QString& text : texts) {
+        const std::vector<double> expected = numbers(text);
+        std::vector<QPointF> points;
+        for (std::size_t i = 0; i + 1 < expected.size(); i += 2) {
+            points.emplace_back(expected[i], expected[i + 1]);
+        }
+        const std::vector<QPointF> read = svg::parsePoints(text);
+        ASSERT_EQ(read.size(), points.size()) << text.toStdString();
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            // Bit for bit, infinities and all.
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(read[i].x()),
+                      std::bit_cast<std::uint64_t>(points[i].x()))
+                << text.toStdString();
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(read[i].y()),
+                      std::bit_cast<std::uint64_t>(points[i].y()))
+                << text.toStdString();
+        }
+    }
+    const QStringList transforms = {
+        "translate(1 2)",
+        "  rotate ( 30 , 1 2 )scale(2)translate(3,4)",
+        "translate(1 2",
+        "foo(1) translate(5)",
+        "matrix(1 0 0 1 7 8) junk ) skewX(10)",
+        "TRANSLATE(1,2) Scale(3)",
+        "9translate(1) _scale(2) translate\t\n(4)",
+        "translate()",
+        "translate(1e1.5 2) rotate(45(3)",
+        "translate(1 2) ) ( scale(2",
+        QString::fromUtf8("translate(1\u00a02) scale(\u0662)"),
+        QString::fromUtf8("translate\u2003(4) rotate(10)"),
+    };
+    for (const QString& text : transforms) {
+        QTransform expected;
+        QRegularExpressionMatchIterator it = function.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            if (const auto m = svg::matrixFromTransform(match.captured(1).toLower(),
+                                                        numbers(match.capturedView(2)))) {
+                expected = *m * expected;
+            }
+        }
+        EXPECT_EQ(svg::parseTransformAttribute(text), expected) << text.toStdString();
     }
 }
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace quarv {
 namespace {
@@ -33,6 +36,104 @@ TEST(JsonTextTest, RealsAreShortestWithAFractionForIntegralValues) {
     }
     EXPECT_EQ(formatJsonReal(std::numeric_limits<double>::quiet_NaN()), "null");
     EXPECT_EQ(formatJsonReal(std::numeric_limits<double>::infinity()), "null");
+}
+
+// The document form spelled out from the shortest exponent form: the
+// sign, the significant digits and where the decimal point goes.
+std::string spelledOutReal(double value) {
+    char scientific[64];
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                          std::chars_format::scientific)
+                                .ptr;
+    const std::string text(scientific, static_cast<std::size_t>(end - scientific));
+    const std::size_t e = text.find('e');
+    const bool negative = text[0] == '-';
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+        if (text[i] != '.') {
+            digits += text[i];
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    const int exponent = std::stoi(text.substr(e + 1));
+    std::string out = negative ? "-" : "";
+    if (exponent >= 21 || exponent < -6) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) {
+            out += "." + digits.substr(1);
+        }
+        return out + (exponent >= 0 ? "e+" : "e-") + std::to_string(std::abs(exponent));
+    }
+    if (exponent < 0) {
+        return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    const std::size_t integerDigits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+        return out + digits + std::string(integerDigits - digits.size(), '0') + ".0";
+    }
+    return out + digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
+}
+
+TEST(JsonTextTest, RealsAreTheShortestExponentFormSpelledOutForEveryMagnitude) {
+    std::vector<double> values = {
+        0.0,
+        -0.0,
+        std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::denorm_min(),
+        std::nextafter(std::numeric_limits<double>::min(), 0.0),
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::lowest(),
+        0.1 + 0.2,
+        1.0 / 3,
+        2.0 / 3,
+        5e-324,
+        123456789012345680.0,
+    };
+    // Each side of the boundaries of the forms and of exact integers.
+    for (const double boundary : {1e-7, 1e-6, 1e-5, 0.1, 1.0, 1e15, 1e16, 1e17, 9007199254740992.0,
+                                  4503599627370496.0, 1e20, 1e21, 1e22, 1e23}) {
+        double below = boundary;
+        double above = boundary;
+        for (int step = 0; step < 4; ++step) {
+            values.push_back(below);
+            values.push_back(-above);
+            values.push_back(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, INFINITY);
+        }
+    }
+    for (int i = -1000; i <= 1000; ++i) {
+        values.push_back(i);
+        values.push_back(i + 0.5);
+        values.push_back(i / 1000.0);
+        values.push_back(i * 0.1);
+        values.push_back(std::ldexp(1.0, i));
+        values.push_back(std::pow(10.0, i / 7.0));
+    }
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> drawing(-2000, 2000);
+    for (int i = 0; i < 200000; ++i) {
+        // Any bit pattern, and coordinates of a drawing.
+        const double any = std::bit_cast<double>(random());
+        if (std::isfinite(any)) {
+            values.push_back(any);
+        }
+        values.push_back(drawing(random));
+        values.push_back(std::round(drawing(random) * 1000) / 1000);
+    }
+    int mismatches = 0;
+    for (const double value : values) {
+        const std::string expected = spelledOutReal(value);
+        std::string text = "x";
+        appendJsonReal(value, text);
+        if (text != "x" + expected && ++mismatches <= 10) {
+            ADD_FAILURE() << expected << " written as " << text.substr(1);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(JsonTextTest, IndentedFormUsesTwoSpacesAndKeepsKeyOrder) {

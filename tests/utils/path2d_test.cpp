@@ -6,6 +6,7 @@
 #include <QTransform>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "support/table_case.h"
@@ -301,6 +302,105 @@ TEST(Path2D, BoundsOfACircleAndOfAnEmptyPath) {
     EXPECT_NEAR(b.bottom(), 9, 1e-3);
     EXPECT_TRUE(Path2D().bounds().isEmpty());
     EXPECT_TRUE(Path2D().isEmpty());
+}
+
+// The quick answer agrees with the flattened bounds, also where only the
+// curves, a dropped closing point or a value that is not a number decide.
+TEST(Path2D, PositiveBoundsAgreeWithTheFlattenedBounds) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<const char*, std::function<Path2D()>>> cases = {
+        {"empty", [] { return Path2D(); }},
+        {"rectangle",
+         [] {
+             Path2D p;
+             p.addRect(QRectF(0, 0, 4, 3));
+             return p;
+         }},
+        {"horizontal line",
+         [] {
+             Path2D p;
+             p.moveTo(QPointF(0, 1));
+             p.lineTo(QPointF(5, 1));
+             return p;
+         }},
+        {"curve off a straight chord",
+         [] {
+             Path2D p;
+             p.moveTo(QPointF(0, 0));
+             p.cubicTo(QPointF(1, 2), QPointF(2, -2), QPointF(3, 0));
+             return p;
+         }},
+        {"curve along its chord",
+         [] {
+             Path2D p;
+             p.moveTo(QPointF(0, 0));
+             p.quadTo(QPointF(1, 0), QPointF(3, 0));
+             return p;
+         }},
+        {"arc between two points of one height",
+         [] {
+             Path2D p;
+             p.moveTo(QPointF(0, 0));
+             p.arcToPoint(QPointF(4, 0), 2, false, true);
+             return p;
+         }},
+        {"closing point dropped as the start",
+         [] {
+             Path2D p;
+             p.moveTo(QPointF(0, 0));
+             p.lineTo(QPointF(0, 5));
+             p.lineTo(QPointF(1e-10, 0));
+             p.close();
+             return p;
+         }},
+        {"closing point kept",
+         [] {
+             Path2D p;
+             p.moveTo(QPointF(0, 0));
+             p.lineTo(QPointF(0, 5));
+             p.lineTo(QPointF(1e-3, 0));
+             p.close();
+             return p;
+         }},
+        {"second contour gives the height",
+         [] {
+             Path2D p;
+             p.moveTo(QPointF(0, 0));
+             p.lineTo(QPointF(5, 0));
+             p.moveTo(QPointF(2, 3));
+             p.lineTo(QPointF(2, 4));
+             return p;
+         }},
+        {"not a number first",
+         [=] {
+             Path2D p;
+             p.moveTo(QPointF(nan, 0));
+             p.lineTo(QPointF(5, 5));
+             p.lineTo(QPointF(1, 2));
+             return p;
+         }},
+        {"not a number later",
+         [=] {
+             Path2D p;
+             p.moveTo(QPointF(0, 0));
+             p.lineTo(QPointF(nan, nan));
+             p.lineTo(QPointF(5, 5));
+             return p;
+         }},
+        {"infinite",
+         [=] {
+             Path2D p;
+             p.moveTo(QPointF(inf, 0));
+             p.lineTo(QPointF(inf, 5));
+             return p;
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        const Path2D path = make();
+        const QRectF b = path.bounds();
+        EXPECT_EQ(path.hasPositiveBounds(), b.width() > 0 && b.height() > 0) << name;
+    }
 }
 
 // --- Transforms -----------------------------------------------------------
