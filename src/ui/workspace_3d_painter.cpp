@@ -1,12 +1,16 @@
 #include "ui/workspace_3d_painter.h"
 
+#include <QImage>
 #include <QLineF>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
+#include "ui/parallel_jobs.h"
 #include "utils/math.h"
 
 namespace quarv {
@@ -130,18 +134,250 @@ QPainterPath Workspace3DPainter::pathFromProjected(const std::vector<ProjectedPo
     return path;
 }
 
+struct Workspace3DPainter::Scene {
+    // One polyline of an outline stroke: `count` points of `points` from
+    // `begin`, and the canvas rows it spans.
+    struct Run {
+        std::size_t begin = 0;
+        int count = 0;
+        bool closed = false;
+        double top = 0;
+        double bottom = 0;
+        double tallestStep = 0;  // the most rows one segment spans
+    };
+    struct Stroke {
+        QPen pen;
+        std::vector<Run> runs;
+    };
+
+    std::vector<QPointF> points;
+    // The depth outlines go first: the outlines at the stock top stay on
+    // top of them.
+    std::array<Stroke, 4> strokes{
+        Stroke{roundPen(0x64748B, 0.95), {}}, Stroke{roundPen(0xB91C1C, 1), {}},
+        Stroke{roundPen(0x1E293B, 1), {}}, Stroke{roundPen(0xDC2626, 1.25), {}}};
+    // Whether the simulation has segments; the previews are drawn when not.
+    bool simulated = false;
+    std::vector<QLineF> cuts, tabs, rapids;
+    std::vector<QPointF> tabDots;
+};
+
+namespace {
+
+// How far beyond its points a drawing reaches, in canvas pixels: half the
+// widest pen (the tab halo), a round cap or a tab dot, and the anti-aliased
+// pixel around them.
+constexpr double kDrawingReachPx = 4;
+// The rows a band paints beyond those it keeps, in canvas pixels.
+constexpr double kBandMarginPx = 20;
+
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+void copyRows(const QImage& from, int fromRow, QImage& to, int toRow, int count) {
+    const auto bytes = static_cast<std::size_t>(std::min(from.bytesPerLine(), to.bytesPerLine()));
+    for (int k = 0; k < count; ++k) {
+        std::memcpy(to.scanLine(toRow + k), from.constScanLine(fromRow + k), bytes);
+    }
+}
+
+}  // namespace
+
+// A band keeps the canvas rows from `top` to `bottom` (device pixels) and
+// paints them, with a margin of rows around them, into an image of its own.
+// Qt works out some drawings from their parts within the image: a line, or
+// a segment of a thin outline, cut at the image's edge covers slightly other
+// pixels than the whole one. Drawings that the margin holds, or that only
+// the canvas's own edges cut, come out as from one painter; the others are
+// drawn whole on a taller image.
+class Workspace3DPainter::Band {
+  public:
+    Band(const QImage& canvas, int top, int bottom)
+        : canvasRows_(canvas.height()),
+          top_(top),
+          bottom_(bottom),
+          ratio_(canvas.devicePixelRatio()) {
+        const int margin = static_cast<int>(std::ceil(kBandMarginPx * ratio_));
+        first_ = std::max(0, top - margin);
+        last_ = std::min(canvasRows_, bottom + margin);
+        image_ = QImage(canvas.width(), last_ - first_, canvas.format());
+        image_.setDevicePixelRatio(ratio_);
+    }
+
+    QImage& image() { return image_; }
+    // The image's first row on the canvas, in canvas pixels.
+    double firstRow() const { return first_ / ratio_; }
+
+    // Whether a drawing spanning the canvas rows from `top` to `bottom`
+    // (canvas pixels) reaches the rows the band keeps.
+    bool reaches(double top, double bottom) const {
+        return (bottom + kDrawingReachPx) * ratio_ >= top_ &&
+               (top - kDrawingReachPx) * ratio_ <= bottom_;
+    }
+    // Whether the image holds such a drawing, but where the canvas ends.
+    bool holds(double top, double bottom) const {
+        return (first_ == 0 || (top - kDrawingReachPx) * ratio_ >= first_) &&
+               (last_ == canvasRows_ || (bottom + kDrawingReachPx) * ratio_ <= last_);
+    }
+    // Whether the margin holds any segment no taller than `rows` that
+    // reaches the kept rows.
+    static bool holdsSegmentsOf(double rows) { return rows + 2 * kDrawingReachPx <= kBandMarginPx; }
+
+    // Draws with `draw`, and the pen, brush and hints of `like`, on an image
+    // holding both the band's rows and those from `top` to `bottom`, over
+    // what the band painted so far, and keeps the band's rows of it.
+    template <typename Draw>
+    void drawWhole(const QPainter& like, double top, double bottom, Draw draw) {
+        const int from = std::min(
+            first_, std::max(0, static_cast<int>(std::floor((top - kDrawingReachPx) * ratio_))));
+        const int to = std::max(
+            last_, std::min(canvasRows_,
+                            static_cast<int>(std::ceil((bottom + kDrawingReachPx) * ratio_))));
+        QImage whole(image_.width(), to - from, image_.format());
+        if (whole.isNull()) {
+            return;
+        }
+        whole.setDevicePixelRatio(ratio_);
+        copyRows(image_, 0, whole, first_ - from, image_.height());
+        {
+            QPainter painter(&whole);
+            painter.setRenderHints(like.renderHints());
+            painter.setPen(like.pen());
+            painter.setBrush(like.brush());
+            painter.translate(0, -from / ratio_);
+            draw(painter);
+        }
+        copyRows(whole, first_ - from, image_, 0, image_.height());
+    }
+
+    // Copies the kept rows onto the canvas's pixels, `stride` bytes a row.
+    void keepRows(uchar* canvas, qsizetype stride) const {
+        const auto bytes = static_cast<std::size_t>(std::min(stride, image_.bytesPerLine()));
+        for (int row = top_; row < bottom_; ++row) {
+            std::memcpy(canvas + row * stride, image_.constScanLine(row - first_), bytes);
+        }
+    }
+
+  private:
+    int canvasRows_;
+    int top_, bottom_;
+    int first_ = 0, last_ = 0;
+    qreal ratio_;
+    QImage image_;
+};
+
+Workspace3DPainter::Scene Workspace3DPainter::projectScene(QSizeF size) const {
+    Scene scene;
+    const Projection projection(*this, size);
+    if (frame_.shapes) {
+        auto project = [&](Scene::Stroke& stroke, bool laser, bool atDepth) {
+            for (const ShapeOutline3D& shape : *frame_.shapes) {
+                if (shape.laser != laser || (atDepth && !shape.depthMm)) {
+                    continue;
+                }
+                const double z = atDepth ? -*shape.depthMm : 0;
+                for (const PolylineContour& polyline : shape.polylines) {
+                    if (polyline.points.size() < 2) {
+                        continue;
+                    }
+                    Scene::Run run{scene.points.size(), static_cast<int>(polyline.points.size()),
+                                   polyline.closed, kUnbounded, -kUnbounded};
+                    for (const QPointF& point : polyline.points) {
+                        const QPointF at = projection.project(point, z).screen;
+                        run.top = std::min(run.top, at.y());
+                        run.bottom = std::max(run.bottom, at.y());
+                        if (scene.points.size() > run.begin) {
+                            run.tallestStep = std::max(run.tallestStep,
+                                                       std::abs(at.y() - scene.points.back().y()));
+                        }
+                        scene.points.push_back(at);
+                    }
+                    stroke.runs.push_back(run);
+                }
+            }
+        };
+        project(scene.strokes[0], false, true);
+        project(scene.strokes[1], true, true);
+        project(scene.strokes[2], false, false);
+        project(scene.strokes[3], true, false);
+    }
+    if (!frame_.simulation || frame_.simulation->segments().empty()) {
+        return scene;
+    }
+    scene.simulated = true;
+    // Each point is projected once: a segment starting where the one before
+    // ended takes that one's end.
+    const std::vector<SimulationSegment>& segments = frame_.simulation->segments();
+    scene.cuts.reserve(segments.size());
+    const SimulationSegment* previous = nullptr;
+    QPointF previousEnd;
+    for (const SimulationSegment& s : segments) {
+        const bool joined =
+            previous && previous->endMm == s.startMm && previous->endZMm == s.startZMm;
+        const QPointF start =
+            joined ? previousEnd : projection.project(s.startMm, s.startZMm).screen;
+        const QPointF end = projection.project(s.endMm, s.endZMm).screen;
+        previous = &s;
+        previousEnd = end;
+        if (s.rapid) {
+            scene.rapids.emplace_back(start, end);
+        } else if (s.isTab) {
+            scene.tabs.emplace_back(start, end);
+            scene.tabDots.push_back(
+                projection.project((s.startMm + s.endMm) / 2, (s.startZMm + s.endZMm) / 2).screen);
+        } else {
+            scene.cuts.emplace_back(start, end);
+        }
+    }
+    return scene;
+}
+
 void Workspace3DPainter::paint(QPainter& painter, QSizeF size) const {
     paintScene(painter, size);
     paintTool(painter, size);
 }
 
+void Workspace3DPainter::paint(QImage& image, QSizeF size) const {
+    paintScene(image, size);
+    QPainter painter(&image);
+    paintTool(painter, size);
+}
+
 void Workspace3DPainter::paintScene(QPainter& painter, QSizeF size) const {
+    drawScene(painter, size, projectScene(size), nullptr);
+}
+
+void Workspace3DPainter::paintScene(QImage& image, QSizeF size, int bands) const {
+    if (image.isNull()) {
+        return;
+    }
+    const int rows = image.height();
+    bands = std::clamp(bands, 1, rows);
+    const Scene scene = projectScene(size);
+    // The bands write their rows at once: the pixels are taken here, once.
+    uchar* pixels = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    runJobsInParallel(bands, [&](int index) {
+        Band band(image, rows * index / bands, rows * (index + 1) / bands);
+        if (band.image().isNull()) {
+            return;
+        }
+        {
+            QPainter painter(&band.image());
+            painter.translate(0, -band.firstRow());
+            drawScene(painter, size, scene, &band);
+        }
+        band.keepRows(pixels, stride);
+    });
+}
+
+void Workspace3DPainter::drawScene(QPainter& painter, QSizeF size, const Scene& scene,
+                                   Band* band) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(QPointF(), size), QColor(0xF1F5F9));
     drawPlate(painter, size);
-    drawShapes(painter, size);
-    drawToolpaths(painter, size);
+    drawShapes(painter, scene, band);
+    drawToolpaths(painter, size, scene, band);
     painter.restore();
 }
 
@@ -188,53 +424,73 @@ void Workspace3DPainter::drawPlate(QPainter& painter, QSizeF size) const {
     }
 }
 
-void Workspace3DPainter::drawShapes(QPainter& painter, QSizeF size) const {
-    if (!frame_.shapes) {
+namespace {
+
+// Draws `lines` in their order, in a band those that reach it.
+template <typename Band>
+void drawLines(QPainter& painter, const std::vector<QLineF>& lines, Band* band) {
+    if (!band) {
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         return;
     }
-    // The depth outlines go first: the outlines at the stock top stay on top
-    // of them. Each pen strokes its polylines one after the other, projected
-    // into one reused buffer.
-    const Projection projection(*this, size);
-    QPolygonF screen;
-    auto stroke = [&](const QPen& pen, bool laser, bool atDepth) {
-        painter.setPen(pen);
-        for (const ShapeOutline3D& shape : *frame_.shapes) {
-            if (shape.laser != laser || (atDepth && !shape.depthMm)) {
-                continue;
-            }
-            const double z = atDepth ? -*shape.depthMm : 0;
-            for (const PolylineContour& polyline : shape.polylines) {
-                if (polyline.points.size() < 2) {
-                    continue;
-                }
-                screen.clear();
-                for (const QPointF& point : polyline.points) {
-                    screen.append(projection.project(point, z).screen);
-                }
-                if (polyline.closed) {
-                    painter.drawPolygon(screen);
+    std::vector<QLineF> held;
+    auto drawHeld = [&] {
+        painter.drawLines(held.data(), static_cast<int>(held.size()));
+        held.clear();
+    };
+    for (const QLineF& line : lines) {
+        const double top = std::min(line.y1(), line.y2());
+        const double bottom = std::max(line.y1(), line.y2());
+        if (!band->reaches(top, bottom)) {
+            continue;
+        }
+        if (band->holds(top, bottom)) {
+            held.push_back(line);
+            continue;
+        }
+        drawHeld();
+        band->drawWhole(painter, top, bottom, [&](QPainter& whole) { whole.drawLine(line); });
+    }
+    drawHeld();
+}
+
+}  // namespace
+
+void Workspace3DPainter::drawShapes(QPainter& painter, const Scene& scene, Band* band) const {
+    painter.setBrush(Qt::NoBrush);
+    for (const Scene::Stroke& stroke : scene.strokes) {
+        painter.setPen(stroke.pen);
+        for (const Scene::Run& run : stroke.runs) {
+            const QPointF* points = scene.points.data() + run.begin;
+            auto draw = [&](QPainter& on) {
+                if (run.closed) {
+                    on.drawPolygon(points, run.count);
                 } else {
-                    painter.drawPolyline(screen);
+                    on.drawPolyline(points, run.count);
+                }
+            };
+            if (!band) {
+                draw(painter);
+            } else if (band->reaches(run.top, run.bottom)) {
+                if (Band::holdsSegmentsOf(run.tallestStep) || band->holds(run.top, run.bottom)) {
+                    draw(painter);
+                } else {
+                    band->drawWhole(painter, run.top, run.bottom, draw);
                 }
             }
         }
-    };
-    painter.setBrush(Qt::NoBrush);
-    stroke(roundPen(0x64748B, 0.95), false, true);
-    stroke(roundPen(0xB91C1C, 1), true, true);
-    stroke(roundPen(0x1E293B, 1), false, false);
-    stroke(roundPen(0xDC2626, 1.25), true, false);
+    }
 }
 
-void Workspace3DPainter::drawToolpaths(QPainter& painter, QSizeF size) const {
+void Workspace3DPainter::drawToolpaths(QPainter& painter, QSizeF size, const Scene& scene,
+                                       Band* band) const {
     const QPen cutPen = flatPen(QColor(0x0284C7), 1.3);
-    const Projection projection(*this, size);
-    if (!frame_.simulation || frame_.simulation->segments().empty()) {
+    if (!scene.simulated) {
         if (!frame_.previews) {
             return;
         }
         // Nothing simulated: the previews themselves, at their depths.
+        const Projection projection(*this, size);
         painter.setPen(cutPen);
         for (const ToolpathPreviewContour& preview : *frame_.previews) {
             const std::vector<QPointF>& points = preview.contour.points;
@@ -256,49 +512,25 @@ void Workspace3DPainter::drawToolpaths(QPainter& painter, QSizeF size) const {
         }
         return;
     }
-    // Each point is projected once: a segment starting where the one before
-    // ended takes that one's end.
-    const std::vector<SimulationSegment>& segments = frame_.simulation->segments();
-    std::vector<QLineF> cuts, tabs, rapids;
-    std::vector<QPointF> tabDots;
-    cuts.reserve(segments.size());
-    const SimulationSegment* previous = nullptr;
-    QPointF previousEnd;
-    for (const SimulationSegment& s : segments) {
-        const bool joined =
-            previous && previous->endMm == s.startMm && previous->endZMm == s.startZMm;
-        const QPointF start =
-            joined ? previousEnd : projection.project(s.startMm, s.startZMm).screen;
-        const QPointF end = projection.project(s.endMm, s.endZMm).screen;
-        previous = &s;
-        previousEnd = end;
-        if (s.rapid) {
-            rapids.emplace_back(start, end);
-        } else if (s.isTab) {
-            tabs.emplace_back(start, end);
-            tabDots.push_back(
-                projection.project((s.startMm + s.endMm) / 2, (s.startZMm + s.endZMm) / 2).screen);
-        } else {
-            cuts.emplace_back(start, end);
-        }
-    }
     painter.setPen(cutPen);
-    painter.drawLines(cuts.data(), static_cast<int>(cuts.size()));
-    if (!tabs.empty()) {
+    drawLines(painter, scene.cuts, band);
+    if (!scene.tabs.empty()) {
         QColor halo(0xEF4444);
         halo.setAlpha(85);
         painter.setPen(flatPen(halo, 4.4));
-        painter.drawLines(tabs.data(), static_cast<int>(tabs.size()));
+        drawLines(painter, scene.tabs, band);
         painter.setPen(flatPen(QColor(0xDC2626), 2.25));
-        painter.drawLines(tabs.data(), static_cast<int>(tabs.size()));
+        drawLines(painter, scene.tabs, band);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xF97316));
-        for (const QPointF& dot : tabDots) {
-            painter.drawEllipse(dot, 2.4, 2.4);
+        for (const QPointF& dot : scene.tabDots) {
+            if (!band || band->reaches(dot.y(), dot.y())) {
+                painter.drawEllipse(dot, 2.4, 2.4);
+            }
         }
     }
     painter.setPen(flatPen(QColor(0x7C3AED), 1.2));
-    painter.drawLines(rapids.data(), static_cast<int>(rapids.size()));
+    drawLines(painter, scene.rapids, band);
 }
 
 void Workspace3DPainter::drawToolCylinder(QPainter& painter, QSizeF size) const {

@@ -61,8 +61,7 @@ void Workspace3DCanvas::paintEvent(QPaintEvent*) {
         scene_.devicePixelRatio() != ratio) {
         scene_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         scene_.setDevicePixelRatio(ratio);
-        QPainter scenePainter(&scene_);
-        painter_->paintScene(scenePainter, QSizeF(size()));
+        painter_->paintScene(scene_, QSizeF(size()));
         scenePainter_ = painter_;
     }
     QPainter p(this);
