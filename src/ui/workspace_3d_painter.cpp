@@ -135,8 +135,8 @@ QPainterPath Workspace3DPainter::pathFromProjected(const std::vector<ProjectedPo
 }
 
 struct Workspace3DPainter::Scene {
-    // One polyline of an outline stroke: `count` points of `points` from
-    // `begin`, and the canvas rows it spans.
+    // One polyline of an outline stroke: `count` points of its part's
+    // `points` from `begin`, and the canvas rows it spans.
     struct Run {
         std::size_t begin = 0;
         int count = 0;
@@ -145,21 +145,27 @@ struct Workspace3DPainter::Scene {
         double bottom = 0;
         double tallestStep = 0;  // the most rows one segment spans
     };
+    // A share of the shapes and of the segments, projected on its own.
+    struct Part {
+        std::vector<QPointF> points;
+        std::array<std::vector<Run>, 4> runs;  // for each stroke
+        std::vector<QLineF> cuts, tabs, rapids;
+        std::vector<QPointF> tabDots;
+    };
+    // The outline strokes: which shapes each draws, and how. The depth
+    // outlines go first: the outlines at the stock top stay on top of them.
     struct Stroke {
+        bool laser;
+        bool atDepth;
         QPen pen;
-        std::vector<Run> runs;
     };
 
-    std::vector<QPointF> points;
-    // The depth outlines go first: the outlines at the stock top stay on
-    // top of them.
     std::array<Stroke, 4> strokes{
-        Stroke{roundPen(0x64748B, 0.95), {}}, Stroke{roundPen(0xB91C1C, 1), {}},
-        Stroke{roundPen(0x1E293B, 1), {}}, Stroke{roundPen(0xDC2626, 1.25), {}}};
+        Stroke{false, true, roundPen(0x64748B, 0.95)}, Stroke{true, true, roundPen(0xB91C1C, 1)},
+        Stroke{false, false, roundPen(0x1E293B, 1)}, Stroke{true, false, roundPen(0xDC2626, 1.25)}};
     // Whether the simulation has segments; the previews are drawn when not.
     bool simulated = false;
-    std::vector<QLineF> cuts, tabs, rapids;
-    std::vector<QPointF> tabDots;
+    std::vector<Part> parts;
 };
 
 namespace {
@@ -172,13 +178,6 @@ constexpr double kDrawingReachPx = 4;
 constexpr double kBandMarginPx = 20;
 
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
-
-void copyRows(const QImage& from, int fromRow, QImage& to, int toRow, int count) {
-    const auto bytes = static_cast<std::size_t>(std::min(from.bytesPerLine(), to.bytesPerLine()));
-    for (int k = 0; k < count; ++k) {
-        std::memcpy(to.scanLine(toRow + k), from.constScanLine(fromRow + k), bytes);
-    }
-}
 
 }  // namespace
 
@@ -199,7 +198,14 @@ class Workspace3DPainter::Band {
         const int margin = static_cast<int>(std::ceil(kBandMarginPx * ratio_));
         first_ = std::max(0, top - margin);
         last_ = std::min(canvasRows_, bottom + margin);
-        image_ = QImage(canvas.width(), last_ - first_, canvas.format());
+        // The pixels are the thread's own, kept from band to band.
+        static thread_local std::vector<uchar> pixels;
+        const qsizetype stride = canvas.bytesPerLine();
+        const auto bytes = static_cast<std::size_t>(stride * (last_ - first_));
+        if (pixels.size() < bytes) {
+            pixels.resize(bytes);
+        }
+        image_ = QImage(pixels.data(), canvas.width(), last_ - first_, stride, canvas.format());
         image_.setDevicePixelRatio(ratio_);
     }
 
@@ -213,6 +219,12 @@ class Workspace3DPainter::Band {
         return (bottom + kDrawingReachPx) * ratio_ >= top_ &&
                (top - kDrawingReachPx) * ratio_ <= bottom_;
     }
+    // Whether such a drawing comes within twice the reach of the kept rows:
+    // a stroke's cap or join there changes none of their pixels.
+    bool near(double top, double bottom) const {
+        return (bottom + 2 * kDrawingReachPx) * ratio_ >= top_ &&
+               (top - 2 * kDrawingReachPx) * ratio_ <= bottom_;
+    }
     // Whether the image holds such a drawing, but where the canvas ends.
     bool holds(double top, double bottom) const {
         return (first_ == 0 || (top - kDrawingReachPx) * ratio_ >= first_) &&
@@ -223,30 +235,52 @@ class Workspace3DPainter::Band {
     static bool holdsSegmentsOf(double rows) { return rows + 2 * kDrawingReachPx <= kBandMarginPx; }
 
     // Draws with `draw`, and the pen, brush and hints of `like`, on an image
-    // holding both the band's rows and those from `top` to `bottom`, over
-    // what the band painted so far, and keeps the band's rows of it.
+    // of its own that holds the whole drawing spanning `extent` (canvas
+    // pixels) but where the canvas ends, over what the band painted so far,
+    // and keeps the band's rows of it.
     template <typename Draw>
-    void drawWhole(const QPainter& like, double top, double bottom, Draw draw) {
-        const int from = std::min(
-            first_, std::max(0, static_cast<int>(std::floor((top - kDrawingReachPx) * ratio_))));
-        const int to = std::max(
-            last_, std::min(canvasRows_,
-                            static_cast<int>(std::ceil((bottom + kDrawingReachPx) * ratio_))));
-        QImage whole(image_.width(), to - from, image_.format());
-        if (whole.isNull()) {
+    void drawWhole(const QPainter& like, const QRectF& extent, Draw draw) {
+        auto device = [&](double at, double reach, int end) {
+            const double scaled = std::floor((at + reach) * ratio_);
+            return static_cast<int>(std::clamp(scaled + (reach > 0 ? 1 : 0), 0.0, double(end)));
+        };
+        const QRect whole(QPoint(device(extent.left(), -kDrawingReachPx, image_.width()),
+                                 device(extent.top(), -kDrawingReachPx, canvasRows_)),
+                          QPoint(device(extent.right(), kDrawingReachPx, image_.width()) - 1,
+                                 device(extent.bottom(), kDrawingReachPx, canvasRows_) - 1));
+        // The band's rows under the drawing, on the canvas.
+        const QRect kept = whole & QRect(0, top_, image_.width(), bottom_ - top_);
+        if (kept.isEmpty()) {
             return;
         }
-        whole.setDevicePixelRatio(ratio_);
-        copyRows(image_, 0, whole, first_ - from, image_.height());
+        static thread_local std::vector<uchar> pixels;
+        const int depth = image_.depth();
+        const qsizetype stride = (qsizetype(whole.width()) * depth + 31) / 32 * 4;
+        const auto bytes = static_cast<std::size_t>(stride * whole.height());
+        if (pixels.size() < bytes) {
+            pixels.resize(bytes);
+        }
+        QImage image(pixels.data(), whole.width(), whole.height(), stride, image_.format());
+        image.setDevicePixelRatio(ratio_);
+        const auto keptBytes = static_cast<std::size_t>(kept.width() * depth / 8);
+        const qsizetype keptOffset = qsizetype(kept.left()) * depth / 8;
+        const qsizetype wholeOffset = qsizetype(kept.left() - whole.left()) * depth / 8;
+        for (int row = kept.top(); row <= kept.bottom(); ++row) {
+            std::memcpy(image.scanLine(row - whole.top()) + wholeOffset,
+                        image_.constScanLine(row - first_) + keptOffset, keptBytes);
+        }
         {
-            QPainter painter(&whole);
+            QPainter painter(&image);
             painter.setRenderHints(like.renderHints());
             painter.setPen(like.pen());
             painter.setBrush(like.brush());
-            painter.translate(0, -from / ratio_);
+            painter.translate(-whole.left() / ratio_, -whole.top() / ratio_);
             draw(painter);
         }
-        copyRows(whole, first_ - from, image_, 0, image_.height());
+        for (int row = kept.top(); row <= kept.bottom(); ++row) {
+            std::memcpy(image_.scanLine(row - first_) + keptOffset,
+                        image.constScanLine(row - whole.top()) + wholeOffset, keptBytes);
+        }
     }
 
     // Copies the kept rows onto the canvas's pixels, `stride` bytes a row.
@@ -265,68 +299,83 @@ class Workspace3DPainter::Band {
     QImage image_;
 };
 
-Workspace3DPainter::Scene Workspace3DPainter::projectScene(QSizeF size) const {
+Workspace3DPainter::Scene Workspace3DPainter::projectScene(QSizeF size, int parts) const {
     Scene scene;
     const Projection projection(*this, size);
-    if (frame_.shapes) {
-        auto project = [&](Scene::Stroke& stroke, bool laser, bool atDepth) {
-            for (const ShapeOutline3D& shape : *frame_.shapes) {
-                if (shape.laser != laser || (atDepth && !shape.depthMm)) {
+    static const std::vector<ShapeOutline3D> kNoShapes;
+    static const std::vector<SimulationSegment> kNoSegments;
+    const std::vector<ShapeOutline3D>& shapes = frame_.shapes ? *frame_.shapes : kNoShapes;
+    const std::vector<SimulationSegment>& segments =
+        frame_.simulation ? frame_.simulation->segments() : kNoSegments;
+    scene.simulated = !segments.empty();
+    scene.parts.resize(static_cast<std::size_t>(std::max(1, parts)));
+    auto projectPart = [&](int index) {
+        Scene::Part& part = scene.parts[static_cast<std::size_t>(index)];
+        const auto count = static_cast<std::ptrdiff_t>(scene.parts.size());
+        auto share = [&](const auto& all) {
+            const auto n = static_cast<std::ptrdiff_t>(all.size());
+            return std::pair(all.begin() + n * index / count,
+                             all.begin() + n * (index + 1) / count);
+        };
+        const auto [firstShape, endShape] = share(shapes);
+        for (std::size_t k = 0; k < scene.strokes.size(); ++k) {
+            const Scene::Stroke& stroke = scene.strokes[k];
+            for (auto shape = firstShape; shape != endShape; ++shape) {
+                if (shape->laser != stroke.laser || (stroke.atDepth && !shape->depthMm)) {
                     continue;
                 }
-                const double z = atDepth ? -*shape.depthMm : 0;
-                for (const PolylineContour& polyline : shape.polylines) {
+                const double z = stroke.atDepth ? -*shape->depthMm : 0;
+                for (const PolylineContour& polyline : shape->polylines) {
                     if (polyline.points.size() < 2) {
                         continue;
                     }
-                    Scene::Run run{scene.points.size(), static_cast<int>(polyline.points.size()),
+                    Scene::Run run{part.points.size(), static_cast<int>(polyline.points.size()),
                                    polyline.closed, kUnbounded, -kUnbounded};
                     for (const QPointF& point : polyline.points) {
                         const QPointF at = projection.project(point, z).screen;
                         run.top = std::min(run.top, at.y());
                         run.bottom = std::max(run.bottom, at.y());
-                        if (scene.points.size() > run.begin) {
+                        if (part.points.size() > run.begin) {
                             run.tallestStep = std::max(run.tallestStep,
-                                                       std::abs(at.y() - scene.points.back().y()));
+                                                       std::abs(at.y() - part.points.back().y()));
                         }
-                        scene.points.push_back(at);
+                        part.points.push_back(at);
                     }
-                    stroke.runs.push_back(run);
+                    part.runs[k].push_back(run);
                 }
             }
-        };
-        project(scene.strokes[0], false, true);
-        project(scene.strokes[1], true, true);
-        project(scene.strokes[2], false, false);
-        project(scene.strokes[3], true, false);
-    }
-    if (!frame_.simulation || frame_.simulation->segments().empty()) {
-        return scene;
-    }
-    scene.simulated = true;
-    // Each point is projected once: a segment starting where the one before
-    // ended takes that one's end.
-    const std::vector<SimulationSegment>& segments = frame_.simulation->segments();
-    scene.cuts.reserve(segments.size());
-    const SimulationSegment* previous = nullptr;
-    QPointF previousEnd;
-    for (const SimulationSegment& s : segments) {
-        const bool joined =
-            previous && previous->endMm == s.startMm && previous->endZMm == s.startZMm;
-        const QPointF start =
-            joined ? previousEnd : projection.project(s.startMm, s.startZMm).screen;
-        const QPointF end = projection.project(s.endMm, s.endZMm).screen;
-        previous = &s;
-        previousEnd = end;
-        if (s.rapid) {
-            scene.rapids.emplace_back(start, end);
-        } else if (s.isTab) {
-            scene.tabs.emplace_back(start, end);
-            scene.tabDots.push_back(
-                projection.project((s.startMm + s.endMm) / 2, (s.startZMm + s.endZMm) / 2).screen);
-        } else {
-            scene.cuts.emplace_back(start, end);
         }
+        // Each point is projected once: a segment starting where the one
+        // before ended takes that one's end.
+        const auto [firstSegment, endSegment] = share(segments);
+        part.cuts.reserve(static_cast<std::size_t>(endSegment - firstSegment));
+        const SimulationSegment* previous = nullptr;
+        QPointF previousEnd;
+        for (auto segment = firstSegment; segment != endSegment; ++segment) {
+            const SimulationSegment& s = *segment;
+            const bool joined =
+                previous && previous->endMm == s.startMm && previous->endZMm == s.startZMm;
+            const QPointF start =
+                joined ? previousEnd : projection.project(s.startMm, s.startZMm).screen;
+            const QPointF end = projection.project(s.endMm, s.endZMm).screen;
+            previous = &s;
+            previousEnd = end;
+            if (s.rapid) {
+                part.rapids.emplace_back(start, end);
+            } else if (s.isTab) {
+                part.tabs.emplace_back(start, end);
+                part.tabDots.push_back(
+                    projection.project((s.startMm + s.endMm) / 2, (s.startZMm + s.endZMm) / 2)
+                        .screen);
+            } else {
+                part.cuts.emplace_back(start, end);
+            }
+        }
+    };
+    if (scene.parts.size() == 1) {
+        projectPart(0);
+    } else {
+        runJobsInParallel(static_cast<int>(scene.parts.size()), projectPart);
     }
     return scene;
 }
@@ -343,7 +392,7 @@ void Workspace3DPainter::paint(QImage& image, QSizeF size) const {
 }
 
 void Workspace3DPainter::paintScene(QPainter& painter, QSizeF size) const {
-    drawScene(painter, size, projectScene(size), nullptr);
+    drawScene(painter, size, projectScene(size, 1), nullptr);
 }
 
 void Workspace3DPainter::paintScene(QImage& image, QSizeF size, int bands) const {
@@ -352,7 +401,7 @@ void Workspace3DPainter::paintScene(QImage& image, QSizeF size, int bands) const
     }
     const int rows = image.height();
     bands = std::clamp(bands, 1, rows);
-    const Scene scene = projectScene(size);
+    const Scene scene = projectScene(size, bands);
     // The bands write their rows at once: the pixels are taken here, once.
     uchar* pixels = image.bits();
     const qsizetype stride = image.bytesPerLine();
@@ -426,11 +475,16 @@ void Workspace3DPainter::drawPlate(QPainter& painter, QSizeF size) const {
 
 namespace {
 
-// Draws `lines` in their order, in a band those that reach it.
-template <typename Band>
-void drawLines(QPainter& painter, const std::vector<QLineF>& lines, Band* band) {
+// Draws the lines of every part in their order, in a band those that reach
+// it.
+template <typename Parts, typename Band>
+void drawLines(QPainter& painter, const Parts& parts, std::vector<QLineF> Parts::value_type::*lines,
+               Band* band) {
     if (!band) {
-        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        for (const auto& part : parts) {
+            const std::vector<QLineF>& all = part.*lines;
+            painter.drawLines(all.data(), static_cast<int>(all.size()));
+        }
         return;
     }
     std::vector<QLineF> held;
@@ -438,44 +492,106 @@ void drawLines(QPainter& painter, const std::vector<QLineF>& lines, Band* band) 
         painter.drawLines(held.data(), static_cast<int>(held.size()));
         held.clear();
     };
-    for (const QLineF& line : lines) {
-        const double top = std::min(line.y1(), line.y2());
-        const double bottom = std::max(line.y1(), line.y2());
-        if (!band->reaches(top, bottom)) {
-            continue;
+    for (const auto& part : parts) {
+        for (const QLineF& line : part.*lines) {
+            const double top = std::min(line.y1(), line.y2());
+            const double bottom = std::max(line.y1(), line.y2());
+            if (!band->reaches(top, bottom)) {
+                continue;
+            }
+            if (band->holds(top, bottom)) {
+                held.push_back(line);
+                continue;
+            }
+            drawHeld();
+            band->drawWhole(painter, QRectF(line.p1(), line.p2()).normalized(),
+                            [&](QPainter& whole) { whole.drawLine(line); });
         }
-        if (band->holds(top, bottom)) {
-            held.push_back(line);
-            continue;
-        }
-        drawHeld();
-        band->drawWhole(painter, top, bottom, [&](QPainter& whole) { whole.drawLine(line); });
     }
     drawHeld();
+}
+
+// Draws the stretches of the polyline `points` near a band's rows: those
+// of its segments whose rows come within `near` of them, each run of them as
+// an open polyline, or the whole polyline when every segment is near. A
+// stretch ends on a point beyond `near`, so its ends change no pixel of the
+// band.
+template <typename Band>
+void drawNearStretches(QPainter& painter, const QPointF* points, int count, bool closed,
+                       const Band& band, std::vector<QPointF>& stretch) {
+    const int segments = closed ? count : count - 1;
+    auto pointAt = [&](int k) { return points[k % count]; };
+    auto near = [&](int segment) {
+        const double y1 = pointAt(segment).y();
+        const double y2 = pointAt(segment + 1).y();
+        return band.near(std::min(y1, y2), std::max(y1, y2));
+    };
+    int far = 0;
+    while (far < segments && near(far)) {
+        ++far;
+    }
+    if (far == segments) {
+        if (closed) {
+            painter.drawPolygon(points, count);
+        } else {
+            painter.drawPolyline(points, count);
+        }
+        return;
+    }
+    // A closed polyline is walked from its first far segment on, so that
+    // no stretch runs over its end.
+    const int start = closed ? far + 1 : 0;
+    stretch.clear();
+    auto drawStretch = [&] {
+        if (stretch.size() >= 2) {
+            painter.drawPolyline(stretch.data(), static_cast<int>(stretch.size()));
+        }
+        stretch.clear();
+    };
+    for (int k = 0; k < segments; ++k) {
+        const int segment = start + k;
+        if (!near(segment % segments)) {
+            drawStretch();
+            continue;
+        }
+        if (stretch.empty()) {
+            stretch.push_back(pointAt(segment));
+        }
+        stretch.push_back(pointAt(segment + 1));
+    }
+    drawStretch();
 }
 
 }  // namespace
 
 void Workspace3DPainter::drawShapes(QPainter& painter, const Scene& scene, Band* band) const {
     painter.setBrush(Qt::NoBrush);
-    for (const Scene::Stroke& stroke : scene.strokes) {
-        painter.setPen(stroke.pen);
-        for (const Scene::Run& run : stroke.runs) {
-            const QPointF* points = scene.points.data() + run.begin;
-            auto draw = [&](QPainter& on) {
-                if (run.closed) {
-                    on.drawPolygon(points, run.count);
-                } else {
-                    on.drawPolyline(points, run.count);
-                }
-            };
-            if (!band) {
-                draw(painter);
-            } else if (band->reaches(run.top, run.bottom)) {
-                if (Band::holdsSegmentsOf(run.tallestStep) || band->holds(run.top, run.bottom)) {
+    std::vector<QPointF> stretch;
+    for (std::size_t k = 0; k < scene.strokes.size(); ++k) {
+        painter.setPen(scene.strokes[k].pen);
+        for (const Scene::Part& part : scene.parts) {
+            for (const Scene::Run& run : part.runs[k]) {
+                const QPointF* points = part.points.data() + run.begin;
+                auto draw = [&](QPainter& on) {
+                    if (run.closed) {
+                        on.drawPolygon(points, run.count);
+                    } else {
+                        on.drawPolyline(points, run.count);
+                    }
+                };
+                if (!band) {
+                    draw(painter);
+                } else if (!band->reaches(run.top, run.bottom)) {
+                    continue;
+                } else if (Band::holdsSegmentsOf(run.tallestStep)) {
+                    drawNearStretches(painter, points, run.count, run.closed, *band, stretch);
+                } else if (band->holds(run.top, run.bottom)) {
                     draw(painter);
                 } else {
-                    band->drawWhole(painter, run.top, run.bottom, draw);
+                    band->drawWhole(
+                        painter,
+                        QRectF(QPointF(-kUnbounded, run.top), QPointF(kUnbounded, run.bottom)),
+                        draw);
                 }
             }
         }
@@ -513,24 +629,28 @@ void Workspace3DPainter::drawToolpaths(QPainter& painter, QSizeF size, const Sce
         return;
     }
     painter.setPen(cutPen);
-    drawLines(painter, scene.cuts, band);
-    if (!scene.tabs.empty()) {
+    drawLines(painter, scene.parts, &Scene::Part::cuts, band);
+    const bool tabs = std::any_of(scene.parts.begin(), scene.parts.end(),
+                                  [](const Scene::Part& part) { return !part.tabs.empty(); });
+    if (tabs) {
         QColor halo(0xEF4444);
         halo.setAlpha(85);
         painter.setPen(flatPen(halo, 4.4));
-        drawLines(painter, scene.tabs, band);
+        drawLines(painter, scene.parts, &Scene::Part::tabs, band);
         painter.setPen(flatPen(QColor(0xDC2626), 2.25));
-        drawLines(painter, scene.tabs, band);
+        drawLines(painter, scene.parts, &Scene::Part::tabs, band);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xF97316));
-        for (const QPointF& dot : scene.tabDots) {
-            if (!band || band->reaches(dot.y(), dot.y())) {
-                painter.drawEllipse(dot, 2.4, 2.4);
+        for (const Scene::Part& part : scene.parts) {
+            for (const QPointF& dot : part.tabDots) {
+                if (!band || band->reaches(dot.y(), dot.y())) {
+                    painter.drawEllipse(dot, 2.4, 2.4);
+                }
             }
         }
     }
     painter.setPen(flatPen(QColor(0x7C3AED), 1.2));
-    drawLines(painter, scene.rapids, band);
+    drawLines(painter, scene.parts, &Scene::Part::rapids, band);
 }
 
 void Workspace3DPainter::drawToolCylinder(QPainter& painter, QSizeF size) const {

@@ -145,7 +145,8 @@ class Workspace3DPainter {
     // the whole canvas.
     class Band;
 
-    Scene projectScene(QSizeF size) const;
+    // Projects the scene in `parts` shares, at once when more than one.
+    Scene projectScene(QSizeF size, int parts) const;
     void drawScene(QPainter& painter, QSizeF size, const Scene& scene, Band* band) const;
     void drawPlate(QPainter& painter, QSizeF size) const;
     void drawShapes(QPainter& painter, const Scene& scene, Band* band) const;
