@@ -145,11 +145,33 @@ struct Workspace3DPainter::Scene {
         double bottom = 0;
         double tallestStep = 0;  // the most rows one segment spans
     };
+    // Lines in their order, and the rows of each block of them, so that a
+    // band passes over the blocks that do not reach it.
+    struct Lines {
+        static constexpr std::size_t kBlock = 64;
+        struct Block {
+            double top = std::numeric_limits<double>::infinity();
+            double bottom = -std::numeric_limits<double>::infinity();
+        };
+
+        std::vector<QLineF> lines;
+        std::vector<Block> blocks;
+
+        void add(QPointF start, QPointF end) {
+            if (lines.size() % kBlock == 0) {
+                blocks.emplace_back();
+            }
+            lines.emplace_back(start, end);
+            Block& block = blocks.back();
+            block.top = std::min({block.top, start.y(), end.y()});
+            block.bottom = std::max({block.bottom, start.y(), end.y()});
+        }
+    };
     // A share of the shapes and of the segments, projected on its own.
     struct Part {
         std::vector<QPointF> points;
         std::array<std::vector<Run>, 4> runs;  // for each stroke
-        std::vector<QLineF> cuts, tabs, rapids;
+        Lines cuts, tabs, rapids;
         std::vector<QPointF> tabDots;
     };
     // The outline strokes: which shapes each draws, and how. The depth
@@ -348,7 +370,7 @@ Workspace3DPainter::Scene Workspace3DPainter::projectScene(QSizeF size, int part
         // Each point is projected once: a segment starting where the one
         // before ended takes that one's end.
         const auto [firstSegment, endSegment] = share(segments);
-        part.cuts.reserve(static_cast<std::size_t>(endSegment - firstSegment));
+        part.cuts.lines.reserve(static_cast<std::size_t>(endSegment - firstSegment));
         const SimulationSegment* previous = nullptr;
         QPointF previousEnd;
         for (auto segment = firstSegment; segment != endSegment; ++segment) {
@@ -361,14 +383,14 @@ Workspace3DPainter::Scene Workspace3DPainter::projectScene(QSizeF size, int part
             previous = &s;
             previousEnd = end;
             if (s.rapid) {
-                part.rapids.emplace_back(start, end);
+                part.rapids.add(start, end);
             } else if (s.isTab) {
-                part.tabs.emplace_back(start, end);
+                part.tabs.add(start, end);
                 part.tabDots.push_back(
                     projection.project((s.startMm + s.endMm) / 2, (s.startZMm + s.endZMm) / 2)
                         .screen);
             } else {
-                part.cuts.emplace_back(start, end);
+                part.cuts.add(start, end);
             }
         }
     };
@@ -477,12 +499,12 @@ namespace {
 
 // Draws the lines of every part in their order, in a band those that reach
 // it.
-template <typename Parts, typename Band>
-void drawLines(QPainter& painter, const Parts& parts, std::vector<QLineF> Parts::value_type::*lines,
+template <typename Parts, typename Lines, typename Band>
+void drawLines(QPainter& painter, const Parts& parts, Lines Parts::value_type::*member,
                Band* band) {
     if (!band) {
         for (const auto& part : parts) {
-            const std::vector<QLineF>& all = part.*lines;
+            const std::vector<QLineF>& all = (part.*member).lines;
             painter.drawLines(all.data(), static_cast<int>(all.size()));
         }
         return;
@@ -493,19 +515,27 @@ void drawLines(QPainter& painter, const Parts& parts, std::vector<QLineF> Parts:
         held.clear();
     };
     for (const auto& part : parts) {
-        for (const QLineF& line : part.*lines) {
-            const double top = std::min(line.y1(), line.y2());
-            const double bottom = std::max(line.y1(), line.y2());
-            if (!band->reaches(top, bottom)) {
+        const Lines& lines = part.*member;
+        for (std::size_t b = 0; b < lines.blocks.size(); ++b) {
+            if (!band->reaches(lines.blocks[b].top, lines.blocks[b].bottom)) {
                 continue;
             }
-            if (band->holds(top, bottom)) {
-                held.push_back(line);
-                continue;
+            const std::size_t end = std::min(lines.lines.size(), (b + 1) * Lines::kBlock);
+            for (std::size_t k = b * Lines::kBlock; k < end; ++k) {
+                const QLineF& line = lines.lines[k];
+                const double top = std::min(line.y1(), line.y2());
+                const double bottom = std::max(line.y1(), line.y2());
+                if (!band->reaches(top, bottom)) {
+                    continue;
+                }
+                if (band->holds(top, bottom)) {
+                    held.push_back(line);
+                    continue;
+                }
+                drawHeld();
+                band->drawWhole(painter, QRectF(line.p1(), line.p2()).normalized(),
+                                [&](QPainter& whole) { whole.drawLine(line); });
             }
-            drawHeld();
-            band->drawWhole(painter, QRectF(line.p1(), line.p2()).normalized(),
-                            [&](QPainter& whole) { whole.drawLine(line); });
         }
     }
     drawHeld();
@@ -631,7 +661,7 @@ void Workspace3DPainter::drawToolpaths(QPainter& painter, QSizeF size, const Sce
     painter.setPen(cutPen);
     drawLines(painter, scene.parts, &Scene::Part::cuts, band);
     const bool tabs = std::any_of(scene.parts.begin(), scene.parts.end(),
-                                  [](const Scene::Part& part) { return !part.tabs.empty(); });
+                                  [](const Scene::Part& part) { return !part.tabs.lines.empty(); });
     if (tabs) {
         QColor halo(0xEF4444);
         halo.setAlpha(85);

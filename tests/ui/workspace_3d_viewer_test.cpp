@@ -505,5 +505,21 @@ TEST(Workspace3DPainter, SceneInBandsIsTheSinglePaintersScene) {
     }
 }
 
+// The canvas shows the frame that one painter draws, within two levels, and
+// after a turn of the view the turned frame, with nothing of the one before.
+TEST(Workspace3DCanvas, ShowsTheSinglePaintersFrameAlsoAfterATurn) {
+    Workspace3DCanvas canvas;
+    canvas.resize(1088, 610);
+    for (const Workspace3DCamera camera :
+         {Workspace3DCamera{}, Workspace3DCamera{1.3, 0.35, 2.6}}) {
+        SCOPED_TRACE(camera.yawRad);
+        const Workspace3DPainter painter(frameOfLargeJob(camera));
+        canvas.setPainter(painter);
+        QImage shown(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.render(&shown);
+        EXPECT_TRUE(testing::nearlySameFrame(shown, render(painter, canvas.size())));
+    }
+}
+
 }  // namespace
 }  // namespace quarv
