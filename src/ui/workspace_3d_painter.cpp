@@ -231,10 +231,30 @@ class Workspace3DPainter::Band {
         image_.setDevicePixelRatio(ratio_);
     }
 
+    // Starts the kept rows from the canvas's pixels, for a scene that
+    // covers part of a pixel at the canvas's edge.
+    void startFrom(const uchar* canvas, qsizetype stride) {
+        const auto bytes = static_cast<std::size_t>(std::min(stride, image_.bytesPerLine()));
+        for (int row = top_; row < bottom_; ++row) {
+            std::memcpy(image_.scanLine(row - first_), canvas + row * stride, bytes);
+        }
+    }
+
     QImage& image() { return image_; }
     // The image's first row on the canvas, in canvas pixels.
     double firstRow() const { return first_ / ratio_; }
 
+    // The rows the band keeps, in canvas pixels, when they fall on whole
+    // pixels of the image.
+    std::optional<QRectF> keptRows() const {
+        const double top = top_ / ratio_;
+        const double bottom = bottom_ / ratio_;
+        if (top * ratio_ != top_ || bottom * ratio_ != bottom_) {
+            return std::nullopt;
+        }
+        const double width = image_.width() / ratio_;
+        return QRectF(-1, top, width + 2, bottom - top);
+    }
     // Whether a drawing spanning the canvas rows from `top` to `bottom`
     // (canvas pixels) reaches the rows the band keeps.
     bool reaches(double top, double bottom) const {
@@ -427,10 +447,15 @@ void Workspace3DPainter::paintScene(QImage& image, QSizeF size, int bands) const
     // The bands write their rows at once: the pixels are taken here, once.
     uchar* pixels = image.bits();
     const qsizetype stride = image.bytesPerLine();
+    const qreal ratio = image.devicePixelRatio();
+    const bool covers = size.width() * ratio == image.width() && size.height() * ratio == rows;
     runJobsInParallel(bands, [&](int index) {
         Band band(image, rows * index / bands, rows * (index + 1) / bands);
         if (band.image().isNull()) {
             return;
+        }
+        if (!covers) {
+            band.startFrom(pixels, stride);
         }
         {
             QPainter painter(&band.image());
@@ -445,8 +470,7 @@ void Workspace3DPainter::drawScene(QPainter& painter, QSizeF size, const Scene& 
                                    Band* band) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(QPointF(), size), QColor(0xF1F5F9));
-    drawPlate(painter, size);
+    drawPlate(painter, size, band ? band->keptRows() : std::nullopt);
     drawShapes(painter, scene, band);
     drawToolpaths(painter, size, scene, band);
     painter.restore();
@@ -459,7 +483,8 @@ void Workspace3DPainter::paintTool(QPainter& painter, QSizeF size) const {
     painter.restore();
 }
 
-void Workspace3DPainter::drawPlate(QPainter& painter, QSizeF size) const {
+void Workspace3DPainter::drawPlate(QPainter& painter, QSizeF size,
+                                   const std::optional<QRectF>& fillRows) const {
     const double w = frame_.workAreaMm.width();
     const double h = frame_.workAreaMm.height();
     const double bottomZ = -frame_.plateThicknessMm;
@@ -478,6 +503,13 @@ void Workspace3DPainter::drawPlate(QPainter& painter, QSizeF size) const {
     // Painter's order: the farthest face first, so nearer faces cover it.
     std::sort(faces.begin(), faces.end(),
               [](const Face& l, const Face& r) { return l.depth() > r.depth(); });
+    // The fills cover many rows: a band fills only those it keeps. Qt clips
+    // a fill exactly, but works out a clipped stroke otherwise.
+    painter.save();
+    if (fillRows) {
+        painter.setClipRect(*fillRows);
+    }
+    painter.fillRect(QRectF(QPointF(), size), QColor(0xF1F5F9));
     painter.setPen(Qt::NoPen);
     for (const Face& f : faces) {
         painter.setBrush(f.fill);
@@ -485,6 +517,8 @@ void Workspace3DPainter::drawPlate(QPainter& painter, QSizeF size) const {
     }
     painter.setBrush(Qt::white);
     painter.drawPath(pathFromProjected({top.begin(), top.end()}, true));
+
+    painter.restore();
 
     painter.setBrush(Qt::NoBrush);
     painter.setPen(roundPen(0x475569, 1.2));

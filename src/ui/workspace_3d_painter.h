@@ -148,7 +148,9 @@ class Workspace3DPainter {
     // Projects the scene in `parts` shares, at once when more than one.
     Scene projectScene(QSizeF size, int parts) const;
     void drawScene(QPainter& painter, QSizeF size, const Scene& scene, Band* band) const;
-    void drawPlate(QPainter& painter, QSizeF size) const;
+    // The background and the plate; the fills only within `fillRows`, when
+    // given.
+    void drawPlate(QPainter& painter, QSizeF size, const std::optional<QRectF>& fillRows) const;
     void drawShapes(QPainter& painter, const Scene& scene, Band* band) const;
     void drawToolpaths(QPainter& painter, QSizeF size, const Scene& scene, Band* band) const;
     void drawToolCylinder(QPainter& painter, QSizeF size) const;
