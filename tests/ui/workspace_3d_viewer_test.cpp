@@ -458,9 +458,10 @@ TEST(Workspace3DPainter, FrameOfALargeJobKeepsItsPixels) {
 
 // The scene painted in bands on the thread pool against the single painter's
 // scene: at the opening view, turned near ones, zoomed in so far that outline
-// segments are taller than a band's margin, on a screen of twice the pixels,
-// with 200 shapes, and with the previews drawn for want of a simulation; in
-// bands of several heights, so that many outlines and cuts cross a seam.
+// segments are taller than a band's margin, on screens of twice and of 1.25
+// times the pixels, with 200 shapes, and with the previews drawn for want of
+// a simulation; in bands of several heights, so that many outlines and cuts
+// cross a seam.
 // Anti-aliased pixels may be off by two levels, no other.
 TEST(Workspace3DPainter, SceneInBandsIsTheSinglePaintersScene) {
     struct Case {
@@ -476,6 +477,7 @@ TEST(Workspace3DPainter, SceneInBandsIsTheSinglePaintersScene) {
         {Workspace3DCamera{-2.1, 1.2, 1.4}, 1, 61, 40, true},
         {Workspace3DCamera{0.3, 0.2, 4}, 1, Workspace3DPainter::kSceneBands, 40, true},
         {Workspace3DCamera{}, 2, Workspace3DPainter::kSceneBands, 40, true},
+        {Workspace3DCamera{-2.1, 1.2, 1.4}, 1.25, Workspace3DPainter::kSceneBands, 40, true},
         {Workspace3DCamera{}, 1, Workspace3DPainter::kSceneBands, 200, true},
         {Workspace3DCamera{1.3, 0.35, 2.6}, 1, Workspace3DPainter::kSceneBands, 40, false},
     };
@@ -488,7 +490,10 @@ TEST(Workspace3DPainter, SceneInBandsIsTheSinglePaintersScene) {
             frame.simulation.reset();
         }
         const Workspace3DPainter painter(frame);
+        // The same start for both: at a ratio of 1.25 the scene covers half
+        // of the last row.
         QImage single((size * c.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        single.fill(Qt::black);
         single.setDevicePixelRatio(c.ratio);
         {
             QPainter p(&single);
