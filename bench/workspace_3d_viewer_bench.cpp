@@ -96,14 +96,18 @@ void BM_PaintViewerFrameWithShapes(benchmark::State& state) {
     // About the canvas of the viewer's window.
     QImage image(1088, 610, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        QPainter p(&image);
-        painter.paint(p, QSizeF(image.size()));
-        p.end();
+        painter.paint(image, QSizeF(image.size()));
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["segments"] = static_cast<double>(frame.simulation->segments().size());
 }
-BENCHMARK(BM_PaintViewerFrameWithShapes)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+// The frame is painted in bands on the thread pool: timed by the clock on
+// the wall, not the calling thread's processor time.
+BENCHMARK(BM_PaintViewerFrameWithShapes)
+    ->Arg(200)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A frame while the tool plays: the canvas keeps the scene and draws only
 // the tool at its new place.

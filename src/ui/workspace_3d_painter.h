@@ -13,6 +13,7 @@
 #include "cam/toolpath_simulation.h"
 #include "shapes/shape_item.h"
 
+class QImage;
 class QPainter;
 
 namespace quarv {
@@ -92,11 +93,22 @@ class Workspace3DPainter {
 
     const Workspace3DFrame& frame() const { return frame_; }
 
+    // The number of horizontal bands an image's scene is painted in.
+    static constexpr int kSceneBands = 16;
+
     void paint(QPainter& painter, QSizeF size) const;
+    // The whole frame into `image`, `size` at the image's pixel ratio: the
+    // scene in bands, then the tool.
+    void paint(QImage& image, QSizeF size) const;
     // The frame in two layers: everything but the tool, then the tool. The
     // first changes only with the view, so a canvas may keep it while the
     // tool moves.
     void paintScene(QPainter& painter, QSizeF size) const;
+    // The scene into `image`, `size` at the image's pixel ratio, painted in
+    // `bands` horizontal bands at once on the shared thread pool. Each band
+    // draws, in the same order, what reaches its rows, so its pixels are
+    // the single painter's within two levels on anti-aliased edges.
+    void paintScene(QImage& image, QSizeF size, int bands = kSceneBands) const;
     void paintTool(QPainter& painter, QSizeF size) const;
     // Whether this frame shows something else than `previous`.
     bool shouldRepaint(const Workspace3DPainter& previous) const;
@@ -126,9 +138,21 @@ class Workspace3DPainter {
         double camera_ = 0, behind_ = 0, k_ = 0;
     };
 
-    void drawPlate(QPainter& painter, QSizeF size) const;
-    void drawShapes(QPainter& painter, QSizeF size) const;
-    void drawToolpaths(QPainter& painter, QSizeF size) const;
+    // The scene's outlines and segments projected onto one canvas, worked
+    // out once a frame and shared by the bands that draw it.
+    struct Scene;
+    // One band of a scene painted in bands; none when one painter draws
+    // the whole canvas.
+    class Band;
+
+    // Projects the scene in `parts` shares, at once when more than one.
+    Scene projectScene(QSizeF size, int parts) const;
+    void drawScene(QPainter& painter, QSizeF size, const Scene& scene, Band* band) const;
+    // The background and the plate; the fills only within `fillRows`, when
+    // given.
+    void drawPlate(QPainter& painter, QSizeF size, const std::optional<QRectF>& fillRows) const;
+    void drawShapes(QPainter& painter, const Scene& scene, Band* band) const;
+    void drawToolpaths(QPainter& painter, QSizeF size, const Scene& scene, Band* band) const;
     void drawToolCylinder(QPainter& painter, QSizeF size) const;
 
     Workspace3DFrame frame_;

@@ -59,10 +59,13 @@ void Workspace3DCanvas::paintEvent(QPaintEvent*) {
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (!scenePainter_ || painter_->sceneDiffers(*scenePainter_) || scene_.size() != pixels ||
         scene_.devicePixelRatio() != ratio) {
-        scene_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // The scene covers every pixel: an image of the same size is
+        // painted over.
+        if (scene_.size() != pixels) {
+            scene_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        }
         scene_.setDevicePixelRatio(ratio);
-        QPainter scenePainter(&scene_);
-        painter_->paintScene(scenePainter, QSizeF(size()));
+        painter_->paintScene(scene_, QSizeF(size()));
         scenePainter_ = painter_;
     }
     QPainter p(this);

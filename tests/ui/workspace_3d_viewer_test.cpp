@@ -346,13 +346,14 @@ TEST(Workspace3DPainter, FrameShowsCutsRapidsTabsAndTheTool) {
     EXPECT_FALSE(withTool.shouldRepaint(Workspace3DPainter(frame)));
 }
 
-// Forty rectangles and circles in rows of 20 on a plate 1000 mm by 600 mm,
-// as the viewer shows a large job: most cuts shorter than a pixel. Every
+// Rectangles and circles (forty unless told) in rows of 20 on a plate
+// 1000 mm by 600 mm, as the viewer shows a large job: most cuts shorter
+// than a pixel. Every
 // fifth shape a pocket, every seventh a profile with two tabs, one cut by a
 // laser, one not machined, the others profiles in 2 passes.
-Workspace3DFrame frameOfFortyShapes(Workspace3DCamera camera) {
+Workspace3DFrame frameOfLargeJob(Workspace3DCamera camera, int count = 40) {
     ShapeList shapes;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QPointF centre(30 + (i % 20) * 48, 30 + (i / 20) * 56);
         ShapePtr shape;
         if (i % 2 == 0) {
@@ -387,6 +388,43 @@ Workspace3DFrame frameOfFortyShapes(Workspace3DCamera camera) {
     return frame;
 }
 
+// Every outline point and the middle of every cut, rapid and tab crossing
+// that shows in `expected` still shows in `frame`. Gives the share of them
+// that show.
+double expectEveryItemStillShows(const Workspace3DPainter& painter, QSizeF size,
+                                 const QImage& expected, const QImage& frame) {
+    int shown = 0, items = 0;
+    auto stillShows = [&](QPointF worldMm, double z, auto test) {
+        const QPointF at = painter.project(worldMm, size, z).screen * frame.devicePixelRatio();
+        const bool was = testing::anyPixelNear(expected, at, 1, test);
+        shown += was;
+        ++items;
+        EXPECT_TRUE(!was || testing::anyPixelNear(frame, at, 1, test)) << at.x() << ", " << at.y();
+    };
+    for (const ShapeOutline3D& shape : *painter.frame().shapes) {
+        for (const PolylineContour& polyline : shape.polylines) {
+            for (const QPointF& point : polyline.points) {
+                stillShows(point, 0, [&](QRgb p) {
+                    return shape.laser ? qRed(p) - qGreen(p) > 80 : qRed(p) < 150;
+                });
+            }
+        }
+    }
+    for (const SimulationSegment& s : painter.frame().simulation->segments()) {
+        const QPointF middle = (s.startMm + s.endMm) / 2;
+        const double z = (s.startZMm + s.endZMm) / 2;
+        if (s.rapid) {
+            stillShows(middle, z,
+                       [](QRgb p) { return qRed(p) > 90 && qBlue(p) - qGreen(p) > 100; });
+        } else if (s.isTab) {
+            stillShows(middle, z, [](QRgb p) { return qRed(p) - qBlue(p) > 60; });
+        } else {
+            stillShows(middle, z, [](QRgb p) { return qRed(p) < 128 && qBlue(p) - qRed(p) > 80; });
+        }
+    }
+    return items > 0 ? static_cast<double>(shown) / items : 0;
+}
+
 // The frame of a large job as it was drawn segment by segment, at the
 // opening view and at a turned, near one: points and segments closer than
 // a pixel may be drawn as one, off by two levels at most, and every outline
@@ -404,7 +442,7 @@ TEST(Workspace3DPainter, FrameOfALargeJobKeepsItsPixels) {
     const QSize size(1088, 610);
     for (const View& view : views) {
         SCOPED_TRACE(view.picture);
-        const Workspace3DPainter painter(frameOfFortyShapes(view.camera));
+        const Workspace3DPainter painter(frameOfLargeJob(view.camera));
         const QImage frame = render(painter, size);
         const QString stored = QStringLiteral(QUARV_TEST_DATA_DIR "/golden/") + view.picture;
         const QImage expected = QImage(stored).convertToFormat(QImage::Format_ARGB32);
@@ -414,31 +452,77 @@ TEST(Workspace3DPainter, FrameOfALargeJobKeepsItsPixels) {
         }
         EXPECT_TRUE(same);
 
-        int shown = 0, items = 0;
-        auto stillShows = [&](QPointF worldMm, double z, auto test) {
-            const QPointF at = painter.project(worldMm, QSizeF(size), z).screen;
-            const bool was = testing::anyPixelNear(expected, at, 1, test);
-            shown += was;
-            ++items;
-            EXPECT_TRUE(!was || testing::anyPixelNear(frame, at, 1, test))
-                << at.x() << ", " << at.y();
-        };
-        for (const ShapeOutline3D& shape : *painter.frame().shapes) {
-            for (const PolylineContour& polyline : shape.polylines) {
-                for (const QPointF& point : polyline.points) {
-                    stillShows(point, 0, [&](QRgb p) {
-                        return shape.laser ? qRed(p) - qGreen(p) > 80 : qRed(p) < 150;
-                    });
-                }
-            }
+        EXPECT_GT(expectEveryItemStillShows(painter, QSizeF(size), expected, frame), 0.9);
+    }
+}
+
+// The scene painted in bands on the thread pool against the single painter's
+// scene: at the opening view, turned near ones, zoomed in so far that outline
+// segments are taller than a band's margin, on screens of twice and of 1.25
+// times the pixels, with 200 shapes, and with the previews drawn for want of
+// a simulation; in bands of several heights, so that many outlines and cuts
+// cross a seam.
+// Anti-aliased pixels may be off by two levels, no other.
+TEST(Workspace3DPainter, SceneInBandsIsTheSinglePaintersScene) {
+    struct Case {
+        Workspace3DCamera camera;
+        qreal ratio;
+        int bands;
+        int shapes;
+        bool simulated;
+    };
+    const Case cases[] = {
+        {Workspace3DCamera{}, 1, Workspace3DPainter::kSceneBands, 40, true},
+        {Workspace3DCamera{1.3, 0.35, 2.6}, 1, 7, 40, true},
+        {Workspace3DCamera{-2.1, 1.2, 1.4}, 1, 61, 40, true},
+        {Workspace3DCamera{0.3, 0.2, 4}, 1, Workspace3DPainter::kSceneBands, 40, true},
+        {Workspace3DCamera{}, 2, Workspace3DPainter::kSceneBands, 40, true},
+        {Workspace3DCamera{-2.1, 1.2, 1.4}, 1.25, Workspace3DPainter::kSceneBands, 40, true},
+        {Workspace3DCamera{}, 1, Workspace3DPainter::kSceneBands, 200, true},
+        {Workspace3DCamera{1.3, 0.35, 2.6}, 1, Workspace3DPainter::kSceneBands, 40, false},
+    };
+    const QSizeF size(1088, 610);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "ratio " << c.ratio << ", " << c.bands << " bands, "
+                                          << c.shapes << " shapes");
+        Workspace3DFrame frame = frameOfLargeJob(c.camera, c.shapes);
+        if (!c.simulated) {
+            frame.simulation.reset();
         }
-        for (const SimulationSegment& s : painter.frame().simulation->segments()) {
-            if (!s.rapid && !s.isTab) {
-                stillShows((s.startMm + s.endMm) / 2, (s.startZMm + s.endZMm) / 2,
-                           [](QRgb p) { return qRed(p) < 128 && qBlue(p) - qRed(p) > 80; });
-            }
+        const Workspace3DPainter painter(frame);
+        // The same start for both: at a ratio of 1.25 the scene covers half
+        // of the last row.
+        QImage single((size * c.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        single.fill(Qt::black);
+        single.setDevicePixelRatio(c.ratio);
+        {
+            QPainter p(&single);
+            painter.paintScene(p, size);
         }
-        EXPECT_GT(shown, items * 9 / 10);
+        QImage banded(single.size(), single.format());
+        banded.fill(Qt::black);
+        banded.setDevicePixelRatio(c.ratio);
+        painter.paintScene(banded, size, c.bands);
+        EXPECT_TRUE(testing::nearlySameFrame(banded, single));
+        if (c.simulated) {
+            EXPECT_GT(expectEveryItemStillShows(painter, size, single, banded), 0.2);
+        }
+    }
+}
+
+// The canvas shows the frame that one painter draws, within two levels, and
+// after a turn of the view the turned frame, with nothing of the one before.
+TEST(Workspace3DCanvas, ShowsTheSinglePaintersFrameAlsoAfterATurn) {
+    Workspace3DCanvas canvas;
+    canvas.resize(1088, 610);
+    for (const Workspace3DCamera camera :
+         {Workspace3DCamera{}, Workspace3DCamera{1.3, 0.35, 2.6}}) {
+        SCOPED_TRACE(camera.yawRad);
+        const Workspace3DPainter painter(frameOfLargeJob(camera));
+        canvas.setPainter(painter);
+        QImage shown(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.render(&shown);
+        EXPECT_TRUE(testing::nearlySameFrame(shown, render(painter, canvas.size())));
     }
 }
 
