@@ -111,7 +111,9 @@ void EditorPage::rebuildToolpathsPreview() {
         toolpathPreview_.clear();
         return;
     }
-    const ShapeList ordered = currentExecutionOrder();
+    // The kept order as it stands: no copy of thousands of shapes per edit.
+    ShapeList made;
+    const ShapeList& ordered = orderKept_ ? executionOrder_ : (made = orderedShapesForExecution());
     ShapeList candidates;
     for (const ShapePtr& shape : ordered) {
         if (shape->machining.toolType != ToolType::laser) {
