@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "document/history_snapshot_encoder.h"
+#include "document/undo_history.h"
 #include "page/editor_page.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
@@ -15,19 +17,23 @@
 namespace quarv {
 namespace {
 
+// Adds `count` rectangles and circles to the active plateau.
+void addShapes(EditorController& c, int count) {
+    for (int i = 0; i < count; ++i) {
+        const QPointF centre(20 + (i % 10) * 40, 20 + (i / 10) * 30);
+        ShapePtr shape = i % 2 == 0 ? ShapePtr(std::make_shared<RectItem>(
+                                          QStringLiteral("rect_%1").arg(i), centre, 30, 20, 4))
+                                    : ShapePtr(std::make_shared<CircleItem>(
+                                          QStringLiteral("circle_%1").arg(i), centre, 11));
+        shape->machining.toolDiameterMm = 3;
+        c.shapes().push_back(shape);
+    }
+}
+
 // A plateau of `count` shapes on a page, every shape's toolpath previewed.
 struct PreviewedPage {
     explicit PreviewedPage(int count) {
-        EditorController& c = page.controller();
-        for (int i = 0; i < count; ++i) {
-            const QPointF centre(20 + (i % 10) * 40, 20 + (i / 10) * 30);
-            ShapePtr shape = i % 2 == 0 ? ShapePtr(std::make_shared<RectItem>(
-                                              QStringLiteral("rect_%1").arg(i), centre, 30, 20, 4))
-                                        : ShapePtr(std::make_shared<CircleItem>(
-                                              QStringLiteral("circle_%1").arg(i), centre, 11));
-            shape->machining.toolDiameterMm = 3;
-            c.shapes().push_back(shape);
-        }
+        addShapes(page.controller(), count);
         page.toggleAllToolpaths();  // builds every shape once
     }
 
@@ -44,7 +50,8 @@ void BM_PreviewRebuildAfterOneEdit(benchmark::State& state) {
     for (auto _ : state) {
         edited->translate(QPointF(offset, 0));
         offset = -offset;
-        c.refresh();  // the page listener rebuilds the preview through its cache
+        // The page listener rebuilds the preview through its cache.
+        c.refreshShapes({edited});
     }
     benchmark::DoNotOptimize(fixture.page.effectiveToolpaths().size());
 }
@@ -55,8 +62,9 @@ BENCHMARK(BM_PreviewRebuildAfterOneEdit)
     ->Unit(benchmark::kMillisecond);
 
 // The same edit as the user makes it: the page on screen, the edited shape
-// selected (its fields in the inspector), the widgets laid out again where
-// the edit asks for it. Painting is left out: it is the canvas frame's.
+// selected (its fields in the inspector) and dragged, the widgets laid out
+// again where the edit asks for it. Painting is left out: it is the canvas
+// frame's.
 void BM_PageAfterOneEditOfASelectedShape(benchmark::State& state) {
     PreviewedPage fixture(static_cast<int>(state.range(0)));
     EditorPage& page = fixture.page;
@@ -68,9 +76,12 @@ void BM_PageAfterOneEditOfASelectedShape(benchmark::State& state) {
     QCoreApplication::processEvents();
     double offset = 0.1;
     for (auto _ : state) {
-        edited->translate(QPointF(offset, 0));
+        // A step of a drag of the selection, as the move gesture makes it.
+        for (const ShapePtr& shape : c.view.selection) {
+            shape->translate(QPointF(offset, 0));
+        }
         offset = -offset;
-        c.refresh();
+        c.refreshShapes(c.view.selection);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     benchmark::DoNotOptimize(page.effectiveToolpaths().size());
@@ -81,17 +92,22 @@ BENCHMARK(BM_PageAfterOneEditOfASelectedShape)
     ->Arg(8000)
     ->Unit(benchmark::kMillisecond);
 
-// The undo snapshot of the shapes after one edit, as the page takes it.
+// The undo snapshot of the shapes after one edit, as the page takes it: the
+// history's snapshots of the controller, recorded by its listener.
 void BM_HistorySnapshotAfterOneEdit(benchmark::State& state) {
-    PreviewedPage fixture(static_cast<int>(state.range(0)));
-    EditorPage& page = fixture.page;
-    const ShapePtr edited = page.controller().shapes()[57];
+    EditorController c;
+    addShapes(c, static_cast<int>(state.range(0)));
+    UndoHistory history(controllerSnapshots(c), [](const Json&) {});
+    c.addListener([&history] { history.recordHistoryChangeIfNeeded(); });
+    history.resetHistory();
+    const ShapePtr edited = c.shapes()[57];
     double offset = 0.1;
     for (auto _ : state) {
         edited->translate(QPointF(offset, 0));
         offset = -offset;
-        page.history().recordHistoryChangeIfNeeded();
+        c.refreshShapes({edited});
     }
+    benchmark::DoNotOptimize(history.undoSnapshots().size());
 }
 BENCHMARK(BM_HistorySnapshotAfterOneEdit)
     ->Arg(500)

@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "shapes/shape_item.h"
@@ -53,9 +55,108 @@ class BasicToolpathPreviewCache {
     // of the shapes previewed without error become `zLiftMarkers`. Errors go
     // to `onError` on every build, cached ones too. An exception from the
     // builder propagates; entries built before it remain.
+    //
+    // With `edited`, the shapes differ from those of the last build at most
+    // by the values of the `edited` shapes (see
+    // EditorController::refreshShapes); when the lists and the origin are
+    // those of the last build, only the edited shapes are looked at again,
+    // else everything is.
     std::vector<Contour> build(const ShapeList& shapes, const ShapeList& allShapes,
                                bool includeZLifts, const OnError& onError, QPointF gcodeOriginMm,
-                               const SignatureOf& signatureOf) {
+                               const SignatureOf& signatureOf, const ShapeList* edited = nullptr) {
+        std::vector<char> stale;
+        if (edited && planEdited(shapes, allShapes, includeZLifts, gcodeOriginMm, *edited, stale)) {
+            std::vector<Contour> result;
+            std::vector<Marker> markers;
+            for (std::size_t i = 0; i < shapes.size(); ++i) {
+                const ShapePtr& shape = shapes[i];
+                Entry* entry = last_.entries[i];
+                std::optional<Built> built;
+                if (stale[i]) {
+                    // Not in a contour group: no other shape depends on it.
+                    // Should its build fail, the next one looks at all.
+                    last_.known = false;
+                    entry = &refreshed(shape, allShapes, signatureOf(*shape), std::nullopt, built);
+                    last_.entries[i] = entry;
+                    last_.known = true;
+                }
+                append(*entry, shape, allShapes, includeZLifts, onError, gcodeOriginMm, built,
+                       result, markers);
+            }
+            zLiftMarkers = std::move(markers);
+            return result;
+        }
+        return buildAll(shapes, allShapes, includeZLifts, onError, gcodeOriginMm, signatureOf);
+    }
+
+    void clear() {
+        entries_.clear();
+        zLiftMarkers.clear();
+        last_ = LastBuild();
+    }
+
+    // The markers collected by the last build.
+    std::vector<Marker> zLiftMarkers;
+
+  private:
+    struct Entry {
+        std::string signature;
+        std::optional<std::string> groupSignature;
+        std::vector<Contour> contours;
+        std::vector<QString> errors;
+        std::optional<std::vector<Marker>> zLiftMarkers;
+        std::optional<QPointF> zLiftOriginMm;
+    };
+
+    // What the last build saw, for the next one after an edit.
+    struct LastBuild {
+        bool known = false;
+        std::vector<const ShapeItem*> shapes;
+        std::vector<const ShapeItem*> allShapes;
+        bool includeZLifts = false;
+        QPointF gcodeOriginMm;
+        // The entry of every shape of `shapes`, by place; the places of the
+        // shapes; the shapes of `allShapes` in a contour group.
+        std::vector<Entry*> entries;
+        std::unordered_map<const ShapeItem*, std::size_t> places;
+        std::unordered_set<const ShapeItem*> grouped;
+    };
+
+    static bool sameShapes(const std::vector<const ShapeItem*>& known, const ShapeList& shapes) {
+        return known.size() == shapes.size() &&
+               std::equal(known.begin(), known.end(), shapes.begin(),
+                          [](const ShapeItem* a, const ShapePtr& b) { return a == b.get(); });
+    }
+
+    // Marks in `stale` the places of `shapes` to look at again after an edit
+    // of `edited`; false when everything is to be looked at.
+    bool planEdited(const ShapeList& shapes, const ShapeList& allShapes, bool includeZLifts,
+                    QPointF gcodeOriginMm, const ShapeList& edited, std::vector<char>& stale) {
+        if (!last_.known || includeZLifts != last_.includeZLifts ||
+            gcodeOriginMm != last_.gcodeOriginMm || !sameShapes(last_.shapes, shapes) ||
+            !sameShapes(last_.allShapes, allShapes)) {
+            return false;
+        }
+        stale.assign(shapes.size(), 0);
+        for (const ShapePtr& shape : edited) {
+            // A group's signature stands for all its members: that takes
+            // the whole build.
+            if (!shape || last_.grouped.count(shape.get()) != 0 ||
+                !trimmedContourGroupId(*shape).isEmpty()) {
+                return false;
+            }
+            const auto place = last_.places.find(shape.get());
+            if (place != last_.places.end()) {
+                stale[place->second] = 1;
+            }
+        }
+        return true;
+    }
+
+    std::vector<Contour> buildAll(const ShapeList& shapes, const ShapeList& allShapes,
+                                  bool includeZLifts, const OnError& onError, QPointF gcodeOriginMm,
+                                  const SignatureOf& signatureOf) {
+        last_ = LastBuild();
         std::map<QString, std::string> signatures;
         for (const ShapePtr& shape : allShapes) {
             signatures[shape->id()] = signatureOf(*shape);
@@ -63,10 +164,12 @@ class BasicToolpathPreviewCache {
         std::erase_if(entries_,
                       [&signatures](const auto& entry) { return !signatures.count(entry.first); });
         std::map<QString, std::vector<std::string>> groupMembers;
+        LastBuild seen;
         for (const ShapePtr& shape : allShapes) {
             const QString group = trimmedContourGroupId(*shape);
             if (!group.isEmpty()) {
                 groupMembers[group].push_back(signatures[shape->id()]);
+                seen.grouped.insert(shape.get());
             }
         }
         std::map<QString, std::string> groupSignatures;
@@ -93,62 +196,79 @@ class BasicToolpathPreviewCache {
                     groupSignature = found->second;
                 }
             }
-            auto entry = entries_.find(shape->id());
             // Lives only through this shape's turn: the markers built next
             // see the same shape and the same context.
             std::optional<Built> built;
-            if (entry == entries_.end() || entry->second.signature != signature ||
-                entry->second.groupSignature != groupSignature) {
-                Entry fresh;
-                fresh.signature = signature;
-                fresh.groupSignature = groupSignature;
-                built.emplace();
-                fresh.contours = builder_.buildToolpathPreview(
-                    ShapeList{shape}, allShapes,
-                    [&fresh](const QString& error) { fresh.errors.push_back(error); }, *built);
-                entry = entries_.insert_or_assign(shape->id(), std::move(fresh)).first;
-            }
-            Entry& cached = entry->second;
-            result.insert(result.end(), cached.contours.begin(), cached.contours.end());
-            if (includeZLifts && !cached.contours.empty() && cached.errors.empty()) {
-                if (!cached.zLiftMarkers || cached.zLiftOriginMm != gcodeOriginMm) {
-                    cached.zLiftMarkers = builder_.buildZLiftPreview(
-                        ShapeList{shape}, allShapes, gcodeOriginMm, built ? &*built : nullptr);
-                    cached.zLiftOriginMm = gcodeOriginMm;
-                }
-                markers.insert(markers.end(), cached.zLiftMarkers->begin(),
-                               cached.zLiftMarkers->end());
-            }
-            if (onError) {
-                for (const QString& error : cached.errors) {
-                    onError(shape, error);
-                }
-            }
+            Entry& entry = refreshed(shape, allShapes, signature, groupSignature, built);
+            append(entry, shape, allShapes, includeZLifts, onError, gcodeOriginMm, built, result,
+                   markers);
+            seen.entries.push_back(&entry);
         }
         zLiftMarkers = std::move(markers);
+        // The next build may start from this one when every shape has an id
+        // of its own, so that entries and shapes go one to one.
+        if (signatures.size() == allShapes.size()) {
+            for (std::size_t i = 0; i < shapes.size(); ++i) {
+                seen.places.emplace(shapes[i].get(), i);
+            }
+            seen.known = seen.places.size() == shapes.size();
+            for (const ShapePtr& shape : shapes) {
+                seen.shapes.push_back(shape.get());
+            }
+            for (const ShapePtr& shape : allShapes) {
+                seen.allShapes.push_back(shape.get());
+            }
+            seen.includeZLifts = includeZLifts;
+            seen.gcodeOriginMm = gcodeOriginMm;
+            last_ = std::move(seen);
+        }
         return result;
     }
 
-    void clear() {
-        entries_.clear();
-        zLiftMarkers.clear();
+    // The shape's entry, built again unless its signatures are the cached
+    // ones.
+    Entry& refreshed(const ShapePtr& shape, const ShapeList& allShapes,
+                     const std::string& signature, const std::optional<std::string>& groupSignature,
+                     std::optional<Built>& built) {
+        auto entry = entries_.find(shape->id());
+        if (entry == entries_.end() || entry->second.signature != signature ||
+            entry->second.groupSignature != groupSignature) {
+            Entry fresh;
+            fresh.signature = signature;
+            fresh.groupSignature = groupSignature;
+            built.emplace();
+            fresh.contours = builder_.buildToolpathPreview(
+                ShapeList{shape}, allShapes,
+                [&fresh](const QString& error) { fresh.errors.push_back(error); }, *built);
+            entry = entries_.insert_or_assign(shape->id(), std::move(fresh)).first;
+        }
+        return entry->second;
     }
 
-    // The markers collected by the last build.
-    std::vector<Marker> zLiftMarkers;
-
-  private:
-    struct Entry {
-        std::string signature;
-        std::optional<std::string> groupSignature;
-        std::vector<Contour> contours;
-        std::vector<QString> errors;
-        std::optional<std::vector<Marker>> zLiftMarkers;
-        std::optional<QPointF> zLiftOriginMm;
-    };
+    // Adds the entry's contours, markers and errors to the build's.
+    void append(Entry& cached, const ShapePtr& shape, const ShapeList& allShapes,
+                bool includeZLifts, const OnError& onError, QPointF gcodeOriginMm,
+                std::optional<Built>& built, std::vector<Contour>& result,
+                std::vector<Marker>& markers) {
+        result.insert(result.end(), cached.contours.begin(), cached.contours.end());
+        if (includeZLifts && !cached.contours.empty() && cached.errors.empty()) {
+            if (!cached.zLiftMarkers || cached.zLiftOriginMm != gcodeOriginMm) {
+                cached.zLiftMarkers = builder_.buildZLiftPreview(
+                    ShapeList{shape}, allShapes, gcodeOriginMm, built ? &*built : nullptr);
+                cached.zLiftOriginMm = gcodeOriginMm;
+            }
+            markers.insert(markers.end(), cached.zLiftMarkers->begin(), cached.zLiftMarkers->end());
+        }
+        if (onError) {
+            for (const QString& error : cached.errors) {
+                onError(shape, error);
+            }
+        }
+    }
 
     Builder builder_;
     std::map<QString, Entry> entries_;
+    LastBuild last_;
 };
 
 // The editor's cache over the planner's preview contours and Z-lift markers.

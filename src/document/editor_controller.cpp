@@ -51,11 +51,29 @@ void EditorController::removeListener(int handle) {
 }
 
 void EditorController::notifyListeners() {
+    edited_.reset();
+    callListeners();
+}
+
+void EditorController::refreshShapes(const ShapeList& edited) {
+    edited_ = edited;
+    callListeners();
+    edited_.reset();
+}
+
+void EditorController::callListeners() {
+    ++notifications_;
     // A copy, so a listener may add or remove listeners while being called.
     const auto current = listeners_;
     for (const auto& entry : current) {
         entry.second();
     }
+}
+
+const ShapeList* EditorController::editedSince(std::uint64_t& syncedAt) const {
+    const bool continues = syncedAt + 1 >= notifications_;
+    syncedAt = notifications_;
+    return continues && edited_ ? &*edited_ : nullptr;
 }
 
 PlateauPtr EditorController::activePlateau() const {

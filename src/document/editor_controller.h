@@ -44,6 +44,24 @@ class EditorController {
     void removeListener(int handle);
     void notifyListeners();
 
+    // What the edits behind a notification changed. A caller that edited the
+    // values of some shapes in place, and nothing else of the document or
+    // its view (no shape added, removed or moved in a list, no selection,
+    // no other value), notifies through `refreshShapes` with those shapes;
+    // every other notification means that anything may have changed.
+    //
+    // `editedSince` gives a follow-up step the shapes it needs to look at
+    // again: during a notification by `refreshShapes`, when the step last
+    // ran (`syncedAt`) since the notification before, those shapes; else
+    // none, and the step looks at everything. It notes the current
+    // notification in `syncedAt`.
+    void refreshShapes(const ShapeList& edited);
+    const ShapeList* editedSince(std::uint64_t& syncedAt) const;
+    // A listener that changed more than the named shapes while handling a
+    // notification drops the record, so that the steps after it look at
+    // everything.
+    void forgetEditedShapes() { edited_.reset(); }
+
     // Derived values.
     PlateauPtr activePlateau() const;
     QPointF activeOffset() const;
@@ -113,6 +131,7 @@ class EditorController {
     ViewState view;
 
   private:
+    void callListeners();
     void shiftPanForOffsetChange(QPointF oldOffset);
     void clampGcodeOriginIntoWorkArea();
 
@@ -121,6 +140,10 @@ class EditorController {
     ShapeList noPlateauShapes_;
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListenerHandle_ = 1;
+    // Counts the notifications from 1, so that a step's count 0 is "never
+    // ran"; the shapes named by the running one.
+    std::uint64_t notifications_ = 1;
+    std::optional<ShapeList> edited_;
 };
 
 }  // namespace quarv

@@ -67,6 +67,32 @@ HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces,
     }
 }
 
+HistorySnapshot HistorySnapshot::withPieces(
+    std::vector<std::pair<std::size_t, Piece>> replaced) const {
+    std::sort(replaced.begin(), replaced.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    HistorySnapshot result = *this;
+    auto next = replaced.begin();
+    std::size_t start = 0;  // the place of the block's first piece
+    for (std::size_t index = 0; index < blocks_.size() && next != replaced.end(); ++index) {
+        const std::size_t count = blocks_[index]->pieces.size();
+        if (next->first >= start + count) {
+            start += count;
+            continue;
+        }
+        auto block = std::make_shared<Block>(*blocks_[index]);
+        for (; next != replaced.end() && next->first < start + count; ++next) {
+            Piece& piece = block->pieces[next->first - start];
+            block->length = block->length - piece->size() + next->second->size();
+            result.length_ = result.length_ - piece->size() + next->second->size();
+            piece = next->second;
+        }
+        result.blocks_[index] = std::move(block);
+        start += count;
+    }
+    return result;
+}
+
 std::string HistorySnapshot::text() const {
     std::string text;
     text.reserve(length_);

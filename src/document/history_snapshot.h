@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarv {
@@ -25,6 +26,11 @@ class HistorySnapshot {
     // same objects as in the block at the same place of `previous` are that
     // block.
     HistorySnapshot(const std::vector<Piece>& pieces, const HistorySnapshot& previous);
+
+    // This text with the piece at each given place (counted over all the
+    // pieces) replaced; the blocks without a replaced piece are shared.
+    // Places past the end are ignored.
+    HistorySnapshot withPieces(std::vector<std::pair<std::size_t, Piece>> replaced) const;
 
     bool empty() const { return length_ == 0; }
     std::size_t length() const { return length_; }

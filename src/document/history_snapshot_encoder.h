@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -8,10 +9,11 @@
 
 #include "document/history_snapshot.h"
 #include "document/project_writer.h"
+#include "shapes/shape_item.h"
 
 namespace quarv {
 
-class ShapeItem;
+class EditorController;
 
 // Gives the texts of encodeHistorySnapshot, byte for byte, at a fraction of
 // the cost when called again after a few shapes changed: it keeps the
@@ -21,14 +23,25 @@ class ShapeItem;
 // did not change between them (and the blocks of pieces that did not).
 class HistorySnapshotEncoder {
   public:
-    HistorySnapshot encode(const Document& document, const ViewState& view);
+    // With `edited`, the document differs from the one of the last call by
+    // the values of those shapes alone (see EditorController::refreshShapes):
+    // only their pieces are looked at again.
+    HistorySnapshot encode(const Document& document, const ViewState& view,
+                           const ShapeList* edited = nullptr);
 
   private:
+    HistorySnapshot encodeEdited(const ShapeList& edited);
+    // A new piece of the shape's text.
+    HistorySnapshot::Piece shapeText(const ShapeItem& shape);
+
     struct Entry {
         std::string key;
         HistorySnapshot::Piece text;
         std::uint64_t pass = 0;
         std::size_t piece = 0;
+        // Where the text stands among the pieces of the last snapshot: once
+        // per list that holds the shape.
+        std::vector<std::size_t> places;
     };
     std::unordered_map<const ShapeItem*, Entry> entries_;
     std::uint64_t pass_ = 0;
@@ -42,5 +55,9 @@ class HistorySnapshotEncoder {
     HistorySnapshot last_;
     const HistorySnapshot::Piece comma_ = std::make_shared<const std::string>(",");
 };
+
+// The snapshots the undo history of the controller's document takes: during
+// a notification that names the edited shapes, only those are encoded again.
+std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller);
 
 }  // namespace quarv

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "document/document.h"
+#include "document/editor_controller.h"
 #include "document/shape_json.h"
 #include "document/shape_state_key.h"
 #include "document/view_state.h"
@@ -161,9 +162,13 @@ std::string encodeHistorySnapshot(const Document& document, const ViewState& vie
     return encodeJson(serializeProject(document, view, {false, false}), false);
 }
 
-HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const ViewState& view) {
+HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const ViewState& view,
+                                               const ShapeList* edited) {
+    if (edited && !last_.empty()) {
+        return encodeEdited(*edited);
+    }
     ++pass_;
-    std::vector<const Entry*> shapeEntries;
+    std::vector<Entry*> shapeEntries;
     // Every shape becomes a numbered piece of ready text, encoded again only
     // when its state key changed. A shape listed twice (its plateau and the
     // top-level list) is keyed once per pass.
@@ -174,12 +179,11 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
             appendShapeStateKey(shape, true, scratchKey_);
             if (entry.pass == 0 || scratchKey_ != entry.key) {
                 entry.key.swap(scratchKey_);
-                scratchText_.clear();
-                appendCompactShapeText(shape, scratchText_);
-                entry.text = std::make_shared<const std::string>(scratchText_);
+                entry.text = shapeText(shape);
             }
             entry.pass = pass_;
             entry.piece = shapeEntries.size();
+            entry.places.clear();
             shapeEntries.push_back(&entry);
         }
         return Json::binary({}, entry.piece);
@@ -211,7 +215,9 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         value, false,
         [&](std::uint64_t piece, int, std::string& out) {
             takeLiteral(out);
-            pieces.push_back(shapeEntries[piece]->text);
+            Entry& entry = *shapeEntries[piece];
+            entry.places.push_back(pieces.size());
+            pieces.push_back(entry.text);
         },
         text);
     takeLiteral(text);
@@ -221,6 +227,50 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     literals_ = std::move(literals);
     last_ = HistorySnapshot(pieces, last_);
     return last_;
+}
+
+HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
+    // No shape came or went since the last call: every shape of the
+    // document has its entry, and the text between shapes stays.
+    std::vector<std::pair<std::size_t, HistorySnapshot::Piece>> replaced;
+    for (const ShapePtr& shape : edited) {
+        const auto found = shape ? entries_.find(shape.get()) : entries_.end();
+        if (found == entries_.end()) {
+            continue;  // not in the document
+        }
+        Entry& entry = found->second;
+        scratchKey_.clear();
+        appendShapeStateKey(*shape, true, scratchKey_);
+        if (scratchKey_ == entry.key) {
+            continue;
+        }
+        entry.key.swap(scratchKey_);
+        entry.text = shapeText(*shape);
+        for (const std::size_t place : entry.places) {
+            replaced.emplace_back(place, entry.text);
+        }
+    }
+    if (!replaced.empty()) {
+        last_ = last_.withPieces(std::move(replaced));
+    }
+    return last_;
+}
+
+HistorySnapshot::Piece HistorySnapshotEncoder::shapeText(const ShapeItem& shape) {
+    scratchText_.clear();
+    appendCompactShapeText(shape, scratchText_);
+    return std::make_shared<const std::string>(scratchText_);
+}
+
+std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller) {
+    struct State {
+        HistorySnapshotEncoder encoder;
+        std::uint64_t syncedAt = 0;
+    };
+    return [&controller, state = std::make_shared<State>()] {
+        return state->encoder.encode(controller.document, controller.view,
+                                     controller.editedSince(state->syncedAt));
+    };
 }
 
 }  // namespace quarv

@@ -53,6 +53,8 @@ class UndoHistory {
     std::uint64_t documentRevision() const { return documentRevision_; }
     void markDocumentChanged() { ++documentRevision_; }
 
+    // The snapshot of the document as the history last saw it.
+    const HistorySnapshot& currentSnapshot() const { return lastHistorySnapshot_; }
     bool canUndo() const { return !undoSnapshots_.empty(); }
     bool canRedo() const { return !redoSnapshots_.empty(); }
     bool transactionOpen() const { return transactionOpen_; }

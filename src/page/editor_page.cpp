@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "assets/runtime_assets.h"
@@ -64,9 +65,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       toolLibrary_(controller_, toolStore_),
       history_(
           // The encoder keeps the texts of unchanged shapes between steps.
-          [this, encoder = std::make_shared<HistorySnapshotEncoder>()] {
-              return encoder->encode(controller_.document, controller_.view);
-          },
+          controllerSnapshots(controller_),
           [this](const Json& snapshot) {
               ProjectReader reader(controller_, toolLibrary_);
               reader.resetTransientUiState = [this] { resetTransientUiState(); };
@@ -232,7 +231,15 @@ void EditorPage::startUp() {
 
 void EditorPage::onControllerChanged() {
     normalizeDegeneratePathsToLines();
-    syncExecutionOrderWithShapes();
+    // An edit of shapes' values keeps the order: no id comes or goes.
+    if (!controller_.editedSince(synced_.ordered)) {
+        syncExecutionOrderWithShapes();
+        executionOrder_ = orderedShapesForExecution();
+        tilePlaces_.clear();
+    }
+    orderKept_ = true;
+    // A notification made by a step below ends it already.
+    const auto endKept = qScopeGuard([this] { orderKept_ = false; });
     history_.recordHistoryChangeIfNeeded();
     boardRevision_.noteChange(history_.documentRevision(), controller_.view.ppm,
                               controller_.view.pan);
@@ -513,7 +520,7 @@ void EditorPage::rebuild() {
 
 InspectorInputs EditorPage::inspectorInputs() {
     return makeInspectorInputs(
-        controller_, orderedShapesForExecution(),
+        controller_, currentExecutionTiles(),
         {&inspectorCommands_, language_ == AppLanguage::english, &tools_.pointEditing(),
          &tools_.tabEditing(), toolpathPreviewError_, showAllToolpaths_, selectedContourGroupId(),
          selectedContourGroupMemberCount(), &contourCommands_, &tutorials_});

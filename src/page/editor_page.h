@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "cam/toolpath_planner.h"
@@ -217,6 +218,11 @@ class EditorPage : public QWidget, private CanvasHandler {
     PreviewContourList buildCachedToolpathPreview(
         const ShapeList& shapes, const ShapeList& context, bool includeZLifts,
         const std::function<void(const ShapePtr&, const QString&)>& onError);
+    // The execution order: the one kept by the running notification, else
+    // made now.
+    ShapeList currentExecutionOrder() const;
+    // The sequence tiles of the current execution order.
+    std::vector<ExecutionTrajectoryTileData> currentExecutionTiles();
 
     AppLanguage language_ = AppLanguage::francais;
     bool wide_ = false;
@@ -236,6 +242,23 @@ class EditorPage : public QWidget, private CanvasHandler {
     PreviewContourList toolpathPreview_;
     std::vector<ToolpathZLiftMarker> toolpathZLiftMarkers_;
     std::optional<QString> toolpathPreviewError_;
+    // The notification each follow-up step last ran in
+    // (EditorController::editedSince): after an edit that names its shapes,
+    // a step that ran at the notification before looks at those alone.
+    struct StepsSynced {
+        std::uint64_t normalized = 0;
+        std::uint64_t ordered = 0;
+        std::uint64_t preview = 0;
+        std::uint64_t tiles = 0;
+    } synced_;
+    // The execution order, current while `orderKept_` (inside a
+    // notification, after the steps that change shapes).
+    ShapeList executionOrder_;
+    bool orderKept_ = false;
+    // The sequence tiles of `executionOrder_`, and the place of each shape's
+    // tile once asked for.
+    std::vector<ExecutionTrajectoryTileData> tiles_;
+    std::unordered_map<const ShapeItem*, std::size_t> tilePlaces_;
     std::vector<Json> copiedShapes_;
     int pasteCount_ = 0;
     int listenerHandle_ = 0;

@@ -193,13 +193,25 @@ void EditorPage::toggleSelectedShapesGcodeInclusion() {
 }
 
 void EditorPage::normalizeDegeneratePathsToLines() {
+    const auto degenerate = [](const ShapePtr& shape) {
+        const auto* path = dynamic_cast<const PathItem*>(shape.get());
+        return path && !path->closed() && path->basePoints().size() == 2;
+    };
+    if (const ShapeList* edited = controller_.editedSince(synced_.normalized)) {
+        // Only an edit makes a path degenerate.
+        if (std::none_of(edited->begin(), edited->end(), degenerate)) {
+            return;
+        }
+        // The path is replaced by a line: more than the named shapes changes.
+        controller_.forgetEditedShapes();
+    }
     ShapeList& shapes = controller_.shapes();
     bool replaced = false;
     for (ShapePtr& shape : shapes) {
-        const auto path = std::dynamic_pointer_cast<PathItem>(shape);
-        if (!path || path->closed() || path->basePoints().size() != 2) {
+        if (!degenerate(shape)) {
             continue;
         }
+        const auto path = std::static_pointer_cast<PathItem>(shape);
         const std::vector<QPointF> points = path->worldPoints();
         auto line = LineItem::fromWorldPoints(path->id(), points.front(), points.back());
         copyShapeCommonState(*path, *line);

@@ -21,6 +21,31 @@ ShapeList EditorPage::orderedShapesForExecution() const {
                                    controller_.document.executionOrderShapeIds);
 }
 
+ShapeList EditorPage::currentExecutionOrder() const {
+    return orderKept_ ? executionOrder_ : orderedShapesForExecution();
+}
+
+std::vector<ExecutionTrajectoryTileData> EditorPage::currentExecutionTiles() {
+    const ShapeList* edited = controller_.editedSince(synced_.tiles);
+    if (!edited || !orderKept_ || tiles_.size() != executionOrder_.size()) {
+        tiles_ = executionTiles(currentExecutionOrder());
+        tilePlaces_.clear();
+        return tiles_;
+    }
+    if (tilePlaces_.empty()) {
+        for (std::size_t i = 0; i < executionOrder_.size(); ++i) {
+            tilePlaces_.emplace(executionOrder_[i].get(), i);
+        }
+    }
+    for (const ShapePtr& shape : *edited) {
+        const auto place = tilePlaces_.find(shape.get());
+        if (place != tilePlaces_.end()) {
+            tiles_[place->second] = executionTile(*shape);
+        }
+    }
+    return tiles_;
+}
+
 void EditorPage::syncExecutionOrderWithShapes() {
     // Runs after every change, drags included: keep it linear.
     std::vector<QString> ids;
@@ -70,7 +95,8 @@ PreviewContourList EditorPage::buildCachedToolpathPreview(
     const std::function<void(const ShapePtr&, const QString&)>& onError) {
     return previewCache_.build(
         shapes, context, includeZLifts, onError, controller_.gcodeOriginMm(),
-        [](const ShapeItem& shape) { return toolpathPreviewSignature(shape); });
+        [](const ShapeItem& shape) { return toolpathPreviewSignature(shape); },
+        controller_.editedSince(synced_.preview));
 }
 
 void EditorPage::rebuildToolpathsPreview() {
@@ -85,7 +111,9 @@ void EditorPage::rebuildToolpathsPreview() {
         toolpathPreview_.clear();
         return;
     }
-    const ShapeList ordered = orderedShapesForExecution();
+    // The kept order as it stands: no copy of thousands of shapes per edit.
+    ShapeList made;
+    const ShapeList& ordered = orderKept_ ? executionOrder_ : (made = orderedShapesForExecution());
     ShapeList candidates;
     for (const ShapePtr& shape : ordered) {
         if (shape->machining.toolType != ToolType::laser) {

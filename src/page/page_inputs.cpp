@@ -10,7 +10,13 @@ namespace quarv {
 InspectorInputs makeInspectorInputs(const EditorController& controller,
                                     const ShapeList& orderedShapes,
                                     const InspectorPageState& page) {
-    InspectorInputs in = documentInspectorInputs(controller, orderedShapes);
+    return makeInspectorInputs(controller, executionTiles(orderedShapes), page);
+}
+
+InspectorInputs makeInspectorInputs(const EditorController& controller,
+                                    std::vector<ExecutionTrajectoryTileData> tiles,
+                                    const InspectorPageState& page) {
+    InspectorInputs in = documentInspectorInputs(controller, std::move(tiles));
     in.commands = page.commands;
     in.isEnglish = page.isEnglish;
     if (const PointEditingState* points = page.points) {

@@ -39,6 +39,10 @@ struct InspectorPageState {
 // the active plateau's shapes in execution order) and the page's state.
 InspectorInputs makeInspectorInputs(const EditorController& controller,
                                     const ShapeList& orderedShapes, const InspectorPageState& page);
+// The same with the tiles of the shapes in execution order made already.
+InspectorInputs makeInspectorInputs(const EditorController& controller,
+                                    std::vector<ExecutionTrajectoryTileData> tiles,
+                                    const InspectorPageState& page);
 
 // What the page adds to the document for one frame of the board.
 struct BoardPageState {

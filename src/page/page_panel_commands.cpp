@@ -136,8 +136,8 @@ PointEditGesture& PageInspectorCommands::points() const {
     return hooks_.tools.gesture<PointEditGesture>();
 }
 
-void PageInspectorCommands::shapesEdited() {
-    page_.controller.refresh();
+void PageInspectorCommands::shapesEdited(const ShapeList& edited) {
+    page_.controller.refreshShapes(edited);
 }
 
 void PageInspectorCommands::deleteSelected() {

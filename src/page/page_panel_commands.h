@@ -60,7 +60,7 @@ class PageInspectorCommands final : public InspectorCommands {
     void clearSegmentLinkPick() override;
     void setPointMergeMode(bool on) override;
     void clearPointMergePick() override;
-    void shapesEdited() override;
+    void shapesEdited(const ShapeList& edited) override;
     void deleteSelected() override;
     void toggleToolpaths() override;
     void applyToolPreset(const ShapeList& shapes, const std::optional<QString>& presetId) override;

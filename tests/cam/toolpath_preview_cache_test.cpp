@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -68,13 +70,14 @@ class PreviewCacheTest : public ::testing::Test {
     }
 
     std::vector<FakeContour> build(const ShapeList& shapes, bool zLifts = false,
-                                   QPointF origin = QPointF(0, 650)) {
+                                   QPointF origin = QPointF(0, 650),
+                                   const ShapeList* edited = nullptr) {
         return cache.build(
             shapes, all, zLifts,
             [this](const ShapePtr& shape, const QString& error) {
                 errors.push_back(shape->id() + QStringLiteral(": ") + error);
             },
-            origin, toolpathPreviewSignature);
+            origin, toolpathPreviewSignature, edited);
     }
 
     ShapePtr addRect(const char* id, const char* group = nullptr) {
@@ -182,6 +185,117 @@ TEST_F(PreviewCacheTest, FailingShapeReportsAtEveryBuildWithoutContoursOrMarkers
     EXPECT_TRUE(cache.zLiftMarkers.empty());
     const QString expected = QStringLiteral("bad: Une fraise en V nécessite le mode Gravure en V.");
     EXPECT_EQ(errors, (std::vector<QString>{expected, expected}));
+}
+
+// A build told which shapes an edit changed gives what a build looking at
+// every shape gives, and leaves nothing for that build to do.
+TEST_F(PreviewCacheTest, ABuildAfterANamedEditEqualsAFullOne) {
+    struct Case {
+        const char* name;
+        std::function<ShapeList(ShapeList& shown)> edit;
+        std::map<QString, int> builds;  // the preview builds after the edit
+    };
+    const auto find = [this](const char* id) {
+        for (const ShapePtr& shape : all) {
+            if (shape->id() == QLatin1String(id)) {
+                return shape;
+            }
+        }
+        return ShapePtr();
+    };
+    const std::vector<Case> cases = {
+        {"one shape moved",
+         [&](ShapeList&) {
+             find("b")->translate(QPointF(1, 0));
+             return ShapeList{find("b")};
+         },
+         {{"a", 1}, {"b", 2}, {"c", 1}, {"g1", 1}, {"g2", 1}, {"bad", 1}}},
+        {"nothing changed",
+         [&](ShapeList&) { return ShapeList{find("b")}; },
+         {{"a", 1}, {"b", 1}, {"c", 1}, {"g1", 1}, {"g2", 1}, {"bad", 1}}},
+        {"a shape not shown",
+         [&](ShapeList&) {
+             find("hidden")->translate(QPointF(1, 0));
+             return ShapeList{find("hidden")};
+         },
+         {{"a", 1}, {"b", 1}, {"c", 1}, {"g1", 1}, {"g2", 1}, {"bad", 1}}},
+        {"a group member moved",
+         [&](ShapeList&) {
+             find("g1")->translate(QPointF(1, 0));
+             return ShapeList{find("g1")};
+         },
+         {{"a", 1}, {"b", 1}, {"c", 1}, {"g1", 2}, {"g2", 2}, {"bad", 1}}},
+        {"a shape joins a group",
+         [&](ShapeList&) {
+             find("c")->contourGroupId = QStringLiteral("grp");
+             return ShapeList{find("c")};
+         },
+         {{"a", 1}, {"b", 1}, {"c", 2}, {"g1", 2}, {"g2", 2}, {"bad", 1}}},
+        {"the failing shape moved",
+         [&](ShapeList&) {
+             find("bad")->translate(QPointF(1, 0));
+             return ShapeList{find("bad")};
+         },
+         {{"a", 1}, {"b", 1}, {"c", 1}, {"g1", 1}, {"g2", 1}, {"bad", 2}}},
+        {"a shown shape left the list",
+         [&](ShapeList& shown) {
+             shown.erase(shown.begin());
+             find("b")->translate(QPointF(1, 0));
+             return ShapeList{find("b")};
+         },
+         {{"a", 1}, {"b", 2}, {"c", 1}, {"g1", 1}, {"g2", 1}, {"bad", 1}}},
+    };
+    for (const Case& c : cases) {
+        cache.clear();
+        all.clear();
+        previewBuilds.clear();
+        markerBuilds.clear();
+        for (const char* id : {"a", "b", "c", "hidden"}) {
+            addRect(id);
+        }
+        addRect("g1", "grp");
+        addRect("g2", "grp");
+        addRect("bad")->name = "fails";
+        ShapeList shown = all;
+        shown.erase(shown.begin() + 3);
+        build(shown, true);
+        const ShapeList edited = c.edit(shown);
+        errors.clear();
+        const std::vector<FakeContour> told = build(shown, true, QPointF(0, 650), &edited);
+        const std::vector<FakeMarker> toldMarkers = cache.zLiftMarkers;
+        const std::vector<QString> toldErrors = errors;
+        EXPECT_EQ(previewBuilds, c.builds) << c.name;
+        errors.clear();
+        const std::vector<FakeContour> full = build(shown, true);
+        EXPECT_EQ(previewBuilds, c.builds) << c.name;
+        ASSERT_EQ(told.size(), full.size()) << c.name;
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i].shapeId, full[i].shapeId) << c.name;
+            EXPECT_EQ(told[i].build, full[i].build) << c.name;
+        }
+        ASSERT_EQ(toldMarkers.size(), cache.zLiftMarkers.size()) << c.name;
+        for (std::size_t i = 0; i < toldMarkers.size(); ++i) {
+            EXPECT_EQ(toldMarkers[i].shapeId, cache.zLiftMarkers[i].shapeId) << c.name;
+        }
+        EXPECT_EQ(toldErrors, errors) << c.name;
+        EXPECT_EQ(toldErrors.size(), 1u) << c.name;
+    }
+}
+
+// A build after a named edit that throws leaves the next one to look at
+// every shape again.
+TEST_F(PreviewCacheTest, AFailedBuildAfterANamedEditIsFollowedByAFullOne) {
+    const ShapePtr a = addRect("a");
+    const ShapePtr b = addRect("b");
+    build(all);
+    b->name = "throws";
+    b->translate(QPointF(1, 0));
+    const ShapeList edited = {b};
+    EXPECT_THROW(build(all, false, QPointF(0, 650), &edited), std::runtime_error);
+    b->name = "";
+    const ShapeList none = {a};
+    build(all, false, QPointF(0, 650), &none);
+    EXPECT_EQ(previewBuilds["b"], 3);
 }
 
 TEST_F(PreviewCacheTest, ClearRebuildsEverythingAndExceptionsKeepEarlierEntries) {

@@ -46,5 +46,29 @@ TEST(HistorySnapshotTest, EqualExactlyWhenTheTextsAreEqual) {
     }
 }
 
+// Pieces replaced by place give the text with those pieces replaced, and
+// keep sharing the blocks without one.
+TEST(HistorySnapshotTest, PiecesReplacedByPlaceShareTheOtherBlocks) {
+    std::vector<std::string> texts(200, "ab");
+    const HistorySnapshot before = cut(texts);
+    const auto piece = [](const char* text) { return std::make_shared<const std::string>(text); };
+    const HistorySnapshot after = before.withPieces(
+        {{150, piece("xyz")}, {3, piece("")}, {4, piece("c")}, {900, piece("q")}});
+    texts[150] = "xyz";
+    texts[3] = "";
+    texts[4] = "c";
+    EXPECT_EQ(after.text(), cut(texts).text());
+    EXPECT_EQ(after.length(), after.text().size());
+    EXPECT_EQ(after, cut(texts));
+    const std::vector<HistorySnapshot::Piece> a = before.pieces();
+    const std::vector<HistorySnapshot::Piece> b = after.pieces();
+    std::size_t shared = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        shared += a[i] == b[i] ? 1 : 0;
+    }
+    EXPECT_EQ(shared, 197u);
+    EXPECT_EQ(before.withPieces({}).pieces(), a);
+}
+
 }  // namespace
 }  // namespace quarv

@@ -124,6 +124,83 @@ TEST(UndoHistoryCachingTest, SnapshotsShareTheTextsOfUnchangedShapes) {
 
 // Many edits of a larger document, undone one by one and then redone: every
 // step gives back the document text byte for byte.
+// Edits that name their shapes (a drag, an inspector field) mixed with edits
+// that do not: the snapshot the history takes equals the full text after each
+// notification, and undo and redo give every text back byte for byte.
+TEST(UndoHistoryCachingTest, EditsThatNameTheirShapesGiveTheFullTextAndUndoExactly) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
+    for (int i = 0; i < 150; ++i) {
+        shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
+                                                    QPointF(i, 2 * i), 10, 5));
+    }
+    const auto snapshots = controllerSnapshots(c);
+    std::string taken;
+    UndoHistory history(
+        [&] {
+            HistorySnapshot snapshot = snapshots();
+            taken = snapshot.text();
+            return snapshot;
+        },
+        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    // The execution order lists every shape, as the page keeps it.
+    c.addListener([&] {
+        c.document.executionOrderShapeIds.clear();
+        for (const ShapePtr& shape : c.document.foamPlateaus[0]->shapes) {
+            c.document.executionOrderShapeIds.push_back(shape->id());
+        }
+        history.recordHistoryChangeIfNeeded();
+    });
+    c.refresh();
+    history.resetHistory();
+    const ShapePtr outside = std::make_shared<RectItem>(QStringLiteral("outside"), QPointF(), 1, 1);
+    std::vector<std::string> states = {fixture.snapshot()};
+    for (int step = 0; step < 30; ++step) {
+        ShapeList& now = c.document.foamPlateaus[0]->shapes;
+        const ShapePtr a = now[static_cast<std::size_t>(step * 37 % 140)];
+        const ShapePtr b = now[static_cast<std::size_t>(step * 11 % 140)];
+        switch (step % 5) {
+            case 0:  // a drag of two shapes
+                a->translate(QPointF(0.25, -1));
+                b->translate(QPointF(0.25, -1));
+                c.refreshShapes({a, b});
+                break;
+            case 1:  // a field of one shape; a shape outside the document
+                a->machining.depthMm = step;
+                outside->machining.depthMm = step;
+                c.refreshShapes({a, outside});
+                break;
+            case 2:  // a shape added, told as any change
+                now.push_back(std::make_shared<RectItem>(QStringLiteral("new_%1").arg(step),
+                                                         QPointF(step, 1), 3, 4));
+                c.refresh();
+                break;
+            case 3:  // a name, which the snapshot holds
+                a->name = QStringLiteral("renamed %1").arg(step);
+                c.refreshShapes({a});
+                break;
+            default:  // a shape removed
+                now.erase(now.begin() + step);
+                c.refresh();
+        }
+        ASSERT_EQ(taken, fixture.snapshot()) << step;
+        states.push_back(fixture.snapshot());
+        // A named edit that changed nothing is no step.
+        c.refreshShapes({a});
+    }
+    ASSERT_EQ(history.undoSnapshots().size(), 30u);
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        history.undo();
+        ASSERT_EQ(fixture.snapshot(), states[i - 1]) << i;
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        history.redo();
+        ASSERT_EQ(fixture.snapshot(), states[i]) << i;
+    }
+}
+
 TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
     testing::DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);

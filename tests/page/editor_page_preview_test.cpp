@@ -10,7 +10,10 @@
 #include "cam/gcode_exporter.h"
 #include "document/qt_print.h"
 #include "page/page_fixture.h"
+#include "shapes/path_item.h"
 #include "shapes/text_font_test_support.h"
+#include "ui/side_panel/sequence_tab.h"
+#include "ui/side_panel/side_panel.h"
 
 namespace quarv {
 namespace {
@@ -153,6 +156,96 @@ TEST_F(PagePreviewReuse, EveryEditShowsThePreviewAndMarkersBuiltFromNothing) {
     shape("circle_0006")->translate(QPointF(4, 4));
     c.refresh();
     expectAsFromNothing("a move after the undo");
+}
+
+// Edits that name the shapes they changed, as a drag of the selection and
+// the inspector's fields report them: the page looks at those shapes alone,
+// and still shows what it would show after looking at everything: the
+// preview, the undo snapshot and the sequence tiles.
+TEST_F(PagePreviewReuse, EditsThatNameTheirShapesShowWhatAFullLookShows) {
+    EditorController& c = controller();
+    InspectorSequenceTab* sequence = page->inspector()->sequenceTab();
+    sequence->setOpen(true);
+    struct Step {
+        const char* name;
+        std::function<ShapeList()> edit;
+    };
+    const std::vector<Step> steps = {
+        {"dragging a profile",
+         [&] {
+             shape("circle_0006")->translate(QPointF(0.25, 0));
+             return ShapeList{shape("circle_0006")};
+         }},
+        {"dragging two shapes",
+         [&] {
+             shape("rect_0005")->translate(QPointF(-1, 2));
+             shape("line_0007")->translate(QPointF(-1, 2));
+             return ShapeList{shape("rect_0005"), shape("line_0007")};
+         }},
+        {"dragging a group member",
+         [&] {
+             shape("circle_0002")->translate(QPointF(1, 0));
+             return ShapeList{shape("circle_0002")};
+         }},
+        {"deepening the letters",
+         [&] {
+             shape("text_0011")->machining.depthMm = 4.5;
+             return ShapeList{shape("text_0011")};
+         }},
+        {"renaming a shape",
+         [&] {
+             shape("path_0008")->name = QStringLiteral("Outline");
+             return ShapeList{shape("path_0008")};
+         }},
+        {"a laser for a profile",
+         [&] {
+             // A laser cuts on the line.
+             shape("circle_0006")->machining.toolType = ToolType::laser;
+             shape("circle_0006")->machining.area = CutArea::contour;
+             return ShapeList{shape("circle_0006")};
+         }},
+        {"the profile milled again",
+         [&] {
+             shape("circle_0006")->machining.toolType = ToolType::milling;
+             return ShapeList{shape("circle_0006")};
+         }},
+        {"an open path down to two points",
+         [&] {
+             auto path = std::static_pointer_cast<PathItem>(shape("path_0009"));
+             path->removePointAt(1);
+             path->removePointAt(1);
+             return ShapeList{path};
+         }},
+        {"nothing changed", [&] { return ShapeList{shape("rect_0005")}; }},
+    };
+    std::vector<std::string> states = {encodeHistorySnapshot(c.document, c.view)};
+    for (const Step& step : steps) {
+        c.refreshShapes(step.edit());
+        if (encodeHistorySnapshot(c.document, c.view) != states.back()) {
+            states.push_back(encodeHistorySnapshot(c.document, c.view));
+        }
+        expectAsFromNothing(step.name);
+        EXPECT_EQ(page->history().currentSnapshot().text(),
+                  encodeHistorySnapshot(c.document, c.view))
+            << step.name;
+        const ShapeList ordered = page->orderedShapesForExecution();
+        ASSERT_EQ(sequence->tiles().size(), ordered.size()) << step.name;
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            InspectorExecutionTile fresh;
+            fresh.setup(static_cast<int>(i), executionTile(*ordered[i]), false, {});
+            EXPECT_EQ(sequence->tiles()[i]->titleLabel()->text(), fresh.titleLabel()->text())
+                << step.name;
+            EXPECT_EQ(sequence->tiles()[i]->subtitleLabel()->text(), fresh.subtitleLabel()->text())
+                << step.name;
+        }
+    }
+    EXPECT_EQ(shape("path_0009")->type(), ShapeType::line);
+    // Undo goes back through every step, exactly.
+    ASSERT_EQ(states.size(), steps.size());
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        page->history().undo();
+        EXPECT_EQ(encodeHistorySnapshot(c.document, c.view), states[i - 1]) << i;
+    }
 }
 
 }  // namespace

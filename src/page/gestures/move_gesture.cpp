@@ -142,7 +142,7 @@ void MoveGesture::move(const GestureMotion& motion) {
         shape->translate(step);
     }
     appliedOffsetMm_ = total;
-    controller.refresh();
+    controller.refreshShapes(controller.view.selection);
 }
 
 void MoveGesture::release(QPointF releasePx) {

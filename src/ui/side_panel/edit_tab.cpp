@@ -29,7 +29,7 @@ std::function<void(Value)> shapeEdit(const InspectorInputs& in, const std::share
     }
     return [shape, changed, apply](Value value) {
         apply(*shape, value);
-        changed();
+        changed({shape});
     };
 }
 
@@ -207,7 +207,7 @@ void buildLineBlock(InspectorBuilder& b, const std::shared_ptr<LineItem>& line, 
             in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited)) {
         toggle = [line, changed] {
             line->lengthLocked = !line->lengthLocked;
-            changed();
+            changed({line});
         };
     }
     InspectorButton* lock = b.button(
@@ -291,7 +291,7 @@ void buildPathBlock(InspectorBuilder& b, const std::shared_ptr<PathItem>& path, 
         onAlgorithm = [path, changed](const QString& name) {
             if (const auto algorithm = pathSimplificationAlgorithmFromString(name)) {
                 path->setSimplificationAlgorithm(*algorithm);
-                changed();
+                changed({path});
             }
         };
     }
@@ -342,7 +342,7 @@ void buildPathBlock(InspectorBuilder& b, const std::shared_ptr<PathItem>& path, 
     if (changed && path->hasSimplificationSource()) {
         onClear = [path, changed] {
             path->clearSimplification();
-            changed();
+            changed({path});
         };
     }
     b.button(p + "simp.clear", b.tr("Supprimer la simplification", "Clear simplification"), false,
@@ -471,7 +471,7 @@ void buildTextEditTab(InspectorBuilder& b, const std::shared_ptr<TextItem>& text
         onFont = [text, changed](const QString& name) {
             if (const auto font = textVectorFontFromString(name)) {
                 text->updateFontFamily(*font);
-                changed();
+                changed({text});
             }
         };
     }

@@ -34,7 +34,7 @@ std::function<void(double)> machiningEdit(const InspectorInputs& in, const Shape
     }
     return [shape, changed, apply](double value) {
         apply(shape->machining, value);
-        changed();
+        changed({shape});
     };
 }
 
@@ -176,7 +176,7 @@ void buildVCarveBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
         onFloor = [shape, changed](const QString& name) {
             if (const auto strategy = pocketStrategyFromString(name)) {
                 shape->machining.pocketStrategy = *strategy;
-                changed();
+                changed({shape});
             }
         };
     }
@@ -243,7 +243,7 @@ void buildContourTabBlock(InspectorBuilder& b, const ShapePtr& shape, const QStr
     if (changed && !m.contourTabsMm.empty()) {
         clear = [shape, changed] {
             shape->machining.contourTabsMm.clear();
-            changed();
+            changed({shape});
         };
     }
     b.button(p + "tabs.clear", b.tr("Supprimer tous les onglets", "Clear all tabs"), false, clear);
@@ -260,7 +260,7 @@ void buildPocketBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
         }
         return [shape, changed, member](bool on) {
             shape->machining.*member = on;
-            changed();
+            changed({shape});
         };
     };
     std::function<void(PocketStrategy)> onStrategy;
@@ -270,7 +270,7 @@ void buildPocketBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
             if (strategy == PocketStrategy::continuous) {
                 shape->machining.keepToolDownInPocket = true;
             }
-            changed();
+            changed({shape});
         };
     }
     pocketStrategyDropdown(b, p + "pocket.strategy", onStrategy, m.pocketStrategy,
@@ -300,7 +300,7 @@ void buildPocketBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
         if (changed) {
             onDirection = [shape, changed](CutDirection d) {
                 shape->machining.pocketFinishDirection = d;
-                changed();
+                changed({shape});
             };
         }
         cutDirectionDropdown(b, p + "pocket.finishDirection",
@@ -390,7 +390,7 @@ void buildAdvancedSection(InspectorBuilder& b, const ShapePtr& shape, const QStr
         if (changed) {
             onDirection = [shape, changed](CutDirection d) {
                 shape->machining.direction = d;
-                changed();
+                changed({shape});
             };
         }
         cutDirectionDropdown(b, p + "adv.direction",
@@ -425,7 +425,7 @@ void buildShapeMachiningSection(InspectorBuilder& b, const ShapePtr& shape, cons
     if (changed) {
         onOperation = [shape, changed](std::optional<CutArea> area) {
             setMachiningOperation(*shape, area);
-            changed();
+            changed({shape});
         };
     }
     cutAreaDropdown(b, p + "operation", shape->isMachiningEnabled, laser, onOperation, m.area, {},
@@ -517,7 +517,7 @@ void buildMultiSelectionMachiningSection(InspectorBuilder& b) {
             for (const ShapePtr& shape : targets) {
                 setMachiningOperation(*shape, chosen);
             }
-            changed();
+            changed(targets);
         };
     }
     cutAreaDropdown(b, "multi.operation", first->isMachiningEnabled, anyLaser, onOperation,
@@ -544,7 +544,7 @@ void buildMultiSelectionMachiningSection(InspectorBuilder& b) {
             for (const ShapePtr& shape : targets) {
                 shape->machining.depthMm = value;
             }
-            changed();
+            changed(targets);
         };
     }
     b.number("multi.depth",

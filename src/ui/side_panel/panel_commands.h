@@ -73,8 +73,8 @@ class InspectorCommands {
     virtual void setContourFillColor(std::uint32_t) {}
     virtual void setChoosingGcodeOrigin(bool) {}
 
-    // Shapes were edited in place: the controller's refresh.
-    virtual void shapesEdited() {}
+    // The values of these shapes were edited in place, nothing else.
+    virtual void shapesEdited(const ShapeList&) {}
     virtual void deleteSelected() {}
     virtual void exportSelected() {}
 

@@ -4,23 +4,32 @@
 
 namespace quarv {
 
+ExecutionTrajectoryTileData executionTile(const ShapeItem& shape) {
+    ExecutionTrajectoryTileData tile;
+    tile.shapeId = shape.id();
+    tile.title = shape.name.trimmed().isEmpty() ? shape.id() : shape.name;
+    tile.typeLabel = toString(shape.type()).toUpper();
+    tile.machiningEnabled = shape.isMachiningEnabled;
+    tile.toolDiameterMm = shape.machining.toolDiameterMm;
+    tile.depthMm = shape.machining.depthMm;
+    return tile;
+}
+
 std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& orderedShapes) {
     std::vector<ExecutionTrajectoryTileData> tiles;
     tiles.reserve(orderedShapes.size());
     for (const ShapePtr& shape : orderedShapes) {
-        ExecutionTrajectoryTileData tile;
-        tile.shapeId = shape->id();
-        tile.title = shape->name.trimmed().isEmpty() ? shape->id() : shape->name;
-        tile.typeLabel = toString(shape->type()).toUpper();
-        tile.machiningEnabled = shape->isMachiningEnabled;
-        tile.toolDiameterMm = shape->machining.toolDiameterMm;
-        tile.depthMm = shape->machining.depthMm;
-        tiles.push_back(tile);
+        tiles.push_back(executionTile(*shape));
     }
     return tiles;
 }
 
 InspectorInputs documentInspectorInputs(const EditorController& c, const ShapeList& orderedShapes) {
+    return documentInspectorInputs(c, executionTiles(orderedShapes));
+}
+
+InspectorInputs documentInspectorInputs(const EditorController& c,
+                                        std::vector<ExecutionTrajectoryTileData> tiles) {
     InspectorInputs in;
     in.selectedShape = c.selected();
     in.selectedShapes = c.view.selection;
@@ -38,7 +47,7 @@ InspectorInputs documentInspectorInputs(const EditorController& c, const ShapeLi
     in.contourFillColor = c.document.contourFillColor;
     in.choosingGcodeOrigin = c.view.settingGcodeOrigin;
     in.toolLibrary = c.document.toolLibrary;
-    in.executionTiles = executionTiles(orderedShapes);
+    in.executionTiles = std::move(tiles);
     return in;
 }
 

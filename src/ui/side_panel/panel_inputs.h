@@ -102,6 +102,7 @@ struct InspectorInputs {
 class EditorController;
 
 // The tiles of the sequence tab for shapes already in execution order.
+ExecutionTrajectoryTileData executionTile(const ShapeItem& shape);
 std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& orderedShapes);
 
 // What the inspector shows of the document itself: the selection, the active
@@ -110,5 +111,8 @@ std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& ordered
 // messages on top.
 InspectorInputs documentInspectorInputs(const EditorController& controller,
                                         const ShapeList& orderedShapes);
+// The same with the tiles of the shapes in execution order made already.
+InspectorInputs documentInspectorInputs(const EditorController& controller,
+                                        std::vector<ExecutionTrajectoryTileData> tiles);
 
 }  // namespace quarv

@@ -22,6 +22,8 @@ class FakeInspectorCommands final : public InspectorCommands {
     std::function<void(std::uint32_t)> onContourFillColorChanged;
     std::function<void(bool)> onChoosingGcodeOriginChanged;
     std::function<void()> onChanged;
+    // The shapes named by the last shapesEdited.
+    ShapeList lastEdited;
     std::function<void()> onDeleteSelected;
     std::function<void()> onExportSelected;
     std::function<void()> onToggleToolpaths;
@@ -130,7 +132,10 @@ class FakeInspectorCommands final : public InspectorCommands {
     void setShowShapeDepths(bool a0) override { onShowShapeDepthsChanged(a0); }
     void setContourFillColor(std::uint32_t a0) override { onContourFillColorChanged(a0); }
     void setChoosingGcodeOrigin(bool a0) override { onChoosingGcodeOriginChanged(a0); }
-    void shapesEdited() override { onChanged(); }
+    void shapesEdited(const ShapeList& a0) override {
+        lastEdited = a0;
+        onChanged();
+    }
     void deleteSelected() override { onDeleteSelected(); }
     void exportSelected() override { onExportSelected(); }
     void toggleToolpaths() override { onToggleToolpaths(); }

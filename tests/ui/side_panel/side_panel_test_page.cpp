@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "cam/gcode_export_plan.h"
+#include "document/history_snapshot_encoder.h"
 #include "document/project_reader.h"
 #include "page/page_inputs.h"
 #include "shapes/shape_item.h"
@@ -23,7 +24,7 @@ QList<W*> liveChildren(QWidget* root) {
 }  // namespace
 
 InspectorTestPage::InspectorTestPage()
-    : history([this] { return doc.snapshot(); },
+    : history(controllerSnapshots(doc.controller),
               [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }) {
     EditorController* c = &doc.controller;
     commands.onWorkAreaChanged = [c](QSizeF size) { c->setWorkArea(size); };
@@ -33,7 +34,8 @@ InspectorTestPage::InspectorTestPage()
     commands.onContourFillColorChanged = [c](std::uint32_t color) {
         c->setContourFillColor(color);
     };
-    commands.onChanged = [c] { c->refresh(); };
+    // As the page: the edit names the shapes it changed.
+    commands.onChanged = [this, c] { c->refreshShapes(commands.lastEdited); };
     commands.onDeleteSelected = [c] { c->deleteSelected(); };
     ToolLibrary* tools = &doc.tools;
     commands.onApplyToolPreset = [tools](const ShapeList& shapes,
@@ -50,6 +52,9 @@ InspectorTestPage::InspectorTestPage()
     history.resetHistory();
     listener_ = doc.controller.addListener([this] {
         history.recordHistoryChangeIfNeeded();
+        // The snapshot looked at the named shapes alone: it is still the
+        // whole document's text.
+        EXPECT_EQ(history.currentSnapshot().text(), doc.snapshot());
         panel.setInputs(buildInputs());
     });
     panel.setInputs(buildInputs());
