@@ -54,7 +54,7 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
         painter.paintScene(p, QSizeF(size));
         p.end();
     } else {
-        painter.prepareScene(QSizeF(size), parallelFor, devicePixelRatio);
+        painter.prepareScene(QSizeF(size), parallelFor, devicePixelRatio, QPointF(), &labels_);
         paintInParts(painter, QSizeF(size), image_, QPointF(0, 0), parts);
     }
     drawn_ = input;

@@ -266,6 +266,52 @@ TEST_F(BoardSceneCacheParts, SceneAgainAtTheSameViewLaysKeptPicturesDown) {
     }
 }
 
+// Label boxes seen again at the same view, or at that view moved by whole
+// pixels, are laid down from pictures kept of them: the painter's frame but
+// for anti-aliased pixels off by two levels at most, every name and depth
+// showing. A label that changes is painted anew.
+TEST_F(BoardSceneCacheParts, LabelsSeenAgainAreLaidDownFromKeptPictures) {
+    const QSize canvas(960, 600);
+    BoardPaintInput board = bench::boardOfShapes(200);
+    board.showShapeDepths = true;
+    BoardSceneCache cache;
+    auto throughCache = [&] {
+        cache.clear();
+        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        cache.paint(p, board, canvas, 1, BoardSceneCache::Quality::exact);
+        return image;
+    };
+    EXPECT_EQ(throughCache(), paintedWhole(board, canvas)) << "labels seen once";
+    EXPECT_EQ(cache.labelPictures().size(), 0u);
+    EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas)));
+    EXPECT_GT(cache.labelPictures().size(), 200u);
+    board.pan += QPointF(37, -14);
+    const QImage panned = throughCache();
+    EXPECT_TRUE(nearlySameFrame(panned, paintedWhole(board, canvas)));
+
+    auto onCanvas = [&](QPointF world) { return world * board.ppm + board.pan; };
+    const QRectF canvasRect(QPointF(8, 8), QSizeF(canvas) - QSizeF(16, 16));
+    int checked = 0;
+    for (const ShapePtr& shape : board.shapes) {
+        for (const QRectF& label : {BoardPainter::nameLabelRect(*shape, board.ppm),
+                                    BoardPainter::depthLabelRect(*shape, board.ppm)}) {
+            if (canvasRect.contains(onCanvas(label.center()))) {
+                ++checked;
+                EXPECT_TRUE(anyPixelNear(panned, onCanvas(label.center()), 4, [](QRgb p) {
+                    return nearRgb(p, 0xFF0F172A, 48);
+                })) << shape->id().toStdString();
+            }
+        }
+    }
+    EXPECT_GT(checked, 150);
+
+    // A renamed shape's label is painted for its new name.
+    board.shapes[30]->name = QStringLiteral("renamed");
+    ++board.documentRevision;
+    EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas)));
+}
+
 TEST_F(BoardSceneCacheTest, OverlayIsPaintedOverTheKeptSceneEveryFrame) {
     const QImage rest = paintedThrough(cache, board);
     board.overlay.selectionBoxMm = QRectF(10, 10, 60, 40);
