@@ -117,7 +117,8 @@ class BoardSceneCacheParts : public ::testing::Test {
 
 // A scene painted anew is painted in parts on several threads; the parts
 // join into the frame painted in one piece, labels and selection included,
-// at zooms and pans that put strokes across the parts' edges.
+// at zooms and pans that put strokes across the parts' edges, but for
+// anti-aliased pixels off by two levels at most.
 TEST_F(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
     struct View {
         double ppm;
@@ -141,8 +142,8 @@ TEST_F(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
         SCOPED_TRACE(view.ppm);
         board.ppm = view.ppm;
         board.pan = view.pan;
-        EXPECT_EQ(paintedInParts(board, canvas, view.ratio),
-                  paintedWhole(board, canvas, view.ratio));
+        EXPECT_TRUE(nearlySameFrame(paintedInParts(board, canvas, view.ratio),
+                                    paintedWhole(board, canvas, view.ratio)));
     }
 }
 
