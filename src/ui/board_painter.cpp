@@ -318,6 +318,8 @@ struct LabelPictures::Kept {
     };
     std::unordered_map<LabelKey, Entry, LabelKeyHash> entries;
     std::uint64_t scene = 0;
+    // The placement of the scene before.
+    std::optional<ToolpathRenderGeometry::Placement> lastScene;
     std::uint64_t textGeneration = 0;
     std::size_t bytes = 0;
 
@@ -909,6 +911,15 @@ void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
         kept.entries.clear();
         kept.bytes = 0;
         kept.textGeneration = labelTextGeneration.load();
+    }
+    // Every label box moves with the zoom: a scene at a zoom other than the
+    // one before finds no label where it was, and notes none.
+    const bool zoomed = kept.lastScene && (kept.lastScene->scaleX != placement->scaleX ||
+                                           kept.lastScene->scaleY != placement->scaleY ||
+                                           kept.lastScene->lineWidth != placement->lineWidth);
+    kept.lastScene = placement;
+    if (zoomed) {
+        return;
     }
     ++kept.scene;
     const QRectF visible = visibleRect(size).adjusted(-px(8), -px(8), px(8), px(8));
