@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "shapes/line_item.h"
@@ -62,6 +64,10 @@ QSizeF measuredTextSizeMm(const QString& text, double sizeMm) {
 // labels of a few ten thousand shapes.
 constexpr std::size_t kKeptLabelSizes = 1 << 16;
 
+// Counts the times the kept label texts were forgotten: pictures of labels
+// painted before are of another font.
+std::atomic<std::uint64_t> labelTextGeneration{0};
+
 struct KeptLabelText {
     QSizeF sizeMm;
     // The glyphs as laid out at the label font's size, once drawn.
@@ -92,6 +98,7 @@ void withKeptLabelText(const QString& text, double sizeMm,
                                  !(*keptFor == application) || kept->size() >= kKeptLabelSizes) {
         kept->clear();
         *keptFor = application;
+        ++labelTextGeneration;
     }
     const std::pair<QString, int> key(text, labelFont(sizeMm).pixelSize());
     auto it = kept->find(key);
@@ -218,6 +225,55 @@ std::optional<ToolpathRenderGeometry::Placement> placementOf(const QTransform& d
                                              lineWidth};
 }
 
+// The world transform that, on `p`, maps straight onto device pixels: the
+// inverse of the painter's own scale to device pixels; none when there is
+// no such transform.
+std::optional<QTransform> devicePixelsWorld(QPainter& p) {
+    std::optional<QTransform> pixels;
+    p.save();
+    p.resetTransform();
+    const QTransform own = p.combinedTransform();
+    if (own.type() <= QTransform::TxScale && own.isInvertible()) {
+        p.setWorldTransform(own.inverted());
+        if (p.combinedTransform().isIdentity()) {
+            pixels = own.inverted();
+        }
+    }
+    p.restore();
+    return pixels;
+}
+
+// The whole device pixel of the world's origin under `device`.
+QPoint wholePixelOfOrigin(const QTransform& device) {
+    return QPoint(static_cast<int>(std::floor(device.dx())),
+                  static_cast<int>(std::floor(device.dy())));
+}
+
+// A label is kept as a picture only up to this many device pixels, and
+// the pictures of one board's labels up to this many bytes.
+constexpr int kMaxLabelPicturePixels = 256 * 128;
+constexpr std::size_t kMaxLabelPictureBytes = std::size_t{64} << 20;
+// The rows of one sheet of label pictures painted at once.
+constexpr int kLabelSheetRows = 2048;
+
+// What a label's pixels depend on besides the placement.
+struct LabelKey {
+    int kind = 0;
+    double sizeMm = 0;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    QString text;
+    bool operator==(const LabelKey&) const = default;
+};
+
+struct LabelKeyHash {
+    std::size_t operator()(const LabelKey& k) const {
+        return qHashMulti(0, k.kind, k.sizeMm, k.x, k.y, k.width, k.height, k.text);
+    }
+};
+
 // The arrow's two barbs from its tip, for the segment a-b; none for a
 // segment too short to carry one.
 std::optional<std::array<QLineF, 2>> arrowBarbs(QPointF a, QPointF b) {
@@ -236,6 +292,53 @@ std::optional<std::array<QLineF, 2>> arrowBarbs(QPointF a, QPointF b) {
 }
 
 }  // namespace
+
+// A label's box as two pictures, its fill and its border, laid down in
+// that order as the box is painted: each picture holds one fill, so laying
+// it down blends as filling there would. The pictures are rectangles of an
+// image shared with the pictures of other labels painted at once.
+struct KeptLabelPicture {
+    ToolpathRenderGeometry::Placement placement;
+    std::shared_ptr<const QImage> sheet;
+    std::array<QRect, 2> layers;  // where the fill and the border lie on the sheet
+    QPoint topLeft;               // from the world origin's whole pixel
+
+    std::size_t bytes() const {
+        return static_cast<std::size_t>(2 * layers[0].width() * layers[0].height()) * 4;
+    }
+};
+
+struct LabelPictures::Kept {
+    struct Entry {
+        // The placement the label was last seen at, and its picture there
+        // once it was seen there twice.
+        std::optional<ToolpathRenderGeometry::Placement> lastPlacement;
+        std::shared_ptr<const KeptLabelPicture> picture;
+        std::uint64_t seenAt = 0;
+    };
+    std::unordered_map<LabelKey, Entry, LabelKeyHash> entries;
+    std::uint64_t scene = 0;
+    // The placement of the scene before.
+    std::optional<ToolpathRenderGeometry::Placement> lastScene;
+    std::uint64_t textGeneration = 0;
+    std::size_t bytes = 0;
+
+    void drop(Entry& entry) {
+        if (entry.picture) {
+            bytes -= entry.picture->bytes();
+            entry.picture.reset();
+        }
+    }
+};
+
+LabelPictures::LabelPictures() : kept_(std::make_unique<Kept>()) {}
+LabelPictures::~LabelPictures() = default;
+
+std::size_t LabelPictures::size() const {
+    return static_cast<std::size_t>(
+        std::count_if(kept_->entries.begin(), kept_->entries.end(),
+                      [](const auto& entry) { return entry.second.picture != nullptr; }));
+}
 
 BoardPainter::BoardPainter(BoardPaintInput input)
     : BoardPainter(std::make_shared<const BoardPaintInput>(std::move(input))) {}
@@ -285,8 +388,23 @@ bool BoardPainter::isContourOff(const ToolpathRenderGeometry& geometry, double t
 }
 
 void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelFor,
-                                qreal devicePixelRatio, QPointF origin) {
+                                qreal devicePixelRatio, QPointF origin, LabelPictures* labels) {
     PreparedShapes prepared;
+    // The world-to-device transform the painters will have, set up the way
+    // they set it; pictures are kept only at a whole ratio.
+    std::optional<QTransform> device;
+    if (hasScale() && devicePixelRatio >= 1 && devicePixelRatio == std::round(devicePixelRatio)) {
+        QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+        probe.setDevicePixelRatio(devicePixelRatio);
+        QPainter p(&probe);
+        if (!origin.isNull()) {
+            p.translate(-origin);
+        }
+        if (beginWorld(p)) {
+            device = p.combinedTransform();
+            p.restore();
+        }
+    }
     if (in_.showToolpaths && hasScale()) {
         // The contours' geometry is found on this thread; each visible
         // contour's outlines, and at a whole ratio its pictures, are then
@@ -303,21 +421,6 @@ void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelF
             const double d = toolDiameter(*contour);
             if (!isContourOff(*prepared.toolpaths[i], d, visible)) {
                 shown.emplace_back(prepared.toolpaths[i].get(), d);
-            }
-        }
-        // The world-to-device transform the painters will have, set up
-        // the way they set it.
-        std::optional<QTransform> device;
-        if (devicePixelRatio >= 1 && devicePixelRatio == std::round(devicePixelRatio)) {
-            QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-            probe.setDevicePixelRatio(devicePixelRatio);
-            QPainter p(&probe);
-            if (!origin.isNull()) {
-                p.translate(-origin);
-            }
-            if (beginWorld(p)) {
-                device = p.combinedTransform();
-                p.restore();
             }
         }
         const double lineWidth = px(1.2);
@@ -358,6 +461,11 @@ void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelF
                 shape->worldBounds();
             }
         }
+    }
+    prepared.namePictures.resize(in_.shapes.size());
+    prepared.depthPictures.resize(in_.shapes.size());
+    if (labels && device && (in_.showShapeNames || in_.showShapeDepths)) {
+        keepLabelPictures(*labels, size, *device, parallelFor, prepared);
     }
     prepared_ = std::make_shared<const PreparedShapes>(std::move(prepared));
 }
@@ -411,10 +519,10 @@ void BoardPainter::paintScene(QPainter& p, const QSizeF& size) const {
     }
     drawShapes(p, size);
     if (in_.showShapeNames) {
-        drawShapeNames(p, size);
+        drawLabels(p, size, LabelKind::name);
     }
     if (in_.showShapeDepths) {
-        drawShapeDepths(p, size);
+        drawLabels(p, size, LabelKind::depth);
     }
     if (in_.showToolpaths) {
         drawToolpaths(p, size);
@@ -704,45 +812,268 @@ QRectF BoardPainter::depthLabelRect(const ShapeItem& shape, double ppm) {
     return text.adjusted(-2 * k / ppm, -1.5 * k / ppm, 2 * k / ppm, 1.5 * k / ppm);
 }
 
-void BoardPainter::drawLabel(QPainter& p, const QRectF& box, const QString& text, double sizeMm,
-                             double k, double fillOpacity, const QColor& border,
-                             double borderOpacity) const {
-    p.setPen(QPen(withOpacity(border, borderOpacity), px(1)));
-    p.setBrush(withOpacity(Qt::white, fillOpacity));
+void BoardPainter::drawLabelBox(QPainter& p, const QRectF& box, const QColor& border,
+                                double borderOpacity, double fillOpacity, bool withFill,
+                                bool withBorder) const {
+    // Filled, then stroked, as one rounded rectangle with a pen and a brush
+    // is painted.
+    p.setPen(withBorder ? QPen(withOpacity(border, borderOpacity), px(1)) : QPen(Qt::NoPen));
+    p.setBrush(withFill ? QBrush(withOpacity(Qt::white, fillOpacity)) : QBrush());
     p.drawRoundedRect(box, px(2), px(2));
+}
+
+void BoardPainter::drawLabelText(QPainter& p, const QRectF& box, const QString& text, double sizeMm,
+                                 double k) const {
     const QPointF textTopLeft = box.topLeft() + QPointF(2 * k / in_.ppm, 1.5 * k / in_.ppm);
     drawLabelTextAt(p, textTopLeft, text, sizeMm, argb(0xFF0F172A));
 }
 
-void BoardPainter::drawShapeNames(QPainter& p, const QSizeF& size) const {
+namespace {
+
+// How a label of each kind looks.
+struct LabelLook {
+    QString text;
+    double sizeMm = 0;
+    double k = 0;  // the margins' unit
+    double fillOpacity = 0;
+    QColor border;
+    double borderOpacity = 0;
+};
+
+LabelLook labelLook(bool depth, const ShapeItem& shape) {
+    if (depth) {
+        const double s = clampDouble(shape.depthLabelTextSizeMm, 2, 40);
+        return {BoardPainter::depthLabelText(shape), s, s / 5.5, 0.88, argb(0xFF0369A1), 0.45};
+    }
+    const double s = clampDouble(shape.nameLabelTextSizeMm, 2, 40);
+    return {BoardPainter::nameLabelText(shape), s, s / 6, 0.85, argb(0xFF0F172A), 0.25};
+}
+
+}  // namespace
+
+void BoardPainter::drawLabelOf(QPainter& p, LabelKind kind, const ShapeItem& shape,
+                               const QRectF& box, bool withBox) const {
+    const LabelLook look = labelLook(kind == LabelKind::depth, shape);
+    if (withBox) {
+        drawLabelBox(p, box, look.border, look.borderOpacity, look.fillOpacity, true, true);
+    }
+    drawLabelText(p, box, look.text, look.sizeMm, look.k);
+}
+
+void BoardPainter::drawLabels(QPainter& p, const QSizeF& size, LabelKind kind) const {
+    const bool depth = kind == LabelKind::depth;
     const QRectF drawn = drawnRect(size);
+    // Kept pictures are laid down pixel for pixel, as the contours' are.
+    const QTransform device = p.combinedTransform();
+    const auto placement = placementOf(device, 0, px(1));
+    std::optional<QTransform> pixels;
+    if (prepared_ && placement) {
+        pixels = devicePixelsWorld(p);
+    }
+    const QPoint whole = pixels ? wholePixelOfOrigin(device) : QPoint();
     for (std::size_t i = 0; i < in_.shapes.size(); ++i) {
         const ShapeItem& shape = *in_.shapes[i];
-        if (isWatermark(shape) || nameLabelText(shape).isEmpty()) {
+        if (isWatermark(shape) ||
+            (depth ? !shape.isMachiningEnabled : nameLabelText(shape).isEmpty())) {
             continue;
         }
-        const QRectF box = prepared_ ? prepared_->nameLabels[i] : nameLabelRect(shape, in_.ppm);
+        const QRectF box = prepared_ ? (depth ? prepared_->depthLabels : prepared_->nameLabels)[i]
+                           : depth   ? depthLabelRect(shape, in_.ppm)
+                                     : nameLabelRect(shape, in_.ppm);
         if (skipsOffPart(box, drawn)) {
             continue;
         }
-        const double s = clampDouble(shape.nameLabelTextSizeMm, 2, 40);
-        drawLabel(p, box, nameLabelText(shape), s, s / 6, 0.85, argb(0xFF0F172A), 0.25);
+        const auto& picture =
+            prepared_ ? (depth ? prepared_->depthPictures : prepared_->namePictures)[i] : nullptr;
+        if (pixels && picture && picture->placement == *placement) {
+            const QTransform world = p.worldTransform();
+            p.setWorldTransform(*pixels);
+            for (const QRect& layer : picture->layers) {
+                p.drawImage(whole + picture->topLeft, *picture->sheet, layer);
+            }
+            p.setWorldTransform(world);
+            drawLabelOf(p, kind, shape, box, false);
+            continue;
+        }
+        drawLabelOf(p, kind, shape, box, true);
     }
 }
 
-void BoardPainter::drawShapeDepths(QPainter& p, const QSizeF& size) const {
-    const QRectF drawn = drawnRect(size);
+void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
+                                     const QTransform& device, const ParallelFor& parallelFor,
+                                     PreparedShapes& prepared) const {
+    const auto placement = placementOf(device, 0, px(1));
+    if (!placement) {
+        return;
+    }
+    LabelPictures::Kept& kept = *labels.kept_;
+    if (kept.textGeneration != labelTextGeneration.load()) {
+        kept.entries.clear();
+        kept.bytes = 0;
+        kept.textGeneration = labelTextGeneration.load();
+    }
+    // Every label box moves with the zoom: a scene at a zoom other than the
+    // one before finds no label where it was, and notes none.
+    const bool zoomed = kept.lastScene && (kept.lastScene->scaleX != placement->scaleX ||
+                                           kept.lastScene->scaleY != placement->scaleY ||
+                                           kept.lastScene->lineWidth != placement->lineWidth);
+    kept.lastScene = placement;
+    if (zoomed) {
+        return;
+    }
+    ++kept.scene;
+    const QRectF visible = visibleRect(size).adjusted(-px(8), -px(8), px(8), px(8));
+    // A picture is painted for a label seen a second time at a placement:
+    // painting it costs more than drawing the label once, so not for every
+    // step of a zoom.
+    struct ToPaint {
+        LabelKind kind;
+        std::size_t shape;
+        LabelPictures::Kept::Entry* entry;
+    };
+    std::vector<ToPaint> toPaint;
+    std::size_t seen = 0;
+    auto note = [&](LabelKind kind, std::size_t i) {
+        const bool depth = kind == LabelKind::depth;
+        const QRectF& box = (depth ? prepared.depthLabels : prepared.nameLabels)[i];
+        if (!box.intersects(visible)) {
+            return;
+        }
+        const LabelLook look = labelLook(depth, *in_.shapes[i]);
+        LabelPictures::Kept::Entry& entry = kept.entries[LabelKey{
+            depth ? 1 : 0, look.sizeMm, box.x(), box.y(), box.width(), box.height(), look.text}];
+        entry.seenAt = kept.scene;
+        ++seen;
+        if (entry.picture && entry.picture->placement == *placement) {
+            (depth ? prepared.depthPictures : prepared.namePictures)[i] = entry.picture;
+            return;
+        }
+        kept.drop(entry);
+        if (entry.lastPlacement == placement) {
+            toPaint.push_back({kind, i, &entry});
+        } else {
+            entry.lastPlacement = placement;
+        }
+    };
     for (std::size_t i = 0; i < in_.shapes.size(); ++i) {
         const ShapeItem& shape = *in_.shapes[i];
-        if (isWatermark(shape) || !shape.isMachiningEnabled) {
+        if (isWatermark(shape)) {
             continue;
         }
-        const QRectF box = prepared_ ? prepared_->depthLabels[i] : depthLabelRect(shape, in_.ppm);
-        if (skipsOffPart(box, drawn)) {
+        if (in_.showShapeNames && !nameLabelText(shape).isEmpty()) {
+            note(LabelKind::name, i);
+        }
+        if (in_.showShapeDepths && shape.isMachiningEnabled) {
+            note(LabelKind::depth, i);
+        }
+    }
+    // The world as the device sees it, shifted by the whole pixels of its
+    // origin: a picture's pixels are those of the label painted there.
+    const QTransform shifted(placement->scaleX, 0, 0, placement->scaleY, placement->fractionX,
+                             placement->fractionY);
+    std::vector<std::shared_ptr<KeptLabelPicture>> painted(toPaint.size());
+    const int jobs = static_cast<int>(std::min<std::size_t>(toPaint.size(), 16));
+    parallelFor(jobs, [&](int job) {
+        // Each job paints its labels onto sheets of one painter each, a
+        // label's fill and border side by side on a row of their own.
+        std::vector<std::size_t> labels;
+        std::vector<QRect> rects;
+        auto paintSheet = [&] {
+            int width = 0;
+            int height = 0;
+            for (const QRect& rect : rects) {
+                width = std::max(width, rect.width());
+                height += rect.height();
+            }
+            auto sheet =
+                std::make_shared<QImage>(2 * width, height, QImage::Format_ARGB32_Premultiplied);
+            if (!sheet->isNull() && !rects.empty()) {
+                sheet->fill(Qt::transparent);
+                QPainter painter(sheet.get());
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                int y = 0;
+                for (std::size_t n = 0; n < labels.size(); ++n) {
+                    const ToPaint& label = toPaint[labels[n]];
+                    const bool depth = label.kind == LabelKind::depth;
+                    const ShapeItem& shape = *in_.shapes[label.shape];
+                    const QRectF& box =
+                        (depth ? prepared.depthLabels : prepared.nameLabels)[label.shape];
+                    const LabelLook look = labelLook(depth, shape);
+                    auto picture = std::make_shared<KeptLabelPicture>();
+                    for (int layer = 0; layer < 2; ++layer) {
+                        const QPoint at(layer * width, y);
+                        painter.setTransform(
+                            QTransform(placement->scaleX, 0, 0, placement->scaleY,
+                                       placement->fractionX - rects[n].left() + at.x(),
+                                       placement->fractionY - rects[n].top() + at.y()));
+                        drawLabelBox(painter, box, look.border, look.borderOpacity,
+                                     look.fillOpacity, layer == 0, layer == 1);
+                        picture->layers[static_cast<std::size_t>(layer)] =
+                            QRect(at, rects[n].size());
+                    }
+                    picture->placement = *placement;
+                    picture->topLeft = rects[n].topLeft();
+                    painted[labels[n]] = std::move(picture);
+                    y += rects[n].height();
+                }
+                painter.end();
+                for (std::size_t n : labels) {
+                    painted[n]->sheet = sheet;
+                }
+            }
+            labels.clear();
+            rects.clear();
+        };
+        int rows = 0;
+        for (std::size_t j = static_cast<std::size_t>(job); j < toPaint.size();
+             j += static_cast<std::size_t>(jobs)) {
+            const ToPaint& label = toPaint[j];
+            const bool depth = label.kind == LabelKind::depth;
+            const QRectF& box = (depth ? prepared.depthLabels : prepared.nameLabels)[label.shape];
+            // Room around the box for its border and the antialiasing.
+            const double m = px(1);
+            const QRectF bounds = shifted.mapRect(box.adjusted(-m, -m, m, m));
+            const QRect rect(QPoint(static_cast<int>(std::floor(bounds.left())) - 2,
+                                    static_cast<int>(std::floor(bounds.top())) - 2),
+                             QPoint(static_cast<int>(std::ceil(bounds.right())) + 2,
+                                    static_cast<int>(std::ceil(bounds.bottom())) + 2));
+            if (static_cast<double>(rect.width()) * rect.height() > kMaxLabelPicturePixels) {
+                continue;
+            }
+            if (rows + rect.height() > kLabelSheetRows) {
+                paintSheet();
+                rows = 0;
+            }
+            labels.push_back(j);
+            rects.push_back(rect);
+            rows += rect.height();
+        }
+        paintSheet();
+    });
+    for (std::size_t j = 0; j < toPaint.size(); ++j) {
+        if (!painted[j] || !painted[j]->sheet) {
             continue;
         }
-        const double s = clampDouble(shape.depthLabelTextSizeMm, 2, 40);
-        drawLabel(p, box, depthLabelText(shape), s, s / 5.5, 0.88, argb(0xFF0369A1), 0.45);
+        const std::size_t bytes = painted[j]->bytes();
+        if (kept.bytes + bytes > kMaxLabelPictureBytes) {
+            break;
+        }
+        kept.bytes += bytes;
+        toPaint[j].entry->picture = painted[j];
+        (toPaint[j].kind == LabelKind::depth ? prepared.depthPictures
+                                             : prepared.namePictures)[toPaint[j].shape] =
+            painted[j];
+    }
+    // Labels no longer seen are forgotten once they outnumber those seen.
+    if (kept.entries.size() > 2 * seen + 1024) {
+        for (auto it = kept.entries.begin(); it != kept.entries.end();) {
+            if (it->second.seenAt != kept.scene) {
+                kept.drop(it->second);
+                it = kept.entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 }
 
@@ -844,16 +1175,7 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
     const QTransform device = p.combinedTransform();
     std::optional<QTransform> pixels;
     if (prepared) {
-        p.save();
-        p.resetTransform();
-        const QTransform own = p.combinedTransform();
-        if (own.type() <= QTransform::TxScale && own.isInvertible()) {
-            p.setWorldTransform(own.inverted());
-            if (p.combinedTransform().isIdentity()) {
-                pixels = own.inverted();
-            }
-        }
-        p.restore();
+        pixels = devicePixelsWorld(p);
     }
     std::vector<QString> previewed;
     for (std::size_t i = 0; i < in_.toolpaths.size(); ++i) {
@@ -983,8 +1305,7 @@ bool BoardPainter::drawContourPictures(QPainter& p, const ToolpathRenderGeometry
     if (!placement || !geometry.pictures || !(geometry.pictures->placement == *placement)) {
         return false;
     }
-    const QPoint whole(static_cast<int>(std::floor(device.dx())),
-                       static_cast<int>(std::floor(device.dy())));
+    const QPoint whole = wholePixelOfOrigin(device);
     const QTransform world = p.worldTransform();
     p.setWorldTransform(pixels);
     for (const ToolpathRenderGeometry::Picture& picture : geometry.pictures->layers) {

@@ -22,6 +22,28 @@ class QTransform;
 namespace quarv {
 
 struct ToolpathRenderGeometry;
+struct KeptLabelPicture;
+
+// Pictures of the shapes' labels kept from scene to scene by the one that
+// paints them (a board's scene cache). A label's picture is painted for
+// one placement of the world on the device's pixels and laid down again by
+// scenes of that placement: the label's pixels at the same view, or at a
+// view moved by whole pixels. A label is known by its text, size, kind and
+// box, so a label that changes in any way is painted anew.
+class LabelPictures {
+  public:
+    LabelPictures();
+    ~LabelPictures();
+    LabelPictures(const LabelPictures&) = delete;
+    LabelPictures& operator=(const LabelPictures&) = delete;
+    // How many label pictures are kept.
+    std::size_t size() const;
+
+  private:
+    friend class BoardPainter;
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
+};
 
 using PreviewContourList = std::vector<std::shared_ptr<const ToolpathPreviewContour>>;
 
@@ -118,10 +140,14 @@ class BoardPainter {
     // `origin`: at a whole ratio, each visible toolpath contour's layers are
     // kept as pictures for that placement, which the painters then lay down
     // instead of filling the layers again.
+    // With `labels`, the visible labels are laid down the same way from
+    // the pictures kept there, and pictures are kept there for the labels
+    // seen at the same placement a second time.
     // `parallelFor(n, job)` runs job(0) .. job(n - 1), possibly at once.
     using ParallelFor = std::function<void(int, const std::function<void(int)>&)>;
     void prepareScene(const QSizeF& size, const ParallelFor& parallelFor,
-                      qreal devicePixelRatio = 1, QPointF origin = QPointF());
+                      qreal devicePixelRatio = 1, QPointF origin = QPointF(),
+                      LabelPictures* labels = nullptr);
     // A painter of the same frame that paints only what reaches `part` (in
     // canvas pixels) and skips the shapes, labels and toolpaths that cannot.
     BoardPainter forPart(const QRectF& part) const;
@@ -161,8 +187,6 @@ class BoardPainter {
     void drawWatermarks(QPainter& p) const;
     void drawSelectionZones(QPainter& p) const;
     void drawShapes(QPainter& p, const QSizeF& size) const;
-    void drawShapeNames(QPainter& p, const QSizeF& size) const;
-    void drawShapeDepths(QPainter& p, const QSizeF& size) const;
     void drawAnnotationDragLink(QPainter& p) const;
     void drawSelectionRect(QPainter& p) const;
     void drawPathPoints(QPainter& p) const;
@@ -191,21 +215,37 @@ class BoardPainter {
     void drawContourTabsEditor(QPainter& p) const;
     void drawGcodeOrigin(QPainter& p) const;
     void drawMeasurement(QPainter& p) const;
-    void drawLabel(QPainter& p, const QRectF& textRect, const QString& text, double sizeMm,
-                   double k, double fillOpacity, const QColor& border, double borderOpacity) const;
+    // A label is its rounded box and its text over it.
+    void drawLabelBox(QPainter& p, const QRectF& box, const QColor& border, double borderOpacity,
+                      double fillOpacity, bool withFill, bool withBorder) const;
+    void drawLabelText(QPainter& p, const QRectF& box, const QString& text, double sizeMm,
+                       double k) const;
+    // The two kinds of label: a shape's name and its depth.
+    enum class LabelKind { name, depth };
+    void drawLabelOf(QPainter& p, LabelKind kind, const ShapeItem& shape, const QRectF& box,
+                     bool withBox) const;
+    void drawLabels(QPainter& p, const QSizeF& size, LabelKind kind) const;
 
     std::shared_ptr<const BoardPaintInput> input_;
     const BoardPaintInput& in_;
     // What prepareScene notes of in_.shapes, by index: world bounds and
-    // label boxes; and the toolpaths' geometry.
+    // label boxes with the labels' kept pictures, when there are; and the
+    // toolpaths' geometry.
     struct PreparedShapes {
         std::vector<QRectF> bounds;
         std::vector<QRectF> nameLabels;
         std::vector<QRectF> depthLabels;
+        std::vector<std::shared_ptr<const KeptLabelPicture>> namePictures;
+        std::vector<std::shared_ptr<const KeptLabelPicture>> depthPictures;
         // The geometry of each of in_.toolpaths, by index, when shown.
         std::vector<std::shared_ptr<const ToolpathRenderGeometry>> toolpaths;
     };
     std::shared_ptr<const PreparedShapes> prepared_;
+    // Finds or paints the pictures of the visible labels for the
+    // world-to-device transform `device`.
+    void keepLabelPictures(LabelPictures& labels, const QSizeF& size, const QTransform& device,
+                           const ParallelFor& parallelFor, PreparedShapes& prepared) const;
+
     std::optional<QRectF> part_;
     // Whether a painter of a part skips what lies within `bounds`, grown by
     // a few pixels for strokes and antialiasing, because it cannot reach

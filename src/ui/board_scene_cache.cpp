@@ -54,7 +54,7 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
         painter.paintScene(p, QSizeF(size));
         p.end();
     } else {
-        painter.prepareScene(QSizeF(size), parallelFor, devicePixelRatio);
+        painter.prepareScene(QSizeF(size), parallelFor, devicePixelRatio, QPointF(), &labels_);
         paintInParts(painter, QSizeF(size), image_, QPointF(0, 0), parts);
     }
     drawn_ = input;
@@ -87,16 +87,21 @@ bool BoardSceneCache::paintInParts(const BoardPainter& painter, const QSizeF& si
     uchar* const pixels = target.bits();
     const qsizetype stride = target.bytesPerLine();
     std::atomic<bool> complete{true};
-    // Each part is painted by its own thread into its own image that starts
-    // at the target's top, so every stroke has the coordinates of a
-    // whole-target paint, and ends a margin of rows below the part: what the
-    // edge of an image does to the strokes crossing it stays in the margin.
-    // A part's painter skips the shapes and toolpaths that cannot reach its
-    // rows; its rows are then those of a whole-target paint.
+    // Each part is painted by its own thread into its own image that ends a
+    // margin of rows below the part: what the edge of an image does to the
+    // strokes crossing it stays in the margin. At a whole ratio the image
+    // starts a margin of rows above the part, moved by whole device pixels
+    // from the target, so that its strokes fall on the pixels of a
+    // whole-target paint but for rounding; at any other ratio it starts at
+    // the target's top, so every stroke has the coordinates of a
+    // whole-target paint. A part's painter skips the shapes and toolpaths
+    // that cannot reach its rows.
+    const bool wholeRatio = ratio == std::round(ratio);
     auto paintPart = [&](int part) {
         const int top = rows * part / parts;
         const int bottom = rows * (part + 1) / parts;
-        QImage image(target.width(), std::min(rows, bottom + margin), target.format());
+        const int first = wholeRatio ? std::max(0, top - margin) : 0;
+        QImage image(target.width(), std::min(rows, bottom + margin) - first, target.format());
         if (image.isNull()) {
             complete = false;  // out of memory: the rows keep what they held
             return;
@@ -104,16 +109,14 @@ bool BoardSceneCache::paintInParts(const BoardPainter& painter, const QSizeF& si
         image.setDevicePixelRatio(ratio);
         {
             QPainter p(&image);
-            if (!origin.isNull()) {
-                p.translate(-origin);
-            }
+            p.translate(QPointF(0, -first / ratio) - origin);
             const QRectF rowsOnCanvas(origin.x(), origin.y() + top / ratio, target.width() / ratio,
                                       (bottom - top) / ratio);
             painter.forPart(rowsOnCanvas).paintScene(p, size);
         }
         const auto rowBytes = static_cast<std::size_t>(std::min(stride, image.bytesPerLine()));
         for (int row = top; row < bottom; ++row) {
-            std::memcpy(pixels + row * stride, image.constScanLine(row), rowBytes);
+            std::memcpy(pixels + row * stride, image.constScanLine(row - first), rowBytes);
         }
     };
     parallelFor(parts, paintPart);

@@ -25,8 +25,11 @@ class BoardSceneCache {
     // pixels at `devicePixelRatio`. Returns whether the frame is exact.
     bool paint(QPainter& painter, const BoardPaintInput& input, const QSize& size,
                qreal devicePixelRatio, Quality quality);
-    // Forgets the kept scene.
+    // Forgets the kept scene; the pictures kept of its labels stay for the
+    // scenes to come.
     void clear();
+    // The pictures kept of the scene's labels.
+    const LabelPictures& labelPictures() const { return labels_; }
 
     // The scene of a canvas of `size` without the overlay, painted anew
     // into an image of `imagePx` pixels whose top-left corner shows the
@@ -61,6 +64,7 @@ class BoardSceneCache {
     static constexpr int kPartMargin = 16;
 
     QImage image_;
+    LabelPictures labels_;
     std::optional<BoardPaintInput> drawn_;  // what image_ shows (overlay ignored)
     QSize size_;
     qreal devicePixelRatio_ = 1;

@@ -117,7 +117,8 @@ class BoardSceneCacheParts : public ::testing::Test {
 
 // A scene painted anew is painted in parts on several threads; the parts
 // join into the frame painted in one piece, labels and selection included,
-// at zooms and pans that put strokes across the parts' edges.
+// at zooms and pans that put strokes across the parts' edges, but for
+// anti-aliased pixels off by two levels at most.
 TEST_F(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
     struct View {
         double ppm;
@@ -141,8 +142,8 @@ TEST_F(BoardSceneCacheParts, ScenePaintedInPartsIsThePaintersFrame) {
         SCOPED_TRACE(view.ppm);
         board.ppm = view.ppm;
         board.pan = view.pan;
-        EXPECT_EQ(paintedInParts(board, canvas, view.ratio),
-                  paintedWhole(board, canvas, view.ratio));
+        EXPECT_TRUE(nearlySameFrame(paintedInParts(board, canvas, view.ratio),
+                                    paintedWhole(board, canvas, view.ratio)));
     }
 }
 
@@ -264,6 +265,52 @@ TEST_F(BoardSceneCacheParts, SceneAgainAtTheSameViewLaysKeptPicturesDown) {
                 << contour->shapeId.toStdString() << " toolpath";
         }
     }
+}
+
+// Label boxes seen again at the same view, or at that view moved by whole
+// pixels, are laid down from pictures kept of them: the painter's frame but
+// for anti-aliased pixels off by two levels at most, every name and depth
+// showing. A label that changes is painted anew.
+TEST_F(BoardSceneCacheParts, LabelsSeenAgainAreLaidDownFromKeptPictures) {
+    const QSize canvas(960, 600);
+    BoardPaintInput board = bench::boardOfShapes(200);
+    board.showShapeDepths = true;
+    BoardSceneCache cache;
+    auto throughCache = [&] {
+        cache.clear();
+        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        cache.paint(p, board, canvas, 1, BoardSceneCache::Quality::exact);
+        return image;
+    };
+    EXPECT_EQ(throughCache(), paintedWhole(board, canvas)) << "labels seen once";
+    EXPECT_EQ(cache.labelPictures().size(), 0u);
+    EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas)));
+    EXPECT_GT(cache.labelPictures().size(), 200u);
+    board.pan += QPointF(37, -14);
+    const QImage panned = throughCache();
+    EXPECT_TRUE(nearlySameFrame(panned, paintedWhole(board, canvas)));
+
+    auto onCanvas = [&](QPointF world) { return world * board.ppm + board.pan; };
+    const QRectF canvasRect(QPointF(8, 8), QSizeF(canvas) - QSizeF(16, 16));
+    int checked = 0;
+    for (const ShapePtr& shape : board.shapes) {
+        for (const QRectF& label : {BoardPainter::nameLabelRect(*shape, board.ppm),
+                                    BoardPainter::depthLabelRect(*shape, board.ppm)}) {
+            if (canvasRect.contains(onCanvas(label.center()))) {
+                ++checked;
+                EXPECT_TRUE(anyPixelNear(panned, onCanvas(label.center()), 4, [](QRgb p) {
+                    return nearRgb(p, 0xFF0F172A, 48);
+                })) << shape->id().toStdString();
+            }
+        }
+    }
+    EXPECT_GT(checked, 150);
+
+    // A renamed shape's label is painted for its new name.
+    board.shapes[30]->name = QStringLiteral("renamed");
+    ++board.documentRevision;
+    EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas)));
 }
 
 TEST_F(BoardSceneCacheTest, OverlayIsPaintedOverTheKeptSceneEveryFrame) {
