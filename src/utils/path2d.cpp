@@ -512,34 +512,15 @@ bool Path2D::isEmpty() const {
                        [](const PathContour& c) { return c.segments.empty(); });
 }
 
-QRectF Path2D::bounds() const {
-    bool first = true;
-    double l = 0, t = 0, r = 0, b = 0;
-    for (const PolylineContour& c : flatten(0.001)) {
-        for (const QPointF& p : c.points) {
-            if (first) {
-                l = r = p.x();
-                t = b = p.y();
-                first = false;
-            } else {
-                l = std::min(l, p.x());
-                r = std::max(r, p.x());
-                t = std::min(t, p.y());
-                b = std::max(b, p.y());
-            }
-        }
-    }
-    return QRectF(QPointF(l, t), QPointF(r, b));
-}
+namespace {
 
-bool Path2D::hasPositiveBounds() const {
-    // The flattened points hold every start and end of a segment but the
-    // last end of a closed contour, which may be dropped as its start: a
-    // span those points have, bounds() has too. The first point comes first
-    // in both, so values that are not numbers fall the same way.
+// The span of points taken one by one; the first point sets it, so values
+// that are not numbers fall by the order of the points.
+struct PointSpan {
     bool first = true;
     double l = 0, t = 0, r = 0, b = 0;
-    const auto take = [&](QPointF p) {
+
+    void take(QPointF p) {
         if (first) {
             l = r = p.x();
             t = b = p.y();
@@ -550,15 +531,35 @@ bool Path2D::hasPositiveBounds() const {
             t = std::min(t, p.y());
             b = std::max(b, p.y());
         }
-    };
-    for (const PathContour& c : contours_) {
-        take(c.start);
-        const std::size_t kept = c.segments.size() - (c.closed && !c.segments.empty() ? 1 : 0);
-        for (std::size_t i = 0; i < kept; ++i) {
-            take(c.segments[i].end);
+    }
+};
+
+}  // namespace
+
+QRectF Path2D::bounds() const {
+    PointSpan span;
+    for (const PolylineContour& c : flatten(0.001)) {
+        for (const QPointF& p : c.points) {
+            span.take(p);
         }
     }
-    if (r - l > 0 && b - t > 0) {
+    return QRectF(QPointF(span.l, span.t), QPointF(span.r, span.b));
+}
+
+bool Path2D::hasPositiveBounds() const {
+    // The flattened points hold every start and end of a segment but the
+    // last end of a closed contour, which may be dropped as its start: a
+    // span those points have, bounds() has too. The first point comes first
+    // in both, so values that are not numbers fall the same way.
+    PointSpan span;
+    for (const PathContour& c : contours_) {
+        span.take(c.start);
+        const std::size_t kept = c.segments.size() - (c.closed && !c.segments.empty() ? 1 : 0);
+        for (std::size_t i = 0; i < kept; ++i) {
+            span.take(c.segments[i].end);
+        }
+    }
+    if (span.r - span.l > 0 && span.b - span.t > 0) {
         return true;
     }
     const QRectF all = bounds();
