@@ -1,7 +1,6 @@
 #include "ui/board_scene_cache.h"
 
 #include <QPainter>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ui/parallel_jobs.h"
 #include "ui/theme.h"
 
 namespace quarv {
@@ -54,7 +54,8 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
         painter.paintScene(p, QSizeF(size));
         p.end();
     } else {
-        painter.prepareScene(QSizeF(size), parallelFor, devicePixelRatio, QPointF(), &labels_);
+        painter.prepareScene(QSizeF(size), runJobsInParallel, devicePixelRatio, QPointF(),
+                             &labels_);
         paintInParts(painter, QSizeF(size), image_, QPointF(0, 0), parts);
     }
     drawn_ = input;
@@ -119,7 +120,10 @@ bool BoardSceneCache::paintInParts(const BoardPainter& painter, const QSizeF& si
             std::memcpy(pixels + row * stride, image.constScanLine(row - first), rowBytes);
         }
     };
-    parallelFor(parts, paintPart);
+    // On the application's shared pool: a fill painted from one of its
+    // threads is not split further across the pool, which spares each of the
+    // board's many small fills the hand-over to other threads.
+    runJobsInParallel(parts, paintPart);
     return complete;
 }
 
@@ -135,27 +139,11 @@ QImage BoardSceneCache::paintArea(const BoardPaintInput& input, const QSizeF& si
     }
     image.setDevicePixelRatio(scale);
     BoardPainter painter = BoardPainter::borrowing(input);
-    painter.prepareScene(size, parallelFor, scale, origin);
+    painter.prepareScene(size, runJobsInParallel, scale, origin);
     if (!paintInParts(painter, size, image, origin, partCountForRows(imagePx.height()))) {
         return QImage();
     }
     return image;
-}
-
-void BoardSceneCache::parallelFor(int count, const std::function<void(int)>& job) {
-    // The jobs run on the application's shared thread pool. A fill painted
-    // from one of that pool's threads is not split further across the pool,
-    // which spares each fill the hand-over to other threads: most of the
-    // time of the many small fills of a board.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore done;
-    for (int i = 0; i < count; ++i) {
-        pool->start([&job, &done, i] {
-            job(i);
-            done.release();
-        });
-    }
-    done.acquire(count);
 }
 
 bool BoardSceneCache::paint(QPainter& painter, const BoardPaintInput& input, const QSize& size,

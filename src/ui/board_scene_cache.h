@@ -50,7 +50,6 @@ class BoardSceneCache {
     // thread, and the painting of those parts.
     static int partCount(const QSize& size, qreal devicePixelRatio);
     static int partCountForRows(int rows);
-    static void parallelFor(int count, const std::function<void(int)>& job);
     // Paints the scene of a canvas of `size` into `target`, whose top-left
     // corner shows the canvas point `origin` at the target's device pixel
     // ratio, in `parts` bands of the target's rows. False when a band could

@@ -81,12 +81,7 @@ QString CameraCalibrationModel::cameraLabel(std::size_t index) const {
 }
 
 std::optional<std::size_t> CameraCalibrationModel::selectedCameraIndex() const {
-    for (std::size_t i = 0; selectedCamera_ && i < cameraList_.size(); ++i) {
-        if (cameraList_[i] == *selectedCamera_) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    return indexOfCamera(cameraList_, selectedCamera_);
 }
 
 QPointF CameraCalibrationModel::cornerPosition(QPointF corner, QSizeF imageSize, QSizeF canvas,

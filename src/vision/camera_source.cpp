@@ -22,6 +22,16 @@ QString cameraLabel(std::size_t index, CameraFacing facing) {
     return QStringLiteral("Camera %1 - %2").arg(index + 1).arg(side);
 }
 
+std::optional<std::size_t> indexOfCamera(const std::vector<CameraDescription>& cameras,
+                                         const std::optional<CameraDescription>& camera) {
+    for (std::size_t i = 0; camera && i < cameras.size(); ++i) {
+        if (cameras[i] == *camera) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QByteArray> readPictureAndDelete(const QString& path, const QString& consolePrefix) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

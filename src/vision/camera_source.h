@@ -80,6 +80,11 @@ class CameraHandle : public QObject {
 // facing ("avant", "arriere", "externe").
 QString cameraLabel(std::size_t index, CameraFacing facing);
 
+// Where `camera` stands in `cameras`; none when no camera is given or it is
+// not in the list.
+std::optional<std::size_t> indexOfCamera(const std::vector<CameraDescription>& cameras,
+                                         const std::optional<CameraDescription>& camera);
+
 // The bytes of a picture file, which is then deleted; none when it cannot be
 // read. A failed deletion is printed to the debug console after
 // `consolePrefix`.

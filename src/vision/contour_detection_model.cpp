@@ -177,12 +177,7 @@ QString ContourDetectionModel::cameraLabel(std::size_t index) const {
 }
 
 std::optional<std::size_t> ContourDetectionModel::selectedCameraIndex() const {
-    for (std::size_t i = 0; selectedCamera_ && i < cameraList_.size(); ++i) {
-        if (cameraList_[i] == *selectedCamera_) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    return indexOfCamera(cameraList_, selectedCamera_);
 }
 
 std::optional<QString> ContourDetectionModel::previewPlaceholder() const {
