@@ -116,14 +116,9 @@ QString CameraCalibrationModel::captureText() const {
                        : QStringLiteral("Capturer damier");
 }
 
-QString CameraCalibrationModel::calibrateText() const {
-    return calibrating_ ? QStringLiteral("... Calculer calibration")
-                        : QStringLiteral("Calculer calibration");
-}
-
 std::optional<QString> CameraCalibrationModel::previewPlaceholder() const {
     if (cameraBusy_) {
-        return QStringLiteral("...");
+        return std::nullopt;
     }
     if (!camera_ || !camera_->isInitialized() || camera_->previewSize().isEmpty()) {
         return QStringLiteral("Aucun flux camera.");
@@ -234,6 +229,11 @@ void CameraCalibrationModel::openCamera(const CameraDescription& camera) {
         }
     });
     changed();
+    // The camera released under a capture's picture never gives it.
+    if (awaitingCapturePicture_) {
+        awaitingCapturePicture_ = false;
+        failCapture(QStringLiteral("camera fermee"), false);
+    }
     camera_->initialize([this](std::optional<CameraError> error) {
         statusText_ = error ? QStringLiteral("Initialisation camera impossible: ") + error->text()
                             : QString();
@@ -257,13 +257,31 @@ void CameraCalibrationModel::refreshCaptureCount() {
 }
 
 void CameraCalibrationModel::captureChessboard() {
-    // A second press while a capture runs is ignored, so that two captures
-    // never race for one file name.
-    if (!camera_ || !camera_->isInitialized() || captureDir_.isEmpty() || capturing_) {
+    // A press while a photo is being stored waits its turn, so that every
+    // press stores a photo or says why not, and two captures never race for
+    // one file name.
+    if (capturing_) {
+        ++queuedCaptures_;
+        changed();
+        return;
+    }
+    if (!camera_ || !camera_->isInitialized() || captureDir_.isEmpty()) {
         return;
     }
     capturing_ = true;
+    changed();
     captureWhenIdle(160);
+}
+
+// The next press waiting, if any, takes its turn once the event loop has
+// shown this one's outcome.
+void CameraCalibrationModel::endCapture() {
+    if (queuedCaptures_ == 0) {
+        capturing_ = false;
+        return;
+    }
+    --queuedCaptures_;
+    schedule_(0, [this] { captureWhenIdle(160); });
 }
 
 void CameraCalibrationModel::captureWhenIdle(int triesLeft) {
@@ -279,7 +297,13 @@ void CameraCalibrationModel::captureWhenIdle(int triesLeft) {
         failCapture(QStringLiteral("camera fermee"), false);
         return;
     }
-    camera_->takePicture([this](CameraPicture picture) { finishCapture(picture); });
+    awaitingCapturePicture_ = true;
+    camera_->takePicture([this, id = ++captureAttempt_](CameraPicture picture) {
+        if (id == captureAttempt_ && awaitingCapturePicture_) {
+            awaitingCapturePicture_ = false;
+            finishCapture(picture);
+        }
+    });
 }
 
 void CameraCalibrationModel::finishCapture(const CameraPicture& picture) {
@@ -305,7 +329,7 @@ void CameraCalibrationModel::finishCapture(const CameraPicture& picture) {
     file.close();
     refreshCaptureCount();
     statusText_ = QStringLiteral("Image damier capturee: ") + name;
-    capturing_ = false;
+    endCapture();
     changed();
 }
 
@@ -318,7 +342,7 @@ void CameraCalibrationModel::failCapture(const QString& errorText, bool captureP
         liveFailureMessage_ =
             message + QStringLiteral(" Detection live suspendue automatiquement.");
     }
-    capturing_ = false;
+    endCapture();
     changed();
     logFailure(message, ChessboardDetectionResult{}, 0, columnsOrZero(), rowsOrZero());
 }

@@ -107,6 +107,37 @@ TEST_F(CameraCalibrationModelTest, CapturesGetFreeNamesAndNeverReplaceAFile) {
     EXPECT_EQ(f.readAll(), kept);
 }
 
+TEST_F(CameraCalibrationModelTest, PressesWhileAPhotoIsStoredEachStoreOneInTurn) {
+    auto session = open();
+    for (int press = 0; press < 3; ++press) {
+        session->captureChessboard();
+        EXPECT_TRUE(session->capturing());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->capturing(); }, 10000));
+    EXPECT_EQ(session->captureCount(), 3);
+    EXPECT_EQ(session->statusText(), "Image damier capturee: calib_003.jpg");
+    for (const char* name : {"calib_001.jpg", "calib_002.jpg", "calib_003.jpg"}) {
+        EXPECT_TRUE(QFile::exists(captures() + "/" + name)) << name;
+    }
+}
+
+TEST_F(CameraCalibrationModelTest, ACaptureWhoseCameraIsReleasedFailsAndCapturesGoOn) {
+    auto session = open();
+    // No live attempt in the way: the capture's picture is taken at once.
+    session->setLiveDetection(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->previewDetecting(); }, 5000));
+    session->captureChessboard();
+    session->selectCamera(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->capturing(); }, 5000));
+    EXPECT_EQ(session->statusText(), "Capture camera impossible: camera fermee");
+    EXPECT_EQ(session->captureCount(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->cameraBusy(); }, 3000));
+    session->captureChessboard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->captureCount() == 1; }, 5000));
+    EXPECT_FALSE(session->capturing());
+}
+
 TEST_F(CameraCalibrationModelTest, TheRunChecksItsInputsAndNeedsFiveImages) {
     auto session = open();
     struct Case {
@@ -272,9 +303,12 @@ TEST_F(CameraCalibrationModelTest, ACameraThatDoesNotStartIsReported) {
         CameraCalibrationModel::Options options;
         options.captureFolder = captures();
         CameraCalibrationModel session(*camera, options);
-        EXPECT_EQ(session.previewPlaceholder(), "...");  // until the cameras are listed
+        // Until the cameras are listed the view shows a progress indicator.
+        EXPECT_TRUE(session.previewLoading());
+        EXPECT_EQ(session.previewPlaceholder(), std::nullopt);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !session.cameraBusy(); }, 3000));
         EXPECT_EQ(session.statusText(), c.status);
+        EXPECT_FALSE(session.previewLoading());
         EXPECT_EQ(session.previewPlaceholder(), "Aucun flux camera.");
         EXPECT_FALSE(session.boardFound());
     }
