@@ -54,7 +54,10 @@ CameraCalibrationModel::CameraCalibrationModel(CameraService& cameras, Options o
     captureDir_ = options_.captureFolder.isEmpty()
                       ? QDir::current().filePath(QString::fromLatin1(kCaptureFolderName))
                       : options_.captureFolder;
-    followCalibrationRun();
+    if (calibrationRun()) {
+        followCalibrationRun();
+        takenUpRunStatus_ = statusText_;
+    }
     schedule_(0, [this] {
         loadCameras();
         refreshCaptureCount();
@@ -198,18 +201,20 @@ void CameraCalibrationModel::openFolder() {
 
 void CameraCalibrationModel::loadCameras() {
     cameraBusy_ = true;
-    statusText_.clear();
+    statusText_ = takenUpRunStatus_.value_or(QString());
     changed();
     try {
         cameraList_ = cameraService_.listCameras();
     } catch (const std::exception& error) {
         statusText_ = QStringLiteral("Camera indisponible: ") + errorMessage(error);
+        takenUpRunStatus_.reset();
         cameraBusy_ = false;
         changed();
         return;
     }
     if (cameraList_.empty()) {
         statusText_ = QStringLiteral("Aucune camera detectee.");
+        takenUpRunStatus_.reset();
         cameraBusy_ = false;
         changed();
         return;
@@ -236,7 +241,8 @@ void CameraCalibrationModel::openCamera(const CameraDescription& camera) {
     }
     camera_->initialize([this](std::optional<CameraError> error) {
         statusText_ = error ? QStringLiteral("Initialisation camera impossible: ") + error->text()
-                            : QString();
+                            : takenUpRunStatus_.value_or(QString());
+        takenUpRunStatus_.reset();
         cameraBusy_ = false;
         changed();
     });
@@ -440,6 +446,9 @@ void CameraCalibrationModel::finishCalibration(const QFuture<ProcessResult>& run
         }
     } catch (const std::exception& error) {
         statusText_ = QStringLiteral("Python/OpenCV indisponible: ") + errorMessage(error);
+    }
+    if (takenUpRunStatus_) {
+        takenUpRunStatus_ = statusText_;
     }
     calibrating_ = false;
     changed();

@@ -171,6 +171,9 @@ class CameraCalibrationModel : public QObject {
     // A capture's picture is being taken: a camera released meanwhile never
     // answers, so the capture fails then.
     bool awaitingCapturePicture_ = false;
+    // The status of a run taken up from an earlier visit, under way or ended;
+    // the start-up listing and opening of the camera leave it in place.
+    std::optional<QString> takenUpRunStatus_;
     std::vector<QPointF> livePoints_;
     QSizeF liveImageSize_;
     std::optional<QString> liveFailureMessage_;

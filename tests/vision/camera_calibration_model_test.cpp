@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "ui/camera/image_folder_camera.h"
 #include "vision/fake_programs.h"
@@ -194,16 +195,21 @@ TEST_F(CameraCalibrationModelTest, ARunOutlivesTheSessionAndTheNextShowsIt) {
     session.reset();
     EXPECT_LT(clock.elapsed(), 2000);
 
-    // A session while the run goes on shows it under way.
+    // A session while the run goes on shows it under way, once its camera
+    // is open too.
     session = open();
     EXPECT_TRUE(session->calibrating());
+    EXPECT_EQ(session->statusText(), "Calibration OpenCV en cours...");
     session.reset();
 
+    // The run ends while no session is open; the next one shows its summary.
     touch(dir.filePath("go"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(output); }, 10000));
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QFile::exists(output));
     session = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session->calibrating(); }, 10000));
     EXPECT_EQ(session->calibrationPath(), output);
+    EXPECT_EQ(session->statusText(), "Calibration terminee: 5/5 images | RMS 0.400");
     // The result is shown once: the session after it starts afresh.
     session.reset();
     session = open();
