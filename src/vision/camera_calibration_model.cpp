@@ -54,7 +54,10 @@ CameraCalibrationModel::CameraCalibrationModel(CameraService& cameras, Options o
     captureDir_ = options_.captureFolder.isEmpty()
                       ? QDir::current().filePath(QString::fromLatin1(kCaptureFolderName))
                       : options_.captureFolder;
-    followCalibrationRun();
+    if (calibrationRun()) {
+        followCalibrationRun();
+        takenUpRunStatus_ = statusText_;
+    }
     schedule_(0, [this] {
         loadCameras();
         refreshCaptureCount();
@@ -116,14 +119,9 @@ QString CameraCalibrationModel::captureText() const {
                        : QStringLiteral("Capturer damier");
 }
 
-QString CameraCalibrationModel::calibrateText() const {
-    return calibrating_ ? QStringLiteral("... Calculer calibration")
-                        : QStringLiteral("Calculer calibration");
-}
-
 std::optional<QString> CameraCalibrationModel::previewPlaceholder() const {
     if (cameraBusy_) {
-        return QStringLiteral("...");
+        return std::nullopt;
     }
     if (!camera_ || !camera_->isInitialized() || camera_->previewSize().isEmpty()) {
         return QStringLiteral("Aucun flux camera.");
@@ -203,18 +201,20 @@ void CameraCalibrationModel::openFolder() {
 
 void CameraCalibrationModel::loadCameras() {
     cameraBusy_ = true;
-    statusText_.clear();
+    statusText_ = takenUpRunStatus_.value_or(QString());
     changed();
     try {
         cameraList_ = cameraService_.listCameras();
     } catch (const std::exception& error) {
         statusText_ = QStringLiteral("Camera indisponible: ") + errorMessage(error);
+        takenUpRunStatus_.reset();
         cameraBusy_ = false;
         changed();
         return;
     }
     if (cameraList_.empty()) {
         statusText_ = QStringLiteral("Aucune camera detectee.");
+        takenUpRunStatus_.reset();
         cameraBusy_ = false;
         changed();
         return;
@@ -234,9 +234,15 @@ void CameraCalibrationModel::openCamera(const CameraDescription& camera) {
         }
     });
     changed();
+    // The camera released under a capture's picture never gives it.
+    if (awaitingCapturePicture_) {
+        awaitingCapturePicture_ = false;
+        failCapture(QStringLiteral("camera fermee"), false);
+    }
     camera_->initialize([this](std::optional<CameraError> error) {
         statusText_ = error ? QStringLiteral("Initialisation camera impossible: ") + error->text()
-                            : QString();
+                            : takenUpRunStatus_.value_or(QString());
+        takenUpRunStatus_.reset();
         cameraBusy_ = false;
         changed();
     });
@@ -257,13 +263,31 @@ void CameraCalibrationModel::refreshCaptureCount() {
 }
 
 void CameraCalibrationModel::captureChessboard() {
-    // A second press while a capture runs is ignored, so that two captures
-    // never race for one file name.
-    if (!camera_ || !camera_->isInitialized() || captureDir_.isEmpty() || capturing_) {
+    // A press while a photo is being stored waits its turn, so that every
+    // press stores a photo or says why not, and two captures never race for
+    // one file name.
+    if (capturing_) {
+        ++queuedCaptures_;
+        changed();
+        return;
+    }
+    if (!camera_ || !camera_->isInitialized() || captureDir_.isEmpty()) {
         return;
     }
     capturing_ = true;
+    changed();
     captureWhenIdle(160);
+}
+
+// The next press waiting, if any, takes its turn once the event loop has
+// shown this one's outcome.
+void CameraCalibrationModel::endCapture() {
+    if (queuedCaptures_ == 0) {
+        capturing_ = false;
+        return;
+    }
+    --queuedCaptures_;
+    schedule_(0, [this] { captureWhenIdle(160); });
 }
 
 void CameraCalibrationModel::captureWhenIdle(int triesLeft) {
@@ -279,7 +303,13 @@ void CameraCalibrationModel::captureWhenIdle(int triesLeft) {
         failCapture(QStringLiteral("camera fermee"), false);
         return;
     }
-    camera_->takePicture([this](CameraPicture picture) { finishCapture(picture); });
+    awaitingCapturePicture_ = true;
+    camera_->takePicture([this, id = ++captureAttempt_](CameraPicture picture) {
+        if (id == captureAttempt_ && awaitingCapturePicture_) {
+            awaitingCapturePicture_ = false;
+            finishCapture(picture);
+        }
+    });
 }
 
 void CameraCalibrationModel::finishCapture(const CameraPicture& picture) {
@@ -305,7 +335,7 @@ void CameraCalibrationModel::finishCapture(const CameraPicture& picture) {
     file.close();
     refreshCaptureCount();
     statusText_ = QStringLiteral("Image damier capturee: ") + name;
-    capturing_ = false;
+    endCapture();
     changed();
 }
 
@@ -318,7 +348,7 @@ void CameraCalibrationModel::failCapture(const QString& errorText, bool captureP
         liveFailureMessage_ =
             message + QStringLiteral(" Detection live suspendue automatiquement.");
     }
-    capturing_ = false;
+    endCapture();
     changed();
     logFailure(message, ChessboardDetectionResult{}, 0, columnsOrZero(), rowsOrZero());
 }
@@ -416,6 +446,9 @@ void CameraCalibrationModel::finishCalibration(const QFuture<ProcessResult>& run
         }
     } catch (const std::exception& error) {
         statusText_ = QStringLiteral("Python/OpenCV indisponible: ") + errorMessage(error);
+    }
+    if (takenUpRunStatus_) {
+        takenUpRunStatus_ = statusText_;
     }
     calibrating_ = false;
     changed();

@@ -87,10 +87,13 @@ class CameraCalibrationModel : public QObject {
     const std::vector<QPointF>& livePoints() const { return livePoints_; }
     QSizeF liveImageSize() const { return liveImageSize_; }
     const std::optional<QString>& liveFailureMessage() const { return liveFailureMessage_; }
+    // Photos asked for while one was being stored, each waiting its turn.
+    int queuedCaptures() const { return queuedCaptures_; }
     QString captureText() const;
-    QString calibrateText() const;
-    // What the preview shows instead of the live picture: "..." while the
-    // camera opens, "Aucun flux camera." without a running camera.
+    // The preview waits for the camera (the view shows a progress indicator).
+    bool previewLoading() const { return cameraBusy_; }
+    // What the preview shows instead of the live picture: "Aucun flux
+    // camera." without a running camera; none while it loads.
     std::optional<QString> previewPlaceholder() const;
     // The two lines of the detection badge on the live picture; the second
     // is empty unless the last attempt failed.
@@ -120,6 +123,7 @@ class CameraCalibrationModel : public QObject {
     void captureWhenIdle(int triesLeft);
     void finishCapture(const CameraPicture& picture);
     void failCapture(const QString& errorText, bool capturePathError);
+    void endCapture();
     void followCalibrationRun();
     void finishCalibration(const QFuture<ProcessResult>& run, int runId, const QString& outputPath);
     QString tr(const QString& french, const QString& english) const;
@@ -163,12 +167,21 @@ class CameraCalibrationModel : public QObject {
     bool liveDetection_ = true;
     bool liveDetectionSuspended_ = false;
     bool capturing_ = false;
+    int queuedCaptures_ = 0;
+    // A capture's picture is being taken: a camera released meanwhile never
+    // answers, so the capture fails then.
+    bool awaitingCapturePicture_ = false;
+    // The status of a run taken up from an earlier visit, under way or ended;
+    // the start-up listing and opening of the camera leave it in place.
+    std::optional<QString> takenUpRunStatus_;
     std::vector<QPointF> livePoints_;
     QSizeF liveImageSize_;
     std::optional<QString> liveFailureMessage_;
     // Ids of the running detection attempt and capture: answers of an attempt
-    // abandoned at its time limit are recognised and ignored.
+    // abandoned at its time limit, or of a capture given up, are recognised
+    // and ignored.
     int attempt_ = 0;
+    int captureAttempt_ = 0;
 };
 
 }  // namespace quarv

@@ -181,11 +181,8 @@ std::optional<std::size_t> ContourDetectionModel::selectedCameraIndex() const {
 }
 
 std::optional<QString> ContourDetectionModel::previewPlaceholder() const {
-    if (hasPhoto()) {
+    if (hasPhoto() || loadingCameras_) {
         return std::nullopt;
-    }
-    if (loadingCameras_) {
-        return QStringLiteral("...");
     }
     if (!camera_ || !camera_->isInitialized()) {
         return QStringLiteral("Aucun flux camera.");
@@ -273,10 +270,6 @@ int ContourDetectionModel::sliderPosition(std::size_t index) const {
 
 QString ContourDetectionModel::sliderText(std::size_t index) const {
     return sliders_.at(index).text(settings_);
-}
-
-QString ContourDetectionModel::detectText() const {
-    return detecting_ ? QStringLiteral("...") : QStringLiteral("Detecter");
 }
 
 QString ContourDetectionModel::pointCountText() const {

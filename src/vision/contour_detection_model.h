@@ -77,8 +77,11 @@ class ContourDetectionModel : public QObject {
     std::optional<std::size_t> selectedCameraIndex() const;
     bool loadingCameras() const { return loadingCameras_; }
     const CameraHandle* camera() const { return camera_.get(); }
-    // What the preview shows instead of the live picture or the photo: "..."
-    // while the cameras load, "Aucun flux camera." without a running camera.
+    // The live view waits for the cameras (the view shows a progress
+    // indicator).
+    bool previewLoading() const { return !hasPhoto() && loadingCameras_; }
+    // What the preview shows instead of the live picture or the photo:
+    // "Aucun flux camera." without a running camera; none while it loads.
     std::optional<QString> previewPlaceholder() const;
     double previewAspectRatio() const;
     bool hasPhoto() const { return imageBytes_.has_value(); }
@@ -101,7 +104,6 @@ class ContourDetectionModel : public QObject {
     bool debouncePending() const { return debouncePending_; }
     bool detecting() const { return detecting_; }
     bool canDetect() const { return hasPhoto() && !detecting_; }
-    QString detectText() const;
     const std::optional<ContourVectorizationResult>& detection() const { return detection_; }
     bool importClosed() const { return settings_.importClosed; }
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "ui/camera/image_folder_camera.h"
 #include "vision/fake_programs.h"
@@ -107,6 +108,37 @@ TEST_F(CameraCalibrationModelTest, CapturesGetFreeNamesAndNeverReplaceAFile) {
     EXPECT_EQ(f.readAll(), kept);
 }
 
+TEST_F(CameraCalibrationModelTest, PressesWhileAPhotoIsStoredEachStoreOneInTurn) {
+    auto session = open();
+    for (int press = 0; press < 3; ++press) {
+        session->captureChessboard();
+        EXPECT_TRUE(session->capturing());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->capturing(); }, 10000));
+    EXPECT_EQ(session->captureCount(), 3);
+    EXPECT_EQ(session->statusText(), "Image damier capturee: calib_003.jpg");
+    for (const char* name : {"calib_001.jpg", "calib_002.jpg", "calib_003.jpg"}) {
+        EXPECT_TRUE(QFile::exists(captures() + "/" + name)) << name;
+    }
+}
+
+TEST_F(CameraCalibrationModelTest, ACaptureWhoseCameraIsReleasedFailsAndCapturesGoOn) {
+    auto session = open();
+    // No live attempt in the way: the capture's picture is taken at once.
+    session->setLiveDetection(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->previewDetecting(); }, 5000));
+    session->captureChessboard();
+    session->selectCamera(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->capturing(); }, 5000));
+    EXPECT_EQ(session->statusText(), "Capture camera impossible: camera fermee");
+    EXPECT_EQ(session->captureCount(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->cameraBusy(); }, 3000));
+    session->captureChessboard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->captureCount() == 1; }, 5000));
+    EXPECT_FALSE(session->capturing());
+}
+
 TEST_F(CameraCalibrationModelTest, TheRunChecksItsInputsAndNeedsFiveImages) {
     auto session = open();
     struct Case {
@@ -163,16 +195,21 @@ TEST_F(CameraCalibrationModelTest, ARunOutlivesTheSessionAndTheNextShowsIt) {
     session.reset();
     EXPECT_LT(clock.elapsed(), 2000);
 
-    // A session while the run goes on shows it under way.
+    // A session while the run goes on shows it under way, once its camera
+    // is open too.
     session = open();
     EXPECT_TRUE(session->calibrating());
+    EXPECT_EQ(session->statusText(), "Calibration OpenCV en cours...");
     session.reset();
 
+    // The run ends while no session is open; the next one shows its summary.
     touch(dir.filePath("go"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(output); }, 10000));
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QFile::exists(output));
     session = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session->calibrating(); }, 10000));
     EXPECT_EQ(session->calibrationPath(), output);
+    EXPECT_EQ(session->statusText(), "Calibration terminee: 5/5 images | RMS 0.400");
     // The result is shown once: the session after it starts afresh.
     session.reset();
     session = open();
@@ -272,9 +309,12 @@ TEST_F(CameraCalibrationModelTest, ACameraThatDoesNotStartIsReported) {
         CameraCalibrationModel::Options options;
         options.captureFolder = captures();
         CameraCalibrationModel session(*camera, options);
-        EXPECT_EQ(session.previewPlaceholder(), "...");  // until the cameras are listed
+        // Until the cameras are listed the view shows a progress indicator.
+        EXPECT_TRUE(session.previewLoading());
+        EXPECT_EQ(session.previewPlaceholder(), std::nullopt);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !session.cameraBusy(); }, 3000));
         EXPECT_EQ(session.statusText(), c.status);
+        EXPECT_FALSE(session.previewLoading());
         EXPECT_EQ(session.previewPlaceholder(), "Aucun flux camera.");
         EXPECT_FALSE(session.boardFound());
     }

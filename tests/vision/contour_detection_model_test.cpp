@@ -44,7 +44,9 @@ class ContourDetectionModelTest : public ::testing::Test {
         camera = std::make_unique<ImageFolderCameraService>(photos(), fault);
         auto session = std::make_unique<ContourDetectionModel>(
             *camera, settings, [this] { return chosenFile; }, time.scheduler());
-        EXPECT_EQ(session->previewPlaceholder(), "...");
+        // Until the cameras are listed the view shows a progress indicator.
+        EXPECT_TRUE(session->previewLoading());
+        EXPECT_EQ(session->previewPlaceholder(), std::nullopt);
         time.advance(0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !session->loadingCameras(); }, 3000));
         return session;
@@ -78,6 +80,7 @@ TEST_F(ContourDetectionModelTest, ListsCamerasAndOpensTheRememberedOne) {
     EXPECT_EQ(session->selectedCameraIndex(), 1u);
     EXPECT_NEAR(session->previewAspectRatio(), 16.0 / 9.0, 1e-9);
     EXPECT_EQ(session->status(), "");
+    EXPECT_FALSE(session->previewLoading());
     EXPECT_EQ(session->previewPlaceholder(), std::nullopt);
     EXPECT_EQ(session->captureText(), "Prise de vue");
 

@@ -39,6 +39,9 @@ class CalibrationPreview : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (model_.previewLoading()) {
+            return;  // the loading indicator turns in the middle
+        }
         if (const std::optional<QString> placeholder = model_.previewPlaceholder()) {
             painter.drawText(rect(), Qt::AlignCenter, *placeholder);
             return;
@@ -146,6 +149,8 @@ void CameraCalibrationDialog::buildLayout() {
     auto* body = new QHBoxLayout;
     body->setSpacing(18);
     preview_ = new CalibrationPreview(*model_);
+    loadingIndicator_ = new BusyIndicator;
+    (new QVBoxLayout(preview_))->addWidget(loadingIndicator_, 0, Qt::AlignCenter);
     body->addWidget(preview_, 1);
 
     auto* panel = new QWidget;
@@ -246,10 +251,10 @@ void CameraCalibrationDialog::buildLayout() {
     statusLabel_ = new QLabel;
     statusLabel_->setWordWrap(true);
     statusLabel_->setMaximumHeight(2 * statusLabel_->fontMetrics().lineSpacing() + 2);
-    captureButton_ = new QPushButton(QStringLiteral("Capturer damier"));
+    captureButton_ = new BusyButton(QStringLiteral("Capturer damier"));
     captureButton_->setAutoDefault(false);
     connect(captureButton_, &QPushButton::clicked, this, [this] { model_->captureChessboard(); });
-    calibrateButton_ = new QPushButton(QStringLiteral("Calculer calibration"));
+    calibrateButton_ = new BusyButton(QStringLiteral("Calculer calibration"));
     calibrateButton_->setAutoDefault(false);
     connect(calibrateButton_, &QPushButton::clicked, this, [this] { model_->runCalibration(); });
     footer->addWidget(statusLabel_, 1);
@@ -279,8 +284,10 @@ void CameraCalibrationDialog::refresh() {
     jsonLabel_->setText(QStringLiteral("JSON: ") + m.calibrationPath().value_or(QString()));
     statusLabel_->setText(m.statusText());
     captureButton_->setText(m.captureText());
+    captureButton_->setBusy(m.capturing());
     calibrateButton_->setEnabled(!m.calibrating());
-    calibrateButton_->setText(m.calibrateText());
+    calibrateButton_->setBusy(m.calibrating());
+    loadingIndicator_->setVisible(m.previewLoading());
     refreshing_ = false;
     preview_->update();
 }

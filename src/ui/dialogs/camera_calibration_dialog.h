@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/widgets/busy_indicator.h"
 #include "vision/camera_calibration_model.h"
 
 class QCheckBox;
@@ -40,8 +41,10 @@ class CameraCalibrationDialog : public QDialog {
     QLineEdit* squareField() const { return squareField_; }
     QCheckBox* liveSwitch() const { return liveSwitch_; }
     QLabel* statusLabel() const { return statusLabel_; }
-    QPushButton* captureButton() const { return captureButton_; }
-    QPushButton* calibrateButton() const { return calibrateButton_; }
+    BusyButton* captureButton() const { return captureButton_; }
+    BusyButton* calibrateButton() const { return calibrateButton_; }
+    // Turns in the preview while the camera opens.
+    BusyIndicator* loadingIndicator() const { return loadingIndicator_; }
 
   private:
     void buildLayout();
@@ -59,9 +62,10 @@ class CameraCalibrationDialog : public QDialog {
     QLabel* countLabel_ = nullptr;
     QLabel* jsonLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    QPushButton* captureButton_ = nullptr;
-    QPushButton* calibrateButton_ = nullptr;
+    BusyButton* captureButton_ = nullptr;
+    BusyButton* calibrateButton_ = nullptr;
     CalibrationPreview* preview_ = nullptr;
+    BusyIndicator* loadingIndicator_ = nullptr;
     bool refreshing_ = false;
 };
 

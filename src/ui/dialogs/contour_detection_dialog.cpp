@@ -60,6 +60,9 @@ class CapturePreview : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const auto& s = model_.settings();
+        if (model_.previewLoading()) {
+            return;  // the loading indicator turns in the middle
+        }
         if (const std::optional<QString> placeholder = model_.previewPlaceholder()) {
             painter.drawText(rect(), Qt::AlignCenter, *placeholder);
             return;
@@ -193,6 +196,8 @@ void ContourDetectionDialog::buildLayout() {
     auto* body = new QHBoxLayout;
     body->setSpacing(18);
     preview_ = new CapturePreview(*model_);
+    loadingIndicator_ = new BusyIndicator;
+    (new QVBoxLayout(preview_))->addWidget(loadingIndicator_, 0, Qt::AlignCenter);
     body->addWidget(preview_, 1);
     auto* scroll = new QScrollArea;
     scroll->setFixedWidth(330);
@@ -210,7 +215,7 @@ void ContourDetectionDialog::buildLayout() {
     captureButton_ = new QPushButton;
     connect(captureButton_, &QPushButton::clicked, this,
             [this] { model_->toggleCaptureLiveView(); });
-    detectButton_ = new QPushButton(QStringLiteral("Detecter"));
+    detectButton_ = new BusyButton(QStringLiteral("Detecter"));
     detectButton_->setDefault(false);
     detectButton_->setAutoDefault(false);
     connect(detectButton_, &QPushButton::clicked, this, [this] { model_->runDetection(true); });
@@ -289,7 +294,10 @@ QWidget* ContourDetectionDialog::buildControls() {
     for (std::size_t i = 0; i < 6; ++i) {
         addSlider(layout, i);
     }
+    retrievalLabel_ = new QLabel(QStringLiteral("Type de contours"));
+    layout->addWidget(retrievalLabel_);
     retrievalBox_ = new QComboBox;
+    retrievalLabel_->setBuddy(retrievalBox_);
     retrievalBox_->addItem(QStringLiteral("Externes seulement"));
     retrievalBox_->addItem(QStringLiteral("Externes + internes / ilots"));
     connect(retrievalBox_, &QComboBox::activated, this,
@@ -450,6 +458,7 @@ void ContourDetectionDialog::refresh() {
         row.slider->setValue(m.sliderPosition(i));
         row.value->setText(m.sliderText(i));
     }
+    retrievalLabel_->setVisible(other);
     retrievalBox_->setVisible(other);
     retrievalBox_->setCurrentIndex(m.settings().retrievalMode == ContourRetrievalMode::allContours);
     closedSwitch_->setVisible(other);
@@ -482,10 +491,11 @@ void ContourDetectionDialog::refresh() {
     statusLabel_->setText(m.status());
     captureButton_->setText(m.captureText());
     detectButton_->setEnabled(m.canDetect());
-    detectButton_->setText(m.detectText());
+    detectButton_->setBusy(m.detecting());
     watermarkBox_->setEnabled(m.hasPhoto());
     watermarkBox_->setChecked(m.watermark());
     importButton_->setEnabled(m.canImport());
+    loadingIndicator_->setVisible(m.previewLoading());
     refreshing_ = false;
     preview_->update();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/widgets/busy_indicator.h"
 #include "vision/contour_detection_model.h"
 
 class QCheckBox;
@@ -49,6 +50,8 @@ class ContourDetectionDialog : public QDialog {
     // The controls, for tests.
     QComboBox* cameraBox() const { return cameraBox_; }
     QComboBox* algorithmBox() const { return algorithmBox_; }
+    QComboBox* retrievalBox() const { return retrievalBox_; }
+    QLabel* retrievalLabel() const { return retrievalLabel_; }
     QComboBox* mappingBox() const { return mappingBox_; }
     QLineEdit* mmPerPixelField() const { return mmPerPixelField_; }
     QLineEdit* distanceField() const { return distanceField_; }
@@ -60,13 +63,15 @@ class ContourDetectionDialog : public QDialog {
     QLabel* statusLabel() const { return statusLabel_; }
     QLabel* pointCountLabel() const { return pointCount_; }
     QPushButton* captureButton() const { return captureButton_; }
-    QPushButton* detectButton() const { return detectButton_; }
+    BusyButton* detectButton() const { return detectButton_; }
     QPushButton* importButton() const { return importButton_; }
     QPushButton* clearPointsButton() const { return clearPointsButton_; }
     QToolButton* loadCalibrationButton() const { return loadCalibrationButton_; }
     // The slider shown under a label (or its other pipelines' label).
     QSlider* slider(const QString& label) const;
     QWidget* preview() const;
+    // Turns in the preview while the cameras load.
+    BusyIndicator* loadingIndicator() const { return loadingIndicator_; }
 
   private:
     struct SliderRow {
@@ -88,6 +93,7 @@ class ContourDetectionDialog : public QDialog {
     std::vector<SliderRow> sliders_;
     QComboBox* cameraBox_ = nullptr;
     QComboBox* algorithmBox_ = nullptr;
+    QLabel* retrievalLabel_ = nullptr;
     QComboBox* retrievalBox_ = nullptr;
     QCheckBox* closedSwitch_ = nullptr;
     QCheckBox* rejectBorderSwitch_ = nullptr;
@@ -105,10 +111,11 @@ class ContourDetectionDialog : public QDialog {
     QCheckBox* heatmapSwitch_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QPushButton* captureButton_ = nullptr;
-    QPushButton* detectButton_ = nullptr;
+    BusyButton* detectButton_ = nullptr;
     QCheckBox* watermarkBox_ = nullptr;
     QPushButton* importButton_ = nullptr;
     CapturePreview* preview_ = nullptr;
+    BusyIndicator* loadingIndicator_ = nullptr;
     bool refreshing_ = false;
 };
 

@@ -69,6 +69,66 @@ TEST_F(CameraCalibrationDialogTest, TheButtonsReachTheModelAndItsStateShows) {
     EXPECT_EQ(dialog->statusLabel()->text(), "Taille de carre invalide.");
 }
 
+TEST_F(CameraCalibrationDialogTest, PressesWhileAPhotoIsStoredShowItBusyAndEachStoreOne) {
+    auto dialog = open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    BusyButton* capture = dialog->captureButton();
+    EXPECT_FALSE(capture->isBusy());
+    for (int press = 0; press < 3; ++press) {
+        QTest::mouseClick(capture, Qt::LeftButton);
+        EXPECT_TRUE(capture->isBusy());
+        EXPECT_TRUE(capture->isEnabled());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->model().capturing(); }, 10000));
+    EXPECT_FALSE(capture->isBusy());
+    EXPECT_EQ(dialog->model().captureCount(), 3);
+    EXPECT_EQ(dialog->statusLabel()->text(), "Image damier capturee: calib_003.jpg");
+}
+
+TEST_F(CameraCalibrationDialogTest, TheRunButtonTurnsWhileTheCalibratorRuns) {
+    // A calibrator that fails once the test lets it.
+    const QString folder = dir.filePath("app/tools/runtime/quarv_chessboard_helper");
+    QDir().mkpath(folder);
+    QFile program(folder + "/quarv_chessboard_helper");
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write(("#!/bin/sh\n[ \"$1\" = calibrate ] || exit 1\nwhile [ ! -f '" +
+                   dir.filePath("go") + "' ]; do sleep 0.05; done\nexit 1\n")
+                      .toUtf8());
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(dir.filePath("captures"));
+    for (int i = 0; i < 5; ++i) {
+        QFile::copy(dir.filePath("camera/board.png"), dir.filePath("captures/%1.png").arg(i));
+    }
+
+    auto dialog = open();
+    BusyButton* run = dialog->calibrateButton();
+    EXPECT_FALSE(run->isBusy());
+    run->click();
+    EXPECT_TRUE(run->isBusy());
+    EXPECT_FALSE(run->isEnabled());
+    EXPECT_EQ(run->text(), "Calculer calibration");
+    EXPECT_EQ(dialog->statusLabel()->text(), "Calibration OpenCV en cours...");
+    QFile(dir.filePath("go")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->model().calibrating(); }, 10000));
+    EXPECT_FALSE(run->isBusy());
+    EXPECT_TRUE(run->isEnabled());
+}
+
+TEST_F(CameraCalibrationDialogTest, ThePreviewTurnsAProgressIndicatorWhileTheCameraOpens) {
+    camera = std::make_unique<ImageFolderCameraService>(dir.filePath("camera"));
+    CameraCalibrationDialog::Options options;
+    options.captureFolder = dir.filePath("captures");
+    CameraCalibrationDialog dialog(*camera, options);
+    dialog.show();
+    EXPECT_TRUE(dialog.loadingIndicator()->isVisible());
+    EXPECT_TRUE(dialog.loadingIndicator()->turning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.model().cameraBusy(); }, 3000));
+    EXPECT_FALSE(dialog.loadingIndicator()->isVisible());
+    EXPECT_FALSE(dialog.loadingIndicator()->turning());
+}
+
 TEST_F(CameraCalibrationDialogTest, TheLiveSwitchShowsAndSetsTheLiveDetection) {
     auto dialog = open(Fault::failCapturePath);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->model().liveDetectionSuspended(); }, 5000));

@@ -92,6 +92,73 @@ TEST_F(ContourDetectionDialogTest, TheSettingControlsReachTheModelAndFollowThePi
     EXPECT_EQ(field->text(), "0,25");
 }
 
+TEST_F(ContourDetectionDialogTest, TheContourTypeDropDownShowsWithItsLabel) {
+    auto dialog = open();
+    dialog->show();
+    QLabel* label = dialog->retrievalLabel();
+    EXPECT_EQ(label->text(), "Type de contours");
+    EXPECT_EQ(label->buddy(), dialog->retrievalBox());
+    EXPECT_FALSE(label->isVisible());
+    dialog->algorithmBox()->activated(1);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(dialog->retrievalBox()->isVisible());
+    QTest::qWait(0);  // the layout places the shown rows
+    EXPECT_LE(label->geometry().bottom(), dialog->retrievalBox()->geometry().top());
+    dialog->algorithmBox()->activated(0);
+    EXPECT_FALSE(label->isVisible());
+}
+
+TEST_F(ContourDetectionDialogTest, TheLiveViewTurnsAProgressIndicatorWhileTheCamerasLoad) {
+    writePhoto(photos() + "/a.png", {160, 120}, {10, 10, 40, 20});
+    camera = std::make_unique<ImageFolderCameraService>(photos());
+    ContourDetectionDialog dialog(*camera, settings, [] { return std::optional<QString>(); });
+    dialog.show();
+    EXPECT_TRUE(dialog.loadingIndicator()->isVisible());
+    EXPECT_TRUE(dialog.loadingIndicator()->turning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.model().loadingCameras(); }, 3000));
+    EXPECT_FALSE(dialog.loadingIndicator()->isVisible());
+}
+
+// Records, at each painting of a button, whether the detection was running
+// and the button showed it.
+class PaintWatch : public QObject {
+  public:
+    PaintWatch(BusyButton& button, const ContourDetectionModel& model)
+        : button_(button), model_(model) {
+        button.installEventFilter(this);
+    }
+    bool paintedBusyDuringDetection = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && model_.detecting() && button_.isBusy()) {
+            paintedBusyDuringDetection = true;
+        }
+        return false;
+    }
+
+  private:
+    BusyButton& button_;
+    const ContourDetectionModel& model_;
+};
+
+TEST_F(ContourDetectionDialogTest, DetecterShowsAProgressIndicatorWhileTheDetectionRuns) {
+    writePhoto(photos() + "/a.png", {400, 300}, {100, 100, 150, 80});
+    auto dialog = open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    takePhoto(*dialog);
+    BusyButton* detect = dialog->detectButton();
+    EXPECT_FALSE(detect->isBusy());
+    PaintWatch watch(*detect, dialog->model());
+    QTest::mouseClick(detect, Qt::LeftButton);
+    // The detection holds the event loop: the indicator was painted before it.
+    EXPECT_TRUE(watch.paintedBusyDuringDetection);
+    EXPECT_FALSE(detect->isBusy());
+    EXPECT_EQ(detect->text(), "Detecter");
+    EXPECT_EQ(dialog->statusLabel()->text(), "1 contour(s) detecte(s).");
+}
+
 TEST_F(ContourDetectionDialogTest, PhotoTapsAndTheDistanceSetTheScaleShownInTheField) {
     writePhoto(photos() + "/a.png", {1000, 500}, {100, 100, 150, 80});
     auto dialog = open();
