@@ -61,6 +61,8 @@ struct TutorialDraft {
     std::optional<QString> validationError(const Translate& tr) const;
     // The tutorial, with targets on its steps and no separate guided steps.
     Tutorial toTutorial() const;
+
+    bool operator==(const TutorialDraft&) const = default;
 };
 
 }  // namespace quarv

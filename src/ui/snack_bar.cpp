@@ -25,9 +25,9 @@ void SnackBar::showMessageWithAction(const QString& text, const QString& actionL
 
 int SnackBar::showOnlyMessage(const QString& text, int displayMs) {
     queue_.clear();
+    standing_.reset();
     timer_.stop();
     sticky_ = false;
-    currentAction_ = nullptr;
     const int handle = nextHandle_++;
     enqueue({text, QString(), nullptr, displayMs, handle});
     return handle;
@@ -51,8 +51,15 @@ void SnackBar::closeMessage(int handle) {
 }
 
 void SnackBar::enqueue(Message message) {
-    queue_.enqueue(std::move(message));
-    if (!timer_.isActive() && !sticky_) {
+    if (message.action) {
+        // Only the newest standing message is kept.
+        standing_ = std::move(message);
+    } else {
+        queue_.enqueue(std::move(message));
+    }
+    // A standing message on screen gives way at once; a timed one keeps its
+    // time.
+    if (!timer_.isActive()) {
         showNext();
     }
 }
@@ -66,10 +73,11 @@ void SnackBar::triggerAction() {
 }
 
 void SnackBar::onLink(const QString& link) {
-    if (!sticky_) {
+    if (!sticky_ || !standing_) {
         return;
     }
-    const std::function<void()> action = std::move(currentAction_);
+    const std::function<void()> action = std::move(standing_->action);
+    standing_.reset();
     sticky_ = false;
     showNext();
     if (link == QLatin1String("action") && action) {
@@ -78,19 +86,19 @@ void SnackBar::onLink(const QString& link) {
 }
 
 void SnackBar::showNext() {
-    if (queue_.isEmpty()) {
+    // Timed messages first: a standing message shows only when none waits.
+    sticky_ = queue_.isEmpty() && standing_.has_value();
+    if (queue_.isEmpty() && !sticky_) {
         hide();
         clear();
         current_.clear();
         currentHandle_ = 0;
         return;
     }
-    Message message = queue_.dequeue();
+    const Message message = sticky_ ? *standing_ : queue_.dequeue();
     current_ = message.text;
     currentHandle_ = message.handle;
-    if (message.action) {
-        sticky_ = true;
-        currentAction_ = std::move(message.action);
+    if (sticky_) {
         setTextFormat(Qt::RichText);
         setText(message.text.toHtmlEscaped() +
                 QStringLiteral("&nbsp;&nbsp;<a href=\"action\" style=\"color:#7FE0D0\">%1</a>"

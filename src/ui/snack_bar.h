@@ -4,11 +4,16 @@
 #include <QQueue>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace quarv {
 
 // The transient message bar at the bottom of the window: each message shows
-// for four seconds; messages that arrive meanwhile wait their turn.
+// for four seconds; messages that arrive meanwhile wait their turn. A
+// message with an action stands until the user closes it, but never in the
+// way of a newer one: any later message takes its place at once, and the
+// standing message comes back once no other waits (a newer standing message
+// replaces it).
 class SnackBar : public QLabel {
     Q_OBJECT
 
@@ -17,10 +22,11 @@ class SnackBar : public QLabel {
 
     void showMessage(const QString& text);
     // A message with an action link and a close link; it stays until one of
-    // them is used, later messages waiting behind it.
+    // them is used, stepping aside while later messages show.
     void showMessageWithAction(const QString& text, const QString& actionLabel,
                                std::function<void()> action);
-    // Removes every message, shown or waiting, and shows `text` alone for
+    // Removes every message, shown, waiting or standing aside, and shows
+    // `text` alone for
     // `displayMs`. The handle returned closes it early (closeMessage).
     int showOnlyMessage(const QString& text, int displayMs);
     // Closes the message of `handle`, shown or waiting; nothing once it is gone.
@@ -29,6 +35,8 @@ class SnackBar : public QLabel {
     void triggerAction();
     // The message on screen, empty when the bar is hidden.
     QString currentMessage() const;
+    // Timed messages waiting their turn (a standing message set aside is not
+    // counted).
     int pendingCount() const { return static_cast<int>(queue_.size()); }
 
     static constexpr int kDisplayMs = 4000;
@@ -46,12 +54,13 @@ class SnackBar : public QLabel {
     void onLink(const QString& link);
 
     QQueue<Message> queue_;
+    // The standing message, shown or set aside; none once it is closed.
+    std::optional<Message> standing_;
     QString current_;
     int currentHandle_ = 0;
     int nextHandle_ = 1;
     int displayMs_;
-    std::function<void()> currentAction_;
-    bool sticky_ = false;
+    bool sticky_ = false;  // the standing message is on screen
     QTimer timer_;
 };
 

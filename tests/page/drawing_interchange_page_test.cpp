@@ -43,6 +43,14 @@ TEST(DrawingInterchangePage, ImportThenExportThroughTheButtons) {
     exportDxf->click();
     EXPECT_TRUE(QFile::exists(out));
     EXPECT_EQ(page.snackBar()->currentMessage(), QStringLiteral("DXF exported: ") + out);
+
+    // The bar of the first export stands until it is closed; the result of
+    // the next export does not wait behind it.
+    const QString again = dir.filePath(QStringLiteral("again.dxf"));
+    files.answers = {again};
+    exportDxf->click();
+    ASSERT_TRUE(QFile::exists(again));
+    EXPECT_EQ(page.snackBar()->currentMessage(), QStringLiteral("DXF exported: ") + again);
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/watermark_item.h"
+#include "ui/board_canvas.h"
+#include "ui/side_panel/side_panel_test_page.h"
+
+#include <QApplication>
+#include <QTest>
 
 namespace quarv {
 namespace {
@@ -150,6 +155,38 @@ TEST_F(EditingFixture, OpenTwoPointPathBecomesALineWithItsIdentity) {
 
 TEST_F(EditingFixture, BoundsOfNothingIsTheZeroRectangle) {
     EXPECT_EQ(CanvasSelection::boundsForShapes({}), QRectF(0, 0, 0, 0));
+}
+
+// A number typed into the inspector and left for the canvas is not applied:
+// it stays in its field until Return submits it.
+TEST_F(ShownPageFixture, InspectorNumberLeftForTheCanvasWaitsForReturn) {
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const double before = page->controller().plateThicknessMm();
+    ASSERT_NE(before, 33);
+    InspectorNumberField* thickness =
+        testing::numberField(page->inspector(), QStringLiteral("Epaisseur plateau (mm)"));
+    ASSERT_NE(thickness, nullptr);
+    QLineEdit* edit = thickness->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, "33");
+
+    QTest::mouseClick(page->canvas(), Qt::LeftButton, {}, page->canvas()->rect().center());
+    QApplication::processEvents();
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_EQ(page->controller().plateThicknessMm(), before);
+    thickness = testing::numberField(page->inspector(), QStringLiteral("Epaisseur plateau (mm)"));
+    ASSERT_NE(thickness, nullptr);
+    EXPECT_EQ(thickness->lineEdit()->text(), QStringLiteral("33"));
+
+    QTest::mouseClick(thickness->lineEdit(), Qt::LeftButton);
+    QTest::keyClick(thickness->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(page->controller().plateThicknessMm(), 33);
+    EXPECT_EQ(testing::numberField(page->inspector(), QStringLiteral("Epaisseur plateau (mm)"))
+                  ->lineEdit()
+                  ->text(),
+              QStringLiteral("33.00"));
 }
 
 struct OrderFixture : PageFixture {

@@ -99,15 +99,59 @@ TEST(SnackBar, ActionMessageStaysUntilItsActionIsUsed) {
     int opened = 0;
     bar.showMessageWithAction(QStringLiteral("DXF exported: /tmp/a.dxf"), QStringLiteral("Open"),
                               [&] { ++opened; });
-    bar.showMessage(QStringLiteral("later"));
     QTest::qWait(80);
     EXPECT_EQ(bar.currentMessage(), QStringLiteral("DXF exported: /tmp/a.dxf"));
     EXPECT_TRUE(bar.text().contains(QStringLiteral(">Open</a>")));
     bar.triggerAction();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(bar.currentMessage(), QStringLiteral("later"));
+    EXPECT_TRUE(bar.currentMessage().isEmpty());
     bar.triggerAction();
     EXPECT_EQ(opened, 1);
+}
+
+TEST(SnackBar, ALaterMessageTakesThePlaceOfAStandingOne) {
+    const QString first = QStringLiteral("DXF exported: /tmp/a.dxf");
+    struct Case {
+        const char* later;
+        bool standing;
+        // Shown once the later message is done: the first one back, or
+        // nothing when a newer standing message replaced it.
+        bool firstComesBack;
+    };
+    const Case cases[] = {
+        {"PDF exported: /tmp/b.pdf", false, true},
+        {"DXF exported: /tmp/b.dxf", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.later);
+        QWidget parent;
+        SnackBar bar(&parent, 30);
+        parent.show();
+        std::vector<QString> opened;
+        bar.showMessageWithAction(first, QStringLiteral("Ouvrir"), [&] { opened.push_back(first); });
+        const QString later = QString::fromUtf8(c.later);
+        if (c.standing) {
+            bar.showMessageWithAction(later, QStringLiteral("Ouvrir"),
+                                      [&] { opened.push_back(later); });
+        } else {
+            bar.showMessage(later);
+        }
+        EXPECT_EQ(bar.currentMessage(), later) << "the later result shows at once";
+        if (c.standing) {
+            bar.triggerAction();
+            EXPECT_EQ(opened, std::vector<QString>{later});
+        }
+        const QString afterwards = c.firstComesBack ? first : QString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentMessage() == afterwards; }))
+            << bar.currentMessage().toStdString();
+        if (c.firstComesBack) {
+            QTest::qWait(80);
+            EXPECT_EQ(bar.currentMessage(), first) << "back, it stands again";
+            bar.triggerAction();
+            EXPECT_EQ(opened, std::vector<QString>{first});
+            EXPECT_TRUE(bar.currentMessage().isEmpty());
+        }
+    }
 }
 
 TEST(SnackBar, AMessageShownAloneKeepsItsOwnTimeAndClosesByItsHandle) {

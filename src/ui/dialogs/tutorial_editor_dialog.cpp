@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/dialogs/question_box.h"
 #include "ui/dialogs/tutorial_dialog_parts.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
@@ -178,7 +179,8 @@ TutorialEditorDialog::TutorialEditorDialog(const Translate& tr,
                                            const std::optional<Tutorial>& tutorial, QWidget* parent)
     : QDialog(parent),
       tr_(tr),
-      draft_(tutorial ? TutorialDraft::fromTutorial(*tutorial) : TutorialDraft::empty(tr)) {
+      draft_(tutorial ? TutorialDraft::fromTutorial(*tutorial) : TutorialDraft::empty(tr)),
+      opening_(draft_) {
     setModal(true);
     const QString heading =
         tutorial ? tr(QStringLiteral("Modifier le didacticiel"), QStringLiteral("Edit tutorial"))
@@ -257,7 +259,7 @@ TutorialEditorDialog::TutorialEditorDialog(const Translate& tr,
     cancel_ = new QPushButton(tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), this);
     cancel_->setFlat(true);
     cancel_->setAutoDefault(false);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel_, &QPushButton::clicked, this, &TutorialEditorDialog::cancel);
     footer->addWidget(cancel_);
     apply_ = filledButton(QStringLiteral("check"),
                           tr(QStringLiteral("Valider"), QStringLiteral("Apply")), this);
@@ -312,6 +314,21 @@ void TutorialEditorDialog::save() {
     }
     result_ = draft_.toTutorial();
     accept();
+}
+
+void TutorialEditorDialog::cancel() {
+    QDialog::reject();
+}
+
+void TutorialEditorDialog::reject() {
+    if (hasChanges() &&
+        !confirmDiscardChanges(
+            this, tr_,
+            tr_(QStringLiteral("Le didacticiel a ete modifie. Continuer sans valider ?"),
+                QStringLiteral("The tutorial has been changed. Continue without applying?")))) {
+        return;
+    }
+    QDialog::reject();
 }
 
 }  // namespace quarv

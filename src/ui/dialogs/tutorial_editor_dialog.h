@@ -85,6 +85,13 @@ class TutorialEditorDialog : public QDialog {
 
     // Apply: closes with the tutorial, or shows why it cannot.
     void save();
+    // Cancel: closes with nothing, at once.
+    void cancel();
+    // Escape, the close button and the window's own close: with changes in
+    // the working copy, asks before they are dropped.
+    void reject() override;
+    // Whether the working copy differs from what the editor opened with.
+    bool hasChanges() const { return draft_ != opening_; }
     void addStep();
     void moveStep(int index, int offset);
     void deleteStep(int index);
@@ -102,6 +109,7 @@ class TutorialEditorDialog : public QDialog {
 
     Translate tr_;
     TutorialDraft draft_;
+    TutorialDraft opening_;
     std::optional<Tutorial> result_;
     QLineEdit* title_;
     QPlainTextEdit* summary_;

@@ -114,12 +114,8 @@ InspectorNumberField::InspectorNumberField(QWidget* parent)
     layout->addWidget(edit_);
     edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     label_->setBuddy(edit_);
+    // Only Return submits: leaving the field keeps the typed text as it is.
     connect(edit_, &QLineEdit::returnPressed, this, &InspectorNumberField::submit);
-    connect(edit_, &QLineEdit::editingFinished, this, [this] {
-        if (edit_->isModified()) {
-            submit();
-        }
-    });
 }
 
 void InspectorNumberField::setLabel(const QString& text) {
@@ -145,7 +141,6 @@ void InspectorNumberField::submit() {
     if (!value) {
         return;
     }
-    edit_->setModified(false);
     // The handler may rebuild the panel and replace `handler_` while it runs.
     const auto handler = handler_;
     if (handler) {
@@ -161,11 +156,6 @@ InspectorTextField::InspectorTextField(QWidget* parent)
     layout->addWidget(edit_);
     label_->setBuddy(edit_);
     connect(edit_, &QLineEdit::returnPressed, this, &InspectorTextField::submit);
-    connect(edit_, &QLineEdit::editingFinished, this, [this] {
-        if (edit_->isModified()) {
-            submit();
-        }
-    });
 }
 
 void InspectorTextField::setLabel(const QString& text) {
@@ -187,7 +177,6 @@ void InspectorTextField::setHandler(std::function<void(const QString&)> handler)
 }
 
 void InspectorTextField::submit() {
-    edit_->setModified(false);
     const auto handler = handler_;
     if (handler) {
         handler(edit_->text());

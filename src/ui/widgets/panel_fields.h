@@ -48,9 +48,10 @@ constexpr std::uint32_t kAccentColor = theme::kAccent;
 constexpr std::uint32_t kErrorColor = 0xFFDC2626;
 
 // A labelled one-line number field. It shows its value with two decimals
-// and applies nothing while the user types; Return, or leaving the field
-// after editing it, submits the text. A value that changes from outside
-// replaces the typed text; while the value stays, unsubmitted text stays.
+// and applies nothing while the user types; only Return submits the text,
+// and leaving the field keeps it unsubmitted. A value that changes from
+// outside replaces the typed text; while the value stays, unsubmitted text
+// stays.
 class InspectorNumberField : public QWidget {
     Q_OBJECT
   public:
@@ -72,8 +73,9 @@ class InspectorNumberField : public QWidget {
     std::optional<QString> identity_;
 };
 
-// A labelled one-line text field; submits the text unchanged on Return or
-// when it loses focus after an edit. A text changed from outside resets it.
+// A labelled one-line text field; submits the text unchanged on Return only,
+// leaving the field keeps it unsubmitted. A text changed from outside resets
+// it.
 class InspectorTextField : public QWidget {
     Q_OBJECT
   public:

@@ -51,10 +51,10 @@ inline QString keyInQuestion(const std::function<void()>& attempt, Qt::Key key) 
     return *asked;
 }
 
-// Presses `key` on `window` where no modal window should follow, and tells
+// Runs `attempt` on `window` where no modal window should follow, and tells
 // whether one came anyway. Such a window is rejected at once, so a test that
 // fails goes on instead of waiting for an answer that never comes.
-inline bool keyOpensAModal(QWidget* window, Qt::Key key) {
+inline bool opensAModal(QWidget* window, const std::function<void()>& attempt) {
     bool opened = false;
     QTimer guard;
     guard.setSingleShot(true);
@@ -66,8 +66,13 @@ inline bool keyOpensAModal(QWidget* window, Qt::Key key) {
         }
     });
     guard.start(500);
-    QTest::keyClick(window, key);
+    attempt();
     return opened;
+}
+
+// Presses `key` on `window` where no modal window should follow.
+inline bool keyOpensAModal(QWidget* window, Qt::Key key) {
+    return opensAModal(window, [window, key] { QTest::keyClick(window, key); });
 }
 
 }  // namespace quarv

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+
+#include "ui/dialogs/modal_driver.h"
 
 namespace quarv {
 namespace {
@@ -101,6 +105,102 @@ TEST(TutorialEditorDialog, UnknownIconShowsNoEntryAndCancelReturnsNothing) {
     editor.cancelButton()->click();
     EXPECT_FALSE(editor.result());
     EXPECT_EQ(editor.result(), std::nullopt);
+}
+
+// The editor shown as the tutorials dialog shows it, with its ways out.
+struct ShownEditor {
+    TutorialEditorDialog editor{french, threeSteps()};
+
+    ShownEditor() {
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+    }
+    QToolButton* closeButton() const {
+        for (QToolButton* button : editor.findChildren<QToolButton*>()) {
+            if (button->toolTip() == "Fermer") {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+    // Escape in the field being typed in, the close button of the header and
+    // the window's own close.
+    std::vector<std::pair<const char*, std::function<void()>>> waysOut() {
+        return {
+            {"Escape", [this] { QTest::keyClick(editor.focusWidget(), Qt::Key_Escape); }},
+            {"close button", [this] { QTest::mouseClick(closeButton(), Qt::LeftButton); }},
+            {"window close", [this] { editor.close(); }},
+        };
+    }
+    void typeTitle(const QString& text) {
+        QLineEdit* title = editor.titleField();
+        QTest::mouseClick(title, Qt::LeftButton);
+        title->selectAll();
+        QTest::keyClicks(title, text);
+    }
+};
+
+TEST(TutorialEditorDialog, WaysOutAskBeforeTypedChangesAreDropped) {
+    ShownEditor shown;
+    TutorialEditorDialog& editor = shown.editor;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_NE(shown.closeButton(), nullptr);
+    shown.typeTitle("Premiers pas XYZ");
+    ASSERT_TRUE(editor.hasChanges());
+
+    // Enter (the default button) and Escape in the question keep the work.
+    for (const auto& [name, leave] : shown.waysOut()) {
+        for (Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(keyInQuestion(leave, answer),
+                      "Le didacticiel a ete modifie. Continuer sans valider ?");
+            EXPECT_TRUE(editor.isVisible()) << "answered with key " << answer;
+            EXPECT_EQ(editor.titleField()->text(), "Premiers pas XYZ");
+        }
+    }
+
+    // "Continuer" drops the work: the editor closes with nothing.
+    whenModal<QMessageBox>([](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::AcceptRole) {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+    });
+    QTest::keyClick(editor.titleField(), Qt::Key_Escape);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.result(), std::nullopt);
+}
+
+TEST(TutorialEditorDialog, WithoutChangesOrByCancelAndApplyItClosesWithoutAQuestion) {
+    for (std::size_t way = 0; way < 3; ++way) {
+        ShownEditor shown;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.editor));
+        // Text typed and taken back again is no change.
+        shown.typeTitle("Autre");
+        shown.typeTitle("Trois");
+        const auto [name, leave] = shown.waysOut()[way];
+        EXPECT_FALSE(opensAModal(&shown.editor, leave)) << name;
+        EXPECT_FALSE(shown.editor.isVisible()) << name;
+    }
+    struct Case {
+        const char* name;
+        bool apply;
+    };
+    for (const Case& c : {Case{"Annuler", false}, Case{"Valider", true}}) {
+        ShownEditor shown;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.editor));
+        shown.typeTitle("Premiers pas XYZ");
+        QPushButton* button = c.apply ? shown.editor.applyButton() : shown.editor.cancelButton();
+        EXPECT_FALSE(opensAModal(&shown.editor,
+                                 [button] { QTest::mouseClick(button, Qt::LeftButton); }))
+            << c.name;
+        EXPECT_FALSE(shown.editor.isVisible()) << c.name;
+        EXPECT_EQ(shown.editor.result().has_value(), c.apply) << c.name;
+        if (c.apply) {
+            EXPECT_EQ(shown.editor.result()->title, "Premiers pas XYZ");
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "file_bytes.h"
 #include "tutorials/builtin_tutorials.h"
@@ -247,6 +248,43 @@ TEST_F(TutorialsDialogTest, EscapeAndCloseAskBeforeDroppingUnsavedChanges) {
     clean->show();
     EXPECT_FALSE(keyOpensAModal(clean.get(), Qt::Key_Escape));
     EXPECT_FALSE(clean->isVisible());
+}
+
+// Escape in the editor of one tutorial asks before the typed title is lost;
+// the default answer keeps it, and Apply then brings it into the library.
+TEST_F(TutorialsDialogTest, EditorKeepsATypedTitlePastEscape) {
+    auto dialog = make();
+    dialog->loadInitialLibrary();
+    dialog->show();
+    answerCode(kCode);
+    QString heading;
+    QString asked;
+    bool openAfterEscape = false;
+    bool clickBesideKeptIt = false;
+    answerEditor([&](TutorialEditorDialog* e) {
+        heading = e->windowTitle();
+        QLineEdit* title = e->titleField();
+        QTest::mouseClick(title, Qt::LeftButton);
+        title->selectAll();
+        QTest::keyClicks(title, "Premiers pas XYZ");
+        // A click beside the editor, on the tutorials dialog, does not reach
+        // through it.
+        clickBesideKeptIt = !opensAModal(e, [e] {
+            QWindow* beside = e->parentWidget()->windowHandle();
+            QTest::mouseClick(beside, Qt::LeftButton, {}, QPoint(8, 8));
+        }) && e->isVisible() && title->text() == "Premiers pas XYZ";
+        asked = keyInQuestion([title] { QTest::keyClick(title, Qt::Key_Escape); }, Qt::Key_Return);
+        openAfterEscape = e->isVisible() && title->text() == "Premiers pas XYZ";
+        QTest::mouseClick(e->applyButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog->button("edit"), Qt::LeftButton);
+    EXPECT_EQ(heading, "Modifier le didacticiel");
+    EXPECT_EQ(asked, "Le didacticiel a ete modifie. Continuer sans valider ?");
+    EXPECT_TRUE(clickBesideKeptIt);
+    EXPECT_TRUE(openAfterEscape);
+    ASSERT_FALSE(dialog->tutorials().empty());
+    EXPECT_EQ(dialog->tutorials()[0].title, "Premiers pas XYZ");
+    EXPECT_TRUE(dialog->isDirty());
 }
 
 // The label that shows `text`: it must show it as typed, not as markup.

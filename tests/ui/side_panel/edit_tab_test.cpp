@@ -342,7 +342,7 @@ TEST(EditTabFocus, TextTypedForAShapeThatIsNoLongerShownIsDropped) {
     EXPECT_NE(testing::numberField(page.panel.editTab(), "Rayon (mm)"), nullptr);
 }
 
-TEST(EditTabFocus, UpdatesArrivingDuringAnUpdateAreAppliedAfterIt) {
+TEST(EditTabFocus, HidingTheFocusedFieldAppliesNothing) {
     testing::InspectorTestPage page;
     auto rect = std::make_shared<RectItem>("rect_0001", QPointF(40, 50), 80, 40);
     page.add(rect);
@@ -350,17 +350,21 @@ TEST(EditTabFocus, UpdatesArrivingDuringAnUpdateAreAppliedAfterIt) {
     page.panel.show();
     QApplication::setActiveWindow(&page.panel);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page.panel));
+    const double depthBefore = rect->machining.depthMm;
+    ASSERT_NE(depthBefore, 4);
+    const std::size_t stepsBefore = page.history.undoSnapshots().size();
     InspectorNumberField* depth =
         testing::numberField(page.panel.machiningTab(), "Profondeur (mm)");
     depth->lineEdit()->setFocus();
     depth->lineEdit()->selectAll();
     QTest::keyClicks(depth->lineEdit(), "4");
 
-    // Clearing the selection hides the focused field's scroll area; it
-    // submits on the way out and the page answers inside the update.
+    // Clearing the selection hides the focused field's scroll area: the
+    // field loses the focus without being submitted.
     page.selectOnly({});
     QApplication::processEvents();
-    EXPECT_EQ(rect->machining.depthMm, 4);
+    EXPECT_EQ(rect->machining.depthMm, depthBefore);
+    EXPECT_EQ(page.history.undoSnapshots().size(), stepsBefore);
     EXPECT_EQ(testing::numberField(page.panel.machiningTab(), "Profondeur (mm)"), nullptr);
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "ui/side_panel/side_panel_test_page.h"
 
@@ -92,24 +94,50 @@ TEST_F(NumberFieldTest, KeepsTypedTextWhileTheValueStaysAndResetsWhenItChanges) 
     EXPECT_TRUE(applied.empty());
 }
 
-TEST_F(NumberFieldTest, LeavingAnEditedFieldSubmitsIt) {
+// Leaving a field for another control applies nothing: the typed text stays
+// in the field, unsubmitted, until Return.
+TEST(InspectorFields, LeavingAFieldKeepsItsTextUnsubmitted) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    field.setParent(&window);
-    layout->addWidget(&field);
-    auto* other = new QLineEdit(&window);
+    auto* number = new InspectorNumberField(&window);
+    auto* text = new InspectorTextField(&window);
+    auto* other = new QPushButton(QStringLiteral("ailleurs"), &window);
+    layout->addWidget(number);
+    layout->addWidget(text);
     layout->addWidget(other);
+    std::vector<double> numbers;
+    std::vector<QString> texts;
+    number->setHandler([&](double v) { numbers.push_back(v); });
+    text->setHandler([&](const QString& t) { texts.push_back(t); });
+    number->setValue(10);
+    text->setText(QStringLiteral("rect_0001"));
     window.show();
     QApplication::setActiveWindow(&window);
-    field.setValue(10);
-    field.lineEdit()->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    field.lineEdit()->selectAll();
-    QTest::keyClicks(field.lineEdit(), "7,25");
-    other->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(applied, std::vector<double>{7.25});
-    field.setParent(nullptr);
+
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+    };
+    const Case cases[] = {{number->lineEdit(), "7,25"}, {text->lineEdit(), "Poche"}};
+    for (const Case& c : cases) {
+        c.edit->setFocus();
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, c.typed);
+        other->setFocus();
+        QApplication::processEvents();
+        EXPECT_FALSE(c.edit->hasFocus());
+        EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.typed)) << "the typed text stays";
+    }
+    EXPECT_TRUE(numbers.empty());
+    EXPECT_TRUE(texts.empty());
+
+    for (const Case& c : cases) {
+        c.edit->setFocus();
+        QTest::keyClick(c.edit, Qt::Key_Return);
+    }
+    EXPECT_EQ(numbers, std::vector<double>{7.25});
+    EXPECT_EQ(texts, std::vector<QString>{"Poche"});
 }
 
 TEST(InspectorTextFieldTest, SubmitsTheTextUnchanged) {
