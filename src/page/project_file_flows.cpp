@@ -159,9 +159,13 @@ bool ProjectFileFlows::saveProjectToFile() {
     if (!chosen || !*alive) {
         return false;
     }
+    return saveProjectTo(*chosen);
+}
+
+bool ProjectFileFlows::saveProjectTo(const QString& chosen) {
     QString path;
     try {
-        path = ensureProjectFileExtension(*chosen);
+        path = ensureProjectFileExtension(chosen);
         QByteArray bytes;
         writeProjectFile(controller_.document, controller_.view, [&bytes](std::string_view part) {
             bytes.append(part.data(), static_cast<qsizetype>(part.size()));
