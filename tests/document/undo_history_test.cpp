@@ -237,7 +237,7 @@ TEST(UndoHistoryCachingTest, AdditionsThatNameTheirShapesGiveTheFullTextAndUndoE
         ShapeList& first = c.document.foamPlateaus[0]->shapes;
         ShapeList& second = c.document.foamPlateaus[1]->shapes;
         switch (step % 6) {
-            case 0:  // a drawing on the first plateau, whose shapes the text holds twice
+            case 0:    // a drawing on the first plateau, whose shapes the text holds twice
             case 2: {  // one on the second, with the selection on it
                 ShapeList& list = step % 6 == 0 ? first : second;
                 added.clear();
