@@ -76,4 +76,21 @@ inline QString makeSvg(qsizetype targetBytes) {
     return text;
 }
 
+// Many small paths, each a line, a cubic and an arc: the hard case of an SVG
+// import, where every few dozen bytes of text make a shape.
+inline QString makeSvgOfSmallPaths(qsizetype targetBytes) {
+    QString text = QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" height=\"1000mm\" "
+        "viewBox=\"0 0 1000 1000\">");
+    for (int i = 0; text.size() < targetBytes; ++i) {
+        const double x = (i % 125) * 8 + (i % 7) * 0.25;
+        const double y = (i / 125 % 125) * 8 + (i % 5) * 0.5;
+        text += QStringLiteral("<path d=\"M%1 %2 l4 1.5 c1 2 2.5 2 3.5 0.25 a2 1.5 0 0 1 -5 1\"/>")
+                    .arg(x)
+                    .arg(y);
+    }
+    text += QStringLiteral("</svg>");
+    return text;
+}
+
 }  // namespace quarv::bench

@@ -2,16 +2,16 @@
 // prints the time of every step. For measuring and for checking files.
 //
 //   drawing_tool import <drawing.dxf|svg> <project.quarv>
-//       imports the drawing into a new project as the import button does
-//       (the view centred on the work area) and writes the project file;
+//       imports the drawing into a new project and saves it, through the
+//       import and Save buttons' own code on an editor page laid out as the
+//       window lays it out (offscreen; ".quarv" is added to a name without
+//       it, as the Save button does);
 //   drawing_tool export-dxf <project.quarv> <out.dxf>
 //       writes the DXF of every shape of the active plateau as the export
 //       button does.
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
 
@@ -19,11 +19,8 @@
 #include "bench_page.h"
 #include "document/editor_controller.h"
 #include "document/project_reader.h"
-#include "document/project_writer.h"
-#include "document/tool_library.h"
-#include "document/undo_history.h"
+#include "drawing_road.h"
 #include "dxf/dxf_exporter.h"
-#include "page/drawing_import_flow.h"
 #include "page/dxf_export_flow.h"
 #include "step_clock.h"
 #include "utils/atomic_file.h"
@@ -41,17 +38,12 @@ int fail(const QString& text) {
 
 int importDrawing(const QString& drawingPath, const QString& projectPath) {
     StepClock clock;
-    PageDocument doc;
-    UndoHistory history([&] { return encodeHistorySnapshot(doc.controller.document, doc.controller.view); },
-                        [](const Json&) {});
-    const QSizeF area = doc.controller.workAreaMm();
-    DrawingImportFlow flow(doc.context(history),
-                           {[area] { return QPointF(area.width() / 2, area.height() / 2); }, {}});
+    bench::DrawingRoad road;
     clock.step(QStringLiteral("new project"));
 
     DrawingRead read;
     try {
-        read = DrawingImportFlow::readDrawingFile(drawingPath);
+        read = bench::DrawingRoad::read(drawingPath);
     } catch (const std::exception& error) {
         return fail(QStringLiteral("Import failed: ") + errorMessage(error));
     }
@@ -59,20 +51,16 @@ int importDrawing(const QString& drawingPath, const QString& projectPath) {
                    .arg(read.svg ? QStringLiteral("SVG") : QStringLiteral("DXF"))
                    .arg(read.shapes.size())
                    .arg(read.report.skippedElements));
-    flow.addImportedShapes(read);
+    road.add(read);
     clock.step(QStringLiteral("place and add"));
     if (read.shapes.empty()) {
         clock.step(QStringLiteral("Import vide: aucun contour detecte."));
     }
 
-    const std::string text =
-        encodeProjectFile(serializeProject(doc.controller.document, doc.controller.view));
-    clock.step(QStringLiteral("encode project, %1 bytes").arg(text.size()));
-    if (const std::optional<QString> error =
-            writeFileAtomically(projectPath, QByteArray::fromStdString(text))) {
-        return fail(QStringLiteral("Save failed: ") + *error);
+    if (const std::optional<QString> error = road.save(projectPath)) {
+        return fail(*error);
     }
-    clock.step(QStringLiteral("write ") + projectPath);
+    clock.step(QStringLiteral("save ") + projectPath);
     return 0;
 }
 
@@ -111,7 +99,11 @@ int exportDxf(const QString& projectPath, const QString& outPath) {
 }  // namespace quarv
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The page is a widget: it is laid out offscreen unless asked otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     // The fonts, as the window starts them: texts are outlined alike.
     quarv::loadRuntimeAssetsNow(
         quarv::findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));

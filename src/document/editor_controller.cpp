@@ -57,6 +57,14 @@ void EditorController::notifyListeners() {
 
 void EditorController::refreshShapes(const ShapeList& edited) {
     edited_ = edited;
+    added_ = false;
+    callListeners();
+    edited_.reset();
+}
+
+void EditorController::refreshAdded(const ShapeList& added) {
+    edited_ = added;
+    added_ = true;
     callListeners();
     edited_.reset();
 }
@@ -71,8 +79,15 @@ void EditorController::callListeners() {
 }
 
 const ShapeList* EditorController::editedSince(std::uint64_t& syncedAt) const {
+    bool added = false;
+    const ShapeList* changed = changedSince(syncedAt, added);
+    return added ? nullptr : changed;
+}
+
+const ShapeList* EditorController::changedSince(std::uint64_t& syncedAt, bool& added) const {
     const bool continues = syncedAt + 1 >= notifications_;
     syncedAt = notifications_;
+    added = added_;
     return continues && edited_ ? &*edited_ : nullptr;
 }
 

@@ -57,6 +57,15 @@ class EditorController {
     // notification in `syncedAt`.
     void refreshShapes(const ShapeList& edited);
     const ShapeList* editedSince(std::uint64_t& syncedAt) const;
+    // A caller that added shapes to the lists of the document, and changed
+    // no value of a shape that was there before (other values of the
+    // document and its view may have changed), notifies through
+    // `refreshAdded` with the new shapes. For the steps that only look at
+    // edited shapes this is a notification like any other; `changedSince`
+    // gives a step that tells both kinds apart the named shapes, and in
+    // `added` which kind they are.
+    void refreshAdded(const ShapeList& added);
+    const ShapeList* changedSince(std::uint64_t& syncedAt, bool& added) const;
     // A listener that changed more than the named shapes while handling a
     // notification drops the record, so that the steps after it look at
     // everything.
@@ -141,9 +150,11 @@ class EditorController {
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListenerHandle_ = 1;
     // Counts the notifications from 1, so that a step's count 0 is "never
-    // ran"; the shapes named by the running one.
+    // ran"; the shapes named by the running one, and whether they were added
+    // rather than edited.
     std::uint64_t notifications_ = 1;
     std::optional<ShapeList> edited_;
+    bool added_ = false;
 };
 
 }  // namespace quarv

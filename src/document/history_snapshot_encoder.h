@@ -25,9 +25,14 @@ class HistorySnapshotEncoder {
   public:
     // With `edited`, the document differs from the one of the last call by
     // the values of those shapes alone (see EditorController::refreshShapes):
-    // only their pieces are looked at again.
+    // only their pieces are looked at again. With `added` instead, by those
+    // shapes added to its lists and by values other than those of the shapes
+    // already there (see EditorController::refreshAdded): the text of every
+    // other shape is taken as it stands, and each added shape is written
+    // once and given no state key. A later call that must look at every
+    // shape makes the key of such a shape then, and its text again.
     HistorySnapshot encode(const Document& document, const ViewState& view,
-                           const ShapeList* edited = nullptr);
+                           const ShapeList* edited = nullptr, const ShapeList* added = nullptr);
 
   private:
     HistorySnapshot encodeEdited(const ShapeList& edited);
@@ -35,7 +40,9 @@ class HistorySnapshotEncoder {
     HistorySnapshot::Piece shapeText(const ShapeItem& shape);
 
     struct Entry {
+        // Empty while the shape has none (added with a record).
         std::string key;
+        bool keyed = false;
         HistorySnapshot::Piece text;
         std::uint64_t pass = 0;
         std::size_t piece = 0;

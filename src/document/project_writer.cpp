@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <unordered_set>
 
 #include "document/document.h"
 #include "document/editor_controller.h"
@@ -163,10 +164,20 @@ std::string encodeHistorySnapshot(const Document& document, const ViewState& vie
 }
 
 HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const ViewState& view,
-                                               const ShapeList* edited) {
+                                               const ShapeList* edited, const ShapeList* added) {
     if (edited && !last_.empty()) {
         return encodeEdited(*edited);
     }
+    // With a record of additions, the shapes of the last pass are as they
+    // were; the added ones are written without a key.
+    std::unordered_set<const ShapeItem*> addedShapes;
+    const bool onlyAdded = added && !last_.empty();
+    if (onlyAdded) {
+        for (const ShapePtr& shape : *added) {
+            addedShapes.insert(shape.get());
+        }
+    }
+    const std::uint64_t lastPass = pass_;
     ++pass_;
     std::vector<Entry*> shapeEntries;
     // Every shape becomes a numbered piece of ready text, encoded again only
@@ -175,11 +186,23 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     const auto shapeWriter = [&](const ShapeItem& shape) {
         Entry& entry = entries_[&shape];
         if (entry.pass != pass_) {
-            scratchKey_.clear();
-            appendShapeStateKey(shape, true, scratchKey_);
-            if (entry.pass == 0 || scratchKey_ != entry.key) {
-                entry.key.swap(scratchKey_);
+            if (onlyAdded && addedShapes.contains(&shape)) {
+                entry.key.clear();
+                entry.keyed = false;
                 entry.text = shapeText(shape);
+            } else if (!onlyAdded || entry.pass != lastPass) {
+                scratchKey_.clear();
+                appendShapeStateKey(shape, true, scratchKey_);
+                if (!entry.keyed || scratchKey_ != entry.key) {
+                    entry.key.swap(scratchKey_);
+                    entry.keyed = true;
+                    // A shape without a key (or a new one) has its text
+                    // made; the kept piece stays when it reads the same.
+                    HistorySnapshot::Piece text = shapeText(shape);
+                    if (!entry.text || *entry.text != *text) {
+                        entry.text = std::move(text);
+                    }
+                }
             }
             entry.pass = pass_;
             entry.piece = shapeEntries.size();
@@ -241,10 +264,11 @@ HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
         Entry& entry = found->second;
         scratchKey_.clear();
         appendShapeStateKey(*shape, true, scratchKey_);
-        if (scratchKey_ == entry.key) {
+        if (entry.keyed && scratchKey_ == entry.key) {
             continue;
         }
         entry.key.swap(scratchKey_);
+        entry.keyed = true;
         entry.text = shapeText(*shape);
         for (const std::size_t place : entry.places) {
             replaced.emplace_back(place, entry.text);
@@ -268,8 +292,10 @@ std::function<HistorySnapshot()> controllerSnapshots(const EditorController& con
         std::uint64_t syncedAt = 0;
     };
     return [&controller, state = std::make_shared<State>()] {
+        bool added = false;
+        const ShapeList* changed = controller.changedSince(state->syncedAt, added);
         return state->encoder.encode(controller.document, controller.view,
-                                     controller.editedSince(state->syncedAt));
+                                     added ? nullptr : changed, added ? changed : nullptr);
     };
 }
 

@@ -143,7 +143,12 @@ bool UndoHistory::hasUnsavedProjectChanges() const {
 }
 
 void UndoHistory::markSaved() {
-    savedSnapshot_ = encode_();
+    // Outside a transaction every change of the document is followed by a
+    // notification, so the snapshot the history last recorded is the
+    // document's own: a save encodes nothing again.
+    savedSnapshot_ = transactionOpen_ || applyingHistory_ || lastHistorySnapshot_.empty()
+                         ? encode_()
+                         : lastHistorySnapshot_;
 }
 
 }  // namespace quarv

@@ -43,7 +43,8 @@ class UndoHistory {
     void undo();
     void redo();
     bool hasUnsavedProjectChanges() const;
-    // The save flow: the current document is the saved one.
+    // The save flow: the current document is the saved one. Outside a
+    // transaction it is the one of the last recorded snapshot.
     void markSaved();
 
     // Counts the changes of the document seen so far (view state apart), so

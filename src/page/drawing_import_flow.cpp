@@ -86,7 +86,6 @@ QPointF DrawingImportFlow::centerShapesAt(const ShapeList& shapes, QPointF targe
 }
 
 void DrawingImportFlow::addImportedShapes(const DrawingRead& read) {
-    HistoryTransaction transaction(history_);
     if (!read.svg) {
         centerShapesAt(read.shapes,
                        hooks_.viewportCenterWorld ? hooks_.viewportCenterWorld() : QPointF(0, 0));
@@ -94,7 +93,10 @@ void DrawingImportFlow::addImportedShapes(const DrawingRead& read) {
     tools_.applyDefaultMachiningProfileToAll(read.shapes);
     ShapeList& target = controller_.shapes();
     target.insert(target.end(), read.shapes.begin(), read.shapes.end());
-    controller_.notifyListeners();
+    // The one notification makes the one undo step. It names the new shapes,
+    // so the step's snapshot writes each of them once and encodes no shape
+    // that was there before; no transaction encodes it all again after.
+    controller_.refreshAdded(read.shapes);
 }
 
 void DrawingImportFlow::importFromFile() {

@@ -51,9 +51,9 @@ class DrawingImportFlow {
     static bool isSvgDrawing(const QString& path, const QString& text);
 
     // Centres a DXF drawing on the view, gives every shape the default tool
-    // and machining profile and appends them to the active shape list, in
-    // one history transaction that ends with one notification (also when
-    // there is no shape).
+    // and machining profile and appends them to the active shape list, with
+    // one notification that names them (also when there is no shape): one
+    // undo step.
     void addImportedShapes(const DrawingRead& read);
 
     // Moves the shapes so that the centre of their joint bounds lands on

@@ -226,6 +226,8 @@ void EditorPage::normalizeDegeneratePathsToLines() {
         replaced = true;
     }
     if (replaced) {
+        // A record of added shapes does not name the lines either.
+        controller_.forgetEditedShapes();
         PointEditingState& points = tools_.pointEditing();
         if (points.selectedPointIndex) {
             points.selectedPointIndex = std::clamp(*points.selectedPointIndex, 0, 1);

@@ -159,14 +159,18 @@ bool ProjectFileFlows::saveProjectToFile() {
     if (!chosen || !*alive) {
         return false;
     }
+    return saveProjectTo(*chosen);
+}
+
+bool ProjectFileFlows::saveProjectTo(const QString& chosen) {
     QString path;
     try {
-        path = ensureProjectFileExtension(*chosen);
-        QByteArray bytes;
-        writeProjectFile(controller_.document, controller_.view, [&bytes](std::string_view part) {
-            bytes.append(part.data(), static_cast<qsizetype>(part.size()));
-        });
-        if (const std::optional<QString> error = writeFileAtomically(path, bytes)) {
+        path = ensureProjectFileExtension(chosen);
+        // Each part of the text goes to the file as it is made.
+        if (const std::optional<QString> error =
+                writeFileAtomically(path, [this](const FileWriter& write) {
+                    writeProjectFile(controller_.document, controller_.view, write);
+                })) {
             throw FormatError(*error);
         }
     } catch (const std::exception& error) {

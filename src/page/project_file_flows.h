@@ -48,6 +48,10 @@ class ProjectFileFlows {
     void openProjectFromFile();
     // Always asks for a location; true when the file was written.
     bool saveProjectToFile();
+    // The save of a chosen location, as after the dialog: the project file
+    // (with ".quarv" added when the name has no such extension), the saved
+    // state of the history and the message; true when the file was written.
+    bool saveProjectTo(const QString& chosen);
     // Registered with the window close guard: cancel, quit without saving or
     // save and quit. Requests while one is being handled are ignored.
     void handleAppWindowCloseRequest();

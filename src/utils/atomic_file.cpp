@@ -19,11 +19,11 @@ QString systemReason(int error) {
 }
 
 // Writes everything to `fd`; the error number of the failure, 0 on success.
-int writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
+int writeAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
+        const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -31,18 +31,37 @@ int writeAll(int fd, const QByteArray& bytes) {
             return errno;
         }
         data += written;
-        left -= written;
+        left -= static_cast<std::size_t>(written);
     }
     return 0;
 }
 
+// Hands every part `produce` makes to `fd` until one fails; the error number
+// of that failure, 0 on success. An exception of `produce` goes on.
+int writeParts(int fd, const std::function<void(const FileWriter&)>& produce) {
+    int error = 0;
+    produce([fd, &error](std::string_view part) {
+        if (error == 0) {
+            error = writeAll(fd, part);
+        }
+    });
+    return error;
+}
+
 // A device or pipe cannot be replaced by a file: it is written in place.
-std::optional<QString> writeInPlace(const QByteArray& target, const QByteArray& bytes) {
+std::optional<QString> writeInPlace(const QByteArray& target,
+                                    const std::function<void(const FileWriter&)>& produce) {
     const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         return systemReason(errno);
     }
-    const int writeError = writeAll(fd, bytes);
+    int writeError = 0;
+    try {
+        writeError = writeParts(fd, produce);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     const int closeError = ::close(fd) == 0 ? 0 : errno;
     if (writeError != 0 || closeError != 0) {
         return systemReason(writeError != 0 ? writeError : closeError);
@@ -68,6 +87,13 @@ int createTemporaryBeside(const QByteArray& target, QByteArray& temporary) {
 }  // namespace
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    return writeFileAtomically(path, [&bytes](const FileWriter& write) {
+        write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    });
+}
+
+std::optional<QString> writeFileAtomically(const QString& path,
+                                           const std::function<void(const FileWriter&)>& produce) {
     // A link is followed, so the file it names is replaced and the link stays.
     const QFileInfo info(path);
     const QString resolved = info.isSymLink() ? info.symLinkTarget() : path;
@@ -76,7 +102,7 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
     struct stat existing {};
     const bool exists = ::stat(target.constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-        return writeInPlace(target, bytes);
+        return writeInPlace(target, produce);
     }
 
     QByteArray temporary;
@@ -89,7 +115,13 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
         error = errno;
     }
     if (error == 0) {
-        error = writeAll(fd, bytes);
+        try {
+            error = writeParts(fd, produce);
+        } catch (...) {
+            ::close(fd);
+            ::unlink(temporary.constData());
+            throw;
+        }
     }
     // Flushed before it takes the target's place, so a full disk shows here
     // and never as a short file after the rename.

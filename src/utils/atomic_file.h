@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace quarv {
 
@@ -13,5 +15,15 @@ namespace quarv {
 // or pipe is written in place. Returns the system's reason on failure ("No
 // space left on device"), nothing on success.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The same with the contents made as they are written: `produce` hands them
+// to its writer part after part, and each part goes to the file at once, so
+// the whole text is never held. After a failed write the later parts are
+// dropped and the reason is returned once `produce` is done. When `produce`
+// throws, the temporary file is removed, the target stays as it was and the
+// exception goes on to the caller.
+using FileWriter = std::function<void(std::string_view part)>;
+std::optional<QString> writeFileAtomically(const QString& path,
+                                           const std::function<void(const FileWriter&)>& produce);
 
 }  // namespace quarv

@@ -201,6 +201,87 @@ TEST(UndoHistoryCachingTest, EditsThatNameTheirShapesGiveTheFullTextAndUndoExact
     }
 }
 
+// Shapes added with a record of them, on both plateaus, mixed with later
+// changes of those shapes told by name, told as any change, or through a
+// second plateau's list: the snapshot equals the full text after each
+// notification, and undo and redo give every text back byte for byte.
+TEST(UndoHistoryCachingTest, AdditionsThatNameTheirShapesGiveTheFullTextAndUndoExactly) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    c.addPlateau(QSizeF(300, 200), EditorController::defaultStock(), 30);
+    const auto snapshots = controllerSnapshots(c);
+    std::string taken;
+    UndoHistory history(
+        [&] {
+            HistorySnapshot snapshot = snapshots();
+            taken = snapshot.text();
+            return snapshot;
+        },
+        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    // The execution order lists every shape, as the page keeps it.
+    c.addListener([&] {
+        c.document.executionOrderShapeIds.clear();
+        for (const PlateauPtr& plateau : c.document.foamPlateaus) {
+            for (const ShapePtr& shape : plateau->shapes) {
+                c.document.executionOrderShapeIds.push_back(shape->id());
+            }
+        }
+        history.recordHistoryChangeIfNeeded();
+    });
+    c.refresh();
+    history.resetHistory();
+    std::vector<std::string> states = {fixture.snapshot()};
+    ShapeList added;
+    for (int step = 0; step < 24; ++step) {
+        ShapeList& first = c.document.foamPlateaus[0]->shapes;
+        ShapeList& second = c.document.foamPlateaus[1]->shapes;
+        switch (step % 6) {
+            case 0:    // a drawing on the first plateau, whose shapes the text holds twice
+            case 2: {  // one on the second, with the selection on it
+                ShapeList& list = step % 6 == 0 ? first : second;
+                added.clear();
+                for (int i = 0; i < 3; ++i) {
+                    added.push_back(std::make_shared<RectItem>(
+                        QStringLiteral("drawn_%1_%2").arg(step).arg(i), QPointF(step, i), 3, 2));
+                }
+                list.insert(list.end(), added.begin(), added.end());
+                c.view.selection = added;
+                c.refreshAdded(added);
+                break;
+            }
+            case 1:  // an added shape moved, told as any change
+            case 3:
+                added[1]->translate(QPointF(0.5, -0.25));
+                c.refresh();
+                break;
+            case 4:  // one renamed and told by name
+                added[0]->name = QStringLiteral("named %1").arg(step);
+                c.refreshShapes({added[0]});
+                break;
+            default:  // one removed
+                second.erase(second.begin());
+                c.refresh();
+        }
+        ASSERT_EQ(taken, fixture.snapshot()) << step;
+        states.push_back(fixture.snapshot());
+        // Records that changed nothing are no step.
+        c.refreshAdded({});
+        c.refreshShapes({added[2]});
+        c.refresh();
+        ASSERT_EQ(taken, fixture.snapshot()) << step;
+    }
+    ASSERT_EQ(history.undoSnapshots().size(), 24u);
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        history.undo();
+        ASSERT_EQ(fixture.snapshot(), states[i - 1]) << i;
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        history.redo();
+        ASSERT_EQ(fixture.snapshot(), states[i]) << i;
+    }
+}
+
 TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
     testing::DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);

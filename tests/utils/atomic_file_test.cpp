@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -78,6 +82,74 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
     const std::optional<QString> error = writeFileAtomically(path, "replacement");
     ASSERT_TRUE(error);
     EXPECT_EQ(readFileBytes(path), QByteArray("the user's old program"));
+}
+
+// The files of `dir` other than `name`: the temporary files of a write.
+QFileInfoList temporaryFiles(const QTemporaryDir& dir, const QString& name) {
+    QFileInfoList found;
+    for (const QFileInfo& info : QDir(dir.path()).entryInfoList(QDir::Files)) {
+        if (info.fileName() != name) {
+            found.push_back(info);
+        }
+    }
+    return found;
+}
+
+// Each part is in the file beside the target as soon as it is handed over,
+// and the target holds them all, in order, once the write is done.
+TEST(AtomicFile, PartsReachTheFileAsTheyAreMade) {
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("plan.quarv");
+    const QString path = dir.filePath(name);
+    ASSERT_FALSE(writeFileAtomically(path, "old"));
+    std::vector<qint64> sizesSeen;
+    const std::optional<QString> error = writeFileAtomically(path, [&](const FileWriter& write) {
+        for (const std::string_view part : {"{\n", "  \"shapes\": []", "\n}\n"}) {
+            write(part);
+            const QFileInfoList temporary = temporaryFiles(dir, name);
+            sizesSeen.push_back(temporary.size() == 1 ? temporary.front().size() : -1);
+        }
+        EXPECT_EQ(readFileBytes(path), QByteArray("old"));
+    });
+    EXPECT_FALSE(error);
+    EXPECT_EQ(sizesSeen, (std::vector<qint64>{2, 16, 19}));
+    EXPECT_EQ(readFileBytes(path), QByteArray("{\n  \"shapes\": []\n}\n"));
+    EXPECT_TRUE(temporaryFiles(dir, name).isEmpty());
+}
+
+// A maker that gives up halfway (an exception) leaves the old file and no
+// temporary behind, and its exception reaches the caller.
+TEST(AtomicFile, MakerThatThrowsKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("plan.quarv");
+    const QString path = dir.filePath(name);
+    ASSERT_FALSE(writeFileAtomically(path, "old"));
+    EXPECT_THROW(writeFileAtomically(path,
+                                     [](const FileWriter& write) {
+                                         write("half of the new text");
+                                         throw std::runtime_error("cannot go on");
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(readFileBytes(path), QByteArray("old"));
+    EXPECT_TRUE(temporaryFiles(dir, name).isEmpty());
+}
+
+// After a part fails, the later ones are dropped and the first reason is
+// the one given.
+TEST(AtomicFile, PartsAfterAFailedOneAreDropped) {
+    struct stat device {};
+    if (::stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    int parts = 0;
+    const std::optional<QString> error =
+        writeFileAtomically(QStringLiteral("/dev/full"), [&parts](const FileWriter& write) {
+            for (; parts < 3; ++parts) {
+                write(std::string(4096, 'x'));
+            }
+        });
+    EXPECT_EQ(parts, 3);
+    EXPECT_EQ(error, QStringLiteral("No space left on device"));
 }
 
 }  // namespace

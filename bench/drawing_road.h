@@ -1,0 +1,51 @@
+// The drawing tool's road: the window's own import and save, on an editor
+// page shown as the window shows it, each step taken where its dialog has
+// answered. What the tool times is then what a user waits for, and the
+// project it writes is the one the window writes.
+
+#pragma once
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QSize>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "page/drawing_import_flow.h"
+#include "page/editor_page.h"
+#include "page/project_file_flows.h"
+#include "ui/snack_bar.h"
+
+namespace quarv::bench {
+
+struct DrawingRoad {
+    QTemporaryDir prefsDir;
+    QSettings settings{prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    EditorPage page{nullptr, &settings};
+
+    // The page laid out at `size`, the window's size by default, so that its
+    // view starts on the work area as the window's does.
+    explicit DrawingRoad(QSize size = QSize(1280, 800)) {
+        page.resize(size);
+        page.show();
+        QCoreApplication::processEvents();
+    }
+
+    // The import button's work after its dialog; reading throws FormatError
+    // with the text the window shows after "Import failed: ".
+    static DrawingRead read(const QString& drawingPath) {
+        return DrawingImportFlow::readDrawingFile(drawingPath);
+    }
+    void add(const DrawingRead& read) { page.drawingImport().addImportedShapes(read); }
+
+    // The Save button's work after its dialog; the window's message when the
+    // file was not written.
+    std::optional<QString> save(const QString& projectPath) {
+        if (page.projectFlows().saveProjectTo(projectPath)) {
+            return std::nullopt;
+        }
+        return page.snackBar()->currentMessage();
+    }
+};
+
+}  // namespace quarv::bench

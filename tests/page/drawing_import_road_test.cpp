@@ -1,0 +1,134 @@
+// A drawing imported and saved through the page's buttons: the undo step it
+// makes, and the project the drawing tool writes on the same road.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include "document/project_writer.h"
+#include "document/undo_history.h"
+#include "drawing_road.h"
+#include "file_bytes.h"
+#include "page/page_fixture.h"
+#include "shapes/circle_item.h"
+
+namespace quarv {
+namespace {
+
+using testing::readFileBytes;
+
+// Three paths of a line, a cubic and an arc, a two-point path and a
+// rectangle, in millimetres.
+constexpr char kDrawing[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"100mm\" "
+    "viewBox=\"0 0 100 100\">"
+    "<path d=\"M10 10 l4 1.5 c1 2 2.5 2 3.5 0.25 a2 1.5 0 0 1 -5 1\"/>"
+    "<path d=\"M30 10 l4 1.5 c1 2 2.5 2 3.5 0.25 a2 1.5 0 0 1 -5 1\"/>"
+    "<path d=\"M50 10 l4 1.5 c1 2 2.5 2 3.5 0.25 a2 1.5 0 0 1 -5 1\"/>"
+    "<path d=\"M10 40 L20 45\"/>"
+    "<rect x=\"40\" y=\"40\" width=\"9\" height=\"6\"/>"
+    "</svg>";
+
+struct DrawingImportRoad : ShownPageFixture {
+    QString drawing() {
+        const QString path = dir.filePath(QStringLiteral("drawing.svg"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kDrawing);
+        return path;
+    }
+    void click(const char* command) {
+        QToolButton* button = page->commandButton(command);
+        ASSERT_TRUE(button && button->isEnabled()) << command;
+        button->click();
+    }
+    std::string fullText() {
+        return encodeHistorySnapshot(page->controller().document, page->controller().view);
+    }
+    std::string recorded() { return page->history().currentSnapshot().text(); }
+};
+
+// The import is one step whose snapshot is the document's text; the shapes it
+// added are looked at again when a later change does not name them, and
+// undo and redo give every text back.
+TEST_F(DrawingImportRoad, ImportIsOneStepAndLaterChangesOfItsShapesAreSeen) {
+    EditorController& c = page->controller();
+    c.addShape(std::make_shared<CircleItem>(QStringLiteral("before"), QPointF(5, 5), 2));
+    const std::string start = fullText();
+    const std::size_t steps = page->history().undoSnapshots().size();
+
+    files.answers = {drawing()};
+    click("import.drawing");
+    ASSERT_EQ(c.shapes().size(), 6u);
+    const std::string imported = fullText();
+    EXPECT_EQ(recorded(), imported);
+    EXPECT_EQ(page->history().undoSnapshots().size(), steps + 1);
+
+    // An imported shape changed in place, told as any change.
+    c.shapes()[2]->translate(QPointF(1.5, 0));
+    c.refresh();
+    const std::string moved = fullText();
+    EXPECT_NE(moved, imported);
+    EXPECT_EQ(recorded(), moved);
+    // One told by name.
+    c.shapes()[3]->name = QStringLiteral("renamed");
+    c.refreshShapes({c.shapes()[3]});
+    const std::string renamed = fullText();
+    EXPECT_EQ(recorded(), renamed);
+
+    const std::vector<std::string> texts = {start, imported, moved, renamed};
+    for (std::size_t i = texts.size() - 1; i > 0; --i) {
+        page->history().undo();
+        ASSERT_EQ(fullText(), texts[i - 1]) << i;
+    }
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        page->history().redo();
+        ASSERT_EQ(fullText(), texts[i]) << i;
+        ASSERT_EQ(recorded(), texts[i]) << i;
+    }
+}
+
+// Saved right after the import, the project is unchanged for the history
+// until the next edit.
+TEST_F(DrawingImportRoad, ImportThenSaveLeavesNothingUnsaved) {
+    files.answers = {drawing(), dir.filePath(QStringLiteral("plan.quarv"))};
+    click("import.drawing");
+    click("project.save");
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Project saved: ") + dir.filePath(QStringLiteral("plan.quarv")));
+    EXPECT_FALSE(page->history().hasUnsavedProjectChanges());
+    page->controller().shapes()[0]->translate(QPointF(0, 1));
+    page->controller().refresh();
+    EXPECT_TRUE(page->history().hasUnsavedProjectChanges());
+}
+
+// The drawing tool's road writes the very project of the window's buttons,
+// save time and the random ids of each page's default tools apart.
+TEST_F(DrawingImportRoad, TheDrawingToolWritesTheWindowsProject) {
+    bench::DrawingRoad road(QSize(1400, 900));
+    const long long ids = IdGenerator::current();
+    const QString window = dir.filePath(QStringLiteral("window.quarv"));
+    files.answers = {drawing(), window};
+    click("import.drawing");
+    click("project.save");
+
+    IdGenerator::resetForTesting(ids);
+    const QString tool = dir.filePath(QStringLiteral("tool.quarv"));
+    road.add(bench::DrawingRoad::read(drawing()));
+    EXPECT_EQ(road.save(tool), std::nullopt);
+
+    const auto comparable = [](const QString& path) {
+        return QString::fromUtf8(readFileBytes(path))
+            .remove(QRegularExpression(QStringLiteral("\"savedAt\": \"[^\"]*\"")))
+            .replace(QRegularExpression(QStringLiteral("\"tool_[0-9]+_[0-9]+\"")),
+                     QStringLiteral("\"tool\""));
+    };
+    const QString windowText = comparable(window);
+    const QString toolText = comparable(tool);
+    EXPECT_TRUE(windowText.contains(QStringLiteral("\"executionOrderShapeIds\": [\n    \"")));
+    EXPECT_EQ(toolText.toStdString(), windowText.toStdString());
+}
+
+}  // namespace
+}  // namespace quarv
