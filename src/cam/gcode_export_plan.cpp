@@ -6,6 +6,7 @@
 
 #include "cam/shape_program_writer.h"
 #include "cam/toolpath_planner.h"
+#include "shapes/shape_limits.h"
 #include "utils/format_error.h"
 #include "utils/json_text.h"
 #include "utils/path_names.h"
@@ -200,11 +201,25 @@ QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& wit
            notice(QStringLiteral("aucune trajectoire"), withoutToolpath);
 }
 
+std::optional<QString> firstShapeBeyondLimits(const ShapeList& ordered) {
+    for (const ShapePtr& shape : ordered) {
+        if (!shape->isMachiningEnabled) {
+            continue;
+        }
+        if (const std::optional<QString> key = shapeValueBeyondLimits(*shape)) {
+            return valueBeyondLimitsMessage(*shape, *key);
+        }
+    }
+    return std::nullopt;
+}
+
 ExportPlan planExport(const ToolpathPlanner& planner, ShapeList ordered) {
     ExportPlan plan;
     plan.ordered = std::move(ordered);
     plan.eligible = eligibleShapesForGcode(plan.ordered);
-    if (std::optional<QString> error = firstVCarvePlanError(planner, plan.ordered)) {
+    if (std::optional<QString> error = firstShapeBeyondLimits(plan.ordered)) {
+        plan.refusal = std::move(error);
+    } else if (std::optional<QString> error = firstVCarvePlanError(planner, plan.ordered)) {
         plan.refusal = std::move(error);
     } else if (plan.eligible.empty()) {
         plan.refusal = QStringLiteral("Aucune forme usinable a exporter.");

@@ -54,6 +54,11 @@ std::vector<ToolGroup> groupShapesByTool(const ShapeList& shapes);
 std::optional<QString> firstVCarvePlanError(const ToolpathPlanner& planner,
                                             const ShapeList& ordered);
 
+// The first shape of `ordered` with its machining enabled that holds a
+// place, size or machining value beyond what a machine can use: its name,
+// " : " and the value's key (see shape_limits.h).
+std::optional<QString> firstShapeBeyondLimits(const ShapeList& ordered);
+
 // The milled shapes of `shapes` that the writer skips because their depth
 // needs too many passes (V-carve shapes are refused by their plan instead).
 ShapeList shapesWithTooManyPasses(const ShapeList& shapes);
@@ -76,8 +81,9 @@ struct ExportPlan {
     std::vector<ToolGroup> groups;
     // Eligible milled shapes the programs skip for their depth.
     ShapeList tooManyPasses;
-    // Why nothing is written: the first V-carve plan error, else "Aucune
-    // forme usinable a exporter." when no shape is eligible.
+    // Why nothing is written: the first machined shape beyond the limits,
+    // else the first V-carve plan error, else "Aucune forme usinable a
+    // exporter." when no shape is eligible.
     std::optional<QString> refusal;
 };
 ExportPlan planExport(const ToolpathPlanner& planner, ShapeList ordered);

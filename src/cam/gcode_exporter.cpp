@@ -1,6 +1,7 @@
 #include "cam/gcode_exporter.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "cam/gcode_writer.h"
 
@@ -26,7 +27,13 @@ std::vector<ToolpathZLiftMarker> buildZLiftPreview(const ToolpathPlanner& planne
                                                    const ShapeList& allShapes, QPointF originMm,
                                                    const BuiltToolpaths* built) {
     ZLiftOutput output(originMm);
-    GCodeWriter::write(output, planner.planJob(shapes, allShapes, originMm, false, built));
+    try {
+        GCodeWriter::write(output, planner.planJob(shapes, allShapes, originMm, false, built));
+    } catch (const std::exception&) {
+        // The preview shows what it can: a shape that cannot be planned has
+        // no program to lift in, and the export says why.
+        return {};
+    }
     return output.markers();
 }
 

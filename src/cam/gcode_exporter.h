@@ -30,8 +30,9 @@ ExportedProgram exportProgram(const ToolpathPlanner& planner, const ShapeList& s
 
 // The places where the tool rises inside a shape, as the program would move:
 // the writer runs into a sink that only records them. Invalid V-carve plans
-// skip their shape. `built` may hold the toolpaths a preview of the same
-// shapes over the same `allShapes` has just built.
+// skip their shape, and shapes that cannot be planned give none at all.
+// `built` may hold the toolpaths a preview of the same shapes over the same
+// `allShapes` has just built.
 std::vector<ToolpathZLiftMarker> buildZLiftPreview(const ToolpathPlanner& planner,
                                                    const ShapeList& shapes,
                                                    const ShapeList& allShapes, QPointF originMm,

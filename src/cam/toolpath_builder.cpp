@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
@@ -313,7 +314,13 @@ ToolpathContours ToolpathPlanner::orientedToolpaths(const ShapeItem& shape,
 
 ToolpathContours ToolpathPlanner::buildToolpathsForShape(const ShapeItem& shape,
                                                          const ShapeList& context) const {
-    return orientedToolpaths(shape, {}, context);
+    try {
+        return orientedToolpaths(shape, {}, context);
+    } catch (const std::exception&) {
+        // The canvas asks this under the pointer: a shape that cannot be
+        // planned has no toolpath to put a tab on (its preview says why).
+        return {};
+    }
 }
 
 ToolpathContours ToolpathPlanner::buildToolpathsForShapeWithGroupAvoids(

@@ -9,6 +9,7 @@
 
 #include "cam/contour_tabs.h"
 #include "cam/v_carve_planner.h"
+#include "utils/format_error.h"
 #include "utils/geo_utils.h"
 
 namespace quarv {
@@ -85,7 +86,12 @@ PlannedJob ToolpathPlanner::planJob(const ShapeList& shapes, const ShapeList& al
     PlannedJob planned{GcodeJob{allShapes, gcodeOriginMm, milling, strictVCarve, built}, {}};
     planned.shapes.reserve(shapes.size());
     for (const ShapePtr& shape : shapes) {
-        planned.shapes.push_back(planShape(shape, planned.job));
+        try {
+            planned.shapes.push_back(planShape(shape, planned.job));
+        } catch (const std::exception& error) {
+            // The export says which shape could not be planned.
+            throw FormatError(shape->name + QStringLiteral(": ") + errorMessage(error));
+        }
     }
     return planned;
 }
@@ -215,15 +221,20 @@ VCarvePlanPtr ToolpathPlanner::buildVCarvePlan(const ShapeItem& shape,
                 QString::fromUtf8("Une fraise en V nécessite le mode Gravure en V.")));
         return wrongArea;
     }
-    const std::vector<PolylineContour> contours = vCarveContours(shape, shapes);
-    const std::string key = vCarvePlanKey(contours, shape.machining);
-    if (VCarvePlanPtr cached = vCarvePlanCache.find(key)) {
-        return cached;
+    try {
+        const std::vector<PolylineContour> contours = vCarveContours(shape, shapes);
+        const std::string key = vCarvePlanKey(contours, shape.machining);
+        if (VCarvePlanPtr cached = vCarvePlanCache.find(key)) {
+            return cached;
+        }
+        VCarvePlanner planner;
+        auto plan = std::make_shared<const VCarvePlan>(planner.generate(contours, shape.machining));
+        vCarvePlanCache.insert(key, plan);
+        return plan;
+    } catch (const std::exception& error) {
+        // A shape out of the clipping grid's range, for one.
+        return std::make_shared<const VCarvePlan>(VCarvePlan::failure(errorMessage(error)));
     }
-    VCarvePlanner planner;
-    auto plan = std::make_shared<const VCarvePlan>(planner.generate(contours, shape.machining));
-    vCarvePlanCache.insert(key, plan);
-    return plan;
 }
 
 ToolpathContours ToolpathPlanner::vCarvePlanToolpaths(const ShapeItem& shape,
@@ -312,44 +323,58 @@ std::vector<ToolpathPreviewContour> ToolpathPlanner::buildToolpathPreview(
         if (cut != ShapeCut::milled) {
             continue;
         }
-        const MachiningSettings& m = shape->machining;
-        const std::vector<ForbiddenArea> areas =
-            groupForbiddenAreasForShapeIn(previewShapes, *shape);
-        ToolpathContours contours;
-        bool asWritten = false;
-        if (const auto path = buildRoundedPathArcProgram(*shape, m, hasContourTabs(*shape), job)) {
-            // The writer cuts true arcs: the preview draws them.
-            const PolylineContour polyline = openArcProgramToPreviewPolyline(*path);
-            contours.push_back(annotatedContour(polyline.points, polyline.closed));
-        } else if (const auto program = buildRoundedRectArcProgram(*shape, m, job)) {
-            const PolylineContour polyline = arcProgramToPreviewPolyline(*program);
-            contours.push_back(annotatedContour(polyline.points, polyline.closed));
-        } else {
-            // What buildToolpathsForShapeWithGroupAvoids builds: shouldSkip
-            // has already ruled out a tool without a usable diameter.
-            contours = buildToolpaths(*shape, areas, previewShapes);
-            asWritten = true;
-            if (contours.empty() && onError) {
-                onError(*shape, noToolpathReason(*shape, areas, previewShapes));
+        try {
+            appendMilledPreview(entries, shape, previewShapes, job, onError, built);
+        } catch (const std::exception& error) {
+            // A shape that cannot be planned (one beyond the clipping
+            // grid's range, say) is reported; the others are still drawn.
+            if (onError) {
+                onError(*shape, errorMessage(error));
             }
-        }
-        for (AnnotatedPolylineContour& contour : contours) {
-            contour = ensureOrientation(contour, m);
-        }
-        for (const AnnotatedPolylineContour& oriented : contours) {
-            ToolpathPreviewContour entry;
-            entry.shapeId = shape->id();
-            entry.contour = PolylineContour{oriented.points, oriented.closed};
-            entry.toolDiameterMm = m.toolDiameterMm;
-            entry.depthMm = m.depthMm;
-            entry.passDepthMm = m.passDepthMm;
-            entries.push_back(std::move(entry));
-        }
-        if (built != nullptr && asWritten) {
-            built->byShape.insert_or_assign(shape.get(), std::move(contours));
         }
     }
     return entries;
+}
+
+void ToolpathPlanner::appendMilledPreview(std::vector<ToolpathPreviewContour>& entries,
+                                          const ShapePtr& shape, const ShapeList& previewShapes,
+                                          const GcodeJob& job, const PreviewErrorHandler& onError,
+                                          BuiltToolpaths* built) const {
+    const MachiningSettings& m = shape->machining;
+    const std::vector<ForbiddenArea> areas = groupForbiddenAreasForShapeIn(previewShapes, *shape);
+    ToolpathContours contours;
+    bool asWritten = false;
+    if (const auto path = buildRoundedPathArcProgram(*shape, m, hasContourTabs(*shape), job)) {
+        // The writer cuts true arcs: the preview draws them.
+        const PolylineContour polyline = openArcProgramToPreviewPolyline(*path);
+        contours.push_back(annotatedContour(polyline.points, polyline.closed));
+    } else if (const auto program = buildRoundedRectArcProgram(*shape, m, job)) {
+        const PolylineContour polyline = arcProgramToPreviewPolyline(*program);
+        contours.push_back(annotatedContour(polyline.points, polyline.closed));
+    } else {
+        // What buildToolpathsForShapeWithGroupAvoids builds: shouldSkip
+        // has already ruled out a tool without a usable diameter.
+        contours = buildToolpaths(*shape, areas, previewShapes);
+        asWritten = true;
+        if (contours.empty() && onError) {
+            onError(*shape, noToolpathReason(*shape, areas, previewShapes));
+        }
+    }
+    for (AnnotatedPolylineContour& contour : contours) {
+        contour = ensureOrientation(contour, m);
+    }
+    for (const AnnotatedPolylineContour& oriented : contours) {
+        ToolpathPreviewContour entry;
+        entry.shapeId = shape->id();
+        entry.contour = PolylineContour{oriented.points, oriented.closed};
+        entry.toolDiameterMm = m.toolDiameterMm;
+        entry.depthMm = m.depthMm;
+        entry.passDepthMm = m.passDepthMm;
+        entries.push_back(std::move(entry));
+    }
+    if (built != nullptr && asWritten) {
+        built->byShape.insert_or_assign(shape.get(), std::move(contours));
+    }
 }
 
 }  // namespace quarv

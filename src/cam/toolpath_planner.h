@@ -70,7 +70,8 @@ class ToolpathPlanner {
 
     // The plan of every shape of `shapes` (in program order) for a program
     // about `gcodeOriginMm`, with `allShapes` as context. `strictVCarve` and
-    // `built` go into the job (see `GcodeJob`).
+    // `built` go into the job (see `GcodeJob`). A shape that cannot be
+    // planned throws a FormatError of its name, ": " and the reason.
     PlannedJob planJob(const ShapeList& shapes, const ShapeList& allShapes, QPointF gcodeOriginMm,
                        bool strictVCarve = true, const BuiltToolpaths* built = nullptr) const;
     PlannedShape planShape(const ShapePtr& shape, const GcodeJob& job) const;
@@ -93,9 +94,9 @@ class ToolpathPlanner {
     // --- Toolpath building (world millimetres throughout) ---
 
     // The shape's tool-centre contours with no contour-group avoidance, each
-    // oriented for its cut direction; empty without a usable tool diameter.
-    // A V-carve shape's plan takes its islands from `context`. Used by the
-    // canvas's tab hit test.
+    // oriented for its cut direction; empty without a usable tool diameter
+    // and for a shape that cannot be planned. A V-carve shape's plan takes
+    // its islands from `context`. Used by the canvas's tab hit test.
     ToolpathContours buildToolpathsForShape(const ShapeItem& shape,
                                             const ShapeList& context = {}) const;
     // The same, keeping clear of the shapes of its contour group in
@@ -109,7 +110,8 @@ class ToolpathPlanner {
     // emptied and then keeps the toolpaths built on the way, as a program
     // plan would build them, for a plan made next. A shape that gives no
     // toolpath (and so is left out of the program) goes to `onError` with
-    // `noToolpathReason`.
+    // `noToolpathReason`; one whose planning fails, with the failure's text.
+    // Never throws for a shape's planning.
     std::vector<ToolpathPreviewContour> buildToolpathPreview(const ShapeList& shapes,
                                                              const ShapeList& allShapes,
                                                              const PreviewErrorHandler& onError,
@@ -163,6 +165,11 @@ class ToolpathPlanner {
     ToolpathContours vCarvePlanToolpaths(const ShapeItem& shape, const ShapeList& context) const;
     void appendVCarvePreview(std::vector<ToolpathPreviewContour>& entries, const ShapeItem& shape,
                              const ShapeList& context, const PreviewErrorHandler& onError) const;
+    // The preview entries of one milled shape; throws what its planning
+    // throws.
+    void appendMilledPreview(std::vector<ToolpathPreviewContour>& entries, const ShapePtr& shape,
+                             const ShapeList& previewShapes, const GcodeJob& job,
+                             const PreviewErrorHandler& onError, BuiltToolpaths* built) const;
     // The milled part of `planShape`.
     void planMilledShape(PlannedShape& planned, const GcodeJob& job) const;
 

@@ -9,6 +9,7 @@
 #include "document/project_writer.h"
 #include "document/shape_json.h"
 #include "document/tool_library.h"
+#include "shapes/shape_limits.h"
 #include "shapes/watermark_item.h"
 #include "utils/format_error.h"
 #include "utils/json_values.h"
@@ -51,6 +52,14 @@ ShapeList withUniqueIds(ShapeList shapes, const std::vector<const Json*>& object
         }
     }
     return shapes;
+}
+
+// Refuses the document for a shape holding a place, size or machining value
+// that no machine can use, naming the shape and the value.
+void requireWithinLimits(const ShapeItem& shape) {
+    if (const std::optional<QString> key = shapeValueBeyondLimits(shape)) {
+        throw FormatError(valueBeyondLimitsMessage(shape, *key));
+    }
 }
 
 }  // namespace
@@ -140,7 +149,11 @@ ProjectData ProjectReader::decode(const Json& root) const {
 
     std::optional<PlateauList> plateaus;
     const auto shapeReader = [labels](const Json& object) {
-        return deserializeShape(object, labels);
+        ShapePtr shape = deserializeShape(object, labels);
+        if (shape) {
+            requireWithinLimits(*shape);
+        }
+        return shape;
     };
     if (root.contains("foamPlateaus")) {
         plateaus = FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader);
@@ -190,6 +203,9 @@ ProjectData ProjectReader::decode(const Json& root) const {
         readColor(canvasMember("workspaceColor"), EditorController::kWhite);
 
     if (!plateaus) {
+        for (const ShapePtr& shape : topLevelShapes) {
+            requireWithinLimits(*shape);
+        }
         const double thickness =
             clampDouble(readDouble(canvasMember("plateThicknessMm"), 18), 0.1, 10000);
         plateaus = PlateauList{std::make_shared<FoamPlateau>(

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "utils/format_error.h"
+#include "utils/import_limits.h"
 #include "utils/json_values.h"
 
 namespace quarv {
@@ -80,7 +81,8 @@ PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeR
         if (originValue != nullptr && !originValue->is_null()) {
             const auto x = jsonFiniteNumber(jsonMember(*originValue, "x"));
             const auto y = jsonFiniteNumber(jsonMember(*originValue, "y"));
-            if (!originValue->is_object() || !x || !y) {
+            if (!originValue->is_object() || !x || !y ||
+                !import_limits::isSanePoint(QPointF(*x, *y))) {
                 throw FormatError(QStringLiteral("Origine de plateau invalide."));
             }
             origin = QPointF(*x, *y);

@@ -546,11 +546,13 @@ QImage EditorPage::paintBoardForPrint(const WorkspacePrint& print) const {
     if (canvasWidget_ == nullptr) {
         return QImage();
     }
-    // The board alone: what the canvas tools draw over it and the G-code
-    // origin's picking mark stay on the screen.
+    // The board alone: what the canvas tools draw over it, the G-code
+    // origin's picking mark and the selection stay on the screen; every shape
+    // is printed as it looks unselected.
     BoardPaintInput input = boardInput();
     input.overlay = CanvasOverlay{};
     input.settingGcodeOrigin = false;
+    input.selection.clear();
     return BoardSceneCache::paintArea(input, QSizeF(canvasWidget_->size()), print.areaPx.topLeft(),
                                       print.scale, print.sizePx);
 }

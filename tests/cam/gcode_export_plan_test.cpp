@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "cam/gcode_exporter.h"
 #include "shapes/rect_item.h"
@@ -247,6 +248,56 @@ TEST(GcodeExportPlan, PlanExportRefusesOrGroupsAsBothExportsDo) {
         EXPECT_EQ(ids(plan.eligible), c.eligible) << c.what;
         EXPECT_EQ(static_cast<int>(plan.groups.size()), c.groups) << c.what;
         EXPECT_EQ(ids(plan.tooManyPasses), c.tooManyPasses) << c.what;
+    }
+}
+
+// No program is written from a value no machine can use: the export names
+// the first machined shape holding one and the value's key.
+TEST(GcodeExportPlan, ShapesBeyondTheLimitsAreRefusedByName) {
+    struct Case {
+        const char* what;
+        std::function<void(RectItem&)> edit;
+        std::optional<QString> refusal;
+    };
+    const auto refused = [](const char* key) {
+        return QStringLiteral("far : Valeur hors limites (") + QLatin1String(key) +
+               QStringLiteral(").");
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"x of 1e308", [](RectItem& r) { r.position.setX(1e308); }, refused("position")},
+        {"3e8 mm wide", [](RectItem& r) { r.widthMm = 3e8; }, refused("size")},
+        {"feed of 1e308", [](RectItem& r) { r.machining.feedRateMmMin = 1e308; },
+         refused("feedRateMmMin")},
+        {"plunge beyond 300000", [](RectItem& r) { r.machining.plungeRateMmMin = 300001; },
+         refused("plungeRateMmMin")},
+        {"spindle of 1e6 rpm", [](RectItem& r) { r.machining.spindleRpm = 1e6; },
+         refused("spindleRpm")},
+        {"depth not a number", [nan](RectItem& r) { r.machining.depthMm = nan; },
+         refused("depthMm")},
+        {"a tab 1e9 mm away",
+         [](RectItem& r) {
+             r.machining.contourTabsMm = {{1e9, 0}};
+         },
+         refused("contourTabsMm")},
+        {"10 km away and the fastest feed",
+         [](RectItem& r) {
+             r.position = QPointF(1e7 - 100, 0);
+             r.machining.feedRateMmMin = 300000;
+         },
+         std::nullopt},
+        {"not machined",
+         [](RectItem& r) {
+             r.position.setX(1e308);
+             r.isMachiningEnabled = false;
+         },
+         std::nullopt},
+    };
+    ToolpathPlanner planner;
+    for (const Case& c : cases) {
+        auto far = rect("far");
+        c.edit(*far);
+        EXPECT_EQ(planExport(planner, {rect("near"), far}).refusal, c.refusal) << c.what;
     }
 }
 

@@ -277,8 +277,16 @@ TEST(ToolpathPreview, GivesOneEntryPerContour) {
     EXPECT_EQ(entries[1].shapeId, "text_0001");
     EXPECT_EQ(entries[2].shapeId, "text_0001");
 
+    // A shape whose planning throws gives its error instead of entries.
     auto broken = std::make_shared<BrokenShape>();
-    EXPECT_THROW(planner.buildToolpathPreview({broken}, {broken}, nullptr), std::runtime_error);
+    std::vector<QString> errors;
+    EXPECT_TRUE(planner
+                    .buildToolpathPreview({broken}, {broken},
+                                          [&errors](const ShapeItem&, const QString& error) {
+                                              errors.push_back(error);
+                                          })
+                    .empty());
+    EXPECT_EQ(errors, std::vector<QString>{"broken outline"});
 }
 
 // A shape that gives no toolpath is named with the reason in the preview,

@@ -10,12 +10,14 @@
 #include <limits>
 
 #include "cam/fake_shapes.h"
+#include "cam/gcode_exporter.h"
 #include "cam/gcode_writer.h"
 #include "cam/v_carve_test_shapes.h"
 #include "shapes/circle_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "support/table_case.h"
+#include "utils/format_error.h"
 
 namespace quarv {
 namespace {
@@ -126,6 +128,46 @@ TEST(ToolpathPlanner, PlanCutsTheToolpathsThePreviewBuilt) {
     built.byShape[pocket.get()] = given;
     EXPECT_EQ(planner.planJob(job, job, QPointF(0, 100), false, &built).shapes.front().toolpaths,
               given);
+}
+
+// A pocket 3e8 mm wide is out of the clearance test's range: its planning
+// throws. Every road that plans it reports that shape and goes on.
+TEST(ToolpathPlanner, ShapeThatCannotBePlannedIsReportedAndTheOthersStillPlanned) {
+    ToolpathPlanner planner;
+    auto huge = std::make_shared<RectItem>("rect_huge", QPointF(0, 0), 3e8, 100);
+    huge->name = QStringLiteral("Immense");
+    huge->machining.area = CutArea::pocket;
+    const auto pocket = circle(CutArea::pocket);
+    const ShapeList job{huge, pocket};
+    const QString why = QStringLiteral("segment too long for the clearance test");
+
+    std::vector<QString> errors;
+    BuiltToolpaths built;
+    const std::vector<ToolpathPreviewContour> preview = planner.buildToolpathPreview(
+        job, job,
+        [&errors](const ShapeItem& shape, const QString& error) {
+            errors.push_back(shape.name + QStringLiteral(": ") + error);
+        },
+        &built);
+    EXPECT_EQ(errors, std::vector<QString>{"Immense: " + why});
+    ASSERT_FALSE(preview.empty());
+    for (const ToolpathPreviewContour& entry : preview) {
+        EXPECT_EQ(entry.shapeId, pocket->id());
+    }
+    EXPECT_EQ(built.find(*huge), nullptr);
+
+    // The tab hit test finds no toolpath on it; the preview's lift markers
+    // leave it out.
+    EXPECT_TRUE(planner.buildToolpathsForShape(*huge, job).empty());
+    EXPECT_TRUE(buildZLiftPreview(planner, {huge}, job, QPointF(0, 100)).empty());
+
+    // A program names it.
+    try {
+        planner.planJob(job, job, QPointF(0, 100));
+        ADD_FAILURE() << "the plan did not fail";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(), "Immense: " + why);
+    }
 }
 
 TEST(GCodeWriter, CutsThePlannedToolpathsAsGiven) {

@@ -82,6 +82,24 @@ TEST(ProjectReaderTest, BrokenFilesAreRefusedAndLeaveTheDocumentAsItWas) {
          "Contour invalide ou dupliqué."},
         {"bad older stock", R"({"shapes":[],"oltFoamStock":{"shape":"star"}})",
          "Invalid foam outline."},
+        // Values no machine can use, named with their shape.
+        {"a pocket 3e8 mm wide", testing::readTestFile("document/huge_pocket.quarv"),
+         "Immense : Valeur hors limites (size)."},
+        {"a shape at x = 1e308",
+         withPlateaus(
+             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[{"type":"circle","id":"c","name":"Loin","position":{"x":1e308,"y":0}}]}])"),
+         "Loin : Valeur hors limites (position)."},
+        {"a feed of 1e308",
+         withPlateaus(
+             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[{"type":"circle","id":"c","name":"Vite","machining":{"feedRateMmMin":"1e308"}}]}])"),
+         "Vite : Valeur hors limites (feedRateMmMin)."},
+        {"an older file's shape 20 km away",
+         R"({"shapes":[{"type":"rect","id":"r","name":"Loin","position":{"x":2e7,"y":0}}]})",
+         "Loin : Valeur hors limites (position)."},
+        {"a plateau origin at x = 1e308",
+         withPlateaus(
+             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"gcodeOriginMm":{"x":1e308,"y":0},"shapes":[]}])"),
+         "Origine de plateau invalide."},
     };
     for (const Case& c : cases) {
         DocumentFixture fixture;

@@ -21,6 +21,7 @@
 #include "shapes/text_font_library.h"
 #include "shapes/text_item.h"
 #include "ui/side_panel/side_panel.h"
+#include "ui/side_panel/side_panel_test_page.h"
 #include "ui/snack_bar.h"
 
 namespace quarv {
@@ -168,6 +169,68 @@ TEST_F(MainRoad, TextWithoutToolpathIsExplainedAndNamed) {
     ASSERT_TRUE(active.program) << active.message.toStdString();
     EXPECT_EQ(QByteArray::fromStdString(*active.program), window);
     EXPECT_EQ(active.message, notice);
+}
+
+// A pocket 3e8 mm wide cannot be planned (its planning throws): with the
+// preview on, the page names it wherever it plans, the other shape is still
+// drawn and printed, and the export refuses it by name.
+TEST_F(MainRoad, ShapeThatCannotBePlannedIsNamedWhereverItIsPlanned) {
+    EditorController& c = page->controller();
+    page->addRect();
+    const ShapePtr plain = c.shapes().front();
+    auto huge = std::make_shared<RectItem>("rect_huge", QPointF(0, 300), 3e8, 100);
+    huge->name = QStringLiteral("Immense");
+    huge->machining.area = CutArea::pocket;
+    c.addShape(huge);
+    c.refresh();
+    const QString line = QStringLiteral("Immense: segment too long for the clearance test");
+
+    page->toggleAllToolpaths();
+    EXPECT_EQ(page->toolpathPreviewError(), line);
+    const PreviewContourList drawn = page->effectiveToolpaths();
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& contour : drawn) {
+        EXPECT_EQ(contour->shapeId, plain->id());
+    }
+
+    page->openWorkspace3dViewer();
+    EXPECT_EQ(questions.toolpathErrorsShown, std::vector<QStringList>{{line}});
+
+    QTest::mouseClick(page->gcodeButton(), Qt::LeftButton);
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Immense : Valeur hors limites (size)."));
+    EXPECT_EQ(questions.responsibilityAsked, 0);
+
+    questions.pdfOptionsAnswer = PdfExportOptions{true, false, false};
+    files.answers.push_back(path("view.pdf"));
+    page->pdfExport().exportWorkspacePdf();
+    EXPECT_FALSE(readFileBytes(path("view.pdf")).isEmpty());
+}
+
+// The same width typed in the inspector with the preview on is refused as
+// out of range; the page goes on and takes the next width.
+TEST_F(MainRoad, TypedWidthBeyondTheLimitIsRefusedWithThePreviewOn) {
+    EditorController& c = page->controller();
+    page->addRect();
+    auto rect = std::dynamic_pointer_cast<RectItem>(c.shapes().front());
+    ASSERT_TRUE(rect);
+    rect->machining.area = CutArea::pocket;
+    rect->cornerRadiusMm = 0;
+    c.select(rect);
+    page->toggleAllToolpaths();
+    page->inspector()->tabs()->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    const double width = rect->widthMm;
+
+    InspectorNumberField* field = testing::numberField(page->inspector(), "Largeur (mm)");
+    ASSERT_NE(field, nullptr);
+    testing::typeAndSubmit(field, "300000000");
+    EXPECT_EQ(rect->widthMm, width);
+    EXPECT_FALSE(page->toolpathPreviewError());
+
+    testing::typeAndSubmit(testing::numberField(page->inspector(), "Largeur (mm)"), "120");
+    EXPECT_EQ(rect->widthMm, 120);
+    EXPECT_FALSE(page->effectiveToolpaths().empty());
 }
 
 // A tile of the execution order selects its shape: the shape list keeps

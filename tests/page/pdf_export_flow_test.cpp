@@ -123,9 +123,9 @@ TEST_F(PdfExportFixture, CaptureShowsWhatTheOptionsAskThenTheDisplayReturns) {
     EXPECT_TRUE(after.foamPlateaus);
 }
 
-TEST_F(PdfExportFixture, PageShowsTheBoardAloneWithoutHandles) {
-    // A selected shape that is not machined is drawn in blue on the board;
-    // only its handles would bring the accent colour into the picture.
+TEST_F(PdfExportFixture, PageShowsTheBoardAloneWithEveryShapeUnselected) {
+    // A selected shape is drawn in the selection colour with its frame and
+    // handles on the screen; the page prints it as it looks unselected.
     EditorController& c = page->controller();
     auto circle = std::make_shared<CircleItem>("circle_1", QPointF(250, 300), 60);
     circle->isMachiningEnabled = false;
@@ -142,14 +142,21 @@ TEST_F(PdfExportFixture, PageShowsTheBoardAloneWithoutHandles) {
     // The board painted alone for the same view, in one piece.
     const WorkspacePrint printed =
         workspacePrint(QSizeF(page->canvas()->size()), c.view.pan, c.view.ppm, c.workAreaMm());
-    QImage board(printed.sizePx, QImage::Format_RGB32);
-    board.setDevicePixelRatio(printed.scale);
-    {
-        QPainter painter(&board);
-        painter.translate(-printed.areaPx.topLeft());
-        BoardPainter(*captured).paintScene(painter, QSizeF(page->canvas()->size()));
-    }
-    board.setDevicePixelRatio(1);
+    const auto paintAlone = [&](const BoardPaintInput& input) {
+        QImage board(printed.sizePx, QImage::Format_RGB32);
+        board.setDevicePixelRatio(printed.scale);
+        {
+            QPainter painter(&board);
+            painter.translate(-printed.areaPx.topLeft());
+            BoardPainter(input).paintScene(painter, QSizeF(page->canvas()->size()));
+        }
+        board.setDevicePixelRatio(1);
+        return board;
+    };
+    BoardPaintInput unselected = *captured;
+    unselected.selection.clear();
+    const QImage board = paintAlone(unselected);
+    ASSERT_NE(paintAlone(*captured), board) << "the selection does not show on the board";
     const QImage embedded =
         testing::firstEmbeddedPdfImage(pdfPath).pixels.convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(embedded.size(), board.size());

@@ -7,6 +7,7 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/shape_limits.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
 #include "utils/math.h"
@@ -33,11 +34,24 @@ std::function<void(Value)> shapeEdit(const InspectorInputs& in, const std::share
     };
 }
 
+// A typed number beyond the bound of places and sizes is refused: nothing
+// changes.
 template <typename Shape>
 std::function<void(double)> numberEdit(const InspectorInputs& in,
                                        const std::shared_ptr<Shape>& shape,
                                        std::function<void(Shape&, double)> apply) {
-    return shapeEdit<Shape, double>(in, shape, std::move(apply));
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
+    if (!changed) {
+        return nullptr;
+    }
+    return [shape, changed, apply](double value) {
+        if (!isTypedLengthWithinLimits(value)) {
+            return;
+        }
+        apply(*shape, value);
+        changed({shape});
+    };
 }
 
 template <typename Shape>

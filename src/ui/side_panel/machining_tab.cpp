@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <algorithm>
+#include <cmath>
 
+#include "shapes/shape_limits.h"
 #include "shapes/text_item.h"
 #include "ui/side_panel/machining_edits.h"
 #include "utils/math.h"
@@ -24,7 +26,8 @@ QString cssArgb(std::uint32_t argb, double alphaFactor = 1.0) {
 }
 
 // Wraps an edit of one shape's machining values: applies it, then reports the
-// in-place change. Disabled when the page does not take in-place edits.
+// in-place change. A typed value beyond its field's range is refused: nothing
+// changes. Disabled when the page does not take in-place edits.
 std::function<void(double)> machiningEdit(const InspectorInputs& in, const ShapePtr& shape,
                                           std::function<void(MachiningSettings&, double)> apply) {
     const auto changed =
@@ -33,7 +36,12 @@ std::function<void(double)> machiningEdit(const InspectorInputs& in, const Shape
         return nullptr;
     }
     return [shape, changed, apply](double value) {
-        apply(shape->machining, value);
+        MachiningSettings edited = shape->machining;
+        apply(edited, value);
+        if (!changedMachiningValuesWithinLimits(shape->machining, edited)) {
+            return;
+        }
+        shape->machining = std::move(edited);
         changed({shape});
     };
 }
@@ -541,6 +549,9 @@ void buildMultiSelectionMachiningSection(InspectorBuilder& b) {
     std::function<void(double)> onDepth;
     if (changed) {
         onDepth = [targets, changed](double value) {
+            if (!(std::abs(value) <= shape_limits::kMaxDepthMm)) {
+                return;  // out of range: refused
+            }
             for (const ShapePtr& shape : targets) {
                 shape->machining.depthMm = value;
             }

@@ -62,6 +62,32 @@ TEST_F(EditTabTest, TypedWidthAppliesAsOneUndoStepAndUndoRestoresIt) {
     EXPECT_EQ(rect->heightMm, 40);
 }
 
+TEST_F(EditTabTest, PlacesAndSizesBeyondTenKilometresAreRefused) {
+    auto rect = makeRect();
+    page.add(rect);
+    page.history.resetHistory();
+    struct Case {
+        const char* label;
+        const char* typed;
+    };
+    const Case cases[] = {{"X (mm)", "1e308"},
+                          {"Y (mm)", "-10000001"},
+                          {"Largeur (mm)", "300000000"},
+                          {"Hauteur (mm)", "2e7"},
+                          {"Rayon coin (mm)", "1e9"}};
+    for (const Case& c : cases) {
+        typeAndSubmit(numberField(tab(), c.label), c.typed);
+        EXPECT_EQ(rect->position, QPointF(40, 50)) << c.label;
+        EXPECT_EQ(rect->widthMm, 80) << c.label;
+        EXPECT_EQ(rect->heightMm, 40) << c.label;
+        EXPECT_EQ(rect->cornerRadiusMm, 0) << c.label;
+    }
+    EXPECT_TRUE(page.history.undoSnapshots().empty());
+    // Ten kilometres itself is taken.
+    typeAndSubmit(numberField(tab(), "Largeur (mm)"), "10000000");
+    EXPECT_EQ(rect->widthMm, 1e7);
+}
+
 TEST_F(EditTabTest, RotationTakesTheShortWayToTheNormalisedAngle) {
     struct Case {
         double start;

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "document/shape_json.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
@@ -122,6 +123,31 @@ TEST_F(MachiningTabTest, ClampedToolValuesAreStoredWithinTheirRanges) {
     }
     EXPECT_EQ(numberField(tab(), "Recouvrement outil (%)"), nullptr);
     EXPECT_NE(numberField(tab(), "Profondeur maximale (mm)"), nullptr);
+}
+
+TEST_F(MachiningTabTest, ToolValuesBeyondTheirRangesAreRefused) {
+    auto rect = addLinkedRect();
+    const Json before = serializeMachining(rect->machining);
+    struct Case {
+        const char* label;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"Vitesse avance (mm/min)", "1e308"}, {"Vitesse plongee Z (mm/min)", "300001"},
+        {"Vitesse broche (RPM)", "1e6"},      {"Diametre outil (mm)", "20000"},
+        {"Profondeur de passe (mm)", "1001"}, {"Profondeur (mm)", "-20000"},
+        {"Sur-epaisseur stock (mm)", "1e8"},
+    };
+    for (const Case& c : cases) {
+        InspectorNumberField* field = numberField(tab(), c.label);
+        ASSERT_NE(field, nullptr) << c.label;
+        typeAndSubmit(field, c.typed);
+        // Nothing changes, the tool preset link included.
+        EXPECT_EQ(serializeMachining(rect->machining), before) << c.label << " " << c.typed;
+    }
+    // The ends of the ranges are taken.
+    typeAndSubmit(numberField(tab(), "Vitesse avance (mm/min)"), "300000");
+    EXPECT_EQ(rect->machining.feedRateMmMin, 300000);
 }
 
 TEST_F(MachiningTabTest, HandTypedToolValuesUnlinkThePresetWhileOthersKeepIt) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "shapes/machining_settings.h"
+
+namespace quarv {
+
+class ShapeItem;
+
+// What a machine can be asked to do. A position, size or feed beyond these
+// is no design but a fault (a damaged file, a slip of the keyboard), and a
+// program written from it would be garbage: the project reader refuses it,
+// the inspector does not take it and the export names the shape instead of
+// writing it. Places and sizes are held to the bound of the drawing readers
+// (`import_limits::kMaxCoordinateMm`); tool values to the ranges of the tool
+// library's fields.
+namespace shape_limits {
+
+constexpr double kMaxToolDiameterMm = 10000;
+constexpr double kMaxSpindleRpm = 300000;
+// Feed and plunge rates.
+constexpr double kMaxRateMmMin = 300000;
+constexpr double kMaxPassDepthMm = 1000;
+// A cut no deeper than the thickest plate.
+constexpr double kMaxDepthMm = 10000;
+constexpr double kMaxVBitAngleDeg = 180;
+constexpr double kMaxPercent = 100;
+
+}  // namespace shape_limits
+
+// The project key of the first machining value that is not a finite number
+// within its range ("feedRateMmMin"), or none.
+std::optional<QString> machiningValueBeyondLimits(const MachiningSettings& settings);
+// Whether every value that differs between `before` and `after` lies within
+// its range: a typed edit may fix one value while another is still beyond.
+bool changedMachiningValuesWithinLimits(const MachiningSettings& before,
+                                        const MachiningSettings& after);
+// The same for a shape: "position", "rotationDeg", "size" (its outline's
+// bounds), the label offsets, then its machining values.
+std::optional<QString> shapeValueBeyondLimits(const ShapeItem& shape);
+// A typed place or size: a finite number within the coordinate bound.
+bool isTypedLengthWithinLimits(double value);
+
+// "<name> : Valeur hors limites (<key>)." (the id when the name is blank).
+QString valueBeyondLimitsMessage(const ShapeItem& shape, const QString& key);
+
+}  // namespace quarv
