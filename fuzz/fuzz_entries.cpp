@@ -141,15 +141,20 @@ void readCameraCalibration(const QByteArray& bytes) {
         return;
     }
     // What the contour capture does with a loaded calibration, on a small
-    // photo: its summary, the corrected image and the pixel mappings.
+    // photo: its summary, the corrected image and the pixel mappings. A file
+    // that loads can calibrate: its mappings give finite millimetres.
     calibration->summary();
     QImage photo(16, 12, QImage::Format_RGB32);
     photo.fill(Qt::gray);
     calibration->undistort(photo);
     for (const QPointF pixel : {QPointF(0, 0), QPointF(8, 6), QPointF(1920, 1080)}) {
-        calibration->pixelToMillimeters(pixel);
-        calibration->pixelToMillimetersWithLocalScale(pixel);
-        calibration->localMmPerPixel(pixel);
+        const QPointF mapped = calibration->pixelToMillimeters(pixel);
+        const QPointF scaled = calibration->pixelToMillimetersWithLocalScale(pixel);
+        if (!std::isfinite(mapped.x()) || !std::isfinite(mapped.y()) ||
+            !std::isfinite(scaled.x()) || !std::isfinite(scaled.y()) ||
+            !std::isfinite(calibration->localMmPerPixel(pixel))) {
+            throw ReaderFault("a loaded calibration maps a pixel to no finite point");
+        }
     }
 }
 

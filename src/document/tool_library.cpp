@@ -6,6 +6,7 @@
 #include "document/editor_controller.h"
 #include "document/project_writer.h"
 #include "document/shape_json.h"
+#include "document/stored_tool_library.h"
 #include "shapes/path_item.h"
 #include "utils/json_text.h"
 #include "utils/json_values.h"
@@ -77,26 +78,7 @@ std::vector<ToolPreset> buildDefaultToolPresets() {
 }
 
 std::vector<ToolPreset> ToolLibraryStore::loadToolLibraryFromPrefs() const {
-    std::vector<ToolPreset> result;
-    const QString text = settings_.value(QLatin1String(kLibraryKey)).toString();
-    if (text.trimmed().isEmpty()) {
-        return result;
-    }
-    Json decoded;
-    try {
-        decoded = parseJsonText(text.toUtf8());
-    } catch (const JsonTextError&) {
-        return result;
-    }
-    if (!decoded.is_array()) {
-        return result;
-    }
-    for (const Json& element : decoded) {
-        if (element.is_object()) {
-            result.push_back(ToolPreset::fromJson(element, newToolPresetId()));
-        }
-    }
-    return result;
+    return readStoredToolLibrary(settings_).presets;
 }
 
 std::optional<QString> ToolLibraryStore::loadDefaultToolPresetIdFromPrefs() const {
@@ -105,6 +87,7 @@ std::optional<QString> ToolLibraryStore::loadDefaultToolPresetIdFromPrefs() cons
 
 void ToolLibraryStore::saveToolLibraryToPrefs(const std::vector<ToolPreset>& library,
                                               const std::optional<QString>& defaultId) {
+    keepUnreadableToolLibrary(settings_);
     Json list = Json::array();
     for (const ToolPreset& preset : library) {
         list.push_back(preset.toJson());

@@ -1,5 +1,6 @@
 #include "dxf/dxf_entity.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -25,6 +26,42 @@ int parseGroupCode(QStringView line) {
     bool ok = false;
     const int code = line.trimmed().toInt(&ok);
     return ok ? code : -1;
+}
+
+// Spellings of values that are no finite number, as writers print them:
+// "nan", "inf" and "infinity" in any case with an optional sign, and the
+// "1.#INF", "-1.#IND", "1.#QNAN" of older C libraries (digits may follow).
+// NaN or an infinity of its sign; none for any other text.
+std::optional<double> nonFiniteValue(const std::string& s) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    std::string word;
+    for (std::size_t j = i; j < s.size(); ++j) {
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(s[j])));
+    }
+    const auto hashForm = word.find(".#");
+    if (hashForm != std::string::npos && hashForm > 0 &&
+        word.find_first_not_of("0123456789") == hashForm) {
+        word = word.substr(hashForm + 2);
+        while (!word.empty() && word.back() >= '0' && word.back() <= '9') {
+            word.pop_back();
+        }
+        if (word == "ind" || word == "qnan" || word == "snan") {
+            word = "nan";
+        }
+    }
+    if (word == "nan") {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (word == "inf" || word == "infinity") {
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -75,7 +112,8 @@ std::vector<double> DxfEntity::getDoubles(int code) const {
 std::optional<double> parseDxfNumber(const QString& text) {
     const QString trimmed = text.trimmed();
     // Checked by hand: the grammar is narrower than strtod's (no hex, no
-    // nan, no inf, no leading point-only forms like ".").
+    // point-only forms like "."); the spellings of non-finite values are
+    // told apart from other text only when the grammar fails.
     const std::string s = trimmed.toStdString();
     std::size_t i = 0;
     bool negative = false;
@@ -97,7 +135,7 @@ std::optional<double> parseDxfNumber(const QString& text) {
         }
     }
     if (digits == 0) {
-        return std::nullopt;
+        return nonFiniteValue(s);
     }
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         std::size_t j = i + 1;
@@ -114,7 +152,7 @@ std::optional<double> parseDxfNumber(const QString& text) {
         i = j;
     }
     if (i != s.size()) {
-        return std::nullopt;
+        return nonFiniteValue(s);
     }
     double value = 0;
     const char* first = s.data() + numberStart;

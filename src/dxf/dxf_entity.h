@@ -19,16 +19,19 @@ struct DxfEntity {
     std::optional<QString> getString(int code) const;
     std::optional<QString> getFirstString(int code) const;
     std::vector<QString> getStrings(int code) const;
-    // The last value read as a number; none when absent or not a number.
+    // The last value read as a number; none when absent or not a number
+    // (NaN or an infinity for the spellings of those).
     std::optional<double> getDouble(int code) const;
-    // Every value read as a number, 0 for a value that is not one.
+    // Every value read as a number, 0 for a value that is not one (NaN or an
+    // infinity for the spellings of those).
     std::vector<double> getDoubles(int code) const;
 };
 
 // A decimal number with optional sign, point and exponent, blanks around it
-// allowed; none for anything else (including "nan" and "inf"). A number too
-// large for a double reads as an infinity of its sign, so that callers can
-// refuse it.
+// allowed; none for any other text. A number too large for a double reads as
+// an infinity of its sign, and a spelling of a value that is no finite number
+// ("nan", "inf", "-Infinity", "1.#QNAN") as NaN or an infinity, so that
+// callers refuse it instead of taking a default.
 std::optional<double> parseDxfNumber(const QString& text);
 
 // The records of the ENTITIES section in file order (VERTEX and SEQEND

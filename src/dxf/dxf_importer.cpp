@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
@@ -443,6 +444,9 @@ double dxfMTextAngleDeg(const DxfEntity& entity) {
     }
     const std::optional<double> x = entity.getDouble(11);
     const std::optional<double> y = entity.getDouble(21);
+    if (x && y && (!std::isfinite(*x) || !std::isfinite(*y))) {
+        return std::numeric_limits<double>::quiet_NaN();  // no direction: refused
+    }
     if (x && y && std::abs(*x) + std::abs(*y) > 1e-9) {
         return std::atan2(*y, *x) * 180.0 / kPi;
     }

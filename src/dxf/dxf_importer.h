@@ -28,7 +28,8 @@ class DxfImporter {
 // Plain text of an MTEXT record: chunks joined, paragraph breaks as line
 // feeds, formatting codes and braces removed, "%%d" as a degree sign.
 QString decodeDxfMText(const DxfEntity& entity);
-// The MTEXT angle in degrees: group 50, else the direction (11, 21), else 0.
+// The MTEXT angle in degrees: group 50, else the direction (11, 21), else 0;
+// NaN when the direction is not finite, so that the text is refused.
 double dxfMTextAngleDeg(const DxfEntity& entity);
 
 // The DXF frame has y up, the editor's y down; the map is its own inverse.

@@ -16,6 +16,7 @@
 #include "document/history_snapshot_encoder.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
+#include "document/stored_tool_library.h"
 #include "page/gestures/point_edit_gesture.h"
 #include "page/page_inputs.h"
 #include "shapes/watermark_item.h"
@@ -215,11 +216,26 @@ void EditorPage::startUp() {
     // The loads of the start-up: the stored tool library, then the fonts
     // (registered at once, each read when a text first needs it; texts are
     // outlined again once the registration is complete).
+    // A stored library that does not read is copied beside before the load
+    // stores the built-ins in its place; the user hears of it once.
+    const std::optional<UnreadableToolLibrary> unreadableTools =
+        keepUnreadableToolLibrary(*settings_);
     toolLibrary_.initPersistentToolLibrary();
     history_.resetHistory();
     // The interface and machine settings, before the first input; the
     // machine they bring is no undo step.
     settingsFlow_.loadUiSettings();
+    if (unreadableTools) {
+        // Said in the language just loaded.
+        showSnack(tr(QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; "
+                                    "le texte enregistre est garde sous ") +
+                         unreadableTools->keptUnder + QStringLiteral(": ") +
+                         unreadableTools->reason,
+                     QStringLiteral("The tool library could not be read, the built-in tools are "
+                                    "used; the stored text is kept under ") +
+                         unreadableTools->keptUnder + QStringLiteral(": ") +
+                         unreadableTools->reason));
+    }
     startRuntimeAssets().then(this, [this] {
         previewCache_.clear();
         history_.markDocumentChanged();

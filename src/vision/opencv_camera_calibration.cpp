@@ -10,6 +10,34 @@
 namespace quarv {
 namespace {
 
+// Bounds of a calibration that can calibrate: beyond them the mappings give
+// infinities or nonsense, and the summary prints hundreds of digits.
+// The widest photo side, in pixels.
+constexpr double kMaxImageSidePx = 100'000;
+// Camera matrix entries (focal lengths, principal point, skew) in pixels: a
+// hundred times the widest photo.
+constexpr double kMaxMatrixEntryPx = 1e7;
+// The shortest focal length, in pixels.
+constexpr double kMinFocalPx = 1e-3;
+// Distortion coefficients of the rational model.
+constexpr double kMaxDistortionCoefficient = 1e6;
+// Homography entries: its scale is free, so the bound is loose.
+constexpr double kMaxHomographyEntry = 1e12;
+// Scales between pixels, board units and millimetres (px_per_mm,
+// mm_per_pixel).
+constexpr double kMinScale = 1e-6;
+constexpr double kMaxScale = 1e6;
+
+// Zero or a normal number (neither infinite, NaN nor subnormal) within
+// `limit` of zero.
+bool isSaneValue(double value, double limit) {
+    return (value == 0 || std::isnormal(value)) && std::abs(value) <= limit;
+}
+
+bool isSaneScale(double value) {
+    return value >= kMinScale && value <= kMaxScale;
+}
+
 // Every number of a value, descending into lists depth-first in element
 // order; other values are skipped. An explicit stack of the lists being
 // walked keeps deep nesting off the call stack.
@@ -48,21 +76,68 @@ OpenCvCameraCalibration::Matrix3 matrix3(const Json& value) {
     return m;
 }
 
+// A camera matrix whose entries are pixel sizes and whose focal lengths are
+// positive.
+OpenCvCameraCalibration::Matrix3 cameraMatrix3(const Json& value) {
+    const OpenCvCameraCalibration::Matrix3 m = matrix3(value);
+    const bool sane = std::all_of(m.begin(), m.end(),
+                                  [](double v) { return isSaneValue(v, kMaxMatrixEntryPx); }) &&
+                      m[0] >= kMinFocalPx && m[4] >= kMinFocalPx;
+    if (!sane) {
+        throw FormatError(QStringLiteral("Matrice camera OpenCV invalide."));
+    }
+    return m;
+}
+
+OpenCvCameraCalibration::Matrix3 homography3(const Json& value) {
+    const OpenCvCameraCalibration::Matrix3 m = matrix3(value);
+    if (!std::all_of(m.begin(), m.end(),
+                     [](double v) { return isSaneValue(v, kMaxHomographyEntry); })) {
+        throw FormatError(QStringLiteral("Matrice camera OpenCV invalide."));
+    }
+    return m;
+}
+
+std::vector<double> distortionOf(const Json& value) {
+    std::vector<double> coefficients = vectorOf(value);
+    if (!std::all_of(coefficients.begin(), coefficients.end(),
+                     [](double v) { return isSaneValue(v, kMaxDistortionCoefficient); })) {
+        throw FormatError(QStringLiteral("Vecteur OpenCV invalide."));
+    }
+    return coefficients;
+}
+
 const Json& memberOrNull(const Json& object, const char* key) {
     static const Json null;
     const auto it = object.find(key);
     return it == object.end() ? null : *it;
 }
 
-std::optional<OpenCvCameraCalibration::Matrix3> optionalMatrix3(const Json& value) {
+std::optional<OpenCvCameraCalibration::Matrix3> optionalMatrix3(
+    const Json& value, OpenCvCameraCalibration::Matrix3 (*read)(const Json&)) {
     if (value.is_null()) {
         return std::nullopt;
     }
-    return matrix3(value);
+    return read(value);
 }
 
 std::optional<double> numberOrNull(const Json& value) {
     return value.is_number() ? std::optional<double>(value.get<double>()) : std::nullopt;
+}
+
+// A number that passes `sane`, or none for anything that is not a number;
+// a number that fails raises `message`.
+std::optional<double> checkedNumberOrNull(const Json& value, bool (*sane)(double),
+                                          const QString& message) {
+    const std::optional<double> number = numberOrNull(value);
+    if (number && !sane(*number)) {
+        throw FormatError(message);
+    }
+    return number;
+}
+
+bool isSaneRms(double value) {
+    return value >= 0 && isSaneValue(value, kMaxImageSidePx);
 }
 
 std::vector<LocalScaleSample> scaleSamples(const Json& value) {
@@ -77,7 +152,8 @@ std::vector<LocalScaleSample> scaleSamples(const Json& value) {
         const auto x = numberOrNull(memberOrNull(element, "x"));
         const auto y = numberOrNull(memberOrNull(element, "y"));
         const auto mm = numberOrNull(memberOrNull(element, "mm_per_pixel"));
-        if (x && y && mm && *mm > 0) {
+        if (x && y && mm && isSaneValue(*x, kMaxMatrixEntryPx) &&
+            isSaneValue(*y, kMaxMatrixEntryPx) && isSaneScale(*mm)) {
             samples.push_back({QPointF(*x, *y), *mm});
         }
     }
@@ -96,6 +172,10 @@ std::optional<QSizeF> imageSizeOf(const Json& value) {
     }
     if (numbers.size() < 2) {
         return std::nullopt;
+    }
+    const auto isSaneSide = [](double side) { return side >= 1 && side <= kMaxImageSidePx; };
+    if (!isSaneSide(numbers[0]) || !isSaneSide(numbers[1])) {
+        throw FormatError(QStringLiteral("Taille d'image OpenCV invalide."));
     }
     return QSizeF(numbers[0], numbers[1]);
 }
@@ -157,14 +237,17 @@ OpenCvCameraCalibration OpenCvCameraCalibration::fromJsonString(const QString& t
     }
     // One statement per field, so that the first faulty field in file order
     // is the one reported.
-    const Matrix3 cameraMatrix = matrix3(memberOrNull(root, "camera_matrix"));
-    std::vector<double> distCoeffs = vectorOf(memberOrNull(root, "dist_coeffs"));
-    const auto newCameraMatrix = optionalMatrix3(memberOrNull(root, "new_camera_matrix"));
-    const auto homography = optionalMatrix3(memberOrNull(root, "homography"));
-    const auto pxPerMm = numberOrNull(memberOrNull(root, "px_per_mm"));
+    const Matrix3 cameraMatrix = cameraMatrix3(memberOrNull(root, "camera_matrix"));
+    std::vector<double> distCoeffs = distortionOf(memberOrNull(root, "dist_coeffs"));
+    const auto newCameraMatrix =
+        optionalMatrix3(memberOrNull(root, "new_camera_matrix"), cameraMatrix3);
+    const auto homography = optionalMatrix3(memberOrNull(root, "homography"), homography3);
+    const auto pxPerMm = checkedNumberOrNull(memberOrNull(root, "px_per_mm"), isSaneScale,
+                                             QStringLiteral("Echelle OpenCV invalide."));
     std::vector<LocalScaleSample> samples = scaleSamples(memberOrNull(root, "local_scale_samples"));
     const auto imageSize = imageSizeOf(memberOrNull(root, "image_size"));
-    const auto rms = numberOrNull(memberOrNull(root, "rms"));
+    const auto rms = checkedNumberOrNull(memberOrNull(root, "rms"), isSaneRms,
+                                         QStringLiteral("Erreur RMS OpenCV invalide."));
     return OpenCvCameraCalibration(cameraMatrix, std::move(distCoeffs), newCameraMatrix, homography,
                                    pxPerMm, std::move(samples), imageSize, rms);
 }

@@ -40,7 +40,12 @@ class OpenCvCameraCalibration {
     // an object, "Vecteur OpenCV invalide." for a missing or number-less
     // camera matrix or distortion list, "Matrice camera OpenCV invalide." for
     // a matrix of other than 9 numbers, and the decoder's message for text
-    // that is not JSON.
+    // that is not JSON. Every number must be one that can calibrate: finite,
+    // not subnormal and within bounds, focal lengths, px_per_mm and the image
+    // size positive; otherwise the matrix or distortion message, "Echelle
+    // OpenCV invalide." (px_per_mm), "Taille d'image OpenCV invalide." or
+    // "Erreur RMS OpenCV invalide.". A scale sample out of bounds is skipped,
+    // as one with a non-positive scale is.
     static OpenCvCameraCalibration fromJsonString(const QString& text);
 
     const Matrix3& cameraMatrix() const { return cameraMatrix_; }

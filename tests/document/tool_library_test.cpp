@@ -6,6 +6,7 @@
 
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
+#include "document/stored_tool_library.h"
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
 #include "shapes/rect_item.h"
@@ -63,27 +64,85 @@ TEST_F(ToolLibraryTest, BuiltInPresetsInTableOrder) {
     EXPECT_EQ(presets[2].plungeRateMmMin, 350);
 }
 
-TEST_F(ToolLibraryTest, FirstRunOrDamagedStoreKeepsAndWritesTheBuiltIns) {
+TEST_F(ToolLibraryTest, FirstRunWritesTheBuiltIns) {
+    for (const bool blank : {false, true}) {
+        testing::DocumentFixture local;
+        if (blank) {
+            local.settings.setValue(ToolLibraryStore::kLibraryKey, "   ");
+        }
+        local.tools.ensureDefaultToolPresets();
+        const std::vector<ToolPreset> seeded = local.controller.document.toolLibrary;
+        EXPECT_EQ(keepUnreadableToolLibrary(local.settings), std::nullopt);
+        local.tools.initPersistentToolLibrary();
+        EXPECT_EQ(local.controller.document.toolLibrary, seeded);
+        EXPECT_EQ(local.store.loadToolLibraryFromPrefs(), seeded);
+        EXPECT_FALSE(local.settings.contains(ToolLibraryStore::kDefaultPresetKey));
+        EXPECT_FALSE(local.settings.contains(kUnreadableToolLibraryKey));
+    }
+}
+
+// A stored library that does not read still holds the user's tools: the
+// built-ins serve, and the text is copied beside before it is replaced.
+TEST_F(ToolLibraryTest, DamagedStoreIsKeptBesideWhileTheBuiltInsServe) {
     // A 200 KB list nested 100000 deep used to end the program before its window showed.
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     // A good preset beside a value over the nesting bound: the whole text is refused.
     const std::string deepBesideAPreset =
         R"([{"name":"Mine"},)" + std::string(300, '[') + std::string(300, ']') + "]";
-    for (const std::string& storedText :
-         {std::string(), std::string("   "), std::string("not json"), std::string(R"({"id":"x"})"),
-          deep, deepBesideAPreset}) {
+    struct Case {
+        std::string text;
+        QString reason;
+    };
+    const Case cases[] = {
+        {R"([{"id":"mine","name":"Ma fraise 4 mm","diameterMm":4},])",
+         "Invalid JSON: [json.exception.parse_error.101] parse error at line 1, column 55: "
+         "syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal"},
+        {"not json", ""},
+        {R"({"id":"x"})", "Not a list of tools."},
+        {deep, "Invalid JSON: nesting too deep."},
+        {deepBesideAPreset, "Invalid JSON: nesting too deep."},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromStdString(c.text);
+        const std::string label = c.text.substr(0, 40);
         testing::DocumentFixture local;
-        if (!storedText.empty()) {
-            local.settings.setValue(ToolLibraryStore::kLibraryKey,
-                                    QString::fromStdString(storedText));
-        }
+        local.settings.setValue(ToolLibraryStore::kLibraryKey, text);
         local.tools.ensureDefaultToolPresets();
         const std::vector<ToolPreset> seeded = local.controller.document.toolLibrary;
+        const StoredToolLibrary stored = readStoredToolLibrary(local.settings);
+        EXPECT_TRUE(stored.presets.empty()) << label;
+        ASSERT_TRUE(stored.unreadable) << label;
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(*stored.unreadable, c.reason) << label;
+        }
+        // Any write of the library first keeps the text it replaces.
         local.tools.initPersistentToolLibrary();
-        EXPECT_EQ(local.controller.document.toolLibrary, seeded) << storedText.substr(0, 40);
-        EXPECT_EQ(local.store.loadToolLibraryFromPrefs(), seeded) << storedText.substr(0, 40);
-        EXPECT_FALSE(local.settings.contains(ToolLibraryStore::kDefaultPresetKey));
+        EXPECT_EQ(local.controller.document.toolLibrary, seeded) << label;
+        EXPECT_EQ(local.store.loadToolLibraryFromPrefs(), seeded) << label;
+        EXPECT_EQ(local.settings.value(kUnreadableToolLibraryKey).toString(), text) << label;
     }
+}
+
+TEST_F(ToolLibraryTest, EachUnreadableTextIsCopiedOnce) {
+    const QString first = R"([{"name":"Mine"},])";
+    const QString second = R"([{"name":"Other"}})";
+    fixture.settings.setValue(ToolLibraryStore::kLibraryKey, first);
+    const auto kept = keepUnreadableToolLibrary(fixture.settings);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->keptUnder, QString::fromLatin1(kUnreadableToolLibraryKey));
+    EXPECT_EQ(stored(ToolLibraryStore::kLibraryKey), first);  // the text itself stays
+    startUp();
+    fixture.settings.setValue(ToolLibraryStore::kLibraryKey, first);
+    fixture.tools.saveToolLibraryToPrefs();  // the same text again: no second copy
+    fixture.settings.setValue(ToolLibraryStore::kLibraryKey, second);
+    EXPECT_EQ(keepUnreadableToolLibrary(fixture.settings)->keptUnder,
+              QStringLiteral("quarv_tool_library_v1_unreadable_2"));
+    fixture.tools.saveToolLibraryToPrefs();
+    fixture.tools.saveToolLibraryToPrefs();  // a readable text: nothing to keep
+    EXPECT_EQ(keepUnreadableToolLibrary(fixture.settings), std::nullopt);
+    EXPECT_EQ(stored(kUnreadableToolLibraryKey), first);
+    EXPECT_EQ(stored("quarv_tool_library_v1_unreadable_2"), second);
+    EXPECT_FALSE(fixture.settings.contains("quarv_tool_library_v1_unreadable_3"));
 }
 
 TEST_F(ToolLibraryTest, StoredListSkipsNonMapsAndIsNotWrittenBackAtStartUp) {

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "shapes/circle_item.h"
@@ -335,13 +336,87 @@ TEST(DxfNumber, Grammar) {
     EXPECT_EQ(parseDxfNumber(" -1.5e2 "), -150);
     EXPECT_EQ(parseDxfNumber("+.5"), 0.5);
     EXPECT_EQ(parseDxfNumber("3."), 3);
-    EXPECT_FALSE(parseDxfNumber("nan"));
-    EXPECT_FALSE(parseDxfNumber("inf"));
     EXPECT_FALSE(parseDxfNumber("1,5"));
     EXPECT_FALSE(parseDxfNumber("0x10"));
     EXPECT_FALSE(parseDxfNumber(""));
+    EXPECT_FALSE(parseDxfNumber("-"));
+    EXPECT_FALSE(parseDxfNumber("x"));
+    EXPECT_FALSE(parseDxfNumber("infinite"));
+    EXPECT_FALSE(parseDxfNumber("1.#"));
     EXPECT_TRUE(std::isinf(*parseDxfNumber("1e400")));
     EXPECT_EQ(parseDxfNumber("1e-400"), 0);
+}
+
+// Values that are no finite number read as what they say, never as "no
+// number", which would let a group's default stand in for them.
+TEST(DxfNumber, NonFiniteSpellingsReadAsNonFinite) {
+    for (const char* nan : {"nan", "NaN", " -nan ", "NAN", "1.#QNAN", "-1.#IND", "1.#IND00"}) {
+        const std::optional<double> value = parseDxfNumber(QString::fromLatin1(nan));
+        ASSERT_TRUE(value) << nan;
+        EXPECT_TRUE(std::isnan(*value)) << nan;
+    }
+    for (const char* inf : {"inf", "Inf", "+INF", "infinity", "Infinity", "1.#INF", "1.#INF00"}) {
+        EXPECT_EQ(parseDxfNumber(QString::fromLatin1(inf)), std::numeric_limits<double>::infinity())
+            << inf;
+    }
+    EXPECT_EQ(parseDxfNumber("-inf"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseDxfNumber("-Infinity"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseDxfNumber("-1.#INF"), -std::numeric_limits<double>::infinity());
+}
+
+// An entity with a value that is no finite number is left out and counted,
+// as one with a number too large is; it never takes the group's default.
+TEST_F(DxfImporterTest, NonFiniteValuesSkipTheirEntity) {
+    struct Case {
+        const char* name;
+        Groups groups;
+    };
+    const Case cases[] = {
+        {"line coordinate", {{"0", "LINE"}, {"10", "nan"}, {"11", "5"}}},
+        {"line end", {{"0", "LINE"}, {"11", "inf"}}},
+        {"circle radius", {{"0", "CIRCLE"}, {"10", "5"}, {"40", "NaN"}}},
+        {"circle centre", {{"0", "CIRCLE"}, {"20", "-Infinity"}, {"40", "3"}}},
+        {"arc radius", {{"0", "ARC"}, {"40", "inf"}}},
+        {"arc end angle", {{"0", "ARC"}, {"40", "5"}, {"50", "0"}, {"51", "nan"}}},
+        {"polyline coordinate",
+         {{"0", "LWPOLYLINE"}, {"10", "0"}, {"20", "0"}, {"10", "inf"}, {"20", "0"}}},
+        {"polyline bulge", lwPolyline({{0, 0}, {5, 0}}, false, {"NaN"})},
+        {"vertex",
+         {{"0", "POLYLINE"},
+          {"0", "VERTEX"},
+          {"10", "0"},
+          {"0", "VERTEX"},
+          {"10", "1.#QNAN"},
+          {"0", "SEQEND"}}},
+        {"text height", {{"0", "TEXT"}, {"1", "a"}, {"40", "nan"}}},
+        {"text angle", {{"0", "TEXT"}, {"1", "a"}, {"50", "inf"}}},
+        {"mtext position", {{"0", "MTEXT"}, {"1", "a"}, {"10", "-inf"}}},
+        {"mtext direction", {{"0", "MTEXT"}, {"1", "a"}, {"11", "nan"}, {"21", "1"}}},
+    };
+    for (const Case& c : cases) {
+        ImportReport report;
+        EXPECT_EQ(import(dxf(c.groups), &report).size(), 0u) << c.name;
+        EXPECT_EQ(report.skippedElements, 1) << c.name;
+    }
+
+    // One drawing of four such entities: nothing drawn, four counted.
+    ImportReport report;
+    const ShapeList shapes = import(dxf({{"0", "LINE"},
+                                         {"10", "nan"},
+                                         {"11", "5"},
+                                         {"0", "CIRCLE"},
+                                         {"40", "NaN"},
+                                         {"0", "TEXT"},
+                                         {"1", "a"},
+                                         {"40", "inf"},
+                                         {"0", "LWPOLYLINE"},
+                                         {"10", "0"},
+                                         {"20", "0"},
+                                         {"10", "inf"},
+                                         {"20", "0"}}),
+                                    &report);
+    EXPECT_EQ(shapes.size(), 0u);
+    EXPECT_EQ(report.skippedElements, 4);
 }
 
 // Malformed and hostile files end in shapes and a count of what was left
@@ -373,7 +448,7 @@ TEST_F(DxfImporterTest, HostileFilesAreBoundedAndReported) {
         {"infinite radius", dxf({{"0", "CIRCLE"}, {"40", "1e400"}}), 0, 1},
         {"huge start angle", dxf({{"0", "ARC"}, {"40", "1"}, {"50", "1e300"}}), 0, 1},
         {"huge bulge", dxf(lwPolyline({{0, 0}, {1000, 0}}, false, {"1e300"})), 0, 1},
-        {"NaN text is no number", dxf({{"0", "LINE"}, {"10", "nan"}, {"11", "5"}}), 1, 0},
+        {"NaN coordinate", dxf({{"0", "LINE"}, {"10", "nan"}, {"11", "5"}}), 0, 1},
         {"huge coordinate", dxf({{"0", "LINE"}, {"10", "1e200"}, {"11", "5"}}), 0, 1},
         {"huge flags",
          dxf(lwPolyline({{0, 0}, {5, 0}, {5, 5}}, false)).replace("\n70\n0\n", "\n70\n1e300\n"), 1,

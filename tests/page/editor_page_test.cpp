@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "config/app_language.h"
+#include "config/interface_settings.h"
+#include "document/stored_tool_library.h"
+#include "document/tool_library.h"
 #include "ui/drill_bit_icon.h"
 #include "ui/snack_bar.h"
 
@@ -59,6 +63,44 @@ TEST(EditorPage, CommandsCarryTooltipsInTheInterfaceLanguage) {
     EXPECT_EQ(buttons[9]->toolTip(), QStringLiteral("General settings"));
     for (QToolButton* button : buttons) {
         EXPECT_FALSE(button->toolTip().isEmpty());
+    }
+}
+
+// One trailing comma in the stored tool library: the page starts with the
+// built-in tools, says once, in the interface language, that the library
+// could not be read and why, and keeps the stored text beside.
+TEST(EditorPage, UnreadableToolLibraryIsReportedAndKept) {
+    const QString damaged = QStringLiteral(R"([{"id":"mine","name":"Ma fraise"},])");
+    const QString why = QStringLiteral(
+        "quarv_tool_library_v1_unreadable: Invalid JSON: [json.exception.parse_error.101] parse "
+        "error at line 1, column 35: syntax error while parsing value - unexpected ']'; expected "
+        "'[', '{', or a literal");
+    for (const bool english : {false, true}) {
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
+        settings.setValue(ToolLibraryStore::kLibraryKey, damaged);
+        if (english) {
+            settings.setValue(preference_keys::kLanguage, toString(AppLanguage::english));
+        }
+        {
+            EditorPage page(nullptr, &settings);
+            EXPECT_EQ(page.snackBar()->currentMessage(),
+                      english ? QStringLiteral("The tool library could not be read, the built-in "
+                                               "tools are used; the stored text is kept under ") +
+                                    why
+                              : QStringLiteral("Bibliotheque d'outils illisible, outils integres "
+                                               "utilises; le texte enregistre est garde sous ") +
+                                    why);
+            EXPECT_EQ(page.snackBar()->pendingCount(), 0);
+            const auto& library = page.controller().document.toolLibrary;
+            ASSERT_EQ(library.size(), 4u);
+            EXPECT_EQ(library[0].name, QStringLiteral("Fraise 2 mm"));
+            EXPECT_EQ(settings.value(kUnreadableToolLibraryKey).toString(), damaged);
+        }
+        // Said once: the next start reads the stored built-ins without a word.
+        EditorPage again(nullptr, &settings);
+        EXPECT_EQ(again.snackBar()->currentMessage(), QString());
+        EXPECT_EQ(settings.value(kUnreadableToolLibraryKey).toString(), damaged);
     }
 }
 

@@ -318,5 +318,16 @@ TEST_F(ContourDetectionModelTest, DeeplyNestedDefaultCalibrationIsReportedAtEver
     EXPECT_FALSE(settings.contains("contour_detection_default_opencv_calibration_path"));
 }
 
+TEST_F(ContourDetectionModelTest, DefaultCalibrationThatCannotCalibrateIsReported) {
+    // A scale of 1e-320 made every mapped point infinite.
+    writeDefaultCalibration(R"({"camera_matrix": [1,0,0,0,1,0,0,0,1], "dist_coeffs": [0],
+        "homography": [1,0,0,0,1,0,0,0,1], "px_per_mm": 1e-320})");
+    EXPECT_EQ(open()->status(), "Calibration par defaut invalide: Echelle OpenCV invalide.");
+    writeDefaultCalibration(R"({"camera_matrix": [1,0,0,0,1,0,0,0,1], "dist_coeffs": [0],
+        "image_size": [1e300, 1e300], "rms": 0.4})");
+    EXPECT_EQ(open()->status(), "Calibration par defaut invalide: Taille d'image OpenCV invalide.");
+    EXPECT_FALSE(settings.contains("contour_detection_default_opencv_calibration_path"));
+}
+
 }  // namespace
 }  // namespace quarv

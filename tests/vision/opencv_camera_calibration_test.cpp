@@ -123,21 +123,74 @@ TEST(OpenCvCameraCalibrationTest, SummaryGivesRmsAndSize) {
     EXPECT_EQ(c.summary(), QStringLiteral("OpenCV calibration | RMS 0.412 | 1920x1080"));
 }
 
-TEST(OpenCvCameraCalibrationTest, SummaryGivesTheIntegerPartOfAnySize) {
-    // Sizes beyond the range of every integer type are never converted to one.
-    const auto summaryOf = [](const char* size) {
-        return read(QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": [0], "
-                                   "\"image_size\": %2}")
-                        .arg(kMatrix, QString::fromLatin1(size)))
-            .summary();
+// A value that cannot calibrate refuses the whole file: it would turn the
+// mappings into infinities or the summary into hundreds of digits.
+TEST(OpenCvCameraCalibrationTest, ValuesThatCannotCalibrateAreRefused) {
+    const QString base = QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": %2, %3}");
+    struct Case {
+        const char* matrix;
+        const char* distortion;
+        const char* extra;
+        const char* message;
     };
-    EXPECT_EQ(summaryOf("[1e30, 1080]"),
-              "OpenCV calibration | 1000000000000000019884624838656x1080");
-    EXPECT_EQ(summaryOf("[-0.5, 1e19]"), "OpenCV calibration | 0x10000000000000000000");
-    const QString huge = summaryOf("[1920, -1e300]");
-    EXPECT_TRUE(huge.startsWith("OpenCV calibration | 1920x-1000000000000000052504"))
-        << huge.toStdString();
-    EXPECT_EQ(huge.size(), QStringLiteral("OpenCV calibration | 1920x-").size() + 301);
+    const char* matrix = "[800, 0, 480, 0, 810, 270, 0, 0, 1]";
+    const char* dist = "[0.1, -0.05, 0, 0, 0.01]";
+    const char* badMatrix = "Matrice camera OpenCV invalide.";
+    const char* badScale = "Echelle OpenCV invalide.";
+    const char* badSize = "Taille d'image OpenCV invalide.";
+    const Case cases[] = {
+        {matrix, dist, "\"px_per_mm\": 1e-320", badScale},
+        {matrix, dist, "\"px_per_mm\": 0", badScale},
+        {matrix, dist, "\"px_per_mm\": -4", badScale},
+        {matrix, dist, "\"px_per_mm\": 1e300", badScale},
+        {matrix, dist, "\"image_size\": [1e300, 1e300]", badSize},
+        {matrix, dist, "\"image_size\": [-1920, 1080]", badSize},
+        {matrix, dist, "\"image_size\": [1920, 0]", badSize},
+        {matrix, dist, "\"image_size\": [1e30, 1080]", badSize},
+        {matrix, dist, "\"image_size\": [1920, 1e-320]", badSize},
+        {matrix, dist, "\"rms\": 1e308", "Erreur RMS OpenCV invalide."},
+        {matrix, dist, "\"rms\": -0.4", "Erreur RMS OpenCV invalide."},
+        {"[1e308, 0, 480, 0, 810, 270, 0, 0, 1]", dist, "\"z\": 0", badMatrix},
+        {"[800, 0, -1e308, 0, 810, 270, 0, 0, 1]", dist, "\"z\": 0", badMatrix},
+        {"[800, 1e-320, 480, 0, 810, 270, 0, 0, 1]", dist, "\"z\": 0", badMatrix},
+        {"[1e-320, 0, 480, 0, 810, 270, 0, 0, 1]", dist, "\"z\": 0", badMatrix},
+        {"[800, 0, 480, 0, 0, 270, 0, 0, 1]", dist, "\"z\": 0", badMatrix},
+        {"[-800, 0, 480, 0, 810, 270, 0, 0, 1]", dist, "\"z\": 0", badMatrix},
+        {matrix, dist, "\"new_camera_matrix\": [800, 0, 480, 0, 810, 270, 0, 1e-320, 1]",
+         badMatrix},
+        {matrix, dist, "\"homography\": [1, 0, 0, 0, 1, 0, 0, 0, 1e308]", badMatrix},
+        {matrix, "[1e308]", "\"z\": 0", "Vecteur OpenCV invalide."},
+        {matrix, "[[0.1, -1e-320, 0, 0]]", "\"z\": 0", "Vecteur OpenCV invalide."},
+    };
+    for (const Case& c : cases) {
+        const QString text =
+            base.arg(QString::fromLatin1(c.matrix), QString::fromLatin1(c.distortion),
+                     QString::fromLatin1(c.extra));
+        EXPECT_EQ(errorOf(text), QString::fromLatin1(c.message)) << text.toStdString();
+    }
+    // The bounds leave room for every real camera.
+    const auto c = read(base.arg(QString::fromLatin1(matrix), QString::fromLatin1(dist),
+                                 QStringLiteral("\"px_per_mm\": 0.04, \"rms\": 0, "
+                                                "\"image_size\": [8192, 1], "
+                                                "\"homography\": [2, 0, 10, 0, 2, 20, "
+                                                "1e-7, -3e-8, 1]")));
+    EXPECT_EQ(c.pxPerMm(), 0.04);
+    EXPECT_EQ(c.summary(), QStringLiteral("OpenCV calibration | RMS 0.000 | 8192x1"));
+}
+
+// Scale samples follow their own rule: one that cannot serve is skipped.
+TEST(OpenCvCameraCalibrationTest, SamplesOutOfBoundsAreSkipped) {
+    const auto c = read(
+        QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": [0], \"local_scale_samples\": "
+                       "[{\"x\": 1, \"y\": 2, \"mm_per_pixel\": 1e-320},"
+                       " {\"x\": 1, \"y\": 2, \"mm_per_pixel\": 1e308},"
+                       " {\"x\": 1e308, \"y\": 2, \"mm_per_pixel\": 0.2},"
+                       " {\"x\": 3, \"y\": -1e-320, \"mm_per_pixel\": 0.2},"
+                       " {\"x\": 5, \"y\": 6, \"mm_per_pixel\": 0.4}]}")
+            .arg(kMatrix));
+    ASSERT_EQ(c.localScaleSamples().size(), 1u);
+    EXPECT_EQ(c.localScaleSamples()[0].position, QPointF(5, 6));
+    EXPECT_EQ(c.localMmPerPixel(QPointF(1e6, 1e6)), 0.4);
 }
 
 TEST(OpenCvCameraCalibrationTest, LocalScaleInterpolatesByInverseDistance) {

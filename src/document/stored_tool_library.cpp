@@ -1,0 +1,61 @@
+#include "document/stored_tool_library.h"
+
+#include "document/tool_library.h"
+#include "utils/format_error.h"
+#include "utils/json_text.h"
+
+namespace quarv {
+namespace {
+
+QString storedText(const QSettings& settings) {
+    return settings.value(QLatin1String(ToolLibraryStore::kLibraryKey)).toString();
+}
+
+}  // namespace
+
+StoredToolLibrary readStoredToolLibrary(const QSettings& settings) {
+    StoredToolLibrary result;
+    const QString text = storedText(settings);
+    if (text.trimmed().isEmpty()) {
+        return result;
+    }
+    Json decoded;
+    try {
+        decoded = parseJsonDocument(text.toUtf8());
+    } catch (const FormatError& error) {
+        result.unreadable = error.message();
+        return result;
+    }
+    if (!decoded.is_array()) {
+        result.unreadable = QStringLiteral("Not a list of tools.");
+        return result;
+    }
+    for (const Json& element : decoded) {
+        if (element.is_object()) {
+            result.presets.push_back(ToolPreset::fromJson(element, newToolPresetId()));
+        }
+    }
+    return result;
+}
+
+std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settings) {
+    const std::optional<QString> reason = readStoredToolLibrary(settings).unreadable;
+    if (!reason) {
+        return std::nullopt;
+    }
+    const QString text = storedText(settings);
+    for (int copy = 1;; ++copy) {
+        const QString key =
+            copy == 1 ? QLatin1String(kUnreadableToolLibraryKey)
+                      : QStringLiteral("%1_%2").arg(QLatin1String(kUnreadableToolLibraryKey)).arg(copy);
+        if (!settings.contains(key)) {
+            settings.setValue(key, text);
+            return UnreadableToolLibrary{*reason, key};
+        }
+        if (settings.value(key).toString() == text) {
+            return UnreadableToolLibrary{*reason, key};
+        }
+    }
+}
+
+}  // namespace quarv

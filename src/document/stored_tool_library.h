@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "cam/tool_preset.h"
+
+namespace quarv {
+
+// Where the text of a stored tool library that does not read is kept before
+// anything replaces it; "_2", "_3" ... follow for texts unlike an earlier
+// copy, so that no copy is ever written over.
+inline constexpr const char* kUnreadableToolLibraryKey = "quarv_tool_library_v1_unreadable";
+
+// The tool library stored in the preferences as read: its presets, or why its
+// text could not be read. A missing or blank text is an empty library, not a
+// failure; list elements that are not maps are skipped, entries without an id
+// get a fresh one.
+struct StoredToolLibrary {
+    std::vector<ToolPreset> presets;
+    std::optional<QString> unreadable;
+};
+StoredToolLibrary readStoredToolLibrary(const QSettings& settings);
+
+// A stored library that does not read: why, and the key its text is kept
+// under.
+struct UnreadableToolLibrary {
+    QString reason;
+    QString keptUnder;
+};
+// When the stored library does not read, copies its text beside it (unless a
+// copy already holds that text) and says why and where; none when it reads.
+// Called before every write of the library, so the user's tools are never
+// lost with a text that cannot be read.
+std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settings);
+
+}  // namespace quarv
