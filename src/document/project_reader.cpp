@@ -10,6 +10,7 @@
 #include "document/shape_json.h"
 #include "document/tool_library.h"
 #include "shapes/watermark_item.h"
+#include "utils/bounded_read.h"
 #include "utils/format_error.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
@@ -54,6 +55,10 @@ ShapeList withUniqueIds(ShapeList shapes, const std::vector<const Json*>& object
 }
 
 }  // namespace
+
+QByteArray readProjectFile(const QString& path) {
+    return readRegularFile(path, kMaxProjectFileBytes);
+}
 
 Json decodeProjectText(const QByteArray& bytes) {
     const Json root = parseJsonDocument(bytes);
