@@ -11,7 +11,6 @@
 //       button does.
 
 #include <QApplication>
-#include <QFile>
 #include <cstdio>
 #include <exception>
 
@@ -66,14 +65,10 @@ int importDrawing(const QString& drawingPath, const QString& projectPath) {
 
 int exportDxf(const QString& projectPath, const QString& outPath) {
     StepClock clock;
-    QFile file(projectPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(file.errorString());
-    }
-    const QByteArray bytes = file.readAll();
-    clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
     PageDocument doc;
     try {
+        const QByteArray bytes = readProjectFile(projectPath);
+        clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
         ProjectReader reader(doc.controller, doc.tools);
         reader.loadProjectFromMap(decodeProjectText(bytes));
     } catch (const std::exception& error) {

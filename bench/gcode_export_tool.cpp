@@ -10,12 +10,12 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <cstdio>
 #include <exception>
 
 #include "assets/runtime_assets.h"
 #include "document/project_gcode_programs.h"
+#include "document/project_reader.h"
 #include "step_clock.h"
 #include "utils/atomic_file.h"
 #include "utils/format_error.h"
@@ -28,16 +28,10 @@ int run(const QString& projectPath, const QString& outputFolder) {
     // The fonts and other runtime files, as the window starts them.
     loadRuntimeAssetsNow(findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));
     clock.step(QStringLiteral("runtime assets"));
-    QFile file(projectPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "%s\n", file.errorString().toUtf8().constData());
-        return 1;
-    }
-    const QByteArray bytes = file.readAll();
-    clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
-
     std::vector<PlateauProgram> programs;
     try {
+        const QByteArray bytes = readProjectFile(projectPath);
+        clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
         programs =
             exportProjectPrograms(bytes, [&clock](const QString& what) { clock.step(what); });
     } catch (const std::exception& error) {

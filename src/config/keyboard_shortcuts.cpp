@@ -1,7 +1,6 @@
 #include "config/keyboard_shortcuts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -172,8 +171,7 @@ QString KeyboardShortcutStore::storageLabel() const {
 }
 
 KeyboardShortcutConfig KeyboardShortcutStore::load() const {
-    QFile file(path_);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path_)) {
         try {
             save(KeyboardShortcutConfig::defaults());
         } catch (const FormatError&) {
@@ -181,17 +179,12 @@ KeyboardShortcutConfig KeyboardShortcutStore::load() const {
         }
         return KeyboardShortcutConfig::defaults();
     }
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
-        return KeyboardShortcutConfig::defaults();
-    }
-    const QByteArray bytes = readAtMost(file, kMaxFileBytes);
-    if (file.error() != QFileDevice::NoError) {
-        return KeyboardShortcutConfig::defaults();
-    }
+    // A file that cannot serve (a pipe, a device, too large, unreadable)
+    // leaves the defaults in force and is not written over.
     Json root;
     try {
-        root = parseJsonText(bytes);
-    } catch (const JsonTextError&) {
+        root = parseJsonText(readRegularFile(path_, kMaxFileBytes));
+    } catch (const FormatError&) {
         return KeyboardShortcutConfig::defaults();
     }
     if (!root.is_object()) {

@@ -1,7 +1,6 @@
 #include "contour_bank/contour_bank.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
@@ -1095,23 +1094,10 @@ ContourBankFile ContourBankStore::decode(const QString& text) const {
 }
 
 ContourBankFile ContourBankStore::load(const QString& path) const {
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path)) {
         return ContourBankFile::empty();
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatError(file.errorString());
-    }
-    if (file.size() > maxDocumentBytes_) {
-        throw FormatError(QStringLiteral("File larger than %1 bytes.").arg(maxDocumentBytes_));
-    }
-    const QByteArray bytes = readAtMost(file, maxDocumentBytes_ + 1);
-    if (file.error() != QFileDevice::NoError) {
-        throw FormatError(file.errorString());
-    }
-    if (bytes.size() > maxDocumentBytes_) {
-        throw FormatError(QStringLiteral("File larger than %1 bytes.").arg(maxDocumentBytes_));
-    }
+    const QByteArray bytes = readRegularFile(path, maxDocumentBytes_);
     if (std::optional<ContourBankFile> bank = readStoredForm(bytes)) {
         return *std::move(bank);
     }

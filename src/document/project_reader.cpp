@@ -11,6 +11,7 @@
 #include "document/tool_library.h"
 #include "shapes/shape_limits.h"
 #include "shapes/watermark_item.h"
+#include "utils/bounded_read.h"
 #include "utils/format_error.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
@@ -63,6 +64,10 @@ void requireWithinLimits(const ShapeItem& shape) {
 }
 
 }  // namespace
+
+QByteArray readProjectFile(const QString& path) {
+    return readRegularFile(path, kMaxProjectFileBytes);
+}
 
 Json decodeProjectText(const QByteArray& bytes) {
     const Json root = parseJsonDocument(bytes);

@@ -21,6 +21,14 @@ class EditorController;
 class ToolLibrary;
 class WatermarkItem;
 
+// A project holds its pictures as Base64 JPEG: large, but far from this.
+inline constexpr qint64 kMaxProjectFileBytes = qint64(256) << 20;
+
+// The bytes of the project file at `path`, for `decodeProjectText`. Raises a
+// FormatError when it cannot be read, is no regular file (a pipe, a device)
+// or is larger than `kMaxProjectFileBytes`.
+QByteArray readProjectFile(const QString& path);
+
 // Bytes of a project file to its root object: strict UTF-8, JSON, at most
 // `kMaxJsonDepth` levels of nesting, an object at the root. Raises a
 // FormatError otherwise.

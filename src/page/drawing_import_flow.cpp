@@ -1,6 +1,5 @@
 #include "page/drawing_import_flow.h"
 
-#include <QFile>
 #include <QStringList>
 #include <cmath>
 #include <exception>
@@ -12,6 +11,7 @@
 #include "shapes/watermark_item.h"
 #include "svg/svg_importer.h"
 #include "utils/format_error.h"
+#include "utils/import_limits.h"
 
 namespace quarv {
 
@@ -45,16 +45,8 @@ bool DrawingImportFlow::isSvgDrawing(const QString& path, const QString& text) {
 }
 
 DrawingRead DrawingImportFlow::readDrawingFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatError(file.errorString());
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FormatError(file.errorString());
-    }
     // Malformed UTF-8 sequences become replacement characters.
-    const QString text = QString::fromUtf8(bytes);
+    const QString text = readDrawingText(path);
     DrawingRead read;
     read.svg = isSvgDrawing(path, text);
     read.shapes = read.svg ? SvgImporter().import(text, &read.report)

@@ -60,8 +60,8 @@ QFrame* toolColumnDivider(QWidget* parent) {
 EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDialogs,
                        FlowDialogs* flowDialogs)
     : QWidget(parent),
-      ownSettings_(settings ? nullptr : std::make_unique<QSettings>()),
-      settings_(settings ? settings : ownSettings_.get()),
+      ownPreferences_(settings ? nullptr : std::make_unique<UserPreferences>()),
+      settings_(settings ? settings : &ownPreferences_->settings()),
       toolStore_(*settings_),
       toolLibrary_(controller_, toolStore_),
       history_(

@@ -13,6 +13,7 @@
 #include "cam/toolpath_preview_cache.h"
 #include "cam/z_lift_output.h"
 #include "config/app_language.h"
+#include "config/user_preferences.h"
 #include "document/editor_controller.h"
 #include "document/project_writer.h"
 #include "document/tool_library.h"
@@ -227,7 +228,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     AppLanguage language_ = AppLanguage::francais;
     bool wide_ = false;
 
-    std::unique_ptr<QSettings> ownSettings_;
+    std::unique_ptr<UserPreferences> ownPreferences_;
     QSettings* settings_;
     EditorController controller_;
     ToolLibraryStore toolStore_;

@@ -1,6 +1,5 @@
 #include "page/project_file_flows.h"
 
-#include <QFile>
 #include <exception>
 
 #include "document/editor_controller.h"
@@ -22,18 +21,6 @@ const FileTypeGroup kOpenProjectTypes{QStringLiteral("QUARV Project"),
 
 QString fileNameOf(const QString& path) {
     return path.mid(path.lastIndexOf(pathSeparator(path)) + 1);
-}
-
-QByteArray readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatError(file.errorString());
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FormatError(file.errorString());
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -132,7 +119,7 @@ void ProjectFileFlows::openProjectFromFile() {
         return;
     }
     try {
-        const Json root = decodeProjectText(readWholeFile(*path));
+        const Json root = decodeProjectText(readProjectFile(*path));
         ProjectReader reader(controller_, tools_);
         reader.resetTransientUiState = hooks_.resetTransientUiState;
         reader.decodeWatermarkImage = hooks_.decodeWatermarkImage;

@@ -1,7 +1,6 @@
 #include "tutorials/tutorial_library.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -307,18 +306,7 @@ QString tutorialFileName(const QString& path) {
 }
 
 std::vector<Tutorial> readTutorialLibraryFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatError(file.errorString());
-    }
-    const QByteArray bytes = readAtMost(file, kMaxLibraryFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        throw FormatError(file.errorString());
-    }
-    if (bytes.size() > kMaxLibraryFileBytes) {
-        throw FormatError(QStringLiteral("File larger than %1 bytes.").arg(kMaxLibraryFileBytes));
-    }
-    return tutorialsFromJson(bytes);
+    return tutorialsFromJson(readRegularFile(path, kMaxLibraryFileBytes));
 }
 
 void writeTutorialLibraryFile(const QString& path, const std::vector<Tutorial>& tutorials) {

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "utils/bounded_read.h"
+
 namespace quarv {
 namespace {
 
@@ -48,27 +50,6 @@ int writeParts(int fd, const std::function<void(const FileWriter&)>& produce) {
     return error;
 }
 
-// A device or pipe cannot be replaced by a file: it is written in place.
-std::optional<QString> writeInPlace(const QByteArray& target,
-                                    const std::function<void(const FileWriter&)>& produce) {
-    const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        return systemReason(errno);
-    }
-    int writeError = 0;
-    try {
-        writeError = writeParts(fd, produce);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    const int closeError = ::close(fd) == 0 ? 0 : errno;
-    if (writeError != 0 || closeError != 0) {
-        return systemReason(writeError != 0 ? writeError : closeError);
-    }
-    return std::nullopt;
-}
-
 // Creates a new file beside `target` for its replacement, readable and
 // writable as a new file would be (0666 less the umask). -1 and errno set
 // when none can be made.
@@ -99,10 +80,12 @@ std::optional<QString> writeFileAtomically(const QString& path,
     const QString resolved = info.isSymLink() ? info.symLinkTarget() : path;
     const QByteArray target = QFile::encodeName(resolved);
 
+    // Only a regular file is replaced: a pipe would block the writing until
+    // someone reads it, and a device or folder is no file to replace.
     struct stat existing {};
     const bool exists = ::stat(target.constData(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-        return writeInPlace(target, produce);
+    if (exists && !S_ISREG(existing.st_mode)) {
+        return notRegularFileReason();
     }
 
     QByteArray temporary;

@@ -1,21 +1,102 @@
 #include "utils/bounded_read.h"
 
+#include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "utils/format_error.h"
 
 namespace quarv {
+namespace {
 
-QByteArray readAtMost(QIODevice& device, qint64 maxBytes) {
+[[noreturn]] void failWithSystemReason(int error) {
+    throw FormatError(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+[[noreturn]] void failTooLarge(qint64 maxBytes) {
+    throw FormatError(fileTooLargeReason(maxBytes));
+}
+
+// Closes the descriptor however the reading ends.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { ::close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+QString notRegularFileReason() {
+    return QStringLiteral("Not a regular file");
+}
+
+QString fileTooLargeReason(qint64 maxBytes) {
+    return QStringLiteral("File larger than %1 bytes.").arg(maxBytes);
+}
+
+std::optional<QString> irregularFileReason(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return notRegularFileReason();
+}
+
+QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0) {
+        failWithSystemReason(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw FormatError(notRegularFileReason());
+    }
+    if (status.st_size > maxBytes) {
+        failTooLarge(maxBytes);
+    }
+    // Not blocking: should a pipe take the file's place after the check, the
+    // opening returns at once and the second check refuses it.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failWithSystemReason(errno);
+    }
+    const Descriptor file(fd);
+    if (::fstat(file.fd(), &status) != 0) {
+        failWithSystemReason(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw FormatError(notRegularFileReason());
+    }
     constexpr qint64 kChunkBytes = qint64(1) << 16;
     QByteArray bytes;
     char chunk[kChunkBytes];
-    while (bytes.size() < maxBytes) {
-        const qint64 read = device.read(chunk, std::min(kChunkBytes, maxBytes - bytes.size()));
-        if (read <= 0) {
-            break;
+    // One byte past the bound tells a file that grew past it.
+    while (bytes.size() <= maxBytes) {
+        const qint64 wanted = std::min(kChunkBytes, maxBytes + 1 - bytes.size());
+        const ssize_t read = ::read(file.fd(), chunk, static_cast<std::size_t>(wanted));
+        if (read < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failWithSystemReason(errno);
+        }
+        if (read == 0) {
+            return bytes;
         }
         bytes.append(chunk, static_cast<qsizetype>(read));
     }
-    return bytes;
+    failTooLarge(maxBytes);
 }
 
 }  // namespace quarv

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "utils/bounded_read.h"
+
 namespace quarv {
 
 // Bounds on what one drawing file may make the readers build. Drawings come
@@ -14,6 +16,8 @@ namespace quarv {
 // An element over a bound is left out and counted, never cut short.
 namespace import_limits {
 
+// Bytes of one drawing file: far more than the point budget below can use.
+constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 // Sample points of one entity or outline: 375 m of outline at 0.75 mm.
 constexpr long long kMaxPointsPerEntity = 500'000;
 // Sample points of one whole file.
@@ -32,6 +36,13 @@ inline bool isSanePoint(QPointF point) {
 }
 
 }  // namespace import_limits
+
+// The text of the drawing file at `path`, malformed UTF-8 sequences replaced.
+// Raises a FormatError when it cannot be read, is no regular file (a pipe, a
+// device) or is larger than `import_limits::kMaxFileBytes`.
+inline QString readDrawingText(const QString& path) {
+    return QString::fromUtf8(readRegularFile(path, import_limits::kMaxFileBytes));
+}
 
 // What a reader left out of a file.
 struct ImportReport {

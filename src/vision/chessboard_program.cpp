@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 
 #include "utils/format_error.h"
 #include "utils/number_format.h"
+#include "vision/calibration_file.h"
 #include "vision/calibration_views.h"
 #include "vision/chessboard_image_limits.h"
 #include "vision/opencv_camera_calibration.h"
@@ -40,14 +40,13 @@ ProcessResult requireCalibrationFile(ProcessResult result, const QString& output
     if (result.exitCode != 0) {
         return result;
     }
-    QFile file(outputPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo::exists(outputPath)) {
         result.exitCode = -1;
         result.standardError = QStringLiteral("Fichier de calibration absent: ") + outputPath;
         return result;
     }
     try {
-        OpenCvCameraCalibration::fromJsonString(QString::fromUtf8(file.readAll()));
+        OpenCvCameraCalibration::fromJsonString(readCalibrationFileText(outputPath));
     } catch (const FormatError& error) {
         result.exitCode = -1;
         result.standardError = QStringLiteral("Fichier de calibration illisible: %1 (%2)")

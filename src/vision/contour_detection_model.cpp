@@ -1,12 +1,12 @@
 #include "vision/contour_detection_model.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <cmath>
 
 #include "utils/format_error.h"
+#include "vision/calibration_file.h"
 #include "vision/image_decoding.h"
 
 namespace quarv {
@@ -29,15 +29,6 @@ std::optional<ContourDetectionAlgorithm> parseDetectionAlgorithm(const QString& 
 
 QString fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals);
-}
-
-// The readable text of a file, or FormatError.
-QString readUtf8File(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatError(file.errorString());
-    }
-    return QString::fromUtf8(file.readAll());
 }
 
 using Settings = ContourVectorizerSettings;
@@ -705,7 +696,7 @@ void ContourDetectionModel::loadDefaultOpenCvCalibration() {
         }
         try {
             OpenCvCameraCalibration calibration =
-                OpenCvCameraCalibration::fromJsonString(readUtf8File(candidate));
+                OpenCvCameraCalibration::fromJsonString(readCalibrationFileText(candidate));
             const QString summary = calibration.summary();
             applyOpenCvCalibration(std::move(calibration),
                                    QStringLiteral("Calibration par defaut chargee: ") + summary,
@@ -730,7 +721,7 @@ void ContourDetectionModel::loadOpenCvCalibration() {
     }
     try {
         OpenCvCameraCalibration calibration =
-            OpenCvCameraCalibration::fromJsonString(readUtf8File(*path));
+            OpenCvCameraCalibration::fromJsonString(readCalibrationFileText(*path));
         const QString summary = calibration.summary();
         applyOpenCvCalibration(std::move(calibration),
                                QStringLiteral("Calibration chargee: ") + summary, *path);

@@ -2,12 +2,58 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "config/keyboard_shortcuts.h"
+#include "config/user_preferences.h"
+#include "page/editor_page.h"
+#include "support/fifo_watch.h"
+
 namespace quarv {
 namespace {
+
+using testing::FifoWatch;
 
 TEST(MainWindow, TitleIsTheProductName) {
     MainWindow window;
     EXPECT_EQ(window.windowTitle(), "Quarv");
+}
+
+// The window reads the preferences and the shortcut file of the user's
+// configuration folder as it starts. Pipes there, or links to pipes, would
+// keep it from ever showing: they are refused unopened, the window starts on
+// the defaults and nothing is written through them.
+TEST(MainWindow, StartsOnDefaultsWhenItsFilesAreNoRegularFiles) {
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString preferences = UserPreferences::defaultPath();
+    const QString shortcuts = KeyboardShortcutStore::defaultFile();
+    ASSERT_TRUE(preferences.startsWith(home.path())) << preferences.toStdString();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(preferences).path()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(shortcuts).path()));
+    {
+        const FifoWatch preferencesPipe(preferences);
+        const FifoWatch shortcutsPipe(home.filePath("shortcuts.pipe"));
+        ASSERT_TRUE(preferencesPipe.made() && shortcutsPipe.made());
+        ASSERT_TRUE(QFile::link(home.filePath("shortcuts.pipe"), shortcuts));
+        {
+            MainWindow window;
+            window.show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_EQ(window.page()->language(), AppLanguage::francais);
+        }
+        EXPECT_FALSE(preferencesPipe.touched());
+        EXPECT_FALSE(shortcutsPipe.touched());
+        EXPECT_TRUE(QFileInfo(shortcuts).isSymLink());
+    }
+    qputenv("HOME", savedHome);
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 
 #include "document/qt_print.h"
 #include "file_bytes.h"
+#include "support/fifo_watch.h"
 
 namespace quarv {
 namespace {
 
+using testing::FifoWatch;
 using testing::readFileBytes;
 using testing::writeFileBytes;
 
@@ -158,6 +160,17 @@ TEST_F(KeyboardShortcutStoreTest, MalformedFilesGiveDefaultsAndStayUntouched) {
         EXPECT_TRUE(sameKeyboardShortcuts(store.load(), KeyboardShortcutConfig::defaults()));
         EXPECT_EQ(readFileBytes(path()), content);
     }
+}
+
+// A pipe in place of the file would hold the start until someone writes into
+// it: the defaults serve, and the pipe is neither read nor written over.
+TEST_F(KeyboardShortcutStoreTest, PipeGivesDefaultsWithoutBeingOpened) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Quarv")));
+    const FifoWatch watch(path());
+    ASSERT_TRUE(watch.made());
+    EXPECT_TRUE(sameKeyboardShortcuts(KeyboardShortcutStore(path()).load(),
+                                      KeyboardShortcutConfig::defaults()));
+    EXPECT_FALSE(watch.touched());
 }
 
 TEST_F(KeyboardShortcutStoreTest, DefaultFileLivesInTheUserConfigurationFolder) {

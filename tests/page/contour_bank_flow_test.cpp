@@ -16,12 +16,14 @@
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/watermark_item.h"
+#include "support/fifo_watch.h"
 
 namespace quarv {
 namespace {
 
 using testing::FakeFileDialogs;
 using testing::FakeFlowDialogs;
+using testing::FifoWatch;
 using testing::readFileBytes;
 using testing::writeFileBytes;
 
@@ -193,6 +195,25 @@ TEST_F(ContourBankFlowTest, BankThatFailedToLoadIsNeverWrittenOver) {
     flow.createContourBankFolder(QStringLiteral("c"));
     EXPECT_EQ(shown().back(), QStringLiteral("Dossier cree: c"));
     EXPECT_EQ(ContourBankStore().load(file).folders.size(), 2u);
+}
+
+// A pipe where the remembered bank should be would hold the start: it is
+// refused unopened, and the changes that follow stay in memory.
+TEST_F(ContourBankFlowTest, RememberedPipeIsRefusedAndNeverOpened) {
+    const QString file = path("pipe.bqv");
+    const FifoWatch watch(file);
+    ASSERT_TRUE(watch.made());
+    fx.settings.setValue(ContourBankFlow::kPathPreference, file);
+
+    flow.initContourBank();
+    EXPECT_EQ(flow.bankPath(), file);
+    EXPECT_TRUE(flow.writesBlocked());
+    EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral(
+                           "Ouverture de banque impossible: Not a regular file Le fichier ne "
+                           "sera pas modifie avant d'avoir ete recharge.")});
+    flow.createContourBankFolder(QStringLiteral("a"));
+    shown();
+    EXPECT_FALSE(watch.touched());
 }
 
 TEST_F(ContourBankFlowTest, ChangesAreWrittenInTheBackgroundAndReportedWhenDone) {

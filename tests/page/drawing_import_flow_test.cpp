@@ -12,11 +12,13 @@
 #include "page/fake_dialogs.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
+#include "support/fifo_watch.h"
 
 namespace quarv {
 namespace {
 
 using testing::FakeFileDialogs;
+using testing::FifoWatch;
 
 const char* const kRectangleDxf =
     "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n"
@@ -126,6 +128,21 @@ TEST_F(DrawingImportFlowTest, FailureAddsNothing) {
     EXPECT_EQ(snacks[1], "Import failed: Invalid SVG: missing <svg> root.");
     EXPECT_TRUE(snacks[2].startsWith("Import failed: ")) << snacks[2].toStdString();
     EXPECT_EQ(notifications, 0);
+}
+
+// A pipe would hold the page until someone writes into it, a device like
+// /dev/zero would be read until memory runs out: both are refused unopened.
+TEST_F(DrawingImportFlowTest, AnythingButARegularFileIsRefusedUnopened) {
+    const FifoWatch watch(tmp.filePath("pipe.dxf"));
+    ASSERT_TRUE(watch.made());
+    ASSERT_TRUE(QFile::link("/dev/zero", tmp.filePath("zero.svg")));
+    importFile(tmp.filePath("pipe.dxf"));
+    importFile(tmp.filePath("zero.svg"));
+    EXPECT_EQ(snacks, (QStringList{"Import failed: Not a regular file",
+                                   "Import failed: Not a regular file"}));
+    EXPECT_TRUE(doc.controller.shapes().empty());
+    EXPECT_EQ(notifications, 0);
+    EXPECT_FALSE(watch.touched());
 }
 
 TEST_F(DrawingImportFlowTest, SkippedEntitiesAreReported) {

@@ -11,6 +11,7 @@
 #include "file_bytes.h"
 #include "page/fake_dialogs.h"
 #include "shapes/rect_item.h"
+#include "support/fifo_watch.h"
 #include "ui/app_window_close_guard.h"
 
 namespace quarv {
@@ -18,6 +19,7 @@ namespace {
 
 using testing::FakeFileDialogs;
 using testing::FakeFlowDialogs;
+using testing::FifoWatch;
 using testing::readFileBytes;
 
 void writeAll(const QString& path, const QByteArray& bytes) {
@@ -309,6 +311,38 @@ TEST_F(ProjectFileFlowsTest, BrokenFilesFailToOpenAndKeepTitleAndHistory) {
     flows.openProjectFromFile();
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_TRUE(snacks[0].startsWith("Project open failed: "));
+}
+
+// A pipe would hold the page until someone writes into it, a device like
+// /dev/zero would be read until memory runs out: both are refused before
+// they are opened, behind a link too, in reading and in writing.
+TEST_F(ProjectFileFlowsTest, AnythingButARegularFileIsRefusedUnopened) {
+    files.answers = {path("kept.quarv")};
+    ASSERT_TRUE(flows.saveProjectToFile());
+    moveFirstShape();
+    const std::size_t undoSteps = history.undoSnapshots().size();
+    const FifoWatch watch(path("pipe.quarv"));
+    ASSERT_TRUE(watch.made());
+    ASSERT_TRUE(QFile::link(path("pipe.quarv"), path("link.quarv")));
+    ASSERT_TRUE(QFile::link("/dev/zero", path("zero.quarv")));
+    ASSERT_TRUE(QDir().mkpath(path("folder.quarv")));
+
+    for (const char* name : {"pipe.quarv", "link.quarv", "zero.quarv", "folder.quarv"}) {
+        files.answers = {path(name)};
+        snacks.clear();
+        flows.openProjectFromFile();
+        EXPECT_EQ(snacks, QStringList{"Project open failed: Not a regular file"}) << name;
+        EXPECT_EQ(flows.projectTitle(), "kept") << name;
+        EXPECT_EQ(history.undoSnapshots().size(), undoSteps) << name;
+    }
+    for (const char* name : {"pipe.quarv", "link.quarv"}) {
+        files.answers = {path(name)};
+        snacks.clear();
+        EXPECT_FALSE(flows.saveProjectToFile()) << name;
+        EXPECT_EQ(snacks, QStringList{"Save failed: Not a regular file"}) << name;
+        EXPECT_EQ(flows.projectTitle(), "kept") << name;
+    }
+    EXPECT_FALSE(watch.touched());
 }
 
 TEST_F(ProjectFileFlowsTest, CloseRequestQuitsOnlyWhenTheUserChoosesTo) {

@@ -9,12 +9,14 @@
 
 #include "document/qt_print.h"
 #include "file_bytes.h"
+#include "support/fifo_watch.h"
 #include "tutorials/builtin_tutorials.h"
 #include "utils/format_error.h"
 
 namespace quarv {
 namespace {
 
+using testing::FifoWatch;
 using testing::readFileBytes;
 using testing::writeFileBytes;
 
@@ -273,6 +275,31 @@ TEST_F(ActiveTutorialLibraryTest, ExistingFileIsReadAndAnInvalidOneLeftUntouched
     EXPECT_THROW(loadActiveTutorialLibrary(settings, QString(), english), FormatError);
     EXPECT_EQ(readFileBytes(dir.filePath("bad.qtuto")), "{ not json");
     EXPECT_EQ(remembered(), dir.filePath("bad"));
+}
+
+// A pipe as the active file would hold the dialog until someone writes into
+// it; as the resource it would hold the first start. Either is refused
+// unopened, and nothing is written through the active one.
+TEST_F(ActiveTutorialLibraryTest, PipesAreRefusedUnopened) {
+    const FifoWatch active(dir.filePath("pipe.qtuto"));
+    const FifoWatch resource(dir.filePath("resource.qtuto"));
+    ASSERT_TRUE(active.made() && resource.made());
+    try {
+        readTutorialLibraryFile(dir.filePath("pipe.qtuto"));
+        ADD_FAILURE() << "a pipe was read";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(), "Not a regular file");
+    }
+    settings.setValue(kTutorialLibraryPathPreference, dir.filePath("pipe.qtuto"));
+    EXPECT_THROW(loadActiveTutorialLibrary(settings, QString(), english), FormatError);
+
+    // A missing active file is seeded from the built-ins instead.
+    settings.setValue(kTutorialLibraryPathPreference, dir.filePath("new.qtuto"));
+    const ActiveTutorialLibrary library =
+        loadActiveTutorialLibrary(settings, dir.filePath("resource.qtuto"), english);
+    EXPECT_EQ(library.tutorials, buildTutorials(english));
+    EXPECT_FALSE(active.touched());
+    EXPECT_FALSE(resource.touched());
 }
 
 }  // namespace

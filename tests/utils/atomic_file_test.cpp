@@ -13,13 +13,15 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
+#include "document/qt_print.h"
 #include "file_bytes.h"
+#include "support/fifo_watch.h"
 
 namespace quarv {
 namespace {
 
+using testing::FifoWatch;
 using testing::readFileBytes;
 
 TEST(AtomicFile, ReplacesAnExistingFileAndLeavesNoTemporaryBehind) {
@@ -37,15 +39,45 @@ TEST(AtomicFile, MissingFolderIsReportedInTheSystemsWords) {
               QStringLiteral("No such file or directory"));
 }
 
-// A full disk says so, rather than "Unknown error".
-TEST(AtomicFile, FullDeviceIsReportedInTheSystemsWords) {
-    struct stat device {};
-    if (::stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)) {
-        GTEST_SKIP() << "no /dev/full";
+// Only a regular file is replaced. A pipe would hold the writer until
+// someone reads it, a device would be written in place: both are refused
+// before they are opened, and the link that names one stays a link.
+TEST(AtomicFile, AnythingButARegularFileIsRefusedAndLeftAsItIs) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.gcode"));
+    const FifoWatch watch(pipe);
+    ASSERT_TRUE(watch.made());
+    const QString linkToPipe = dir.filePath(QStringLiteral("link.gcode"));
+    ASSERT_TRUE(QFile::link(pipe, linkToPipe));
+    const QString linkToFull = dir.filePath(QStringLiteral("full.gcode"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), linkToFull));
+    const QString folder = dir.filePath(QStringLiteral("folder.gcode"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    for (const QString& path : {pipe, linkToPipe, linkToFull, folder}) {
+        EXPECT_EQ(writeFileAtomically(path, QByteArray(4096, 'x')),
+                  QStringLiteral("Not a regular file"))
+            << path.toStdString();
     }
-    EXPECT_EQ(writeFileAtomically(QStringLiteral("/dev/full"), QByteArray(4096, 'x')),
-              QStringLiteral("No space left on device"));
-    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists());
+    EXPECT_FALSE(watch.touched());
+    EXPECT_TRUE(QFileInfo(linkToPipe).isSymLink());
+    EXPECT_TRUE(QFileInfo(linkToFull).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"folder.gcode", "full.gcode", "link.gcode", "pipe.gcode"}));
+}
+
+// A link to a regular file is followed: the file it names is replaced and
+// the link stays.
+TEST(AtomicFile, ALinkToARegularFileReplacesTheFileItNames) {
+    QTemporaryDir dir;
+    const QString plan = dir.filePath(QStringLiteral("plan.quarv"));
+    ASSERT_FALSE(writeFileAtomically(plan, "old"));
+    const QString link = dir.filePath(QStringLiteral("link.quarv"));
+    ASSERT_TRUE(QFile::link(plan, link));
+    EXPECT_FALSE(writeFileAtomically(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFileBytes(plan), QByteArray("new"));
 }
 
 // A file size limit makes the write fail halfway, as a full disk would:

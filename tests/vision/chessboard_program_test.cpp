@@ -8,6 +8,7 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "support/fifo_watch.h"
 #include "vision/fake_programs.h"
 #include "vision/opencv_camera_calibration.h"
 #include "vision/synthetic_images.h"
@@ -15,6 +16,7 @@
 namespace quarv::chessboard_program {
 namespace {
 
+using quarv::testing::FifoWatch;
 using test::writeScript;
 
 const char* const kValidCalibration =
@@ -135,6 +137,27 @@ TEST_F(CalibrationRunTest, ExitCodeZeroCountsOnlyWithAReadableFile) {
     EXPECT_NE(broken.exitCode, 0);
     EXPECT_TRUE(
         broken.standardError.startsWith(QStringLiteral("Fichier de calibration illisible: ")));
+}
+
+// A calibrator that leaves a pipe or a link to /dev/zero where the file
+// belongs fails as an unreadable file, without its output being opened.
+TEST_F(CalibrationRunTest, OutputThatIsNoRegularFileIsUnreadable) {
+    const QString silent = writeScript(dir, QStringLiteral("silent"), QStringLiteral("exit 0"));
+    const QString unreadable =
+        QStringLiteral("Fichier de calibration illisible: %1 (Not a regular file)");
+    {
+        const FifoWatch pipe(output);
+        ASSERT_TRUE(pipe.made());
+        const ProcessResult result = runCalibration(silent, {}, arguments, options);
+        EXPECT_EQ(result.exitCode, -1);
+        EXPECT_EQ(result.standardError, unreadable.arg(output));
+        EXPECT_FALSE(pipe.touched());
+    }
+    QFile::remove(output);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), output));
+    const ProcessResult result = runCalibration(silent, {}, arguments, options);
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(result.standardError, unreadable.arg(output));
 }
 
 TEST_F(CalibrationRunTest, FailingProgramHandsOverToTheScript) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/fifo_watch.h"
 #include "ui/camera/image_folder_camera.h"
 #include "vision/stepped_time.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using Fault = ImageFolderCameraService::Fault;
 using contour_capture::MetricMappingMode;
+using testing::FifoWatch;
 
 // A light bed with a dark rectangle.
 void writePhoto(const QString& path, QSize size, QRect rectangle) {
@@ -304,6 +306,30 @@ TEST_F(ContourDetectionModelTest, CalibrationFilesAtStartAndFromTheFolderButton)
     chosenFile.reset();
     session->loadOpenCvCalibration();  // cancelled: nothing changes
     EXPECT_TRUE(session->status().startsWith("Calibration OpenCV invalide: "));
+}
+
+// A pipe would hold the dialog until someone writes into it, /dev/zero would
+// be read until memory runs out: the default and the chosen calibration are
+// refused unopened, and the calibration in force stays.
+TEST_F(ContourDetectionModelTest, CalibrationThatIsNoRegularFileIsRefusedUnopened) {
+    const FifoWatch watch(dir.filePath("pipe.json"));
+    ASSERT_TRUE(watch.made());
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.json")));
+    settings.setValue("contour_detection_default_opencv_calibration_path",
+                      dir.filePath("pipe.json"));
+    EXPECT_EQ(open()->status(), "Calibration par defaut invalide: Not a regular file");
+
+    writeDefaultCalibration(kHomographyCalibration);
+    settings.remove("contour_detection_default_opencv_calibration_path");
+    auto session = open();
+    ASSERT_EQ(session->mappingMode(), MetricMappingMode::homography);
+    for (const char* name : {"pipe.json", "zero.json"}) {
+        chosenFile = dir.filePath(name);
+        session->loadOpenCvCalibration();
+        EXPECT_EQ(session->status(), "Calibration OpenCV invalide: Not a regular file") << name;
+        EXPECT_EQ(session->mappingMode(), MetricMappingMode::homography) << name;
+    }
+    EXPECT_FALSE(watch.touched());
 }
 
 TEST_F(ContourDetectionModelTest, DeeplyNestedDefaultCalibrationIsReportedAtEveryStart) {

@@ -1,6 +1,5 @@
 #include "ui/dialogs/foam_setup_dialog.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -14,6 +13,7 @@
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 #include "utils/format_error.h"
+#include "utils/import_limits.h"
 #include "utils/number_format.h"
 
 namespace quarv {
@@ -122,11 +122,7 @@ std::optional<std::vector<FoamImportedContour>> readOutlines(
     if (!path) {
         return std::nullopt;
     }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatError(file.errorString());
-    }
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = readDrawingText(*path);
     return importFoamContours(text, path->toLower().endsWith(QStringLiteral(".svg")));
 }
 

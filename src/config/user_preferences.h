@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+namespace quarv {
+
+// The user's preference store: an ini file read and written through
+// QSettings. QSettings reads its file whole when it is made and replaces it
+// on every write, so a file that cannot serve is never handed to it: one
+// that is there but is no regular file once links are followed (a pipe would
+// block the start, a device would be read without end or replaced), or that
+// is larger than `kMaxFileBytes`. The program then runs on the defaults,
+// kept for the run in a throw-away file; nothing is read from the refused
+// file or written through it.
+class UserPreferences {
+  public:
+    // Preferences are a few kilobytes; anything far larger is not ours.
+    static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
+
+    // The store at `path`, the user's own by default.
+    explicit UserPreferences(const QString& path = defaultPath());
+
+    QSettings& settings() { return *settings_; }
+    // Why the file at the path was refused; nothing when it serves.
+    const std::optional<QString>& refusal() const { return refusal_; }
+
+    // Where QSettings keeps the preferences of this organisation and
+    // application in the user's configuration folder (the folder of the
+    // organisation, a file named after the application, ".conf").
+    static QString defaultPath();
+
+  private:
+    std::optional<QString> refusal_;
+    std::unique_ptr<QTemporaryDir> scratch_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace quarv

@@ -1,0 +1,89 @@
+#include "config/user_preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "document/qt_print.h"
+#include "file_bytes.h"
+#include "support/fifo_watch.h"
+
+namespace quarv {
+namespace {
+
+using testing::FifoWatch;
+using testing::readFileBytes;
+using testing::writeFileBytes;
+
+const QString kKey = QStringLiteral("quarv_language");
+
+// A pipe in place of the preferences would hold the start until someone
+// writes into it; behind a link it is the same. The store starts empty, takes
+// values for the run and leaves the pipe and the link as they were.
+TEST(UserPreferences, APipeIsNeitherReadNorWrittenThrough) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.conf"));
+    const FifoWatch watch(pipe);
+    ASSERT_TRUE(watch.made());
+    const QString link = dir.filePath(QStringLiteral("Quarv.conf"));
+    ASSERT_TRUE(QFile::link(pipe, link));
+    for (const QString& path : {pipe, link}) {
+        {
+            UserPreferences preferences(path);
+            EXPECT_EQ(preferences.refusal(), QStringLiteral("Not a regular file")) << path.toStdString();
+            EXPECT_TRUE(preferences.settings().allKeys().isEmpty()) << path.toStdString();
+            preferences.settings().setValue(kKey, QStringLiteral("en"));
+            preferences.settings().sync();
+            EXPECT_EQ(preferences.settings().value(kKey), QStringLiteral("en")) << path.toStdString();
+        }
+        EXPECT_FALSE(watch.touched()) << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(pipe).size(), 0);
+}
+
+TEST(UserPreferences, AFileOverTheBoundIsNeitherReadNorWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Sparse: no bytes are written.
+        ASSERT_TRUE(file.resize(UserPreferences::kMaxFileBytes + 1));
+    }
+    UserPreferences preferences(path);
+    EXPECT_EQ(preferences.refusal(), QStringLiteral("File larger than 67108864 bytes."));
+    EXPECT_TRUE(preferences.settings().allKeys().isEmpty());
+    preferences.settings().setValue(kKey, QStringLiteral("en"));
+    preferences.settings().sync();
+    EXPECT_EQ(QFileInfo(path).size(), UserPreferences::kMaxFileBytes + 1);
+}
+
+// A regular file, directly or behind a link, serves as it always did.
+TEST(UserPreferences, ARegularFileIsReadAndWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+    ASSERT_TRUE(writeFileBytes(path, "[General]\nquarv_language=en\n"));
+    const QString link = dir.filePath(QStringLiteral("link.conf"));
+    ASSERT_TRUE(QFile::link(path, link));
+    for (const QString& served : {path, link}) {
+        UserPreferences preferences(served);
+        EXPECT_EQ(preferences.refusal(), std::nullopt) << served.toStdString();
+        EXPECT_EQ(preferences.settings().value(kKey), QStringLiteral("en")) << served.toStdString();
+    }
+    {
+        UserPreferences preferences(path);
+        preferences.settings().setValue(QStringLiteral("quarv_profile"), QStringLiteral("k31"));
+    }
+    EXPECT_EQ(readFileBytes(path), "[General]\nquarv_language=en\nquarv_profile=k31\n");
+}
+
+// The file QSettings itself would use for this organisation and application.
+TEST(UserPreferences, DefaultPathIsTheOneOfThePlatformStore) {
+    EXPECT_EQ(UserPreferences::defaultPath(), QSettings().fileName());
+}
+
+}  // namespace
+}  // namespace quarv
