@@ -2,10 +2,19 @@
 
 #include <QFileDialog>
 
+#include "ui/localized_file_list.h"
+
 namespace quarv {
 namespace {
 
-std::optional<QString> chosen(const QString& path) {
+// Runs the dialog; its list (when Qt draws the dialog itself rather than
+// the platform) writes dates and sizes in the interface language.
+std::optional<QString> chosen(QFileDialog& dialog) {
+    dialog.setProxyModel(new LocalizedFileListModel(&dialog));
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty()) {
         return std::nullopt;
     }
@@ -28,14 +37,25 @@ QString fileDialogNameFilter(const std::vector<FileTypeGroup>& types) {
 }
 
 std::optional<QString> QtFileDialogs::openFile(const std::vector<FileTypeGroup>& types) {
-    return chosen(
-        QFileDialog::getOpenFileName(parent_, QString(), QString(), fileDialogNameFilter(types)));
+    QFileDialog dialog(parent_, QString(), QString(), fileDialogNameFilter(types));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosen(dialog);
 }
 
 std::optional<QString> QtFileDialogs::chooseSaveLocation(const std::vector<FileTypeGroup>& types,
                                                          const QString& suggestedName) {
-    return chosen(QFileDialog::getSaveFileName(parent_, QString(), suggestedName,
-                                               fileDialogNameFilter(types)));
+    QFileDialog dialog(parent_, QString(), suggestedName, fileDialogNameFilter(types));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return chosen(dialog);
+}
+
+std::optional<QString> chooseFolderWithDialog(QWidget* parent, const QString& start) {
+    QFileDialog dialog(parent, QString(), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return chosen(dialog);
 }
 
 }  // namespace quarv
