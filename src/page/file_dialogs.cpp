@@ -1,6 +1,10 @@
 #include "page/file_dialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
 
 #include "ui/localized_file_list.h"
 
@@ -9,8 +13,32 @@ namespace {
 
 // Runs the dialog; its list (when Qt draws the dialog itself rather than
 // the platform) writes dates and sizes in the interface language.
+// Qt gives the date column room for "10/29/81 02:02PM": the interface
+// language's dates and the column's title may need more, which the column
+// and the window then gain in width.
+void widenForDates(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>();
+    if (view == nullptr) {
+        return;
+    }
+    constexpr int kCellPadding = 16;
+    const QString longestDate =
+        QLocale().toString(QDateTime(QDate(2000, 12, 31), QTime(23, 59)), QLocale::ShortFormat);
+    QHeaderView* header = view->header();
+    const int column = LocalizedFileListModel::kDateColumn;
+    const int needed = std::max(header->sectionSizeHint(column),
+                                view->fontMetrics().horizontalAdvance(longestDate) + kCellPadding);
+    const int missing = needed - header->sectionSize(column);
+    if (missing > 0) {
+        header->resizeSection(column, needed);
+        dialog.resize(dialog.width() + missing, dialog.height());
+    }
+}
+
 std::optional<QString> chosen(QFileDialog& dialog) {
     dialog.setProxyModel(new LocalizedFileListModel(&dialog));
+    // The column widths are known once the window is on show.
+    QTimer::singleShot(0, &dialog, [&dialog] { widenForDates(dialog); });
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

@@ -4,13 +4,6 @@
 #include <QLocale>
 
 namespace quarv {
-namespace {
-
-// The columns of QFileSystemModel.
-constexpr int kSizeColumn = 1;
-constexpr int kDateColumn = 3;
-
-}  // namespace
 
 QVariant LocalizedFileListModel::data(const QModelIndex& index, int role) const {
     const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());

@@ -10,6 +10,10 @@ namespace quarv {
 // of the window around them.
 class LocalizedFileListModel : public QIdentityProxyModel {
   public:
+    // The columns of QFileSystemModel that it rewrites.
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kDateColumn = 3;
+
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

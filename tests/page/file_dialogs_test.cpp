@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,13 @@ TEST(FileDialogs, ListFilesInTheInterfaceLanguage) {
             dialog->setDirectory(dir.path());
             folder = listedEntry(*dialog, QStringLiteral("plans"));
             listedFile = listedEntry(*dialog, QStringLiteral("table.quarv"));
+            // The dates and the column's title show whole.
+            const auto* view = dialog->findChild<QTreeView*>();
+            const int dateWidth = view->header()->sectionSize(3);
+            EXPECT_GE(dateWidth, view->header()->sectionSizeHint(3));
+            if (listedFile) {
+                EXPECT_GT(dateWidth, view->fontMetrics().horizontalAdvance(listedFile->modified));
+            }
             dialog->reject();
         });
         QtFileDialogs dialogs(nullptr);
@@ -98,9 +106,9 @@ TEST(FileDialogs, ListFilesInTheInterfaceLanguage) {
                   std::nullopt);
         ASSERT_TRUE(*shown);
         ASSERT_TRUE(folder && listedFile);
-        EXPECT_EQ(folder->type, c.folder.type);
-        EXPECT_EQ(listedFile->size, c.file.size);
-        EXPECT_EQ(listedFile->modified, c.file.modified);
+        EXPECT_EQ(folder->type.toStdString(), c.folder.type.toStdString());
+        EXPECT_EQ(listedFile->size.toStdString(), c.file.size.toStdString());
+        EXPECT_EQ(listedFile->modified.toStdString(), c.file.modified.toStdString());
     }
 }
 

@@ -54,7 +54,7 @@ QtFlowDialogs::Translate english() {
 TEST(FlowDialogs, NoticeShowsTheAcknowledgementWholeAndItsTextTicksIt) {
     GcodeResponsibilityDialog dialog;
     dialog.show();
-    EXPECT_EQ(testing::clippedTexts(dialog), QStringList());
+    EXPECT_EQ(testing::clippedTexts(dialog).join(u'\n').toStdString(), "");
     QCheckBox* box = dialog.acknowledgement();
     EXPECT_LE(box->width(), GcodeResponsibilityDialog::kContentWidth);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() - 4));

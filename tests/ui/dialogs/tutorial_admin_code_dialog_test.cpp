@@ -44,12 +44,13 @@ TEST_F(AdminCodeDialog, ShowsItsTextsWholeWithinItsWidth) {
     for (const Translate* tr : {&french, &english}) {
         TutorialAdminCodeDialog dialog(*tr, verifier);
         dialog.show();
-        EXPECT_EQ(testing::clippedTexts(dialog), QStringList());
+        EXPECT_EQ(testing::clippedTexts(dialog).join(u'\n').toStdString(), "");
         EXPECT_LE(dialog.width(), 360);
         QTest::keyClicks(dialog.codeField(), "12");
         QTest::keyClick(dialog.codeField(), Qt::Key_Return);
         ASSERT_TRUE(dialog.errorLabel()->isVisible());
-        EXPECT_EQ(testing::clippedTexts(dialog), QStringList()) << "with the error line";
+        EXPECT_EQ(testing::clippedTexts(dialog).join(u'\n').toStdString(), "")
+            << "with the error line";
         EXPECT_LE(dialog.width(), 360);
     }
 }
