@@ -1,7 +1,6 @@
 #include "page/camera_flows.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QPointer>
 #include <QUrl>
 
@@ -37,9 +36,8 @@ std::optional<contour_capture::ContourDetectionImportResult> CameraFlows::openCo
 
 void CameraFlows::openCameraCalibration() {
     CameraCalibrationDialog::Options options;
-    options.chooseFolder = [this](const QString& start) -> std::optional<QString> {
-        const QString folder = QFileDialog::getExistingDirectory(&parent_, QString(), start);
-        return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+    options.chooseFolder = [this](const QString& start) {
+        return chooseFolderWithDialog(&parent_, start);
     };
     options.openFolder = [](const QString& folder) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));

@@ -275,7 +275,7 @@ void EditorPage::showSnack(const QString& text) {
 
 void EditorPage::setLanguage(AppLanguage language) {
     language_ = language;
-    useQtTranslations(language);
+    useInterfaceLanguageInQt(language);
     updateTexts();
 }
 

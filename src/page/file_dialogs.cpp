@@ -1,11 +1,48 @@
 #include "page/file_dialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+
+#include "ui/localized_file_list.h"
 
 namespace quarv {
 namespace {
 
-std::optional<QString> chosen(const QString& path) {
+// Runs the dialog; its list (when Qt draws the dialog itself rather than
+// the platform) writes dates and sizes in the interface language.
+// Qt gives the date column room for "10/29/81 02:02PM": the interface
+// language's dates and the column's title may need more, which the column
+// and the window then gain in width.
+void widenForDates(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>();
+    if (view == nullptr) {
+        return;
+    }
+    constexpr int kCellPadding = 16;
+    const QString longestDate =
+        QLocale().toString(QDateTime(QDate(2000, 12, 31), QTime(23, 59)), QLocale::ShortFormat);
+    QHeaderView* header = view->header();
+    const int column = LocalizedFileListModel::kDateColumn;
+    const int needed = std::max(header->sectionSizeHint(column),
+                                view->fontMetrics().horizontalAdvance(longestDate) + kCellPadding);
+    const int missing = needed - header->sectionSize(column);
+    if (missing > 0) {
+        header->resizeSection(column, needed);
+        dialog.resize(dialog.width() + missing, dialog.height());
+    }
+}
+
+std::optional<QString> chosen(QFileDialog& dialog) {
+    dialog.setProxyModel(new LocalizedFileListModel(&dialog));
+    // The column widths are known once the window is on show.
+    QTimer::singleShot(0, &dialog, [&dialog] { widenForDates(dialog); });
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty()) {
         return std::nullopt;
     }
@@ -28,14 +65,25 @@ QString fileDialogNameFilter(const std::vector<FileTypeGroup>& types) {
 }
 
 std::optional<QString> QtFileDialogs::openFile(const std::vector<FileTypeGroup>& types) {
-    return chosen(
-        QFileDialog::getOpenFileName(parent_, QString(), QString(), fileDialogNameFilter(types)));
+    QFileDialog dialog(parent_, QString(), QString(), fileDialogNameFilter(types));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosen(dialog);
 }
 
 std::optional<QString> QtFileDialogs::chooseSaveLocation(const std::vector<FileTypeGroup>& types,
                                                          const QString& suggestedName) {
-    return chosen(QFileDialog::getSaveFileName(parent_, QString(), suggestedName,
-                                               fileDialogNameFilter(types)));
+    QFileDialog dialog(parent_, QString(), suggestedName, fileDialogNameFilter(types));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return chosen(dialog);
+}
+
+std::optional<QString> chooseFolderWithDialog(QWidget* parent, const QString& start) {
+    QFileDialog dialog(parent, QString(), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return chosen(dialog);
 }
 
 }  // namespace quarv

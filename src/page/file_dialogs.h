@@ -42,4 +42,8 @@ class QtFileDialogs : public FileDialogs {
     QWidget* parent_;
 };
 
+// The platform's folder dialog, parented to `parent` and opened on `start`.
+// Gives the chosen folder, nothing when the user cancels.
+std::optional<QString> chooseFolderWithDialog(QWidget* parent, const QString& start);
+
 }  // namespace quarv

@@ -12,6 +12,7 @@
 #include "ui/dialogs/guided_completion_dialog.h"
 #include "ui/dialogs/pdf_export_dialog.h"
 #include "ui/material_icon.h"
+#include "ui/widgets/wrapping_check_box.h"
 
 namespace quarv {
 namespace {
@@ -56,7 +57,7 @@ GcodeResponsibilityDialog::GcodeResponsibilityDialog(QWidget* parent) : QDialog(
                        "ou blessure."),
         this));
     layout->addSpacing(14);
-    acknowledgement_ = new QCheckBox(
+    acknowledgement_ = new WrappingCheckBox(
         QStringLiteral("J'ai pris connaissance de cet avertissement et j'accepte de verifier le "
                        "GCode avant execution."),
         this);

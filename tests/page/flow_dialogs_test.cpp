@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include "support/clipped_texts.h"
 
 namespace quarv {
 namespace {
@@ -44,6 +47,19 @@ QtFlowDialogs::Translate french() {
 }
 QtFlowDialogs::Translate english() {
     return [](const QString&, const QString& en) { return en; };
+}
+
+// The acknowledgement is longer than the notice is wide: it wraps rather
+// than being cut off, and a click on its second line ticks the box.
+TEST(FlowDialogs, NoticeShowsTheAcknowledgementWholeAndItsTextTicksIt) {
+    GcodeResponsibilityDialog dialog;
+    dialog.show();
+    EXPECT_EQ(testing::clippedTexts(dialog).join(u'\n').toStdString(), "");
+    QCheckBox* box = dialog.acknowledgement();
+    EXPECT_LE(box->width(), GcodeResponsibilityDialog::kContentWidth);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() - 4));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(dialog.continueButton()->isEnabled());
 }
 
 TEST(FlowDialogs, NoticeEnablesContinueOnlyWhileTicked) {

@@ -16,9 +16,13 @@ TutorialAdminCodeDialog::TutorialAdminCodeDialog(const Translate& tr,
     setModal(true);
     setWindowTitle(tr_(QStringLiteral("Code administrateur requis"),
                        QStringLiteral("Administrator code required")));
-    setMaximumWidth(360);
 
     auto* layout = new QVBoxLayout(this);
+    // The window takes the size its texts ask for, the height of the wrapped
+    // lines at its width included, also when the error line comes or goes; a
+    // window only kept to its layout's minimum height squeezes wrapped lines.
+    // Wrapped, the texts keep it within 360 pixels.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(10);
     auto* title = new QLabel(windowTitle(), this);
@@ -46,6 +50,7 @@ TutorialAdminCodeDialog::TutorialAdminCodeDialog(const Translate& tr,
     layout->addWidget(code_);
     error_ = new QLabel(this);
     error_->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    error_->setWordWrap(true);
     error_->hide();
     layout->addWidget(error_);
 

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include "support/clipped_texts.h"
+
 namespace quarv {
 namespace {
 
@@ -33,6 +35,23 @@ TEST_F(AdminCodeDialog, TellsWhyACodeIsRefused) {
         EXPECT_EQ(dialog.errorLabel()->text(), c.error) << c.typed;
         EXPECT_FALSE(dialog.isHidden() && dialog.result() == QDialog::Accepted);
         EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+}
+
+// The dialog on show keeps every text whole and within 360 pixels, in both
+// languages, before and after an error line comes.
+TEST_F(AdminCodeDialog, ShowsItsTextsWholeWithinItsWidth) {
+    for (const Translate* tr : {&french, &english}) {
+        TutorialAdminCodeDialog dialog(*tr, verifier);
+        dialog.show();
+        EXPECT_EQ(testing::clippedTexts(dialog).join(u'\n').toStdString(), "");
+        EXPECT_LE(dialog.width(), 360);
+        QTest::keyClicks(dialog.codeField(), "12");
+        QTest::keyClick(dialog.codeField(), Qt::Key_Return);
+        ASSERT_TRUE(dialog.errorLabel()->isVisible());
+        EXPECT_EQ(testing::clippedTexts(dialog).join(u'\n').toStdString(), "")
+            << "with the error line";
+        EXPECT_LE(dialog.width(), 360);
     }
 }
 
