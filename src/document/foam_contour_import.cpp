@@ -11,8 +11,6 @@
 namespace quarv {
 namespace {
 
-// Outline sampling step of the drawing's curves, in millimetres.
-constexpr double kOutlineStepMm = 0.5;
 // How far open pieces' ends may lie apart and still be chained, in mm.
 constexpr double kJoinToleranceMm = 0.01;
 // A point whose turn is below this share of its two runs lies on a straight run.
@@ -63,7 +61,10 @@ std::vector<FoamImportedContour> importFoamContours(const QString& text, bool is
     ShapeList open;
     for (const ShapePtr& shape : shapes) {
         bool anyClosed = false;
-        for (const PolylineContour& polyline : shape->outlinePolylines(kOutlineStepMm)) {
+        // The exact outline, not one sampled at a fixed step: a sample
+        // falls on a corner only by chance, and a missed corner would
+        // become two points a fraction of a millimetre apart.
+        for (const PolylineContour& polyline : shape->vCarveOutlinePolylines()) {
             if (polyline.closed) {
                 anyClosed = true;
                 addCandidate(candidates, shape->name, polyline.points);

@@ -21,10 +21,6 @@ namespace {
 constexpr double kMaxJoinToleranceMm = 0.5;
 constexpr double kMinOffsetDistanceMm = 0.01;
 constexpr double kMaxOffsetDistanceMm = 10000;
-// The outline of the offset source is sampled at a sixth of the distance,
-// kept within these bounds.
-constexpr double kMinOffsetStepMm = 0.25;
-constexpr double kMaxOffsetStepMm = 2;
 
 std::ptrdiff_t indexIn(const ShapeList& shapes, const ShapePtr& shape) {
     const auto it = std::find(shapes.begin(), shapes.end(), shape);
@@ -183,10 +179,11 @@ void ContourCommands::createContourOffset(double signedDistanceMm) {
     if (!source || source->type() == ShapeType::watermark) {
         return;
     }
-    const double step =
-        std::clamp(std::abs(signedDistanceMm) / 6, kMinOffsetStepMm, kMaxOffsetStepMm);
-    const std::vector<PolylineContour> offsets = ContourOffsetter::offsetContours(
-        source->outlinePolylines(std::isfinite(step) ? step : kMaxOffsetStepMm), signedDistanceMm);
+    // The exact outline: straight runs as single edges between their
+    // corners, so that every corner of the source gives one mitred corner
+    // of the copy, and curves as chords close to them.
+    const std::vector<PolylineContour> offsets =
+        ContourOffsetter::offsetContours(source->vCarveOutlinePolylines(), signedDistanceMm);
     if (offsets.empty()) {
         show(tr("Impossible de creer un offset pour ce contour.",
                 "Unable to create an offset for this contour."));

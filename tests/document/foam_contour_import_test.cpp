@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cmath>
 #include <utility>
 
 #include "shapes/shape_item.h"
@@ -73,8 +74,6 @@ TEST_F(FoamContourImportTest, ClosedPolylinesAreCleanedIntoCandidates) {
         Points drawn;
         Points expected;
     };
-    // Edge lengths are whole multiples of the 0.5 mm sampling step, so the
-    // sampled outline passes through every corner.
     const Points free{{0, 0}, {60, 0}, {90, 40}, {0, 40}};
     const Case cases[] = {
         {"a free shape", free, free},
@@ -100,12 +99,33 @@ TEST_F(FoamContourImportTest, ATurnBackIsNotAPassThroughPoint) {
     EXPECT_TRUE(importFoamContours(dxf(polyline(spike)), false).empty());
 }
 
-TEST_F(FoamContourImportTest, CircleGivesItsSampledOutline) {
-    const auto found =
-        importFoamContours(dxf({{"0", "CIRCLE"}, {"10", "0"}, {"20", "0"}, {"40", "20"}}), false);
+// Slanted edges of lengths that no sampling step divides: the candidate
+// keeps exactly the drawn corners and the drawn size.
+TEST_F(FoamContourImportTest, PolygonKeepsExactlyItsCornersAndSize) {
+    const Points hexagon{{0, 110}, {80, 0}, {290, 0}, {370, 110}, {290, 220}, {80, 220}};
+    const auto found = importFoamContours(dxf(polyline(hexagon)), false);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].points, flipped(hexagon));
+    EXPECT_EQ(found[0].bounds.width(), 370);
+    EXPECT_EQ(found[0].bounds.height(), 220);
+}
+
+TEST_F(FoamContourImportTest, CircleStaysWithinAHundredthOfItsRadius) {
+    const QPointF centre(10, -5);
+    const double radius = 20;
+    const auto found = importFoamContours(
+        dxf({{"0", "CIRCLE"}, {"10", "10"}, {"20", "5"}, {"40", "20"}}), false);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(found[0].name.startsWith(QStringLiteral("circle_")));
-    EXPECT_GT(found[0].points.size(), 100u);
+    const Points& points = found[0].points;
+    ASSERT_GE(points.size(), 3u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QPointF chordMiddle = (points[i] + points[(i + 1) % points.size()]) / 2;
+        for (const QPointF p : {points[i], chordMiddle}) {
+            EXPECT_NEAR(std::hypot(p.x() - centre.x(), p.y() - centre.y()), radius, 0.01)
+                << i;
+        }
+    }
     EXPECT_NEAR(found[0].bounds.width(), 40, 0.01);
     EXPECT_NEAR(found[0].bounds.height(), 40, 0.01);
 }

@@ -247,6 +247,24 @@ TEST_F(ContourCommandsTest, OffsetOfANamedRectangleIsANewPathAboveIt) {
     }
 }
 
+// Slanted edges whose lengths no sampling step divides: each corner of the
+// source gives one mitred corner of the copy, nothing beside it.
+TEST_F(ContourCommandsTest, OffsetKeepsOneCornerForEachCornerOfTheSource) {
+    const auto hexagon = path(
+        "path_0001", {{0, 110}, {80, 0}, {290, 0}, {370, 110}, {290, 220}, {80, 220}}, true);
+    for (const double distance : {2.0, -2.0, 20.0}) {
+        SCOPED_TRACE(distance);
+        setUp({hexagon}, {hexagon});
+        commands.createContourOffset(distance);
+        ASSERT_EQ(shapes().size(), 2u);
+        const auto offset = std::dynamic_pointer_cast<PathItem>(shapes()[1]);
+        ASSERT_TRUE(offset);
+        EXPECT_EQ(offset->worldPoints().size(), 6u);
+        EXPECT_NEAR(offset->worldBounds().top(), -distance, 1e-9);
+        EXPECT_NEAR(offset->worldBounds().height(), 220 + 2 * distance, 1e-9);
+    }
+}
+
 TEST_F(ContourCommandsTest, OffsetNamesABlankShapeByItsId) {
     const auto l = line("line_0001", {0, 0}, {30, 0});
     l->name = " ";

@@ -114,8 +114,8 @@ TEST(IsoDateTime, TextReaderWithMemoReadsAsTheGeneralReader) {
         "2024-05-17T14:03:2",
         "+2024-05-17T14:03:22.000",
         "2024-05-17T14:03:22\n",
-        "\xc3\xa9"
-        "2024-05-17T14:03:22",
+        "\xc3\xa9",
+        "\303\2512024-05-17T14:03:22",
         "",
     };
     const char* const zones[] = {"UTC",
