@@ -80,21 +80,44 @@ TEST(AtomicFile, ALinkToARegularFileReplacesTheFileItNames) {
     EXPECT_EQ(readFileBytes(plan), QByteArray("new"));
 }
 
+// Holds the process's file size limit at `bytes` while it lives, so that a
+// write fails halfway as it would on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        held_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        held_ = held_ && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        if (held_) {
+            ::setrlimit(RLIMIT_FSIZE, &saved_);
+        }
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    rlimit saved_{};
+    void (*previousHandler_)(int);
+    bool held_ = false;
+};
+
 // A file size limit makes the write fail halfway, as a full disk would:
 // the reason is given and the old file stays.
 TEST(AtomicFile, WriteStoppedHalfwayGivesTheReasonAndKeepsTheOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("plan.quarv"));
     ASSERT_FALSE(writeFileAtomically(path, "old"));
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::optional<QString> error = writeFileAtomically(path, QByteArray(8192, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    std::optional<QString> error;
+    {
+        const FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.held());
+        error = writeFileAtomically(path, QByteArray(8192, 'x'));
+    }
     EXPECT_EQ(error, QStringLiteral("File too large"));
     EXPECT_EQ(readFileBytes(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plan.quarv")});
@@ -169,19 +192,23 @@ TEST(AtomicFile, MakerThatThrowsKeepsTheOldFile) {
 // After a part fails, the later ones are dropped and the first reason is
 // the one given.
 TEST(AtomicFile, PartsAfterAFailedOneAreDropped) {
-    struct stat device {};
-    if (::stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)) {
-        GTEST_SKIP() << "no /dev/full";
-    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plan.quarv"));
+    ASSERT_FALSE(writeFileAtomically(path, "old"));
     int parts = 0;
-    const std::optional<QString> error =
-        writeFileAtomically(QStringLiteral("/dev/full"), [&parts](const FileWriter& write) {
+    std::optional<QString> error;
+    {
+        const FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.held());
+        error = writeFileAtomically(path, [&parts](const FileWriter& write) {
             for (; parts < 3; ++parts) {
                 write(std::string(4096, 'x'));
             }
         });
+    }
     EXPECT_EQ(parts, 3);
-    EXPECT_EQ(error, QStringLiteral("No space left on device"));
+    EXPECT_EQ(error, QStringLiteral("File too large"));
+    EXPECT_EQ(readFileBytes(path), QByteArray("old"));
 }
 
 }  // namespace
