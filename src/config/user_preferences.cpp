@@ -22,7 +22,7 @@ std::optional<QString> refusalOf(const QString& path) {
 
 }  // namespace
 
-UserPreferences::UserPreferences(const QString& path) : refusal_(refusalOf(path)) {
+UserPreferences::UserPreferences(const QString& path) : path_(path), refusal_(refusalOf(path)) {
     QString served = path;
     if (refusal_) {
         scratch_ = std::make_unique<QTemporaryDir>();

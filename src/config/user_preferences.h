@@ -25,6 +25,8 @@ class UserPreferences {
     explicit UserPreferences(const QString& path = defaultPath());
 
     QSettings& settings() { return *settings_; }
+    // The file asked for, whether it serves or was refused.
+    const QString& path() const { return path_; }
     // Why the file at the path was refused; nothing when it serves.
     const std::optional<QString>& refusal() const { return refusal_; }
 
@@ -34,6 +36,7 @@ class UserPreferences {
     static QString defaultPath();
 
   private:
+    QString path_;
     std::optional<QString> refusal_;
     std::unique_ptr<QTemporaryDir> scratch_;
     std::unique_ptr<QSettings> settings_;

@@ -56,17 +56,23 @@ void EditorController::notifyListeners() {
 }
 
 void EditorController::refreshShapes(const ShapeList& edited) {
-    edited_ = edited;
-    added_ = false;
-    callListeners();
-    edited_.reset();
+    callListenersNaming(edited, false);
 }
 
 void EditorController::refreshAdded(const ShapeList& added) {
-    edited_ = added;
-    added_ = true;
+    callListenersNaming(added, true);
+}
+
+void EditorController::callListenersNaming(const ShapeList& shapes, bool added) {
+    edited_ = shapes;
+    added_ = added;
+    // The record holds for this notification only, even when a listener
+    // throws: a later look must not take it for its own.
+    struct ForgetRecord {
+        std::optional<ShapeList>& record;
+        ~ForgetRecord() { record.reset(); }
+    } forget{edited_};
     callListeners();
-    edited_.reset();
 }
 
 void EditorController::callListeners() {

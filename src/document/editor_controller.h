@@ -141,6 +141,9 @@ class EditorController {
 
   private:
     void callListeners();
+    // Calls the listeners with `shapes` named as edited (or added) by this
+    // notification alone.
+    void callListenersNaming(const ShapeList& shapes, bool added);
     void shiftPanForOffsetChange(QPointF oldOffset);
     void clampGcodeOriginIntoWorkArea();
 

@@ -236,6 +236,17 @@ void EditorPage::startUp() {
                          unreadableTools->keptUnder + QStringLiteral(": ") +
                          unreadableTools->reason));
     }
+    if (ownPreferences_ && ownPreferences_->refusal()) {
+        // The run goes on with the defaults; what the user sets now is not
+        // kept, and the user must know it.
+        const QString& path = ownPreferences_->path();
+        const QString& why = *ownPreferences_->refusal();
+        showSnack(tr(QStringLiteral("Preferences ignorees: ") + path + QStringLiteral(" (") + why +
+                         QStringLiteral("). Les reglages de cette session ne seront pas "
+                                        "enregistres."),
+                     QStringLiteral("Preferences ignored: ") + path + QStringLiteral(" (") + why +
+                         QStringLiteral("). The settings of this session will not be saved.")));
+    }
     startRuntimeAssets().then(this, [this] {
         previewCache_.clear();
         history_.markDocumentChanged();

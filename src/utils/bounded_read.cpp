@@ -78,8 +78,14 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
     if (!S_ISREG(status.st_mode)) {
         throw FormatError(notRegularFileReason());
     }
+    // A regular file it is: its reads block as any file's do.
+    const int flags = ::fcntl(file.fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        failWithSystemReason(errno);
+    }
     constexpr qint64 kChunkBytes = qint64(1) << 16;
     QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(std::min<qint64>(status.st_size, maxBytes) + 1));
     char chunk[kChunkBytes];
     // One byte past the bound tells a file that grew past it.
     while (bytes.size() <= maxBytes) {

@@ -12,6 +12,7 @@
 #include "config/keyboard_shortcuts.h"
 #include "config/user_preferences.h"
 #include "page/editor_page.h"
+#include "ui/snack_bar.h"
 #include "support/fifo_watch.h"
 
 namespace quarv {
@@ -28,10 +29,24 @@ TEST(MainWindow, TitleIsTheProductName) {
 // configuration folder as it starts. Pipes there, or links to pipes, would
 // keep it from ever showing: they are refused unopened, the window starts on
 // the defaults and nothing is written through them.
+// Points HOME at `path` while it lives, so that a failed assertion leaves
+// the later tests on the real one.
+class HomeFolder {
+  public:
+    explicit HomeFolder(const QString& path) : saved_(qgetenv("HOME")) {
+        qputenv("HOME", QFile::encodeName(path));
+    }
+    ~HomeFolder() { qputenv("HOME", saved_); }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+  private:
+    QByteArray saved_;
+};
+
 TEST(MainWindow, StartsOnDefaultsWhenItsFilesAreNoRegularFiles) {
     QTemporaryDir home;
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
+    const HomeFolder homeFolder(home.path());
     const QString preferences = UserPreferences::defaultPath();
     const QString shortcuts = KeyboardShortcutStore::defaultFile();
     ASSERT_TRUE(preferences.startsWith(home.path())) << preferences.toStdString();
@@ -48,12 +63,16 @@ TEST(MainWindow, StartsOnDefaultsWhenItsFilesAreNoRegularFiles) {
             QCoreApplication::processEvents();
             EXPECT_TRUE(window.isVisible());
             EXPECT_EQ(window.page()->language(), AppLanguage::francais);
+            // The user hears that this run's settings will not be kept.
+            EXPECT_EQ(window.page()->snackBar()->currentMessage(),
+                      QStringLiteral("Preferences ignorees: ") + preferences +
+                          QStringLiteral(" (Not a regular file). Les reglages de cette session "
+                                         "ne seront pas enregistres."));
         }
         EXPECT_FALSE(preferencesPipe.touched());
         EXPECT_FALSE(shortcutsPipe.touched());
         EXPECT_TRUE(QFileInfo(shortcuts).isSymLink());
     }
-    qputenv("HOME", savedHome);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/shape_json.h"
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
@@ -34,8 +35,27 @@ std::function<void(Value)> shapeEdit(const InspectorInputs& in, const std::share
     };
 }
 
-// A typed number beyond the bound of places and sizes is refused: nothing
-// changes.
+// Whether `apply` with `value` keeps the shape's places and sizes within
+// their bound. The typed number alone does not tell: a place at the bound
+// moves the far edge past it. It is tried on a copy of the shape; a shape
+// already beyond stays editable, so that it can be brought back.
+template <typename Shape>
+bool editKeepsShapeWithinLimits(const Shape& shape,
+                                const std::function<void(Shape&, double)>& apply, double value) {
+    if (shapeValueBeyondLimits(shape)) {
+        return true;
+    }
+    const ShapePtr trial = deserializeShape(serializeShape(shape));
+    auto* typed = dynamic_cast<Shape*>(trial.get());
+    if (!typed) {
+        return true;
+    }
+    apply(*typed, value);
+    return !shapeValueBeyondLimits(*typed);
+}
+
+// A typed number beyond the bound of places and sizes, or one that takes the
+// shape's outline beyond it, is refused: nothing changes.
 template <typename Shape>
 std::function<void(double)> numberEdit(const InspectorInputs& in,
                                        const std::shared_ptr<Shape>& shape,
@@ -46,7 +66,8 @@ std::function<void(double)> numberEdit(const InspectorInputs& in,
         return nullptr;
     }
     return [shape, changed, apply](double value) {
-        if (!isTypedLengthWithinLimits(value)) {
+        if (!isTypedLengthWithinLimits(value) ||
+            !editKeepsShapeWithinLimits<Shape>(*shape, apply, value)) {
             return;
         }
         apply(*shape, value);

@@ -70,8 +70,12 @@ TEST_F(EditTabTest, PlacesAndSizesBeyondTenKilometresAreRefused) {
         const char* label;
         const char* typed;
     };
+    // A place within the bound is refused too when it takes the outline past
+    // it: the rectangle is 80 x 40 mm.
     const Case cases[] = {{"X (mm)", "1e308"},
                           {"Y (mm)", "-10000001"},
+                          {"X (mm)", "10000000"},
+                          {"Y (mm)", "-9999990"},
                           {"Largeur (mm)", "300000000"},
                           {"Hauteur (mm)", "2e7"},
                           {"Rayon coin (mm)", "1e9"}};
