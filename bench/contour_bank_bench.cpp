@@ -2,6 +2,7 @@
 // form, and the bank panel's search over 5000.
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
@@ -12,6 +13,7 @@
 #include "document/shape_json.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
+#include "utils/format_error.h"
 
 namespace {
 
@@ -91,6 +93,39 @@ void BM_SaveBank(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveBank)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A file of a few hundred kilobytes whose folder list inflates to
+// `zeros` zeros (120 million in the report: 240 MB of text): refused once
+// the list passes its bound, whatever follows.
+void BM_RefuseBankOfZeroFolders(benchmark::State& state) {
+    const auto zeros = static_cast<qsizetype>(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zeros.bqv"));
+    ContourBankStore store;
+    {
+        QByteArray json = R"({"format": "bqv", "folders": [)";
+        json.reserve(2 * zeros + 64);
+        for (qsizetype i = 0; i < zeros; ++i) {
+            json += i == 0 ? "0" : ",0";
+        }
+        json += R"(], "entries": []})";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(store.encodeStoragePayload(json)) < 0) {
+            state.SkipWithError("cannot write the bank");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(store.load(path));
+        } catch (const FormatError&) {
+            continue;
+        }
+        state.SkipWithError("the bank was read");
+        break;
+    }
+}
+BENCHMARK(BM_RefuseBankOfZeroFolders)->Arg(120'000'000)->Unit(benchmark::kMillisecond);
 
 // One panel rebuild: the visible folders and entries for a search text.
 void BM_SearchBank5000(benchmark::State& state, const char* query) {

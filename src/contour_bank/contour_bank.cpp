@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -210,7 +211,43 @@ QByteArray storagePayloadOfGzip(const QByteArray& gzip) {
     return kPayloadPrefix.toLatin1() + scrambled.toBase64() + '\n';
 }
 
+// A bank refused for its size: never read again the general way, which
+// would build all of it.
+class ContourBankTooLarge : public FormatError {
+  public:
+    explicit ContourBankTooLarge(const QString& bound)
+        : FormatError(QStringLiteral("Contour bank too large to read: more than ") + bound +
+                      QLatin1Char('.')) {}
+};
+
+[[noreturn]] void refuseCount(std::size_t limit, const char* what) {
+    throw ContourBankTooLarge(QStringLiteral("%1 %2").arg(limit).arg(QLatin1String(what)));
+}
+
+// Counts an element of a list against its bound.
+void countElement(std::size_t& count, std::size_t limit, const char* what) {
+    if (++count > limit) {
+        refuseCount(limit, what);
+    }
+}
+
 }  // namespace
+
+// The memory a bank being read keeps, estimated from its records; shared by
+// the threads that read its entries.
+class ContourBankReadBudget {
+  public:
+    void take(std::int64_t bytes) {
+        if (used_.fetch_add(bytes, std::memory_order_relaxed) + bytes >
+            contour_bank_limits::kMaxBankBytes) {
+            throw ContourBankTooLarge(
+                QStringLiteral("%1 MiB in memory").arg(contour_bank_limits::kMaxBankBytes >> 20));
+        }
+    }
+
+  private:
+    std::atomic<std::int64_t> used_{0};
+};
 
 QString toString(ContourBankFieldType type) {
     return enumName(kFieldTypeNames, type);
@@ -573,23 +610,23 @@ ContourBankFile ContourBankFile::readDocument(Root& root) {
             }
         }
     }
-    return assemble(root, std::move(entries), now);
-}
-
-ContourBankFile ContourBankFile::assemble(const Json& root, std::vector<ContourBankEntry>&& entries,
-                                          MicroTime now) {
-    checkFormat(root);
-    ContourBankFile bank;
-    const Json* updated = member(root, "updatedAt");
-    if (updated != nullptr && updated->is_string()) {
-        bank.updatedAt = parseIsoDateTime(textOf(*updated));
-    }
     std::vector<ContourBankFolder> folders;
     for (const Json* folder : objectElements(root, "folders")) {
         ContourBankFolder read = ContourBankFolder::fromJson(*folder, now);
         if (!read.path.isEmpty()) {
             folders.push_back(std::move(read));
         }
+    }
+    return assemble(root, std::move(entries), std::move(folders), now);
+}
+
+ContourBankFile ContourBankFile::assemble(const Json& root, std::vector<ContourBankEntry>&& entries,
+                                          std::vector<ContourBankFolder>&& folders, MicroTime now) {
+    checkFormat(root);
+    ContourBankFile bank;
+    const Json* updated = member(root, "updatedAt");
+    if (updated != nullptr && updated->is_string()) {
+        bank.updatedAt = parseIsoDateTime(textOf(*updated));
     }
     bank.entries = std::move(entries);
     bank.folders = completeFolderTree(folders, bank.entries, now);
@@ -602,10 +639,22 @@ namespace {
 // other than its previews and shapes are few and small: they are gathered
 // into an object and read by the same tolerant readers as a parsed document.
 
+// Approximate bytes a record keeps in memory, for the read budget.
+constexpr std::int64_t kFolderBytes = 128;
+constexpr std::int64_t kEntryBytes = 512;
+constexpr std::int64_t kFieldBytes = 128;
+constexpr std::int64_t kPreviewBytes = 48;
+constexpr std::int64_t kPointBytes = std::int64_t(sizeof(QPointF));
+
+// A member read whole, within its bound.
+Json memberValue(JsonCursor& in) {
+    return in.boundedValue(contour_bank_limits::kMaxMemberValues);
+}
+
 // A preview's points; nothing when the value is no list.
 std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
     if (!in.enterArray()) {
-        in.value();
+        in.skip();
         return {};
     }
     // Gathered in a list kept by the thread, then copied once at their count.
@@ -613,9 +662,11 @@ std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
     points.clear();
     bool first = true;
     std::string key;
+    std::size_t count = 0;
     while (in.nextElement(first)) {
+        countElement(count, contour_bank_limits::kMaxPreviewPoints, "points in a preview");
         if (!in.enterObject()) {
-            in.value();
+            in.skip();
             continue;
         }
         Json x;
@@ -625,11 +676,11 @@ std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
             bool firstMember = true;
             while (in.nextMember(firstMember, key)) {
                 if (key == "x") {
-                    x = in.value();
+                    x = memberValue(in);
                 } else if (key == "y") {
-                    y = in.value();
+                    y = memberValue(in);
                 } else {
-                    in.value();
+                    in.skip();
                 }
             }
         }
@@ -639,17 +690,20 @@ std::vector<QPointF> readPreviewPoints(JsonCursor& in) {
     return std::vector<QPointF>(points.begin(), points.end());
 }
 
-std::vector<ContourBankPreviewContour> readPreviewList(JsonCursor& in) {
+std::vector<ContourBankPreviewContour> readPreviewList(JsonCursor& in,
+                                                       ContourBankReadBudget& budget) {
     std::vector<ContourBankPreviewContour> previews;
     if (!in.enterArray()) {
-        in.value();
+        in.skip();
         return previews;
     }
     bool first = true;
     std::string key;
+    std::size_t count = 0;
     while (in.nextElement(first)) {
+        countElement(count, contour_bank_limits::kMaxPreviewContours, "previews in an entry");
         if (!in.enterObject()) {
-            in.value();
+            in.skip();
             continue;
         }
         ContourBankPreviewContour contour;
@@ -658,20 +712,88 @@ std::vector<ContourBankPreviewContour> readPreviewList(JsonCursor& in) {
         bool firstMember = true;
         while (in.nextMember(firstMember, key)) {
             if (key == "closed") {
-                closed = in.value();
+                closed = memberValue(in);
                 hasClosed = true;
             } else if (key == "points") {
                 contour.points = readPreviewPoints(in);
+                budget.take(kPointBytes * std::int64_t(contour.points.size()));
             } else {
-                in.value();
+                in.skip();
             }
         }
         contour.closed = readFlag(hasClosed ? &closed : nullptr);
         if (contour.points.size() >= 2) {
+            budget.take(kPreviewBytes);
             previews.push_back(std::move(contour));
         }
     }
     return previews;
+}
+
+std::vector<ContourBankCustomField> readCustomFields(JsonCursor& in,
+                                                     ContourBankReadBudget& budget) {
+    std::vector<ContourBankCustomField> fields;
+    if (!in.enterArray()) {
+        in.skip();
+        return fields;
+    }
+    bool first = true;
+    std::string key;
+    std::size_t count = 0;
+    while (in.nextElement(first)) {
+        countElement(count, contour_bank_limits::kMaxCustomFields, "custom fields in an entry");
+        if (!in.enterObject()) {
+            in.skip();
+            continue;
+        }
+        Json object = Json::object();
+        bool firstMember = true;
+        while (in.nextMember(firstMember, key)) {
+            if (key == "name" || key == "type" || key == "textValue" || key == "boolValue" ||
+                key == "numberValue") {
+                object[key] = memberValue(in);
+            } else {
+                in.skip();
+            }
+        }
+        budget.take(kFieldBytes);
+        fields.push_back(ContourBankCustomField::fromJson(object));
+    }
+    return fields;
+}
+
+std::vector<ContourBankFolder> readFolderList(JsonCursor& in, MicroTime now,
+                                              ContourBankReadBudget& budget) {
+    std::vector<ContourBankFolder> folders;
+    if (!in.enterArray()) {
+        in.skip();
+        return folders;
+    }
+    bool first = true;
+    std::string key;
+    std::size_t count = 0;
+    while (in.nextElement(first)) {
+        countElement(count, contour_bank_limits::kMaxFolders, "folders");
+        if (!in.enterObject()) {
+            in.skip();
+            continue;
+        }
+        Json object = Json::object();
+        bool firstMember = true;
+        while (in.nextMember(firstMember, key)) {
+            if (key == "path" || key == "createdAt" || key == "updatedAt") {
+                object[key] = memberValue(in);
+            } else {
+                in.skip();
+            }
+        }
+        ContourBankFolder folder = ContourBankFolder::fromJson(object, now);
+        if (!folder.path.isEmpty()) {
+            budget.take(kFolderBytes);
+            folders.push_back(std::move(folder));
+        }
+    }
+    return folders;
 }
 
 }  // namespace
@@ -831,7 +953,8 @@ class EntryBatches {
 
 }  // namespace
 
-ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, LocalTimeMemo& memo) {
+ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, LocalTimeMemo& memo,
+                                            ContourBankReadBudget& budget) {
     // The shapes stand three levels down: in the root, the entries' list
     // and the entry.
     constexpr int kShapesDepth = 3;
@@ -840,12 +963,16 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
     Json fields = Json::object();
     fields.get_ref<Json::object_t&>().reserve(kSavedMembers);
     std::vector<ContourBankPreviewContour> previews;
+    std::vector<ContourBankCustomField> customFields;
     ContourBankShapes shapes;
     bool firstMember = true;
     std::string name;
+    budget.take(kEntryBytes);
     while (in.nextMember(firstMember, name)) {
         if (name == "previewContours") {
-            previews = readPreviewList(in);
+            previews = readPreviewList(in, budget);
+        } else if (name == "customFields") {
+            customFields = readCustomFields(in, budget);
         } else if (name == "shapes") {
             const std::optional<JsonCursor::ListText> list = in.skipList(kShapesDepth);
             if (!list) {
@@ -856,11 +983,17 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
                     std::string(list->text), list->objects,
                     list->indented ? std::optional<int>(kShapesDepth) : std::nullopt);
             }
+        } else if (name == "id" || name == "name" || name == "reference" || name == "description" ||
+                   name == "createdAt" || name == "updatedAt" || name == "folderPath" ||
+                   name == "boundsMm") {
+            fields[name] = memberValue(in);
         } else {
-            fields[name] = in.value();
+            // "shapeCount" and members of no use here.
+            in.skip();
         }
     }
     ContourBankEntry entry = ContourBankEntry::fieldsFromJson(fields, now, memo);
+    entry.customFields = std::move(customFields);
     entry.previewContours = std::move(previews);
     entry.shapes = std::move(shapes);
     return entry;
@@ -872,28 +1005,44 @@ std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in) {
             return std::nullopt;
         }
         const MicroTime now = currentMicroTime();
+        // Only the members the format reads are kept, and each only as far
+        // as it is used: a list's elements one at a time, none as a tree.
         Json root = Json::object();
-        EntryBatches batches(
-            [now](JsonCursor& entry, LocalTimeMemo& memo) { return readEntry(entry, now, memo); });
+        ContourBankReadBudget budget;
+        EntryBatches batches([now, &budget](JsonCursor& entry, LocalTimeMemo& memo) {
+            return readEntry(entry, now, memo, budget);
+        });
+        std::vector<ContourBankFolder> folders;
         bool first = true;
         std::string key;
         std::string batch;
         while (in.nextMember(first, key)) {
+            if (key == "format" || key == "updatedAt") {
+                root[key] = memberValue(in);
+                continue;
+            }
+            if (key == "folders") {
+                // A later list replaces the earlier one.
+                folders = readFolderList(in, now, budget);
+                continue;
+            }
             if (key != "entries") {
-                root[key] = in.value();
+                in.skip();
                 continue;
             }
             // A later list replaces the earlier one.
             batches.take();
             if (!in.enterArray()) {
-                in.value();
+                in.skip();
                 continue;
             }
             bool firstEntry = true;
             std::size_t count = 0;
+            std::size_t elements = 0;
             while (in.nextElement(firstEntry)) {
+                countElement(elements, contour_bank_limits::kMaxEntries, "entries");
                 if (!in.copyObject(batch)) {
-                    in.value();
+                    in.skip();
                     continue;
                 }
                 batch += '\n';
@@ -902,6 +1051,8 @@ std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in) {
                     batch = std::string();
                     batch.reserve(EntryBatches::kBatchBytes + EntryBatches::kBatchBytes / 4);
                     if (batches.failed()) {
+                        // Raises what failed: a refusal, or Unreadable.
+                        batches.take();
                         return std::nullopt;
                     }
                 }
@@ -912,9 +1063,12 @@ std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in) {
             }
         }
         in.finish();
-        return assemble(root, batches.take(), now);
+        return assemble(root, batches.take(), std::move(folders), now);
     } catch (const JsonCursor::Unreadable&) {
         return std::nullopt;
+    } catch (const JsonCursor::TooLarge&) {
+        throw ContourBankTooLarge(
+            QStringLiteral("%1 values in one member").arg(contour_bank_limits::kMaxMemberValues));
     }
 }
 
@@ -1076,6 +1230,55 @@ QByteArray ContourBankStore::decodeStoragePayload(const QString& text) const {
     return *inflated;
 }
 
+namespace {
+
+// Counts the values of a JSON text without building them, stopping at the
+// first beyond `limit` or at the first syntax error (which the parser then
+// reports).
+class ValueCounter : public nlohmann::json_sax<Json> {
+  public:
+    explicit ValueCounter(std::size_t limit) : limit_(limit) {}
+    bool over() const { return over_; }
+
+    bool null() override { return count(); }
+    bool boolean(bool) override { return count(); }
+    bool number_integer(number_integer_t) override { return count(); }
+    bool number_unsigned(number_unsigned_t) override { return count(); }
+    bool number_float(number_float_t, const string_t&) override { return count(); }
+    bool string(string_t&) override { return count(); }
+    bool binary(binary_t&) override { return count(); }
+    bool start_object(std::size_t) override { return count(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return count(); }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    bool count() {
+        over_ = ++count_ > limit_;
+        return !over_;
+    }
+
+    std::size_t limit_;
+    std::size_t count_ = 0;
+    bool over_ = false;
+};
+
+void refuseTreeBeyondBound(const QByteArray& json) {
+    ValueCounter counter(contour_bank_limits::kMaxTreeValues);
+    Json::sax_parse(json.constBegin(), json.constEnd(), &counter,
+                    nlohmann::detail::input_format_t::json, false);
+    if (counter.over()) {
+        throw ContourBankTooLarge(
+            QStringLiteral("%1 values").arg(contour_bank_limits::kMaxTreeValues));
+    }
+}
+
+}  // namespace
+
 ContourBankFile ContourBankStore::decode(const QString& text) const {
     if (text.trimmed().isEmpty()) {
         return ContourBankFile::empty();
@@ -1086,6 +1289,8 @@ ContourBankFile ContourBankStore::decode(const QString& text) const {
             std::string_view(json.constData(), static_cast<std::size_t>(json.size())))) {
         return *std::move(bank);
     }
+    // The general reader builds the whole tree: only within its bound.
+    refuseTreeBeyondBound(json);
     Json root = parseJsonDocument(json);
     if (!root.is_object()) {
         throw FormatError(QStringLiteral("Invalid contour bank root."));
@@ -1330,6 +1535,10 @@ std::optional<ContourBankFile> ContourBankStore::readStoredForm(const QByteArray
                 [&pieces](std::string& buffer) { return pieces.take(buffer); });
         }
         return readCleanly() ? std::move(bank) : std::nullopt;
+    } catch (const ContourBankTooLarge&) {
+        // Refused before the rest is read: reading it the general way would
+        // build what the bound keeps out.
+        throw;
     } catch (const FormatError&) {
         // A format refused: only when the text around it read cleanly.
         if (readCleanly()) {

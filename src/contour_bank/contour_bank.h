@@ -3,6 +3,8 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -18,6 +20,29 @@ namespace quarv {
 
 class JsonCursor;
 struct ContourBankFile;
+class ContourBankReadBudget;
+
+// What reading one bank file may build. A file of a few hundred kilobytes
+// can inflate to hundreds of megabytes of lists the format has no use for
+// (a folder list of a hundred million zeros): the reader steps over what it
+// does not use, and refuses a bank beyond these bounds, saying so, rather
+// than building it. They lie far beyond any bank the program writes (its
+// previews hold at most 80 polylines of 80 points).
+namespace contour_bank_limits {
+// Elements of a list, counted whether they are read or skipped.
+constexpr std::size_t kMaxFolders = 100'000;
+constexpr std::size_t kMaxEntries = 1'000'000;
+constexpr std::size_t kMaxCustomFields = 1'000;     // of one entry
+constexpr std::size_t kMaxPreviewContours = 1'000;  // of one entry
+constexpr std::size_t kMaxPreviewPoints = 100'000;  // of one preview
+// Values in one member read whole (a name, a date, the bounds).
+constexpr std::size_t kMaxMemberValues = 4'096;
+// The bank in memory, estimated from what it keeps: 512 MiB.
+constexpr std::int64_t kMaxBankBytes = std::int64_t(512) << 20;
+// Values of a document that has to be read as a whole tree (one the
+// one-pass reader does not take): about as much memory.
+constexpr std::size_t kMaxTreeValues = std::size_t(16) << 20;
+}  // namespace contour_bank_limits
 
 // The contour bank: the user's library of saved traces, one file (".bqv")
 // holding folders and entries. Everything here is plain data: the page holds
@@ -219,9 +244,10 @@ struct ContourBankFile {
     // The bank of a document's root, with its entries already read from it.
     static std::optional<ContourBankFile> readText(JsonCursor& in);
     // An entry of the text, after its opening brace.
-    static ContourBankEntry readEntry(JsonCursor& in, MicroTime now, LocalTimeMemo& memo);
+    static ContourBankEntry readEntry(JsonCursor& in, MicroTime now, LocalTimeMemo& memo,
+                                      ContourBankReadBudget& budget);
     static ContourBankFile assemble(const Json& root, std::vector<ContourBankEntry>&& entries,
-                                    MicroTime now);
+                                    std::vector<ContourBankFolder>&& folders, MicroTime now);
     static std::vector<ContourBankFolder> completeFolderTree(
         const std::vector<ContourBankFolder>& folders, const std::vector<ContourBankEntry>& entries,
         MicroTime now);
@@ -247,7 +273,9 @@ QByteArray xorScrambleBytes(const QByteArray& bytes, quint32 seed, const QByteAr
 // Errors are raised as FormatError with the text to show after the caller's
 // own prefix: "Invalid contour bank root.", "Unsupported contour bank format: "
 // plus the value, "Invalid encrypted contour bank payload: " plus the cause,
-// the JSON parser's message, or the file system's.
+// the JSON parser's message, or the file system's. A bank beyond the bounds
+// of `contour_bank_limits` raises "Contour bank too large to read: " and
+// the bound it passed.
 class ContourBankStore {
   public:
     // Largest file and largest inflated document accepted.

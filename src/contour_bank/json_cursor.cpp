@@ -593,6 +593,72 @@ bool JsonCursor::readXY(Json& x, Json& y) {
     return false;
 }
 
+Json JsonCursor::boundedValue(std::size_t maxValues) {
+    std::size_t budget = maxValues;
+    return valueWithin(budget);
+}
+
+Json JsonCursor::valueWithin(std::size_t& budget) {
+    if (budget == 0) {
+        throw TooLarge{};
+    }
+    --budget;
+    skipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == '{') {
+        enterObject();
+        Json object = Json::object();
+        bool first = true;
+        std::string key;
+        while (nextMember(first, key)) {
+            object[key] = valueWithin(budget);
+        }
+        return object;
+    }
+    if (pos_ < text_.size() && text_[pos_] == '[') {
+        enterArray();
+        Json list = Json::array();
+        bool first = true;
+        while (nextElement(first)) {
+            list.push_back(valueWithin(budget));
+        }
+        return list;
+    }
+    return value();
+}
+
+void JsonCursor::skip() {
+    skipBlanks();
+    if (pos_ >= text_.size()) {
+        fail();
+    }
+    switch (text_[pos_]) {
+        case '{': {
+            enterObject();
+            bool first = true;
+            std::string key;
+            while (nextMember(first, key)) {
+                skip();
+            }
+            return;
+        }
+        case '[': {
+            enterArray();
+            bool first = true;
+            while (nextElement(first)) {
+                skip();
+            }
+            return;
+        }
+        case '"':
+            ++pos_;
+            skipped_.clear();
+            readString(skipped_);
+            return;
+        default:
+            value();
+    }
+}
+
 Json JsonCursor::value() {
     skipBlanks();
     if (pos_ >= text_.size()) {

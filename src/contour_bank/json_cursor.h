@@ -46,6 +46,14 @@ class JsonCursor {
 
     // The next value, whole.
     Json value();
+    // The same, for a value that should be small: one holding more than
+    // `maxValues` values, counting itself and every value inside it,
+    // raises `TooLarge` before they are all built.
+    struct TooLarge {};
+    Json boundedValue(std::size_t maxValues);
+    // Steps over the next value without building it, checking it as
+    // `value` does.
+    void skip();
     // In an object just entered: when its text is exactly a member "x" and
     // a member "y" that are numbers, reads them and closes the object;
     // otherwise reads nothing and gives false. Only for a text held whole.
@@ -90,6 +98,7 @@ class JsonCursor {
     // indented form at `level`.
     void skipValue(int level, bool& indented);
     std::string_view blanks();
+    Json valueWithin(std::size_t& budget);
     // Whether `text`, read as `scalar`, is the encoder's text of it.
     bool isEncoderText(const Json& scalar, std::string_view text);
 
@@ -99,6 +108,7 @@ class JsonCursor {
     std::size_t pos_ = 0;
     int depth_ = 0;
     std::string scratch_;  // the encoder's text of a value, to compare
+    std::string skipped_;  // a string stepped over
 };
 
 }  // namespace quarv

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <utility>
 
 #include "document/editor_controller.h"
 #include "document/shape_json.h"
@@ -18,6 +19,7 @@
 #include "shapes/watermark_item.h"
 #include "ui/contour_bank_panel.h"
 #include "utils/format_error.h"
+#include "vision/child_process.h"
 
 namespace quarv {
 namespace {
@@ -59,6 +61,10 @@ ContourBankFlow::ContourBankFlow(const PageContext& context, Hooks hooks)
 
 ContourBankFlow::~ContourBankFlow() {
     *alive_ = false;
+    // The start-up load still reading is waited for: it uses nothing of
+    // this flow, but its thread must not outlive the program's data.
+    loadContext_.reset();
+    startupLoad_.waitForFinished();
 }
 
 void ContourBankFlow::show(const QString& text) const {
@@ -84,8 +90,24 @@ void ContourBankFlow::initContourBank() {
     if (path.isEmpty()) {
         return;
     }
+    // Read on a thread of the pool, so that the window shows at once
+    // whatever the file holds; the bank is applied once read, or as soon as
+    // an operation of the bank needs it.
+    startupPath_ = path;
+    startupLoad_ =
+        runInBackground<ContourBankFile>([store = store_, path] { return store.load(path); });
+    startupLoad_.then(loadContext_.get(),
+                      [this](const QFuture<ContourBankFile>&) { settleStartupLoad(); });
+}
+
+void ContourBankFlow::settleStartupLoad() {
+    if (!startupPath_) {
+        return;
+    }
+    const QString path = *std::exchange(startupPath_, std::nullopt);
+    startupLoad_.waitForFinished();
     try {
-        applyLoaded(path, store_.load(path));
+        applyLoaded(path, startupLoad_.result());
     } catch (const std::exception& error) {
         // The path stays active so that the user sees which bank it is, but
         // its file is kept: an empty bank must not replace it.
@@ -100,6 +122,7 @@ void ContourBankFlow::initContourBank() {
 }
 
 void ContourBankFlow::loadContourBankFromPath(const QString& path) {
+    settleStartupLoad();
     const QString file = withBankExtension(path);
     const std::shared_ptr<bool> alive = alive_;
     // A change still being written must reach the file before it is read.
@@ -119,6 +142,7 @@ void ContourBankFlow::loadContourBankFromPath(const QString& path) {
 }
 
 std::optional<QString> ContourBankFlow::ensureContourBankPath() {
+    settleStartupLoad();
     if (path_ && !path_->trimmed().isEmpty()) {
         return path_->trimmed();
     }
@@ -170,6 +194,7 @@ bool ContourBankFlow::saveContourBank() {
 }
 
 void ContourBankFlow::waitForWrites() {
+    settleStartupLoad();
     writer_.wait();
 }
 
@@ -188,6 +213,7 @@ void ContourBankFlow::openContourBankFile() {
 }
 
 void ContourBankFlow::createContourBankFile() {
+    settleStartupLoad();
     const std::shared_ptr<bool> alive = alive_;
     const std::optional<QString> chosen =
         context_.fileDialogs.chooseSaveLocation(kBankTypes, kSuggestedName);
@@ -215,6 +241,7 @@ void ContourBankFlow::createContourBankFile() {
 }
 
 void ContourBankFlow::reloadContourBank() {
+    settleStartupLoad();
     const QString path = path_.value_or(QString()).trimmed();
     if (path.isEmpty()) {
         openContourBankFile();
@@ -223,11 +250,15 @@ void ContourBankFlow::reloadContourBank() {
     }
 }
 
-void ContourBankFlow::writeAfterChange(const QString& done, const QString& failure) {
+void ContourBankFlow::writeAfterChange(const QString& done, const QString& failure,
+                                       std::function<void()> undoOnFailure) {
     std::optional<QString> path;
     try {
         path = writablePath();
     } catch (const std::exception& error) {
+        if (undoOnFailure) {
+            undoOnFailure();
+        }
         show(failure + bankErrorText(error));
         return;
     }
@@ -235,24 +266,28 @@ void ContourBankFlow::writeAfterChange(const QString& done, const QString& failu
         return;
     }
     const std::shared_ptr<bool> alive = alive_;
-    writer_.write(*path, bank_, [this, alive, done, failure](std::exception_ptr error) {
-        if (!*alive) {
-            return;
-        }
-        if (!error) {
-            if (!done.isEmpty()) {
-                show(done);
-            }
-            return;
-        }
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& caught) {
-            show(failure + bankErrorText(caught));
-        } catch (...) {
-            show(failure);
-        }
-    });
+    writer_.write(*path, bank_,
+                  [this, alive, done, failure, undoOnFailure](std::exception_ptr error) {
+                      if (!*alive) {
+                          return;
+                      }
+                      if (!error) {
+                          if (!done.isEmpty()) {
+                              show(done);
+                          }
+                          return;
+                      }
+                      if (undoOnFailure) {
+                          undoOnFailure();
+                      }
+                      try {
+                          std::rethrow_exception(error);
+                      } catch (const std::exception& caught) {
+                          show(failure + bankErrorText(caught));
+                      } catch (...) {
+                          show(failure);
+                      }
+                  });
 }
 
 QString ContourBankFlow::validContourBankFolderPath(const QString& path,
@@ -293,11 +328,13 @@ std::vector<ContourBankFolder> ContourBankFlow::foldersWithPath(
 }
 
 void ContourBankFlow::setContourBankFolder(const QString& path) {
+    settleStartupLoad();
     folder_ = validContourBankFolderPath(path, *bank_);
     context_.rebuild();
 }
 
 void ContourBankFlow::createContourBankFolder(const QString& name) {
+    settleStartupLoad();
     const QString path = normalizeContourBankFolderPath(
         folder_.isEmpty() ? name : folder_ + QLatin1Char('/') + name);
     if (path.isEmpty()) {
@@ -319,6 +356,7 @@ void ContourBankFlow::createContourBankFolder(const QString& name) {
 }
 
 void ContourBankFlow::deleteContourBankFolder(const QString& folderPath) {
+    settleStartupLoad();
     const QString path = normalizeContourBankFolderPath(folderPath);
     if (path.isEmpty()) {
         return;
@@ -357,6 +395,7 @@ void ContourBankFlow::deleteContourBankFolder(const QString& folderPath) {
 }
 
 void ContourBankFlow::editContourBankEntry(const ContourBankEntry& entry) {
+    settleStartupLoad();
     const std::shared_ptr<bool> alive = alive_;
     const std::optional<ContourBankEntryMetadata> edited =
         hooks_.askEntry ? hooks_.askEntry(static_cast<int>(entry.shapes.size()), &entry, QString())
@@ -381,6 +420,7 @@ void ContourBankFlow::editContourBankEntry(const ContourBankEntry& entry) {
 }
 
 void ContourBankFlow::deleteContourBankEntry(const ContourBankEntry& entry) {
+    settleStartupLoad();
     const std::shared_ptr<bool> alive = alive_;
     const bool yes = hooks_.confirm && hooks_.confirm(QStringLiteral("Supprimer le trace"),
                                                       QStringLiteral("Supprimer \"") + entry.name +
@@ -402,6 +442,7 @@ void ContourBankFlow::deleteContourBankEntry(const ContourBankEntry& entry) {
 
 void ContourBankFlow::moveContourBankEntry(const ContourBankEntry& entry,
                                            const QString& folderPath) {
+    settleStartupLoad();
     const QString target = normalizeContourBankFolderPath(folderPath);
     const MicroTime now = currentMicroTime();
     std::vector<ContourBankEntry> entries = bank_->entries;
@@ -445,6 +486,7 @@ void ContourBankFlow::saveCurrentWorkspaceToContourBank(const QString& folderPat
 
 void ContourBankFlow::saveShapesToContourBank(const ShapeList& shapes, const QString& folderPath,
                                               const QString& emptyMessage) {
+    settleStartupLoad();
     if (shapes.empty()) {
         show(emptyMessage);
         return;
@@ -482,8 +524,22 @@ void ContourBankFlow::saveShapesToContourBank(const ShapeList& shapes, const QSt
     entries.insert(entries.end(), bank_->entries.begin(), bank_->entries.end());
     setBank(bank_->copyWith(now, {.entries = std::move(entries)}));
     context_.rebuild();
+    // An entry whose save failed is taken back out: listed, it would pass
+    // for saved. Its shapes are still on the canvas.
     writeAfterChange(QStringLiteral("Trace ajoute a la banque: ") + entry.name,
-                     QStringLiteral("Enregistrement dans la banque impossible: "));
+                     QStringLiteral("Enregistrement dans la banque impossible: "),
+                     [this, id = entry.id] { dropEntry(id); });
+}
+
+void ContourBankFlow::dropEntry(const QString& id) {
+    std::vector<ContourBankEntry> entries = bank_->entries;
+    const auto removed =
+        std::erase_if(entries, [&](const ContourBankEntry& e) { return e.id == id; });
+    if (removed == 0) {
+        return;
+    }
+    setBank(bank_->copyWith(bank_->updatedAt, {.entries = std::move(entries)}));
+    context_.rebuild();
 }
 
 std::vector<ContourBankPreviewContour> ContourBankFlow::buildContourBankPreviewContours(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+#include <QObject>
 #include <QPointF>
 #include <QString>
 #include <functional>
@@ -76,8 +78,12 @@ class ContourBankFlow {
     // The active file failed to load and is not written over.
     bool writesBlocked() const { return blockedPath_.has_value(); }
 
-    // Bank files.
+    // Bank files. The start-up load reads the remembered bank in the
+    // background and applies it once read; every operation of the bank
+    // first waits for it.
     void initContourBank();
+    // The remembered bank is still being read.
+    bool startupLoadPending() const { return startupPath_.has_value(); }
     void loadContourBankFromPath(const QString& path);
     void openContourBankFile();
     void createContourBankFile();
@@ -89,7 +95,8 @@ class ContourBankFlow {
     // Writes the bank now, after any write still under way. False when no
     // path was obtained; throws the write's error.
     bool saveContourBank();
-    // Waits for the background writes and shows their messages.
+    // Waits for the start-up load and the background writes, and shows
+    // their messages.
     void waitForWrites();
 
     // Folders.
@@ -142,10 +149,16 @@ class ContourBankFlow {
 
   private:
     void setBank(ContourBankFile bank);
+    // Applies the start-up load, waiting for it when still under way.
+    void settleStartupLoad();
     void applyLoaded(const QString& path, ContourBankFile bank);
     // Writes the bank in the background after an in-memory change; `done`
-    // is shown after the write, `failure` + the error when it failed.
-    void writeAfterChange(const QString& done, const QString& failure);
+    // is shown after the write, `failure` + the error when it failed, after
+    // `undoOnFailure` has run.
+    void writeAfterChange(const QString& done, const QString& failure,
+                          std::function<void()> undoOnFailure = {});
+    // Takes the entries with `id` out of the bank in memory.
+    void dropEntry(const QString& id);
     // The file to write the bank to, asking for one when there is none;
     // nothing when the user cancels. Throws when that file is blocked.
     std::optional<QString> writablePath();
@@ -167,6 +180,11 @@ class ContourBankFlow {
     QToolButton* railButton_ = nullptr;
     std::unique_ptr<ContourBankDropTarget> dropTarget_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The start-up load's path while it is not applied, and its result.
+    std::optional<QString> startupPath_;
+    QFuture<ContourBankFile> startupLoad_;
+    // Its continuation runs while this exists.
+    std::unique_ptr<QObject> loadContext_ = std::make_unique<QObject>();
 };
 
 }  // namespace quarv

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "ui/localized_file_list.h"
 
@@ -13,32 +15,74 @@ namespace {
 
 // Runs the dialog; its list (when Qt draws the dialog itself rather than
 // the platform) writes dates and sizes in the interface language.
-// Qt gives the date column room for "10/29/81 02:02PM": the interface
-// language's dates and the column's title may need more, which the column
-// and the window then gain in width.
-void widenForDates(QFileDialog& dialog) {
+// Qt sizes the columns for its English texts ("10/29/81 02:02PM", "868
+// bytes"): the interface language's sizes, dates and type names, and the
+// columns' titles, may need more, which the columns and the window then
+// gain in width. Columns only grow, and no wider than a long type name.
+void widenColumns(QFileDialog& dialog) {
     auto* view = dialog.findChild<QTreeView*>();
     if (view == nullptr) {
         return;
     }
+    // The text's margins in a cell, and room for the sort arrow.
     constexpr int kCellPadding = 16;
-    const QString longestDate =
-        QLocale().toString(QDateTime(QDate(2000, 12, 31), QTime(23, 59)), QLocale::ShortFormat);
+    constexpr int kTypeColumn = 2;
+    const QFontMetrics metrics = view->fontMetrics();
+    const auto widest = [&metrics](const QStringList& texts) {
+        int width = 0;
+        for (const QString& text : texts) {
+            width = std::max(width, metrics.horizontalAdvance(text));
+        }
+        return width;
+    };
+    const QLocale locale;
+    // The longest texts of their kind: three digits before each unit.
+    const int sizeWidth = widest({locale.formattedDataSize(999), locale.formattedDataSize(999'990),
+                                  locale.formattedDataSize(qint64(999'990) << 10),
+                                  locale.formattedDataSize(qint64(999'990) << 20)});
+    const int dateWidth = widest(
+        {locale.toString(QDateTime(QDate(2000, 12, 31), QTime(23, 59)), QLocale::ShortFormat)});
+    const int longestType = metrics.horizontalAdvance(QLatin1Char('x')) * 40;
     QHeaderView* header = view->header();
-    const int column = LocalizedFileListModel::kDateColumn;
-    const int needed = std::max(header->sectionSizeHint(column),
-                                view->fontMetrics().horizontalAdvance(longestDate) + kCellPadding);
-    const int missing = needed - header->sectionSize(column);
+    // The widest text of the rows shown (public only for the base class).
+    const QAbstractItemView* asItemView = view;
+    int missing = 0;
+    for (const auto& [column, textWidth] :
+         {std::pair{LocalizedFileListModel::kSizeColumn, sizeWidth},
+          std::pair{kTypeColumn, std::min(asItemView->sizeHintForColumn(kTypeColumn), longestType)},
+          std::pair{LocalizedFileListModel::kDateColumn, dateWidth}}) {
+        if (column >= header->count()) {
+            continue;
+        }
+        const int needed = std::max(header->sectionSizeHint(column), textWidth + kCellPadding);
+        const int lacking = needed - header->sectionSize(column);
+        if (lacking > 0) {
+            header->resizeSection(column, needed);
+            missing += lacking;
+        }
+    }
     if (missing > 0) {
-        header->resizeSection(column, needed);
         dialog.resize(dialog.width() + missing, dialog.height());
     }
 }
 
 std::optional<QString> chosen(QFileDialog& dialog) {
-    dialog.setProxyModel(new LocalizedFileListModel(&dialog));
-    // The column widths are known once the window is on show.
-    QTimer::singleShot(0, &dialog, [&dialog] { widenForDates(dialog); });
+    auto* files = new LocalizedFileListModel(&dialog);
+    dialog.setProxyModel(files);
+    // The column widths are known once the window is on show; the type
+    // names come in as the folder is read, each batch looked at once.
+    auto pending = std::make_shared<bool>(false);
+    const auto widenSoon = [&dialog, pending] {
+        if (!std::exchange(*pending, true)) {
+            QTimer::singleShot(0, &dialog, [&dialog, pending] {
+                *pending = false;
+                widenColumns(dialog);
+            });
+        }
+    };
+    QObject::connect(files, &QAbstractItemModel::rowsInserted, &dialog, widenSoon);
+    QObject::connect(files, &QAbstractItemModel::dataChanged, &dialog, widenSoon);
+    widenSoon();
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

@@ -27,6 +27,18 @@ std::optional<CalibrationRun>& calibrationRun() {
     return run;
 }
 
+// How the last run ended, for the sessions after the one that showed it: its
+// status line and the last file a run wrote.
+struct RunOutcome {
+    QString status;
+    std::optional<QString> calibrationPath;
+};
+
+std::optional<RunOutcome>& lastRunOutcome() {
+    static std::optional<RunOutcome> outcome;
+    return outcome;
+}
+
 // Raised when the program quits: a calibrator still running is then killed
 // with everything it started rather than holding the program's exit.
 CancelFlag quitFlag() {
@@ -57,6 +69,10 @@ CameraCalibrationModel::CameraCalibrationModel(CameraService& cameras, Options o
     if (calibrationRun()) {
         followCalibrationRun();
         takenUpRunStatus_ = statusText_;
+    } else if (const std::optional<RunOutcome>& outcome = lastRunOutcome()) {
+        statusText_ = outcome->status;
+        takenUpRunStatus_ = statusText_;
+        shownCalibrationPath_ = outcome->calibrationPath;
     }
     schedule_(0, [this] {
         loadCameras();
@@ -304,7 +320,24 @@ void CameraCalibrationModel::captureWhenIdle(int triesLeft) {
         return;
     }
     awaitingCapturePicture_ = true;
-    camera_->takePicture([this, id = ++captureAttempt_](CameraPicture picture) {
+    const int id = ++captureAttempt_;
+    // A camera that never answers would hold the capture for good: it is
+    // given up at the picture's time limit, and a late answer is ignored.
+    schedule_(options_.pictureLimitMs, [this, id] {
+        if (id == captureAttempt_ && awaitingCapturePicture_) {
+            awaitingCapturePicture_ = false;
+            const QString seconds = QString::number(options_.pictureLimitMs / 1000.0);
+            failCaptureWithMessage(
+                tr(QStringLiteral("Capture camera impossible: la camera ne repond pas (aucune "
+                                  "photo apres %1 s).")
+                       .arg(seconds),
+                   QStringLiteral("Camera capture failed: the camera does not answer (no picture "
+                                  "after %1 s).")
+                       .arg(seconds)),
+                false);
+        }
+    });
+    camera_->takePicture([this, id](CameraPicture picture) {
         if (id == captureAttempt_ && awaitingCapturePicture_) {
             awaitingCapturePicture_ = false;
             finishCapture(picture);
@@ -340,7 +373,11 @@ void CameraCalibrationModel::finishCapture(const CameraPicture& picture) {
 }
 
 void CameraCalibrationModel::failCapture(const QString& errorText, bool capturePathError) {
-    const QString message = cameraCaptureFailureMessage(capturePathError, errorText);
+    failCaptureWithMessage(cameraCaptureFailureMessage(capturePathError, errorText),
+                           capturePathError);
+}
+
+void CameraCalibrationModel::failCaptureWithMessage(const QString& message, bool capturePathError) {
     statusText_ = message;
     if (capturePathError) {
         liveDetection_ = false;
@@ -450,6 +487,10 @@ void CameraCalibrationModel::finishCalibration(const QFuture<ProcessResult>& run
     if (takenUpRunStatus_) {
         takenUpRunStatus_ = statusText_;
     }
+    if (calibrationPath_) {
+        shownCalibrationPath_ = calibrationPath_;
+    }
+    lastRunOutcome() = RunOutcome{statusText_, shownCalibrationPath_};
     calibrating_ = false;
     changed();
 }

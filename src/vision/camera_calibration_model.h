@@ -61,6 +61,10 @@ class CameraCalibrationModel : public QObject {
 
     // The calibration file of the last successful run during this session.
     const std::optional<QString>& calibrationPath() const { return calibrationPath_; }
+    // The file of the last successful run the program made, this session's
+    // or one an earlier session showed: a session opens on the outcome of
+    // the last run, its status line and its file, until it runs another.
+    const std::optional<QString>& lastCalibrationPath() const { return shownCalibrationPath_; }
 
     // The state.
     const std::vector<CameraDescription>& cameras() const { return cameraList_; }
@@ -123,6 +127,7 @@ class CameraCalibrationModel : public QObject {
     void captureWhenIdle(int triesLeft);
     void finishCapture(const CameraPicture& picture);
     void failCapture(const QString& errorText, bool capturePathError);
+    void failCaptureWithMessage(const QString& message, bool capturePathError);
     void endCapture();
     void followCalibrationRun();
     void finishCalibration(const QFuture<ProcessResult>& run, int runId, const QString& outputPath);
@@ -155,6 +160,7 @@ class CameraCalibrationModel : public QObject {
     QString captureDir_;
     QString statusText_;
     std::optional<QString> calibrationPath_;
+    std::optional<QString> shownCalibrationPath_;
     bool cameraBusy_ = true;
     bool calibrating_ = false;
     bool previewDetecting_ = false;

@@ -490,7 +490,26 @@ void ContourDetectionModel::capture() {
     if (!camera_ || !camera_->isInitialized()) {
         return;
     }
-    camera_->takePicture([this](CameraPicture picture) {
+    // A camera that never answers is given up at the picture's time limit,
+    // and said to be; a late answer, or the answer to an earlier press, is
+    // ignored.
+    const int id = ++captureAttempt_;
+    awaitingPicture_ = true;
+    schedule_(kPictureLimitMs, [this, id] {
+        if (id == captureAttempt_ && awaitingPicture_) {
+            awaitingPicture_ = false;
+            status_ = QStringLiteral(
+                          "Capture impossible: la camera ne repond pas (aucune photo "
+                          "apres %1 s).")
+                          .arg(kPictureLimitMs / 1000);
+            changed();
+        }
+    });
+    camera_->takePicture([this, id](CameraPicture picture) {
+        if (id != captureAttempt_ || !awaitingPicture_) {
+            return;
+        }
+        awaitingPicture_ = false;
         if (picture.error) {
             status_ = QStringLiteral("Capture impossible: ") + picture.error->text();
             changed();

@@ -219,6 +219,10 @@ class ContourDetectionModel : public QObject {
     bool calibrationMode_ = false;
     std::vector<QPointF> calibrationPoints_;
     std::optional<QPointF> calibrationHover_;
+    // The capture waiting for its picture, by the number of its press.
+    static constexpr int kPictureLimitMs = 5000;
+    int captureAttempt_ = 0;
+    bool awaitingPicture_ = false;
     // The debounce: only the latest scheduled wake-up runs the detection.
     bool debouncePending_ = false;
     int debounceGeneration_ = 0;

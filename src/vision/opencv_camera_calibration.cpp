@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "utils/format_error.h"
+#include "utils/import_limits.h"
 #include "utils/json_text.h"
 #include "utils/number_format.h"
 
@@ -105,6 +106,46 @@ std::vector<double> distortionOf(const Json& value) {
         throw FormatError(QStringLiteral("Vecteur OpenCV invalide."));
     }
     return coefficients;
+}
+
+// Whether the homography maps the photo onto the board as a picture can be:
+// one to one (its determinant is a normal number, not zero), with the
+// horizon (w = 0) outside the photo, and every corner of the photo within
+// the coordinate bound of drawings. A projective map is continuous where w
+// keeps its sign, so the photo then lands inside the hull of its corners.
+// Without an image size only the origin, a corner of every photo, is known;
+// without a scale the homography is not used for millimetres.
+bool isUsableHomography(const OpenCvCameraCalibration::Matrix3& h, std::optional<double> pxPerMm,
+                        std::optional<QSizeF> imageSize) {
+    const double det = h[0] * (h[4] * h[8] - h[5] * h[7]) - h[1] * (h[3] * h[8] - h[5] * h[6]) +
+                       h[2] * (h[3] * h[7] - h[4] * h[6]);
+    if (!std::isnormal(det)) {
+        return false;
+    }
+    if (!pxPerMm) {
+        return true;
+    }
+    // The smallest |w| the mapping divides by (see pixelToMillimeters).
+    constexpr double kMinW = 1e-12;
+    std::vector<QPointF> corners{QPointF(0, 0)};
+    if (imageSize) {
+        const double width = imageSize->width();
+        const double height = imageSize->height();
+        corners = {QPointF(0, 0), QPointF(width, 0), QPointF(0, height), QPointF(width, height)};
+    }
+    const double firstW = h[6] * corners[0].x() + h[7] * corners[0].y() + h[8];
+    for (const QPointF corner : corners) {
+        const double w = h[6] * corner.x() + h[7] * corner.y() + h[8];
+        if (!(std::abs(w) >= kMinW) || (w > 0) != (firstW > 0)) {
+            return false;
+        }
+        const QPointF mm((h[0] * corner.x() + h[1] * corner.y() + h[2]) / w / *pxPerMm,
+                         (h[3] * corner.x() + h[4] * corner.y() + h[5]) / w / *pxPerMm);
+        if (!import_limits::isSanePoint(mm)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const Json& memberOrNull(const Json& object, const char* key) {
@@ -248,6 +289,9 @@ OpenCvCameraCalibration OpenCvCameraCalibration::fromJsonString(const QString& t
     const auto imageSize = imageSizeOf(memberOrNull(root, "image_size"));
     const auto rms = checkedNumberOrNull(memberOrNull(root, "rms"), isSaneRms,
                                          QStringLiteral("Erreur RMS OpenCV invalide."));
+    if (homography && !isUsableHomography(*homography, pxPerMm, imageSize)) {
+        throw FormatError(QStringLiteral("Homographie OpenCV invalide."));
+    }
     return OpenCvCameraCalibration(cameraMatrix, std::move(distCoeffs), newCameraMatrix, homography,
                                    pxPerMm, std::move(samples), imageSize, rms);
 }

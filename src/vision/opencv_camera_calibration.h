@@ -44,8 +44,11 @@ class OpenCvCameraCalibration {
     // not subnormal and within bounds, focal lengths, px_per_mm and the image
     // size positive; otherwise the matrix or distortion message, "Echelle
     // OpenCV invalide." (px_per_mm), "Taille d'image OpenCV invalide." or
-    // "Erreur RMS OpenCV invalide.". A scale sample out of bounds is skipped,
-    // as one with a non-positive scale is.
+    // "Erreur RMS OpenCV invalide.". A homography that is singular, or that
+    // maps a corner of the photo (the origin when the image size is unknown)
+    // beyond the coordinate bound of drawings or past its horizon, raises
+    // "Homographie OpenCV invalide.". A scale sample out of bounds is
+    // skipped, as one with a non-positive scale is.
     static OpenCvCameraCalibration fromJsonString(const QString& text);
 
     const Matrix3& cameraMatrix() const { return cameraMatrix_; }

@@ -220,6 +220,78 @@ TEST_F(ContourBankStoreTest, OversizedAndMalformedFilesAreRefused) {
               "Invalid JSON: nesting too deep.");
 }
 
+// A list of `count` values `element` between commas.
+QByteArray listOf(std::size_t count, const QByteArray& element) {
+    QByteArray list = "[";
+    list.reserve(qsizetype(count * std::size_t(element.size() + 1) + 2));
+    for (std::size_t i = 0; i < count; ++i) {
+        list += i == 0 ? "" : ",";
+        list += element;
+    }
+    return list + "]";
+}
+
+// A few hundred kilobytes whose folder list inflated to a hundred million
+// zeros were built into a tree of gigabytes before the zeros were skipped.
+// Every list is bounded in its elements, read or skipped, and a member read
+// whole in its values: a bank beyond them is refused, before the rest of
+// its text is read.
+TEST_F(ContourBankStoreTest, BanksBeyondTheReadersBoundsAreRefused) {
+    namespace limits = contour_bank_limits;
+    const auto entryWith = [](const QByteArray& members) {
+        return R"({"format": "bqv", "entries": [{"name": "A", )" + members + "}]}";
+    };
+    struct Case {
+        QByteArray json;
+        QString message;  // empty: the bank reads
+    };
+    const QString prefix = QStringLiteral("Contour bank too large to read: more than ");
+    const Case cases[] = {
+        {R"({"format": "bqv", "folders": )" + listOf(limits::kMaxFolders + 1, "0") +
+             R"(, "entries": []})",
+         prefix + "100000 folders."},
+        {R"({"folders": )" + listOf(limits::kMaxFolders, "0") + "}", {}},
+        {R"({"entries": )" + listOf(limits::kMaxEntries + 1, "0") + "}",
+         prefix + "1000000 entries."},
+        {entryWith(R"("customFields": )" + listOf(limits::kMaxCustomFields + 1, "{}")),
+         prefix + "1000 custom fields in an entry."},
+        {entryWith(R"("customFields": )" + listOf(limits::kMaxCustomFields, "{}")), {}},
+        {entryWith(R"("previewContours": )" + listOf(limits::kMaxPreviewContours + 1, "0")),
+         prefix + "1000 previews in an entry."},
+        {entryWith(R"("previewContours": [{"points": )" +
+                   listOf(limits::kMaxPreviewPoints + 1, R"({"x": 1, "y": 2})") + "}]"),
+         prefix + "100000 points in a preview."},
+        {entryWith(R"("description": )" + listOf(limits::kMaxMemberValues, "0")),
+         prefix + "4096 values in one member."},
+        {entryWith(R"("description": )" + listOf(limits::kMaxMemberValues - 1, "0")), {}},
+        // Members the format does not read are stepped over, whatever they hold.
+        {entryWith(R"("shapeCount": )" + listOf(limits::kMaxMemberValues * 4, "[0]")), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.left(60).toStdString());
+        ASSERT_TRUE(writeFileBytes(path("stored.bqv"), store.encodeStoragePayload(c.json)));
+        ASSERT_TRUE(writeFileBytes(path("plain.bqv"), c.json));
+        for (const char* name : {"stored.bqv", "plain.bqv"}) {
+            EXPECT_EQ(errorOf([&] { store.load(path(name)); }), c.message) << name;
+        }
+    }
+}
+
+// A text the one-pass reader leaves to the general one (here for its byte
+// order mark) is built as a tree only within a bound on its values, counted
+// first without building them.
+TEST_F(ContourBankStoreTest, ATreeIsBuiltOnlyWithinItsBound) {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray json =
+        R"({"entries": [], "folders": )" + listOf(contour_bank_limits::kMaxTreeValues, "0") + "}";
+    EXPECT_EQ(errorOf([&] { store.decode(QString::fromUtf8(bom + json)); }),
+              QStringLiteral("Contour bank too large to read: more than %1 values.")
+                  .arg(contour_bank_limits::kMaxTreeValues));
+    EXPECT_EQ(
+        store.decode(QString::fromUtf8(bom + R"({"entries": [{"name": "A"}]})")).entries.size(),
+        1u);
+}
+
 // Stored files are read a piece of their text at a time: characters cut
 // between pieces and texts of several pieces read back whole.
 TEST_F(ContourBankStoreTest, TextOfManyPiecesReadsBackWhole) {

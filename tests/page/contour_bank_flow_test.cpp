@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <QFile>
+#include <QTest>
 #include <deque>
 
 #include "document/project_fixture.h"
@@ -137,6 +138,10 @@ TEST_F(ContourBankFlowTest, StartUpLoadsTheRememberedBankSilently) {
     fx.settings.setValue(ContourBankFlow::kPathPreference,
                          QStringLiteral("  ") + path("atelier.bqv") + QStringLiteral(" "));
     flow.initContourBank();
+    // Read in the background and applied from the event loop.
+    EXPECT_TRUE(flow.startupLoadPending());
+    EXPECT_FALSE(flow.bankPath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.startupLoadPending(); }, 5000));
     EXPECT_EQ(flow.bankPath(), path("atelier.bqv"));
     ASSERT_EQ(flow.bank().entries.size(), 1u);
     EXPECT_TRUE(shown().empty());
@@ -146,6 +151,7 @@ TEST_F(ContourBankFlowTest, StartUpLoadsTheRememberedBankSilently) {
 TEST_F(ContourBankFlowTest, RememberedMissingFileStartsEmptyOnThatPath) {
     fx.settings.setValue(ContourBankFlow::kPathPreference, path("absent.bqv"));
     flow.initContourBank();
+    flow.waitForWrites();
     EXPECT_EQ(flow.bankPath(), path("absent.bqv"));
     EXPECT_TRUE(flow.bank().entries.empty());
     EXPECT_TRUE(shown().empty());
@@ -163,6 +169,7 @@ TEST_F(ContourBankFlowTest, BankThatFailedToLoadIsNeverWrittenOver) {
     fx.settings.setValue(ContourBankFlow::kPathPreference, file);
 
     flow.initContourBank();
+    flow.waitForWrites();
     EXPECT_EQ(flow.bankPath(), file);
     EXPECT_TRUE(flow.bank().entries.empty());
     EXPECT_TRUE(flow.writesBlocked());
@@ -206,6 +213,7 @@ TEST_F(ContourBankFlowTest, RememberedPipeIsRefusedAndNeverOpened) {
     fx.settings.setValue(ContourBankFlow::kPathPreference, file);
 
     flow.initContourBank();
+    flow.waitForWrites();
     EXPECT_EQ(flow.bankPath(), file);
     EXPECT_TRUE(flow.writesBlocked());
     EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral(
@@ -213,6 +221,57 @@ TEST_F(ContourBankFlowTest, RememberedPipeIsRefusedAndNeverOpened) {
                            "sera pas modifie avant d'avoir ete recharge.")});
     flow.createContourBankFolder(QStringLiteral("a"));
     shown();
+    EXPECT_FALSE(watch.touched());
+}
+
+// A bank whose folder list is a run of zeros beyond the reader's bound is
+// refused at once and said to be, and its file is kept.
+TEST_F(ContourBankFlowTest, RememberedBankBeyondTheBoundsIsRefusedAndKept) {
+    const QString file = path("zeros.bqv");
+    QByteArray zeros(qsizetype(2 * contour_bank_limits::kMaxFolders + 1), ',');
+    for (qsizetype i = 0; i < zeros.size(); i += 2) {
+        zeros[i] = '0';
+    }
+    const QByteArray stored = ContourBankStore().encodeStoragePayload(
+        R"({"format": "bqv", "folders": [)" + zeros + R"(], "entries": []})");
+    ASSERT_TRUE(writeFileBytes(file, stored));
+    fx.settings.setValue(ContourBankFlow::kPathPreference, file);
+
+    flow.initContourBank();
+    // An operation of the bank waits for the load.
+    flow.setContourBankFolder(QString());
+    EXPECT_FALSE(flow.startupLoadPending());
+    EXPECT_EQ(flow.bankPath(), file);
+    EXPECT_TRUE(flow.writesBlocked());
+    EXPECT_TRUE(flow.bank().folders.empty());
+    EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral(
+                           "Ouverture de banque impossible: Contour bank too large to read: more "
+                           "than 100000 folders. Le fichier ne sera pas modifie avant d'avoir ete "
+                           "recharge.")});
+    flow.createContourBankFolder(QStringLiteral("a"));
+    shown();
+    EXPECT_EQ(readFileBytes(file), stored);
+}
+
+// A new entry whose file could not be written was listed in the panel as
+// if it were saved.
+TEST_F(ContourBankFlowTest, AnEntryWhoseSaveFailedIsNotListed) {
+    ContourBankFile bank = bankWithFolders({"a"});
+    bank.entries.push_back(entry("kept", "a"));
+    activate(path("bank.bqv"), bank);
+    fx.controller.shapes().push_back(std::make_shared<RectItem>("r", QPointF(0, 0), 10, 10, 0));
+
+    // The active file turned into a pipe.
+    ASSERT_TRUE(QFile::remove(path("bank.bqv")));
+    const FifoWatch watch(path("bank.bqv"));
+    ASSERT_TRUE(watch.made());
+    entryAnswers.push_back({QStringLiteral("Gabarit"), {}, {}, {}});
+    flow.saveCurrentWorkspaceToContourBank(QString());
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("Enregistrement dans la banque impossible: ")))
+        << shown()[0].toStdString();
+    ASSERT_EQ(flow.bank().entries.size(), 1u);
+    EXPECT_EQ(flow.bank().entries[0].id, QStringLiteral("kept"));
     EXPECT_FALSE(watch.touched());
 }
 

@@ -174,5 +174,39 @@ TEST_F(ContourBankPageTest, HighlightShowsTheDropTextAndLeavingClearsIt) {
     EXPECT_FALSE(page->contourBank().dropHover());
 }
 
+// The remembered bank is read after the page has started: the window never
+// waits on it. A bank whose folder list is a run of zeros beyond the
+// reader's bound is then refused, and the user told.
+TEST(ContourBankStartUpTest, ThePageStartsBeforeTheRememberedBankIsRead) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("zeros.bqv"));
+    QByteArray zeros(qsizetype(2 * contour_bank_limits::kMaxFolders + 1), ',');
+    for (qsizetype i = 0; i < zeros.size(); i += 2) {
+        zeros[i] = '0';
+    }
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ContourBankStore().encodeStoragePayload(R"({"format": "bqv", "folders": [)" + zeros +
+                                                      R"(], "entries": []})"));
+    out.close();
+    QSettings settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    settings.setValue(ContourBankFlow::kPathPreference, file);
+    testing::FakeFileDialogs files;
+    testing::FakeFlowDialogs questions;
+
+    EditorPage page(nullptr, &settings, &files, &questions);
+    EXPECT_TRUE(page.contourBank().startupLoadPending());
+    EXPECT_FALSE(page.contourBank().bankPath());
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.contourBank().startupLoadPending(); }, 10000));
+    EXPECT_EQ(page.contourBank().bankPath(), file);
+    EXPECT_TRUE(page.contourBank().writesBlocked());
+    EXPECT_EQ(page.snackBar()->currentMessage(),
+              QStringLiteral("Ouverture de banque impossible: Contour bank too large to read: "
+                             "more than 100000 folders. Le fichier ne sera pas modifie avant "
+                             "d'avoir ete recharge."));
+}
+
 }  // namespace
 }  // namespace quarv

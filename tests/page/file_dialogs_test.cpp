@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLibraryInfo>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -110,6 +111,47 @@ TEST(FileDialogs, ListFilesInTheInterfaceLanguage) {
         EXPECT_EQ(listedFile->size.toStdString(), c.file.size.toStdString());
         EXPECT_EQ(listedFile->modified.toStdString(), c.file.modified.toStdString());
     }
+}
+
+// French sizes and type names are longer than the English ones Qt makes
+// room for: "868 octets" and "document texte brut" showed as "868…ets" and
+// "doc…rut".
+TEST(FileDialogs, FrenchSizesAndTypesShowWhole) {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                       QStringLiteral("/qtbase_fr.qm"))) {
+        GTEST_SKIP() << "Qt's French translations (qt6-translations-l10n) are not installed";
+    }
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(868, 'x'));
+    file.close();
+    ASSERT_TRUE(useInterfaceLanguageInQt(AppLanguage::francais));
+    std::optional<ListedEntry> listed;
+    const auto shown = whenModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(dir.path());
+        listed = listedEntry(*dialog, QStringLiteral("notes.txt"));
+        const auto* view = dialog->findChild<QTreeView*>();
+        // The widening follows the list as it fills.
+        QTest::qWait(50);
+        if (listed) {
+            // An item's text has a focus frame's margin and a pixel on each side.
+            const int margins =
+                2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            const QFontMetrics metrics = view->fontMetrics();
+            EXPECT_GE(view->header()->sectionSize(1),
+                      metrics.horizontalAdvance(listed->size) + margins);
+            EXPECT_GE(view->header()->sectionSize(2),
+                      metrics.horizontalAdvance(listed->type) + margins);
+        }
+        dialog->reject();
+    });
+    QtFileDialogs dialogs(nullptr);
+    EXPECT_EQ(dialogs.openFile({{QStringLiteral("Texte"), {QStringLiteral("txt")}}}), std::nullopt);
+    ASSERT_TRUE(*shown);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size.toStdString(), "868 octets");
+    useInterfaceLanguageInQt(AppLanguage::english);
 }
 
 }  // namespace

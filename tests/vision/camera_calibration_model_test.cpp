@@ -210,11 +210,44 @@ TEST_F(CameraCalibrationModelTest, ARunOutlivesTheSessionAndTheNextShowsIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session->calibrating(); }, 10000));
     EXPECT_EQ(session->calibrationPath(), output);
     EXPECT_EQ(session->statusText(), "Calibration terminee: 5/5 images | RMS 0.400");
-    // The result is shown once: the session after it starts afresh.
+    // The result is handed over once; the sessions after it open on it.
     session.reset();
     session = open();
     EXPECT_FALSE(session->calibrating());
     EXPECT_FALSE(session->calibrationPath());
+    EXPECT_EQ(session->lastCalibrationPath(), output);
+    EXPECT_EQ(session->statusText(), "Calibration terminee: 5/5 images | RMS 0.400");
+}
+
+// A run that ended while its session stayed open left the next one with an
+// empty status and no file.
+TEST_F(CameraCalibrationModelTest, TheNextSessionOpensOnTheLastRunsOutcome) {
+    installCalibrator(kWriteCalibration);
+    addImages(5);
+    const QString output = captures() + "/quarv_camera_calibration.json";
+    auto session = open();
+    calibrate(*session);
+    EXPECT_EQ(session->calibrationPath(), output);
+    EXPECT_EQ(session->lastCalibrationPath(), output);
+    session.reset();
+
+    for (int visit = 0; visit < 2; ++visit) {
+        session = open();
+        EXPECT_EQ(session->statusText(), "Calibration terminee: 5/5 images | RMS 0.400");
+        EXPECT_EQ(session->lastCalibrationPath(), output);
+        // Already handed over: closing does not announce it again.
+        EXPECT_FALSE(session->calibrationPath());
+        session.reset();
+    }
+
+    // A failed run says so next time, and the last file written stays.
+    installCalibrator("exit 1");
+    session = open();
+    calibrate(*session);
+    session.reset();
+    session = open();
+    EXPECT_EQ(session->statusText(), "Calibration echouee:");
+    EXPECT_EQ(session->lastCalibrationPath(), output);
 }
 
 TEST_F(CameraCalibrationModelTest, ARunLeftBehindStillEndsAtItsTimeLimitWithAllItStarted) {
@@ -347,6 +380,40 @@ TEST_F(CameraCalibrationModelTest, APictureThatNeverComesEndsTheAttemptAtItsLimi
     EXPECT_FALSE(session.previewDetecting());
     time.advance(1);
     EXPECT_TRUE(session.previewDetecting());
+}
+
+// A camera that takes no picture held a capture, and its spinner, for good.
+TEST_F(CameraCalibrationModelTest, ACaptureWhoseCameraDoesNotAnswerEndsAtItsLimit) {
+    for (const bool english : {false, true}) {
+        camera = std::make_unique<ImageFolderCameraService>(dir.filePath("camera"), Fault::hang);
+        test::SteppedTime time;
+        CameraCalibrationModel::Options options;
+        options.captureFolder = captures();
+        options.toolFolders = {dir.filePath("app"), dir.filePath("app")};
+        options.schedule = time.scheduler();
+        options.tr = [english](const QString& french, const QString& inEnglish) {
+            return english ? inEnglish : french;
+        };
+        CameraCalibrationModel session(*camera, options);
+        time.advance(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session.cameraBusy(); }, 3000));
+        session.setLiveDetection(false);
+        session.captureChessboard();
+        session.captureChessboard();
+        time.advance(options.pictureLimitMs - 1);
+        EXPECT_TRUE(session.capturing());
+        time.advance(1);
+        // The press that waited its turn meets the same silence.
+        EXPECT_EQ(session.queuedCaptures(), 0);
+        time.advance(options.pictureLimitMs);
+        EXPECT_FALSE(session.capturing());
+        EXPECT_EQ(session.statusText(),
+                  english ? "Camera capture failed: the camera does not answer (no picture after "
+                            "5 s)."
+                          : "Capture camera impossible: la camera ne repond pas (aucune photo "
+                            "apres 5 s).");
+        EXPECT_EQ(session.captureCount(), 0);
+    }
 }
 
 TEST_F(CameraCalibrationModelTest, AFailedAttemptNamesThePatternItSearched) {

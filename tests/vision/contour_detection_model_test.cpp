@@ -109,6 +109,19 @@ TEST_F(ContourDetectionModelTest, CameraFailuresShowInTheStatusLine) {
     EXPECT_FALSE(failing->hasPhoto());
 }
 
+// A camera that takes no picture left the press without an answer.
+TEST_F(ContourDetectionModelTest, ACaptureWhoseCameraDoesNotAnswerIsReportedAtItsLimit) {
+    writePhoto(photos() + "/a.png", {160, 120}, {10, 10, 40, 20});
+    auto session = open(Fault::hang);
+    session->toggleCaptureLiveView();
+    time.advance(4999);
+    EXPECT_EQ(session->status(), "");
+    time.advance(1);
+    EXPECT_EQ(session->status(),
+              "Capture impossible: la camera ne repond pas (aucune photo apres 5 s).");
+    EXPECT_FALSE(session->hasPhoto());
+}
+
 TEST_F(ContourDetectionModelTest, TheAlgorithmSwitchCarriesItsDefaultsAndIsRemembered) {
     auto session = open();
     const std::size_t sigma = 7, canny = 2, kept = 4;
@@ -352,6 +365,10 @@ TEST_F(ContourDetectionModelTest, DefaultCalibrationThatCannotCalibrateIsReporte
     writeDefaultCalibration(R"({"camera_matrix": [1,0,0,0,1,0,0,0,1], "dist_coeffs": [0],
         "image_size": [1e300, 1e300], "rms": 0.4})");
     EXPECT_EQ(open()->status(), "Calibration par defaut invalide: Taille d'image OpenCV invalide.");
+    // Every pixel mapped to (0, 0).
+    writeDefaultCalibration(R"({"camera_matrix": [1,0,0,0,1,0,0,0,1], "dist_coeffs": [0],
+        "homography": [0,0,0,0,0,0,0,0,1], "px_per_mm": 4, "image_size": [1920, 1080]})");
+    EXPECT_EQ(open()->status(), "Calibration par defaut invalide: Homographie OpenCV invalide.");
     EXPECT_FALSE(settings.contains("contour_detection_default_opencv_calibration_path"));
 }
 

@@ -178,6 +178,55 @@ TEST(OpenCvCameraCalibrationTest, ValuesThatCannotCalibrateAreRefused) {
     EXPECT_EQ(c.summary(), QStringLiteral("OpenCV calibration | RMS 0.000 | 8192x1"));
 }
 
+// A homography that collapses the photo to a point, throws it kilometres
+// away or divides by a vanishing w would map every contour to nonsense.
+TEST(OpenCvCameraCalibrationTest, HomographiesThatCannotMapThePhotoAreRefused) {
+    const QString base = QStringLiteral(
+        "{\"camera_matrix\": [800, 0, 960, 0, 800, 540, 0, 0, 1], \"dist_coeffs\": [0], "
+        "\"homography\": %1, %2}");
+    const QString fullHd = QStringLiteral("\"px_per_mm\": 4, \"image_size\": [1920, 1080]");
+    struct Case {
+        const char* homography;
+        QString rest;
+        bool usable;
+    };
+    const Case cases[] = {
+        // Every pixel at (0, 0).
+        {"[0, 0, 0, 0, 0, 0, 0, 0, 1]", fullHd, false},
+        // Rank two: a line.
+        {"[1, 2, 0, 2, 4, 0, 0, 0, 1]", fullHd, false},
+        {"[0, 0, 0, 0, 0, 0, 0, 0, 1]", QStringLiteral("\"z\": 0"), false},
+        // (1920, 1080) at 4.8e26 mm.
+        {"[1e12, 0, 0, 0, 1e12, 0, 0, 0, 1e-12]", fullHd, false},
+        // w below the mapping's threshold: pixels would come back unchanged.
+        {"[1, 0, 0, 0, 1, 0, 0, 0, 1e-13]", fullHd, false},
+        // The horizon crosses the photo: w changes sign at x = 1000.
+        {"[1, 0, 0, 0, 1, 0, -0.001, 0, 1]", fullHd, false},
+        // The far corner at 10.24 km, the near ones within bounds.
+        {"[1, 0, 0, 0, 1, 0, 0, 0, 1]",
+         QStringLiteral("\"px_per_mm\": 1e-3, "
+                        "\"image_size\": [10240, 1]"),
+         false},
+        // Without an image size the origin is checked: 20 km away.
+        {"[1, 0, 8e7, 0, 1, 0, 0, 0, 1]", QStringLiteral("\"px_per_mm\": 4"), false},
+        // Usable: a scale with an offset, a mild perspective, the bound itself.
+        {"[0.25, 0, -100, 0, 0.25, -50, 0, 0, 1]", fullHd, true},
+        {"[2, 0, 10, 0, 2, 20, 1e-5, -3e-6, 1]", fullHd, true},
+        {"[1, 0, 0, 0, 1, 0, 0, 0, 1]",
+         QStringLiteral("\"px_per_mm\": 1e-4, "
+                        "\"image_size\": [1000, 1000]"),
+         true},
+        // Not used for millimetres without a scale; only a singular one is refused.
+        {"[1e12, 0, 0, 0, 1e12, 0, 0, 0, 1e-12]", QStringLiteral("\"z\": 0"), true},
+    };
+    for (const Case& c : cases) {
+        const QString text = base.arg(QString::fromLatin1(c.homography), c.rest);
+        EXPECT_EQ(errorOf(text), c.usable ? QStringLiteral("no error")
+                                          : QStringLiteral("Homographie OpenCV invalide."))
+            << text.toStdString();
+    }
+}
+
 // Scale samples follow their own rule: one that cannot serve is skipped.
 TEST(OpenCvCameraCalibrationTest, SamplesOutOfBoundsAreSkipped) {
     const auto c = read(

@@ -280,8 +280,8 @@ void CameraCalibrationDialog::refresh() {
     mirrorSwitch_->setChecked(m.mirrorLivePoints());
     folderLabel_->setText(m.captureDir());
     countLabel_->setText(m.captureCountText());
-    jsonLabel_->setVisible(m.calibrationPath().has_value());
-    jsonLabel_->setText(QStringLiteral("JSON: ") + m.calibrationPath().value_or(QString()));
+    jsonLabel_->setVisible(m.lastCalibrationPath().has_value());
+    jsonLabel_->setText(QStringLiteral("JSON: ") + m.lastCalibrationPath().value_or(QString()));
     statusLabel_->setText(m.statusText());
     captureButton_->setText(m.captureText());
     captureButton_->setBusy(m.capturing());
