@@ -13,6 +13,7 @@
 #include "assets/runtime_assets.h"
 #include "config/interface_settings.h"
 #include "config/keyboard_shortcuts.h"
+#include "config/user_preferences.h"
 #include "contour_bank/contour_bank.h"
 #include "document/project_gcode_programs.h"
 #include "document/tool_library.h"
@@ -160,6 +161,10 @@ void readCameraCalibration(const QByteArray& bytes) {
 
 void readPreferences(const QByteArray& bytes) {
     const ScratchFile file(bytes, "prefs.ini");
+    // A refused file is not read at all: the program runs on the defaults.
+    if (UserPreferences::refusalOf(file.path())) {
+        return;
+    }
     QSettings settings(file.path(), QSettings::IniFormat);
     const InterfaceSettings values = readInterfaceSettings(settings, InterfaceSettings());
     // Stored sizes and speeds are clamped into the machine's bounds.

@@ -171,7 +171,7 @@ QString KeyboardShortcutStore::storageLabel() const {
 }
 
 KeyboardShortcutConfig KeyboardShortcutStore::load() const {
-    if (!QFileInfo::exists(path_)) {
+    if (pathNamesNothing(path_)) {
         try {
             save(KeyboardShortcutConfig::defaults());
         } catch (const FormatError&) {

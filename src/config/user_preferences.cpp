@@ -2,25 +2,34 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
+#include "config/ini_binary_value.h"
 #include "utils/bounded_read.h"
+#include "utils/format_error.h"
 
 namespace quarv {
-namespace {
 
-std::optional<QString> refusalOf(const QString& path) {
+std::optional<QString> UserPreferences::refusalOf(const QString& path) {
     if (std::optional<QString> reason = irregularFileReason(path)) {
         return reason;
     }
-    if (QFileInfo(path).size() > UserPreferences::kMaxFileBytes) {
-        return fileTooLargeReason(UserPreferences::kMaxFileBytes);
+    if (pathNamesNothing(path)) {
+        return std::nullopt;
+    }
+    // The text is checked before QSettings reads it, and a file that cannot
+    // be read (no permission) is refused here, not taken for an empty one.
+    QByteArray text;
+    try {
+        text = readRegularFile(path, kMaxFileBytes);
+    } catch (const FormatError& error) {
+        return error.message();
+    }
+    if (const std::optional<QString> key = firstBinaryIniValue(text)) {
+        return QStringLiteral("Value in binary form, which the program never writes: ") + *key;
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 UserPreferences::UserPreferences(const QString& path) : path_(path), refusal_(refusalOf(path)) {
     QString served = path;

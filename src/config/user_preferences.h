@@ -12,10 +12,13 @@ namespace quarv {
 // QSettings. QSettings reads its file whole when it is made and replaces it
 // on every write, so a file that cannot serve is never handed to it: one
 // that is there but is no regular file once links are followed (a pipe would
-// block the start, a device would be read without end or replaced), or that
-// is larger than `kMaxFileBytes`. The program then runs on the defaults,
-// kept for the run in a throw-away file; nothing is read from the refused
-// file or written through it.
+// block the start, a device would be read without end or replaced, a loop of
+// links would be replaced by a file), that cannot be read, that is larger
+// than `kMaxFileBytes`, or that holds a value QSettings would decode from its
+// binary form (which the program never writes, and whose stated sizes
+// QSettings believes). The program then runs on the defaults, kept for the
+// run in a throw-away file; nothing is read from the refused file or written
+// through it.
 class UserPreferences {
   public:
     // Preferences are a few kilobytes; anything far larger is not ours.
@@ -29,6 +32,10 @@ class UserPreferences {
     const QString& path() const { return path_; }
     // Why the file at the path was refused; nothing when it serves.
     const std::optional<QString>& refusal() const { return refusal_; }
+
+    // Why the file at `path` cannot serve as the store; nothing when it can,
+    // or when nothing is there yet.
+    static std::optional<QString> refusalOf(const QString& path);
 
     // Where QSettings keeps the preferences of this organisation and
     // application in the user's configuration folder (the folder of the

@@ -1299,7 +1299,7 @@ ContourBankFile ContourBankStore::decode(const QString& text) const {
 }
 
 ContourBankFile ContourBankStore::load(const QString& path) const {
-    if (!QFileInfo::exists(path)) {
+    if (pathNamesNothing(path)) {
         return ContourBankFile::empty();
     }
     const QByteArray bytes = readRegularFile(path, maxDocumentBytes_);

@@ -7,15 +7,27 @@
 namespace quarv {
 namespace {
 
-QString storedText(const QSettings& settings) {
-    return settings.value(QLatin1String(ToolLibraryStore::kLibraryKey)).toString();
+QVariant storedValue(const QSettings& settings) {
+    return settings.value(QLatin1String(ToolLibraryStore::kLibraryKey));
+}
+
+// Whether a stored value is one text. The library is written as one quoted
+// text; JSON written by hand without the quoting is cut at its commas into a
+// list of texts, which is no library however it is joined again.
+bool isText(const QVariant& value) {
+    return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
 }
 
 }  // namespace
 
 StoredToolLibrary readStoredToolLibrary(const QSettings& settings) {
     StoredToolLibrary result;
-    const QString text = storedText(settings);
+    const QVariant value = storedValue(settings);
+    if (value.isValid() && !isText(value)) {
+        result.unreadable = QStringLiteral("Not one text: the JSON must be written in quotes.");
+        return result;
+    }
+    const QString text = value.toString();
     if (text.trimmed().isEmpty()) {
         return result;
     }
@@ -43,16 +55,18 @@ std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settin
     if (!reason) {
         return std::nullopt;
     }
-    const QString text = storedText(settings);
+    // Kept as it was read: a text as a text, a list of texts as one.
+    const QVariant value = storedValue(settings);
     for (int copy = 1;; ++copy) {
         const QString key =
-            copy == 1 ? QLatin1String(kUnreadableToolLibraryKey)
-                      : QStringLiteral("%1_%2").arg(QLatin1String(kUnreadableToolLibraryKey)).arg(copy);
+            copy == 1
+                ? QLatin1String(kUnreadableToolLibraryKey)
+                : QStringLiteral("%1_%2").arg(QLatin1String(kUnreadableToolLibraryKey)).arg(copy);
         if (!settings.contains(key)) {
-            settings.setValue(key, text);
+            settings.setValue(key, value);
             return UnreadableToolLibrary{*reason, key};
         }
-        if (settings.value(key).toString() == text) {
+        if (settings.value(key) == value) {
             return UnreadableToolLibrary{*reason, key};
         }
     }

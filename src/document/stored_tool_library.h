@@ -16,8 +16,9 @@ inline constexpr const char* kUnreadableToolLibraryKey = "quarv_tool_library_v1_
 
 // The tool library stored in the preferences as read: its presets, or why its
 // text could not be read. A missing or blank text is an empty library, not a
-// failure; list elements that are not maps are skipped, entries without an id
-// get a fresh one.
+// failure; a stored value that is no text (JSON written by hand without the
+// quoting reads as a list of texts) does not read; list elements that are
+// not maps are skipped, entries without an id get a fresh one.
 struct StoredToolLibrary {
     std::vector<ToolPreset> presets;
     std::optional<QString> unreadable;
@@ -30,8 +31,9 @@ struct UnreadableToolLibrary {
     QString reason;
     QString keptUnder;
 };
-// When the stored library does not read, copies its text beside it (unless a
-// copy already holds that text) and says why and where; none when it reads.
+// When the stored library does not read, copies its value beside it, as it
+// was read (unless a copy already holds that value), and says why and where;
+// none when it reads.
 // Called before every write of the library, so the user's tools are never
 // lost with a text that cannot be read.
 std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settings);

@@ -1,6 +1,5 @@
 #include "page/contour_bank_flow.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -18,6 +17,7 @@
 #include "page/file_dialogs.h"
 #include "shapes/watermark_item.h"
 #include "ui/contour_bank_panel.h"
+#include "utils/bounded_read.h"
 #include "utils/format_error.h"
 #include "vision/child_process.h"
 
@@ -226,7 +226,7 @@ void ContourBankFlow::createContourBankFile() {
         // An existing bank is read first and written back in the current
         // form; a file that cannot be read stops here, untouched.
         ContourBankFile bank =
-            QFileInfo::exists(path) ? store_.load(path) : ContourBankFile::empty();
+            pathNamesNothing(path) ? ContourBankFile::empty() : store_.load(path);
         store_.save(path, bank);
         saveContourBankPathToPrefs(path);
         if (!*alive) {

@@ -4,22 +4,15 @@
 
 namespace quarv {
 
-TutorialStepDraft TutorialStepDraft::fromStep(const TutorialStep& step,
-                                              const GuidedTutorialStep* guided) {
+TutorialStepDraft TutorialStepDraft::fromStep(const TutorialStep& step) {
     TutorialStepDraft draft;
     draft.title = step.title;
     draft.body = step.body;
     draft.points = step.points.join(QLatin1Char('\n'));
     draft.note = step.note.value_or(QString());
     draft.target = step.guideTarget;
-    if (!draft.target && guided != nullptr) {
-        draft.target = guided->target;
-    }
-    if (step.guideLocation) {
-        draft.location = *step.guideLocation;
-    } else if (guided != nullptr) {
-        draft.location = guided->location;
-    }
+    draft.targetAsRead = step.guideTarget;
+    draft.location = step.guideLocation.value_or(QString());
     return draft;
 }
 
@@ -64,11 +57,10 @@ TutorialDraft TutorialDraft::fromTutorial(const Tutorial& tutorial) {
     draft.title = tutorial.title;
     draft.summary = tutorial.summary;
     draft.iconName = tutorial.iconName;
-    for (std::size_t i = 0; i < tutorial.steps.size(); ++i) {
-        const GuidedTutorialStep* guided =
-            i < tutorial.guidedSteps.size() ? &tutorial.guidedSteps[i] : nullptr;
-        draft.steps.push_back(TutorialStepDraft::fromStep(tutorial.steps[i], guided));
+    for (const TutorialStep& step : tutorial.steps) {
+        draft.steps.push_back(TutorialStepDraft::fromStep(step));
     }
+    draft.guidedSteps = tutorial.guidedSteps;
     if (draft.steps.empty()) {
         draft.steps.push_back(TutorialStepDraft{});
     }
@@ -120,8 +112,13 @@ Tutorial TutorialDraft::toTutorial() const {
     tutorial.title = title.trimmed();
     tutorial.summary = summary.trimmed();
     tutorial.setIconKey(iconName);
+    bool targetsChanged = false;
     for (const TutorialStepDraft& step : steps) {
         tutorial.steps.push_back(step.toStep());
+        targetsChanged = targetsChanged || step.targetChanged();
+    }
+    if (!targetsChanged) {
+        tutorial.guidedSteps = guidedSteps;
     }
     return tutorial;
 }

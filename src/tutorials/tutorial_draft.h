@@ -19,11 +19,12 @@ struct TutorialStepDraft {
     QString note{};
     QString location{};
     std::optional<GuidedTutorialTarget> target{};
+    // The target the step had when the editor opened; none for a new step.
+    std::optional<GuidedTutorialTarget> targetAsRead{};
 
-    // The step's own target and location, else those of the guided step
-    // paired with it.
-    static TutorialStepDraft fromStep(const TutorialStep& step,
-                                      const GuidedTutorialStep* guided = nullptr);
+    // The step's own texts, target and location; a step without a target of
+    // its own gets none.
+    static TutorialStepDraft fromStep(const TutorialStep& step);
     // "Nouvelle etape" / "New step", nothing else.
     static TutorialStepDraft empty(const Translate& tr);
 
@@ -34,6 +35,8 @@ struct TutorialStepDraft {
     // Texts trimmed, points split at line breaks with empty lines dropped,
     // an empty note none; a location only with a target.
     TutorialStep toStep() const;
+    // Whether the user gave the step another target than it came with.
+    bool targetChanged() const { return target != targetAsRead; }
 
     bool operator==(const TutorialStepDraft&) const = default;
 };
@@ -44,9 +47,11 @@ struct TutorialDraft {
     QString summary;
     QString iconName = QStringLiteral("school");
     std::vector<TutorialStepDraft> steps;  // never empty
+    // The tutorial's separate guided steps, which the editor does not show.
+    std::vector<GuidedTutorialStep> guidedSteps;
 
-    // Step i pairs with guided step i when there is one; the guided steps
-    // themselves are not carried over.
+    // One step copy per step, with the step's own target only; the separate
+    // guided steps are carried along unchanged.
     static TutorialDraft fromTutorial(const Tutorial& tutorial);
     // A new id, "Nouveau didacticiel" / "New tutorial" and one empty step.
     static TutorialDraft empty(const Translate& tr);
@@ -59,7 +64,9 @@ struct TutorialDraft {
     // "Le titre est obligatoire." or "Chaque etape doit avoir un titre et une
     // description." (through `tr`), nothing when the draft can be applied.
     std::optional<QString> validationError(const Translate& tr) const;
-    // The tutorial, with targets on its steps and no separate guided steps.
+    // The tutorial, with the targets the steps have. Its separate guided
+    // steps come back as they were, unless the user changed the target of a
+    // step: the steps' targets then make the guided tour.
     Tutorial toTutorial() const;
 
     bool operator==(const TutorialDraft&) const = default;

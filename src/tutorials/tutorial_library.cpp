@@ -333,7 +333,7 @@ ActiveTutorialLibrary loadActiveTutorialLibrary(QSettings& settings, const QStri
     path = withTutorialExtension(path);
 
     std::vector<Tutorial> tutorials;
-    if (QFileInfo::exists(path)) {
+    if (!pathNamesNothing(path)) {
         tutorials = readTutorialLibraryFile(path);
     } else {
         std::optional<std::vector<Tutorial>> seed;

@@ -1,9 +1,9 @@
 #include "utils/atomic_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -65,6 +65,55 @@ int createTemporaryBeside(const QByteArray& target, QByteArray& temporary) {
     return -1;
 }
 
+// The most links followed from one path; past it the links run in a loop.
+// The system's own bound (SYMLOOP_MAX on Linux).
+constexpr int kMaxLinksFollowed = 40;
+
+// The place of the link's target: as written when absolute, else beside the
+// link.
+QByteArray linkTarget(const QByteArray& link) {
+    QByteArray written(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.constData(), written.data(), written.size());
+    if (length < 0) {
+        return {};
+    }
+    written.truncate(length);
+    if (written.startsWith('/')) {
+        return written;
+    }
+    const qsizetype slash = link.lastIndexOf('/');
+    return slash < 0 ? written : link.left(slash + 1) + written;
+}
+
+// Follows the links of `path` to the file a write replaces or creates, so
+// every link stays and the file at the end of them takes the new bytes:
+// `path` becomes that file's name, `existing` its status when it is there.
+// Only a regular file or a place where nothing is can be written: a pipe
+// would block the writing until someone reads it, a device or folder is no
+// file to replace, and a loop of links or a path through a file leads to no
+// file at all. The reason when the path is none of the two.
+std::optional<QString> resolveTarget(QByteArray& path, struct stat& existing, bool& exists) {
+    for (int followed = 0; followed <= kMaxLinksFollowed; ++followed) {
+        if (::lstat(path.constData(), &existing) != 0) {
+            exists = false;
+            return unresolvedPathReason(errno);
+        }
+        if (!S_ISLNK(existing.st_mode)) {
+            exists = true;
+            if (!S_ISREG(existing.st_mode)) {
+                return notRegularFileReason();
+            }
+            return std::nullopt;
+        }
+        const QByteArray next = linkTarget(path);
+        if (next.isEmpty()) {
+            return systemReason(errno);
+        }
+        path = next;
+    }
+    return notRegularFileReason();
+}
+
 }  // namespace
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes) {
@@ -75,17 +124,11 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
 
 std::optional<QString> writeFileAtomically(const QString& path,
                                            const std::function<void(const FileWriter&)>& produce) {
-    // A link is followed, so the file it names is replaced and the link stays.
-    const QFileInfo info(path);
-    const QString resolved = info.isSymLink() ? info.symLinkTarget() : path;
-    const QByteArray target = QFile::encodeName(resolved);
-
-    // Only a regular file is replaced: a pipe would block the writing until
-    // someone reads it, and a device or folder is no file to replace.
+    QByteArray target = QFile::encodeName(path);
     struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        return notRegularFileReason();
+    bool exists = false;
+    if (const std::optional<QString> refusal = resolveTarget(target, existing, exists)) {
+        return refusal;
     }
 
     QByteArray temporary;

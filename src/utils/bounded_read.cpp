@@ -45,9 +45,27 @@ QString fileTooLargeReason(qint64 maxBytes) {
     return QStringLiteral("File larger than %1 bytes.").arg(maxBytes);
 }
 
+std::optional<QString> unresolvedPathReason(int error) {
+    if (error == ENOENT) {
+        return std::nullopt;
+    }
+    if (error == ELOOP || error == ENOTDIR) {
+        return notRegularFileReason();
+    }
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool pathNamesNothing(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) != 0 && errno == ENOENT;
+}
+
 std::optional<QString> irregularFileReason(const QString& path) {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode)) {
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return unresolvedPathReason(errno);
+    }
+    if (S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
     return notRegularFileReason();
@@ -57,7 +75,9 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
     if (::stat(name.constData(), &status) != 0) {
-        failWithSystemReason(errno);
+        const int error = errno;
+        throw FormatError(
+            unresolvedPathReason(error).value_or(QString::fromLocal8Bit(std::strerror(error))));
     }
     if (!S_ISREG(status.st_mode)) {
         throw FormatError(notRegularFileReason());

@@ -12,8 +12,8 @@
 #include "config/keyboard_shortcuts.h"
 #include "config/user_preferences.h"
 #include "page/editor_page.h"
-#include "ui/snack_bar.h"
 #include "support/fifo_watch.h"
+#include "ui/snack_bar.h"
 
 namespace quarv {
 namespace {
@@ -72,6 +72,64 @@ TEST(MainWindow, StartsOnDefaultsWhenItsFilesAreNoRegularFiles) {
         EXPECT_FALSE(preferencesPipe.touched());
         EXPECT_FALSE(shortcutsPipe.touched());
         EXPECT_TRUE(QFileInfo(shortcuts).isSymLink());
+    }
+}
+
+// Preferences that would stop the start or be replaced: a value QSettings
+// would decode into a polygon of 0x20000000 points, or a loop of links (the
+// shortcut file one too). The window starts on the defaults, says once why
+// the preferences are ignored, and both files stay as they were.
+TEST(MainWindow, StartsOnDefaultsWhenItsFilesCannotBeReadSafely) {
+    struct Case {
+        const char* name;
+        QByteArray preferencesText;  // a loop of links when empty
+        QString reason;
+    };
+    const Case cases[] = {
+        {"binary value",
+         "[General]\nk=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
+         "\\0\\0\\0\\0\\0\\0\\0\\0)\n",
+         QStringLiteral("Value in binary form, which the program never writes: k")},
+        {"loops of links", QByteArray(), QStringLiteral("Not a regular file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const HomeFolder homeFolder(home.path());
+        const QString preferences = UserPreferences::defaultPath();
+        const QString shortcuts = KeyboardShortcutStore::defaultFile();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(preferences).path()));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(shortcuts).path()));
+        if (c.preferencesText.isEmpty()) {
+            ASSERT_TRUE(QFile::link(preferences, preferences));
+            ASSERT_TRUE(QFile::link(shortcuts + ".b", shortcuts));
+            ASSERT_TRUE(QFile::link(shortcuts, shortcuts + ".b"));
+        } else {
+            QFile file(preferences);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.preferencesText), c.preferencesText.size());
+        }
+        {
+            MainWindow window;
+            window.show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_EQ(window.page()->language(), AppLanguage::francais);
+            EXPECT_EQ(window.page()->snackBar()->currentMessage(),
+                      QStringLiteral("Preferences ignorees: ") + preferences +
+                          QStringLiteral(" (") + c.reason +
+                          QStringLiteral("). Les reglages de cette session ne seront pas "
+                                         "enregistres."));
+        }
+        if (c.preferencesText.isEmpty()) {
+            EXPECT_EQ(QFileInfo(preferences).symLinkTarget(), preferences);
+            EXPECT_EQ(QFileInfo(shortcuts).symLinkTarget(), shortcuts + ".b");
+            EXPECT_EQ(QFileInfo(shortcuts + ".b").symLinkTarget(), shortcuts);
+        } else {
+            QFile file(preferences);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.preferencesText);
+        }
     }
 }
 

@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "document/qt_print.h"
 #include "file_bytes.h"
 #include "support/fifo_watch.h"
+#include "support/unresolved_paths.h"
 
 namespace quarv {
 namespace {
 
 using testing::FifoWatch;
 using testing::readFileBytes;
+using testing::UnresolvedPaths;
 using testing::writeFileBytes;
 
 using C = AppShortcutCommand;
@@ -171,6 +174,27 @@ TEST_F(KeyboardShortcutStoreTest, PipeGivesDefaultsWithoutBeingOpened) {
     EXPECT_TRUE(sameKeyboardShortcuts(KeyboardShortcutStore(path()).load(),
                                       KeyboardShortcutConfig::defaults()));
     EXPECT_FALSE(watch.touched());
+}
+
+// A path that leads to no regular file (a loop of links, a path through a
+// file) is no missing file: the defaults serve and nothing is written. A
+// dangling link is one, and the defaults are written where it points.
+TEST(KeyboardShortcutStore, APathThatLeadsToNoFileGivesDefaultsAndIsNotWritten) {
+    const UnresolvedPaths paths(QStringLiteral(".json"));
+    ASSERT_TRUE(paths.made());
+    for (const auto& c : paths.cases()) {
+        if (!c.namesNothing) {
+            EXPECT_TRUE(sameKeyboardShortcuts(KeyboardShortcutStore(c.path).load(),
+                                              KeyboardShortcutConfig::defaults()))
+                << c.name;
+        }
+    }
+    EXPECT_EQ(paths.listing(), paths.listingBefore());
+    const QString dangling = paths.cases().back().path;
+    EXPECT_TRUE(sameKeyboardShortcuts(KeyboardShortcutStore(dangling).load(),
+                                      KeyboardShortcutConfig::defaults()));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_TRUE(readFileBytes(paths.danglingTarget()).contains("quarv-keyboard-shortcuts"));
 }
 
 TEST_F(KeyboardShortcutStoreTest, DefaultFileLivesInTheUserConfigurationFolder) {

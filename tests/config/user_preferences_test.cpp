@@ -6,15 +6,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include "document/qt_print.h"
 #include "file_bytes.h"
 #include "support/fifo_watch.h"
+#include "support/unresolved_paths.h"
 
 namespace quarv {
 namespace {
 
 using testing::FifoWatch;
 using testing::readFileBytes;
+using testing::UnresolvedPaths;
 using testing::writeFileBytes;
 
 const QString kKey = QStringLiteral("quarv_language");
@@ -32,11 +36,13 @@ TEST(UserPreferences, APipeIsNeitherReadNorWrittenThrough) {
     for (const QString& path : {pipe, link}) {
         {
             UserPreferences preferences(path);
-            EXPECT_EQ(preferences.refusal(), QStringLiteral("Not a regular file")) << path.toStdString();
+            EXPECT_EQ(preferences.refusal(), QStringLiteral("Not a regular file"))
+                << path.toStdString();
             EXPECT_TRUE(preferences.settings().allKeys().isEmpty()) << path.toStdString();
             preferences.settings().setValue(kKey, QStringLiteral("en"));
             preferences.settings().sync();
-            EXPECT_EQ(preferences.settings().value(kKey), QStringLiteral("en")) << path.toStdString();
+            EXPECT_EQ(preferences.settings().value(kKey), QStringLiteral("en"))
+                << path.toStdString();
         }
         EXPECT_FALSE(watch.touched()) << path.toStdString();
     }
@@ -78,6 +84,70 @@ TEST(UserPreferences, ARegularFileIsReadAndWritten) {
         preferences.settings().setValue(QStringLiteral("quarv_profile"), QStringLiteral("k31"));
     }
     EXPECT_EQ(readFileBytes(path), "[General]\nquarv_language=en\nquarv_profile=k31\n");
+}
+
+// The binary value that QSettings decodes as a polygon of 0x20000000 points:
+// reading it took gigabytes, or ended the program before its window showed.
+// It is refused before QSettings sees it, and nothing is written through it.
+TEST(UserPreferences, AValueInBinaryFormIsRefusedBeforeItIsDecoded) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+    const QByteArray text =
+        "[General]\n"
+        "k=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
+        "\\0\\0\\0\\0\\0\\0\\0\\0)\n";
+    ASSERT_TRUE(writeFileBytes(path, text));
+    {
+        UserPreferences preferences(path);
+        EXPECT_EQ(preferences.refusal(),
+                  QStringLiteral("Value in binary form, which the program never writes: k"));
+        EXPECT_TRUE(preferences.settings().allKeys().isEmpty());
+        preferences.settings().setValue(kKey, QStringLiteral("en"));
+        preferences.settings().sync();
+    }
+    EXPECT_EQ(readFileBytes(path), text);
+}
+
+// A path that leads to no regular file (a loop of links, a path through a
+// file) is refused as a pipe is, and no file takes the link's place; a
+// dangling link names no file yet and serves.
+TEST(UserPreferences, APathThatLeadsToNoFileIsRefusedAndLeftAsItIs) {
+    const UnresolvedPaths paths(QStringLiteral(".conf"));
+    ASSERT_TRUE(paths.made());
+    for (const auto& c : paths.cases()) {
+        if (c.namesNothing) {
+            const UserPreferences preferences(c.path);
+            EXPECT_EQ(preferences.refusal(), std::nullopt) << c.name;
+            continue;
+        }
+        {
+            UserPreferences preferences(c.path);
+            EXPECT_EQ(preferences.refusal(), QStringLiteral("Not a regular file")) << c.name;
+            preferences.settings().setValue(kKey, QStringLiteral("en"));
+            preferences.settings().sync();
+        }
+        EXPECT_EQ(paths.listing(), paths.listingBefore()) << c.name;
+    }
+}
+
+// A file the user may not read is refused in the system's words, not taken
+// for an empty one whose defaults would then be written over it.
+TEST(UserPreferences, AFileThatCannotBeReadIsRefused) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop the superuser from reading";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+    ASSERT_TRUE(writeFileBytes(path, "[General]\nquarv_language=en\n"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    {
+        UserPreferences preferences(path);
+        EXPECT_EQ(preferences.refusal(), QStringLiteral("Permission denied"));
+        preferences.settings().setValue(kKey, QStringLiteral("fr"));
+        preferences.settings().sync();
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(readFileBytes(path), "[General]\nquarv_language=en\n");
 }
 
 // The file QSettings itself would use for this organisation and application.

@@ -2,11 +2,13 @@
 
 #include <limits>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "contour_bank/contour_bank.h"
 #include "document/qt_print.h"
 #include "file_bytes.h"
+#include "support/unresolved_paths.h"
 #include "utils/format_error.h"
 #include "utils/gzip.h"
 
@@ -14,6 +16,7 @@ namespace quarv {
 namespace {
 
 using testing::readFileBytes;
+using testing::UnresolvedPaths;
 using testing::writeFileBytes;
 
 // The message of the FormatError that `action` raises, or "" when none.
@@ -372,6 +375,29 @@ TEST_F(ContourBankStoreTest, SaveErrorsReachTheCaller) {
     ASSERT_TRUE(writeFileBytes(path("blocker"), "x"));
     EXPECT_FALSE(errorOf([&] { store.save(path("blocker/inner.bqv"), sampleBank(1)); }).isEmpty());
     EXPECT_EQ(readFileBytes(path("blocker")), "x");
+}
+
+// A bank path that leads to no regular file (a loop of links, a path through
+// a file) is no missing bank: it is refused, to read and to write, and left
+// as it is. A dangling link names no bank yet: it reads empty, and a save
+// writes the file it points to.
+TEST(ContourBankStore, APathThatLeadsToNoFileIsRefusedAndLeftAsItIs) {
+    const UnresolvedPaths paths(QStringLiteral(".bqv"));
+    ASSERT_TRUE(paths.made());
+    const ContourBankStore store;
+    for (const auto& c : paths.cases()) {
+        if (c.namesNothing) {
+            EXPECT_EQ(store.load(c.path), ContourBankFile::empty()) << c.name;
+            store.save(c.path, sampleBank(1));
+            EXPECT_TRUE(QFileInfo(c.path).isSymLink()) << c.name;
+            EXPECT_EQ(store.load(paths.danglingTarget()).entries.size(), 1u) << c.name;
+        } else {
+            EXPECT_EQ(errorOf([&] { store.load(c.path); }), "Not a regular file") << c.name;
+            // A path through a file already fails where its folder would be made.
+            EXPECT_FALSE(errorOf([&] { store.save(c.path, sampleBank(1)); }).isEmpty()) << c.name;
+            EXPECT_EQ(paths.listing(), paths.listingBefore()) << c.name;
+        }
+    }
 }
 
 }  // namespace

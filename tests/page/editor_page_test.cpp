@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -104,6 +105,41 @@ TEST(EditorPage, UnreadableToolLibraryIsReportedAndKept) {
     }
 }
 
+// A library written into the preferences by hand as plain JSON, without the
+// ini quoting: QSettings cuts it at its commas into a list of texts. It is no
+// empty library: the page says it could not be read and keeps the value
+// beside, as it was read, before the built-ins take its place.
+TEST(EditorPage, ToolLibraryWrittenWithoutQuotingIsReportedAndKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.ini"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[General]\n"
+            "quarv_tool_library_v1=[{\"id\":\"mine\",\"name\":\"Ma fraise\","
+            "\"diameterMm\":4}, {\"id\":\"other\",\"name\":\"Autre\"}]\n");
+    }
+    QStringList asRead;
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        asRead = settings.value(ToolLibraryStore::kLibraryKey).toStringList();
+        ASSERT_EQ(asRead.size(), 5);
+        EditorPage page(nullptr, &settings);
+        EXPECT_EQ(page.snackBar()->currentMessage(),
+                  QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; le "
+                                 "texte enregistre est garde sous "
+                                 "quarv_tool_library_v1_unreadable: Not one text: the JSON must "
+                                 "be written in quotes."));
+        const auto& library = page.controller().document.toolLibrary;
+        ASSERT_EQ(library.size(), 4u);
+        EXPECT_EQ(library[0].name, QStringLiteral("Fraise 2 mm"));
+    }
+    const QSettings reopened(path, QSettings::IniFormat);
+    EXPECT_EQ(reopened.value(kUnreadableToolLibraryKey).toStringList(), asRead);
+    EXPECT_EQ(readStoredToolLibrary(reopened).unreadable, std::nullopt);
+}
+
 TEST(SnackBar, ShowsQueuedMessagesInTurn) {
     QWidget parent;
     SnackBar bar(&parent, 60);
@@ -170,7 +206,8 @@ TEST(SnackBar, ALaterMessageTakesThePlaceOfAStandingOne) {
         SnackBar bar(&parent, 30);
         parent.show();
         std::vector<QString> opened;
-        bar.showMessageWithAction(first, QStringLiteral("Ouvrir"), [&] { opened.push_back(first); });
+        bar.showMessageWithAction(first, QStringLiteral("Ouvrir"),
+                                  [&] { opened.push_back(first); });
         const QString later = QString::fromUtf8(c.later);
         if (c.standing) {
             bar.showMessageWithAction(later, QStringLiteral("Ouvrir"),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quarv {
 namespace {
 
@@ -15,7 +17,9 @@ TutorialStep step(const QString& title, const QString& body) {
     return s;
 }
 
-TEST(TutorialDraft, SeparateGuidedStepsMoveOntoTheStepsByPosition) {
+// Two steps without targets and four separate guided steps, as the first
+// built-in tutorial has them.
+Tutorial twoStepsFourGuided() {
     Tutorial tutorial;
     tutorial.id = "t1";
     tutorial.title = "Deux";
@@ -27,15 +31,63 @@ TEST(TutorialDraft, SeparateGuidedStepsMoveOntoTheStepsByPosition) {
         tutorial.guidedSteps.push_back(GuidedTutorialStep{
             QStringLiteral("G%1").arg(i), "body", targets[i], QStringLiteral("lieu %1").arg(i)});
     }
-    const Tutorial applied = TutorialDraft::fromTutorial(tutorial).toTutorial();
+    return tutorial;
+}
+
+// The guided tour comes back as it was through every edit that leaves the
+// steps' targets alone; no step takes a guided step's target.
+TEST(TutorialDraft, GuidedStepsStayUnlessAStepTargetChanges) {
+    const Tutorial tutorial = twoStepsFourGuided();
+    struct Case {
+        const char* name;
+        std::function<void(TutorialDraft&)> edit;
+    };
+    const Case cases[] = {
+        {"nothing", [](TutorialDraft&) {}},
+        {"title", [](TutorialDraft& d) { d.title = "Deux, revu"; }},
+        {"steps moved, added and deleted",
+         [](TutorialDraft& d) {
+             d.moveStep(1, -1);
+             d.steps.push_back(TutorialStepDraft::empty(french));
+             d.steps.back().body = "c";
+             d.deleteStep(0);
+         }},
+        {"target chosen, then none again",
+         [](TutorialDraft& d) {
+             d.steps[0].chooseTarget(GuidedTutorialTarget::exportDxf, french);
+             d.steps[0].chooseTarget(std::nullopt, french);
+         }},
+    };
+    for (const Case& c : cases) {
+        TutorialDraft draft = TutorialDraft::fromTutorial(tutorial);
+        for (const TutorialStepDraft& s : draft.steps) {
+            EXPECT_FALSE(s.target) << c.name;
+            EXPECT_TRUE(s.location.isEmpty()) << c.name;
+        }
+        c.edit(draft);
+        const Tutorial applied = draft.toTutorial();
+        EXPECT_EQ(applied.guidedSteps, tutorial.guidedSteps) << c.name;
+        EXPECT_EQ(applied.effectiveGuidedSteps(), tutorial.guidedSteps) << c.name;
+        for (const TutorialStep& s : applied.steps) {
+            EXPECT_FALSE(s.guideTarget) << c.name;
+        }
+    }
+}
+
+// A target the user chooses is the one the step keeps, and the others get
+// none; the steps' targets then make the tour, in place of the guided steps.
+TEST(TutorialDraft, ATargetChosenForOneStepIsKept) {
+    TutorialDraft draft = TutorialDraft::fromTutorial(twoStepsFourGuided());
+    draft.steps[1].chooseTarget(GuidedTutorialTarget::exportDxf, french);
+    const Tutorial applied = draft.toTutorial();
     ASSERT_EQ(applied.steps.size(), 2u);
+    EXPECT_FALSE(applied.steps[0].guideTarget);
+    EXPECT_EQ(applied.steps[1].guideTarget, GuidedTutorialTarget::exportDxf);
+    EXPECT_EQ(applied.steps[1].guideLocation,
+              defaultTargetLocation(GuidedTutorialTarget::exportDxf, french));
     EXPECT_TRUE(applied.guidedSteps.empty());
-    EXPECT_EQ(applied.steps[0].title, "A") << "the guided titles are not carried over";
-    EXPECT_EQ(applied.steps[0].guideTarget, GuidedTutorialTarget::newProject);
-    EXPECT_EQ(applied.steps[0].guideLocation, "lieu 0");
-    EXPECT_EQ(applied.steps[1].guideTarget, GuidedTutorialTarget::openProject);
-    EXPECT_EQ(applied.steps[1].guideLocation, "lieu 1");
-    EXPECT_EQ(applied.effectiveGuidedSteps().size(), 2u);
+    ASSERT_EQ(applied.effectiveGuidedSteps().size(), 1u);
+    EXPECT_EQ(applied.effectiveGuidedSteps()[0].title, "B");
     EXPECT_EQ(applied.id, "t1");
 }
 

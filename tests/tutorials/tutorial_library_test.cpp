@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "document/qt_print.h"
 #include "file_bytes.h"
 #include "support/fifo_watch.h"
+#include "support/unresolved_paths.h"
 #include "tutorials/builtin_tutorials.h"
 #include "utils/format_error.h"
 
@@ -18,6 +20,7 @@ namespace {
 
 using testing::FifoWatch;
 using testing::readFileBytes;
+using testing::UnresolvedPaths;
 using testing::writeFileBytes;
 
 using T = GuidedTutorialTarget;
@@ -300,6 +303,29 @@ TEST_F(ActiveTutorialLibraryTest, PipesAreRefusedUnopened) {
     EXPECT_EQ(library.tutorials, buildTutorials(english));
     EXPECT_FALSE(active.touched());
     EXPECT_FALSE(resource.touched());
+}
+
+// An active path that leads to no regular file (a loop of links, a path
+// through a file) is refused as a pipe is, and nothing is written through
+// it; a dangling link names no file yet, and the built-ins are written where
+// it points.
+TEST_F(ActiveTutorialLibraryTest, APathThatLeadsToNoFileIsRefusedAndNotWritten) {
+    const UnresolvedPaths paths(QStringLiteral(".qtuto"));
+    ASSERT_TRUE(paths.made());
+    for (const auto& c : paths.cases()) {
+        settings.setValue(kTutorialLibraryPathPreference, c.path);
+        if (c.namesNothing) {
+            const ActiveTutorialLibrary library =
+                loadActiveTutorialLibrary(settings, QString(), english);
+            EXPECT_EQ(library.tutorials, buildTutorials(english)) << c.name;
+            EXPECT_TRUE(QFileInfo(c.path).isSymLink()) << c.name;
+            EXPECT_EQ(readTutorialLibraryFile(paths.danglingTarget()), library.tutorials);
+        } else {
+            EXPECT_THROW(loadActiveTutorialLibrary(settings, QString(), english), FormatError)
+                << c.name;
+            EXPECT_EQ(paths.listing(), paths.listingBefore()) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include "document/qt_print.h"
 #include "file_bytes.h"
 #include "support/fifo_watch.h"
+#include "support/unresolved_paths.h"
 
 namespace quarv {
 namespace {
 
 using testing::FifoWatch;
 using testing::readFileBytes;
+using testing::UnresolvedPaths;
 
 TEST(AtomicFile, ReplacesAnExistingFileAndLeavesNoTemporaryBehind) {
     QTemporaryDir dir;
@@ -78,6 +80,41 @@ TEST(AtomicFile, ALinkToARegularFileReplacesTheFileItNames) {
     EXPECT_FALSE(writeFileAtomically(link, "new"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFileBytes(plan), QByteArray("new"));
+}
+
+// Links are followed to their end. A path that leads to no regular file (a
+// loop of links, a path through a file) is refused and its folder stays as
+// it was, links included; a dangling link into an existing folder makes the
+// file it points to and stays a link.
+TEST(AtomicFile, APathThatLeadsToNoFileIsRefusedAndADanglingLinkMakesItsTarget) {
+    const UnresolvedPaths paths(QStringLiteral(".quarv"));
+    ASSERT_TRUE(paths.made());
+    for (const auto& c : paths.cases()) {
+        EXPECT_EQ(writeFileAtomically(c.path, "new"),
+                  c.namesNothing ? std::nullopt
+                                 : std::optional<QString>(QStringLiteral("Not a regular file")))
+            << c.name;
+    }
+    QStringList expected = paths.listingBefore();
+    expected << QStringLiteral("missing.quarv: new");
+    expected.sort();
+    EXPECT_EQ(paths.listing(), expected);
+}
+
+// A chain of links ends at the file that is replaced.
+TEST(AtomicFile, AChainOfLinksReplacesTheFileAtItsEnd) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("plans")));
+    const QString plan = dir.filePath(QStringLiteral("plans/plan.quarv"));
+    ASSERT_FALSE(writeFileAtomically(plan, "old"));
+    const QString inner = dir.filePath(QStringLiteral("plans/inner.quarv"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("plan.quarv"), inner));
+    const QString outer = dir.filePath(QStringLiteral("outer.quarv"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("plans/inner.quarv"), outer));
+    EXPECT_FALSE(writeFileAtomically(outer, "new"));
+    EXPECT_EQ(readFileBytes(plan), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(outer).isSymLink());
+    EXPECT_TRUE(QFileInfo(inner).isSymLink());
 }
 
 // Holds the process's file size limit at `bytes` while it lives, so that a

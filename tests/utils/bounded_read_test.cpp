@@ -8,12 +8,14 @@
 #include "document/qt_print.h"
 #include "file_bytes.h"
 #include "support/fifo_watch.h"
+#include "support/unresolved_paths.h"
 #include "utils/format_error.h"
 
 namespace quarv {
 namespace {
 
 using testing::FifoWatch;
+using testing::UnresolvedPaths;
 using testing::writeFileBytes;
 
 // The error of a read, or nothing when it gave the bytes.
@@ -75,8 +77,10 @@ TEST(BoundedRead, APipeIsRefusedBeforeItIsOpened) {
     ASSERT_TRUE(QFile::link(pipe, link));
     for (const QString& path : {pipe, link}) {
         QByteArray bytes;
-        EXPECT_EQ(readError(path, 100, &bytes), QStringLiteral("Not a regular file")) << path.toStdString();
-        EXPECT_EQ(irregularFileReason(path), QStringLiteral("Not a regular file")) << path.toStdString();
+        EXPECT_EQ(readError(path, 100, &bytes), QStringLiteral("Not a regular file"))
+            << path.toStdString();
+        EXPECT_EQ(irregularFileReason(path), QStringLiteral("Not a regular file"))
+            << path.toStdString();
     }
     EXPECT_FALSE(watch.touched());
 }
@@ -88,6 +92,26 @@ TEST(BoundedRead, OnlySomethingOtherThanARegularFileHasAReason) {
     EXPECT_EQ(irregularFileReason(plan), std::nullopt);
     EXPECT_EQ(irregularFileReason(dir.filePath(QStringLiteral("missing"))), std::nullopt);
     EXPECT_EQ(irregularFileReason(dir.path()), QStringLiteral("Not a regular file"));
+}
+
+// A path that leads to no regular file is refused as a pipe or folder is; a
+// dangling link names nothing, so a reader takes it as "no file yet".
+TEST(BoundedRead, APathThatLeadsToNoFileIsRefusedAndADanglingLinkNamesNothing) {
+    const UnresolvedPaths paths(QStringLiteral(".txt"));
+    ASSERT_TRUE(paths.made());
+    for (const auto& c : paths.cases()) {
+        QByteArray bytes;
+        EXPECT_EQ(pathNamesNothing(c.path), c.namesNothing) << c.name;
+        EXPECT_EQ(irregularFileReason(c.path),
+                  c.namesNothing ? std::nullopt
+                                 : std::optional<QString>(QStringLiteral("Not a regular file")))
+            << c.name;
+        EXPECT_EQ(readError(c.path, 100, &bytes), c.namesNothing
+                                                      ? QStringLiteral("No such file or directory")
+                                                      : QStringLiteral("Not a regular file"))
+            << c.name;
+    }
+    EXPECT_EQ(paths.listing(), paths.listingBefore());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "ui/dialogs/question_box.h"
 #include "ui/dialogs/segment_dimension_dialog.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
@@ -240,7 +241,7 @@ FoamOutlineEditor::FoamOutlineEditor(const FoamOutlineEditorArguments& arguments
         snap_ = !snap_;
         refresh();
     });
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel_, &QPushButton::clicked, this, &FoamOutlineEditor::cancel);
     connect(apply_, &QPushButton::clicked, this, &FoamOutlineEditor::applyShape);
     refresh();
 }
@@ -434,6 +435,22 @@ void FoamOutlineEditor::applyShape() {
     }
     result_ = draft_->result();
     accept();
+}
+
+void FoamOutlineEditor::cancel() {
+    QDialog::reject();
+}
+
+void FoamOutlineEditor::reject() {
+    // The editor speaks French only.
+    const Translate french = [](const QString& fr, const QString&) { return fr; };
+    if (draft_->changed() &&
+        !confirmDiscardChanges(
+            this, french,
+            QStringLiteral("La forme de la mousse a été modifiée. Continuer sans l'appliquer ?"))) {
+        return;
+    }
+    QDialog::reject();
 }
 
 void FoamOutlineEditor::keyPressEvent(QKeyEvent* event) {

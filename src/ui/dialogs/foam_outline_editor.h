@@ -93,6 +93,11 @@ class FoamOutlineEditor : public QDialog {
     void history(bool redo);
     void dimension();
     void applyShape();
+    // "Annuler": closes with nothing, at once.
+    void cancel();
+    // Escape and the window's own close: with the outline changed, asks
+    // before the work is dropped; the default answer keeps it.
+    void reject() override;
 
     // Test access.
     QWidget* canvas() const { return canvas_; }

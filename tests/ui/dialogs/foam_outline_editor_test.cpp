@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "shapes/rect_item.h"
+#include "ui/dialogs/modal_driver.h"
 
 namespace quarv {
 namespace {
@@ -260,6 +264,53 @@ TEST_F(FoamOutlineEditorTest, ApplyingAnUnchangedOutlineReturnsNothing) {
     editor->pointerEnd(0);
     QTest::mouseClick(editor->applyButton(), Qt::LeftButton);
     EXPECT_EQ(editor->result(), QDialog::Accepted);
+    EXPECT_FALSE(editor->outlineResult());
+}
+
+// A dragged corner is work: Escape and the window's own close ask before it
+// is dropped, and Enter (the default answer) or Escape in the question keep
+// it. With the outline as it opened, Escape closes at once; "Annuler" always
+// does.
+TEST_F(FoamOutlineEditorTest, WaysOutAskBeforeADraggedCornerIsDropped) {
+    open();
+    QApplication::setActiveWindow(editor.get());
+    const Points initial = points();
+    const auto escape = [this] {
+        QWidget* focus = editor->focusWidget();
+        QTest::keyClick(focus ? focus : editor.get(), Qt::Key_Escape);
+    };
+    drag(screen({600, 0}), screen({560, 40}));
+    const Points dragged = points();
+    ASSERT_NE(dragged, initial);
+
+    const std::pair<const char*, std::function<void()>> waysOut[] = {
+        {"Escape", escape},
+        {"window close", [this] { editor->close(); }},
+    };
+    for (const auto& [name, leave] : waysOut) {
+        for (Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(keyInQuestion(leave, answer),
+                      QStringLiteral("La forme de la mousse a été modifiée. Continuer sans "
+                                     "l'appliquer ?"));
+            EXPECT_TRUE(editor->isVisible()) << "answered with key " << answer;
+            EXPECT_EQ(points(), dragged);
+        }
+    }
+
+    // Undone, the outline is as it opened: nothing to lose, no question.
+    QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(points(), initial);
+    EXPECT_FALSE(opensAModal(editor.get(), escape));
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(editor->outlineResult());
+
+    open();
+    QApplication::setActiveWindow(editor.get());
+    drag(screen({600, 0}), screen({560, 40}));
+    EXPECT_FALSE(opensAModal(
+        editor.get(), [this] { QTest::mouseClick(editor->cancelButton(), Qt::LeftButton); }));
+    EXPECT_FALSE(editor->isVisible());
     EXPECT_FALSE(editor->outlineResult());
 }
 

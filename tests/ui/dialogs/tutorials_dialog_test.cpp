@@ -14,6 +14,7 @@
 #include "ui/dialogs/modal_driver.h"
 #include "ui/dialogs/tutorial_admin_code_dialog.h"
 #include "ui/dialogs/tutorial_editor_dialog.h"
+#include "utils/json_text.h"
 
 namespace quarv {
 namespace {
@@ -269,10 +270,13 @@ TEST_F(TutorialsDialogTest, EditorKeepsATypedTitlePastEscape) {
         QTest::keyClicks(title, "Premiers pas XYZ");
         // A click beside the editor, on the tutorials dialog, does not reach
         // through it.
-        clickBesideKeptIt = !opensAModal(e, [e] {
-            QWindow* beside = e->parentWidget()->windowHandle();
-            QTest::mouseClick(beside, Qt::LeftButton, {}, QPoint(8, 8));
-        }) && e->isVisible() && title->text() == "Premiers pas XYZ";
+        clickBesideKeptIt =
+            !opensAModal(e,
+                         [e] {
+                             QWindow* beside = e->parentWidget()->windowHandle();
+                             QTest::mouseClick(beside, Qt::LeftButton, {}, QPoint(8, 8));
+                         }) &&
+            e->isVisible() && title->text() == "Premiers pas XYZ";
         asked = keyInQuestion([title] { QTest::keyClick(title, Qt::Key_Escape); }, Qt::Key_Return);
         openAfterEscape = e->isVisible() && title->text() == "Premiers pas XYZ";
         QTest::mouseClick(e->applyButton(), Qt::LeftButton);
@@ -285,6 +289,52 @@ TEST_F(TutorialsDialogTest, EditorKeepsATypedTitlePastEscape) {
     ASSERT_FALSE(dialog->tutorials().empty());
     EXPECT_EQ(dialog->tutorials()[0].title, "Premiers pas XYZ");
     EXPECT_TRUE(dialog->isDirty());
+}
+
+// The first built-in tutorial has two steps without targets and four
+// separate guided steps. Its title changed in the editor and the library
+// saved, the file holds the guided tour as it was; a target chosen for one
+// step is then the only target in the file, and the steps make the tour.
+TEST_F(TutorialsDialogTest, EditingATutorialKeepsItsGuidedTourInTheSavedFile) {
+    auto dialog = make();
+    dialog->loadInitialLibrary();
+    dialog->show();
+    const QString active = dir.filePath("active.qtuto");
+    const auto firstTutorial = [&] { return parseJsonText(readFileBytes(active))["tutorials"][0]; };
+    const Json before = firstTutorial();
+    ASSERT_EQ(before["steps"].size(), 2u);
+    ASSERT_EQ(before["guidedSteps"].size(), 4u);
+
+    answerCode(kCode);
+    answerEditor([](TutorialEditorDialog* e) {
+        QLineEdit* title = e->titleField();
+        QTest::mouseClick(title, Qt::LeftButton);
+        QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(title, "Premiers pas, revus");
+        QTest::mouseClick(e->applyButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog->button("edit"), Qt::LeftButton);
+    QTest::mouseClick(dialog->button("save"), Qt::LeftButton);
+    Json expected = before;
+    expected["title"] = "Premiers pas, revus";
+    EXPECT_EQ(firstTutorial(), expected);
+
+    // The second step's target family: one key down from "Aucune cible".
+    answerEditor([](TutorialEditorDialog* e) {
+        QComboBox* family = e->cards()[1]->picker()->familyBox();
+        family->setFocus();
+        QTest::keyClick(family, Qt::Key_Down);
+        QTest::mouseClick(e->applyButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog->button("edit"), Qt::LeftButton);
+    QTest::mouseClick(dialog->button("save"), Qt::LeftButton);
+    const Json after = firstTutorial();
+    EXPECT_EQ(after["steps"][0]["guideTarget"], nullptr);
+    EXPECT_EQ(after["steps"][1]["guideTarget"], "newProject");
+    EXPECT_EQ(after["guidedSteps"], Json::array());
+    ASSERT_EQ(dialog->tutorials()[0].effectiveGuidedSteps().size(), 1u);
+    EXPECT_EQ(dialog->tutorials()[0].effectiveGuidedSteps()[0].title,
+              QString::fromStdString(before["steps"][1]["title"].get<std::string>()));
 }
 
 // The label that shows `text`: it must show it as typed, not as markup.
