@@ -29,8 +29,11 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
     const Json root = decodeProjectText(projectBytes);
     tell(QStringLiteral("decode"));
     ProjectReader reader(controller, tools);
-    reader.loadProjectFromMap(root);
+    const std::vector<ClampedShapeValues> clamped = reader.loadProjectFromMap(root);
     tell(QStringLiteral("load %1 plateaus").arg(controller.document.foamPlateaus.size()));
+    if (!clamped.empty()) {
+        tell(clampedValuesNotice(clamped, {}));
+    }
 
     ToolpathPlanner planner;
     std::vector<PlateauProgram> programs;

@@ -1,8 +1,11 @@
 #include "document/project_reader.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
+#include <new>
 #include <set>
 
 #include "document/editor_controller.h"
@@ -19,6 +22,10 @@
 namespace quarv {
 
 namespace {
+
+QString notEnoughMemoryReason() {
+    return QStringLiteral("Not enough memory to open this project.");
+}
 
 // Raises the shape id counter past the numeric suffixes of loaded ids.
 // Suffixes of more than 15 digits are left out: no editing session reaches
@@ -55,26 +62,59 @@ ShapeList withUniqueIds(ShapeList shapes, const std::vector<const Json*>& object
     return shapes;
 }
 
-// Refuses the document for a shape holding a place, size or machining value
-// that no machine can use, naming the shape and the value.
-void requireWithinLimits(const ShapeItem& shape) {
-    if (const std::optional<QString> key = shapeValueBeyondLimits(shape)) {
-        throw FormatError(valueBeyondLimitsMessage(shape, *key));
+// Brings a shape's place, size and machining values that no machine can use
+// to their bounds, noting the shape and the values changed in `clamped`.
+void holdWithinLimits(ShapeItem& shape, std::vector<ClampedShapeValues>& clamped) {
+    std::vector<QString> keys = clampShapeToLimits(shape);
+    if (!keys.empty()) {
+        const QString name = shape.name.trimmed();
+        clamped.push_back({name.isEmpty() ? shape.id() : name, std::move(keys)});
     }
 }
 
 }  // namespace
 
+QString projectFileTooLargeReason(qint64 fileBytes) {
+    return QStringLiteral("File of %1 bytes: a project opens up to %2 bytes.")
+        .arg(fileBytes)
+        .arg(kMaxProjectFileBytes);
+}
+
 QByteArray readProjectFile(const QString& path) {
-    return readRegularFile(path, kMaxProjectFileBytes);
+    // Said before anything is read, with the file's own size.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kMaxProjectFileBytes) {
+        throw FormatError(projectFileTooLargeReason(info.size()));
+    }
+    try {
+        return readRegularFile(path, kMaxProjectFileBytes);
+    } catch (const std::bad_alloc&) {
+        throw FormatError(notEnoughMemoryReason());
+    }
 }
 
 Json decodeProjectText(const QByteArray& bytes) {
-    const Json root = parseJsonDocument(bytes);
+    Json root;
+    try {
+        root = parseJsonDocument(bytes);
+    } catch (const std::bad_alloc&) {
+        throw FormatError(notEnoughMemoryReason());
+    }
     if (!root.is_object()) {
         throw FormatError(QStringLiteral("Invalid project root."));
     }
     return root;
+}
+
+FileWriter boundedProjectWriter(FileWriter write, qint64 maxBytes) {
+    return [write = std::move(write), maxBytes, total = qint64(0)](std::string_view part) mutable {
+        total += static_cast<qint64>(part.size());
+        if (total > maxBytes) {
+            throw ProjectTooLargeError(
+                QStringLiteral("Project larger than %1 bytes.").arg(maxBytes));
+        }
+        write(part);
+    };
 }
 
 void attachWatermarkImage(EditorController& controller,
@@ -89,6 +129,34 @@ void attachWatermarkImage(EditorController& controller,
     }
     watermark->image = image;
     controller.notifyListeners();
+}
+
+QString clampedValuesNotice(
+    const std::vector<ClampedShapeValues>& clamped,
+    const std::function<QString(const QString& french, const QString& english)>& tr) {
+    if (clamped.empty()) {
+        return QString();
+    }
+    QStringList shapes;
+    for (const ClampedShapeValues& entry : clamped) {
+        QStringList keys;
+        for (const QString& key : entry.keys) {
+            keys << key;
+        }
+        shapes << entry.shape + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) +
+                      QLatin1Char(')');
+    }
+    const QString french = QStringLiteral("Valeurs hors limites ramenees a leur limite : ");
+    const QString english = QStringLiteral("Out-of-range values brought to their limit: ");
+    return (tr ? tr(french, english) : french) + shapes.join(QStringLiteral(", ")) +
+           QLatin1Char('.');
+}
+
+std::vector<ClampedShapeValues> ProjectReader::loadProjectFromMap(const Json& object) {
+    ProjectData data = decode(object);
+    std::vector<ClampedShapeValues> clamped = data.clampedValues;
+    apply(std::move(data));
+    return clamped;
 }
 
 ProjectData ProjectReader::decode(const Json& root) const {
@@ -152,11 +220,12 @@ ProjectData ProjectReader::decode(const Json& root) const {
         }
     }
 
+    std::vector<ClampedShapeValues> clamped;
     std::optional<PlateauList> plateaus;
-    const auto shapeReader = [labels](const Json& object) {
+    const auto shapeReader = [labels, &clamped](const Json& object) {
         ShapePtr shape = deserializeShape(object, labels);
         if (shape) {
-            requireWithinLimits(*shape);
+            holdWithinLimits(*shape, clamped);
         }
         return shape;
     };
@@ -208,15 +277,17 @@ ProjectData ProjectReader::decode(const Json& root) const {
         readColor(canvasMember("workspaceColor"), EditorController::kWhite);
 
     if (!plateaus) {
-        for (const ShapePtr& shape : topLevelShapes) {
-            requireWithinLimits(*shape);
+        // A repeated id is read again under a new one: held after that.
+        ShapeList shapes = withUniqueIds(std::move(topLevelShapes), topLevelObjects, labels);
+        for (const ShapePtr& shape : shapes) {
+            holdWithinLimits(*shape, clamped);
         }
         const double thickness =
             clampDouble(readDouble(canvasMember("plateThicknessMm"), 18), 0.1, 10000);
         plateaus = PlateauList{std::make_shared<FoamPlateau>(
             QStringLiteral("plateau_1"), QStringLiteral("Plateau 1"), workArea, thickness,
             olderStock.value_or(EditorController::defaultStock(workspaceColor)), origin,
-            withUniqueIds(std::move(topLevelShapes), topLevelObjects, labels))};
+            std::move(shapes))};
     }
 
     ProjectData data;
@@ -234,6 +305,7 @@ ProjectData ProjectReader::decode(const Json& root) const {
     data.gcodeOriginMm = origin;
     data.workspaceColor = workspaceColor;
     data.canvas = canvas;
+    data.clampedValues = std::move(clamped);
     return data;
 }
 

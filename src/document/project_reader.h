@@ -13,6 +13,8 @@
 #include "cam/tool_preset.h"
 #include "config/machine_profile.h"
 #include "foam/foam_plateau.h"
+#include "utils/atomic_file.h"
+#include "utils/format_error.h"
 #include "utils/json_text.h"
 
 namespace quarv {
@@ -21,23 +23,59 @@ class EditorController;
 class ToolLibrary;
 class WatermarkItem;
 
-// A project holds its pictures as Base64 JPEG: large, but far from this.
-inline constexpr qint64 kMaxProjectFileBytes = qint64(256) << 20;
+// The largest project file: a project is read whole and decoded in memory,
+// where it takes a few times the size of its text. Drawings of many small
+// paths save to hundreds of megabytes; beyond this, a machine would not
+// hold the document read. The save writes no more than this, so that every
+// project saved opens again.
+inline constexpr qint64 kMaxProjectFileBytes = qint64(2) << 30;
 
-// The bytes of the project file at `path`, for `decodeProjectText`. Raises a
-// FormatError when it cannot be read, is no regular file (a pipe, a device)
-// or is larger than `kMaxProjectFileBytes`.
+// What the opening says of a file larger than `kMaxProjectFileBytes`.
+QString projectFileTooLargeReason(qint64 fileBytes);
+
+// The bytes of the project file at `path`, for `decodeProjectText`, read by
+// the file's size. Raises a FormatError when it cannot be read, is no
+// regular file (a pipe, a device), is larger than `kMaxProjectFileBytes`
+// (before any byte is read) or does not fit in memory.
 QByteArray readProjectFile(const QString& path);
 
 // Bytes of a project file to its root object: strict UTF-8, JSON, at most
 // `kMaxJsonDepth` levels of nesting, an object at the root. Raises a
-// FormatError otherwise.
+// FormatError otherwise, also when memory runs out.
 Json decodeProjectText(const QByteArray& bytes);
+
+// Raised by a `boundedProjectWriter` whose text would pass its bound.
+class ProjectTooLargeError : public FormatError {
+  public:
+    using FormatError::FormatError;
+};
+
+// Hands the parts of a project text on to `write` until one would take the
+// total past `maxBytes`: that part is not written, a ProjectTooLargeError is
+// raised instead, and the save that raised it leaves the old file as it was.
+FileWriter boundedProjectWriter(FileWriter write, qint64 maxBytes = kMaxProjectFileBytes);
 
 // Decodes a watermark's image and attaches it when the watermark is still in
 // the document, then notifies; a failed decode leaves it without image.
 void attachWatermarkImage(EditorController& controller,
                           const std::shared_ptr<WatermarkItem>& watermark);
+
+// A shape whose values the reader brought to their bounds: its name (its id
+// when the name is blank) and the keys of the values changed ("position",
+// "size", "feedRateMmMin").
+struct ClampedShapeValues {
+    QString shape;
+    std::vector<QString> keys;
+    bool operator==(const ClampedShapeValues&) const = default;
+};
+
+// What an opening says of the values it brought to their bounds: nothing
+// when there are none, else "Valeurs hors limites ramenees a leur limite : "
+// / "Out-of-range values brought to their limit: " and each shape with its
+// keys, "Loin (position), Vite (feedRateMmMin, toolDiameterMm).".
+QString clampedValuesNotice(
+    const std::vector<ClampedShapeValues>& clamped,
+    const std::function<QString(const QString& french, const QString& english)>& tr);
 
 // A project document decoded and checked: what replaces the open document.
 struct ProjectData {
@@ -61,6 +99,8 @@ struct ProjectData {
     // flags, plate thickness) fall back on what the window shows, so they
     // are read when the data is applied.
     Json canvas;
+    // The shapes whose values were beyond their bounds, in file order.
+    std::vector<ClampedShapeValues> clampedValues;
 };
 
 // Turns a project document object back into the controller's document and
@@ -73,11 +113,14 @@ class ProjectReader {
     ProjectReader(EditorController& controller, ToolLibrary& tools)
         : controller_(controller), tools_(tools) {}
 
-    // Raises a FormatError with the fixed message of the first fault.
-    void loadProjectFromMap(const Json& object) { apply(decode(object)); }
+    // Raises a FormatError with the fixed message of the first fault. A
+    // value beyond its bound is no fault: it is brought to the bound, and the
+    // shapes so changed are returned for the caller to tell.
+    std::vector<ClampedShapeValues> loadProjectFromMap(const Json& object);
 
-    // Values the file leaves out take those of the open document. Raises a
-    // FormatError with the fixed message of the first fault.
+    // Values the file leaves out take those of the open document; values
+    // beyond their bounds are brought to them (`ProjectData::clampedValues`).
+    // Raises a FormatError with the fixed message of the first fault.
     ProjectData decode(const Json& root) const;
     void apply(ProjectData data);
 

@@ -57,16 +57,46 @@ ShapePtr readLine(const Json& object, const QString& id, QPointF position, doubl
                                       locked, rotation);
 }
 
-ShapePtr readWatermark(const Json& object, const QString& id, QPointF position, double rotation) {
-    const QString encoded = readTrimmedText(jsonMember(object, "imageBase64"));
-    if (encoded.isEmpty()) {
-        return nullptr;
+// The image bytes of a watermark object's "imageBase64", trimmed; nothing
+// when it is empty or no strict Base64. The text the writer wrote is decoded
+// where it stands: an image of a hundred megabytes is not copied to UTF-16
+// first.
+std::optional<QByteArray> readWatermarkBytes(const Json& object) {
+    const Json* value = jsonMember(object, "imageBase64");
+    if (value != nullptr && value->is_string()) {
+        std::string_view text = value->get_ref<const std::string&>();
+        const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        while (!text.empty() && blank(text.front())) {
+            text.remove_prefix(1);
+        }
+        while (!text.empty() && blank(text.back())) {
+            text.remove_suffix(1);
+        }
+        if (!text.empty()) {
+            // Decoded into a buffer of its own, never into the JSON text.
+            const QByteArray raw =
+                QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
+            auto result =
+                QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
+            if (result) {
+                return std::move(*result);
+            }
+        }
     }
+    // Any other text as the reader has always read it.
+    const QString encoded = readTrimmedText(value);
+    if (encoded.isEmpty()) {
+        return std::nullopt;
+    }
+    return decodeBase64(encoded);
+}
+
+ShapePtr readWatermark(const Json& object, const QString& id, QPointF position, double rotation) {
     const QSizeF sizePx = readSize(jsonMember(object, "imageSizePx"), QSizeF(0, 0));
     if (!(sizePx.width() > 0) || !(sizePx.height() > 0)) {
         return nullptr;
     }
-    const auto bytes = decodeBase64(encoded);
+    const auto bytes = readWatermarkBytes(object);
     if (!bytes) {
         return nullptr;
     }

@@ -118,12 +118,13 @@ void ProjectFileFlows::openProjectFromFile() {
     if (!path || !*alive) {
         return;
     }
+    std::vector<ClampedShapeValues> clamped;
     try {
         const Json root = decodeProjectText(readProjectFile(*path));
         ProjectReader reader(controller_, tools_);
         reader.resetTransientUiState = hooks_.resetTransientUiState;
         reader.decodeWatermarkImage = hooks_.decodeWatermarkImage;
-        reader.loadProjectFromMap(root);
+        clamped = reader.loadProjectFromMap(root);
         if (!*alive) {
             return;
         }
@@ -136,7 +137,15 @@ void ProjectFileFlows::openProjectFromFile() {
     }
     projectBaseName_ = baseNameWithoutAnyExtension(fileNameOf(*path));
     rebuild();
-    show(QStringLiteral("Project loaded: ") + fileNameOf(*path));
+    // One message: the values brought to their bounds follow the name.
+    QString loaded = QStringLiteral("Project loaded: ") + fileNameOf(*path);
+    if (!clamped.empty()) {
+        loaded += QStringLiteral(". ") +
+                  clampedValuesNotice(clamped, [this](const QString& fr, const QString& en) {
+                      return translate(fr, en);
+                  });
+    }
+    show(loaded);
 }
 
 bool ProjectFileFlows::saveProjectToFile() {
@@ -153,13 +162,23 @@ bool ProjectFileFlows::saveProjectTo(const QString& chosen) {
     QString path;
     try {
         path = ensureProjectFileExtension(chosen);
-        // Each part of the text goes to the file as it is made.
+        // Each part of the text goes to the file as it is made, up to what
+        // the opening takes.
         if (const std::optional<QString> error =
                 writeFileAtomically(path, [this](const FileWriter& write) {
-                    writeProjectFile(controller_.document, controller_.view, write);
+                    writeProjectFile(controller_.document, controller_.view,
+                                     boundedProjectWriter(write));
                 })) {
             throw FormatError(*error);
         }
+    } catch (const ProjectTooLargeError&) {
+        show(translate(QStringLiteral("Projet non enregistre : plus de %1 octets, il ne pourrait "
+                                      "pas etre rouvert. Aucun fichier n'a ete modifie.")
+                           .arg(kMaxProjectFileBytes),
+                       QStringLiteral("Project not saved: over %1 bytes, it could not be opened "
+                                      "again. No file was changed.")
+                           .arg(kMaxProjectFileBytes)));
+        return false;
     } catch (const std::exception& error) {
         show(QStringLiteral("Save failed: ") + errorMessage(error));
         return false;

@@ -1,10 +1,18 @@
 #include "shapes/shape_limits.h"
 
 #include <QRectF>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
+#include "shapes/circle_item.h"
+#include "shapes/line_item.h"
+#include "shapes/path_item.h"
+#include "shapes/rect_item.h"
 #include "shapes/shape_item.h"
+#include "shapes/text_item.h"
+#include "shapes/watermark_item.h"
 #include "utils/import_limits.h"
 
 namespace quarv {
@@ -14,6 +22,8 @@ struct MachiningLimit {
     const char* key;
     double MachiningSettings::*member;
     double max;
+    // The least value above zero (see kMinToolDiameterMm).
+    double min = 0;
 };
 
 // Every number of the settings, as the project file names it. Values are
@@ -23,16 +33,17 @@ const std::array<MachiningLimit, 15>& machiningLimits() {
     using namespace shape_limits;
     constexpr double kLength = import_limits::kMaxCoordinateMm;
     static const std::array<MachiningLimit, 15> limits{{
-        {"toolDiameterMm", &MachiningSettings::toolDiameterMm, kMaxToolDiameterMm},
+        {"toolDiameterMm", &MachiningSettings::toolDiameterMm, kMaxToolDiameterMm,
+         kMinToolDiameterMm},
         {"vBitAngleDeg", &MachiningSettings::vBitAngleDeg, kMaxVBitAngleDeg},
         {"vBitTipDiameterMm", &MachiningSettings::vBitTipDiameterMm, kMaxToolDiameterMm},
         {"toolOverlapPercent", &MachiningSettings::toolOverlapPercent, kMaxPercent},
         {"depthMm", &MachiningSettings::depthMm, kMaxDepthMm},
-        {"passDepthMm", &MachiningSettings::passDepthMm, kMaxPassDepthMm},
-        {"spindleRpm", &MachiningSettings::spindleRpm, kMaxSpindleRpm},
+        {"passDepthMm", &MachiningSettings::passDepthMm, kMaxPassDepthMm, kMinPassDepthMm},
+        {"spindleRpm", &MachiningSettings::spindleRpm, kMaxSpindleRpm, kMinSpindleRpm},
         {"laserPowerPercent", &MachiningSettings::laserPowerPercent, kMaxPercent},
-        {"feedRateMmMin", &MachiningSettings::feedRateMmMin, kMaxRateMmMin},
-        {"plungeRateMmMin", &MachiningSettings::plungeRateMmMin, kMaxRateMmMin},
+        {"feedRateMmMin", &MachiningSettings::feedRateMmMin, kMaxRateMmMin, kMinRateMmMin},
+        {"plungeRateMmMin", &MachiningSettings::plungeRateMmMin, kMaxRateMmMin, kMinRateMmMin},
         {"stockAllowanceMm", &MachiningSettings::stockAllowanceMm, kLength},
         {"contourAllowanceMm", &MachiningSettings::contourAllowanceMm, kLength},
         {"pocketFinishRadialMm", &MachiningSettings::pocketFinishRadialMm, kLength},
@@ -42,8 +53,9 @@ const std::array<MachiningLimit, 15>& machiningLimits() {
     return limits;
 }
 
-bool within(double value, double max) {
-    return std::isfinite(value) && std::abs(value) <= max;
+bool within(double value, const MachiningLimit& limit) {
+    return std::isfinite(value) && std::abs(value) <= limit.max &&
+           !(value > 0 && value < limit.min);
 }
 
 bool isSaneRect(const QRectF& rect) {
@@ -51,11 +63,133 @@ bool isSaneRect(const QRectF& rect) {
            import_limits::isSanePoint(rect.bottomRight());
 }
 
+QPointF clampPoint(QPointF point) {
+    const auto clamp = [](double value) {
+        constexpr double kMax = import_limits::kMaxCoordinateMm;
+        return std::isfinite(value) ? std::clamp(value, -kMax, kMax) : 0.0;
+    };
+    return QPointF(clamp(point.x()), clamp(point.y()));
+}
+
+// Scales the outline about the shape's position by `sx` and `sy` along its
+// own axes; round parts (a circle, a corner radius, a text) by the smaller.
+void scaleOutline(ShapeItem& shape, double sx, double sy) {
+    const double s = std::min(sx, sy);
+    switch (shape.type()) {
+        case ShapeType::rect: {
+            auto& rect = static_cast<RectItem&>(shape);
+            rect.widthMm *= sx;
+            rect.heightMm *= sy;
+            rect.cornerRadiusMm *= s;
+            break;
+        }
+        case ShapeType::circle:
+            static_cast<CircleItem&>(shape).radiusMm *= s;
+            break;
+        case ShapeType::line: {
+            auto& line = static_cast<LineItem&>(shape);
+            const bool locked = line.lengthLocked;
+            line.lengthLocked = false;
+            const std::vector<QPointF> local = line.localPoints();
+            for (int i = 0; i < 2; ++i) {
+                const QPointF p = local[static_cast<std::size_t>(i)];
+                line.setWorldPoint(i, line.localToWorld(QPointF(p.x() * sx, p.y() * sy)));
+            }
+            line.lengthLocked = locked;
+            break;
+        }
+        case ShapeType::path: {
+            auto& path = static_cast<PathItem&>(shape);
+            path.scaleX *= sx;
+            path.scaleY *= sy;
+            break;
+        }
+        case ShapeType::text: {
+            auto& text = static_cast<TextItem&>(shape);
+            text.updateHeight(text.heightMm * s);
+            break;
+        }
+        case ShapeType::watermark: {
+            auto& watermark = static_cast<WatermarkItem&>(shape);
+            watermark.widthMm *= sx;
+            watermark.heightMm *= sy;
+            break;
+        }
+    }
+}
+
+// The factor that brings `extent` within `span`: 1 when it is, 0 when it is
+// no finite number.
+double fitFactor(double extent, double span) {
+    if (extent <= span) {
+        return 1;
+    }
+    return std::isfinite(extent) ? span / extent : 0;
+}
+
+// Brings the outline into the coordinate bound: scaled down to it along the
+// shape's axes, then as a whole for a turned shape, then moved into it.
+// Returns whether it was scaled and whether it was moved.
+std::pair<bool, bool> fitOutline(ShapeItem& shape) {
+    constexpr double kMax = import_limits::kMaxCoordinateMm;
+    // A hair inside the bound, so that rounding never takes it past.
+    constexpr double kSpan = 2 * kMax * (1 - 1e-9);
+    bool scaled = false;
+    const QRectF local = shape.localBounds();
+    const double sx = fitFactor(local.width(), kSpan);
+    const double sy = fitFactor(local.height(), kSpan);
+    if (sx < 1 || sy < 1) {
+        scaleOutline(shape, sx, sy);
+        scaled = true;
+    }
+    QRectF bounds = shape.worldBounds();
+    const double s = std::min(fitFactor(bounds.width(), kSpan), fitFactor(bounds.height(), kSpan));
+    if (s < 1) {
+        scaleOutline(shape, s, s);
+        scaled = true;
+        bounds = shape.worldBounds();
+    }
+    const auto shift = [](double low, double high) {
+        return low < -kMax ? -kMax - low : (high > kMax ? kMax - high : 0.0);
+    };
+    const QPointF delta(shift(bounds.left(), bounds.right()), shift(bounds.top(), bounds.bottom()));
+    const bool moved =
+        delta != QPointF(0, 0) && std::isfinite(delta.x()) && std::isfinite(delta.y());
+    if (moved) {
+        shape.translate(delta);
+    }
+    // An outline far from its own position (a hand-made path) cannot move
+    // in without its position leaving the bound: it shrinks towards the
+    // position instead.
+    if (!import_limits::isSanePoint(shape.position) || !isSaneRect(shape.worldBounds())) {
+        if (moved) {
+            shape.translate(-delta);
+        }
+        shape.position = clampPoint(shape.position);
+        const QRectF b = shape.worldBounds();
+        const QPointF at = shape.position;
+        double factor = 1;
+        const auto room = [&factor](double reach, double free) {
+            if (!(reach <= free)) {
+                factor = std::min(factor, std::isfinite(reach) ? free / reach : 0.0);
+            }
+        };
+        room(b.right() - at.x(), kMax - at.x());
+        room(at.x() - b.left(), at.x() + kMax);
+        room(b.bottom() - at.y(), kMax - at.y());
+        room(at.y() - b.top(), at.y() + kMax);
+        factor *= 1 - 1e-9;
+        scaleOutline(shape, factor, factor);
+        return {true, false};
+    }
+    return {scaled, moved};
+}
+
 }  // namespace
 
 std::optional<QString> machiningValueBeyondLimits(const MachiningSettings& settings) {
     for (const MachiningLimit& limit : machiningLimits()) {
-        if (!within(settings.*limit.member, limit.max)) {
+        if (!within(settings.*limit.member, limit)) {
             return QString::fromLatin1(limit.key);
         }
     }
@@ -72,7 +206,7 @@ bool changedMachiningValuesWithinLimits(const MachiningSettings& before,
     for (const MachiningLimit& limit : machiningLimits()) {
         const double value = after.*limit.member;
         // Not-a-number never equals itself: a typed one counts as changed.
-        if (!(value == before.*limit.member) && !within(value, limit.max)) {
+        if (!(value == before.*limit.member) && !within(value, limit)) {
             return false;
         }
     }
@@ -106,6 +240,74 @@ QString valueBeyondLimitsMessage(const ShapeItem& shape, const QString& key) {
     const QString name = shape.name.trimmed();
     return (name.isEmpty() ? shape.id() : name) + QStringLiteral(" : Valeur hors limites (") + key +
            QStringLiteral(").");
+}
+
+std::vector<QString> clampMachiningToLimits(MachiningSettings& settings) {
+    static const MachiningSettings defaults;
+    std::vector<QString> changed;
+    for (const MachiningLimit& limit : machiningLimits()) {
+        double& value = settings.*limit.member;
+        if (within(value, limit)) {
+            continue;
+        }
+        if (!std::isfinite(value)) {
+            value = defaults.*limit.member;
+        } else if (std::abs(value) > limit.max) {
+            value = std::copysign(limit.max, value);
+        } else {
+            value = limit.min;
+        }
+        changed.push_back(QString::fromLatin1(limit.key));
+    }
+    bool tabsChanged = false;
+    for (QPointF& tab : settings.contourTabsMm) {
+        if (!import_limits::isSanePoint(tab)) {
+            tab = clampPoint(tab);
+            tabsChanged = true;
+        }
+    }
+    if (tabsChanged) {
+        changed.push_back(QStringLiteral("contourTabsMm"));
+    }
+    return changed;
+}
+
+std::vector<QString> clampShapeToLimits(ShapeItem& shape) {
+    std::vector<QString> changed;
+    const auto note = [&changed](const QString& key) {
+        if (std::find(changed.begin(), changed.end(), key) == changed.end()) {
+            changed.push_back(key);
+        }
+    };
+    if (!import_limits::isSanePoint(shape.position)) {
+        shape.translate(clampPoint(shape.position) - shape.position);
+        note(QStringLiteral("position"));
+    }
+    if (!std::isfinite(shape.rotationDeg)) {
+        shape.rotationDeg = 0;
+        note(QStringLiteral("rotationDeg"));
+    }
+    if (!isSaneRect(shape.worldBounds())) {
+        const auto [scaled, moved] = fitOutline(shape);
+        if (scaled) {
+            note(QStringLiteral("size"));
+        }
+        if (moved) {
+            note(QStringLiteral("position"));
+        }
+    }
+    if (!import_limits::isSanePoint(shape.nameLabelOffsetMm)) {
+        shape.nameLabelOffsetMm = clampPoint(shape.nameLabelOffsetMm);
+        note(QStringLiteral("nameLabelOffsetMm"));
+    }
+    if (!import_limits::isSanePoint(shape.depthLabelOffsetMm)) {
+        shape.depthLabelOffsetMm = clampPoint(shape.depthLabelOffsetMm);
+        note(QStringLiteral("depthLabelOffsetMm"));
+    }
+    for (const QString& key : clampMachiningToLimits(shape.machining)) {
+        note(key);
+    }
+    return changed;
 }
 
 }  // namespace quarv

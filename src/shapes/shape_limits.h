@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "shapes/machining_settings.h"
 
@@ -11,11 +12,11 @@ class ShapeItem;
 
 // What a machine can be asked to do. A position, size or feed beyond these
 // is no design but a fault (a damaged file, a slip of the keyboard), and a
-// program written from it would be garbage: the project reader refuses it,
-// the inspector does not take it and the export names the shape instead of
-// writing it. Places and sizes are held to the bound of the drawing readers
-// (`import_limits::kMaxCoordinateMm`); tool values to the ranges of the tool
-// library's fields.
+// program written from it would be garbage: the project reader brings it to
+// its bound and says so, the inspector does not take it and the export names
+// the shape instead of writing it. Places and sizes are held to the bound of
+// the drawing readers (`import_limits::kMaxCoordinateMm`); tool values to the
+// ranges of the tool library's fields.
 namespace shape_limits {
 
 constexpr double kMaxToolDiameterMm = 10000;
@@ -23,6 +24,13 @@ constexpr double kMaxSpindleRpm = 300000;
 // Feed and plunge rates.
 constexpr double kMaxRateMmMin = 300000;
 constexpr double kMaxPassDepthMm = 1000;
+// The smallest cutting value the tool fields take. A value of zero or below
+// asks for no cut (the export leaves such a shape out); one above zero but
+// below these would be written as a tool of "0.00mm" or a feed of "F0".
+constexpr double kMinToolDiameterMm = 0.01;
+constexpr double kMinSpindleRpm = 1;
+constexpr double kMinRateMmMin = 1;
+constexpr double kMinPassDepthMm = 0.01;
 // A cut no deeper than the thickest plate.
 constexpr double kMaxDepthMm = 10000;
 constexpr double kMaxVBitAngleDeg = 180;
@@ -31,7 +39,8 @@ constexpr double kMaxPercent = 100;
 }  // namespace shape_limits
 
 // The project key of the first machining value that is not a finite number
-// within its range ("feedRateMmMin"), or none.
+// within its range ("feedRateMmMin"), or none. A value above zero is also
+// held to its field's minimum (`kMinToolDiameterMm` ...).
 std::optional<QString> machiningValueBeyondLimits(const MachiningSettings& settings);
 // Whether every value that differs between `before` and `after` lies within
 // its range: a typed edit may fix one value while another is still beyond.
@@ -45,5 +54,16 @@ bool isTypedLengthWithinLimits(double value);
 
 // "<name> : Valeur hors limites (<key>)." (the id when the name is blank).
 QString valueBeyondLimitsMessage(const ShapeItem& shape, const QString& key);
+
+// Brings every value of `settings` beyond its range to the bound it passed
+// (its sign kept, a value that is not a finite number to the default) and
+// returns the keys of the values changed, in the order of
+// `machiningValueBeyondLimits`.
+std::vector<QString> clampMachiningToLimits(MachiningSettings& settings);
+// The same for a whole shape, after which `shapeValueBeyondLimits` finds
+// nothing: its place is brought into the coordinate bound ("position"), an
+// outline larger than the bound is scaled down to it ("size") and moved
+// into it ("position"), then the label offsets and the machining values.
+std::vector<QString> clampShapeToLimits(ShapeItem& shape);
 
 }  // namespace quarv

@@ -280,6 +280,22 @@ TEST(GcodeExportPlan, ShapesBeyondTheLimitsAreRefusedByName) {
              r.machining.contourTabsMm = {{1e9, 0}};
          },
          refused("contourTabsMm")},
+        // Above zero but below what the tool fields take: a program would
+        // call it a tool of "0.00mm".
+        {"tool of 1e-320 mm", [](RectItem& r) { r.machining.toolDiameterMm = 1e-320; },
+         refused("toolDiameterMm")},
+        {"pass depth of 0.001 mm", [](RectItem& r) { r.machining.passDepthMm = 0.001; },
+         refused("passDepthMm")},
+        {"feed of 0.5", [](RectItem& r) { r.machining.feedRateMmMin = 0.5; },
+         refused("feedRateMmMin")},
+        {"the smallest tool and slowest rates",
+         [](RectItem& r) {
+             r.machining.toolDiameterMm = 0.01;
+             r.machining.feedRateMmMin = 1;
+             r.machining.plungeRateMmMin = 1;
+             r.machining.spindleRpm = 1;
+         },
+         std::nullopt},
         {"10 km away and the fastest feed",
          [](RectItem& r) {
              r.position = QPointF(1e7 - 100, 0);

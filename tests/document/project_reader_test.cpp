@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
 #include "document/shape_json.h"
@@ -9,6 +12,7 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/shape_limits.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
 #include "utils/format_error.h"
@@ -82,20 +86,6 @@ TEST(ProjectReaderTest, BrokenFilesAreRefusedAndLeaveTheDocumentAsItWas) {
          "Contour invalide ou dupliqué."},
         {"bad older stock", R"({"shapes":[],"oltFoamStock":{"shape":"star"}})",
          "Invalid foam outline."},
-        // Values no machine can use, named with their shape.
-        {"a pocket 3e8 mm wide", testing::readTestFile("document/huge_pocket.quarv"),
-         "Immense : Valeur hors limites (size)."},
-        {"a shape at x = 1e308",
-         withPlateaus(
-             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[{"type":"circle","id":"c","name":"Loin","position":{"x":1e308,"y":0}}]}])"),
-         "Loin : Valeur hors limites (position)."},
-        {"a feed of 1e308",
-         withPlateaus(
-             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[{"type":"circle","id":"c","name":"Vite","machining":{"feedRateMmMin":"1e308"}}]}])"),
-         "Vite : Valeur hors limites (feedRateMmMin)."},
-        {"an older file's shape 20 km away",
-         R"({"shapes":[{"type":"rect","id":"r","name":"Loin","position":{"x":2e7,"y":0}}]})",
-         "Loin : Valeur hors limites (position)."},
         {"a plateau origin at x = 1e308",
          withPlateaus(
              R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"gcodeOriginMm":{"x":1e308,"y":0},"shapes":[]}])"),
@@ -110,6 +100,166 @@ TEST(ProjectReaderTest, BrokenFilesAreRefusedAndLeaveTheDocumentAsItWas) {
             << c.name << ": " << error.toStdString();
         EXPECT_EQ(encodeProjectFile(fixture.serialize()), before) << c.name;
     }
+}
+
+// One shape object in a current file's only plateau.
+QByteArray withShape(const std::string& shape) {
+    return withPlateaus(
+        R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[)" + shape +
+        "]}])");
+}
+
+// A value beyond its bound never refuses the project: it is brought to the
+// bound and the shape is named with it. The document so read has nothing
+// left beyond a bound, and saved and read again it is the same.
+TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
+    constexpr double kMax = 1e7;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<ClampedShapeValues> clamped;
+        std::function<void(const ShapeList&)> check;
+    };
+    const auto only = [](const ShapeList& shapes) -> const ShapeItem& {
+        EXPECT_EQ(shapes.size(), 1u);
+        return *shapes.front();
+    };
+    const std::vector<Case> cases = {
+        {"a pocket 3e8 mm wide",
+         testing::readTestFile("document/huge_pocket.quarv"),
+         {{"Immense", {"size"}}},
+         [](const ShapeList& shapes) {
+             ASSERT_EQ(shapes.size(), 2u);
+             const auto& socle = static_cast<const RectItem&>(*shapes[0]);
+             EXPECT_EQ(socle.widthMm, 80);
+             const auto& huge = static_cast<const RectItem&>(*shapes[1]);
+             EXPECT_NEAR(huge.widthMm, 2 * kMax, 1);
+             EXPECT_EQ(huge.heightMm, 100);
+             EXPECT_EQ(huge.position, QPointF(0, 300));
+         }},
+        {"a circle at x = 1e308",
+         withShape(R"({"type":"circle","id":"c","name":"Loin","position":{"x":1e308,"y":0}})"),
+         {{"Loin", {"position"}}},
+         [&](const ShapeList& shapes) {
+             const auto& circle = static_cast<const CircleItem&>(only(shapes));
+             EXPECT_EQ(circle.radiusMm, 50);
+             EXPECT_EQ(circle.position, QPointF(kMax - 50, 0));
+         }},
+        {"an older file's disabled shape 20 km away",
+         R"({"shapes":[{"type":"rect","id":"r","name":"Loin","position":{"x":2e7,"y":-3e7},)"
+         R"("isMachiningEnabled":false}]})",
+         {{"Loin", {"position"}}},
+         [&](const ShapeList& shapes) {
+             EXPECT_EQ(only(shapes).position, QPointF(kMax - 50, -kMax + 50));
+             EXPECT_FALSE(only(shapes).isMachiningEnabled);
+         }},
+        {"a feed of 1e308 as text, an older feed of 300001, a plunge of -1e9",
+         withShape(
+             R"({"type":"circle","id":"c","name":"Vite","machining":{"feedRateMmMin":"1e308"}},)"
+             R"({"type":"circle","id":"d","name":"Ancien","machining":{"feedRateMmMin":300001,)"
+             R"("plungeRateMmMin":-1e9}})"),
+         {{"Vite", {"feedRateMmMin"}}, {"Ancien", {"feedRateMmMin", "plungeRateMmMin"}}},
+         [](const ShapeList& shapes) {
+             ASSERT_EQ(shapes.size(), 2u);
+             EXPECT_EQ(shapes[0]->machining.feedRateMmMin, 300000);
+             EXPECT_EQ(shapes[1]->machining.feedRateMmMin, 300000);
+             // A negative rate asks for no cut: its sign stays.
+             EXPECT_EQ(shapes[1]->machining.plungeRateMmMin, -300000);
+         }},
+        {"cutting values above zero below the fields' minimum",
+         withShape(R"({"type":"circle","id":"c","name":"Fin","machining":{"toolDiameterMm":1e-320,)"
+                   R"("passDepthMm":0.001,"spindleRpm":0.2,"plungeRateMmMin":0.5,)"
+                   R"("feedRateMmMin":0.9}})"),
+         {{"Fin",
+           {"toolDiameterMm", "passDepthMm", "spindleRpm", "feedRateMmMin", "plungeRateMmMin"}}},
+         [&](const ShapeList& shapes) {
+             const MachiningSettings& m = only(shapes).machining;
+             EXPECT_EQ(m.toolDiameterMm, 0.01);
+             EXPECT_EQ(m.passDepthMm, 0.01);
+             EXPECT_EQ(m.spindleRpm, 1);
+             EXPECT_EQ(m.feedRateMmMin, 1);
+             EXPECT_EQ(m.plungeRateMmMin, 1);
+         }},
+        {"zero asks for no cut and stays",
+         withShape(R"({"type":"circle","id":"c","machining":{"toolDiameterMm":0,"feedRateMmMin":0,)"
+                   R"("spindleRpm":-5}})"),
+         {},
+         [&](const ShapeList& shapes) {
+             EXPECT_EQ(only(shapes).machining.toolDiameterMm, 0);
+             EXPECT_EQ(only(shapes).machining.spindleRpm, -5);
+         }},
+        {"label offsets and tabs far away, an unnamed shape named by its id",
+         withShape(
+             R"({"type":"rect","id":"rect_0042","name":" ","nameLabelOffsetMm":{"x":1e9,"y":0},)"
+             R"("machining":{"contourTabsMm":[{"x":0,"y":0},{"x":0,"y":-5e7}]}})"),
+         {{"rect_0042", {"nameLabelOffsetMm", "contourTabsMm"}}},
+         [&](const ShapeList& shapes) {
+             EXPECT_EQ(only(shapes).nameLabelOffsetMm, QPointF(kMax, 0));
+             EXPECT_EQ(only(shapes).machining.contourTabsMm,
+                       (std::vector<QPointF>{{0, 0}, {0, -kMax}}));
+         }},
+        {"a line 60 km long",
+         withShape(R"({"type":"line","id":"l","name":"Ligne",)"
+                   R"("startLocal":{"x":-3e7,"y":0},"endLocal":{"x":3e7,"y":0}})"),
+         {{"Ligne", {"size"}}},
+         [&](const ShapeList& shapes) {
+             const auto& line = static_cast<const LineItem&>(only(shapes));
+             EXPECT_NEAR(line.lengthMm(), 2 * kMax, 1);
+             EXPECT_EQ(line.position, QPointF(0, 0));
+         }},
+        {"a path scaled a million times, a turned square",
+         withShape(R"({"type":"path","id":"p","name":"Chemin","closed":true,"scaleX":1e6,)"
+                   R"("basePoints":[{"x":-50,"y":-5},{"x":50,"y":-5},{"x":0,"y":5}]},)"
+                   R"({"type":"rect","id":"r","name":"Tourne","rotationDeg":45,)"
+                   R"("widthMm":1.5e7,"heightMm":1.5e7})"),
+         {{"Chemin", {"size"}}, {"Tourne", {"size"}}},
+         [](const ShapeList& shapes) {
+             ASSERT_EQ(shapes.size(), 2u);
+             EXPECT_NEAR(static_cast<const PathItem&>(*shapes[0]).scaleX, 2e5, 1);
+             EXPECT_EQ(static_cast<const PathItem&>(*shapes[0]).scaleY, 1);
+             const auto& square = static_cast<const RectItem&>(*shapes[1]);
+             EXPECT_NEAR(square.widthMm, 2e7 / std::sqrt(2.0), 1);
+             EXPECT_EQ(square.rotationDeg, 45);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentFixture fixture;
+        std::vector<ClampedShapeValues> clamped;
+        try {
+            clamped = fixture.reader.loadProjectFromMap(decodeProjectText(c.bytes));
+        } catch (const FormatError& error) {
+            ADD_FAILURE() << error.message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(clamped, c.clamped);
+        const ShapeList shapes = fixture.controller.allShapes();
+        for (const ShapePtr& shape : shapes) {
+            EXPECT_EQ(shapeValueBeyondLimits(*shape), std::nullopt) << shape->id().toStdString();
+        }
+        c.check(shapes);
+
+        DocumentFixture reread;
+        EXPECT_TRUE(reread.reader
+                        .loadProjectFromMap(decodeProjectText(
+                            QByteArray::fromStdString(encodeProjectFile(fixture.serialize()))))
+                        .empty());
+        EXPECT_EQ(reread.snapshot(), fixture.snapshot());
+    }
+}
+
+TEST(ProjectReaderTest, ClampedValuesNoticeNamesEveryShapeInOneMessage) {
+    const std::vector<ClampedShapeValues> clamped = {
+        {"Loin", {"position"}}, {"circle_5926", {"feedRateMmMin", "toolDiameterMm"}}};
+    const auto french = [](const QString& fr, const QString&) { return fr; };
+    const auto english = [](const QString&, const QString& en) { return en; };
+    EXPECT_EQ(clampedValuesNotice(clamped, french),
+              "Valeurs hors limites ramenees a leur limite : Loin (position), circle_5926 "
+              "(feedRateMmMin, toolDiameterMm).");
+    EXPECT_EQ(clampedValuesNotice(clamped, english),
+              "Out-of-range values brought to their limit: Loin (position), circle_5926 "
+              "(feedRateMmMin, toolDiameterMm).");
+    EXPECT_EQ(clampedValuesNotice({}, french), QString());
 }
 
 TEST(ProjectReaderTest, LegacyFileBuildsOnePlateauFromTheOlderKeys) {

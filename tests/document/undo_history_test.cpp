@@ -507,6 +507,30 @@ TEST_F(UndoHistoryTest, FailedSnapshotReportsAndKeepsTheHistoryConsistent) {
     EXPECT_TRUE(failing.canRedo());
 }
 
+// A step holding values beyond their bounds (left by an older road) is
+// undone and redone: the values come back at their bounds, without a word,
+// since the program wrote that step itself.
+TEST_F(UndoHistoryTest, StepsHoldingValuesBeyondTheirBoundsUndoAndRedo) {
+    const std::string original = fixture.snapshot();
+    firstShape()->machining.feedRateMmMin = 1e9;
+    firstShape()->machining.toolDiameterMm = 1e-320;
+    firstShape()->translate(QPointF(3e7, 0));
+    fixture.controller.refresh();
+    moveFirstShape(-1);
+
+    history.undo();
+    EXPECT_EQ(firstShape()->machining.feedRateMmMin, 300000);
+    EXPECT_EQ(firstShape()->machining.toolDiameterMm, 0.01);
+    EXPECT_LE(firstShape()->worldBounds().right(), 1e7);
+    history.undo();
+    EXPECT_EQ(fixture.snapshot(), original);
+    history.redo();
+    history.redo();
+    EXPECT_EQ(firstShape()->machining.feedRateMmMin, 300000);
+    EXPECT_LE(firstShape()->worldBounds().right(), 1e7);
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+}
+
 TEST_F(UndoHistoryTest, TransactionIsNotOpenedWhileASnapshotIsApplied) {
     bool openedDuringLoad = true;
     UndoHistory* self = nullptr;

@@ -216,6 +216,44 @@ TEST_F(ProjectFileFlowsTest, SavedFileIsTheIndentedDocumentAndOpensAgain) {
     EXPECT_EQ(files.openRequests[0][0].extensions, (QStringList{"quarv", "qrv"}));
 }
 
+// A file saved before the bounds opens whole: its values beyond them come
+// back at their bounds, named in the one message of the opening, and the
+// project saved from it opens again without a word.
+TEST_F(ProjectFileFlowsTest, OldFileWithValuesBeyondTheirBoundsOpensAndNamesThem) {
+    writeAll(path("old.quarv"),
+             R"({"canvas":{"workArea":{"width":420,"height":650}},"shapes":[)"
+             R"({"type":"circle","id":"circle_5926","machining":{"feedRateMmMin":300001,)"
+             R"("toolDiameterMm":1e-320}},)"
+             R"({"type":"rect","id":"rect_0002","name":"Loin","position":{"x":2e7,"y":0},)"
+             R"("isMachiningEnabled":false},)"
+             R"({"type":"rect","id":"rect_0003","name":"Immense","widthMm":3e8}]})");
+    for (const bool english : {false, true}) {
+        inEnglish = english;
+        files.answers = {path("old.quarv")};
+        dialogs.openProjectAnswer = true;
+        snacks.clear();
+        flows.openProjectFromFile();
+        EXPECT_EQ(snacks,
+                  QStringList{english ? "Project loaded: old.quarv. Out-of-range values brought "
+                                        "to their limit: circle_5926 (toolDiameterMm, "
+                                        "feedRateMmMin), Loin (position), Immense (size)."
+                                      : "Project loaded: old.quarv. Valeurs hors limites "
+                                        "ramenees a leur limite : circle_5926 (toolDiameterMm, "
+                                        "feedRateMmMin), Loin (position), Immense (size)."});
+        EXPECT_EQ(doc.controller.allShapes().size(), 3u);
+        EXPECT_EQ(flows.projectTitle(), "old");
+        EXPECT_FALSE(history.canUndo());
+    }
+    const std::string opened = doc.snapshot();
+    files.answers = {path("again.quarv")};
+    ASSERT_TRUE(flows.saveProjectToFile());
+    files.answers = {path("again.quarv")};
+    snacks.clear();
+    flows.openProjectFromFile();
+    EXPECT_EQ(snacks, QStringList{"Project loaded: again.quarv"});
+    EXPECT_EQ(doc.snapshot(), opened);
+}
+
 TEST_F(ProjectFileFlowsTest, OpenAsksFirstOnlyWhenThereAreUnsavedChanges) {
     files.answers = {path("plan.quarv")};
     ASSERT_TRUE(flows.saveProjectToFile());
