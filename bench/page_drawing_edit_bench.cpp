@@ -192,9 +192,7 @@ void BM_ClickSelectingOneShape(benchmark::State& state) {
 void BM_DragOfOneShape(benchmark::State& state) {
     runEdit(
         state, [](ImportedPage& page, std::size_t n) { page.click(page.shapePoint(n)); },
-        [](ImportedPage& page, std::size_t n) {
-            page.drag(page.shapePoint(n), QPointF(9, 6));
-        });
+        [](ImportedPage& page, std::size_t n) { page.drag(page.shapePoint(n), QPointF(9, 6)); });
 }
 
 void BM_DeleteOfOneShape(benchmark::State& state) {
@@ -205,13 +203,9 @@ void BM_DeleteOfOneShape(benchmark::State& state) {
 
 // Each size in its own process keeps the peak memory of that size apart;
 // the edits are few since the slow ones take seconds.
-#define QUARV_EDIT_BENCHMARK(name)  \
-    BENCHMARK(name)                 \
-        ->Arg(6000)                 \
-        ->Arg(30000)                \
-        ->Iterations(4)             \
-        ->UseManualTime()           \
-        ->Unit(benchmark::kMillisecond)
+#define QUARV_EDIT_BENCHMARK(name)                                                \
+    BENCHMARK(name)->Arg(6000)->Arg(30000)->Iterations(4)->UseManualTime()->Unit( \
+        benchmark::kMillisecond)
 
 QUARV_EDIT_BENCHMARK(BM_FirstClickAfterImport);
 QUARV_EDIT_BENCHMARK(BM_ClickSelectingOneShape);
