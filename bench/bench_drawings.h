@@ -94,8 +94,9 @@ inline QString makeSvgOfSmallPaths(qsizetype targetBytes) {
 }
 
 // `count` small closed paths of about 5 mm, each of lines, cubics and arcs
-// (about 170 bytes of text each, so 1 MB holds about 6 000): what a drawing
-// of many small parts looks like. They lie on a grid that starts over,
+// (about 170 bytes of text each, so 1 MB holds about 6 000; each reads as a
+// path of about two dozen points): what a drawing of many small parts looks
+// like. They lie on a grid that starts over,
 // shifted a little, once it is full.
 inline QString makeSvgOfSmallClosedPaths(int count) {
     QString text = QStringLiteral(

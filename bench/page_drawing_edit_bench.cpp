@@ -1,5 +1,5 @@
 // The edits a user makes right after importing a drawing of many small
-// closed paths (lines, cubics and arcs, read as paths of many points), on the
+// closed paths (lines, cubics and arcs, each read as a path of points), on the
 // shown editor page, through the page's own handlers: pointer events on the
 // canvas, the Delete key, Ctrl+Z and Ctrl+Y. The argument is the number of
 // paths; each edit should cost about the same at 6 000 and 30 000 paths.
@@ -96,17 +96,6 @@ struct ImportedPage {
     }
 };
 
-// One page per size for the edits that can follow each other.
-ImportedPage& sharedPage(int count) {
-    static std::map<int, std::unique_ptr<ImportedPage>> pages;
-    std::unique_ptr<ImportedPage>& page = pages[count];
-    if (!page) {
-        pages.clear();  // one drawing in memory at a time
-        page = std::make_unique<ImportedPage>(count);
-    }
-    return *page;
-}
-
 // The time of `step` on the page, and of the repaint after it.
 struct StepTimes {
     double step = 0;
@@ -144,11 +133,13 @@ void addCounters(benchmark::State& state, const ImportedPage& page, const StepTi
     state.counters["peakMB"] = peakResidentMb();
 }
 
-// Runs `edit` on the shared page, then Ctrl+Z and Ctrl+Y after it; `prepare`
-// comes before, untimed.
+// Runs `edit` on a page made for the benchmark, then Ctrl+Z and Ctrl+Y after
+// it; `prepare` comes before, untimed. The page goes while the application
+// is still there.
 template <typename Prepare, typename Edit>
 void runEdit(benchmark::State& state, Prepare prepare, Edit edit) {
-    ImportedPage& page = sharedPage(static_cast<int>(state.range(0)));
+    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
+    ImportedPage& page = *made;
     StepTimes edits;
     StepTimes undos;
     StepTimes redos;

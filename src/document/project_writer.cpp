@@ -249,8 +249,11 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         text);
     takeLiteral(text);
     // Entries are found by address: one whose shape is gone goes now, and a
-    // new shape at a reused address is told apart by its key.
-    std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_; });
+    // new shape at a reused address is told apart by its key. Every entry
+    // was seen when there are as many as shapes.
+    if (shapeEntries.size() != entries_.size()) {
+        std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_; });
+    }
     literals_ = std::move(literals);
     last_ = HistorySnapshot(pieces, last_);
     return last_;
