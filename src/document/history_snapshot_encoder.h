@@ -29,10 +29,13 @@ class HistorySnapshotEncoder {
     // shapes added to its lists and by values other than those of the shapes
     // already there (see EditorController::refreshAdded): the text of every
     // other shape is taken as it stands, and each added shape is written
-    // once and given no state key. A later call that must look at every
-    // shape makes the key of such a shape then, and its text again.
+    // once.
     HistorySnapshot encode(const Document& document, const ViewState& view,
                            const ShapeList* edited = nullptr, const ShapeList* added = nullptr);
+
+    // The piece of the shape's text in the last snapshot; none for a shape
+    // that was not in the document of the last call.
+    const HistorySnapshot::Piece* textOf(const ShapeItem* shape) const;
 
   private:
     HistorySnapshot encodeEdited(const ShapeList& edited);
@@ -40,7 +43,7 @@ class HistorySnapshotEncoder {
     HistorySnapshot::Piece shapeText(const ShapeItem& shape);
 
     struct Entry {
-        // Empty while the shape has none (added with a record).
+        // Empty while the shape has none.
         std::string key;
         bool keyed = false;
         HistorySnapshot::Piece text;
@@ -65,6 +68,31 @@ class HistorySnapshotEncoder {
 
 // The snapshots the undo history of the controller's document takes: during
 // a notification that names the edited shapes, only those are encoded again.
+class ControllerSnapshots {
+  public:
+    explicit ControllerSnapshots(const EditorController& controller) : controller_(controller) {}
+
+    HistorySnapshot encode();
+
+    // The document value of `snapshot` for the project reader, to be read
+    // back over the document of the last snapshot this gave: each shape of
+    // that document whose text `snapshot` holds as it stands (the same
+    // piece) is a stand-in for the shape, found again by keptShape, so that
+    // only the shapes that differ are read. Kept are the shapes that hold
+    // nothing beyond their text. Throws JsonTextError as parsing the text
+    // would.
+    Json readBack(const HistorySnapshot& snapshot);
+    // The shape a stand-in of the last readBack stands for; none for any
+    // other value.
+    ShapePtr keptShape(const Json& object) const;
+
+  private:
+    const EditorController& controller_;
+    HistorySnapshotEncoder encoder_;
+    std::uint64_t syncedAt_ = 0;
+    ShapeList kept_;
+};
+
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller);
 
 }  // namespace quarv

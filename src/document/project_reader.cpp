@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <new>
@@ -208,22 +209,31 @@ ProjectData ProjectReader::decode(const Json& root) const {
     labels.depthLabelTextSizeMm =
         clampDouble(readDouble(canvasMember("depthInfoTextSizeMm"), 5.5), 2, 40);
 
+    const auto kept = [this](const Json& object) {
+        return keptShape ? keptShape(object) : ShapePtr();
+    };
     ShapeList topLevelShapes;
     std::vector<const Json*> topLevelObjects;
     for (const Json& element : *shapesValue) {
         if (!element.is_object()) {
             continue;
         }
-        if (ShapePtr shape = deserializeShape(element, labels)) {
+        if (ShapePtr shape = kept(element)) {
             topLevelShapes.push_back(std::move(shape));
+            topLevelObjects.push_back(nullptr);
+        } else if (ShapePtr read = deserializeShape(element, labels)) {
+            topLevelShapes.push_back(std::move(read));
             topLevelObjects.push_back(&element);
         }
     }
 
     std::vector<ClampedShapeValues> clamped;
     std::optional<PlateauList> plateaus;
-    const auto shapeReader = [labels, &clamped](const Json& object) {
-        ShapePtr shape = deserializeShape(object, labels);
+    const auto shapeReader = [labels, &kept, &clamped](const Json& object) {
+        ShapePtr shape = kept(object);
+        if (!shape) {
+            shape = deserializeShape(object, labels);
+        }
         if (shape) {
             holdWithinLimits(*shape, clamped);
         }
@@ -391,12 +401,13 @@ void ProjectReader::apply(ProjectData data) {
         }
     }
     std::vector<QString>& executionOrder = data.executionOrder;
-    std::erase_if(executionOrder, [&executionIds](const QString& id) {
-        return std::find(executionIds.begin(), executionIds.end(), id) == executionIds.end();
-    });
+    const QSet<QString> present(executionIds.begin(), executionIds.end());
+    std::erase_if(executionOrder, [&present](const QString& id) { return !present.contains(id); });
+    QSet<QString> listed(executionOrder.begin(), executionOrder.end());
     for (const QString& id : executionIds) {
-        if (std::find(executionOrder.begin(), executionOrder.end(), id) == executionOrder.end()) {
+        if (!listed.contains(id)) {
             executionOrder.push_back(id);
+            listed.insert(id);
         }
     }
     controller_.document.executionOrderShapeIds = std::move(executionOrder);

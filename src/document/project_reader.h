@@ -128,6 +128,9 @@ class ProjectReader {
     // document is replaced, and starting the decoding of a watermark image.
     std::function<void()> resetTransientUiState;
     std::function<void(const std::shared_ptr<WatermarkItem>&)> decodeWatermarkImage;
+    // The undo history's: the shape an object of a shape list stands for,
+    // taken as it is instead of being read; none for a shape's own object.
+    std::function<ShapePtr(const Json&)> keptShape;
 
   private:
     EditorController& controller_;

@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "document/document.h"
@@ -10,6 +12,7 @@
 #include "document/shape_json.h"
 #include "document/shape_state_key.h"
 #include "document/view_state.h"
+#include "shapes/path_item.h"
 #include "utils/json_pieces.h"
 #include "utils/json_values.h"
 
@@ -188,11 +191,12 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         if (entry.pass != pass_) {
             if (onlyAdded && addedShapes.contains(&shape)) {
                 entry.key.clear();
-                entry.keyed = false;
+                appendShapeEditKey(shape, entry.key);
+                entry.keyed = true;
                 entry.text = shapeText(shape);
             } else if (!onlyAdded || entry.pass != lastPass) {
                 scratchKey_.clear();
-                appendShapeStateKey(shape, true, scratchKey_);
+                appendShapeEditKey(shape, scratchKey_);
                 if (!entry.keyed || scratchKey_ != entry.key) {
                     entry.key.swap(scratchKey_);
                     entry.keyed = true;
@@ -245,8 +249,11 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         text);
     takeLiteral(text);
     // Entries are found by address: one whose shape is gone goes now, and a
-    // new shape at a reused address is told apart by its key.
-    std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_; });
+    // new shape at a reused address is told apart by its key. Every entry
+    // was seen when there are as many as shapes.
+    if (shapeEntries.size() != entries_.size()) {
+        std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_; });
+    }
     literals_ = std::move(literals);
     last_ = HistorySnapshot(pieces, last_);
     return last_;
@@ -263,7 +270,7 @@ HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
         }
         Entry& entry = found->second;
         scratchKey_.clear();
-        appendShapeStateKey(*shape, true, scratchKey_);
+        appendShapeEditKey(*shape, scratchKey_);
         if (entry.keyed && scratchKey_ == entry.key) {
             continue;
         }
@@ -286,17 +293,90 @@ HistorySnapshot::Piece HistorySnapshotEncoder::shapeText(const ShapeItem& shape)
     return std::make_shared<const std::string>(scratchText_);
 }
 
+const HistorySnapshot::Piece* HistorySnapshotEncoder::textOf(const ShapeItem* shape) const {
+    const auto found = entries_.find(shape);
+    return found == entries_.end() || !found->second.text ? nullptr : &found->second.text;
+}
+
+namespace {
+
+// The key of a stand-in object; no shape's object has it.
+const std::string& standInKey() {
+    static const std::string key(1, '\0');
+    return key;
+}
+
+// Whether reading the shape's text back gives the shape as it is: its text
+// holds all its state. A path keeps the source of a simplification beside
+// its text, a text its outlines and a watermark its image.
+bool readsBackAsItIs(const ShapeItem& shape) {
+    switch (shape.type()) {
+        case ShapeType::rect:
+        case ShapeType::circle:
+        case ShapeType::line:
+            return true;
+        case ShapeType::path: {
+            const auto& path = static_cast<const PathItem&>(shape);
+            return !path.hasSimplificationSource() && path.simplificationPercent() == 0;
+        }
+        case ShapeType::text:
+        case ShapeType::watermark:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+HistorySnapshot ControllerSnapshots::encode() {
+    // A read-back is over once the document it was read into is encoded.
+    kept_.clear();
+    bool added = false;
+    const ShapeList* changed = controller_.changedSince(syncedAt_, added);
+    return encoder_.encode(controller_.document, controller_.view, added ? nullptr : changed,
+                           added ? changed : nullptr);
+}
+
+Json ControllerSnapshots::readBack(const HistorySnapshot& snapshot) {
+    kept_.clear();
+    std::unordered_map<const std::string*, std::size_t> owners;
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        for (const ShapePtr& shape : plateau->shapes) {
+            const HistorySnapshot::Piece* text = encoder_.textOf(shape.get());
+            if (text && readsBackAsItIs(*shape) &&
+                owners.emplace(text->get(), kept_.size()).second) {
+                kept_.push_back(shape);
+            }
+        }
+    }
+    std::string text;
+    for (const HistorySnapshot::Piece& piece : snapshot.pieces()) {
+        const auto owner = owners.find(piece.get());
+        if (owner == owners.end()) {
+            text += *piece;
+        } else {
+            text += "{\"\\u0000\":";
+            text += std::to_string(owner->second);
+            text += '}';
+        }
+    }
+    return parseJsonText(text);
+}
+
+ShapePtr ControllerSnapshots::keptShape(const Json& object) const {
+    if (!object.is_object() || object.size() != 1) {
+        return nullptr;
+    }
+    const auto found = object.find(standInKey());
+    if (found == object.end() || !found->is_number_unsigned()) {
+        return nullptr;
+    }
+    const auto index = found->get<std::size_t>();
+    return index < kept_.size() ? kept_[index] : nullptr;
+}
+
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller) {
-    struct State {
-        HistorySnapshotEncoder encoder;
-        std::uint64_t syncedAt = 0;
-    };
-    return [&controller, state = std::make_shared<State>()] {
-        bool added = false;
-        const ShapeList* changed = controller.changedSince(state->syncedAt, added);
-        return state->encoder.encode(controller.document, controller.view,
-                                     added ? nullptr : changed, added ? changed : nullptr);
-    };
+    return [state = std::make_shared<ControllerSnapshots>(controller)] { return state->encode(); };
 }
 
 }  // namespace quarv

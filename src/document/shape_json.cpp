@@ -812,7 +812,11 @@ void appendMachiningKey(const MachiningSettings& m, StateKeyWriter& w) {
 
 }  // namespace
 
-void appendShapeStateKey(const ShapeItem& shape, bool withNameAndLabels, std::string& out) {
+namespace {
+
+// With `pathStamp`, a path's points, radii and links are stood for by its
+// geometry stamp.
+void appendKey(const ShapeItem& shape, bool withNameAndLabels, bool pathStamp, std::string& out) {
     // The values serializeShape writes, read through the same accessors.
     StateKeyWriter w(out);
     w.choice(shape.type());
@@ -881,6 +885,10 @@ void appendShapeStateKey(const ShapeItem& shape, bool withNameAndLabels, std::st
                 w.number(value);
             }
             w.choice(p.simplificationAlgorithm());
+            if (pathStamp) {
+                w.raw(p.geometryStamp());
+                break;
+            }
             w.raw(p.linkSegmentList().size());
             for (const PathLinkSegment& link : p.linkSegmentList()) {
                 w.raw(link.a);
@@ -895,6 +903,16 @@ void appendShapeStateKey(const ShapeItem& shape, bool withNameAndLabels, std::st
             break;
         }
     }
+}
+
+}  // namespace
+
+void appendShapeStateKey(const ShapeItem& shape, bool withNameAndLabels, std::string& out) {
+    appendKey(shape, withNameAndLabels, false, out);
+}
+
+void appendShapeEditKey(const ShapeItem& shape, std::string& out) {
+    appendKey(shape, true, true, out);
 }
 
 std::string toolpathPreviewSignature(const ShapeItem& shape) {

@@ -117,7 +117,7 @@ void UndoHistory::applyHistorySnapshot(const HistorySnapshot& snapshot) {
     try {
         Json decoded;
         try {
-            decoded = parseJsonText(snapshot.text());
+            decoded = read_ ? read_(snapshot) : parseJsonText(snapshot.text());
         } catch (const JsonTextError&) {
             // Reported as a snapshot that is not an object, below.
         }

@@ -30,6 +30,13 @@ class UndoHistory {
           load_(std::move(load)),
           showMessage_(std::move(showMessage)) {}
 
+    // Snapshots are then read back into the document by `read` instead of
+    // by parsing their whole text (see ControllerSnapshots::readBack); it
+    // throws what parseJsonText throws.
+    void setSnapshotReader(std::function<Json(const HistorySnapshot&)> read) {
+        read_ = std::move(read);
+    }
+
     // Called after every controller notification: pushes the previous state
     // when the document changed outside a transaction.
     void recordHistoryChangeIfNeeded();
@@ -69,6 +76,7 @@ class UndoHistory {
 
     std::function<HistorySnapshot()> encode_;
     std::function<void(const Json&)> load_;
+    std::function<Json(const HistorySnapshot&)> read_;
     std::function<void(const QString&)> showMessage_;
     std::deque<HistorySnapshot> undoSnapshots_;
     std::deque<HistorySnapshot> redoSnapshots_;

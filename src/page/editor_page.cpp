@@ -64,18 +64,20 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       settings_(settings ? settings : &ownPreferences_->settings()),
       toolStore_(*settings_),
       toolLibrary_(controller_, toolStore_),
-      history_(
-          // The encoder keeps the texts of unchanged shapes between steps.
-          controllerSnapshots(controller_),
-          [this](const Json& snapshot) {
-              ProjectReader reader(controller_, toolLibrary_);
-              reader.resetTransientUiState = [this] { resetTransientUiState(); };
-              reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
-                  attachWatermarkImage(controller_, w);
-              };
-              reader.loadProjectFromMap(snapshot);
-          },
-          [this](const QString& text) { showSnack(text); }),
+      snapshots_(controller_),
+      history_([this] { return snapshots_.encode(); },
+               [this](const Json& snapshot) {
+                   ProjectReader reader(controller_, toolLibrary_);
+                   reader.resetTransientUiState = [this] { resetTransientUiState(); };
+                   reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
+                       attachWatermarkImage(controller_, w);
+                   };
+                   reader.keptShape = [this](const Json& object) {
+                       return snapshots_.keptShape(object);
+                   };
+                   reader.loadProjectFromMap(snapshot);
+               },
+               [this](const QString& text) { showSnack(text); }),
       previewCache_({
           [this](const ShapeList& shapes, const ShapeList& all,
                  const std::function<void(const QString&)>& onError, BuiltToolpaths& built) {
@@ -183,6 +185,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
            [this](const QString& id) { focusShapeFromExecutionTile(id); },
            [this] { return canCreateContourGroup(); }, [this] { return canUngroupContourGroup(); },
            [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); }}) {
+    history_.setSnapshotReader(
+        [this](const HistorySnapshot& snapshot) { return snapshots_.readBack(snapshot); });
     buildLayout();
     tutorials_.attachPageKeys([this](std::string_view id) -> QWidget* { return commandButton(id); },
                               canvasWidget_);

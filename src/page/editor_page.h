@@ -15,6 +15,7 @@
 #include "config/app_language.h"
 #include "config/user_preferences.h"
 #include "document/editor_controller.h"
+#include "document/history_snapshot_encoder.h"
 #include "document/project_writer.h"
 #include "document/tool_library.h"
 #include "document/undo_history.h"
@@ -233,6 +234,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     EditorController controller_;
     ToolLibraryStore toolStore_;
     ToolLibrary toolLibrary_;
+    // The encoder keeps the texts of unchanged shapes between steps, and an
+    // undo or redo reads back only the shapes that differ.
+    ControllerSnapshots snapshots_;
     UndoHistory history_;
     BoardRevision boardRevision_;
     // The one planner of the page: preview, 3D viewer, tab hit test and export.

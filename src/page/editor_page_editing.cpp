@@ -195,7 +195,7 @@ void EditorPage::toggleSelectedShapesGcodeInclusion() {
 void EditorPage::normalizeDegeneratePathsToLines() {
     const auto degenerate = [](const ShapePtr& shape) {
         const auto* path = dynamic_cast<const PathItem*>(shape.get());
-        return path && !path->closed() && path->basePoints().size() == 2;
+        return path && !path->closed() && path->pointCount() == 2;
     };
     if (const ShapeList* edited = controller_.editedSince(synced_.normalized)) {
         // Only an edit makes a path degenerate.

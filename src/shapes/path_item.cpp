@@ -1,6 +1,7 @@
 #include "shapes/path_item.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -112,6 +113,13 @@ PathItem::PathItem(QString id, QPointF position, std::vector<QPointF> basePoints
       closed_(closed) {
     cornerRadiiMm_ = initCornerRadii(pointCount(), options.cornerRadiiMm);
     linkedSegments_ = sanitizeLinkedSegments(pointCount(), options.linkedSegments);
+    touchGeometry();
+}
+
+void PathItem::touchGeometry() {
+    // Paths are made on worker threads too (drawing import, detection).
+    static std::atomic<std::uint64_t> lastStamp{0};
+    geometryStamp_ = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::shared_ptr<PathItem> PathItem::fromWorldPoints(QString id, const std::vector<QPointF>& points,
@@ -170,6 +178,7 @@ QPointF PathItem::worldToFrame(QPointF world) const {
 }
 
 void PathItem::setWorldPoint(int index, QPointF worldPoint) {
+    touchGeometry();
     if (index < 0 || index >= pointCount() || !isFinitePoint(worldPoint)) {
         return;
     }
@@ -177,6 +186,7 @@ void PathItem::setWorldPoint(int index, QPointF worldPoint) {
 }
 
 void PathItem::insertWorldPoint(int index, QPointF worldPoint) {
+    touchGeometry();
     if (!isFinitePoint(worldPoint)) {
         return;
     }
@@ -194,6 +204,7 @@ void PathItem::insertWorldPoint(int index, QPointF worldPoint) {
 }
 
 bool PathItem::removePointAt(int index) {
+    touchGeometry();
     const int minimum = closed_ ? 3 : 2;
     if (index < 0 || index >= pointCount() || pointCount() <= minimum) {
         return false;
@@ -214,6 +225,7 @@ bool PathItem::removePointAt(int index) {
 }
 
 std::optional<int> PathItem::mergePoints(int i, int j) {
+    touchGeometry();
     const int n = pointCount();
     const int minimum = closed_ ? 3 : 2;
     if (i < 0 || j < 0 || i >= n || j >= n || i == j || n <= minimum) {
@@ -246,6 +258,7 @@ std::optional<int> PathItem::mergePoints(int i, int j) {
 }
 
 bool PathItem::addLinkedSegmentBetweenPoints(int i, int j) {
+    touchGeometry();
     const int n = pointCount();
     if (i < 0 || j < 0 || i >= n || j >= n || i == j) {
         return false;
@@ -260,10 +273,12 @@ bool PathItem::addLinkedSegmentBetweenPoints(int i, int j) {
 }
 
 void PathItem::setLinkedSegments(const std::vector<std::vector<int>>& pairs) {
+    touchGeometry();
     linkedSegments_ = sanitizeLinkedSegments(pointCount(), pairs);
 }
 
 void PathItem::setCornerRadiusMm(int index, double radiusMm) {
+    touchGeometry();
     if (index < 0 || index >= pointCount()) {
         return;
     }
@@ -271,6 +286,7 @@ void PathItem::setCornerRadiusMm(int index, double radiusMm) {
 }
 
 void PathItem::resize(ResizeHandle handle, QPointF worldDelta) {
+    touchGeometry();
     if (!isFinitePoint(worldDelta)) {
         return;
     }
@@ -286,6 +302,7 @@ void PathItem::resize(ResizeHandle handle, QPointF worldDelta) {
 }
 
 void PathItem::resizeUniform(ResizeHandle handle, QPointF worldDelta) {
+    touchGeometry();
     if (!isFinitePoint(worldDelta)) {
         return;
     }

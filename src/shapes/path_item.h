@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,7 +107,10 @@ class PathItem : public ShapeItem {
     std::optional<int> mergePoints(int i, int j);
     bool addLinkedSegmentBetweenPoints(int i, int j);
     void setLinkedSegments(const std::vector<std::vector<int>>& pairs);
-    void setClosed(bool closed) { closed_ = closed; }
+    void setClosed(bool closed) {
+        touchGeometry();
+        closed_ = closed;
+    }
     // Writes one radius as given (no validation of the value); an index out
     // of range is ignored. A radius up to 1e-6 draws a sharp corner.
     void setCornerRadiusMm(int index, double radiusMm);
@@ -145,12 +149,22 @@ class PathItem : public ShapeItem {
     std::optional<double> simplificationSourceScaleY() const { return simplificationSourceScaleY_; }
     std::optional<bool> simplificationSourceClosed() const { return simplificationSourceClosed_; }
 
+    // Changes with every edit of the points, radii, links, closing or
+    // simplification state that the members above make, and tells this path
+    // apart from every other one made in the process: equal stamps of one
+    // path mean that none of that state changed in between. The public
+    // values below are not covered.
+    std::uint64_t geometryStamp() const { return geometryStamp_; }
+
     double scaleX = 1;
     double scaleY = 1;
     bool useBezierInterpolation = false;
     bool limitBezierTangents = true;
 
   private:
+    // Gives the path a new geometry stamp; every member that changes the
+    // private state calls it.
+    void touchGeometry();
     QPointF worldToFrame(QPointF world) const;
     bool countsAsClosed() const;
     Path2D buildRoundedPathWorld(const std::vector<QPointF>& world) const;
@@ -179,6 +193,7 @@ class PathItem : public ShapeItem {
         PathSimplificationAlgorithm::adaptiveCurvature;
     double bezierTangentStabilization_ = 70;
     bool closed_ = false;
+    std::uint64_t geometryStamp_ = 0;
 };
 
 // One radius per point: none gives zeros, a longer list is cut, a shorter

@@ -578,6 +578,7 @@ std::vector<PathLinkSegment> remapLinkedSegmentsAfterSimplification(
 // the application that always starts again from that source.
 
 void PathItem::ensureSimplificationBackup() {
+    touchGeometry();
     if (simplificationSourcePoints_ && simplificationSourceCornerRadiiMm_) {
         return;
     }
@@ -590,6 +591,7 @@ void PathItem::ensureSimplificationBackup() {
 }
 
 void PathItem::clearSimplification() {
+    touchGeometry();
     if (simplificationSourcePoints_ && simplificationSourceCornerRadiiMm_ &&
         !simplificationSourcePoints_->empty() &&
         simplificationSourcePoints_->size() == simplificationSourceCornerRadiiMm_->size()) {
@@ -611,6 +613,7 @@ void PathItem::clearSimplification() {
 }
 
 void PathItem::applySimplification(double percent, double order) {
+    touchGeometry();
     namespace ps = path_simplification;
     // A strength that is not a number means none; an order that is not a
     // number keeps the current one.
@@ -702,12 +705,14 @@ void PathItem::applySimplification(double percent, double order) {
 }
 
 void PathItem::reapplySimplificationIfActive() {
+    touchGeometry();
     if (hasSimplificationSource() || simplificationPercent_ > 0) {
         applySimplification(simplificationPercent_, simplificationInterpolationOrder_);
     }
 }
 
 void PathItem::setSimplificationInterpolationOrder(double order) {
+    touchGeometry();
     if (std::isnan(order)) {
         return;
     }
@@ -716,6 +721,7 @@ void PathItem::setSimplificationInterpolationOrder(double order) {
 }
 
 void PathItem::setSimplificationCornerPreservation(double value) {
+    touchGeometry();
     if (std::isnan(value)) {
         return;
     }
@@ -728,6 +734,7 @@ void PathItem::setSimplificationCornerPreservation(double value) {
 }
 
 void PathItem::setSimplificationMaxErrorMm(double value) {
+    touchGeometry();
     if (std::isnan(value)) {
         return;
     }
@@ -740,6 +747,7 @@ void PathItem::setSimplificationMaxErrorMm(double value) {
 }
 
 void PathItem::setSimplificationAlgorithm(PathSimplificationAlgorithm algorithm) {
+    touchGeometry();
     if (algorithm == simplificationAlgorithm_) {
         return;
     }
@@ -748,6 +756,7 @@ void PathItem::setSimplificationAlgorithm(PathSimplificationAlgorithm algorithm)
 }
 
 void PathItem::setSimplificationMinDistanceMm(double value) {
+    touchGeometry();
     if (std::isnan(value)) {
         return;
     }
@@ -755,6 +764,7 @@ void PathItem::setSimplificationMinDistanceMm(double value) {
 }
 
 void PathItem::setBezierTangentStabilization(double value) {
+    touchGeometry();
     if (std::isnan(value)) {
         return;
     }

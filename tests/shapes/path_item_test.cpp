@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -340,6 +341,62 @@ TEST(PathItem, TranslateAndRotateUseTheBaseOperations) {
     path.rotate(90);
     expectNear(path.worldPointAt(1), QPointF(15, 5));
     expectNear(path.machining.contourTabsMm[0], QPointF(10, 5));
+}
+
+}  // namespace
+}  // namespace quarv
+
+namespace quarv {
+namespace {
+
+// Every member that changes a path's points, radii, links, closing or
+// simplification gives it a new geometry stamp, even when it changes
+// nothing; reading does not, and no two paths share one.
+TEST(PathItemGeometryStampTest, EveryEditingMemberGivesANewStamp) {
+    const std::vector<std::pair<const char*, std::function<void(PathItem&)>>> edits = {
+        {"setWorldPoint", [](PathItem& p) { p.setWorldPoint(1, QPointF(3, 4)); }},
+        {"insertWorldPoint", [](PathItem& p) { p.insertWorldPoint(1, QPointF(3, 4)); }},
+        {"removePointAt", [](PathItem& p) { p.removePointAt(1); }},
+        {"mergePoints", [](PathItem& p) { p.mergePoints(1, 2); }},
+        {"addLinkedSegmentBetweenPoints",
+         [](PathItem& p) { p.addLinkedSegmentBetweenPoints(0, 2); }},
+        {"setLinkedSegments",
+         [](PathItem& p) {
+             p.setLinkedSegments({{0, 3}});
+         }},
+        {"setClosed", [](PathItem& p) { p.setClosed(false); }},
+        {"setCornerRadiusMm", [](PathItem& p) { p.setCornerRadiusMm(2, 1.5); }},
+        {"resize", [](PathItem& p) { p.resize(ResizeHandle::right, QPointF(2, 0)); }},
+        {"resizeUniform",
+         [](PathItem& p) { p.resizeUniform(ResizeHandle::bottomRight, QPointF(2, 2)); }},
+        {"applySimplification", [](PathItem& p) { p.applySimplification(40, 4); }},
+        {"clearSimplification", [](PathItem& p) { p.clearSimplification(); }},
+        {"setSimplificationInterpolationOrder",
+         [](PathItem& p) { p.setSimplificationInterpolationOrder(6); }},
+        {"setSimplificationCornerPreservation",
+         [](PathItem& p) { p.setSimplificationCornerPreservation(2); }},
+        {"setSimplificationMaxErrorMm", [](PathItem& p) { p.setSimplificationMaxErrorMm(0.5); }},
+        {"setSimplificationAlgorithm",
+         [](PathItem& p) {
+             p.setSimplificationAlgorithm(PathSimplificationAlgorithm::ramerDouglasPeucker);
+         }},
+        {"setSimplificationMinDistanceMm",
+         [](PathItem& p) { p.setSimplificationMinDistanceMm(2); }},
+        {"setBezierTangentStabilization", [](PathItem& p) { p.setBezierTangentStabilization(30); }},
+        // Refused edits still count as edits.
+        {"refused setWorldPoint", [](PathItem& p) { p.setWorldPoint(99, QPointF(3, 4)); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        PathItem path("path_0001", QPointF(5, 5), row(6), true);
+        const PathItem other("path_0002", QPointF(5, 5), row(6), true);
+        EXPECT_NE(path.geometryStamp(), other.geometryStamp()) << name;
+        const std::uint64_t before = path.geometryStamp();
+        (void)path.worldPoints();
+        (void)path.outlinePathWorld();
+        EXPECT_EQ(path.geometryStamp(), before) << name;
+        edit(path);
+        EXPECT_NE(path.geometryStamp(), before) << name;
+    }
 }
 
 }  // namespace

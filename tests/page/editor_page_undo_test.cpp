@@ -1,0 +1,176 @@
+// Undo and redo on the page over an imported drawing of many-point paths:
+// the steps stay exact, and a step reads back only the shapes that differ.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <random>
+
+#include "document/project_fixture.h"
+#include "document/project_reader.h"
+#include "document/project_writer.h"
+#include "page/drawing_import_flow.h"
+#include "page/page_fixture.h"
+#include "shapes/path_item.h"
+
+namespace quarv {
+namespace {
+
+class EditorPageUndoTest : public PageFixture {
+  protected:
+    // `count` small closed paths of lines, cubics and arcs, imported as the
+    // Import button does; each reads as a path of many points.
+    void importPaths(int count) {
+        QString svg = QStringLiteral(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\" "
+            "viewBox=\"0 0 200 200\">");
+        for (int i = 0; i < count; ++i) {
+            svg += QStringLiteral(
+                       "<path d=\"M%1 %2 l3.1 0.4 c1.2 0.1 1.6 1.1 1.3 2.05 a1.6 1.25 0 0 1 "
+                       "-1.85 1.45 l-1.45 -0.35 c-0.85 -0.25 -1.05 -1.25 -0.65 -1.85 "
+                       "a1.05 0.95 0 0 1 0.75 -1.15 z\"/>")
+                       .arg(10 + (i % 8) * 9)
+                       .arg(10 + (i / 8) * 9);
+        }
+        svg += QStringLiteral("</svg>");
+        const QString path = dir.filePath(QStringLiteral("paths.svg"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(svg.toUtf8());
+        file.close();
+        page->drawingImport().addImportedShapes(DrawingImportFlow::readDrawingFile(path));
+        ASSERT_EQ(controller().shapes().size(), static_cast<std::size_t>(count));
+    }
+
+    PathItem& path(std::size_t index) {
+        return static_cast<PathItem&>(*controller().shapes().at(index));
+    }
+
+    // The snapshot text of the document, written whole.
+    std::string fullText() {
+        return encodeHistorySnapshot(controller().document, controller().view);
+    }
+    // The snapshot text of the document a full read of `text` makes.
+    static std::string fullDecode(const std::string& text) {
+        testing::DocumentFixture fresh;
+        fresh.reader.loadProjectFromMap(parseJsonText(text));
+        return fresh.snapshot();
+    }
+};
+
+TEST_F(EditorPageUndoTest, RandomEditsOfImportedPathsUndoAndRedoExactly) {
+    importPaths(40);
+    ASSERT_GT(path(0).pointCount(), 20);
+    std::mt19937 random(4242);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    for (int step = 0; step < 50; ++step) {
+        EditorController& c = controller();
+        const ShapePtr shape = c.shapes()[pick(c.shapes().size())];
+        switch (step % 8) {
+            case 0: {  // a drag on the canvas
+                const QPointF from = static_cast<PathItem&>(*shape).worldPointAt(0);
+                drag(from, from + QPointF(3, -2));
+                break;
+            }
+            case 1:  // a handle dragged
+                shape->resize(ResizeHandle::bottomRight, QPointF(1.5, 0.5));
+                c.refreshShapes({shape});
+                break;
+            case 2:  // Delete
+                c.select(shape);
+                page->onKeyDown(Qt::Key_Delete, Qt::NoModifier);
+                break;
+            case 3:  // an inspector field
+                shape->machining.depthMm = 1 + static_cast<double>(pick(20));
+                c.refreshShapes({shape});
+                break;
+            case 4: {  // a group of three
+                c.setSelection({shape, c.shapes()[pick(c.shapes().size())],
+                                c.shapes()[pick(c.shapes().size())]});
+                page->createGroupFromSelection();
+                break;
+            }
+            case 5: {  // a point moved, then a corner rounded
+                auto& edited = static_cast<PathItem&>(*shape);
+                edited.setWorldPoint(2, edited.worldPointAt(2) + QPointF(0.5, 0.25));
+                edited.setCornerRadiusMm(3, 0.4);
+                c.refreshShapes({shape});
+                break;
+            }
+            case 6:  // a click that brings the shape to the top
+                c.select(shape);
+                break;
+            default:  // a rotation and a name, with a plain refresh
+                shape->rotate(15);
+                shape->name = QStringLiteral("part %1").arg(step);
+                c.refresh();
+                break;
+        }
+        // The history's snapshot is the document's whole text.
+        ASSERT_EQ(page->history().currentSnapshot().text(), fullText()) << "edit " << step;
+    }
+    // Every step the history holds (a drag that selects its shape first
+    // makes two), back to the empty page before the import.
+    std::vector<std::string> states;
+    for (const HistorySnapshot& snapshot : page->history().undoSnapshots()) {
+        states.push_back(snapshot.text());
+    }
+    states.push_back(fullText());
+    ASSERT_GT(states.size(), 30u);
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(page->onKeyDown(Qt::Key_Z, Qt::ControlModifier));
+        const std::string text = fullText();
+        ASSERT_EQ(text, states[i - 1]) << "undo to " << i - 1;
+        ASSERT_EQ(page->history().currentSnapshot().text(), text) << "undo to " << i - 1;
+        ASSERT_EQ(fullDecode(states[i - 1]), text) << "undo to " << i - 1;
+    }
+    EXPECT_FALSE(page->history().canUndo());
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(page->onKeyDown(Qt::Key_Y, Qt::ControlModifier));
+        const std::string text = fullText();
+        ASSERT_EQ(text, states[i]) << "redo to " << i;
+        ASSERT_EQ(page->history().currentSnapshot().text(), text) << "redo to " << i;
+        ASSERT_EQ(fullDecode(states[i]), text) << "redo to " << i;
+    }
+    EXPECT_FALSE(page->history().canRedo());
+}
+
+// An undo reads back the shapes that differ and keeps the others as they
+// are, save those that hold more than their text: a simplified path is read
+// anew, as a full read would make it, without the source of its
+// simplification.
+TEST_F(EditorPageUndoTest, UndoReadsBackOnlyTheShapesThatDiffer) {
+    importPaths(12);
+    path(4).applySimplification(30, 4);
+    controller().refreshShapes({controller().shapes()[4]});
+    ASSERT_TRUE(path(4).hasSimplificationSource());
+    const std::string simplified = fullText();
+    const ShapeList before = controller().shapes();
+
+    const ShapePtr moved = before[7];
+    moved->translate(QPointF(4, 0));
+    controller().refreshShapes({moved});
+    ASSERT_TRUE(page->onKeyDown(Qt::Key_Z, Qt::ControlModifier));
+
+    EXPECT_EQ(fullText(), simplified);
+    const ShapeList& after = controller().shapes();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const bool readAnew = i == 4 || i == 7;
+        EXPECT_EQ(after[i] != before[i], readAnew) << i;
+    }
+    EXPECT_FALSE(path(4).hasSimplificationSource());
+
+    // Redo reads back the moved path, and the path read anew by the undo,
+    // whose text is a piece of its own now.
+    const ShapeList undone = controller().shapes();
+    ASSERT_TRUE(page->onKeyDown(Qt::Key_Y, Qt::ControlModifier));
+    for (std::size_t i = 0; i < undone.size(); ++i) {
+        EXPECT_EQ(controller().shapes()[i] != undone[i], i == 4 || i == 7) << i;
+    }
+    EXPECT_EQ(controller().shapes()[7]->position, moved->position);
+}
+
+}  // namespace
+}  // namespace quarv
