@@ -31,6 +31,27 @@ bool isOctal(char c) {
     return c >= '0' && c <= '7';
 }
 
+// The length of the UTF-8 sequence that starts at `at` when all its
+// continuation bytes follow there; 0 for a stray continuation byte or a
+// sequence cut short.
+qsizetype completeUtf8Length(QByteArrayView text, qsizetype at) {
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const qsizetype length = lead >= 0xF0 && lead <= 0xF7   ? 4
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC0 && lead <= 0xDF ? 2
+                                                            : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
+    }
+    for (qsizetype i = at + 1; i < at + length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 // One line of the ini text: [start, end), and the place of its first '='
 // outside quotes, -1 when it has none.
 struct IniLine {
@@ -128,10 +149,12 @@ class ItemStart {
 // the last sixteen bits kept), a line continuation, or any other character,
 // which gives nothing.
 //
-// Bytes beyond ASCII are left out of an item's start: QSettings decodes them
-// as UTF-8 along the value, and an unfinished sequence gives its replacement
-// only when the next plain byte comes, after any escapes in between. Left
-// out, they can only make more items look binary, never fewer.
+// Bytes beyond ASCII are decoded as UTF-8 along the value, and an
+// unfinished sequence gives its character (or its replacement) only when a
+// later byte comes, after any escapes in between. So only a lead byte whose
+// continuation bytes follow at once counts as a character of the item's
+// start; other bytes beyond ASCII are left out, which can only make more
+// items look binary, never fewer.
 bool hasBinaryItem(QByteArrayView value) {
     static constexpr std::array<std::pair<char, char16_t>, 11> kNamedEscapes{{
         {'a', u'\a'},
@@ -207,11 +230,17 @@ bool hasBinaryItem(QByteArrayView value) {
             item.clear();
             ++i;
             skipBlanks();
-        } else {
-            if (static_cast<unsigned char>(c) < 0x80) {
-                item.add(static_cast<char16_t>(c));
-            }
+        } else if (static_cast<unsigned char>(c) < 0x80) {
+            item.add(static_cast<char16_t>(c));
             ++i;
+        } else {
+            const qsizetype length = completeUtf8Length(value, i);
+            if (length > 0) {
+                item.add(u'\uFFFD');
+                i += length;
+            } else {
+                ++i;
+            }
         }
     }
     return item.isBinary();
