@@ -183,6 +183,9 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
            [this](const QString& id) { focusShapeFromExecutionTile(id); },
            [this] { return canCreateContourGroup(); }, [this] { return canUngroupContourGroup(); },
            [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); }}) {
+    planner_.tr = [this](const QString& french, const QString& english) {
+        return tr(french, english);
+    };
     buildLayout();
     tutorials_.attachPageKeys([this](std::string_view id) -> QWidget* { return commandButton(id); },
                               canvasWidget_);
@@ -285,9 +288,18 @@ void EditorPage::showSnack(const QString& text) {
 }
 
 void EditorPage::setLanguage(AppLanguage language) {
+    const bool changed = language != language_;
     language_ = language;
     useInterfaceLanguageInQt(language);
     updateTexts();
+    if (changed) {
+        // The kept previews hold their errors in the language they were
+        // built in.
+        previewCache_.clear();
+        if (showAllToolpaths_) {
+            rebuildToolpathsPreview();
+        }
+    }
 }
 
 void EditorPage::resetTransientUiState() {
