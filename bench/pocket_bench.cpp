@@ -1,13 +1,15 @@
 // Pocket toolpaths of a large free path with five islands (a contour group
 // of circles and rectangles inside it), 3 mm tool, one benchmark per fill;
 // and the continuous pocket of a TrueType word, whose many glyph edges and
-// counters weigh on the clipping and the linker.
+// counters weigh on the clipping and the linker; and the preview of pockets
+// refused for their planning budget.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "cam/gcode_exporter.h"
+#include "cam/planning_budget.h"
 #include "shapes/circle_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
@@ -116,5 +118,30 @@ void BM_PocketContinuousTrueTypeWord(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_PocketContinuousTrueTypeWord)->Unit(benchmark::kMillisecond);
+
+// The preview of a pocket whose planning is over its budget, 0.1 mm tool:
+// 9 999 m by 0.2 mm (arg 0) and a 9 km square (arg 1). The error comes
+// before the work: "points" is what the refused planning took.
+void BM_PocketOverBudgetPreview(benchmark::State& state) {
+    const bool square = state.range(0) == 1;
+    auto huge = std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(0, 0),
+                                           square ? 9e6 : 9'999'000, square ? 9e6 : 0.2);
+    huge->machining.area = CutArea::pocket;
+    huge->machining.toolDiameterMm = 0.1;
+    ToolpathPlanner planner;
+    const ShapeList job{huge};
+    int errors = 0;
+    const double before = PlanningBudget::takenOnThread();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(planner.buildToolpathPreview(
+            job, job, [&errors](const ShapeItem&, const QString&) { ++errors; }));
+    }
+    if (errors != static_cast<int>(state.iterations())) {
+        state.SkipWithError("the pocket was planned");
+    }
+    state.counters["points"] =
+        (PlanningBudget::takenOnThread() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PocketOverBudgetPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "cam/clipper_grid.h"
 #include "cam/contour_ops.h"
+#include "cam/planning_budget.h"
 #include "cam/polygon_edge_index.h"
 #include "utils/geo_utils.h"
 #include "utils/tolerances.h"
@@ -177,6 +178,22 @@ ToolpathContours clipContoursToClearance(const ToolpathContours& contours, const
         return contours;
     }
     const double step = std::clamp(clearance / 8, 0.05, 0.25);
+    // Every sample the contours may need, taken before the first is tested.
+    double samples = 0;
+    for (const AnnotatedPolylineContour& contour : contours) {
+        const std::vector<QPointF>& pts = contour.points;
+        const std::size_t edgeCount =
+            pts.size() < 2 ? 0 : (contour.closed ? pts.size() : pts.size() - 1);
+        for (std::size_t i = 0; i < edgeCount; ++i) {
+            const double count =
+                std::max(2.0, std::ceil(pointDistance(pts[i], pts[(i + 1) % pts.size()]) / step));
+            // A segment beyond the sample bound is refused for its range.
+            if (count <= kMaxSamplesPerSegment) {
+                samples += count + 1;
+            }
+        }
+    }
+    PlanningBudget::take(samples);
     ToolpathContours result;
     for (const AnnotatedPolylineContour& contour : contours) {
         ToolpathContours pieces = clipContourToClearance(contour, test, step, steady);

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "cam/contour_ops.h"
+#include "cam/planning_budget.h"
 #include "utils/geo_utils.h"
 #include "utils/tolerances.h"
 
@@ -36,6 +37,9 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
     for (const AnnotatedPolylineContour& contour : contours) {
         candidates.insert(candidates.end(), contour.points.begin(), contour.points.end());
     }
+    // The points of the contours still to link: a search through all of
+    // them takes that many from the shape's planning budget.
+    auto remainingPoints = static_cast<double>(candidates.size());
     // Mostly the first contour is taken next: a deque lets it go at no cost.
     std::deque<AnnotatedPolylineContour> group(std::make_move_iterator(contours.begin()),
                                                std::make_move_iterator(contours.end()));
@@ -58,6 +62,7 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
                 }
             }
             if (!connection) {
+                PlanningBudget::take(remainingPoints);
                 for (std::size_t k = 0; k < group.size(); ++k) {
                     const double bound =
                         connection ? connection->cost : std::numeric_limits<double>::infinity();
@@ -72,6 +77,7 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
             }
             if (!connection) {
                 // Nearest entries first; routed detours for the closest few.
+                PlanningBudget::take(remainingPoints);
                 std::vector<std::pair<double, std::size_t>> order;
                 for (std::size_t k = 0; k < group.size(); ++k) {
                     const auto entries = pocketEntries(*position, group[k], reversalAllowed);
@@ -101,6 +107,7 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
 
         AnnotatedPolylineContour contour = std::move(group[chosen]);
         group.erase(group.begin() + static_cast<std::ptrdiff_t>(chosen));
+        remainingPoints -= static_cast<double>(contour.points.size());
         if (connection) {
             if (connection->link) {
                 output.push_back(std::move(*connection->link));

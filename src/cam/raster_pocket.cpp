@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cam/contour_ops.h"
+#include "cam/planning_budget.h"
 #include "cam/polygon_edge_index.h"
 #include "utils/geo_utils.h"
 #include "utils/tolerances.h"
@@ -29,7 +30,9 @@ bool segmentInsidePolygon(QPointF a, QPointF b, const std::vector<QPointF>& poly
         return true;
     }
     const double step = std::max(stepover / 2, 0.5);
-    const auto n = static_cast<long long>(std::max(std::ceil(length / step), 2.0));
+    const double samples = std::max(std::ceil(length / step), 2.0);
+    PlanningBudget::take(samples);
+    const auto n = static_cast<long long>(samples);
     for (long long i = 1; i < n; ++i) {
         if (!index.contains(polygon, a + (b - a) * (static_cast<double>(i) / n))) {
             return false;
@@ -49,6 +52,10 @@ ToolpathContours scanlineFillVertical(const std::vector<QPointF>& polygon, bool 
     const QRectF bounds = boundsOfPoints(polygon);
     const double minX = bounds.left();
     const double maxX = bounds.right();
+    // The two ends of every pass, taken before any pass is built.
+    if (const double span = maxX - minX; span >= 0) {
+        PlanningBudget::take(2 * (std::floor(span / stepover) + 1));
+    }
     const std::size_t n = polygon.size();
     const PolygonEdgeIndex index(polygon);
 

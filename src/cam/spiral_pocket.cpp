@@ -8,6 +8,7 @@
 
 #include "cam/clearance_clipping.h"
 #include "cam/contour_ops.h"
+#include "cam/planning_budget.h"
 #include "cam/polygon_edge_index.h"
 #include "cam/polygon_offset.h"
 #include "cam/wall_contours.h"
@@ -805,6 +806,11 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
             ranOutOfRings = true;
             break;
         }
+        double points = 0;
+        for (const PocketRing& ring : level) {
+            points += static_cast<double>(ring.size());
+        }
+        PlanningBudget::take(points);
         levels.push_back(std::move(level));
         clearance += stepover;
     }

@@ -8,6 +8,7 @@
 
 #include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
+#include "cam/planning_budget.h"
 #include "cam/pocket_linking.h"
 #include "cam/polygon_offset.h"
 #include "cam/raster_pocket.h"
@@ -168,6 +169,8 @@ ToolpathContours buildInsideContourToolpaths(const std::vector<QPointF>& polygon
 ToolpathContours ToolpathPlanner::buildToolpaths(const ShapeItem& shape,
                                                  const std::vector<ForbiddenArea>& areas,
                                                  const ShapeList& context) const {
+    // One shape's work, however it is asked for.
+    const PlanningBudget budget;
     const MachiningSettings& settings = shape.machining;
     if (settings.area == CutArea::vCarve) {
         return vCarvePlanToolpaths(shape, context);

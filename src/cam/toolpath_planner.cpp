@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "cam/contour_tabs.h"
+#include "cam/planning_budget.h"
 #include "cam/v_carve_planner.h"
 #include "utils/format_error.h"
 #include "utils/geo_utils.h"
@@ -90,7 +91,7 @@ PlannedJob ToolpathPlanner::planJob(const ShapeList& shapes, const ShapeList& al
             planned.shapes.push_back(planShape(shape, planned.job));
         } catch (const std::exception& error) {
             // The export says which shape could not be planned.
-            throw FormatError(shape->name + QStringLiteral(": ") + errorMessage(error));
+            throw FormatError(shape->name + QStringLiteral(": ") + planningFailureText(error));
         }
     }
     return planned;
@@ -282,27 +283,44 @@ void ToolpathPlanner::appendVCarvePreview(std::vector<ToolpathPreviewContour>& e
     }
 }
 
+QString ToolpathPlanner::text(const QString& french, const QString& english) const {
+    return tr ? tr(french, english) : french;
+}
+
+QString ToolpathPlanner::planningFailureText(const std::exception& error) const {
+    if (dynamic_cast<const PlanningBudgetExceeded*>(&error) != nullptr) {
+        return text(QStringLiteral("trop de passes pour cet outil"),
+                    QStringLiteral("too many passes for this tool"));
+    }
+    return errorMessage(error);
+}
+
 QString ToolpathPlanner::noToolpathReason(const ShapeItem& shape,
                                           const std::vector<ForbiddenArea>& areas,
                                           const ShapeList& context) const {
-    const QString prefix = QString::fromUtf8("Aucune trajectoire : ");
+    const auto reason = [this](const char* french, const char* english) {
+        return text(QString::fromUtf8("Aucune trajectoire : ") + QString::fromUtf8(french),
+                    QStringLiteral("No toolpath: ") + QString::fromUtf8(english));
+    };
     if (shapeToClosedPolygons(shape).empty() && shapeOutlinePolylinesForMachining(shape).empty()) {
-        return prefix + QString::fromUtf8("la forme n'a aucun contour à suivre.");
+        return reason("la forme n'a aucun contour à suivre.",
+                      "the shape has no outline to follow.");
     }
     if (!areas.empty() && !buildToolpaths(shape, {}, context).empty()) {
-        return prefix +
-               QString::fromUtf8(
-                   "les formes de son groupe de contours couvrent toute la zone à usiner.");
+        return reason("les formes de son groupe de contours couvrent toute la zone à usiner.",
+                      "the shapes of its contour group cover the whole area to cut.");
     }
     const MachiningSettings& m = shape.machining;
     // A laser follows an outside profile on the outline itself.
     const bool inside = m.area == CutArea::pocket || m.area == CutArea::contour ||
                         (m.area == CutArea::contourOutside && m.toolType == ToolType::laser);
     if (inside) {
-        return prefix + QString::fromUtf8("l'outil de %1 mm est trop large pour cette forme.")
-                            .arg(QString::number(m.toolDiameterMm));
+        return reason("l'outil de %1 mm est trop large pour cette forme.",
+                      "the %1 mm tool is too wide for this shape.")
+            .arg(QString::number(m.toolDiameterMm));
     }
-    return prefix + QString::fromUtf8("le contour de la forme ne laisse aucun passage à l'outil.");
+    return reason("le contour de la forme ne laisse aucun passage à l'outil.",
+                  "the shape's outline leaves the tool no way through.");
 }
 
 std::vector<ToolpathPreviewContour> ToolpathPlanner::buildToolpathPreview(
@@ -329,7 +347,7 @@ std::vector<ToolpathPreviewContour> ToolpathPlanner::buildToolpathPreview(
             // A shape that cannot be planned (one beyond the clipping
             // grid's range, say) is reported; the others are still drawn.
             if (onError) {
-                onError(*shape, errorMessage(error));
+                onError(*shape, planningFailureText(error));
             }
         }
     }

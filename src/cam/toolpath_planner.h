@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,7 +72,8 @@ class ToolpathPlanner {
     // The plan of every shape of `shapes` (in program order) for a program
     // about `gcodeOriginMm`, with `allShapes` as context. `strictVCarve` and
     // `built` go into the job (see `GcodeJob`). A shape that cannot be
-    // planned throws a FormatError of its name, ": " and the reason.
+    // planned throws a FormatError of its name, ": " and the reason, in the
+    // language of `tr`.
     PlannedJob planJob(const ShapeList& shapes, const ShapeList& allShapes, QPointF gcodeOriginMm,
                        bool strictVCarve = true, const BuiltToolpaths* built = nullptr) const;
     PlannedShape planShape(const ShapePtr& shape, const GcodeJob& job) const;
@@ -110,7 +112,8 @@ class ToolpathPlanner {
     // emptied and then keeps the toolpaths built on the way, as a program
     // plan would build them, for a plan made next. A shape that gives no
     // toolpath (and so is left out of the program) goes to `onError` with
-    // `noToolpathReason`; one whose planning fails, with the failure's text.
+    // `noToolpathReason`; one whose planning fails, with the failure's text
+    // ("too many passes for this tool" past the shape's planning budget).
     // Never throws for a shape's planning.
     std::vector<ToolpathPreviewContour> buildToolpathPreview(const ShapeList& shapes,
                                                              const ShapeList& allShapes,
@@ -119,7 +122,7 @@ class ToolpathPlanner {
 
     // Why a milled shape whose toolpaths, kept clear of `areas`, came out
     // empty gives none: no outline, a contour group covering all of it, or a
-    // tool too wide for it ("Aucune trajectoire : ...").
+    // tool too wide for it ("Aucune trajectoire : ...", "No toolpath: ...").
     QString noToolpathReason(const ShapeItem& shape, const std::vector<ForbiddenArea>& areas,
                              const ShapeList& context) const;
 
@@ -154,10 +157,17 @@ class ToolpathPlanner {
                                                               const GcodeJob& job) const;
 
     double outlineSamplingMm = 0.6;
+    // The interface language of the planner's messages: given the French and
+    // the English text, the one to show. Without it, the French one.
+    std::function<QString(const QString& french, const QString& english)> tr;
     // A cache only: filling it changes no result, so const lookups may.
     mutable VCarvePlanCache vCarvePlanCache;
 
   private:
+    QString text(const QString& french, const QString& english) const;
+    // What the preview and the export say of a shape whose planning threw.
+    QString planningFailureText(const std::exception& error) const;
+
     // The paths of the shape's V-carve plan as open contours (none for an
     // error plan), and as preview entries with the depth of every point; the
     // preview hands a plan error to `onError` instead. `context` is where the

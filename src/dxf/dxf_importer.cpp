@@ -98,6 +98,7 @@ class Reader {
             }
             i = next;
         }
+        report_.cutElements += budget_.cutElements();
         return shapes;
     }
 

@@ -46,6 +46,36 @@ QString bankErrorText(const std::exception& error) {
     return text;
 }
 
+// The reason as a sentence of its own: a platform text ("Not a regular
+// file") has no full stop.
+QString asSentence(QString reason) {
+    reason = reason.trimmed();
+    if (!reason.isEmpty() && !reason.endsWith(QLatin1Char('.')) &&
+        !reason.endsWith(QLatin1Char('!')) && !reason.endsWith(QLatin1Char('?'))) {
+        reason += QLatin1Char('.');
+    }
+    return reason;
+}
+
+}  // namespace
+
+QString blockedBankMessage(
+    const QString& reason,
+    const std::function<QString(const QString& french, const QString& english)>& tr) {
+    const QString why = asSentence(reason);
+    const QString french = QStringLiteral("Ouverture de banque impossible: ") + why +
+                           QStringLiteral(
+                               " Le fichier ne sera pas modifie avant d'avoir ete "
+                               "recharge.");
+    const QString english = QStringLiteral("The contour bank could not be opened: ") + why +
+                            QStringLiteral(
+                                " Its file will not be changed until it is loaded "
+                                "again.");
+    return tr ? tr(french, english) : french;
+}
+
+namespace {
+
 bool isWatermark(const ShapePtr& shape) {
     return shape->type() == ShapeType::watermark;
 }
@@ -116,8 +146,7 @@ void ContourBankFlow::settleStartupLoad() {
         setBank(ContourBankFile::empty());
         folder_.clear();
         context_.rebuild();
-        show(QStringLiteral("Ouverture de banque impossible: ") + bankErrorText(error) +
-             QStringLiteral(" Le fichier ne sera pas modifie avant d'avoir ete recharge."));
+        show(blockedBankMessage(bankErrorText(error), context_.tr));
     }
 }
 

@@ -39,6 +39,14 @@ class ToolLibrary;
 // path with an empty bank, but its file is never written over: the user is
 // told, and each later write reports that the file is kept until it has been
 // loaded again (reload, open or create).
+// What the start-up says of a remembered bank whose file could not be read
+// (`reason`, made a sentence of its own), in the interface language of
+// `tr` (French without it): the one message of the bank given in English
+// too, since it is no message of the bank's own operations.
+QString blockedBankMessage(
+    const QString& reason,
+    const std::function<QString(const QString& french, const QString& english)>& tr);
+
 class ContourBankFlow {
   public:
     static constexpr const char* kPathPreference = "quarv_contour_bank_path_v1";

@@ -112,29 +112,53 @@ void DrawingImportFlow::importFromFile() {
     if (read.shapes.empty()) {
         show(QStringLiteral("Import vide: aucun contour detecte."));
     }
-    if (read.report.skippedElements > 0) {
-        // Reported, not refused: what could be read is in the document.
-        const QString count = QString::number(read.report.skippedElements);
-        const QString french =
-            count + QStringLiteral(" element(s) ignore(s): nombres invalides ou trop de points.");
-        const QString english =
-            count + QStringLiteral(" element(s) skipped: invalid numbers or too many points.");
-        show(context_.tr ? context_.tr(french, english) : french);
+    // Reported, not refused: what could be read is in the document.
+    for (const QString& notice : drawingImportNotices(read, context_.tr)) {
+        show(notice);
     }
-    if (!read.report.unsupportedKinds.empty()) {
+}
+
+std::vector<QString> drawingImportNotices(
+    const DrawingRead& read,
+    const std::function<QString(const QString& french, const QString& english)>& tr) {
+    const auto text = [&tr](const QString& french, const QString& english) {
+        return tr ? tr(french, english) : french;
+    };
+    std::vector<QString> notices;
+    const ImportReport& report = read.report;
+    if (report.cutElements > 0) {
+        const QString limit = QString::number(import_limits::kMaxPointsPerFile);
+        const QString kept = QString::number(read.shapes.size());
+        const QString left = QString::number(report.cutElements);
+        notices.push_back(text(QStringLiteral("Dessin tronque: la limite de %1 points est "
+                                              "atteinte, %2 forme(s) gardee(s), %3 element(s) "
+                                              "du fichier non importe(s).")
+                                   .arg(limit, kept, left),
+                               QStringLiteral("Drawing cut short: the limit of %1 points was "
+                                              "reached, %2 shape(s) kept, %3 element(s) of the "
+                                              "file not imported.")
+                                   .arg(limit, kept, left)));
+    }
+    if (const int skipped = report.skippedElements - report.cutElements; skipped > 0) {
+        const QString count = QString::number(skipped);
+        notices.push_back(text(
+            count + QStringLiteral(" element(s) ignore(s): nombres invalides ou trop de points."),
+            count + QStringLiteral(" element(s) skipped: invalid numbers or too many points.")));
+    }
+    if (!report.unsupportedKinds.empty()) {
         // "2 SPLINE, 1 HATCH ignorées": what the reader does not draw.
         QStringList counts;
         int total = 0;
-        for (const auto& [kind, count] : read.report.unsupportedKinds) {
+        for (const auto& [kind, count] : report.unsupportedKinds) {
             counts << QString::number(count) + QLatin1Char(' ') + kind;
             total += count;
         }
         const QString list = counts.join(QStringLiteral(", "));
-        const QString french =
-            list + (total > 1 ? QString::fromUtf8(" ignorées") : QString::fromUtf8(" ignorée"));
-        const QString english = list + QStringLiteral(" skipped");
-        show(context_.tr ? context_.tr(french, english) : french);
+        notices.push_back(text(
+            list + (total > 1 ? QString::fromUtf8(" ignorées") : QString::fromUtf8(" ignorée")),
+            list + QStringLiteral(" skipped")));
     }
+    return notices;
 }
 
 void DrawingImportFlow::openContourDetectionDialog() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "page/file_dialogs.h"
 #include "page/page_context.h"
@@ -20,6 +21,15 @@ struct DrawingRead {
     ImportReport report;
     bool svg = false;
 };
+
+// What an import says of what it left out, one message each, French or
+// English by `tr` (French without it): that the drawing was cut short where
+// the file's point budget ran out, with the shapes kept and the elements
+// left out; the elements skipped for their numbers or their own size; the
+// kinds of entity the reader does not draw.
+std::vector<QString> drawingImportNotices(
+    const DrawingRead& read,
+    const std::function<QString(const QString& french, const QString& english)>& tr);
 
 // The import button of the top bar: one DXF or SVG file onto the active
 // plateau. The whole file is read first; then every shape is added in one

@@ -187,6 +187,9 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
            [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); }}) {
     history_.setSnapshotReader(
         [this](const HistorySnapshot& snapshot) { return snapshots_.readBack(snapshot); });
+    planner_.tr = [this](const QString& french, const QString& english) {
+        return tr(french, english);
+    };
     buildLayout();
     tutorials_.attachPageKeys([this](std::string_view id) -> QWidget* { return commandButton(id); },
                               canvasWidget_);
@@ -289,9 +292,18 @@ void EditorPage::showSnack(const QString& text) {
 }
 
 void EditorPage::setLanguage(AppLanguage language) {
+    const bool changed = language != language_;
     language_ = language;
     useInterfaceLanguageInQt(language);
     updateTexts();
+    if (changed) {
+        // The kept previews hold their errors in the language they were
+        // built in.
+        previewCache_.clear();
+        if (showAllToolpaths_) {
+            rebuildToolpathsPreview();
+        }
+    }
 }
 
 void EditorPage::resetTransientUiState() {

@@ -526,6 +526,7 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
                                                        contour.points, contour.closed));
         }
     }
+    skipped.cutElements += budget.cutElements();
     return shapes;
 }
 

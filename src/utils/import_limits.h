@@ -46,8 +46,12 @@ inline QString readDrawingText(const QString& path) {
 
 // What a reader left out of a file.
 struct ImportReport {
-    // Elements over the bounds above, or with numbers that are not finite.
+    // Elements over the bounds above, or with numbers that are not finite;
+    // those left out because the file's point budget was spent included.
     int skippedElements = 0;
+    // Elements left out because the file's point budget was spent: the
+    // drawing was cut short, each of them alone would have fitted.
+    int cutElements = 0;
     // Elements of kinds the reader does not read ("SPLINE"), counted by kind
     // in the order each kind first appears.
     std::vector<std::pair<QString, int>> unsupportedKinds;
@@ -67,19 +71,26 @@ struct ImportReport {
 class ImportBudget {
   public:
     // Takes `points` from the file's budget when one entity may have that
-    // many; false (and nothing taken) otherwise.
+    // many; false (and nothing taken) otherwise. A refusal only for what the
+    // file has left is counted in `cutElements`.
     bool take(double points) {
-        if (!(points >= 0) || points > import_limits::kMaxPointsPerEntity ||
-            points > static_cast<double>(import_limits::kMaxPointsPerFile - used_)) {
+        if (!(points >= 0) || points > import_limits::kMaxPointsPerEntity) {
+            return false;
+        }
+        if (points > static_cast<double>(import_limits::kMaxPointsPerFile - used_)) {
+            ++cutElements_;
             return false;
         }
         used_ += static_cast<long long>(std::ceil(points));
         return true;
     }
     long long used() const { return used_; }
+    // How many takes were refused because the file's budget was spent.
+    int cutElements() const { return cutElements_; }
 
   private:
     long long used_ = 0;
+    int cutElements_ = 0;
 };
 
 }  // namespace quarv

@@ -324,6 +324,23 @@ TEST(ToolpathPreview, ShapesWithoutToolpathSayWhy) {
         {"rect_0004", QString::fromUtf8("Aucune trajectoire : les formes de son groupe de contours "
                                         "couvrent toute la zone à usiner.")}};
     EXPECT_EQ(errors, expected);
+
+    // The English interface gets the same reasons in English.
+    ToolpathPlanner inEnglish;
+    inEnglish.tr = [](const QString&, const QString& english) { return english; };
+    errors.clear();
+    inEnglish.buildToolpathPreview(job, job, [&errors](const ShapeItem& s, const QString& e) {
+        errors.emplace_back(s.id(), e);
+    });
+    const QString tooWideInEnglish =
+        QStringLiteral("No toolpath: the 6 mm tool is too wide for this shape.");
+    const std::vector<std::pair<QString, QString>> expectedInEnglish{
+        {"circle_0001", tooWideInEnglish},
+        {"circle_0002", tooWideInEnglish},
+        {"text_0003", QStringLiteral("No toolpath: the shape has no outline to follow.")},
+        {"rect_0004", QStringLiteral("No toolpath: the shapes of its contour group cover the "
+                                     "whole area to cut.")}};
+    EXPECT_EQ(errors, expectedInEnglish);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].shapeId, "circle_0006");
 

@@ -478,6 +478,8 @@ TEST_F(DxfImporterTest, FileBudgetStopsLateEntities) {
     const ShapeList shapes = import(dxf(arcs), &report);
     EXPECT_EQ(shapes.size(), 4u);
     EXPECT_EQ(report.skippedElements, 1);
+    // Left out for the file's budget alone: the drawing was cut there.
+    EXPECT_EQ(report.cutElements, 1);
 }
 
 TEST_F(DxfImporterTest, UnsupportedKindsAreCountedByKind) {

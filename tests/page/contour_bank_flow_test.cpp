@@ -41,7 +41,7 @@ class ContourBankFlowTest : public ::testing::Test {
                   fx.settings,
                   files,
                   questions,
-                  [](const QString& fr, const QString&) { return fr; },
+                  [this](const QString& fr, const QString& en) { return english ? en : fr; },
                   [this](const QString& text) { messages.push_back(text); },
                   [this] { ++rebuilds; }},
           flow(context, {[this](int count, const ContourBankEntry* initial, const QString& name) {
@@ -129,6 +129,8 @@ class ContourBankFlowTest : public ::testing::Test {
     bool confirmAnswer = true;
     QString projectBaseName;
     std::vector<QString> confirmations;
+    // The interface language of the context's `tr`.
+    bool english = false;
 };
 
 TEST_F(ContourBankFlowTest, StartUpLoadsTheRememberedBankSilently) {
@@ -217,10 +219,19 @@ TEST_F(ContourBankFlowTest, RememberedPipeIsRefusedAndNeverOpened) {
     EXPECT_EQ(flow.bankPath(), file);
     EXPECT_TRUE(flow.writesBlocked());
     EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral(
-                           "Ouverture de banque impossible: Not a regular file Le fichier ne "
+                           "Ouverture de banque impossible: Not a regular file. Le fichier ne "
                            "sera pas modifie avant d'avoir ete recharge.")});
     flow.createContourBankFolder(QStringLiteral("a"));
     shown();
+    EXPECT_FALSE(watch.touched());
+
+    // In the English interface the whole message is English.
+    english = true;
+    messages.clear();
+    flow.initContourBank();
+    EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral(
+                           "The contour bank could not be opened: Not a regular file. Its file "
+                           "will not be changed until it is loaded again.")});
     EXPECT_FALSE(watch.touched());
 }
 

@@ -1,0 +1,101 @@
+// What an import says of what it left out, in each interface language: every
+// message whole in one language, and a drawing cut short where the file's
+// point budget ran out says so, with the shapes it kept.
+
+#include <gtest/gtest.h>
+
+#include "page/drawing_import_flow.h"
+#include "support/table_case.h"
+#include "svg/svg_importer.h"
+
+namespace quarv {
+namespace {
+
+struct NoticeCase {
+    const char* name;
+    int shapes;
+    int skipped;  // all left out, those cut short included
+    int cut;
+    std::vector<std::pair<QString, int>> unsupported;
+    std::vector<QString> french;
+    std::vector<QString> english;
+};
+
+using testing::PrintTo;
+
+class DrawingImportNotices : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(DrawingImportNotices, SpeakTheInterfaceLanguage) {
+    const NoticeCase& c = GetParam();
+    DrawingRead read;
+    read.shapes.resize(static_cast<std::size_t>(c.shapes));
+    read.report.skippedElements = c.skipped;
+    read.report.cutElements = c.cut;
+    read.report.unsupportedKinds = c.unsupported;
+    EXPECT_EQ(drawingImportNotices(read, nullptr), c.french);
+    EXPECT_EQ(drawingImportNotices(read, [](const QString& fr, const QString&) { return fr; }),
+              c.french);
+    EXPECT_EQ(drawingImportNotices(read, [](const QString&, const QString& en) { return en; }),
+              c.english);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, DrawingImportNotices,
+    ::testing::Values(
+        NoticeCase{"nothing_left_out", 12, 0, 0, {}, {}, {}},
+        // A 20 MB drawing of 117 114 paths whose points ran out at 38 068.
+        NoticeCase{"cut_short",
+                   38'068,
+                   79'046,
+                   79'046,
+                   {},
+                   {"Dessin tronque: la limite de 2000000 points est atteinte, 38068 forme(s) "
+                    "gardee(s), 79046 element(s) du fichier non importe(s)."},
+                   {"Drawing cut short: the limit of 2000000 points was reached, 38068 shape(s) "
+                    "kept, 79046 element(s) of the file not imported."}},
+        NoticeCase{"skipped_for_their_numbers",
+                   3,
+                   2,
+                   0,
+                   {},
+                   {"2 element(s) ignore(s): nombres invalides ou trop de points."},
+                   {"2 element(s) skipped: invalid numbers or too many points."}},
+        NoticeCase{"cut_short_and_skipped",
+                   5,
+                   4,
+                   3,
+                   {{"SPLINE", 2}, {"HATCH", 1}},
+                   {"Dessin tronque: la limite de 2000000 points est atteinte, 5 forme(s) "
+                    "gardee(s), 3 element(s) du fichier non importe(s).",
+                    "1 element(s) ignore(s): nombres invalides ou trop de points.",
+                    QString::fromUtf8("2 SPLINE, 1 HATCH ignorées")},
+                   {"Drawing cut short: the limit of 2000000 points was reached, 5 shape(s) kept, "
+                    "3 element(s) of the file not imported.",
+                    "1 element(s) skipped: invalid numbers or too many points.",
+                    "2 SPLINE, 1 HATCH skipped"}}));
+
+// Lines of 250 m take about 357 000 points each: five fit in the budget of
+// one file, the next three are cut; a line of 400 m is too long on its own.
+TEST(DrawingImportNotices, SvgCutShortCountsWhatItKeptAndWhatItLeftOut) {
+    QString body = QStringLiteral("<path d=\"M0 0 L400000 1\"/>");
+    for (int i = 0; i < 8; ++i) {
+        body += QStringLiteral("<path d=\"M0 %1 L250000 %2\"/>").arg(i + 1).arg(i + 2);
+    }
+    DrawingRead read;
+    read.shapes = SvgImporter().import(
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" "
+                       "height=\"1000mm\" viewBox=\"0 0 1000 1000\">%1</svg>")
+            .arg(body),
+        &read.report);
+    EXPECT_EQ(read.shapes.size(), 5u);
+    EXPECT_EQ(read.report.cutElements, 3);
+    EXPECT_EQ(read.report.skippedElements, 4);
+    EXPECT_EQ(drawingImportNotices(read, nullptr),
+              (std::vector<QString>{
+                  "Dessin tronque: la limite de 2000000 points est atteinte, 5 forme(s) "
+                  "gardee(s), 3 element(s) du fichier non importe(s).",
+                  "1 element(s) ignore(s): nombres invalides ou trop de points."}));
+}
+
+}  // namespace
+}  // namespace quarv
