@@ -550,7 +550,8 @@ InspectorInputs EditorPage::inspectorInputs() {
         controller_, currentExecutionTiles(),
         {&inspectorCommands_, language_ == AppLanguage::english, &tools_.pointEditing(),
          &tools_.tabEditing(), toolpathPreviewError_, showAllToolpaths_, selectedContourGroupId(),
-         selectedContourGroupMemberCount(), &contourCommands_, &tutorials_});
+         selectedContourGroupMemberCount(), &contourCommands_, &tutorials_,
+         projectFlows_.documentSerial()});
 }
 
 BoardPaintInput EditorPage::boardInput() const {
