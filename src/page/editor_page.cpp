@@ -491,11 +491,6 @@ void EditorPage::updateWidth() {
 }
 
 void EditorPage::placeOverlays() {
-    const int w = std::min(width() - 32, 560);
-    snackBar_->setFixedWidth(std::max(w, 120));
-    snackBar_->adjustSize();
-    snackBar_->move((width() - snackBar_->width()) / 2, height() - snackBar_->height() - 16);
-
     const QSize canvasSize = canvasWidget_->size();
     plateauOverlay_->setGeometry(QRect(QPoint(0, 0), canvasSize));
     camOverlay_->adjustSize();
@@ -503,6 +498,17 @@ void EditorPage::placeOverlays() {
     addShapeBar_->adjustSize();
     addShapeBar_->move((canvasSize.width() - addShapeBar_->width()) / 2,
                        canvasSize.height() - addShapeBar_->height() - 12);
+
+    // The message bar stands over the canvas, above the add-shape bar and the
+    // view buttons: a message never covers a control, so the page stays
+    // usable while it shows.
+    const QRect canvas(canvasWidget_->mapTo(this, QPoint(0, 0)), canvasSize);
+    const int w = std::min(canvas.width() - 32, 560);
+    snackBar_->setFixedWidth(std::max(w, 120));
+    snackBar_->adjustSize();
+    const int controlsTop = canvas.top() + std::min(addShapeBar_->y(), camOverlay_->y());
+    snackBar_->move(canvas.left() + (canvas.width() - snackBar_->width()) / 2,
+                    controlsTop - snackBar_->height() - 8);
     tutorials_.pageRebuilt();
 }
 
