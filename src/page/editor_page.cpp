@@ -30,6 +30,7 @@
 #include "ui/side_panel/side_panel.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
+#include "ui/widgets/busy_indicator.h"
 
 namespace quarv {
 namespace {
@@ -174,7 +175,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                       const ShapeList ordered = orderedShapesForExecution();
                       return buildCachedToolpathPreview(ordered, ordered, false,
                                                         [](const ShapePtr&, const QString&) {});
-                  }}),
+                  },
+                  [this](bool busy) { setBusy(busy); }}),
       inspectorCommands_(
           context_,
           {tools_, contourCommands_, plateauControls_, settingsFlow_, dxfExport_,
@@ -458,6 +460,9 @@ QWidget* EditorPage::buildCanvasArea() {
                         [this](const PlateauPtr& p) { plateauControls_.removePlateau(p); },
                         [this](const PlateauPtr& p) { foamPreview_.openFoam3dSimulation(p); }});
 
+    busyIndicator_ = new BusyIndicator(48, canvasWidget_);
+    busyIndicator_->hide();
+
     addShapeBar_ = new QWidget(canvasWidget_);
     addShapeBar_->setObjectName(QStringLiteral("addShapeBar"));
     addShapeBar_->setAttribute(Qt::WA_StyledBackground, true);
@@ -510,6 +515,20 @@ void EditorPage::placeOverlays() {
     snackBar_->move(canvas.left() + (canvas.width() - snackBar_->width()) / 2,
                     controlsTop - snackBar_->height() - 8);
     tutorials_.pageRebuilt();
+}
+
+void EditorPage::setBusy(bool busy) {
+    if (!busy) {
+        busyIndicator_->hide();
+        return;
+    }
+    busyIndicator_->move((canvasWidget_->width() - busyIndicator_->width()) / 2,
+                         (canvasWidget_->height() - busyIndicator_->height()) / 2);
+    busyIndicator_->show();
+    busyIndicator_->raise();
+    if (isVisible()) {
+        window()->repaint();
+    }
 }
 
 void EditorPage::resizeEvent(QResizeEvent* event) {
