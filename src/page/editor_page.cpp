@@ -30,6 +30,7 @@
 #include "ui/side_panel/side_panel.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
+#include "ui/widgets/busy_indicator.h"
 
 namespace quarv {
 namespace {
@@ -176,7 +177,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                       const ShapeList ordered = orderedShapesForExecution();
                       return buildCachedToolpathPreview(ordered, ordered, false,
                                                         [](const ShapePtr&, const QString&) {});
-                  }}),
+                  },
+                  [this](bool busy) { setBusy(busy); }}),
       inspectorCommands_(
           context_,
           {tools_, contourCommands_, plateauControls_, settingsFlow_, dxfExport_,
@@ -474,6 +476,9 @@ QWidget* EditorPage::buildCanvasArea() {
                         [this](const PlateauPtr& p) { plateauControls_.removePlateau(p); },
                         [this](const PlateauPtr& p) { foamPreview_.openFoam3dSimulation(p); }});
 
+    busyIndicator_ = new BusyIndicator(48, canvasWidget_);
+    busyIndicator_->hide();
+
     addShapeBar_ = new QWidget(canvasWidget_);
     addShapeBar_->setObjectName(QStringLiteral("addShapeBar"));
     addShapeBar_->setAttribute(Qt::WA_StyledBackground, true);
@@ -507,11 +512,6 @@ void EditorPage::updateWidth() {
 }
 
 void EditorPage::placeOverlays() {
-    const int w = std::min(width() - 32, 560);
-    snackBar_->setFixedWidth(std::max(w, 120));
-    snackBar_->adjustSize();
-    snackBar_->move((width() - snackBar_->width()) / 2, height() - snackBar_->height() - 16);
-
     const QSize canvasSize = canvasWidget_->size();
     plateauOverlay_->setGeometry(QRect(QPoint(0, 0), canvasSize));
     camOverlay_->adjustSize();
@@ -519,7 +519,32 @@ void EditorPage::placeOverlays() {
     addShapeBar_->adjustSize();
     addShapeBar_->move((canvasSize.width() - addShapeBar_->width()) / 2,
                        canvasSize.height() - addShapeBar_->height() - 12);
+
+    // The message bar stands over the canvas, above the add-shape bar and the
+    // view buttons: a message never covers a control, so the page stays
+    // usable while it shows.
+    const QRect canvas(canvasWidget_->mapTo(this, QPoint(0, 0)), canvasSize);
+    const int w = std::min(canvas.width() - 32, 560);
+    snackBar_->setFixedWidth(std::max(w, 120));
+    snackBar_->adjustSize();
+    const int controlsTop = canvas.top() + std::min(addShapeBar_->y(), camOverlay_->y());
+    snackBar_->move(canvas.left() + (canvas.width() - snackBar_->width()) / 2,
+                    controlsTop - snackBar_->height() - 8);
     tutorials_.pageRebuilt();
+}
+
+void EditorPage::setBusy(bool busy) {
+    if (!busy) {
+        busyIndicator_->hide();
+        return;
+    }
+    busyIndicator_->move((canvasWidget_->width() - busyIndicator_->width()) / 2,
+                         (canvasWidget_->height() - busyIndicator_->height()) / 2);
+    busyIndicator_->show();
+    busyIndicator_->raise();
+    if (isVisible()) {
+        window()->repaint();
+    }
 }
 
 void EditorPage::resizeEvent(QResizeEvent* event) {
@@ -566,7 +591,8 @@ InspectorInputs EditorPage::inspectorInputs() {
         controller_, currentExecutionTiles(),
         {&inspectorCommands_, language_ == AppLanguage::english, &tools_.pointEditing(),
          &tools_.tabEditing(), toolpathPreviewError_, showAllToolpaths_, selectedContourGroupId(),
-         selectedContourGroupMemberCount(), &contourCommands_, &tutorials_});
+         selectedContourGroupMemberCount(), &contourCommands_, &tutorials_,
+         projectFlows_.documentSerial()});
 }
 
 BoardPaintInput EditorPage::boardInput() const {

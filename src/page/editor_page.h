@@ -52,6 +52,7 @@ class CamOverlay;
 class InspectorPanel;
 class PlateauOverlay;
 class SnackBar;
+class BusyIndicator;
 
 // The one page of the window, a coordinator. It owns the document controller
 // and its undo history, the tool library and the toolpath planner, and the
@@ -110,6 +111,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     QLabel* logo() const { return logo_; }
     SnackBar* snackBar() const { return snackBar_; }
     CamOverlay* camOverlay() const { return camOverlay_; }
+    // Shown over the canvas while long work holds the window.
+    BusyIndicator* busyIndicator() const { return busyIndicator_; }
     std::vector<QToolButton*> commandButtons() const;
     std::vector<QToolButton*> addShapeButtons() const;
     // The button of a command of the table, by its id.
@@ -208,6 +211,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     void updateTexts();
     void updateWidth();
     void placeOverlays();
+    // Shows or hides the busy indicator over the canvas; shown, the window
+    // is painted at once, before the work that holds the event loop starts.
+    void setBusy(bool busy);
     void startUp();
     void onControllerChanged();
     void activatePlateau(const PlateauPtr& plateau);
@@ -301,6 +307,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     PlateauOverlay* plateauOverlay_ = nullptr;
     QWidget* addShapeBar_ = nullptr;
     SnackBar* snackBar_ = nullptr;
+    BusyIndicator* busyIndicator_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     bool rebuilding_ = false;
 };

@@ -5,6 +5,7 @@
 #include "document/undo_history.h"
 #include "utils/format_error.h"
 #include "utils/math.h"
+#include "utils/number_format.h"
 
 namespace quarv {
 
@@ -56,6 +57,20 @@ void InterfaceSettingsFlow::saveKeyboardShortcuts() {
     context_.rebuild();
 }
 
+namespace {
+
+// Whether the page's machine values are those it was opened with, as its
+// fields show them (whole numbers): the user left the Machine tab as it was.
+bool sameMachineAsShown(const InterfaceSettings& result, const InterfaceSettings& shown) {
+    const auto asShown = [](double value) { return formatFixed(value, 0); };
+    return result.machineProfile == shown.machineProfile &&
+           asShown(result.workAreaMm.width()) == asShown(shown.workAreaMm.width()) &&
+           asShown(result.workAreaMm.height()) == asShown(shown.workAreaMm.height()) &&
+           asShown(result.maxTravelSpeedMmMin) == asShown(shown.maxTravelSpeedMmMin);
+}
+
+}  // namespace
+
 void InterfaceSettingsFlow::openGeneralSettingsPage() {
     const QString path = keyboardShortcutsPath_.isEmpty()
                              ? KeyboardShortcutStore(hooks_.shortcutFile).storageLabel()
@@ -69,26 +84,43 @@ void InterfaceSettingsFlow::openGeneralSettingsPage() {
     if (!result) {
         return;
     }
-    const bool unchanged = result->language == values_.language &&
-                           result->machineProfile == values_.machineProfile &&
-                           result->machineProfile == c.document.machineProfile &&
-                           result->workAreaMm.width() == values_.workAreaMm.width() &&
-                           result->workAreaMm.height() == values_.workAreaMm.height() &&
-                           result->workAreaMm.width() == c.workAreaMm().width() &&
-                           result->workAreaMm.height() == c.workAreaMm().height() &&
-                           result->maxTravelSpeedMmMin == values_.maxTravelSpeedMmMin &&
-                           result->maxTravelSpeedMmMin == c.document.maxTravelSpeedMmMin &&
-                           result->showPocketDepthFill == values_.showPocketDepthFill &&
-                           result->pocketDepthFillColor == values_.pocketDepthFillColor &&
-                           result->useFoamMachiningDefaults == values_.useFoamMachiningDefaults &&
-                           sameKeyboardShortcuts(result->shortcuts, values_.shortcuts);
+    // The Machine tab shows the active plateau's size when a plateau is
+    // active. Left as shown, it changes neither the document nor the machine
+    // defaults: applying the language or a key must not stretch the plateau
+    // to the machine's work area, nor make the plateau's size the machine's.
+    InterfaceSettings applied = *result;
+    const bool machineKept = sameMachineAsShown(*result, current);
+    if (machineKept) {
+        applied.machineProfile = values_.machineProfile;
+        applied.workAreaMm = values_.workAreaMm;
+        applied.maxTravelSpeedMmMin = values_.maxTravelSpeedMmMin;
+    }
+    const bool sameMachine =
+        machineKept || (applied.machineProfile == values_.machineProfile &&
+                        applied.machineProfile == c.document.machineProfile &&
+                        applied.workAreaMm.width() == values_.workAreaMm.width() &&
+                        applied.workAreaMm.height() == values_.workAreaMm.height() &&
+                        applied.workAreaMm.width() == c.workAreaMm().width() &&
+                        applied.workAreaMm.height() == c.workAreaMm().height() &&
+                        applied.maxTravelSpeedMmMin == values_.maxTravelSpeedMmMin &&
+                        applied.maxTravelSpeedMmMin == c.document.maxTravelSpeedMmMin);
+    const bool unchanged = applied.language == values_.language && sameMachine &&
+                           applied.showPocketDepthFill == values_.showPocketDepthFill &&
+                           applied.pocketDepthFillColor == values_.pocketDepthFillColor &&
+                           applied.useFoamMachiningDefaults == values_.useFoamMachiningDefaults &&
+                           sameKeyboardShortcuts(applied.shortcuts, values_.shortcuts);
     if (unchanged) {
         return;
     }
-    store(*result);
+    store(applied);
     keyboardShortcutsPath_ = path;
     context_.rebuild();
-    c.applyMachineConfig(result->machineProfile, result->workAreaMm, result->maxTravelSpeedMmMin);
+    if (machineKept) {
+        c.notifyListeners();
+    } else {
+        c.applyMachineConfig(result->machineProfile, result->workAreaMm,
+                             result->maxTravelSpeedMmMin);
+    }
     saveUiSettings();
     saveKeyboardShortcuts();
 }

@@ -19,6 +19,7 @@ InspectorInputs makeInspectorInputs(const EditorController& controller,
     InspectorInputs in = documentInspectorInputs(controller, std::move(tiles));
     in.commands = page.commands;
     in.isEnglish = page.isEnglish;
+    in.documentSerial = page.documentSerial;
     if (const PointEditingState* points = page.points) {
         in.editPathPointsMode = points->editPathPointsMode;
         in.selectedPointIndex = points->selectedPointIndex;

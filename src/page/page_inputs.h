@@ -32,6 +32,8 @@ struct InspectorPageState {
     const ContourCommands* contours = nullptr;
     // The keys and the forced tab of a guided tutorial.
     const TutorialFlows* tutorials = nullptr;
+    // Counts the documents opened or created in the page.
+    std::uint64_t documentSerial = 0;
 };
 
 // Everything the inspector shows: the document (the selection, the active

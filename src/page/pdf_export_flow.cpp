@@ -30,6 +30,12 @@ void PdfExportFlow::leaveCaptureMode() {
     context_.rebuild();
 }
 
+void PdfExportFlow::setBusy(bool busy) const {
+    if (hooks_.setBusy) {
+        hooks_.setBusy(busy);
+    }
+}
+
 void PdfExportFlow::exportWorkspacePdf() {
     if (inProgress_) {
         return;
@@ -47,8 +53,12 @@ void PdfExportFlow::exportWorkspacePdf() {
     captureMode_ = true;
     showShapeNames_ = options->includeShapeNames;
     showShapeDepths_ = options->includeShapeDepths;
+    // Planning the toolpaths of a large drawing takes a while: the window
+    // says it works meanwhile, and not behind a modal question.
+    setBusy(true);
     toolpaths_ = options->includeToolpaths ? hooks_.toolpaths() : PreviewContourList();
     context_.rebuild();
+    setBusy(false);
 
     try {
         const std::optional<QString> path =
@@ -61,6 +71,8 @@ void PdfExportFlow::exportWorkspacePdf() {
             leaveCaptureMode();
             return;
         }
+        // The capture, its encoding and the write: busy until the end.
+        setBusy(true);
         const QSizeF canvas = hooks_.canvasSize();
         if (canvas.isEmpty()) {
             throw WorkspacePdfError(QStringLiteral("Workspace capture unavailable."));
@@ -82,6 +94,7 @@ void PdfExportFlow::exportWorkspacePdf() {
         }
         context_.showSnack(QStringLiteral("PDF export failed: ") + QString::fromUtf8(error.what()));
     }
+    setBusy(false);
     leaveCaptureMode();
 }
 

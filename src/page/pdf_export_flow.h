@@ -29,6 +29,10 @@ class PdfExportFlow {
         // The toolpath preview of the shapes in execution order, without
         // Z-lift markers.
         std::function<PreviewContourList()> toolpaths;
+        // Shows (true) or hides the page's busy indicator. Shown, the window
+        // is painted at once: the work that follows holds the event loop,
+        // and the window must not stay half-painted under a closed dialog.
+        std::function<void(bool)> setBusy;
     };
 
     // The context's rebuild brings the canvas up to date with the capture
@@ -51,6 +55,7 @@ class PdfExportFlow {
 
   private:
     void leaveCaptureMode();
+    void setBusy(bool busy) const;
 
     Hooks hooks_;
 

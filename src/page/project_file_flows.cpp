@@ -71,6 +71,7 @@ void ProjectFileFlows::newProject() {
     if (hooks_.resetTransientUiState) {
         hooks_.resetTransientUiState();
     }
+    ++documentSerial_;
     resetDocument();
     controller_.document.executionOrderShapeIds.clear();
     projectBaseName_.clear();
@@ -128,6 +129,7 @@ void ProjectFileFlows::openProjectFromFile() {
         if (!*alive) {
             return;
         }
+        ++documentSerial_;
         history_.resetHistory();
     } catch (const std::exception& error) {
         if (*alive) {

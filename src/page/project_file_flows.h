@@ -2,6 +2,7 @@
 
 #include <QSizeF>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,9 @@ class ProjectFileFlows {
     QString projectTitle() const;
     const QString& projectBaseName() const { return projectBaseName_; }
     bool closeRequestInProgress() const { return closeRequestInProgress_; }
+    // Counts the documents created or opened here; an undo or a redo keeps
+    // the document.
+    std::uint64_t documentSerial() const { return documentSerial_; }
 
   private:
     void show(const QString& text) const;
@@ -76,6 +80,7 @@ class ProjectFileFlows {
     Hooks hooks_;
     QString projectBaseName_;
     bool closeRequestInProgress_ = false;
+    std::uint64_t documentSerial_ = 0;
     // Cleared when the flows (with their page) go away while a dialog or the
     // window close runs, so that nothing touches them afterwards.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -213,6 +213,17 @@ bool changedMachiningValuesWithinLimits(const MachiningSettings& before,
     return true;
 }
 
+std::optional<double> refusedMachiningBound(const MachiningSettings& before,
+                                            const MachiningSettings& after) {
+    for (const MachiningLimit& limit : machiningLimits()) {
+        const double value = after.*limit.member;
+        if (!(value == before.*limit.member) && !within(value, limit.max)) {
+            return limit.max;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> shapeValueBeyondLimits(const ShapeItem& shape) {
     if (!import_limits::isSanePoint(shape.position)) {
         return QStringLiteral("position");

@@ -46,6 +46,10 @@ std::optional<QString> machiningValueBeyondLimits(const MachiningSettings& setti
 // its range: a typed edit may fix one value while another is still beyond.
 bool changedMachiningValuesWithinLimits(const MachiningSettings& before,
                                         const MachiningSettings& after);
+// The bound (by magnitude) of the first value that differs between `before`
+// and `after` and lies beyond it; none when every changed value is within.
+std::optional<double> refusedMachiningBound(const MachiningSettings& before,
+                                            const MachiningSettings& after);
 // The same for a shape: "position", "rotationDeg", "size" (its outline's
 // bounds), the label offsets, then its machining values.
 std::optional<QString> shapeValueBeyondLimits(const ShapeItem& shape);

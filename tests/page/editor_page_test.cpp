@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include "config/app_language.h"
 #include "config/interface_settings.h"
+#include "document/editor_controller.h"
 #include "document/stored_tool_library.h"
 #include "document/tool_library.h"
 #include "ui/drill_bit_icon.h"
@@ -138,6 +141,73 @@ TEST(EditorPage, ToolLibraryWrittenWithoutQuotingIsReportedAndKept) {
     const QSettings reopened(path, QSettings::IniFormat);
     EXPECT_EQ(reopened.value(kUnreadableToolLibraryKey).toStringList(), asRead);
     EXPECT_EQ(readStoredToolLibrary(reopened).unreadable, std::nullopt);
+}
+
+// A click made through the window, as the pointer does: it lands on whatever
+// the window shows at that place.
+void clickThroughWindow(QWidget* widget, QPoint at) {
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, at));
+}
+
+// Where the message bar shows the link `href`, in the bar's coordinates.
+std::optional<QPoint> linkPosition(const SnackBar& bar, const QString& href) {
+    QTextDocument text;
+    text.setDocumentMargin(0);
+    text.setDefaultFont(bar.font());
+    text.setHtml(bar.text());
+    const QRect inside =
+        bar.contentsRect().adjusted(bar.margin(), bar.margin(), -bar.margin(), -bar.margin());
+    text.setTextWidth(inside.width());
+    const QSizeF size = text.size();
+    for (int y = 0; y < size.height(); y += 2) {
+        for (int x = 0; x < size.width(); x += 2) {
+            if (text.documentLayout()->anchorAt(QPointF(x, y)) == href) {
+                const int top = inside.top() + (inside.height() - int(size.height())) / 2;
+                return QPoint(inside.left() + x + 1, top + y + 1);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// While a message shows, timed or standing until closed, the add-shape
+// buttons take the pointer's clicks, and the message's own link still works.
+TEST(EditorPage, AMessageLeavesTheAddShapeBarClickable) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
+    EditorPage page(nullptr, &settings);
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    int opened = 0;
+    for (const bool standing : {false, true}) {
+        SCOPED_TRACE(standing ? "standing message" : "timed message");
+        if (standing) {
+            page.snackBar()->showMessageWithAction(QStringLiteral("DXF exported: /tmp/scene.dxf"),
+                                                   QStringLiteral("Ouvrir"), [&] { ++opened; });
+        } else {
+            page.showSnack(QStringLiteral("Project saved: piece.quarv"));
+        }
+        QCoreApplication::processEvents();
+        for (const char* id : {"add.rect", "add.circle", "add.line", "add.path", "add.text"}) {
+            ASSERT_FALSE(page.snackBar()->currentMessage().isEmpty()) << id;
+            const std::size_t before = page.controller().shapes().size();
+            QToolButton* button = page.commandButton(id);
+            clickThroughWindow(button, button->rect().center());
+            EXPECT_EQ(page.controller().shapes().size(), before + 1) << id;
+        }
+    }
+    // The standing message comes back once the timed one is done; its link
+    // takes a click.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return page.snackBar()->currentMessage() == QStringLiteral("DXF exported: /tmp/scene.dxf");
+    }));
+    const std::optional<QPoint> link = linkPosition(*page.snackBar(), QStringLiteral("action"));
+    ASSERT_TRUE(link);
+    clickThroughWindow(page.snackBar(), *link);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(page.snackBar()->currentMessage().isEmpty());
 }
 
 TEST(SnackBar, ShowsQueuedMessagesInTurn) {

@@ -11,7 +11,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "document/foam_contour_import.h"
+#include "foam/foam_setup_result.h"
 #include "page/page_fixture.h"
+#include "page/plateau_controls.h"
 #include "shapes/rect_item.h"
 #include "ui/dialogs/general_settings_page.h"
 #include "ui/dialogs/modal_driver.h"
@@ -168,6 +171,89 @@ TEST_F(SettingsFlowFixture, KeyBoundInTheSettingsPageWorksAfterARestart) {
     EXPECT_FALSE(rect->isMachiningEnabled);
     QTest::keyClick(page->canvas(), Qt::Key_R);
     EXPECT_TRUE(rect->isMachiningEnabled);
+}
+
+// The foam stock dialog's answer: the outline read from a drawing.
+struct DrawnFoam : PlateauDialogs {
+    std::optional<FoamSetupResult> foam;
+    std::optional<FoamSetupResult> chooseFoam(const std::optional<FoamSetupResult>&) override {
+        return foam;
+    }
+    std::optional<FoamOutlineResult> editFoamOutline(const FoamOutlineEditorArguments&) override {
+        return std::nullopt;
+    }
+};
+
+// A plateau cut to a drawn hexagon, 370 x 220 mm, under the K31 machine
+// (420 x 650): applying the settings page with the language or a key
+// changed leaves the plateau, its outline and the machine defaults as they
+// were, and adds no undo step. The Machine tab shows the plateau's size.
+TEST_F(SettingsFlowFixture, ApplyingKeepsTheSizeAndOutlineOfADrawnPlateau) {
+    const QString hexagon = QStringLiteral(
+        "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n6\n70\n1\n10\n0\n20\n110\n"
+        "10\n80\n20\n0\n10\n290\n20\n0\n10\n370\n20\n110\n10\n290\n20\n220\n"
+        "10\n80\n20\n220\n0\nENDSEC\n0\nEOF\n");
+    const std::vector<FoamImportedContour> drawn = importFoamContours(hexagon, false);
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].points.size(), 6u);
+    DrawnFoam dialogs;
+    dialogs.foam =
+        FoamSetupResult{FoamStock(FoamStockShape::path, FoamStock::normalize(drawn[0].points)),
+                        drawn[0].bounds.size(), 30};
+    page->plateauControls().setDialogs(&dialogs);
+    page->plateauControls().editFoam();
+    page->plateauControls().setDialogs(nullptr);
+    ASSERT_EQ(controller().workAreaMm(), QSizeF(370, 220));
+    const std::vector<QPointF> outline = controller().foamStock()->outline(QSizeF(370, 220));
+    const std::size_t undoSteps = page->history().undoSnapshots().size();
+
+    struct Case {
+        const char* what;
+        std::function<void(GeneralSettingsPage&)> edit;
+    };
+    const Case cases[] = {
+        {"language",
+         [](GeneralSettingsPage& p) { p.languageButton(AppLanguage::english)->click(); }},
+        {"shortcut",
+         [](GeneralSettingsPage& p) {
+             p.tabs()->setCurrentIndex(2);
+             QLineEdit* trim = p.shortcutField(C::trim);
+             trim->selectAll();
+             QTest::keyClicks(trim, QStringLiteral("t"));
+         }},
+    };
+    for (const Case& c : cases) {
+        QString shownWidth;
+        QString shownHeight;
+        whenSettingsPageOpens([&](GeneralSettingsPage& settingsPage) {
+            shownWidth = settingsPage.widthField()->text();
+            shownHeight = settingsPage.heightField()->text();
+            c.edit(settingsPage);
+            QTest::mouseClick(settingsPage.applyButtons()[0], Qt::LeftButton);
+        });
+        openSettings();
+        EXPECT_EQ(shownWidth, QStringLiteral("370")) << c.what;
+        EXPECT_EQ(shownHeight, QStringLiteral("220")) << c.what;
+        EXPECT_EQ(controller().workAreaMm(), QSizeF(370, 220)) << c.what;
+        EXPECT_EQ(controller().foamStock()->outline(controller().workAreaMm()), outline) << c.what;
+        EXPECT_EQ(controller().document.machineProfile, MachineProfile::k31) << c.what;
+        EXPECT_EQ(page->history().undoSnapshots().size(), undoSteps) << c.what;
+        // The machine's own work area is still the K31's.
+        EXPECT_EQ(page->settingsFlow().values().workAreaMm, QSizeF(420, 650)) << c.what;
+        EXPECT_EQ(settings.value(QLatin1String(keys::kMachineWidth)).toDouble(), 420) << c.what;
+    }
+    EXPECT_EQ(page->language(), AppLanguage::english);
+    EXPECT_EQ(page->settingsFlow().keyboardShortcuts().keyFor(C::trim), "t");
+
+    // Choosing the model again on the Machine tab still applies its work
+    // area to the plateau, as one undo step.
+    whenSettingsPageOpens([](GeneralSettingsPage& settingsPage) {
+        settingsPage.machineButton(MachineProfile::k31)->click();
+        settingsPage.applyButtons()[1]->click();
+    });
+    openSettings();
+    EXPECT_EQ(controller().workAreaMm(), QSizeF(420, 650));
+    EXPECT_EQ(page->history().undoSnapshots().size(), undoSteps + 1);
 }
 
 TEST_F(SettingsFlowFixture, WorkAreaTypedInTheInspectorDetectsTheModel) {

@@ -19,6 +19,7 @@
 #include "shapes/rect_item.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
+#include "ui/widgets/busy_indicator.h"
 
 namespace quarv {
 namespace {
@@ -93,6 +94,49 @@ TEST_F(PdfExportFixture, ButtonWritesTheWorkAreaAtPrintResolution) {
     check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfPath});
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+}
+
+// Calls `onPaint` whenever the watched widget is painted.
+struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            onPaint();
+        }
+        return false;
+    }
+};
+
+// Planning the toolpaths, then the capture and the write, hold the window:
+// the busy indicator is painted over the canvas before each starts, and it
+// is not shown behind the question of the location.
+TEST_F(PdfExportFixture, TheBusyIndicatorShowsWhileTheExportWorks) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    BusyIndicator* busy = page->busyIndicator();
+    ASSERT_NE(busy, nullptr);
+    bool locationAsked = false;
+    int paintedBeforeTheLocation = 0;
+    int paintedAfterIt = 0;
+    PaintWatch watch;
+    watch.onPaint = [&] {
+        EXPECT_TRUE(page->pdfExport().inProgress());
+        ++(locationAsked ? paintedAfterIt : paintedBeforeTheLocation);
+    };
+    busy->installEventFilter(&watch);
+    const std::function<void()> capture = files.whileAsked;
+    files.whileAsked = [&] {
+        capture();
+        locationAsked = true;
+        EXPECT_FALSE(busy->isVisible());
+    };
+    files.answers.push_back(pdfPath);
+    page->pdfExport().exportWorkspacePdf();
+
+    EXPECT_GE(paintedBeforeTheLocation, 1);
+    EXPECT_GE(paintedAfterIt, 1);
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_EQ(snack(), "PDF exported: " + pdfPath);
+    busy->removeEventFilter(&watch);
 }
 
 TEST_F(PdfExportFixture, CaptureShowsWhatTheOptionsAskThenTheDisplayReturns) {

@@ -159,14 +159,16 @@ GeneralSettingsPage::GeneralSettingsPage(const InterfaceSettings& initial,
         tabs_->setTabText(2, tr(QStringLiteral("Raccourcis"), QStringLiteral("Shortcuts")));
     });
 
-    // The machine fields from the arguments, then a preset's own values.
+    // The machine fields show the values given, even under a preset: with a
+    // plateau active the work area is that plateau's size, and applying the
+    // page must not turn it into the preset's.
     width_->setText(wholeNumber(initial.workAreaMm.width()));
     height_->setText(wholeNumber(initial.workAreaMm.height()));
     speed_->setText(wholeNumber(initial.maxTravelSpeedMmMin));
     for (AppShortcutCommand command : kAppShortcutCommands) {
         shortcutFields_.at(command)->setText(initial.shortcuts.keyFor(command));
     }
-    selectMachine(machine_);
+    showMachine(machine_);
     setFillColor(fillColor_);
 
     snackBar_ = new SnackBar(this);
@@ -491,8 +493,6 @@ QWidget* GeneralSettingsPage::buildMachineTab() {
 }
 
 void GeneralSettingsPage::selectMachine(MachineProfile profile) {
-    machine_ = profile;
-    machineButtons_.at(profile)->setChecked(true);
     for (const MachineChoice& choice : kMachines) {
         if (choice.profile == profile && profile != MachineProfile::custom) {
             width_->setText(wholeNumber(choice.width));
@@ -500,6 +500,12 @@ void GeneralSettingsPage::selectMachine(MachineProfile profile) {
             speed_->setText(wholeNumber(choice.speed));
         }
     }
+    showMachine(profile);
+}
+
+void GeneralSettingsPage::showMachine(MachineProfile profile) {
+    machine_ = profile;
+    machineButtons_.at(profile)->setChecked(true);
     const bool editable = profile == MachineProfile::custom;
     for (QLineEdit* field : {width_, height_, speed_}) {
         field->setReadOnly(!editable);

@@ -108,7 +108,11 @@ class GeneralSettingsPage : public QDialog {
     void addApplyButton(QWidget* parent, QVBoxLayout* layout);
     QLabel* heading(QWidget* parent, const QString& french, const QString& english);
     void setFillColor(std::uint32_t color);
+    // The user's choice of a model: a preset writes its values into the
+    // fields.
     void selectMachine(MachineProfile profile);
+    // Checks the model and lets the fields be edited under custom only.
+    void showMachine(MachineProfile profile);
     void showMessage(const QString& text);
     std::optional<KeyboardShortcutConfig> readKeyboardShortcuts();
 

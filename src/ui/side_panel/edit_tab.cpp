@@ -11,6 +11,7 @@
 #include "shapes/shape_limits.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
+#include "utils/import_limits.h"
 #include "utils/math.h"
 
 namespace quarv {
@@ -55,23 +56,33 @@ bool editKeepsShapeWithinLimits(const Shape& shape,
 }
 
 // A typed number beyond the bound of places and sizes, or one that takes the
-// shape's outline beyond it, is refused: nothing changes.
+// shape's outline beyond it, is refused with that range: nothing changes.
 template <typename Shape>
-std::function<void(double)> numberEdit(const InspectorInputs& in,
-                                       const std::shared_ptr<Shape>& shape,
-                                       std::function<void(Shape&, double)> apply) {
+std::function<NumberRefusal(double)> numberEdit(const InspectorInputs& in,
+                                                const std::shared_ptr<Shape>& shape,
+                                                std::function<void(Shape&, double)> apply) {
     const auto changed =
         in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     if (!changed) {
         return nullptr;
     }
-    return [shape, changed, apply](double value) {
-        if (!isTypedLengthWithinLimits(value) ||
-            !editKeepsShapeWithinLimits<Shape>(*shape, apply, value)) {
-            return;
+    const bool english = in.isEnglish;
+    return [shape, changed, apply, english](double value) -> NumberRefusal {
+        constexpr double kBound = import_limits::kMaxCoordinateMm;
+        if (!isTypedLengthWithinLimits(value)) {
+            return outOfRangeText(english, -kBound, kBound);
+        }
+        if (!editKeepsShapeWithinLimits<Shape>(*shape, apply, value)) {
+            const QString range = QString::number(-kBound, 'g', 15) + QStringLiteral(" .. ") +
+                                  QString::number(kBound, 'g', 15) + QStringLiteral(" mm");
+            return english
+                       ? QStringLiteral("Value refused: the shape would leave the range ") + range
+                       : QStringLiteral("Valeur refusee: la forme sortirait de l'intervalle ") +
+                             range;
         }
         apply(*shape, value);
         changed({shape});
+        return std::nullopt;
     };
 }
 
@@ -598,6 +609,7 @@ InspectorEditTab::InspectorEditTab(QWidget* parent)
 void InspectorEditTab::setInputs(const InspectorInputs& in) {
     InspectorBuilder& b = builder_;
     b.begin(in);
+    b.setFieldScope(InspectorBuilder::FieldScope::selection);
     if (in.selectionCount == 1 && in.selectedShape && in.selectedShape->type() == ShapeType::text) {
         buildTextEditTab(b, std::static_pointer_cast<TextItem>(in.selectedShape));
     } else {

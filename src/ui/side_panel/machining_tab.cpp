@@ -26,23 +26,27 @@ QString cssArgb(std::uint32_t argb, double alphaFactor = 1.0) {
 }
 
 // Wraps an edit of one shape's machining values: applies it, then reports the
-// in-place change. A typed value beyond its field's range is refused: nothing
-// changes. Disabled when the page does not take in-place edits.
-std::function<void(double)> machiningEdit(const InspectorInputs& in, const ShapePtr& shape,
-                                          std::function<void(MachiningSettings&, double)> apply) {
+// in-place change. A typed value beyond its field's range is refused with
+// that range: nothing changes. Disabled when the page does not take in-place
+// edits.
+std::function<NumberRefusal(double)> machiningEdit(
+    const InspectorInputs& in, const ShapePtr& shape,
+    std::function<void(MachiningSettings&, double)> apply) {
     const auto changed =
         in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     if (!changed) {
         return nullptr;
     }
-    return [shape, changed, apply](double value) {
+    const bool english = in.isEnglish;
+    return [shape, changed, apply, english](double value) -> NumberRefusal {
         MachiningSettings edited = shape->machining;
         apply(edited, value);
-        if (!changedMachiningValuesWithinLimits(shape->machining, edited)) {
-            return;
+        if (const std::optional<double> bound = refusedMachiningBound(shape->machining, edited)) {
+            return outOfRangeText(english, -*bound, *bound);
         }
         shape->machining = std::move(edited);
         changed({shape});
+        return std::nullopt;
     };
 }
 
@@ -546,16 +550,19 @@ void buildMultiSelectionMachiningSection(InspectorBuilder& b) {
         onTool = [targets, apply](std::optional<QString> id) { apply(targets, id); };
     }
     toolPresetDropdown(b, "multi.tool", onTool, commonTool, {});
-    std::function<void(double)> onDepth;
+    std::function<NumberRefusal(double)> onDepth;
     if (changed) {
-        onDepth = [targets, changed](double value) {
-            if (!(std::abs(value) <= shape_limits::kMaxDepthMm)) {
-                return;  // out of range: refused
+        const bool english = in.isEnglish;
+        onDepth = [targets, changed, english](double value) -> NumberRefusal {
+            constexpr double kBound = shape_limits::kMaxDepthMm;
+            if (!(std::abs(value) <= kBound)) {
+                return outOfRangeText(english, -kBound, kBound);
             }
             for (const ShapePtr& shape : targets) {
                 shape->machining.depthMm = value;
             }
             changed(targets);
+            return std::nullopt;
         };
     }
     b.number("multi.depth",
@@ -692,6 +699,7 @@ void InspectorMachiningTab::setInputs(const InspectorInputs& in) {
 
     InspectorBuilder& b = body_;
     b.begin(in);
+    b.setFieldScope(InspectorBuilder::FieldScope::selection);
     if (any) {
         if (in.toolpathPreviewError) {
             b.smallText("errors.title",

@@ -9,6 +9,13 @@ InspectorBuilder::InspectorBuilder(QWidget* host, QBoxLayout* layout)
 
 void InspectorBuilder::begin(const InspectorInputs& inputs) {
     inputs_ = &inputs;
+    plateauScope_ = QString::number(inputs.documentSerial) + QLatin1Char('/') +
+                    inputs.activePlateauId.value_or(QString());
+    selectionScope_ = plateauScope_;
+    for (const ShapePtr& shape : inputs.selectedShapes) {
+        selectionScope_ += QLatin1Char('/') + (shape ? shape->id() : QString());
+    }
+    scope_ = plateauScope_;
     used_.clear();
     plans_.clear();
     layouts_.clear();
@@ -29,6 +36,10 @@ void InspectorBuilder::finish() {
     }
     layouts_.clear();
     inputs_ = nullptr;
+}
+
+void InspectorBuilder::setFieldScope(FieldScope scope) {
+    scope_ = scope == FieldScope::selection ? selectionScope_ : plateauScope_;
 }
 
 QString InspectorBuilder::tr(const char* fr, const char* en) const {
@@ -167,7 +178,19 @@ InspectorNumberField* InspectorBuilder::number(const QString& key, const QString
                                                GuidedTarget target) {
     auto* field = take<InspectorNumberField>(key);
     field->setLabel(label);
-    field->setValue(value);
+    field->setValue(value, scope_);
+    field->setHandler(std::move(handler));
+    attachGuidedKey(field, target);
+    return field;
+}
+
+InspectorNumberField* InspectorBuilder::number(const QString& key, const QString& label,
+                                               double value,
+                                               std::function<NumberRefusal(double)> handler,
+                                               GuidedTarget target) {
+    auto* field = take<InspectorNumberField>(key);
+    field->setLabel(label);
+    field->setValue(value, scope_);
     field->setHandler(std::move(handler));
     attachGuidedKey(field, target);
     return field;
@@ -179,7 +202,7 @@ InspectorTextField* InspectorBuilder::text(const QString& key, const QString& la
                                            GuidedTarget target) {
     auto* field = take<InspectorTextField>(key);
     field->setLabel(label);
-    field->setText(value);
+    field->setText(value, scope_);
     field->setHandler(std::move(handler));
     attachGuidedKey(field, target);
     return field;
@@ -229,7 +252,7 @@ InspectorColorEditor* InspectorBuilder::colorEditor(const QString& key, const QS
                                                     std::uint32_t color,
                                                     std::function<void(std::uint32_t)> handler) {
     auto* editor = take<InspectorColorEditor>(key);
-    editor->setup(label, color);
+    editor->setup(label, color, scope_);
     editor->setHandler(std::move(handler));
     return editor;
 }

@@ -32,6 +32,13 @@ class InspectorBuilder {
     void finish();
 
     const InspectorInputs& inputs() const { return *inputs_; }
+
+    // What the values of the fields taken next belong to: the active plateau
+    // of the open document (the default at each pass), or the selected
+    // shapes on it. Text typed into a field and not submitted stays only
+    // while that object stays.
+    enum class FieldScope { plateau, selection };
+    void setFieldScope(FieldScope scope);
     bool english() const { return inputs_->isEnglish; }
     QString tr(const char* fr, const char* en) const;
 
@@ -69,6 +76,10 @@ class InspectorBuilder {
     QFrame* divider(const QString& key);
     InspectorNumberField* number(const QString& key, const QString& label, double value,
                                  std::function<void(double)> handler, GuidedTarget target = {});
+    // A number field whose handler may refuse a value, saying why.
+    InspectorNumberField* number(const QString& key, const QString& label, double value,
+                                 std::function<NumberRefusal(double)> handler,
+                                 GuidedTarget target = {});
     InspectorTextField* text(const QString& key, const QString& label, const QString& value,
                              std::function<void(const QString&)> handler, GuidedTarget target = {});
     InspectorCheckBox* check(const QString& key, const QString& label, bool checked,
@@ -107,6 +118,9 @@ class InspectorBuilder {
     QWidget* host_;
     QBoxLayout* root_;
     const InspectorInputs* inputs_ = nullptr;
+    QString plateauScope_;
+    QString selectionScope_;
+    QString scope_;
     std::vector<QBoxLayout*> layouts_;
     std::map<QString, QPointer<QWidget>> pool_;
     std::set<QString> used_;

@@ -36,6 +36,7 @@ InspectorInputs documentInspectorInputs(const EditorController& c,
     in.selectionCount = static_cast<int>(c.view.selection.size());
     if (const PlateauPtr plateau = c.activePlateau()) {
         in.activePlateauName = plateau->name;
+        in.activePlateauId = plateau->id;
     }
     in.workAreaMm = c.workAreaMm();
     in.plateThicknessMm = c.plateThicknessMm();

@@ -54,6 +54,10 @@ struct InspectorInputs {
     ShapeList selectedShapes;
     int selectionCount = 0;
     std::optional<QString> activePlateauName;
+    std::optional<QString> activePlateauId;
+    // Counts the documents opened or created in the page: a field's
+    // unsubmitted text belongs to one document.
+    std::uint64_t documentSerial = 0;
 
     QSizeF workAreaMm{420, 650};
     double plateThicknessMm = 18;

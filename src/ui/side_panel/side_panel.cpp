@@ -42,6 +42,7 @@ QFrame[role="tile"]:hover { border-color: %1; }
 QLineEdit { border: 1px solid #CCD2D9; border-radius: 5px; padding: 4px 6px; background: white;
             selection-background-color: %1; min-height: 18px; }
 QLineEdit:focus { border: 1px solid %1; }
+QLineEdit[refused="true"] { border: 1px solid #DC2626; }
 QLineEdit:disabled { background: #F3F4F6; color: #9CA3AF; }
 QPushButton { border-radius: 6px; padding: 6px 12px; font-weight: 600; min-height: 18px; }
 QPushButton[variant="filled"] { background: %1; color: white; border: 1px solid %1; }

@@ -65,6 +65,14 @@ QString fixed2(double value) {
     return fixedText(value, 2);
 }
 
+QString outOfRangeText(bool english, double min, double max) {
+    const QString range =
+        QString::number(min, 'g', 15) + QStringLiteral(" .. ") + QString::number(max, 'g', 15);
+    return (english ? QStringLiteral("Value refused. Range: ")
+                    : QStringLiteral("Valeur refusee. Intervalle: ")) +
+           range;
+}
+
 const std::vector<std::uint32_t>& presetColors() {
     static const std::vector<std::uint32_t> colors{
         0x00000000, 0xFFFFFFFF, 0xFF000000, 0xFF9CA3AF, 0xFFEF4444, 0xFFF97316, 0xFFF59E0B,
@@ -107,33 +115,71 @@ QVBoxLayout* fieldColumn(QWidget* owner) {
 }  // namespace
 
 InspectorNumberField::InspectorNumberField(QWidget* parent)
-    : QWidget(parent), label_(new QLabel(this)), edit_(new QLineEdit(this)) {
+    : QWidget(parent),
+      label_(new QLabel(this)),
+      edit_(new QLineEdit(this)),
+      refusal_(new QLabel(this)) {
     auto* layout = fieldColumn(this);
     label_->setProperty("role", "fieldLabel");
     layout->addWidget(label_);
     layout->addWidget(edit_);
+    refusal_->setProperty("role", "error");
+    refusal_->setWordWrap(true);
+    refusal_->hide();
+    layout->addWidget(refusal_);
     edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     label_->setBuddy(edit_);
     // Only Return submits: leaving the field keeps the typed text as it is.
     connect(edit_, &QLineEdit::returnPressed, this, &InspectorNumberField::submit);
+    // Text typed after a refusal is a new attempt.
+    connect(edit_, &QLineEdit::textEdited, this, [this] { markRefusal(std::nullopt); });
 }
 
 void InspectorNumberField::setLabel(const QString& text) {
     label_->setText(text);
 }
 
-void InspectorNumberField::setValue(double value) {
-    const QString identity = valueIdentity(value);
+void InspectorNumberField::setValue(double value, const QString& scope) {
+    const QString identity = scope + QLatin1Char('|') + valueIdentity(value);
     if (identity_ == identity) {
         return;
     }
     identity_ = identity;
     edit_->setText(fixed2(value));
+    markRefusal(std::nullopt);
 }
 
 void InspectorNumberField::setHandler(std::function<void(double)> handler) {
+    if (!handler) {
+        setHandler(std::function<NumberRefusal(double)>());
+        return;
+    }
+    setHandler(std::function<NumberRefusal(double)>(
+        [handler = std::move(handler)](double value) -> NumberRefusal {
+            handler(value);
+            return std::nullopt;
+        }));
+}
+
+void InspectorNumberField::setHandler(std::function<NumberRefusal(double)> handler) {
     handler_ = std::move(handler);
     edit_->setEnabled(static_cast<bool>(handler_));
+}
+
+QString InspectorNumberField::refusal() const {
+    return refusal_->isHidden() ? QString() : refusal_->text();
+}
+
+void InspectorNumberField::markRefusal(const NumberRefusal& reason) {
+    const bool refused = reason.has_value();
+    if (edit_->property("refused").toBool() != refused) {
+        edit_->setProperty("refused", refused);
+        edit_->style()->unpolish(edit_);
+        edit_->style()->polish(edit_);
+    }
+    refusal_->setText(reason.value_or(QString()));
+    refusal_->setVisible(refused);
+    edit_->setToolTip(reason.value_or(QString()));
 }
 
 void InspectorNumberField::submit() {
@@ -143,8 +189,12 @@ void InspectorNumberField::submit() {
     }
     // The handler may rebuild the panel and replace `handler_` while it runs.
     const auto handler = handler_;
-    if (handler) {
-        handler(*value);
+    if (!handler) {
+        return;
+    }
+    const NumberRefusal refusal = handler(*value);
+    if (refusal) {
+        markRefusal(refusal);
     }
 }
 
@@ -163,11 +213,12 @@ void InspectorTextField::setLabel(const QString& text) {
     label_->setVisible(!text.isEmpty());
 }
 
-void InspectorTextField::setText(const QString& text) {
-    if (identity_ == text) {
+void InspectorTextField::setText(const QString& text, const QString& scope) {
+    const QString identity = scope + QLatin1Char('|') + text;
+    if (identity_ == identity) {
         return;
     }
-    identity_ = text;
+    identity_ = identity;
     edit_->setText(text);
 }
 
@@ -357,7 +408,7 @@ InspectorColorEditor::InspectorColorEditor(QWidget* parent)
     layout->addLayout(grid);
 }
 
-void InspectorColorEditor::setup(const QString& label, std::uint32_t color) {
+void InspectorColorEditor::setup(const QString& label, std::uint32_t color, const QString& scope) {
     label_->setText(label);
     const QString hex = argbHexText(color);
     hexLabel_->setText(hex);
@@ -365,7 +416,7 @@ void InspectorColorEditor::setup(const QString& label, std::uint32_t color) {
                     QStringLiteral("background:%1;border:1px solid #9CA3AF;border-radius:4px;")
                         .arg(cssColor(color)));
     hexField_->setLabel(QStringLiteral("Hexa (#RRGGBB ou #AARRGGBB)"));
-    hexField_->setText(hex);
+    hexField_->setText(hex, scope);
     const auto& colors = presetColors();
     for (std::size_t i = 0; i < presets_.size(); ++i) {
         const bool current = colors[i] == color;

@@ -47,42 +47,60 @@ void applyStyleSheet(QWidget* widget, const QString& styleSheet);
 constexpr std::uint32_t kAccentColor = theme::kAccent;
 constexpr std::uint32_t kErrorColor = 0xFFDC2626;
 
+// Why a typed number is not taken, naming the range it must lie in; none
+// when it is taken.
+using NumberRefusal = std::optional<QString>;
+
+// "Valeur refusee. Intervalle: min .. max" (or its English) for a typed
+// number beyond its range.
+QString outOfRangeText(bool english, double min, double max);
+
 // A labelled one-line number field. It shows its value with two decimals
 // and applies nothing while the user types; only Return submits the text,
-// and leaving the field keeps it unsubmitted. A value that changes from
-// outside replaces the typed text; while the value stays, unsubmitted text
-// stays.
+// and leaving the field keeps it unsubmitted. Unsubmitted text stays only
+// while the field shows the same value of the same object: a value that
+// changes from outside, or another object (`scope`: the shape, plateau and
+// document the value belongs to), replaces the typed text. A submitted
+// number the handler refuses is marked on the field with the reason until
+// the text is edited or the field shows another value.
 class InspectorNumberField : public QWidget {
     Q_OBJECT
   public:
     explicit InspectorNumberField(QWidget* parent = nullptr);
 
     void setLabel(const QString& text);
-    void setValue(double value);
+    void setValue(double value, const QString& scope = {});
+    // A handler that takes every number.
     void setHandler(std::function<void(double)> handler);
+    // A handler that may refuse a number, saying why.
+    void setHandler(std::function<NumberRefusal(double)> handler);
 
     QLabel* label() const { return label_; }
     QLineEdit* lineEdit() const { return edit_; }
+    // The reason of the last refusal while it is marked, else empty.
+    QString refusal() const;
 
   private:
     void submit();
+    void markRefusal(const NumberRefusal& reason);
 
     QLabel* label_;
     QLineEdit* edit_;
-    std::function<void(double)> handler_;
+    QLabel* refusal_;
+    std::function<NumberRefusal(double)> handler_;
     std::optional<QString> identity_;
 };
 
 // A labelled one-line text field; submits the text unchanged on Return only,
-// leaving the field keeps it unsubmitted. A text changed from outside resets
-// it.
+// leaving the field keeps it unsubmitted. A text changed from outside, or
+// another object (`scope`, as for the number field), resets it.
 class InspectorTextField : public QWidget {
     Q_OBJECT
   public:
     explicit InspectorTextField(QWidget* parent = nullptr);
 
     void setLabel(const QString& text);
-    void setText(const QString& text);
+    void setText(const QString& text, const QString& scope = {});
     void setHandler(std::function<void(const QString&)> handler);
 
     QLabel* label() const { return label_; }
@@ -182,7 +200,7 @@ class InspectorColorEditor : public QWidget {
   public:
     explicit InspectorColorEditor(QWidget* parent = nullptr);
 
-    void setup(const QString& label, std::uint32_t color);
+    void setup(const QString& label, std::uint32_t color, const QString& scope = {});
     void setHandler(std::function<void(std::uint32_t)> handler);
 
     InspectorTextField* hexField() const { return hexField_; }

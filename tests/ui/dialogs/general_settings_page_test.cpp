@@ -55,7 +55,7 @@ TEST(GeneralSettingsPageTest, MachineFieldsFollowTheModel) {
     ASSERT_TRUE(custom.page.result());
     EXPECT_EQ(custom.page.result()->workAreaMm, QSizeF(420, 650));
 
-    Page xl(withMachine(MachineProfile::k31xl, {100, 100}, 9000));
+    Page xl(withMachine(MachineProfile::k31xl, {830, 1230}));
     EXPECT_EQ(xl.page.widthField()->text(), QStringLiteral("830"));
     EXPECT_EQ(xl.page.heightField()->text(), QStringLiteral("1230"));
     EXPECT_EQ(xl.page.speedField()->text(), QStringLiteral("4000"));
@@ -65,6 +65,17 @@ TEST(GeneralSettingsPageTest, MachineFieldsFollowTheModel) {
     EXPECT_EQ(xl.page.result()->machineProfile, MachineProfile::k31xl);
     EXPECT_EQ(xl.page.result()->workAreaMm, QSizeF(830, 1230));
     EXPECT_EQ(xl.page.result()->maxTravelSpeedMmMin, 4000);
+
+    // With a plateau active the page is given the plateau's size: the
+    // fields show it under the preset, and applying returns it unchanged.
+    Page plateau(withMachine(MachineProfile::k31, {370, 220}));
+    EXPECT_EQ(plateau.page.widthField()->text(), QStringLiteral("370"));
+    EXPECT_EQ(plateau.page.heightField()->text(), QStringLiteral("220"));
+    EXPECT_FALSE(plateau.page.widthField()->isEnabled());
+    plateau.page.submit();
+    ASSERT_TRUE(plateau.page.result());
+    EXPECT_EQ(plateau.page.result()->machineProfile, MachineProfile::k31);
+    EXPECT_EQ(plateau.page.result()->workAreaMm, QSizeF(370, 220));
 
     Page k31(withMachine(MachineProfile::k31, {420, 650}));
     k31.page.machineButton(MachineProfile::custom)->click();

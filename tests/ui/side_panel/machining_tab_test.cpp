@@ -131,23 +131,34 @@ TEST_F(MachiningTabTest, ToolValuesBeyondTheirRangesAreRefused) {
     struct Case {
         const char* label;
         const char* typed;
+        // The range the field names.
+        const char* range;
     };
     const Case cases[] = {
-        {"Vitesse avance (mm/min)", "1e308"}, {"Vitesse plongee Z (mm/min)", "300001"},
-        {"Vitesse broche (RPM)", "1e6"},      {"Diametre outil (mm)", "20000"},
-        {"Profondeur de passe (mm)", "1001"}, {"Profondeur (mm)", "-20000"},
-        {"Sur-epaisseur stock (mm)", "1e8"},
+        {"Vitesse avance (mm/min)", "1e308", "-300000 .. 300000"},
+        {"Vitesse plongee Z (mm/min)", "300001", "-300000 .. 300000"},
+        {"Vitesse broche (RPM)", "1e6", "-300000 .. 300000"},
+        {"Diametre outil (mm)", "20000", "-10000 .. 10000"},
+        {"Profondeur de passe (mm)", "1001", "-1000 .. 1000"},
+        {"Profondeur (mm)", "-20000", "-10000 .. 10000"},
+        {"Sur-epaisseur stock (mm)", "1e8", "-10000000 .. 10000000"},
     };
     for (const Case& c : cases) {
         InspectorNumberField* field = numberField(tab(), c.label);
         ASSERT_NE(field, nullptr) << c.label;
         typeAndSubmit(field, c.typed);
-        // Nothing changes, the tool preset link included.
+        // Nothing changes, the tool preset link included; the field says why.
         EXPECT_EQ(serializeMachining(rect->machining), before) << c.label << " " << c.typed;
+        EXPECT_EQ(field->refusal(),
+                  QStringLiteral("Valeur refusee. Intervalle: ") + QString::fromUtf8(c.range))
+            << c.label;
+        EXPECT_EQ(field->lineEdit()->text(), QString::fromUtf8(c.typed)) << c.label;
     }
-    // The ends of the ranges are taken.
-    typeAndSubmit(numberField(tab(), "Vitesse avance (mm/min)"), "300000");
+    // The ends of the ranges are taken, and the mark goes.
+    InspectorNumberField* feed = numberField(tab(), "Vitesse avance (mm/min)");
+    typeAndSubmit(feed, "300000");
     EXPECT_EQ(rect->machining.feedRateMmMin, 300000);
+    EXPECT_TRUE(numberField(tab(), "Vitesse avance (mm/min)")->refusal().isEmpty());
 }
 
 TEST_F(MachiningTabTest, HandTypedToolValuesUnlinkThePresetWhileOthersKeepIt) {

@@ -92,6 +92,49 @@ TEST_F(NumberFieldTest, KeepsTypedTextWhileTheValueStaysAndResetsWhenItChanges) 
     field.setValue(11);
     EXPECT_EQ(field.lineEdit()->text(), "11.00");
     EXPECT_TRUE(applied.empty());
+
+    // The same value of another object resets the text too.
+    field.setValue(11, "0/plateau_1/rect_1");
+    field.lineEdit()->selectAll();
+    QTest::keyClicks(field.lineEdit(), "33");
+    field.setValue(11, "0/plateau_1/rect_1");
+    EXPECT_EQ(field.lineEdit()->text(), "33");
+    field.setValue(11, "0/plateau_1/circle_1");
+    EXPECT_EQ(field.lineEdit()->text(), "11.00");
+}
+
+TEST(InspectorNumberFieldTest, ARefusedNumberIsMarkedUntilTheTextChanges) {
+    InspectorNumberField field;
+    std::vector<double> taken;
+    field.setHandler(std::function<NumberRefusal(double)>([&](double v) -> NumberRefusal {
+        if (v > 100) {
+            return outOfRangeText(false, 0, 100);
+        }
+        taken.push_back(v);
+        return std::nullopt;
+    }));
+    field.setValue(10);
+    QLineEdit* edit = field.lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "150");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(field.refusal(), "Valeur refusee. Intervalle: 0 .. 100");
+    EXPECT_EQ(edit->text(), "150");
+    EXPECT_TRUE(edit->property("refused").toBool());
+
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_TRUE(field.refusal().isEmpty());
+    EXPECT_FALSE(edit->property("refused").toBool());
+
+    QTest::keyClicks(edit, "5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(field.refusal(), "Valeur refusee. Intervalle: 0 .. 100");
+    // A value from outside clears the mark with the text.
+    field.setValue(20);
+    EXPECT_TRUE(field.refusal().isEmpty());
+    EXPECT_EQ(edit->text(), "20.00");
+    EXPECT_EQ(outOfRangeText(true, -1e7, 1e7), "Value refused. Range: -10000000 .. 10000000");
 }
 
 // Leaving a field for another control applies nothing: the typed text stays
