@@ -94,7 +94,11 @@ ContourBankFlow::~ContourBankFlow() {
     // The start-up load still reading is waited for: it uses nothing of
     // this flow, but its thread must not outlive the program's data.
     loadContext_.reset();
-    startupLoad_.waitForFinished();
+    try {
+        startupLoad_.waitForFinished();
+    } catch (...) {
+        // Its error concerns a bank no longer shown.
+    }
 }
 
 void ContourBankFlow::show(const QString& text) const {
@@ -135,8 +139,9 @@ void ContourBankFlow::settleStartupLoad() {
         return;
     }
     const QString path = *std::exchange(startupPath_, std::nullopt);
-    startupLoad_.waitForFinished();
     try {
+        // Both raise the load's error.
+        startupLoad_.waitForFinished();
         applyLoaded(path, startupLoad_.result());
     } catch (const std::exception& error) {
         // The path stays active so that the user sees which bank it is, but

@@ -280,18 +280,19 @@ TEST_F(ContourBankStoreTest, BanksBeyondTheReadersBoundsAreRefused) {
     }
 }
 
-// A text the one-pass reader leaves to the general one (here for its byte
-// order mark) is built as a tree only within a bound on its values, counted
-// first without building them.
+// A text the one-pass reader leaves to the general one (here for an
+// integer beyond 64 bits, which the general reader takes as a real) is
+// built as a tree only within a bound on its values, counted first without
+// building them.
 TEST_F(ContourBankStoreTest, ATreeIsBuiltOnlyWithinItsBound) {
-    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray head = R"({"version": 18446744073709551616, )";
     const QByteArray json =
-        R"({"entries": [], "folders": )" + listOf(contour_bank_limits::kMaxTreeValues, "0") + "}";
-    EXPECT_EQ(errorOf([&] { store.decode(QString::fromUtf8(bom + json)); }),
+        head + R"("folders": )" + listOf(contour_bank_limits::kMaxTreeValues, "0") + "}";
+    EXPECT_EQ(errorOf([&] { store.decode(QString::fromLatin1(json)); }),
               QStringLiteral("Contour bank too large to read: more than %1 values.")
                   .arg(contour_bank_limits::kMaxTreeValues));
     EXPECT_EQ(
-        store.decode(QString::fromUtf8(bom + R"({"entries": [{"name": "A"}]})")).entries.size(),
+        store.decode(QString::fromLatin1(head + R"("entries": [{"name": "A"}]})")).entries.size(),
         1u);
 }
 
