@@ -32,7 +32,11 @@ StoredToolLibrary readStoredToolLibrary(const QSettings& settings) {
     }
     for (const Json& element : decoded) {
         if (element.is_object()) {
-            result.presets.push_back(ToolPreset::fromJson(element, newToolPresetId()));
+            std::vector<ToolPreset::ClampedValue> clamped;
+            result.presets.push_back(ToolPreset::fromJson(element, newToolPresetId(), &clamped));
+            for (ToolPreset::ClampedValue& value : clamped) {
+                result.clamped.push_back({result.presets.back().name, std::move(value)});
+            }
         }
     }
     return result;
@@ -46,8 +50,9 @@ std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settin
     const QString text = storedText(settings);
     for (int copy = 1;; ++copy) {
         const QString key =
-            copy == 1 ? QLatin1String(kUnreadableToolLibraryKey)
-                      : QStringLiteral("%1_%2").arg(QLatin1String(kUnreadableToolLibraryKey)).arg(copy);
+            copy == 1
+                ? QLatin1String(kUnreadableToolLibraryKey)
+                : QStringLiteral("%1_%2").arg(QLatin1String(kUnreadableToolLibraryKey)).arg(copy);
         if (!settings.contains(key)) {
             settings.setValue(key, text);
             return UnreadableToolLibrary{*reason, key};

@@ -18,9 +18,15 @@ inline constexpr const char* kUnreadableToolLibraryKey = "quarv_tool_library_v1_
 // text could not be read. A missing or blank text is an empty library, not a
 // failure; list elements that are not maps are skipped, entries without an id
 // get a fresh one.
+// A stored value that the read brought into its range, and the preset's name.
+struct ClampedToolValue {
+    QString presetName;
+    ToolPreset::ClampedValue value;
+};
 struct StoredToolLibrary {
     std::vector<ToolPreset> presets;
     std::optional<QString> unreadable;
+    std::vector<ClampedToolValue> clamped;
 };
 StoredToolLibrary readStoredToolLibrary(const QSettings& settings);
 
