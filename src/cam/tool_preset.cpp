@@ -1,9 +1,52 @@
 #include "cam/tool_preset.h"
 
+#include "shapes/shape_limits.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
 
 namespace quarv {
+
+ToolValueRange toolValueRange(ToolValue value, ToolType kind) {
+    using namespace shape_limits;
+    const bool laser = kind == ToolType::laser;
+    switch (value) {
+        case ToolValue::diameter:
+            return {kMinToolDiameterMm, kMaxToolDiameterMm};
+        case ToolValue::spindleRpm:
+            return {laser ? 0 : kMinSpindleRpm, kMaxSpindleRpm};
+        case ToolValue::laserPower:
+            return {0, kMaxPercent};
+        case ToolValue::feedRate:
+            return {kMinRateMmMin, kMaxRateMmMin};
+        case ToolValue::plungeRate:
+            return {laser ? 0 : kMinRateMmMin, kMaxRateMmMin};
+        case ToolValue::overlap:
+            return {0, kMaxOverlapPercent};
+        case ToolValue::passDepth:
+            return {kMinPassDepthMm, kMaxPassDepthMm};
+    }
+    return {};
+}
+
+const char* toolValueKey(ToolValue value) {
+    switch (value) {
+        case ToolValue::diameter:
+            return "diameterMm";
+        case ToolValue::spindleRpm:
+            return "spindleRpm";
+        case ToolValue::laserPower:
+            return "laserPowerPercent";
+        case ToolValue::feedRate:
+            return "feedRateMmMin";
+        case ToolValue::plungeRate:
+            return "plungeRateMmMin";
+        case ToolValue::overlap:
+            return "overlapPercent";
+        case ToolValue::passDepth:
+            return "passDepthMm";
+    }
+    return "";
+}
 
 Json ToolPreset::toJson() const {
     Json object = Json::object();
@@ -22,22 +65,32 @@ Json ToolPreset::toJson() const {
     return object;
 }
 
-ToolPreset ToolPreset::fromJson(const Json& object, const QString& fallbackId) {
+ToolPreset ToolPreset::fromJson(const Json& object, const QString& fallbackId,
+                                std::vector<ClampedValue>* clamped) {
     ToolPreset preset;
     const auto kindName = jsonText(jsonMember(object, "kind"));
     preset.kind = toolTypeFromString(kindName.value_or(QStringLiteral("milling")))
                       .value_or(ToolType::milling);
-    const double low = preset.kind == ToolType::laser ? 0 : 1;
     const auto read = [&](const char* key, double fallback) {
         return readDouble(jsonMember(object, key), fallback);
     };
-    preset.diameterMm = clampDouble(read("diameterMm", 6), 0.01, 10000);
-    preset.spindleRpm = clampDouble(read("spindleRpm", 12000), low, 300000);
-    preset.feedRateMmMin = clampDouble(read("feedRateMmMin", 800), 1, 300000);
-    preset.plungeRateMmMin = clampDouble(read("plungeRateMmMin", 250), low, 300000);
-    preset.overlapPercent = clampDouble(read("overlapPercent", 30), 0, 95);
-    preset.passDepthMm = clampDouble(read("passDepthMm", 1), 0.01, 1000);
-    preset.laserPowerPercent = clampDouble(read("laserPowerPercent", 50), 0, 100);
+    const auto readInRange = [&](ToolValue value, double fallback) {
+        const char* key = toolValueKey(value);
+        const ToolValueRange range = toolValueRange(value, preset.kind);
+        const double stored = read(key, fallback);
+        const double kept = clampDouble(stored, range.minimum, range.maximum);
+        if (clamped != nullptr && !(kept == stored)) {
+            clamped->push_back(ClampedValue{QString::fromLatin1(key), stored, kept});
+        }
+        return kept;
+    };
+    preset.diameterMm = readInRange(ToolValue::diameter, 6);
+    preset.spindleRpm = readInRange(ToolValue::spindleRpm, 12000);
+    preset.feedRateMmMin = readInRange(ToolValue::feedRate, 800);
+    preset.plungeRateMmMin = readInRange(ToolValue::plungeRate, 250);
+    preset.overlapPercent = readInRange(ToolValue::overlap, 30);
+    preset.passDepthMm = readInRange(ToolValue::passDepth, 1);
+    preset.laserPowerPercent = readInRange(ToolValue::laserPower, 50);
     preset.vBitAngleDeg = read("vBitAngleDeg", 90);
     preset.vBitTipDiameterMm = read("vBitTipDiameterMm", 0);
     preset.id = readTrimmedText(jsonMember(object, "id"));

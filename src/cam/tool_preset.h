@@ -2,11 +2,34 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "shapes/machining_settings.h"
 #include "utils/json_text.h"
 
 namespace quarv {
+
+// The values of a preset that are held to an interval, the same wherever a
+// preset is made: the tool library's fields, its stored copy and a
+// project's library (the bounds of `shape_limits`).
+enum class ToolValue {
+    diameter,
+    spindleRpm,
+    laserPower,
+    feedRate,
+    plungeRate,
+    overlap,
+    passDepth,
+};
+struct ToolValueRange {
+    double minimum = 0;
+    double maximum = 0;
+    bool contains(double value) const { return value >= minimum && value <= maximum; }
+};
+// A laser turns no spindle and plunges at no rate: 0 is in its range.
+ToolValueRange toolValueRange(ToolValue value, ToolType kind);
+// The key of the value in the preset's JSON form ("feedRateMmMin").
+const char* toolValueKey(ToolValue value);
 
 // One entry of the tool library: a named tool with its cutting values.
 // Shapes link to it through `MachiningSettings::toolPresetId`. Immutable in
@@ -26,9 +49,18 @@ struct ToolPreset {
     double passDepthMm = 1;
 
     Json toJson() const;
+    // A value that was brought into its range: the key, as stored, as kept.
+    struct ClampedValue {
+        QString key;
+        double stored = 0;
+        double kept = 0;
+    };
     // Never fails: wrong types and unreadable numbers take the defaults,
-    // numbers are clamped, a blank id takes `fallbackId`, a blank name "Tool".
-    static ToolPreset fromJson(const Json& object, const QString& fallbackId);
+    // numbers are clamped into their ranges (each clamp is added to
+    // `clamped` when given), a blank id takes `fallbackId`, a blank name
+    // "Tool".
+    static ToolPreset fromJson(const Json& object, const QString& fallbackId,
+                               std::vector<ClampedValue>* clamped = nullptr);
 
     // Copies the tool into the settings and links them to this preset.
     void applyTo(MachiningSettings& settings) const;

@@ -44,7 +44,11 @@ StoredToolLibrary readStoredToolLibrary(const QSettings& settings) {
     }
     for (const Json& element : decoded) {
         if (element.is_object()) {
-            result.presets.push_back(ToolPreset::fromJson(element, newToolPresetId()));
+            std::vector<ToolPreset::ClampedValue> clamped;
+            result.presets.push_back(ToolPreset::fromJson(element, newToolPresetId(), &clamped));
+            for (ToolPreset::ClampedValue& value : clamped) {
+                result.clamped.push_back({result.presets.back().name, std::move(value)});
+            }
         }
     }
     return result;

@@ -14,6 +14,12 @@ namespace quarv {
 // copy, so that no copy is ever written over.
 inline constexpr const char* kUnreadableToolLibraryKey = "quarv_tool_library_v1_unreadable";
 
+// A stored value that the read brought into its range, and the preset's name.
+struct ClampedToolValue {
+    QString presetName;
+    ToolPreset::ClampedValue value;
+};
+
 // The tool library stored in the preferences as read: its presets, or why its
 // text could not be read. A missing or blank text is an empty library, not a
 // failure; a stored value that is no text (JSON written by hand without the
@@ -22,6 +28,7 @@ inline constexpr const char* kUnreadableToolLibraryKey = "quarv_tool_library_v1_
 struct StoredToolLibrary {
     std::vector<ToolPreset> presets;
     std::optional<QString> unreadable;
+    std::vector<ClampedToolValue> clamped;
 };
 StoredToolLibrary readStoredToolLibrary(const QSettings& settings);
 

@@ -77,8 +77,13 @@ std::vector<ToolPreset> buildDefaultToolPresets() {
     };
 }
 
-std::vector<ToolPreset> ToolLibraryStore::loadToolLibraryFromPrefs() const {
-    return readStoredToolLibrary(settings_).presets;
+std::vector<ToolPreset> ToolLibraryStore::loadToolLibraryFromPrefs(
+    std::vector<ClampedToolValue>* clamped) const {
+    StoredToolLibrary stored = readStoredToolLibrary(settings_);
+    if (clamped != nullptr) {
+        *clamped = std::move(stored.clamped);
+    }
+    return std::move(stored.presets);
 }
 
 std::optional<QString> ToolLibraryStore::loadDefaultToolPresetIdFromPrefs() const {
@@ -110,8 +115,9 @@ void ToolLibrary::ensureDefaultToolPresets() {
     }
 }
 
-void ToolLibrary::initPersistentToolLibrary() {
-    std::vector<ToolPreset> stored = store_.loadToolLibraryFromPrefs();
+std::vector<ClampedToolValue> ToolLibrary::initPersistentToolLibrary() {
+    std::vector<ClampedToolValue> clamped;
+    std::vector<ToolPreset> stored = store_.loadToolLibraryFromPrefs(&clamped);
     controller_.document.defaultToolPresetId = store_.loadDefaultToolPresetIdFromPrefs();
     if (stored.empty()) {
         ensureDefaultToolPresets();
@@ -121,8 +127,12 @@ void ToolLibrary::initPersistentToolLibrary() {
         controller_.document.toolLibrary = std::move(stored);
         sanitizeDefaultToolPresetId();
         syncAllLinkedShapesWithToolPresets();
+        if (!clamped.empty()) {
+            saveToolLibraryToPrefs();
+        }
     }
     controller_.notifyListeners();
+    return clamped;
 }
 
 void ToolLibrary::saveToolLibraryToPrefs() {

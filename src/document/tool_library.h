@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cam/tool_preset.h"
+#include "document/stored_tool_library.h"
 #include "shapes/shape_item.h"
 
 namespace quarv {
@@ -26,7 +27,10 @@ class ToolLibraryStore {
 
     explicit ToolLibraryStore(QSettings& settings) : settings_(settings) {}
 
-    std::vector<ToolPreset> loadToolLibraryFromPrefs() const;
+    // The stored presets; the values their read brought into range are
+    // added to `clamped` when given.
+    std::vector<ToolPreset> loadToolLibraryFromPrefs(
+        std::vector<ClampedToolValue>* clamped = nullptr) const;
     std::optional<QString> loadDefaultToolPresetIdFromPrefs() const;
     void saveToolLibraryToPrefs(const std::vector<ToolPreset>& library,
                                 const std::optional<QString>& defaultId);
@@ -48,8 +52,10 @@ class ToolLibrary {
     void ensureDefaultToolPresets();
     // Start-up load: replaces the seeded library by the stored one (or stores
     // the built-ins on a first run) and notifies. The caller then resets the
-    // undo history.
-    void initPersistentToolLibrary();
+    // undo history. Gives the stored values that were out of range: they are
+    // used clamped and the library is stored again, so that what the table
+    // shows is what is kept; the caller tells the user.
+    std::vector<ClampedToolValue> initPersistentToolLibrary();
     void saveToolLibraryToPrefs();
     // A default that is blank or names no entry becomes none (and a stale
     // stored key is removed).

@@ -8,6 +8,7 @@
 #include "document/tool_library.h"
 #include "page/canvas_selection.h"
 #include "page/contour_bank_flow.h"
+#include "shapes/shape_limits.h"
 #include "utils/math.h"
 
 namespace quarv {
@@ -93,17 +94,32 @@ void ContourBankFlow::insertContourBankEntry(const ContourBankEntry& entry, QPoi
     if (!c.activePlateau()) {
         return;
     }
-    const ShapeList shapes = deserializeContourBankEntry(entry);
+    ShapeList shapes = deserializeContourBankEntry(entry);
     if (shapes.empty()) {
         show(QStringLiteral("Ce trace ne contient aucun contour valide."));
         return;
     }
+    // A stored shape beyond the coordinate bound is no shape the program
+    // made: it is left out before it can drag the others' centre away. What
+    // is placed must lie within the bound too, or the project could not be
+    // read again.
+    QStringList refused = takeShapesBeyondLimits(shapes);
     tools_.applyDefaultMachiningProfileToAll(shapes);
     const QRectF bounds = CanvasSelection::boundsForShapes(shapes);
     if (bounds.width() > 0 && bounds.height() > 0) {
         const QPointF delta = target - bounds.center();
         for (const ShapePtr& shape : shapes) {
             shape->translate(delta);
+        }
+    }
+    refused += takeShapesBeyondLimits(shapes);
+    if (!refused.isEmpty()) {
+        const QString why = refused.join(QStringLiteral(", "));
+        if (shapes.empty()) {
+            show(context_.tr(QStringLiteral("Trace non insere, hors limites : "),
+                             QStringLiteral("Entry not inserted, beyond the bounds: ")) +
+                 why);
+            return;
         }
     }
     ShapeList& list = c.shapes();
@@ -117,7 +133,16 @@ void ContourBankFlow::insertContourBankEntry(const ContourBankEntry& entry, QPoi
     }
     // The one notification: the page records the insertion as one undo step.
     c.setSelection(shapes);
-    show(QStringLiteral("Trace insere: ") + entry.name);
+    if (refused.isEmpty()) {
+        show(QStringLiteral("Trace insere: ") + entry.name);
+    } else {
+        show(context_
+                 .tr(QStringLiteral("Trace insere en partie: %1. Non insere, hors limites : "),
+                     QStringLiteral("Entry partly inserted: %1. Not inserted, beyond the "
+                                    "bounds: "))
+                 .arg(entry.name) +
+             refused.join(QStringLiteral(", ")));
+    }
 }
 
 }  // namespace quarv

@@ -229,21 +229,33 @@ void EditorPage::startUp() {
     // stores the built-ins in its place; the user hears of it once.
     const std::optional<UnreadableToolLibrary> unreadableTools =
         keepUnreadableToolLibrary(*settings_);
-    toolLibrary_.initPersistentToolLibrary();
+    const std::vector<ClampedToolValue> clampedTools = toolLibrary_.initPersistentToolLibrary();
     history_.resetHistory();
     // The interface and machine settings, before the first input; the
     // machine they bring is no undo step.
     settingsFlow_.loadUiSettings();
     if (unreadableTools) {
         // Said in the language just loaded.
-        showSnack(tr(QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; "
-                                    "le texte enregistre est garde sous ") +
-                         unreadableTools->keptUnder + QStringLiteral(": ") +
-                         unreadableTools->reason,
-                     QStringLiteral("The tool library could not be read, the built-in tools are "
-                                    "used; the stored text is kept under ") +
-                         unreadableTools->keptUnder + QStringLiteral(": ") +
-                         unreadableTools->reason));
+        showSnack(
+            tr(QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; "
+                              "le texte enregistre est garde sous ") +
+                   unreadableTools->keptUnder + QStringLiteral(": ") + unreadableTools->reason,
+               QStringLiteral("The tool library could not be read, the built-in tools are "
+                              "used; the stored text is kept under ") +
+                   unreadableTools->keptUnder + QStringLiteral(": ") + unreadableTools->reason));
+    }
+    if (!clampedTools.empty()) {
+        QStringList values;
+        for (const ClampedToolValue& c : clampedTools) {
+            values.push_back(c.presetName + QStringLiteral(" (") + c.value.key + QLatin1Char(' ') +
+                             QString::number(c.value.stored, 'g', 15) + QStringLiteral(" -> ") +
+                             QString::number(c.value.kept, 'g', 15) + QLatin1Char(')'));
+        }
+        showSnack(tr(QStringLiteral("Valeurs d'outils hors limites ramenees a leurs bornes et "
+                                    "enregistrees ainsi : "),
+                     QStringLiteral("Tool values beyond their range brought to their bounds and "
+                                    "stored so: ")) +
+                  values.join(QStringLiteral(", ")));
     }
     if (ownPreferences_ && ownPreferences_->refusal()) {
         // The run goes on with the defaults; what the user sets now is not

@@ -15,6 +15,7 @@
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/shape_common_state.h"
+#include "shapes/shape_limits.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
 #include "utils/math.h"
@@ -119,6 +120,14 @@ void EditorPage::pasteCopiedShapes() {
         }
         shape->translate(offset);
         pasted.push_back(shape);
+    }
+    // A copy that would lie beyond the coordinate bound is not made: the
+    // project could not be read again with it. The user is told which.
+    const QStringList refused = takeShapesBeyondLimits(pasted);
+    if (!refused.isEmpty()) {
+        showSnack(tr(QStringLiteral("Non colle, hors limites : "),
+                     QStringLiteral("Not pasted, beyond the bounds: ")) +
+                  refused.join(QStringLiteral(", ")));
     }
     if (pasted.empty()) {
         return;

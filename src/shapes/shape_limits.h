@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointF>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,6 +38,16 @@ constexpr double kMinPassDepthMm = 0.01;
 constexpr double kMaxDepthMm = 10000;
 constexpr double kMaxVBitAngleDeg = 180;
 constexpr double kMaxPercent = 100;
+// Beyond it the passes no longer advance.
+constexpr double kMaxOverlapPercent = 95;
+
+// The lowest values a tool takes: below them a program would cut nothing
+// useful, or nothing at all, with no word. A laser turns no spindle and
+// plunges at no rate: its speed and plunge may be 0.
+constexpr double kMinToolDiameterMm = 0.01;
+constexpr double kMinPassDepthMm = 0.01;
+constexpr double kMinRateMmMin = 1;
+constexpr double kMinSpindleRpm = 1;
 
 }  // namespace shape_limits
 
@@ -69,5 +82,21 @@ std::vector<QString> clampMachiningToLimits(MachiningSettings& settings);
 // outline larger than the bound is scaled down to it ("size") and moved
 // into it ("position"), then the label offsets and the machining values.
 std::vector<QString> clampShapeToLimits(ShapeItem& shape);
+// Takes out of `shapes` every shape that holds a value beyond its bound and
+// names each one, in order, with the value's key: "rect_0003 (size)" (the id
+// when the name is blank).
+QStringList takeShapesBeyondLimits(std::vector<std::shared_ptr<ShapeItem>>& shapes);
+
+// How far shapes can move by `step` while every place they hold (outline,
+// position, label offsets, contour tabs) stays within the coordinate bound:
+// the step with each coordinate shortened to what fits. A shape already
+// beyond may still move back, never further out.
+QPointF translationWithinLimits(const std::vector<const ShapeItem*>& shapes, QPointF step);
+// The point with each coordinate brought within the bound: where a dragged
+// point or label stops.
+QPointF pointWithinLimits(QPointF point);
+// Whether the shape's places lie within the bound: its position, angle,
+// outline, label offsets and contour tabs (its machining values aside).
+bool isShapePlaceWithinLimits(const ShapeItem& shape);
 
 }  // namespace quarv

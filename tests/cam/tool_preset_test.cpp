@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 #include "document/qt_print.h"
+#include "shapes/shape_limits.h"
 
 namespace quarv {
 namespace {
@@ -43,6 +47,77 @@ TEST(ToolPresetTest, FromJsonToleratesAndClampsValues) {
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.check(read(c.json))) << c.json;
+    }
+}
+
+// What the read brings into range is named, so that the user can be told:
+// a stored feed of 1e9 is used as 300000, not silently.
+TEST(ToolPresetTest, FromJsonNamesEveryValueItClamps) {
+    using Clamps = std::vector<std::tuple<std::string, double, double>>;
+    struct Case {
+        const char* json;
+        Clamps clamps;
+    };
+    const Case cases[] = {
+        {R"({"feedRateMmMin":1e9})", {{"feedRateMmMin", 1e9, 300000}}},
+        {R"({"diameterMm":50000,"passDepthMm":0})",
+         {{"diameterMm", 50000, 10000}, {"passDepthMm", 0, 0.01}}},
+        {R"({"diameterMm":1e-320})", {{"diameterMm", 1e-320, 0.01}}},
+        {R"({"overlapPercent":"96"})", {{"overlapPercent", 96, 95}}},
+        {R"({"kind":"laser","spindleRpm":0,"plungeRateMmMin":0,"laserPowerPercent":101})",
+         {{"laserPowerPercent", 101, 100}}},
+        {R"({"kind":"milling","spindleRpm":0})", {{"spindleRpm", 0, 1}}},
+        // Missing and unreadable values take their defaults: nothing clamped.
+        {R"({"feedRateMmMin":"abc"})", {}},
+        {R"({"feedRateMmMin":300000,"diameterMm":0.01})", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ToolPreset::ClampedValue> clamped;
+        ToolPreset::fromJson(Json::parse(c.json), "F", &clamped);
+        Clamps got;
+        for (const ToolPreset::ClampedValue& v : clamped) {
+            got.emplace_back(v.key.toStdString(), v.stored, v.kept);
+        }
+        EXPECT_EQ(got, c.clamps) << c.json;
+    }
+}
+
+// One set of bounds: every value the tool fields take is read back as it is
+// and passes the export's check; a value just beyond is clamped by the read
+// and refused by the export's check.
+TEST(ToolPresetTest, TheToolRangesAreTheBoundsOfEveryShape) {
+    const ToolValue values[] = {ToolValue::diameter, ToolValue::spindleRpm, ToolValue::laserPower,
+                                ToolValue::feedRate, ToolValue::plungeRate, ToolValue::overlap,
+                                ToolValue::passDepth};
+    for (ToolType kind : {ToolType::milling, ToolType::laser}) {
+        for (ToolValue value : values) {
+            const ToolValueRange range = toolValueRange(value, kind);
+            const char* key = toolValueKey(value);
+            for (double stored : {range.minimum, range.maximum, range.maximum + 1}) {
+                Json object = Json::object();
+                object["kind"] = toString(kind).toStdString();
+                object[key] = stored;
+                std::vector<ToolPreset::ClampedValue> clamped;
+                const ToolPreset preset = ToolPreset::fromJson(object, "F", &clamped);
+                const bool beyond = stored > range.maximum;
+                EXPECT_EQ(clamped.size(), beyond ? 1u : 0u) << key << " " << stored;
+                EXPECT_EQ(preset.toJson()[key].get<double>(), beyond ? range.maximum : stored);
+                const std::map<std::string, double MachiningSettings::*> member = {
+                    {"diameterMm", &MachiningSettings::toolDiameterMm},
+                    {"spindleRpm", &MachiningSettings::spindleRpm},
+                    {"laserPowerPercent", &MachiningSettings::laserPowerPercent},
+                    {"feedRateMmMin", &MachiningSettings::feedRateMmMin},
+                    {"plungeRateMmMin", &MachiningSettings::plungeRateMmMin},
+                    {"overlapPercent", &MachiningSettings::toolOverlapPercent},
+                    {"passDepthMm", &MachiningSettings::passDepthMm},
+                };
+                // The value as a shape would take it from the preset.
+                MachiningSettings settings;
+                settings.*member.at(key) = stored;
+                EXPECT_EQ(machiningValueBeyondLimits(settings).has_value(), beyond)
+                    << key << " " << stored;
+            }
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "page/gestures/label_drag_gesture.h"
 
+#include "shapes/shape_limits.h"
+
 #include "ui/board_painter.h"
 
 namespace quarv {
@@ -83,7 +85,8 @@ void LabelDragGesture::move(const GestureMotion& motion) {
     ShapeItem& shape = *annotationShape_;
     QPointF& offset = *annotationKind_ == AnnotationKind::name ? shape.nameLabelOffsetMm
                                                                : shape.depthLabelOffsetMm;
-    offset += motion.worldDelta;
+    // A label stops at the coordinate bound.
+    offset = pointWithinLimits(offset + motion.worldDelta);
     updateCenters();
     tools().page().rebuild();
     // A label offset changes without a notification: inside the open

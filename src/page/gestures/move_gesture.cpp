@@ -7,6 +7,7 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/shape_limits.h"
 #include "utils/geo_utils.h"
 
 namespace quarv {
@@ -134,14 +135,20 @@ void MoveGesture::move(const GestureMotion& motion) {
         const QPointF reference = *snapReferenceMm_;
         total = tools().selection().snapWorldToGrid(reference + total) - reference;
     }
-    const QPointF step = total - appliedOffsetMm_;
+    // The selection stops at the coordinate bound, as one block; the pointer
+    // going back takes it back from where it stopped.
+    std::vector<const ShapeItem*> moved;
+    for (const ShapePtr& shape : controller.view.selection) {
+        moved.push_back(shape.get());
+    }
+    const QPointF step = translationWithinLimits(moved, total - appliedOffsetMm_);
     if (step.x() * step.x() + step.y() * step.y() <= 1e-18) {
         return;
     }
     for (const ShapePtr& shape : controller.view.selection) {
         shape->translate(step);
     }
-    appliedOffsetMm_ = total;
+    appliedOffsetMm_ += step;
     controller.refreshShapes(controller.view.selection);
 }
 

@@ -7,6 +7,7 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/shape_common_state.h"
+#include "shapes/shape_limits.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
 #include "utils/tolerances.h"
@@ -363,6 +364,8 @@ void PointEditGesture::setPointSnapTarget(std::optional<QPointF> target) {
 
 void PointEditGesture::setPoint(int index, QPointF target) {
     const ShapePtr& shape = tools().controller().view.selection.front();
+    // A dragged point stops at the coordinate bound.
+    target = pointWithinLimits(target);
     if (auto* path = dynamic_cast<PathItem*>(shape.get())) {
         path->setWorldPoint(index, target);
     } else if (auto* line = dynamic_cast<LineItem*>(shape.get())) {

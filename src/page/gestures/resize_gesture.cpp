@@ -1,6 +1,66 @@
 #include "page/gestures/resize_gesture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "document/shape_json.h"
+#include "shapes/shape_limits.h"
+#include "utils/import_limits.h"
+
 namespace quarv {
+namespace {
+
+using ResizeStep = std::function<void(ShapeItem&, QPointF)>;
+
+// Halvings of the step when it would take the shape past the bound: the
+// shape stops within a billionth of the step from where it touches it.
+constexpr int kBoundSearchSteps = 30;
+
+// Whether a step of `delta` surely leaves the shape within the bound: its
+// outline grown by more than the step can move any of its points (a text's
+// width follows its height by its aspect) stays inside. Only a shape near the
+// bound, or a very thin one, is tried on a copy first.
+bool surelyStaysWithinLimits(const ShapeItem& shape, QPointF delta) {
+    const QRectF bounds = shape.worldBounds();
+    const double thin = std::max(std::min(bounds.width(), bounds.height()), 1.0);
+    const double aspect = std::max(bounds.width(), bounds.height()) / thin;
+    const double reach = (std::abs(delta.x()) + std::abs(delta.y())) * 2 * (1 + aspect) + 1;
+    return import_limits::isSanePoint(bounds.topLeft() - QPointF(reach, reach)) &&
+           import_limits::isSanePoint(bounds.bottomRight() + QPointF(reach, reach)) &&
+           import_limits::isSanePoint(shape.position - QPointF(reach, reach)) &&
+           import_limits::isSanePoint(shape.position + QPointF(reach, reach));
+}
+
+bool stepStaysWithinLimits(const ShapeItem& shape, QPointF delta, const ResizeStep& step) {
+    const ShapePtr copy =
+        deserializeShape(serializeShape(shape),
+                         ShapeLabelDefaults{.depthLabelTextSizeMm = shape.depthLabelTextSizeMm,
+                                            .nameLabelTextSizeMm = shape.nameLabelTextSizeMm});
+    if (!copy) {
+        return false;
+    }
+    step(*copy, delta);
+    return isShapePlaceWithinLimits(*copy);
+}
+
+// The part of `delta` the shape can be resized by and stay within the
+// coordinate bound: all of it, or as much as a search on copies finds.
+QPointF resizeWithinLimits(const ShapeItem& shape, QPointF delta, const ResizeStep& step) {
+    if (!isShapePlaceWithinLimits(shape) || surelyStaysWithinLimits(shape, delta) ||
+        stepStaysWithinLimits(shape, delta, step)) {
+        return delta;
+    }
+    double within = 0;
+    double beyond = 1;
+    for (int i = 0; i < kBoundSearchSteps; ++i) {
+        const double middle = (within + beyond) / 2;
+        (stepStaysWithinLimits(shape, delta * middle, step) ? within : beyond) = middle;
+    }
+    return delta * within;
+}
+
+}  // namespace
 
 CanvasGesture::Press ResizeGesture::press(const GesturePress& press) {
     const EditorController& controller = tools().controller();
@@ -36,11 +96,16 @@ void ResizeGesture::move(const GestureMotion& motion) {
     const bool modifier = tools().isPrimaryShortcutPressed();
     const bool uniform =
         shape->type() == ShapeType::path ? !modifier : (modifier && isCornerResizeHandle(*handle_));
-    if (uniform) {
-        shape->resizeUniform(*handle_, motion.worldDelta);
-    } else {
-        shape->resize(*handle_, motion.worldDelta);
-    }
+    const ResizeHandle handle = *handle_;
+    const ResizeStep step = [handle, uniform](ShapeItem& s, QPointF delta) {
+        if (uniform) {
+            s.resizeUniform(handle, delta);
+        } else {
+            s.resize(handle, delta);
+        }
+    };
+    // The dragged side stops at the coordinate bound.
+    step(*shape, resizeWithinLimits(*shape, motion.worldDelta, step));
     controller.refresh();
 }
 

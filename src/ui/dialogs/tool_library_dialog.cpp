@@ -142,30 +142,21 @@ std::optional<ToolNumberSpec> ToolLibraryDialog::numberSpec(Column column,
     const bool laser = preset.kind == ToolType::laser;
     switch (column) {
         case diameterColumn:
-            return ToolNumberSpec{2, QStringLiteral("Diametre (mm)"),
-                                  QStringLiteral("Diametre outil"), 0.01, 10000};
+            return toolNumberSpec(ToolValue::diameter, preset.kind);
         case speedColumn:
-            if (laser) {
-                return ToolNumberSpec{0, QStringLiteral("Puissance (%)"),
-                                      QStringLiteral("Puissance laser"), 0, 100};
-            }
-            return ToolNumberSpec{0, QStringLiteral("RPM"), QStringLiteral("Vitesse de rotation"),
-                                  1, 300000};
+            return toolNumberSpec(laser ? ToolValue::laserPower : ToolValue::spindleRpm,
+                                  preset.kind);
         case feedColumn:
-            return ToolNumberSpec{0, QStringLiteral("Avance (mm/min)"),
-                                  QStringLiteral("Vitesse d'avance"), 1, 300000};
+            return toolNumberSpec(ToolValue::feedRate, preset.kind);
         case plungeColumn:
             if (laser) {
                 return std::nullopt;
             }
-            return ToolNumberSpec{0, QStringLiteral("Plongee (mm/min)"),
-                                  QStringLiteral("Vitesse de plongee"), 1, 300000};
+            return toolNumberSpec(ToolValue::plungeRate, preset.kind);
         case overlapColumn:
-            return ToolNumberSpec{1, QStringLiteral("Recouvrement (%)"),
-                                  QStringLiteral("Recouvrement outil"), 0, 95};
+            return toolNumberSpec(ToolValue::overlap, preset.kind);
         case passDepthColumn:
-            return ToolNumberSpec{2, QStringLiteral("Profondeur de passe (mm)"),
-                                  QStringLiteral("Profondeur de passe"), 0.01, 1000};
+            return toolNumberSpec(ToolValue::passDepth, preset.kind);
         default:
             return std::nullopt;
     }

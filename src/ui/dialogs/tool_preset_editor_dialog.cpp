@@ -168,19 +168,36 @@ void ToolPresetEditorDialog::save() {
     const double overlapPercent = number(overlap);
     const double depth = number(passDepth);
     const bool laser = kind_ == ToolType::laser;
-    bool valid = !presetName.isEmpty() && diameterMm > 0 && feedRate > 0 && depth > 0 &&
-                 overlapPercent >= 0 && overlapPercent <= 95;
-    if (laser) {
-        valid = valid && speed >= 0 && speed <= 100;
-    } else {
-        valid = valid && speed > 0 && plungeRate > 0;
+    if (presetName.isEmpty()) {
+        refuse(QStringLiteral("Valeurs outil invalides."), name);
+        return;
     }
-    if (kind_ == ToolType::vBit) {
-        valid = valid && angle >= 5 && angle <= 170 && tip >= 0 && tip < diameterMm - 0.01;
+    // Each number is held to the range its table cell takes, and refused
+    // with that range, so that what is stored is what the library reads
+    // back.
+    const std::pair<Field, ToolValue> ranged[] = {
+        {diameter, ToolValue::diameter},
+        {speedOrPower, laser ? ToolValue::laserPower : ToolValue::spindleRpm},
+        {feed, ToolValue::feedRate},
+        {plunge, ToolValue::plungeRate},
+        {overlap, ToolValue::overlap},
+        {passDepth, ToolValue::passDepth},
+    };
+    for (const auto& [f, value] : ranged) {
+        if (f == plunge && laser) {
+            continue;
+        }
+        const ToolNumberSpec spec = toolNumberSpec(value, kind_);
+        const std::optional<double> typed = readToolNumber(fields_[f], shown_[f]);
+        if (!typed || !toolValueRange(value, kind_).contains(*typed)) {
+            refuse(labels_[f]->text() + QStringLiteral(" : ") + toolNumberRangeMessage(spec), f);
+            return;
+        }
     }
-    if (!valid) {
-        message_->setText(QStringLiteral("Valeurs outil invalides."));
-        message_->show();
+    if (kind_ == ToolType::vBit &&
+        !(angle >= 5 && angle <= 170 && tip >= 0 && tip < diameterMm - 0.01)) {
+        refuse(QStringLiteral("Valeurs outil invalides."),
+               tip >= 0 && tip < diameterMm - 0.01 ? vBitAngle : vBitTip);
         return;
     }
     ToolPreset preset;
@@ -198,6 +215,13 @@ void ToolPresetEditorDialog::save() {
     preset.plungeRateMmMin = laser ? 0 : plungeRate;
     result_ = preset;
     accept();
+}
+
+void ToolPresetEditorDialog::refuse(const QString& text, Field f) {
+    message_->setText(text);
+    message_->show();
+    fields_[f]->setFocus();
+    fields_[f]->selectAll();
 }
 
 void ToolPresetEditorDialog::remove() {

@@ -31,8 +31,7 @@ struct ToolPresetEditorArguments {
 
 // The form of one tool preset as a whole, its type and V-bit values
 // included. It changes nothing itself: it returns the new preset, or none
-// when cancelled or deleted. Invalid values are refused as a whole with
-// "Valeurs outil invalides.". The texts are French in both languages.
+// when cancelled or deleted. The texts are French in both languages.
 class ToolPresetEditorDialog : public QDialog {
     Q_OBJECT
 
@@ -54,7 +53,9 @@ class ToolPresetEditorDialog : public QDialog {
 
     static std::optional<ToolPreset> open(QWidget* parent, ToolPresetEditorArguments arguments);
 
-    // "Enregistrer": closes with the preset when every value is valid.
+    // "Enregistrer": closes with the preset when every value is valid. A
+    // number beyond its range is refused with the range, as its table cell
+    // refuses it; the other faults with "Valeurs outil invalides.".
     void save();
     // "Supprimer": after confirmation, closes with none and runs the action.
     void remove();
@@ -74,6 +75,8 @@ class ToolPresetEditorDialog : public QDialog {
     // The field's number; -1 when it holds no finite number.
     double number(Field f) const;
     void updateRows();
+    // Shows why the values are refused and puts the cursor in `f`.
+    void refuse(const QString& text, Field f);
 
     ToolPresetEditorArguments arguments_;
     ToolType kind_;

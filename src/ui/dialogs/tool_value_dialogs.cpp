@@ -45,6 +45,44 @@ void showMessage(QLabel* message, const QString& text) {
 
 }  // namespace
 
+ToolNumberSpec toolNumberSpec(ToolValue value, ToolType kind) {
+    ToolNumberSpec spec;
+    switch (value) {
+        case ToolValue::diameter:
+            spec = {2, QStringLiteral("Diametre (mm)"), QStringLiteral("Diametre outil")};
+            break;
+        case ToolValue::spindleRpm:
+            spec = {0, QStringLiteral("RPM"), QStringLiteral("Vitesse de rotation")};
+            break;
+        case ToolValue::laserPower:
+            spec = {0, QStringLiteral("Puissance (%)"), QStringLiteral("Puissance laser")};
+            break;
+        case ToolValue::feedRate:
+            spec = {0, QStringLiteral("Avance (mm/min)"), QStringLiteral("Vitesse d'avance")};
+            break;
+        case ToolValue::plungeRate:
+            spec = {0, QStringLiteral("Plongee (mm/min)"), QStringLiteral("Vitesse de plongee")};
+            break;
+        case ToolValue::overlap:
+            spec = {1, QStringLiteral("Recouvrement (%)"), QStringLiteral("Recouvrement outil")};
+            break;
+        case ToolValue::passDepth:
+            spec = {2, QStringLiteral("Profondeur de passe (mm)"),
+                    QStringLiteral("Profondeur de passe")};
+            break;
+    }
+    const ToolValueRange range = toolValueRange(value, kind);
+    spec.minimum = range.minimum;
+    spec.maximum = range.maximum;
+    return spec;
+}
+
+QString toolNumberRangeMessage(const ToolNumberSpec& spec) {
+    return QStringLiteral("Valeur invalide. Intervalle: ") +
+           fixedText(spec.minimum, spec.decimals) + QStringLiteral(" .. ") +
+           fixedText(spec.maximum, spec.decimals);
+}
+
 ShownNumber showToolNumber(QLineEdit* field, double value, int decimals) {
     ShownNumber shown{fixedText(value, decimalsNeeded(value, decimals, kMaxFieldDecimals)), value};
     field->setText(shown.text);
@@ -85,9 +123,7 @@ void ToolNumberDialog::confirm() {
         accept();
         return;
     }
-    showMessage(message_, QStringLiteral("Valeur invalide. Intervalle: ") +
-                              fixedText(spec_.minimum, spec_.decimals) + QStringLiteral(" .. ") +
-                              fixedText(spec_.maximum, spec_.decimals));
+    showMessage(message_, toolNumberRangeMessage(spec_));
 }
 
 ToolNameDialog::ToolNameDialog(const QString& current, QWidget* parent) : QDialog(parent) {

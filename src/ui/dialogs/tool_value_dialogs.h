@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "cam/tool_preset.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,6 +39,14 @@ struct ToolNumberSpec {
     double minimum = 0;
     double maximum = 0;
 };
+
+// The cell dialog of a preset value for a tool of `kind`; its interval is
+// the value's range (`toolValueRange`).
+ToolNumberSpec toolNumberSpec(ToolValue value, ToolType kind);
+
+// "Valeur invalide. Intervalle: min .. max", both bounds with the spec's
+// decimals: what every tool field says of a number it does not take.
+QString toolNumberRangeMessage(const ToolNumberSpec& spec);
 
 // The dialog of one number of the tool library ("Annuler", "OK"). "OK" takes
 // the text with "," read as "."; a number outside the interval, or no

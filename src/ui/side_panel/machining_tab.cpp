@@ -350,9 +350,11 @@ void buildAdvancedSection(InspectorBuilder& b, const ShapePtr& shape, const QStr
     if (vCarve) {
         buildVCarveBlock(b, shape, p);
     } else {
-        b.number(p + "adv.overlap", b.tr("Recouvrement outil (%)", "Tool overlap (%)"),
-                 m.toolOverlapPercent, unlinked(&MachiningSettings::toolOverlapPercent, 0, 95),
-                 GuidedTutorialTarget::inspectorMachiningToolOverlap);
+        b.number(
+            p + "adv.overlap", b.tr("Recouvrement outil (%)", "Tool overlap (%)"),
+            m.toolOverlapPercent,
+            unlinked(&MachiningSettings::toolOverlapPercent, 0, shape_limits::kMaxOverlapPercent),
+            GuidedTutorialTarget::inspectorMachiningToolOverlap);
     }
     b.number(p + "adv.passDepth", b.tr("Profondeur de passe (mm)", "Pass depth (mm)"),
              m.passDepthMm, unlinkedAsTyped(&MachiningSettings::passDepthMm),
@@ -362,7 +364,8 @@ void buildAdvancedSection(InspectorBuilder& b, const ShapePtr& shape, const QStr
     b.enter(speeds->boxLayout());
     if (laser) {
         b.number(p + "adv.power", b.tr("Puissance laser (%)", "Laser power (%)"),
-                 m.laserPowerPercent, unlinked(&MachiningSettings::laserPowerPercent, 0, 100),
+                 m.laserPowerPercent,
+                 unlinked(&MachiningSettings::laserPowerPercent, 0, shape_limits::kMaxPercent),
                  GuidedTutorialTarget::inspectorMachiningSpindlePower);
     } else {
         b.number(p + "adv.rpm", b.tr("Vitesse broche (RPM)", "Spindle RPM"), m.spindleRpm,

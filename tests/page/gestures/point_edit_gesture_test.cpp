@@ -91,6 +91,30 @@ TEST_F(PointEditTest, DraggingAPointMovesItAsOneUndoStep) {
     EXPECT_EQ(restored->worldPointAt(1), QPointF(60, 20));
 }
 
+// A point dragged past the 10 km coordinate bound stops on it: the project
+// saved afterwards opens again.
+TEST_F(PointEditTest, ADraggedPointStopsAtTheCoordinateBound) {
+    controller().view.ppm = 0.005;
+    controller().view.pan = QPointF(300 - 9'999'000 * 0.005, 300);
+    controller().view.snapToGrid = false;
+    const auto path =
+        addPath("path_0001", {{9'999'000, 0}, {9'999'500, 0}, {9'999'500, 500}}, false);
+    edit(path);
+    mouseDown({9'999'500, 0});
+    ASSERT_EQ(page->canvasTools().dragMode(), DragMode::editPoint);
+    mouseDrag({10'030'000, 0});
+    mouseDrag({10'060'000, 20'000});
+    mouseUp({10'060'000, 20'000});
+    EXPECT_LE(path->worldPointAt(1).x(), 1e7);
+    EXPECT_NEAR(path->worldPointAt(1).x(), 1e7, 1e-3);
+    EXPECT_NEAR(path->worldPointAt(1).y(), 20'000, 1e-6);
+    EXPECT_LE(path->worldBounds().right(), 1e7);
+    page->history().undo();
+    const auto restored = std::dynamic_pointer_cast<PathItem>(shapeWithId("path_0001"));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->worldPointAt(1), QPointF(9'999'500, 0));
+}
+
 TEST_F(PointEditTest, ASecondFingerEndsAPointDragKeepingItAsOneStep) {
     const auto path = addPath("path_0001", {{20, 20}, {60, 20}, {60, 60}}, false);
     edit(path);

@@ -79,6 +79,8 @@ TEST(ToolPresetEditorTest, ValidationRefusesTheWholeFormWithOneMessage) {
         F::Field field;
         const char* typed;
         bool accepted;
+        // A number beyond its range names the field and the range.
+        const char* message = "Valeurs outil invalides.";
     };
     const Case cases[] = {
         {ToolType::vBit, F::vBitTip, "5.99", false},
@@ -89,13 +91,18 @@ TEST(ToolPresetEditorTest, ValidationRefusesTheWholeFormWithOneMessage) {
         {ToolType::vBit, F::vBitAngle, "170", true},
         {ToolType::vBit, F::vBitTip, "-0.1", false},
         {ToolType::laser, F::speedOrPower, "0", true},
-        {ToolType::laser, F::speedOrPower, "100.5", false},
-        {ToolType::milling, F::speedOrPower, "0", false},
+        {ToolType::laser, F::speedOrPower, "100.5", false,
+         "Puissance laser (%) : Valeur invalide. Intervalle: 0 .. 100"},
+        {ToolType::milling, F::speedOrPower, "0", false,
+         "Vitesse (RPM) : Valeur invalide. Intervalle: 1 .. 300000"},
         {ToolType::milling, F::name, "   ", false},
         {ToolType::milling, F::diameter, "3,175", true},
-        {ToolType::milling, F::overlap, "96", false},
-        {ToolType::milling, F::plunge, "abc", false},
-        {ToolType::milling, F::passDepth, "0", false},
+        {ToolType::milling, F::overlap, "96", false,
+         "Recouvrement (%) : Valeur invalide. Intervalle: 0.0 .. 95.0"},
+        {ToolType::milling, F::plunge, "abc", false,
+         "Vitesse plongee (mm/min) : Valeur invalide. Intervalle: 1 .. 300000"},
+        {ToolType::milling, F::passDepth, "0", false,
+         "Profondeur de passe (mm) : Valeur invalide. Intervalle: 0.01 .. 1000.00"},
         // The hidden V-bit tip does not count for a milling tool.
         {ToolType::milling, F::vBitTip, "50", true},
     };
@@ -112,7 +119,7 @@ TEST(ToolPresetEditorTest, ValidationRefusesTheWholeFormWithOneMessage) {
         if (c.accepted) {
             EXPECT_EQ(dialog.result()->id, QStringLiteral("tool_1"));
         } else {
-            EXPECT_EQ(dialog.message()->text(), QStringLiteral("Valeurs outil invalides."));
+            EXPECT_EQ(dialog.message()->text(), QString::fromUtf8(c.message));
             EXPECT_EQ(dialog.field(c.field)->text(), QString::fromLatin1(c.typed));
         }
     }
@@ -120,6 +127,67 @@ TEST(ToolPresetEditorTest, ValidationRefusesTheWholeFormWithOneMessage) {
     comma.field(F::diameter)->setText(QStringLiteral("3,175"));
     comma.save();
     EXPECT_EQ(comma.result()->diameterMm, 3.175);
+}
+
+// "Ajouter usinage" and "Editer l'outil" take a value only within the range
+// its table cell takes, so that the library read back holds what was saved;
+// the refusal names the field and the range, as the cell's dialog does.
+TEST(ToolPresetEditorTest, TypedValuesBeyondTheCellRangesAreRefusedWithTheRange) {
+    struct Case {
+        std::optional<ToolType> newKind;  // "Ajouter ..." when set, else editing
+        F::Field field;
+        const char* typed;
+        const char* message;  // empty: saved
+    };
+    const Case cases[] = {
+        {ToolType::milling, F::feed, "1e9",
+         "Avance XY (mm/min) : Valeur invalide. Intervalle: 1 .. 300000"},
+        {ToolType::milling, F::feed, "300001",
+         "Avance XY (mm/min) : Valeur invalide. Intervalle: 1 .. 300000"},
+        {ToolType::milling, F::feed, "300000", ""},
+        {ToolType::milling, F::diameter, "50000",
+         "Diametre (mm) : Valeur invalide. Intervalle: 0.01 .. 10000.00"},
+        {ToolType::laser, F::diameter, "50000",
+         "Diametre faisceau (mm) : Valeur invalide. Intervalle: 0.01 .. 10000.00"},
+        {ToolType::milling, F::diameter, "0,005",
+         "Diametre (mm) : Valeur invalide. Intervalle: 0.01 .. 10000.00"},
+        {ToolType::milling, F::diameter, "10000", ""},
+        {ToolType::milling, F::speedOrPower, "1e9",
+         "Vitesse (RPM) : Valeur invalide. Intervalle: 1 .. 300000"},
+        {ToolType::milling, F::plunge, "0.5",
+         "Vitesse plongee (mm/min) : Valeur invalide. Intervalle: 1 .. 300000"},
+        {ToolType::milling, F::passDepth, "1001",
+         "Profondeur de passe (mm) : Valeur invalide. Intervalle: 0.01 .. 1000.00"},
+        {std::nullopt, F::feed, "1e9",
+         "Avance XY (mm/min) : Valeur invalide. Intervalle: 1 .. 300000"},
+        {std::nullopt, F::passDepth, "1000", ""},
+    };
+    for (const Case& c : cases) {
+        ToolPreset preset;
+        preset.id = QStringLiteral("tool_1");
+        preset.name = QStringLiteral("Fraise 6");
+        ToolPresetEditorDialog dialog(c.newKind ? newOf(*c.newKind) : editing(preset));
+        dialog.show();
+        QLineEdit* field = dialog.field(c.field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QPushButton* save = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Enregistrer")) {
+                save = button;
+            }
+        }
+        ASSERT_NE(save, nullptr);
+        QTest::mouseClick(save, Qt::LeftButton);
+        const QString message = QString::fromLatin1(c.message);
+        EXPECT_EQ(dialog.result().has_value(), message.isEmpty()) << c.typed;
+        EXPECT_EQ(dialog.isVisible(), !message.isEmpty()) << c.typed;
+        if (!message.isEmpty()) {
+            EXPECT_EQ(dialog.message()->text(), message) << c.typed;
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));
+        }
+    }
 }
 
 TEST(ToolPresetEditorTest, RenamingKeepsEveryUntouchedValueWhole) {

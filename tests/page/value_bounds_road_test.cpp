@@ -1,0 +1,295 @@
+// Every road of the window that places a shape or sets a tool value holds
+// it to the bounds the project reader applies: driven with real mouse, key
+// and drop events, then saved and opened again with every shape.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "document/project_writer.h"
+#include "document/shape_json.h"
+#include "page/contour_bank_flow.h"
+#include "page/editor_page.h"
+#include "page/page_fixture.h"
+#include "shapes/rect_item.h"
+#include "ui/contour_bank_entry_tile.h"
+#include "ui/dialogs/modal_driver.h"
+#include "ui/dialogs/tool_library_dialog.h"
+#include "ui/dialogs/tool_preset_editor_dialog.h"
+#include "ui/snack_bar.h"
+#include "utils/import_limits.h"
+
+namespace quarv {
+namespace {
+
+constexpr double kBound = import_limits::kMaxCoordinateMm;
+
+struct ValueBoundsRoad : ShownPageFixture {
+    EditorController& controller() { return page->controller(); }
+    QString message() const { return page->snackBar()->currentMessage(); }
+
+    std::string snapshot() {
+        return encodeHistorySnapshot(controller().document, controller().view);
+    }
+
+    // A rectangle of the active plateau, selected alone, as the only undo
+    // start.
+    std::shared_ptr<RectItem> putRect(const char* name, QPointF centre, double width,
+                                      double height) {
+        auto rect = std::make_shared<RectItem>(IdGenerator::next(QStringLiteral("rect")), centre,
+                                               width, height, 0);
+        rect->name = QString::fromLatin1(name);
+        controller().shapes().push_back(rect);
+        controller().select(rect);
+        page->history().resetHistory();
+        return rect;
+    }
+
+    // Shows world point `world` at canvas pixel `atPx`, at `ppm` (before the
+    // shapes are put: the view is no undo step of the test).
+    void look(QPointF world, QPointF atPx, double ppm) {
+        controller().view.ppm = ppm;
+        controller().view.pan = atPx - world * ppm;
+        controller().refresh();
+    }
+    QPoint pixel(QPointF world) {
+        return (world * controller().view.ppm + controller().view.pan).toPoint();
+    }
+
+    // Presses at `from`, moves in `steps` equal moves by `byPx`, releases.
+    void dragBy(QPoint from, QPoint byPx, int steps = 4) {
+        QWidget* canvas = page->canvas();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= steps; ++i) {
+            QTest::mouseMove(canvas, from + byPx * i / steps);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + byPx);
+    }
+
+    // Saves the project, starts a new one and opens the file again: the
+    // document comes back whole, shape for shape.
+    void saveAndReopenKeepsTheDocument() {
+        const std::string before = snapshot();
+        const std::size_t shapeCount = controller().allShapes().size();
+        const QString path = dir.filePath(QStringLiteral("bounds.quarv"));
+        files.answers.push_back(path);
+        ASSERT_TRUE(page->projectFlows().saveProjectToFile());
+        page->projectFlows().newProject();
+        ASSERT_TRUE(controller().allShapes().empty());
+        files.answers.push_back(path);
+        page->projectFlows().openProjectFromFile();
+        EXPECT_FALSE(message().contains(QStringLiteral("failed")) ||
+                     message().contains(QStringLiteral("echec")))
+            << message().toStdString();
+        EXPECT_EQ(controller().allShapes().size(), shapeCount);
+        EXPECT_EQ(snapshot(), before);
+    }
+};
+
+// A 100 m wide rectangle at x = 9 850 000 mm dragged 650 px right at
+// 0.005 px/mm: it stops with its right edge on the 10 km bound.
+TEST_F(ValueBoundsRoad, ADragStopsAtTheCoordinateBound) {
+    look({9'850'000, 0}, {500, 400}, 0.005);
+    const auto rect = putRect("Large", {9'850'000, 0}, 100'000, 50'000);
+    dragBy(pixel(rect->position), {650, 0});
+
+    EXPECT_LE(rect->worldBounds().right(), kBound);
+    EXPECT_NEAR(rect->worldBounds().right(), kBound, 1e-3);
+    EXPECT_NEAR(rect->position.y(), 0, 1e-9);
+    // Back the other way, it follows the pointer from where it stopped.
+    dragBy(pixel(rect->position), {-100, 0});
+    EXPECT_NEAR(rect->worldBounds().right(), kBound - 20'000, 1e-3);
+
+    page->history().undo();
+    page->history().undo();
+    EXPECT_EQ(std::dynamic_pointer_cast<RectItem>(controller().shapes().back())->position,
+              QPointF(9'850'000, 0));
+    page->history().redo();
+    EXPECT_NEAR(controller().shapes().back()->worldBounds().right(), kBound, 1e-3);
+    saveAndReopenKeepsTheDocument();
+}
+
+TEST_F(ValueBoundsRoad, AHandleResizeStopsAtTheCoordinateBound) {
+    look({9'850'000, 0}, {400, 400}, 0.005);
+    const auto rect = putRect("Large", {9'850'000, 0}, 100'000, 50'000);
+    // The right edge's handle.
+    dragBy(pixel({9'900'000, 0}), {650, 0});
+
+    EXPECT_LE(rect->worldBounds().right(), kBound);
+    EXPECT_NEAR(rect->worldBounds().right(), kBound, 1e-2);
+    EXPECT_NEAR(rect->worldBounds().left(), 9'800'000, 1e-6);
+
+    page->history().undo();
+    const auto restored = std::dynamic_pointer_cast<RectItem>(controller().shapes().back());
+    EXPECT_EQ(restored->widthMm, 100'000);
+    EXPECT_EQ(restored->position, QPointF(9'850'000, 0));
+    page->history().redo();
+    saveAndReopenKeepsTheDocument();
+}
+
+// Ctrl+V four times on a shape whose right edge is at 9 999 980 mm: the
+// copies at 10 and 20 mm fit (the second touches the bound), the next two
+// would not and are refused, by name, in the message bar.
+TEST_F(ValueBoundsRoad, APasteBeyondTheBoundIsRefusedAndSaid) {
+    look({9'999'930, 0}, {600, 400}, 2);
+    putRect("Bord", {9'999'930, 0}, 100, 40);
+    page->canvas()->setFocus();
+    QTest::keyClick(page->canvas(), Qt::Key_C, Qt::ControlModifier);
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(page->canvas(), Qt::Key_V, Qt::ControlModifier);
+    }
+    ASSERT_EQ(controller().shapes().size(), 3u);
+    EXPECT_EQ(controller().shapes().back()->worldBounds().right(), kBound);
+    EXPECT_EQ(message(), QStringLiteral("Non colle, hors limites : Bord (size)"));
+    EXPECT_EQ(page->history().undoSnapshots().size(), 2u);
+
+    page->history().undo();
+    EXPECT_EQ(controller().shapes().size(), 2u);
+    page->history().redo();
+    saveAndReopenKeepsTheDocument();
+}
+
+// Bank entries dropped on the canvas: a stored shape beyond the bound, or one
+// that would lie beyond it once placed, is left out and named.
+TEST_F(ValueBoundsRoad, BankShapesBeyondTheBoundAreRefusedAndSaid) {
+    const auto rectMap = [](const char* name, QPointF at, double width) {
+        RectItem rect(QStringLiteral("stored"), at, width, 10, 0);
+        rect.name = QString::fromLatin1(name);
+        return serializeShape(rect);
+    };
+    struct Case {
+        std::vector<Json> shapes;
+        QPointF dropMm;
+        std::size_t inserted;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{rectMap("Loin", {1e308, 0}, 20)},
+         {100, 100},
+         0,
+         "Trace non insere, hors limites : Loin (position)"},
+        {{rectMap("Immense", {0, 0}, 3e8)},
+         {100, 100},
+         0,
+         "Trace non insere, hors limites : Immense (size)"},
+        // Placed on the drop point, a 100 m rectangle would pass the bound.
+        {{rectMap("Large", {0, 0}, 100'000)},
+         {9'990'000, 0},
+         0,
+         "Trace non insere, hors limites : Large (size)"},
+        {{rectMap("Bon", {0, 0}, 20), rectMap("Loin", {1e308, 0}, 20)},
+         {100, 100},
+         1,
+         "Trace insere en partie: Gabarit. Non insere, hors limites : Loin (position)"},
+        {{rectMap("Bon", {0, 0}, 20)}, {9'999'000, 0}, 1, "Trace insere: Gabarit"},
+    };
+    controller().view.snapToGrid = false;
+    for (const Case& c : cases) {
+        ContourBankEntry entry;
+        entry.id = QStringLiteral("bank_1_1");
+        entry.name = QStringLiteral("Gabarit");
+        entry.shapes = c.shapes;
+        look(c.dropMm, {600, 400}, 0.5);
+        const std::size_t before = controller().shapes().size();
+        const std::size_t steps = page->history().undoSnapshots().size();
+
+        QWidget* canvas = page->canvas();
+        const QPoint at = pixel(c.dropMm);
+        std::unique_ptr<QMimeData> mime(contourBankEntryMimeData(entry));
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &drop);
+
+        EXPECT_EQ(controller().shapes().size(), before + c.inserted) << c.message;
+        EXPECT_EQ(message(), QString::fromLatin1(c.message));
+        EXPECT_EQ(page->history().undoSnapshots().size(), steps + (c.inserted > 0 ? 1 : 0))
+            << c.message;
+    }
+    page->history().undo();
+    EXPECT_EQ(controller().shapes().size(), 1u);
+    page->history().redo();
+    saveAndReopenKeepsTheDocument();
+}
+
+// "Ajouter usinage" from the page's tool library: a feed of 1e9 is refused
+// with the range and the form stays; 300000 is taken, stored and read back.
+TEST_F(ValueBoundsRoad, TheToolLibraryAddDialogRefusesAFeedBeyondItsRange) {
+    QString refusal;
+    bool stayedOpen = false;
+    whenModal<ToolLibraryDialog>([&](ToolLibraryDialog* library) {
+        whenModal<ToolPresetEditorDialog>([&](ToolPresetEditorDialog* editor) {
+            QLineEdit* feed = editor->field(ToolPresetEditorDialog::feed);
+            QLineEdit* name = editor->field(ToolPresetEditorDialog::name);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Rapide"));
+            feed->selectAll();
+            QTest::keyClicks(feed, QStringLiteral("1e9"));
+            QTest::keyClick(feed, Qt::Key_Return);
+            refusal = editor->message()->text();
+            stayedOpen = editor->isVisible();
+            feed->selectAll();
+            QTest::keyClicks(feed, QStringLiteral("300000"));
+            QTest::keyClick(feed, Qt::Key_Return);
+        });
+        for (QPushButton* button : library->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Ajouter usinage")) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                break;
+            }
+        }
+        library->accept();
+    });
+    QTest::mouseClick(page->commandButton("tools.library"), Qt::LeftButton);
+
+    EXPECT_EQ(refusal, QStringLiteral("Avance XY (mm/min) : Valeur invalide. Intervalle: 1 .. "
+                                      "300000"));
+    EXPECT_TRUE(stayedOpen);
+    const std::vector<ToolPreset>& library = controller().document.toolLibrary;
+    ASSERT_FALSE(library.empty());
+    EXPECT_EQ(library.back().name, QStringLiteral("Rapide"));
+    EXPECT_EQ(library.back().feedRateMmMin, 300000);
+
+    // A shape cut with it saves and opens again.
+    const auto rect = putRect("Piece", {100, 100}, 50, 30);
+    library.back().applyTo(rect->machining);
+    controller().refresh();
+    EXPECT_EQ(rect->machining.feedRateMmMin, 300000);
+    saveAndReopenKeepsTheDocument();
+}
+
+// A stored preset beyond its range (written before the dialogs held the
+// bounds, or by hand) is used clamped, stored so, and the user is told.
+struct StoredToolBeyondItsRange : PageFixture {
+    void SetUp() override {
+        settings.setValue(QStringLiteral("quarv_tool_library_v1"),
+                          QStringLiteral(R"([{"id":"tool_fast","name":"Rapide","kind":"milling",)"
+                                         R"("diameterMm":50000,"feedRateMmMin":1e9}])"));
+        PageFixture::SetUp();
+    }
+};
+
+TEST_F(StoredToolBeyondItsRange, IsClampedStoredSoAndNamed) {
+    const std::vector<ToolPreset>& library = controller().document.toolLibrary;
+    ASSERT_EQ(library.size(), 1u);
+    EXPECT_EQ(library[0].feedRateMmMin, 300000);
+    EXPECT_EQ(library[0].diameterMm, 10000);
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Valeurs d'outils hors limites ramenees a leurs bornes et "
+                             "enregistrees ainsi : Rapide (diameterMm 50000 -> 10000), Rapide "
+                             "(feedRateMmMin 1000000000 -> 300000)"));
+    // What the table shows is what is stored.
+    const Json stored = Json::parse(
+        settings.value(QStringLiteral("quarv_tool_library_v1")).toString().toStdString());
+    EXPECT_EQ(stored[0]["feedRateMmMin"].get<double>(), 300000);
+    EXPECT_EQ(stored[0]["diameterMm"].get<double>(), 10000);
+}
+
+}  // namespace
+}  // namespace quarv
