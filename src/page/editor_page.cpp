@@ -538,7 +538,8 @@ void EditorPage::placeOverlays() {
     const QRect canvas(canvasWidget_->mapTo(this, QPoint(0, 0)), canvasSize);
     const int w = std::min(canvas.width() - 32, 560);
     snackBar_->setFixedWidth(std::max(w, 120));
-    snackBar_->adjustSize();
+    // As high as its text needs at that width, as when a message comes.
+    snackBar_->resize(snackBar_->width(), snackBar_->heightForWidth(snackBar_->width()));
     const int controlsTop = canvas.top() + std::min(addShapeBar_->y(), camOverlay_->y());
     snackBar_->move(canvas.left() + (canvas.width() - snackBar_->width()) / 2,
                     controlsTop - snackBar_->height() - 8);
