@@ -41,14 +41,6 @@ constexpr double kMaxPercent = 100;
 // Beyond it the passes no longer advance.
 constexpr double kMaxOverlapPercent = 95;
 
-// The lowest values a tool takes: below them a program would cut nothing
-// useful, or nothing at all, with no word. A laser turns no spindle and
-// plunges at no rate: its speed and plunge may be 0.
-constexpr double kMinToolDiameterMm = 0.01;
-constexpr double kMinPassDepthMm = 0.01;
-constexpr double kMinRateMmMin = 1;
-constexpr double kMinSpindleRpm = 1;
-
 }  // namespace shape_limits
 
 // The project key of the first machining value that is not a finite number
