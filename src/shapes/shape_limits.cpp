@@ -40,7 +40,7 @@ const std::array<MachiningLimit, 15>& machiningLimits() {
         {"vBitTipDiameterMm", &MachiningSettings::vBitTipDiameterMm, kMaxToolDiameterMm},
         {"toolOverlapPercent", &MachiningSettings::toolOverlapPercent, kMaxOverlapPercent},
         {"depthMm", &MachiningSettings::depthMm, kMaxDepthMm},
-        {"passDepthMm", &MachiningSettings::passDepthMm, kMaxPassDepthMm, kMinPassDepthMm},
+        {"passDepthMm", &MachiningSettings::passDepthMm, kMaxPassDepthMm},
         {"spindleRpm", &MachiningSettings::spindleRpm, kMaxSpindleRpm, kMinSpindleRpm},
         {"laserPowerPercent", &MachiningSettings::laserPowerPercent, kMaxPercent},
         {"feedRateMmMin", &MachiningSettings::feedRateMmMin, kMaxRateMmMin, kMinRateMmMin},
@@ -378,7 +378,11 @@ std::vector<QString> clampShapeToLimits(ShapeItem& shape) {
         }
     };
     if (!import_limits::isSanePoint(shape.position)) {
-        shape.translate(clampPoint(shape.position) - shape.position);
+        // Tabs go along; the place itself is set, not summed: 1e308 moved
+        // back by as much would round to 0.
+        const QPointF clamped = clampPoint(shape.position);
+        shape.translate(clamped - shape.position);
+        shape.position = clamped;
         note(QStringLiteral("position"));
     }
     if (!std::isfinite(shape.rotationDeg)) {

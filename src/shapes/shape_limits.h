@@ -29,11 +29,12 @@ constexpr double kMaxRateMmMin = 300000;
 constexpr double kMaxPassDepthMm = 1000;
 // The smallest cutting value the tool fields take. A value of zero or below
 // asks for no cut (the export leaves such a shape out); one above zero but
-// below these would be written as a tool of "0.00mm" or a feed of "F0".
+// below these would be written as a tool of "0.00mm" or a feed of "F0". (A
+// pass depth has no such floor: a tiny one makes too many passes, and the
+// export skips that shape and says so.)
 constexpr double kMinToolDiameterMm = 0.01;
 constexpr double kMinSpindleRpm = 1;
 constexpr double kMinRateMmMin = 1;
-constexpr double kMinPassDepthMm = 0.01;
 // A cut no deeper than the thickest plate.
 constexpr double kMaxDepthMm = 10000;
 constexpr double kMaxVBitAngleDeg = 180;

@@ -284,8 +284,6 @@ TEST(GcodeExportPlan, ShapesBeyondTheLimitsAreRefusedByName) {
         // call it a tool of "0.00mm".
         {"tool of 1e-320 mm", [](RectItem& r) { r.machining.toolDiameterMm = 1e-320; },
          refused("toolDiameterMm")},
-        {"pass depth of 0.001 mm", [](RectItem& r) { r.machining.passDepthMm = 0.001; },
-         refused("passDepthMm")},
         {"feed of 0.5", [](RectItem& r) { r.machining.feedRateMmMin = 0.5; },
          refused("feedRateMmMin")},
         {"the smallest tool and slowest rates",

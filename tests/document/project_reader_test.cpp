@@ -106,7 +106,7 @@ TEST(ProjectReaderTest, BrokenFilesAreRefusedAndLeaveTheDocumentAsItWas) {
 QByteArray withShape(const std::string& shape) {
     return withPlateaus(
         R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[)" + shape +
-        "]}])");
+        "]}]");
 }
 
 // A value beyond its bound never refuses the project: it is brought to the
@@ -168,14 +168,12 @@ TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
          }},
         {"cutting values above zero below the fields' minimum",
          withShape(R"({"type":"circle","id":"c","name":"Fin","machining":{"toolDiameterMm":1e-320,)"
-                   R"("passDepthMm":0.001,"spindleRpm":0.2,"plungeRateMmMin":0.5,)"
+                   R"("spindleRpm":0.2,"plungeRateMmMin":0.5,)"
                    R"("feedRateMmMin":0.9}})"),
-         {{"Fin",
-           {"toolDiameterMm", "passDepthMm", "spindleRpm", "feedRateMmMin", "plungeRateMmMin"}}},
+         {{"Fin", {"toolDiameterMm", "spindleRpm", "feedRateMmMin", "plungeRateMmMin"}}},
          [&](const ShapeList& shapes) {
              const MachiningSettings& m = only(shapes).machining;
              EXPECT_EQ(m.toolDiameterMm, 0.01);
-             EXPECT_EQ(m.passDepthMm, 0.01);
              EXPECT_EQ(m.spindleRpm, 1);
              EXPECT_EQ(m.feedRateMmMin, 1);
              EXPECT_EQ(m.plungeRateMmMin, 1);
