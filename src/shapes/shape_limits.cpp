@@ -249,7 +249,7 @@ std::optional<double> refusedMachiningBound(const MachiningSettings& before,
                                             const MachiningSettings& after) {
     for (const MachiningLimit& limit : machiningLimits()) {
         const double value = after.*limit.member;
-        if (!(value == before.*limit.member) && !within(value, limit.max)) {
+        if (!(value == before.*limit.member) && !within(value, limit)) {
             return limit.max;
         }
     }

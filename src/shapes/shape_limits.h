@@ -35,6 +35,9 @@ constexpr double kMaxPassDepthMm = 1000;
 constexpr double kMinToolDiameterMm = 0.01;
 constexpr double kMinSpindleRpm = 1;
 constexpr double kMinRateMmMin = 1;
+// The pass depth the tool fields take: a tool's own setting, which a shape's
+// value is not held to.
+constexpr double kMinPassDepthMm = 0.01;
 // A cut no deeper than the thickest plate.
 constexpr double kMaxDepthMm = 10000;
 constexpr double kMaxVBitAngleDeg = 180;
