@@ -115,26 +115,6 @@ TEST_F(ValueBoundsRoad, ADragStopsAtTheCoordinateBound) {
     saveAndReopenKeepsTheDocument();
 }
 
-// Disabled: the press lands on the shape's body instead of its right handle
-// at this zoom; the handle's pixel is still to be found.
-TEST_F(ValueBoundsRoad, DISABLED_AHandleResizeStopsAtTheCoordinateBound) {
-    look({9'850'000, 0}, {400, 400}, 0.005);
-    const auto rect = putRect("Large", {9'850'000, 0}, 100'000, 50'000);
-    // The right edge's handle.
-    dragBy(pixel({9'900'000, 0}), {650, 0});
-
-    EXPECT_LE(rect->worldBounds().right(), kBound);
-    EXPECT_NEAR(rect->worldBounds().right(), kBound, 1e-2);
-    EXPECT_NEAR(rect->worldBounds().left(), 9'800'000, 1e-6);
-
-    page->history().undo();
-    const auto restored = std::dynamic_pointer_cast<RectItem>(controller().shapes().back());
-    EXPECT_EQ(restored->widthMm, 100'000);
-    EXPECT_EQ(restored->position, QPointF(9'850'000, 0));
-    page->history().redo();
-    saveAndReopenKeepsTheDocument();
-}
-
 // Ctrl+V four times on a shape whose right edge is at 9 999 980 mm: the
 // copies at 10 and 20 mm fit (the second touches the bound), the next two
 // would not and are refused, by name, in the message bar.
