@@ -233,18 +233,6 @@ std::optional<QString> machiningValueBeyondLimits(const MachiningSettings& setti
     return std::nullopt;
 }
 
-bool changedMachiningValuesWithinLimits(const MachiningSettings& before,
-                                        const MachiningSettings& after) {
-    for (const MachiningLimit& limit : machiningLimits()) {
-        const double value = after.*limit.member;
-        // Not-a-number never equals itself: a typed one counts as changed.
-        if (!(value == before.*limit.member) && !within(value, limit)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::optional<double> refusedMachiningBound(const MachiningSettings& before,
                                             const MachiningSettings& after) {
     for (const MachiningLimit& limit : machiningLimits()) {

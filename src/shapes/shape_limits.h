@@ -51,10 +51,6 @@ constexpr double kMaxOverlapPercent = 95;
 // within its range ("feedRateMmMin"), or none. A value above zero is also
 // held to its field's minimum (`kMinToolDiameterMm` ...).
 std::optional<QString> machiningValueBeyondLimits(const MachiningSettings& settings);
-// Whether every value that differs between `before` and `after` lies within
-// its range: a typed edit may fix one value while another is still beyond.
-bool changedMachiningValuesWithinLimits(const MachiningSettings& before,
-                                        const MachiningSettings& after);
 // The bound (by magnitude) of the first value that differs between `before`
 // and `after` and lies beyond it; none when every changed value is within.
 std::optional<double> refusedMachiningBound(const MachiningSettings& before,
