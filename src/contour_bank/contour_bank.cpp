@@ -14,9 +14,11 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -730,18 +732,21 @@ std::vector<ContourBankPreviewContour> readPreviewList(JsonCursor& in,
     return previews;
 }
 
-std::vector<ContourBankCustomField> readCustomFields(JsonCursor& in,
-                                                     ContourBankReadBudget& budget) {
-    std::vector<ContourBankCustomField> fields;
+// Reads a list of objects one element at a time, each with only the members
+// `keys` names, and hands each object to `take`; an element that is no
+// object is stepped over, and every element counts against `limit`.
+template <typename Take>
+void readObjectList(JsonCursor& in, std::size_t limit, const char* what,
+                    std::initializer_list<std::string_view> keys, Take take) {
     if (!in.enterArray()) {
         in.skip();
-        return fields;
+        return;
     }
     bool first = true;
     std::string key;
     std::size_t count = 0;
     while (in.nextElement(first)) {
-        countElement(count, contour_bank_limits::kMaxCustomFields, "custom fields in an entry");
+        countElement(count, limit, what);
         if (!in.enterObject()) {
             in.skip();
             continue;
@@ -749,50 +754,39 @@ std::vector<ContourBankCustomField> readCustomFields(JsonCursor& in,
         Json object = Json::object();
         bool firstMember = true;
         while (in.nextMember(firstMember, key)) {
-            if (key == "name" || key == "type" || key == "textValue" || key == "boolValue" ||
-                key == "numberValue") {
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
                 object[key] = memberValue(in);
             } else {
                 in.skip();
             }
         }
-        budget.take(kFieldBytes);
-        fields.push_back(ContourBankCustomField::fromJson(object));
+        take(std::move(object));
     }
+}
+
+std::vector<ContourBankCustomField> readCustomFields(JsonCursor& in,
+                                                     ContourBankReadBudget& budget) {
+    std::vector<ContourBankCustomField> fields;
+    readObjectList(in, contour_bank_limits::kMaxCustomFields, "custom fields in an entry",
+                   {"name", "type", "textValue", "boolValue", "numberValue"},
+                   [&](const Json& object) {
+                       budget.take(kFieldBytes);
+                       fields.push_back(ContourBankCustomField::fromJson(object));
+                   });
     return fields;
 }
 
 std::vector<ContourBankFolder> readFolderList(JsonCursor& in, MicroTime now,
                                               ContourBankReadBudget& budget) {
     std::vector<ContourBankFolder> folders;
-    if (!in.enterArray()) {
-        in.skip();
-        return folders;
-    }
-    bool first = true;
-    std::string key;
-    std::size_t count = 0;
-    while (in.nextElement(first)) {
-        countElement(count, contour_bank_limits::kMaxFolders, "folders");
-        if (!in.enterObject()) {
-            in.skip();
-            continue;
-        }
-        Json object = Json::object();
-        bool firstMember = true;
-        while (in.nextMember(firstMember, key)) {
-            if (key == "path" || key == "createdAt" || key == "updatedAt") {
-                object[key] = memberValue(in);
-            } else {
-                in.skip();
-            }
-        }
-        ContourBankFolder folder = ContourBankFolder::fromJson(object, now);
-        if (!folder.path.isEmpty()) {
-            budget.take(kFolderBytes);
-            folders.push_back(std::move(folder));
-        }
-    }
+    readObjectList(in, contour_bank_limits::kMaxFolders, "folders",
+                   {"path", "createdAt", "updatedAt"}, [&](const Json& object) {
+                       ContourBankFolder folder = ContourBankFolder::fromJson(object, now);
+                       if (!folder.path.isEmpty()) {
+                           budget.take(kFolderBytes);
+                           folders.push_back(std::move(folder));
+                       }
+                   });
     return folders;
 }
 

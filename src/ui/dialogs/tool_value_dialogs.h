@@ -44,7 +44,7 @@ struct ToolNumberSpec {
 // the value's range (`toolValueRange`).
 ToolNumberSpec toolNumberSpec(ToolValue value, ToolType kind);
 
-// "Valeur invalide. Intervalle: min .. max", both bounds with the spec's
+// "Valeur invalide. Intervalle: min .. max", both bounds with the field's
 // decimals: what every tool field says of a number it does not take.
 QString toolNumberRangeMessage(const ToolNumberSpec& spec);
 
