@@ -93,28 +93,28 @@ inline QString makeSvgOfSmallPaths(qsizetype targetBytes) {
     return text;
 }
 
-// `count` small closed paths of about 5 mm, each of lines, cubics and arcs
-// (about 170 bytes of text each, so 1 MB holds about 6 000; each reads as a
-// path of about two dozen points): what a drawing of many small parts looks
-// like. They lie on a grid that starts over,
-// shifted a little, once it is full.
-inline QString makeSvgOfSmallClosedPaths(int count) {
+// `count` small closed paths of about 5 mm, numbered from `first`, each of
+// lines, cubics and arcs: a comb of nine teeth, each a line up, an arc over
+// its top and a cubic down, on a base. Each reads as a path of about 120
+// points (its outline is about 85 mm long): what a drawing of many small,
+// detailed parts looks like. They lie on a grid by their number, which
+// starts over, shifted a little, once it is full.
+inline QString makeSvgOfSmallClosedPaths(int count, int first = 0) {
     QString text = QStringLiteral(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" height=\"1000mm\" "
         "viewBox=\"0 0 1000 1000\">");
     constexpr int kColumns = 140;
     constexpr int kPerLayer = kColumns * kColumns;
-    for (int i = 0; i < count; ++i) {
+    QString teeth;
+    for (int tooth = 0; tooth < 9; ++tooth) {
+        teeth += QStringLiteral("l0 -4 a0.15 0.15 0 0 1 0.3 0 c0.1 1.3 -0.1 2.7 0 4 l0.25 0 ");
+    }
+    for (int i = first; i < first + count; ++i) {
         const int cell = i % kPerLayer;
         const double shift = (i / kPerLayer) * 2.5;
         const double x = (cell % kColumns) * 7 + (i % 7) * 0.25 + shift;
-        const double y = (cell / kColumns) * 7 + (i % 5) * 0.5 + shift;
-        text += QStringLiteral(
-                    "<path d=\"M%1 %2 l3.1 0.4 c1.2 0.1 1.6 1.1 1.3 2.05 a1.6 1.25 0 0 1 "
-                    "-1.85 1.45 l-1.45 -0.35 c-0.85 -0.25 -1.05 -1.25 -0.65 -1.85 "
-                    "a1.05 0.95 0 0 1 0.75 -1.15 z\"/>")
-                    .arg(x)
-                    .arg(y);
+        const double y = (cell / kColumns) * 7 + (i % 5) * 0.5 + shift + 4.5;
+        text += QStringLiteral("<path d=\"M%1 %2 %3l0 1 l-4.95 0 z\"/>").arg(x).arg(y).arg(teeth);
     }
     text += QStringLiteral("</svg>");
     return text;

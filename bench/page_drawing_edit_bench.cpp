@@ -15,9 +15,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "bench_drawings.h"
 #include "drawing_road.h"
@@ -38,26 +40,33 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The drawing file of `count` paths, written once per size.
-const QString& drawingFile(int count) {
+// The drawing file of `count` paths numbered from `first`, written once.
+const QString& drawingFile(int count, int first) {
     static QTemporaryDir dir;
-    static std::map<int, QString> files;
-    QString& path = files[count];
+    static std::map<std::pair<int, int>, QString> files;
+    QString& path = files[{count, first}];
     if (path.isEmpty()) {
-        path = dir.filePath(QStringLiteral("paths_%1.svg").arg(count));
+        path = dir.filePath(QStringLiteral("paths_%1_%2.svg").arg(first).arg(count));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(bench::makeSvgOfSmallClosedPaths(count).toUtf8());
+        file.write(bench::makeSvgOfSmallClosedPaths(count, first).toUtf8());
     }
     return path;
 }
 
-// A shown page with the drawing imported as the Import button does it, and
-// the window's events handled.
+// A file holds as many of these paths as one import reads: about 740 000
+// of its 2 million points.
+constexpr int kPathsPerFile = 6000;
+
+// A shown page with the drawing imported as the Import button does it, a
+// file after the other, and the window's events handled.
 struct ImportedPage {
     bench::DrawingRoad road;
     explicit ImportedPage(int count) {
-        road.add(bench::DrawingRoad::read(drawingFile(count)));
+        for (int first = 0; first < count; first += kPathsPerFile) {
+            const int paths = std::min(kPathsPerFile, count - first);
+            road.add(bench::DrawingRoad::read(drawingFile(paths, first)));
+        }
         QCoreApplication::processEvents();
     }
     EditorPage& page() { return road.page; }
@@ -118,7 +127,7 @@ StepTimes timed(Step step) {
     return times;
 }
 
-void addCounters(benchmark::State& state, const ImportedPage& page, const StepTimes& edit,
+void addCounters(benchmark::State& state, ImportedPage& page, const StepTimes& edit,
                  const StepTimes& undo, const StepTimes& redo) {
     const auto average = [&state](double seconds) {
         return benchmark::Counter(seconds * 1000 / static_cast<double>(state.iterations()));
@@ -128,8 +137,16 @@ void addCounters(benchmark::State& state, const ImportedPage& page, const StepTi
     state.counters["undoPaintMs"] = average(undo.paint);
     state.counters["redoMs"] = average(redo.step);
     state.counters["redoPaintMs"] = average(redo.paint);
-    state.counters["shapes"] =
-        static_cast<double>(const_cast<ImportedPage&>(page).controller().shapes().size());
+    const ShapeList& shapes = page.controller().shapes();
+    double points = 0;
+    for (const ShapePtr& shape : shapes) {
+        if (const auto* path = dynamic_cast<const PathItem*>(shape.get())) {
+            points += path->pointCount();
+        }
+    }
+    state.counters["shapes"] = static_cast<double>(shapes.size());
+    state.counters["pointsPerShape"] =
+        points / static_cast<double>(std::max<std::size_t>(1, shapes.size()));
     state.counters["peakMB"] = peakResidentMb();
 }
 

@@ -63,6 +63,13 @@ void EditorController::refreshAdded(const ShapeList& added) {
     callListenersNaming(added, true);
 }
 
+void EditorController::notifyValuesKept() {
+    // Shapes new to the lists are told apart from those of the last
+    // notification by the steps themselves.
+    static const ShapeList none;
+    callListenersNaming(none, true);
+}
+
 void EditorController::callListenersNaming(const ShapeList& shapes, bool added) {
     edited_ = shapes;
     added_ = added;
@@ -223,7 +230,7 @@ void EditorController::select(ShapePtr shape) {
     ShapeList& list = shapes();
     removeByIdentity(list, shape);
     list.push_back(shape);
-    notifyListeners();
+    notifyValuesKept();
 }
 
 void EditorController::setSelection(const ShapeList& chosen) {
@@ -247,7 +254,7 @@ void EditorController::focusSelectedShape(ShapePtr shape) {
     list.push_back(shape);
     removeByIdentity(view.selection, shape);
     view.selection.push_back(shape);
-    notifyListeners();
+    notifyValuesKept();
 }
 
 void EditorController::deleteSelected() {
@@ -259,7 +266,7 @@ void EditorController::deleteSelected() {
         removeByIdentity(list, shape);
     }
     view.selection.clear();
-    notifyListeners();
+    notifyValuesKept();
 }
 
 void EditorController::addShape(const ShapePtr& shape) {

@@ -141,6 +141,11 @@ class EditorController {
 
   private:
     void callListeners();
+    // Notifies as `refreshAdded` naming no shape: for the operations that
+    // move, select or remove shapes and change no value of a shape (select,
+    // focusSelectedShape, deleteSelected). A shape the caller put in a list
+    // before is new to the steps that look at the lists.
+    void notifyValuesKept();
     // Calls the listeners with `shapes` named as edited (or added) by this
     // notification alone.
     void callListenersNaming(const ShapeList& shapes, bool added);

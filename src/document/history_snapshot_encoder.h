@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ class HistorySnapshotEncoder {
     HistorySnapshot encodeEdited(const ShapeList& edited);
     // A new piece of the shape's text.
     HistorySnapshot::Piece shapeText(const ShapeItem& shape);
+    // The text of the execution order, the piece of the last call while
+    // the ids are the same.
+    HistorySnapshot::Piece orderText(const std::vector<QString>& ids);
 
     struct Entry {
         // Empty while the shape has none.
@@ -54,6 +58,16 @@ class HistorySnapshotEncoder {
         std::vector<std::size_t> places;
     };
     std::unordered_map<const ShapeItem*, Entry> entries_;
+    // The shapes of each list of the last pass with their entries, in
+    // order: a list that stands as it was finds its entries without a look
+    // in the map.
+    struct ListedShape {
+        const ShapeItem* shape = nullptr;
+        Entry* entry = nullptr;
+    };
+    std::vector<std::vector<ListedShape>> listed_;
+    std::vector<QString> orderIds_;
+    HistorySnapshot::Piece orderText_;
     std::uint64_t pass_ = 0;
     std::string scratchKey_;
     // A shape's text is written here, grown once, and copied to a piece of

@@ -229,13 +229,19 @@ ProjectData ProjectReader::decode(const Json& root) const {
 
     std::vector<ClampedShapeValues> clamped;
     std::optional<PlateauList> plateaus;
-    const auto shapeReader = [labels, &kept, &clamped](const Json& object) {
+    std::unordered_set<const ShapeItem*> keptAsTheyWere;
+    const auto shapeReader = [labels, &kept, &clamped, &keptAsTheyWere](const Json& object) {
         ShapePtr shape = kept(object);
+        const bool taken = shape != nullptr;
         if (!shape) {
             shape = deserializeShape(object, labels);
         }
         if (shape) {
+            const std::size_t before = clamped.size();
             holdWithinLimits(*shape, clamped);
+            if (taken && clamped.size() == before) {
+                keptAsTheyWere.insert(shape.get());
+            }
         }
         return shape;
     };
@@ -316,6 +322,7 @@ ProjectData ProjectReader::decode(const Json& root) const {
     data.workspaceColor = workspaceColor;
     data.canvas = canvas;
     data.clampedValues = std::move(clamped);
+    data.keptAsTheyWere = std::move(keptAsTheyWere);
     return data;
 }
 
@@ -423,7 +430,20 @@ void ProjectReader::apply(ProjectData data) {
     }
     tools_.syncAllLinkedShapesWithToolPresets();
     tools_.saveToolLibraryToPrefs();
-    controller_.notifyListeners();
+    if (data.keptAsTheyWere.empty()) {
+        controller_.notifyListeners();
+        return;
+    }
+    // The shapes taken as they were are the open document's own, unchanged;
+    // a shape linked to a tool may have taken the tool's values above.
+    ShapeList changed;
+    for (const ShapePtr& shape : all) {
+        const std::optional<QString>& tool = shape->machining.toolPresetId;
+        if (!data.keptAsTheyWere.contains(shape.get()) || (tool && !tool->isEmpty())) {
+            changed.push_back(shape);
+        }
+    }
+    controller_.refreshAdded(changed);
 }
 
 }  // namespace quarv

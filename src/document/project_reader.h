@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "cam/tool_preset.h"
@@ -101,6 +102,10 @@ struct ProjectData {
     Json canvas;
     // The shapes whose values were beyond their bounds, in file order.
     std::vector<ClampedShapeValues> clampedValues;
+    // The shapes of the plateaus taken as they were (`keptShape`) and left
+    // as they were by the reading: the notification of `apply` names the
+    // others alone.
+    std::unordered_set<const ShapeItem*> keptAsTheyWere;
 };
 
 // Turns a project document object back into the controller's document and

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,19 +24,34 @@ namespace {
 constexpr std::uint32_t kWorkspaceColor = 0xFFFFFFFFu;
 
 using ShapeWriter = std::function<Json(const ShapeItem&)>;
+using ShapeListWriter = FoamPlateau::ShapeListWriter;
+// Writes the value of "executionOrderShapeIds".
+using OrderWriter = std::function<Json(const std::vector<QString>&)>;
 
-Json shapeList(const ShapeList& shapes, const ShapeWriter& shapeWriter) {
-    Json list = Json::array();
-    for (const ShapePtr& shape : shapes) {
-        list.push_back(shapeWriter(*shape));
+// The writer of a list that writes each shape with `shapeWriter`.
+ShapeListWriter eachShape(ShapeWriter shapeWriter) {
+    return [shapeWriter = std::move(shapeWriter)](const ShapeList& shapes) {
+        Json list = Json::array();
+        for (const ShapePtr& shape : shapes) {
+            list.push_back(shapeWriter(*shape));
+        }
+        return list;
+    };
+}
+
+Json orderIds(const std::vector<QString>& ids) {
+    Json order = Json::array();
+    for (const QString& id : ids) {
+        order.push_back(id.toStdString());
     }
-    return list;
+    return order;
 }
 
 Json serializeProjectWith(const Document& document, const ViewState& view,
                           ProjectWriteOptions options,
                           std::chrono::system_clock::time_point savedAt,
-                          const ShapeWriter& shapeWriter);
+                          const ShapeListWriter& listWriter,
+                          const OrderWriter& orderWriter = orderIds);
 
 }  // namespace
 
@@ -54,8 +70,9 @@ QString formatSavedAt(std::chrono::system_clock::time_point time) {
 
 Json serializeProject(const Document& document, const ViewState& view, ProjectWriteOptions options,
                       std::chrono::system_clock::time_point savedAt) {
-    return serializeProjectWith(document, view, options, savedAt,
-                                [](const ShapeItem& shape) { return serializeShape(shape); });
+    return serializeProjectWith(
+        document, view, options, savedAt,
+        eachShape([](const ShapeItem& shape) { return serializeShape(shape); }));
 }
 
 namespace {
@@ -63,7 +80,7 @@ namespace {
 Json serializeProjectWith(const Document& document, const ViewState& view,
                           ProjectWriteOptions options,
                           std::chrono::system_clock::time_point savedAt,
-                          const ShapeWriter& shapeWriter) {
+                          const ShapeListWriter& listWriter, const OrderWriter& orderWriter) {
     const std::optional<ToolPreset> defaultPreset =
         document.toolPresetById(document.defaultToolPresetId);
     const PlateauPtr first =
@@ -102,7 +119,7 @@ Json serializeProjectWith(const Document& document, const ViewState& view,
     root["canvas"] = std::move(canvas);
     Json plateaus = Json::array();
     for (const PlateauPtr& plateau : document.foamPlateaus) {
-        plateaus.push_back(plateau->toJson(shapeWriter));
+        plateaus.push_back(plateau->toJson(listWriter));
     }
     root["foamPlateaus"] = std::move(plateaus);
     if (options.includeViewState) {
@@ -113,12 +130,9 @@ Json serializeProjectWith(const Document& document, const ViewState& view,
         library.push_back(preset.toJson());
     }
     root["toolLibrary"] = std::move(library);
-    Json order = Json::array();
-    for (const QString& id : document.executionOrderShapeIds) {
-        order.push_back(id.toStdString());
-    }
-    root["executionOrderShapeIds"] = std::move(order);
-    root["shapes"] = first ? shapeList(first->shapes, shapeWriter) : Json::array();
+    root["executionOrderShapeIds"] = orderWriter(document.executionOrderShapeIds);
+    static const ShapeList noShapes;
+    root["shapes"] = listWriter(first ? first->shapes : noShapes);
     if (defaultPreset) {
         root["defaultToolPresetId"] = defaultPreset->id.toStdString();
     }
@@ -138,11 +152,11 @@ void writeProjectFile(const Document& document, const ViewState& view,
     // The document with a numbered placeholder for every shape; a shape
     // listed twice has a placeholder in each list.
     std::vector<const ShapeItem*> shapes;
-    const Json value =
-        serializeProjectWith(document, view, {}, savedAt, [&shapes](const ShapeItem& shape) {
-            shapes.push_back(&shape);
-            return Json::binary({}, shapes.size() - 1);
-        });
+    const Json value = serializeProjectWith(document, view, {}, savedAt,
+                                            eachShape([&shapes](const ShapeItem& shape) {
+                                                shapes.push_back(&shape);
+                                                return Json::binary({}, shapes.size() - 1);
+                                            }));
     std::string text;
     text.reserve(kPartBytes + kPartBytes / 4);
     encodeJsonWithPieces(
@@ -182,45 +196,54 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     }
     const std::uint64_t lastPass = pass_;
     ++pass_;
-    std::vector<Entry*> shapeEntries;
-    // Every shape becomes a numbered piece of ready text, encoded again only
-    // when its state key changed. A shape listed twice (its plateau and the
-    // top-level list) is keyed once per pass.
-    const auto shapeWriter = [&](const ShapeItem& shape) {
-        Entry& entry = entries_[&shape];
-        if (entry.pass != pass_) {
-            if (onlyAdded && addedShapes.contains(&shape)) {
-                entry.key.clear();
-                appendShapeEditKey(shape, entry.key);
+    // The entry of a shape, keyed once per pass, and its text encoded again
+    // only when its state key changed. A shape listed twice (its plateau and
+    // the top-level list) is keyed once.
+    const auto passEntry = [&](const ShapeItem& shape, Entry* known) -> Entry& {
+        Entry& entry = known != nullptr ? *known : entries_[&shape];
+        if (entry.pass == pass_) {
+            return entry;
+        }
+        if (onlyAdded && addedShapes.contains(&shape)) {
+            entry.key.clear();
+            appendShapeEditKey(shape, entry.key);
+            entry.keyed = true;
+            entry.text = shapeText(shape);
+        } else if (!onlyAdded || entry.pass != lastPass) {
+            scratchKey_.clear();
+            appendShapeEditKey(shape, scratchKey_);
+            if (!entry.keyed || scratchKey_ != entry.key) {
+                entry.key.swap(scratchKey_);
                 entry.keyed = true;
-                entry.text = shapeText(shape);
-            } else if (!onlyAdded || entry.pass != lastPass) {
-                scratchKey_.clear();
-                appendShapeEditKey(shape, scratchKey_);
-                if (!entry.keyed || scratchKey_ != entry.key) {
-                    entry.key.swap(scratchKey_);
-                    entry.keyed = true;
-                    // A shape without a key (or a new one) has its text
-                    // made; the kept piece stays when it reads the same.
-                    HistorySnapshot::Piece text = shapeText(shape);
-                    if (!entry.text || *entry.text != *text) {
-                        entry.text = std::move(text);
-                    }
+                // A shape without a key (or a new one) has its text made;
+                // the kept piece stays when it reads the same.
+                HistorySnapshot::Piece text = shapeText(shape);
+                if (!entry.text || *entry.text != *text) {
+                    entry.text = std::move(text);
                 }
             }
-            entry.pass = pass_;
-            entry.piece = shapeEntries.size();
-            entry.places.clear();
-            shapeEntries.push_back(&entry);
         }
-        return Json::binary({}, entry.piece);
+        entry.pass = pass_;
+        entry.places.clear();
+        return entry;
     };
-    const Json value = serializeProjectWith(document, view, {false, false},
-                                            std::chrono::system_clock::now(), shapeWriter);
+    // Each list of shapes is one placeholder, numbered in order; the one of
+    // the execution order comes after them all.
+    std::vector<const ShapeList*> lists;
+    const auto listWriter = [&lists](const ShapeList& shapes) {
+        lists.push_back(&shapes);
+        return Json::binary({}, lists.size() - 1);
+    };
+    constexpr std::uint64_t kOrderPiece = std::numeric_limits<std::uint64_t>::max();
+    const auto orderWriter = [](const std::vector<QString>&) {
+        return Json::binary({}, kOrderPiece);
+    };
+    const Json value = serializeProjectWith(
+        document, view, {false, false}, std::chrono::system_clock::now(), listWriter, orderWriter);
     // The text between shapes: mostly a comma, shared by all; a longer one
     // is the one of the last pass at the same place when it reads the same.
     std::vector<HistorySnapshot::Piece> pieces;
-    pieces.reserve(2 * shapeEntries.size() + 8);
+    pieces.reserve(last_.empty() ? 64 : 2 * entries_.size() + 16);
     std::vector<HistorySnapshot::Piece> literals;
     const auto takeLiteral = [&](std::string& text) {
         if (text.empty()) {
@@ -237,26 +260,73 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         }
         text.clear();
     };
+    std::vector<std::vector<ListedShape>> listed(lists.size());
+    std::size_t seen = 0;
     std::string text;
     encodeJsonWithPieces(
         value, false,
         [&](std::uint64_t piece, int, std::string& out) {
-            takeLiteral(out);
-            Entry& entry = *shapeEntries[piece];
-            entry.places.push_back(pieces.size());
-            pieces.push_back(entry.text);
+            if (piece == kOrderPiece) {
+                takeLiteral(out);
+                pieces.push_back(orderText(document.executionOrderShapeIds));
+                return;
+            }
+            // A list holding the same shapes at the same places as in the
+            // last pass finds their entries there.
+            const ShapeList& shapes = *lists[piece];
+            const std::vector<ListedShape>* before =
+                piece < listed_.size() ? &listed_[piece] : nullptr;
+            std::vector<ListedShape>& now = listed[piece];
+            now.reserve(shapes.size());
+            out += '[';
+            for (std::size_t i = 0; i < shapes.size(); ++i) {
+                const ShapeItem* shape = shapes[i].get();
+                Entry* known = before && i < before->size() && (*before)[i].shape == shape
+                                   ? (*before)[i].entry
+                                   : nullptr;
+                Entry& entry = passEntry(*shape, known);
+                if (entry.places.empty()) {
+                    ++seen;
+                }
+                if (i > 0) {
+                    pieces.push_back(comma_);
+                } else {
+                    takeLiteral(out);
+                }
+                entry.places.push_back(pieces.size());
+                pieces.push_back(entry.text);
+                now.push_back({shape, &entry});
+            }
+            out += ']';
         },
         text);
     takeLiteral(text);
     // Entries are found by address: one whose shape is gone goes now, and a
     // new shape at a reused address is told apart by its key. Every entry
     // was seen when there are as many as shapes.
-    if (shapeEntries.size() != entries_.size()) {
+    if (seen != entries_.size()) {
         std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_; });
     }
     literals_ = std::move(literals);
+    listed_ = std::move(listed);
     last_ = HistorySnapshot(pieces, last_);
     return last_;
+}
+
+HistorySnapshot::Piece HistorySnapshotEncoder::orderText(const std::vector<QString>& ids) {
+    if (!orderText_ || ids != orderIds_) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (i > 0) {
+                text += ',';
+            }
+            appendJsonString(ids[i].toStdString(), text);
+        }
+        text += ']';
+        orderIds_ = ids;
+        orderText_ = std::make_shared<const std::string>(std::move(text));
+    }
+    return orderText_;
 }
 
 HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {

@@ -50,6 +50,7 @@ void UndoHistory::recordHistoryChangeIfNeeded() {
             return;
         }
     }
+    recordedWhileApplying_ = applyingHistory_;
     setLastSnapshot(std::move(now));
 }
 
@@ -88,12 +89,20 @@ void UndoHistory::resetHistory() {
     savedSnapshot_ = lastHistorySnapshot_;
 }
 
+HistorySnapshot UndoHistory::documentSnapshot() const {
+    // Outside a transaction every change of the document is followed by a
+    // notification, which records it.
+    return transactionOpen_ || applyingHistory_ || lastHistorySnapshot_.empty()
+               ? encode_()
+               : lastHistorySnapshot_;
+}
+
 void UndoHistory::undo() {
     endHistoryTransaction();
     if (undoSnapshots_.empty()) {
         return;
     }
-    const HistorySnapshot now = encode_();
+    const HistorySnapshot now = documentSnapshot();
     const HistorySnapshot target = std::move(undoSnapshots_.back());
     undoSnapshots_.pop_back();
     pushHistorySnapshot(redoSnapshots_, now);
@@ -105,7 +114,7 @@ void UndoHistory::redo() {
     if (redoSnapshots_.empty()) {
         return;
     }
-    const HistorySnapshot now = encode_();
+    const HistorySnapshot now = documentSnapshot();
     const HistorySnapshot target = std::move(redoSnapshots_.back());
     redoSnapshots_.pop_back();
     pushHistorySnapshot(undoSnapshots_, now);
@@ -114,6 +123,7 @@ void UndoHistory::redo() {
 
 void UndoHistory::applyHistorySnapshot(const HistorySnapshot& snapshot) {
     applyingHistory_ = true;
+    recordedWhileApplying_ = false;
     try {
         Json decoded;
         try {
@@ -135,7 +145,11 @@ void UndoHistory::applyHistorySnapshot(const HistorySnapshot& snapshot) {
         }
     }
     applyingHistory_ = false;
-    setLastSnapshot(encode_());
+    // The notification of a load records the document it made; a load that
+    // failed made none.
+    if (!recordedWhileApplying_) {
+        setLastSnapshot(encode_());
+    }
 }
 
 bool UndoHistory::hasUnsavedProjectChanges() const {
@@ -143,12 +157,8 @@ bool UndoHistory::hasUnsavedProjectChanges() const {
 }
 
 void UndoHistory::markSaved() {
-    // Outside a transaction every change of the document is followed by a
-    // notification, so the snapshot the history last recorded is the
-    // document's own: a save encodes nothing again.
-    savedSnapshot_ = transactionOpen_ || applyingHistory_ || lastHistorySnapshot_.empty()
-                         ? encode_()
-                         : lastHistorySnapshot_;
+    // A save encodes nothing again.
+    savedSnapshot_ = documentSnapshot();
 }
 
 }  // namespace quarv

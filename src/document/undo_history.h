@@ -71,6 +71,9 @@ class UndoHistory {
 
   private:
     void setLastSnapshot(HistorySnapshot snapshot);
+    // The document's snapshot: the one last recorded, outside a transaction
+    // and a load, else encoded now.
+    HistorySnapshot documentSnapshot() const;
     void pushHistorySnapshot(std::deque<HistorySnapshot>& stack, const HistorySnapshot& snapshot);
     void applyHistorySnapshot(const HistorySnapshot& snapshot);
 
@@ -85,6 +88,8 @@ class UndoHistory {
     bool transactionOpen_ = false;
     HistorySnapshot transactionStart_;
     bool applyingHistory_ = false;
+    // Whether a snapshot was recorded since the last one began to be applied.
+    bool recordedWhileApplying_ = false;
     std::uint64_t documentRevision_ = 0;
 };
 

@@ -19,7 +19,7 @@ FoamPlateau::FoamPlateau(QString id, QString name, QSizeF size, double thickness
       gcodeOriginMm(gcodeOriginMm.value_or(QPointF(0, size.height()))),
       shapes(std::move(shapes)) {}
 
-Json FoamPlateau::toJson(const ShapeWriter& shapeWriter) const {
+Json FoamPlateau::toJson(const ShapeListWriter& listWriter) const {
     Json object = Json::object();
     object["id"] = id.toStdString();
     object["name"] = name.toStdString();
@@ -29,11 +29,7 @@ Json FoamPlateau::toJson(const ShapeWriter& shapeWriter) const {
     if (stock) {
         object["stock"] = stock->toJson();
     }
-    Json list = Json::array();
-    for (const ShapePtr& shape : shapes) {
-        list.push_back(shapeWriter(*shape));
-    }
-    object["shapes"] = std::move(list);
+    object["shapes"] = listWriter(shapes);
     return object;
 }
 

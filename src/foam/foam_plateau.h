@@ -22,7 +22,9 @@ class FoamPlateau {
   public:
     static constexpr int kMaxPlateaus = 25;
 
-    using ShapeWriter = std::function<Json(const ShapeItem&)>;
+    // Writes the value of a whole list of shapes (an array of shape objects,
+    // or what stands for one).
+    using ShapeListWriter = std::function<Json(const ShapeList&)>;
     // Turns one shape object into a shape, or nothing when it is not one.
     using ShapeReader = std::function<ShapePtr(const Json&)>;
 
@@ -32,7 +34,7 @@ class FoamPlateau {
 
     QRectF bounds() const { return QRectF(offset, size); }
 
-    Json toJson(const ShapeWriter& shapeWriter) const;
+    Json toJson(const ShapeListWriter& listWriter) const;
     // Every plateau of a project file, or a FormatError with the first fault;
     // nothing of a partial list survives a failure.
     static std::vector<std::shared_ptr<FoamPlateau>> decodeList(const Json& value,

@@ -281,9 +281,7 @@ void EditorPage::onControllerChanged() {
     normalizeDegeneratePathsToLines();
     // An edit of shapes' values keeps the order: no id comes or goes.
     if (!controller_.editedSince(synced_.ordered)) {
-        syncExecutionOrderWithShapes();
-        executionOrder_ = orderedShapesForExecution();
-        tilePlaces_.clear();
+        keepExecutionOrder();
     }
     orderKept_ = true;
     // A notification made by a step below ends it already.

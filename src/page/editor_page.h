@@ -226,9 +226,12 @@ class EditorPage : public QWidget, private CanvasHandler {
     PreviewContourList buildCachedToolpathPreview(
         const ShapeList& shapes, const ShapeList& context, bool includeZLifts,
         const std::function<void(const ShapePtr&, const QString&)>& onError);
-    // The execution order: the one kept by the running notification, else
-    // made now.
-    ShapeList currentExecutionOrder() const;
+    // Syncs the order with the shapes and keeps it, unless the document
+    // still holds what the kept one was made of.
+    void keepExecutionOrder();
+    // The execution order: the one kept, while it holds, else made now in
+    // `made`.
+    const ShapeList& currentExecutionOrder(ShapeList& made) const;
     // The sequence tiles of the current execution order.
     std::vector<ExecutionTrajectoryTileData> currentExecutionTiles();
 
@@ -260,15 +263,39 @@ class EditorPage : public QWidget, private CanvasHandler {
         std::uint64_t normalized = 0;
         std::uint64_t ordered = 0;
         std::uint64_t preview = 0;
-        std::uint64_t tiles = 0;
     } synced_;
     // The execution order, current while `orderKept_` (inside a
-    // notification, after the steps that change shapes).
+    // notification, after the steps that change shapes) or while the
+    // document holds what it was made of (`orderBasis_`).
     ShapeList executionOrder_;
     bool orderKept_ = false;
-    // The sequence tiles of `executionOrder_`, and the place of each shape's
-    // tile once asked for.
+    // What the kept order is made of: the active plateau, the order's ids
+    // once synced, and each shape of every plateau (watermarks aside) with
+    // its id and whether it lies on the active plateau. While the ids are
+    // unique, the order follows a shape removed, or replaced by one of the
+    // same id and place, without being made again.
+    struct OrderBasis {
+        struct Held {
+            QString id;
+            bool active = false;
+        };
+        std::optional<QString> activePlateauId;
+        std::vector<QString> orderIds;
+        std::unordered_map<const ShapeItem*, Held> shapes;
+        bool uniqueIds = false;
+    } orderBasis_;
+    // Notes what the kept order is made of; whether the document holds it
+    // as it is.
+    void noteOrderBasis();
+    bool orderBasisHolds() const;
+    // Brings the kept order and the order's ids up to the document when it
+    // differs from the basis by shapes removed or replaced alone; false
+    // when it differs otherwise.
+    bool followOrderBasis();
+    // The sequence tiles of `executionOrder_`, each with what it was made
+    // of, and the place of each shape's tile once asked for.
     std::vector<ExecutionTrajectoryTileData> tiles_;
+    std::vector<ExecutionTileSource> tileSources_;
     std::unordered_map<const ShapeItem*, std::size_t> tilePlaces_;
     std::vector<Json> copiedShapes_;
     int pasteCount_ = 0;

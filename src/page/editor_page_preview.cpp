@@ -2,6 +2,9 @@
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "cam/gcode_export_plan.h"
 #include "document/shape_json.h"
@@ -21,28 +24,177 @@ ShapeList EditorPage::orderedShapesForExecution() const {
                                    controller_.document.executionOrderShapeIds);
 }
 
-ShapeList EditorPage::currentExecutionOrder() const {
-    return orderKept_ ? executionOrder_ : orderedShapesForExecution();
+void EditorPage::noteOrderBasis() {
+    OrderBasis& basis = orderBasis_;
+    basis.activePlateauId = controller_.view.activePlateauId;
+    basis.orderIds = controller_.document.executionOrderShapeIds;
+    basis.shapes.clear();
+    basis.uniqueIds = true;
+    QSet<QString> ids;
+    const PlateauPtr active = controller_.activePlateau();
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        for (const ShapePtr& shape : plateau->shapes) {
+            if (!isExecutionShape(shape)) {
+                continue;
+            }
+            basis.uniqueIds = basis.uniqueIds && !ids.contains(shape->id());
+            ids.insert(shape->id());
+            basis.shapes[shape.get()] = {shape->id(), plateau == active};
+        }
+    }
+}
+
+bool EditorPage::orderBasisHolds() const {
+    const OrderBasis& basis = orderBasis_;
+    if (basis.activePlateauId != controller_.view.activePlateauId ||
+        basis.orderIds != controller_.document.executionOrderShapeIds) {
+        return false;
+    }
+    const PlateauPtr active = controller_.activePlateau();
+    std::size_t held = 0;
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        for (const ShapePtr& shape : plateau->shapes) {
+            if (!isExecutionShape(shape)) {
+                continue;
+            }
+            const auto found = basis.shapes.find(shape.get());
+            if (found == basis.shapes.end() || found->second.id != shape->id() ||
+                found->second.active != (plateau == active)) {
+                return false;
+            }
+            ++held;
+        }
+    }
+    return held == basis.shapes.size();
+}
+
+bool EditorPage::followOrderBasis() {
+    if (orderBasisHolds()) {
+        return true;
+    }
+    OrderBasis& basis = orderBasis_;
+    if (!basis.uniqueIds || basis.activePlateauId != controller_.view.activePlateauId ||
+        basis.orderIds != controller_.document.executionOrderShapeIds) {
+        return false;
+    }
+    // The shapes the basis holds as they are; the others, with their place.
+    std::unordered_set<const ShapeItem*> held;
+    std::vector<std::pair<ShapePtr, bool>> unknown;
+    const PlateauPtr active = controller_.activePlateau();
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        for (const ShapePtr& shape : plateau->shapes) {
+            if (!isExecutionShape(shape)) {
+                continue;
+            }
+            const auto found = basis.shapes.find(shape.get());
+            if (found != basis.shapes.end() && found->second.id == shape->id() &&
+                found->second.active == (plateau == active) && held.insert(shape.get()).second) {
+                continue;
+            }
+            unknown.emplace_back(shape, plateau == active);
+        }
+    }
+    // The shapes gone, by id: a new shape must take the id and the place of
+    // one of them.
+    QHash<QString, std::pair<const ShapeItem*, bool>> gone;
+    for (const auto& [shape, kept] : basis.shapes) {
+        if (!held.contains(shape)) {
+            gone.insert(kept.id, {shape, kept.active});
+        }
+    }
+    std::unordered_map<const ShapeItem*, ShapePtr> replaced;
+    for (const auto& [shape, onActive] : unknown) {
+        const auto found = gone.find(shape->id());
+        if (found == gone.end() || found.value().second != onActive) {
+            return false;
+        }
+        replaced.emplace(found.value().first, shape);
+        gone.erase(found);
+    }
+    // What is left of `gone` was removed: its ids leave the order.
+    std::unordered_set<const ShapeItem*> removed;
+    for (const auto& [shape, onActive] : std::as_const(gone)) {
+        removed.insert(shape);
+    }
+    std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    if (!gone.isEmpty()) {
+        std::erase_if(order, [&gone](const QString& id) { return gone.contains(id); });
+    }
+    ShapeList kept;
+    kept.reserve(executionOrder_.size());
+    for (const ShapePtr& shape : executionOrder_) {
+        if (const auto swap = replaced.find(shape.get()); swap != replaced.end()) {
+            kept.push_back(swap->second);
+        } else if (!removed.contains(shape.get())) {
+            kept.push_back(shape);
+        }
+    }
+    executionOrder_ = std::move(kept);
+    for (const ShapeItem* shape : removed) {
+        basis.shapes.erase(shape);
+    }
+    for (const auto& [before, after] : replaced) {
+        basis.shapes.erase(before);
+    }
+    for (const auto& [shape, onActive] : unknown) {
+        basis.shapes[shape.get()] = {shape->id(), onActive};
+    }
+    basis.orderIds = order;
+    return true;
+}
+
+void EditorPage::keepExecutionOrder() {
+    // The order and its sync stand while the shapes, their ids and the
+    // order's ids do: a selection or a move leaves them, a removal takes
+    // its shapes out.
+    if (followOrderBasis()) {
+        return;
+    }
+    syncExecutionOrderWithShapes();
+    executionOrder_ = orderedShapesForExecution();
+    noteOrderBasis();
+}
+
+const ShapeList& EditorPage::currentExecutionOrder(ShapeList& made) const {
+    if (orderKept_ || orderBasisHolds()) {
+        return executionOrder_;
+    }
+    made = orderedShapesForExecution();
+    return made;
 }
 
 std::vector<ExecutionTrajectoryTileData> EditorPage::currentExecutionTiles() {
-    const ShapeList* edited = controller_.editedSince(synced_.tiles);
-    if (!edited || !orderKept_ || tiles_.size() != executionOrder_.size()) {
-        tiles_ = executionTiles(currentExecutionOrder());
-        tilePlaces_.clear();
-        return tiles_;
-    }
-    if (tilePlaces_.empty()) {
-        for (std::size_t i = 0; i < executionOrder_.size(); ++i) {
-            tilePlaces_.emplace(executionOrder_[i].get(), i);
+    ShapeList made;
+    const ShapeList& order = currentExecutionOrder(made);
+    // A tile whose shape holds what it was made of stands; the others are
+    // made again.
+    std::vector<ExecutionTrajectoryTileData> tiles;
+    std::vector<ExecutionTileSource> sources;
+    tiles.reserve(order.size());
+    sources.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const ShapeItem& shape = *order[i];
+        ExecutionTileSource source = ExecutionTileSource::of(shape);
+        std::optional<std::size_t> kept;
+        if (i < tileSources_.size() && tileSources_[i].shape == &shape) {
+            kept = i;
+        } else {
+            if (tilePlaces_.empty()) {
+                for (std::size_t j = 0; j < tileSources_.size(); ++j) {
+                    tilePlaces_.emplace(tileSources_[j].shape, j);
+                }
+            }
+            if (const auto place = tilePlaces_.find(&shape); place != tilePlaces_.end()) {
+                kept = place->second;
+            }
         }
+        tiles.push_back(kept && tileSources_[*kept] == source ? tiles_[*kept]
+                                                              : executionTile(shape));
+        sources.push_back(std::move(source));
     }
-    for (const ShapePtr& shape : *edited) {
-        const auto place = tilePlaces_.find(shape.get());
-        if (place != tilePlaces_.end()) {
-            tiles_[place->second] = executionTile(*shape);
-        }
-    }
+    tiles_ = std::move(tiles);
+    tileSources_ = std::move(sources);
+    tilePlaces_.clear();
     return tiles_;
 }
 
@@ -113,7 +265,7 @@ void EditorPage::rebuildToolpathsPreview() {
     }
     // The kept order as it stands: no copy of thousands of shapes per edit.
     ShapeList made;
-    const ShapeList& ordered = orderKept_ ? executionOrder_ : (made = orderedShapesForExecution());
+    const ShapeList& ordered = currentExecutionOrder(made);
     ShapeList candidates;
     for (const ShapePtr& shape : ordered) {
         if (shape->machining.toolType != ToolType::laser) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -194,6 +196,30 @@ class PathItem : public ShapeItem {
     double bezierTangentStabilization_ = 70;
     bool closed_ = false;
     std::uint64_t geometryStamp_ = 0;
+
+    // The world bounds with every value they were found from: a hit test
+    // or a paint asks for them of every shape, and a drawing holds
+    // thousands of paths of hundreds of points. Found again once any of
+    // those values differs. The painter asks for them on the interface
+    // thread before its jobs read them.
+    struct BoundsCache {
+        std::uint64_t geometryStamp = 0;
+        QPointF position;
+        double rotationDeg = 0;
+        double scaleX = 1;
+        double scaleY = 1;
+        bool useBezierInterpolation = false;
+        bool limitBezierTangents = true;
+        double bezierTangentStabilization = 0;
+        QRectF bounds;
+        bool operator==(const BoundsCache& other) const;
+    };
+    BoundsCache boundsKey() const;
+    QRectF findWorldBounds() const;
+    // Whether the outline is the polyline of the points (no Bezier
+    // smoothing, no links, no rounded corner).
+    bool isPolylineOutline() const;
+    mutable std::optional<BoundsCache> boundsCache_;
 };
 
 // One radius per point: none gives zeros, a longer list is cut, a shorter

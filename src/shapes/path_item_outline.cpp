@@ -100,6 +100,17 @@ bool isFiniteRect(const QRectF& r) {
            std::isfinite(r.bottom());
 }
 
+// Whether the point lies beyond the bounds grown by `margin`, edges included
+// in the bounds; never for bounds that are not finite.
+bool isOutside(const QRectF& bounds, QPointF point, double margin) {
+    if (!isFiniteRect(bounds)) {
+        return false;
+    }
+    const QRectF r = bounds.normalized();
+    return point.x() < r.left() - margin || point.x() > r.right() + margin ||
+           point.y() < r.top() - margin || point.y() > r.bottom() + margin;
+}
+
 }  // namespace
 
 bool PathItem::countsAsClosed() const {
@@ -256,13 +267,47 @@ void PathItem::appendLinkedSegments(Path2D& path, const std::vector<QPointF>& wo
     }
 }
 
+bool PathItem::BoundsCache::operator==(const BoundsCache& other) const {
+    // The bounds themselves are what the key finds.
+    return geometryStamp == other.geometryStamp && position == other.position &&
+           rotationDeg == other.rotationDeg && scaleX == other.scaleX && scaleY == other.scaleY &&
+           useBezierInterpolation == other.useBezierInterpolation &&
+           limitBezierTangents == other.limitBezierTangents &&
+           bezierTangentStabilization == other.bezierTangentStabilization;
+}
+
+PathItem::BoundsCache PathItem::boundsKey() const {
+    return {geometryStamp_,
+            position,
+            rotationDeg,
+            scaleX,
+            scaleY,
+            useBezierInterpolation,
+            limitBezierTangents,
+            bezierTangentStabilization_,
+            QRectF()};
+}
+
+bool PathItem::isPolylineOutline() const {
+    const bool rounded = std::any_of(cornerRadiiMm_.begin(), cornerRadiiMm_.end(),
+                                     [](double r) { return r > kLengthFloor; });
+    return !useBezierInterpolation && linkedSegments_.empty() && !rounded;
+}
+
 QRectF PathItem::worldBounds() const {
+    BoundsCache key = boundsKey();
+    if (!boundsCache_ || !(*boundsCache_ == key)) {
+        key.bounds = findWorldBounds();
+        boundsCache_ = key;
+    }
+    return boundsCache_->bounds;
+}
+
+QRectF PathItem::findWorldBounds() const {
     // Straight runs only: the outline is the polyline of the points, whose
     // bounds are the points' own. Imported and traced paths have hundreds of
     // thousands of points, too many to build the outline for every query.
-    const bool rounded = std::any_of(cornerRadiiMm_.begin(), cornerRadiiMm_.end(),
-                                     [](double r) { return r > kLengthFloor; });
-    if (!useBezierInterpolation && linkedSegments_.empty() && !rounded) {
+    if (isPolylineOutline()) {
         return basePoints_.empty() ? QRectF(position, QSizeF(0, 0)) : boundsOfPoints(worldPoints());
     }
     const Path2D outline = outlinePathWorld();
@@ -286,11 +331,20 @@ void PathItem::paint(QPainter& painter, const ShapePaint& paint) const {
 }
 
 bool PathItem::hitTestOutline(QPointF worldPoint, double tolerance) const {
+    // Nothing farther than the tolerance off the outline's bounds is on it.
+    const double margin = std::abs(tolerance) * (1 + 1e-9) + 1e-9;
+    if (isOutside(worldBounds(), worldPoint, margin)) {
+        return false;
+    }
     return hitTestPathStroke(outlinePathWorld(), worldPoint, tolerance);
 }
 
 bool PathItem::containsPoint(QPointF worldPoint) const {
     if (closed_) {
+        // The bounds of a polyline outline are those of its points.
+        if (isPolylineOutline() && isOutside(worldBounds(), worldPoint, 0)) {
+            return false;
+        }
         return pointInPolygon(worldPoints(), worldPoint);
     }
     const QRectF b = worldBounds();

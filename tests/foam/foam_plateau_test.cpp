@@ -130,7 +130,13 @@ TEST(FoamPlateauTest, ToJsonWritesKeysInOrderAndLeavesOutMissingStock) {
     plateau.shapes.push_back(
         std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(), 1, 1));
     plateau.offset = QPointF(500, 0);
-    const Json json = plateau.toJson([](const ShapeItem& s) { return Json(s.id().toStdString()); });
+    const Json json = plateau.toJson([](const ShapeList& shapes) {
+        Json list = Json::array();
+        for (const ShapePtr& s : shapes) {
+            list.push_back(s->id().toStdString());
+        }
+        return list;
+    });
     EXPECT_EQ(encodeJson(json, false),
               R"({"id":"plateau_1","name":"Plateau 1","size":{"width":400.0,"height":300.0},)"
               R"("thickness":18.0,"gcodeOriginMm":{"x":0.0,"y":300.0},"shapes":["rect_0001"]})");

@@ -11,6 +11,8 @@
 #include "page/drawing_import_flow.h"
 #include "page/page_fixture.h"
 #include "shapes/path_item.h"
+#include "ui/side_panel/sequence_tab.h"
+#include "ui/side_panel/side_panel.h"
 
 namespace quarv {
 namespace {
@@ -45,6 +47,20 @@ class EditorPageUndoTest : public PageFixture {
         return static_cast<PathItem&>(*controller().shapes().at(index));
     }
 
+    // The sequence tab shows the execution order as it is made afresh, and
+    // the order's ids are those a fresh read of the document keeps.
+    void expectTheOrderAsMadeAfresh(int step) {
+        const ShapeList order = page->orderedShapesForExecution();
+        const auto& tiles = page->inspector()->sequenceTab()->tiles();
+        ASSERT_EQ(tiles.size(), order.size()) << "edit " << step;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const QString title =
+                order[i]->name.trimmed().isEmpty() ? order[i]->id() : order[i]->name;
+            ASSERT_EQ(tiles[i]->titleLabel()->text(), title) << "edit " << step << ", tile " << i;
+        }
+        ASSERT_EQ(fullDecode(fullText()), fullText()) << "edit " << step;
+    }
+
     // The snapshot text of the document, written whole.
     std::string fullText() {
         return encodeHistorySnapshot(controller().document, controller().view);
@@ -60,6 +76,7 @@ class EditorPageUndoTest : public PageFixture {
 TEST_F(EditorPageUndoTest, RandomEditsOfImportedPathsUndoAndRedoExactly) {
     importPaths(40);
     ASSERT_GT(path(0).pointCount(), 20);
+    page->inspector()->tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
     std::mt19937 random(4242);
     const auto pick = [&random](std::size_t count) {
         return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
@@ -109,6 +126,7 @@ TEST_F(EditorPageUndoTest, RandomEditsOfImportedPathsUndoAndRedoExactly) {
         }
         // The history's snapshot is the document's whole text.
         ASSERT_EQ(page->history().currentSnapshot().text(), fullText()) << "edit " << step;
+        expectTheOrderAsMadeAfresh(step);
     }
     // Every step the history holds (a drag that selects its shape first
     // makes two), back to the empty page before the import.
@@ -124,6 +142,7 @@ TEST_F(EditorPageUndoTest, RandomEditsOfImportedPathsUndoAndRedoExactly) {
         ASSERT_EQ(text, states[i - 1]) << "undo to " << i - 1;
         ASSERT_EQ(page->history().currentSnapshot().text(), text) << "undo to " << i - 1;
         ASSERT_EQ(fullDecode(states[i - 1]), text) << "undo to " << i - 1;
+        expectTheOrderAsMadeAfresh(-static_cast<int>(i));
     }
     EXPECT_FALSE(page->history().canUndo());
     for (std::size_t i = 1; i < states.size(); ++i) {

@@ -21,6 +21,15 @@
 namespace quarv {
 namespace {
 
+// A plateau's shapes written as their ids.
+Json shapeIds(const ShapeList& shapes) {
+    Json ids = Json::array();
+    for (const ShapePtr& shape : shapes) {
+        ids.push_back(shape->id().toStdString());
+    }
+    return ids;
+}
+
 struct FakePlateauDialogs : PlateauDialogs {
     std::optional<FoamSetupResult> answer;
     std::vector<std::optional<FoamSetupResult>> asked;
@@ -279,8 +288,7 @@ TEST_F(PlateauFixture, OutlineEditorMovesShapesAndOriginAsOneUndoStep) {
     shape->machining.contourTabsMm = {QPointF(120, 100)};
     controller().addShape(shape);
     plateau->gcodeOriginMm = QPointF(0, 650);
-    const Json before =
-        plateau->toJson([](const ShapeItem& s) { return Json(s.id().toStdString()); });
+    const Json before = plateau->toJson(shapeIds);
     const std::size_t steps = undoSteps();
 
     std::optional<FoamOutlineResult> expected;
@@ -338,8 +346,7 @@ TEST_F(PlateauFixture, OutlineEditorMovesShapesAndOriginAsOneUndoStep) {
 
     page->history().undo();
     const PlateauPtr restored = controller().activePlateau();
-    EXPECT_EQ(restored->toJson([](const ShapeItem& s) { return Json(s.id().toStdString()); }),
-              before);
+    EXPECT_EQ(restored->toJson(shapeIds), before);
     ASSERT_EQ(restored->shapes.size(), 1u);
     EXPECT_EQ(restored->shapes.front()->position, QPointF(100, 100));
     EXPECT_EQ(restored->shapes.front()->machining.contourTabsMm.front(), QPointF(120, 100));

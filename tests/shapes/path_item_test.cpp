@@ -401,3 +401,78 @@ TEST(PathItemGeometryStampTest, EveryEditingMemberGivesANewStamp) {
 
 }  // namespace
 }  // namespace quarv
+
+namespace quarv {
+namespace {
+
+// The bounds a path keeps between queries follow every value they come
+// from: after each edit they are those of the outline as it is now.
+TEST(PathItemBoundsTest, KeptBoundsFollowEveryValueTheyComeFrom) {
+    const std::vector<std::pair<const char*, std::function<void(PathItem&)>>> edits = {
+        {"position", [](PathItem& p) { p.position += QPointF(7, -3); }},
+        {"rotationDeg", [](PathItem& p) { p.rotationDeg = 30; }},
+        {"scaleX", [](PathItem& p) { p.scaleX = 2; }},
+        {"scaleY", [](PathItem& p) { p.scaleY = 0.5; }},
+        {"useBezierInterpolation", [](PathItem& p) { p.useBezierInterpolation = true; }},
+        {"limitBezierTangents",
+         [](PathItem& p) {
+             p.useBezierInterpolation = true;
+             (void)p.worldBounds();
+             p.limitBezierTangents = false;
+         }},
+        {"setBezierTangentStabilization",
+         [](PathItem& p) {
+             p.useBezierInterpolation = true;
+             (void)p.worldBounds();
+             p.setBezierTangentStabilization(0);
+         }},
+        {"translate", [](PathItem& p) { p.translate(QPointF(-4, 9)); }},
+        {"rotate", [](PathItem& p) { p.rotate(-45); }},
+        {"setWorldPoint", [](PathItem& p) { p.setWorldPoint(3, QPointF(30, 40)); }},
+        {"removePointAt", [](PathItem& p) { p.removePointAt(5); }},
+        {"setCornerRadiusMm", [](PathItem& p) { p.setCornerRadiusMm(2, 4); }},
+        {"setLinkedSegments",
+         [](PathItem& p) {
+             p.setLinkedSegments({{0, 3}});
+         }},
+        {"resize", [](PathItem& p) { p.resize(ResizeHandle::right, QPointF(12, 0)); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        PathItem path("path_0001", QPointF(5, 5), row(6), false);
+        (void)path.worldBounds();
+        edit(path);
+        const QRectF expected = path.outlinePathWorld().bounds();
+        const QRectF bounds = path.worldBounds();
+        expectNear(bounds.topLeft(), expected.topLeft());
+        expectNear(bounds.bottomRight(), expected.bottomRight());
+        EXPECT_TRUE(std::abs(bounds.width() - expected.width()) < 1e-9) << name;
+    }
+}
+
+// A hit test answers as the outline's stroke does, near the ends of an open
+// path and the edges of its bounds too.
+TEST(PathItemBoundsTest, HitTestsAnswerAsTheOutlineDoes) {
+    PathItem path("path_0001", QPointF(0, 0), {QPointF(0, 0), QPointF(10, 0)}, false);
+    struct Case {
+        QPointF point;
+        double tolerance;
+        bool hit;
+    };
+    const std::vector<Case> cases = {
+        {QPointF(5, 0), 0.1, true}, {QPointF(10.5, 0), 1, true},  {QPointF(-0.9, 0.1), 1, true},
+        {QPointF(12, 0), 1, false}, {QPointF(5, 0.99), 1, true},  {QPointF(5, 1.01), 1, false},
+        {QPointF(5, -3), 1, false}, {QPointF(kNaN, 0), 1, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(path.hitTestOutline(c.point, c.tolerance), c.hit)
+            << c.point.x() << "," << c.point.y();
+    }
+    PathItem closed("path_0002", QPointF(0, 0),
+                    {QPointF(0, 0), QPointF(10, 0), QPointF(10, 10), QPointF(0, 10)}, true);
+    EXPECT_TRUE(closed.containsPoint(QPointF(5, 5)));
+    EXPECT_FALSE(closed.containsPoint(QPointF(11, 5)));
+    EXPECT_FALSE(closed.containsPoint(QPointF(5, -0.01)));
+}
+
+}  // namespace
+}  // namespace quarv

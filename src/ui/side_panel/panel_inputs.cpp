@@ -15,6 +15,15 @@ ExecutionTrajectoryTileData executionTile(const ShapeItem& shape) {
     return tile;
 }
 
+ExecutionTileSource ExecutionTileSource::of(const ShapeItem& shape) {
+    return {&shape,
+            shape.id(),
+            shape.name,
+            shape.isMachiningEnabled,
+            shape.machining.toolDiameterMm,
+            shape.machining.depthMm};
+}
+
 std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& orderedShapes) {
     std::vector<ExecutionTrajectoryTileData> tiles;
     tiles.reserve(orderedShapes.size());

@@ -107,6 +107,19 @@ class EditorController;
 
 // The tiles of the sequence tab for shapes already in execution order.
 ExecutionTrajectoryTileData executionTile(const ShapeItem& shape);
+// What the tile of a shape is made of: the tiles of equal sources read the
+// same, so a kept tile stands while its source does.
+struct ExecutionTileSource {
+    const ShapeItem* shape = nullptr;
+    QString id;
+    QString name;
+    bool machiningEnabled = true;
+    double toolDiameterMm = 0;
+    double depthMm = 0;
+
+    static ExecutionTileSource of(const ShapeItem& shape);
+    bool operator==(const ExecutionTileSource& other) const = default;
+};
 std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& orderedShapes);
 
 // What the inspector shows of the document itself: the selection, the active
