@@ -22,6 +22,7 @@
 #include "ui/dialogs/modal_driver.h"
 #include "ui/dialogs/tool_library_dialog.h"
 #include "ui/dialogs/tool_preset_editor_dialog.h"
+#include "ui/selection_handles.h"
 #include "ui/snack_bar.h"
 #include "utils/import_limits.h"
 
@@ -60,6 +61,16 @@ struct ValueBoundsRoad : ShownPageFixture {
     }
     QPoint pixel(QPointF world) {
         return (world * controller().view.ppm + controller().view.pan).toPoint();
+    }
+    // The pixel of a resize handle of the selected shape: where the canvas
+    // draws it, the middle of its hit square.
+    QPoint handlePixel(const ShapeItem& shape, ResizeHandle handle) {
+        for (const auto& [which, world] : handlePositions(shape.worldBounds())) {
+            if (which == handle) {
+                return pixel(world);
+            }
+        }
+        return {};
     }
 
     // Presses at `from`, moves in `steps` equal moves by `byPx`, releases.
@@ -110,6 +121,30 @@ TEST_F(ValueBoundsRoad, ADragStopsAtTheCoordinateBound) {
     page->history().undo();
     EXPECT_EQ(std::dynamic_pointer_cast<RectItem>(controller().shapes().back())->position,
               QPointF(9'850'000, 0));
+    page->history().redo();
+    EXPECT_NEAR(controller().shapes().back()->worldBounds().right(), kBound, 1e-3);
+    saveAndReopenKeepsTheDocument();
+}
+
+// A 40 m wide rectangle at x = 9 930 000 mm widened by its right handle,
+// dragged 500 px right at 0.005 px/mm: its right edge stops on the bound,
+// its left edge stays. (A rectangle grows up to 100 m: one already that wide
+// only slides by half the drag, which the bound alone would not show.)
+TEST_F(ValueBoundsRoad, AHandleResizeStopsAtTheCoordinateBound) {
+    look({9'930'000, 0}, {400, 400}, 0.005);
+    const auto rect = putRect("Large", {9'930'000, 0}, 40'000, 50'000);
+    dragBy(handlePixel(*rect, ResizeHandle::right), {500, 0});
+
+    EXPECT_LE(rect->worldBounds().right(), kBound);
+    EXPECT_NEAR(rect->worldBounds().right(), kBound, 1e-3);
+    EXPECT_NEAR(rect->worldBounds().left(), 9'910'000, 1e-3);
+    EXPECT_EQ(rect->heightMm, 50'000);
+    EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+
+    page->history().undo();
+    const auto restored = std::dynamic_pointer_cast<RectItem>(controller().shapes().back());
+    EXPECT_EQ(restored->position, QPointF(9'930'000, 0));
+    EXPECT_EQ(restored->widthMm, 40'000);
     page->history().redo();
     EXPECT_NEAR(controller().shapes().back()->worldBounds().right(), kBound, 1e-3);
     saveAndReopenKeepsTheDocument();
