@@ -10,19 +10,24 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 #include "document/project_writer.h"
 #include "document/shape_json.h"
+#include "page/canvas_tools.h"
 #include "page/contour_bank_flow.h"
 #include "page/editor_page.h"
 #include "page/page_fixture.h"
+#include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "ui/contour_bank_entry_tile.h"
 #include "ui/dialogs/modal_driver.h"
 #include "ui/dialogs/tool_library_dialog.h"
 #include "ui/dialogs/tool_preset_editor_dialog.h"
 #include "ui/selection_handles.h"
+#include "ui/side_panel/side_panel.h"
+#include "ui/side_panel/side_panel_test_page.h"
 #include "ui/snack_bar.h"
 #include "utils/import_limits.h"
 
@@ -71,6 +76,27 @@ struct ValueBoundsRoad : ShownPageFixture {
             }
         }
         return {};
+    }
+
+    // Presses on the rotate handle of the selection and turns the pointer by
+    // `degrees` about `pivot` in `steps` equal moves, then releases.
+    void turnBy(QPointF pivot, double degrees, int steps = 8) {
+        const QRectF bounds = controller().view.selection.size() == 1
+                                  ? controller().view.selection.front()->worldBounds()
+                                  : *page->canvasTools().selection().selectionBounds();
+        const QPointF handle = rotateHandlePosition(bounds, controller().view.ppm);
+        const QPointF arm = handle - pivot;
+        const auto at = [&](double turned) {
+            const double a = turned * M_PI / 180;
+            return pixel(pivot + QPointF(arm.x() * std::cos(a) - arm.y() * std::sin(a),
+                                         arm.x() * std::sin(a) + arm.y() * std::cos(a)));
+        };
+        QWidget* canvas = page->canvas();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, at(0));
+        for (int i = 1; i <= steps; ++i) {
+            QTest::mouseMove(canvas, at(degrees * i / steps));
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(degrees));
     }
 
     // Presses at `from`, moves in `steps` equal moves by `byPx`, releases.
@@ -147,6 +173,60 @@ TEST_F(ValueBoundsRoad, AHandleResizeStopsAtTheCoordinateBound) {
     EXPECT_EQ(restored->widthMm, 40'000);
     page->history().redo();
     EXPECT_NEAR(controller().shapes().back()->worldBounds().right(), kBound, 1e-3);
+    saveAndReopenKeepsTheDocument();
+}
+
+// A rectangle 1 m wide and 80 m tall whose right edge is 9.5 m from the
+// bound: a quarter turn would take it 30 m past. Turned by the rotate handle,
+// alone about its centre or with a circle beside it about the centre of
+// both, it stops where its corner touches the bound and the message bar
+// names it; 90 degrees typed in the inspector is refused on its field, with
+// the range.
+TEST_F(ValueBoundsRoad, ARotationStopsAtTheCoordinateBound) {
+    look({9'990'000, 0}, {600, 450}, 0.005);
+    for (const bool withCircle : {false, true}) {
+        controller().shapes().clear();
+        page->snackBar()->closeMessage(page->snackBar()->showOnlyMessage(QString(), 1));
+        const auto rect = putRect("Haut", {9'990'000, 0}, 1'000, 80'000);
+        QPointF pivot = rect->position;
+        if (withCircle) {
+            const auto circle = std::make_shared<CircleItem>(
+                IdGenerator::next(QStringLiteral("circle")), QPointF(9'970'000, 0), 1'000);
+            controller().shapes().push_back(circle);
+            controller().setSelection({rect, circle});
+            page->history().resetHistory();
+            pivot = QPointF((9'969'000 + 9'990'500) / 2.0, 0);
+        }
+        turnBy(pivot, 90);
+
+        EXPECT_GT(rect->rotationDeg, 5) << withCircle;
+        EXPECT_LT(rect->rotationDeg, 30) << withCircle;
+        EXPECT_LE(rect->worldBounds().right(), kBound) << withCircle;
+        EXPECT_NEAR(rect->worldBounds().right(), kBound, 1e-3) << withCircle;
+        EXPECT_EQ(message(), QStringLiteral("Rotation arretee, hors limites : Haut (size)"));
+        EXPECT_EQ(page->history().undoSnapshots().size(), 1u) << withCircle;
+        const double stopped = rect->rotationDeg;
+        const QPointF stoppedAt = rect->position;
+
+        if (!withCircle) {
+            InspectorNumberField* angle =
+                testing::numberField(page->inspector(), QStringLiteral("Rotation (deg)"));
+            ASSERT_NE(angle, nullptr);
+            testing::typeAndSubmit(angle, QStringLiteral("90"));
+            EXPECT_EQ(angle->refusal(), QStringLiteral("Valeur refusee: la forme sortirait de "
+                                                       "l'intervalle -10000000 .. 10000000 mm"));
+            EXPECT_EQ(rect->rotationDeg, stopped);
+            EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+        }
+
+        page->history().undo();
+        const ShapePtr restored = controller().shapes().front();
+        EXPECT_EQ(restored->rotationDeg, 0) << withCircle;
+        EXPECT_EQ(restored->position, QPointF(9'990'000, 0)) << withCircle;
+        page->history().redo();
+        EXPECT_EQ(controller().shapes().front()->rotationDeg, stopped) << withCircle;
+        EXPECT_EQ(controller().shapes().front()->position, stoppedAt) << withCircle;
+    }
     saveAndReopenKeepsTheDocument();
 }
 
