@@ -230,6 +230,58 @@ TEST_F(ValueBoundsRoad, ARotationStopsAtTheCoordinateBound) {
     saveAndReopenKeepsTheDocument();
 }
 
+// A 10 km rectangle of a second plateau whose right edge lies 100 mm inside
+// the bound, dragged 150 mm left with a small square onto the first plateau,
+// 100 mm beyond the second's left edge in the layout: in that plateau's
+// frame the rectangle would end past the bound, so both stay in the second
+// plateau where they were dropped and the message bar names it. The square
+// alone moves over.
+TEST_F(ValueBoundsRoad, AMoveToAnotherPlateauBeyondTheBoundIsRefusedAndSaid) {
+    const PlateauPtr first = controller().activePlateau();
+    ASSERT_NE(first, nullptr);
+    const PlateauPtr second = controller().addPlateau(QSizeF(300, 200), std::nullopt, 10);
+    ASSERT_EQ(controller().activePlateau(), second);
+    const QPointF offset = second->offset;
+    ASSERT_EQ(offset, QPointF(first->size.width() + 100, 0));
+    controller().view.snapToGrid = false;
+    look({0, 0}, {600, 400}, 0.5);
+
+    const auto square = putRect("Petit", {-60, 100}, 20, 20);
+    const auto rect = putRect("Long", {4'999'900, 100}, 10'000'000, 50);
+    controller().setSelection({rect, square});
+    page->history().resetHistory();
+    // Pressed in the gap between the plateaus, inside the long rectangle.
+    dragBy(pixel(QPointF(-50, 100)), {-75, 0});
+
+    EXPECT_EQ(controller().activePlateau(), second);
+    EXPECT_EQ(second->shapes, (ShapeList{square, rect}));
+    EXPECT_TRUE(first->shapes.empty());
+    EXPECT_EQ(rect->position, QPointF(4'999'750, 100));
+    EXPECT_EQ(square->position, QPointF(-210, 100));
+    EXPECT_EQ(message(), QStringLiteral("Non deplace vers Plateau 1, hors limites : Long (size)"));
+    EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+
+    // Undo gives the plateaus and shapes back as new objects.
+    page->history().undo();
+    const PlateauList& plateaus = controller().document.foamPlateaus;
+    ASSERT_EQ(plateaus.size(), 2u);
+    ASSERT_EQ(controller().activePlateau(), plateaus[1]);
+    const ShapePtr petit = plateaus[1]->shapes.front();
+    ASSERT_EQ(petit->name, QStringLiteral("Petit"));
+    EXPECT_EQ(petit->position, QPointF(-60, 100));
+    controller().select(petit);
+    dragBy(pixel(petit->position), {-75, 0});
+    EXPECT_EQ(controller().activePlateau(), plateaus[0]);
+    EXPECT_EQ(plateaus[0]->shapes, ShapeList{petit});
+    EXPECT_EQ(plateaus[1]->shapes.size(), 1u);
+    EXPECT_EQ(petit->position, offset + QPointF(-210, 100));
+
+    page->history().undo();
+    EXPECT_TRUE(controller().document.foamPlateaus[0]->shapes.empty());
+    page->history().redo();
+    saveAndReopenKeepsTheDocument();
+}
+
 // Ctrl+V four times on a shape whose right edge is at 9 999 980 mm: the
 // copies at 10 and 20 mm fit (the second touches the bound), the next two
 // would not and are refused, by name, in the message bar.
