@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "document/shape_json.h"
+#include "shapes/shape_limits.h"
 #include "utils/math.h"
 
 namespace quarv {
@@ -284,6 +286,9 @@ bool EditorController::transferSelectionTo(const PlateauPtr& target) {
             document.foamPlateaus.end()) {
         return false;
     }
+    if (!selectionBeyondLimitsIn(target).isEmpty()) {
+        return false;
+    }
     const ShapeList moved = view.selection;
     const QPointF delta = active->offset - target->offset;
     for (const ShapePtr& shape : moved) {
@@ -295,6 +300,31 @@ bool EditorController::transferSelectionTo(const PlateauPtr& target) {
     view.selection = moved;
     notifyListeners();
     return true;
+}
+
+QStringList EditorController::selectionBeyondLimitsIn(const PlateauPtr& target) const {
+    const PlateauPtr active = activePlateau();
+    QStringList named;
+    if (!active || !target || target == active) {
+        return named;
+    }
+    const QPointF delta = active->offset - target->offset;
+    for (const ShapePtr& shape : view.selection) {
+        // Only a shape near the bound is tried on a copy.
+        if (translationWithinLimits({shape.get()}, delta) == delta) {
+            continue;
+        }
+        const ShapePtr copy = deserializeShape(serializeShape(*shape));
+        if (copy) {
+            copy->translate(delta);
+        }
+        const std::optional<QString> key =
+            copy ? shapePlaceBeyondLimits(*copy) : QStringLiteral("position");
+        if (key) {
+            named.push_back(shapeBeyondLimitsName(*shape, *key));
+        }
+    }
+    return named;
 }
 
 void EditorController::zoomAt(QPointF focal, double factor) {

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -105,7 +106,13 @@ class EditorController {
     void focusSelectedShape(ShapePtr shape);
     void deleteSelected();
     void addShape(const ShapePtr& shape);
+    // Moves the selection into another plateau, re-expressed in its frame;
+    // false, and nothing moves, when a shape would lie beyond the coordinate
+    // bound there (or there is nothing to move).
     bool transferSelectionTo(const PlateauPtr& target);
+    // The selected shapes that would lie beyond the coordinate bound in
+    // `target`'s frame, named "rect_0003 (size)".
+    QStringList selectionBeyondLimitsIn(const PlateauPtr& target) const;
     void zoomAt(QPointF focal, double factor);
     void setPpm(QPointF focal, double value);
     void panBy(QPointF delta);

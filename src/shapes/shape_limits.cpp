@@ -272,9 +272,7 @@ QStringList takeShapesBeyondLimits(std::vector<std::shared_ptr<ShapeItem>>& shap
     std::erase_if(shapes, [&](const std::shared_ptr<ShapeItem>& shape) {
         const std::optional<QString> key = shapeValueBeyondLimits(*shape);
         if (key) {
-            const QString name = shape->name.trimmed();
-            named.push_back((name.isEmpty() ? shape->id() : name) + QStringLiteral(" (") + *key +
-                            QLatin1Char(')'));
+            named.push_back(shapeBeyondLimitsName(*shape, *key));
         }
         return key.has_value();
     });
@@ -308,18 +306,31 @@ QPointF pointWithinLimits(QPointF point) {
 }
 
 bool isShapePlaceWithinLimits(const ShapeItem& shape) {
+    return !shapePlaceBeyondLimits(shape);
+}
+
+std::optional<QString> shapePlaceBeyondLimits(const ShapeItem& shape) {
     const std::optional<QString> key = shapeValueBeyondLimits(shape);
     if (!key) {
-        return true;
+        return std::nullopt;
     }
     const bool machiningValue =
         std::any_of(machiningLimits().begin(), machiningLimits().end(),
                     [&](const MachiningLimit& limit) { return *key == QLatin1String(limit.key); });
-    // Beyond in a machining value only: its places count once more, tabs
+    if (!machiningValue) {
+        return key;
+    }
+    // Beyond in a machining value: its places count once more, tabs
     // included.
-    return machiningValue &&
-           std::all_of(shape.machining.contourTabsMm.begin(), shape.machining.contourTabsMm.end(),
-                       [](QPointF tab) { return import_limits::isSanePoint(tab); });
+    const bool tabsWithin =
+        std::all_of(shape.machining.contourTabsMm.begin(), shape.machining.contourTabsMm.end(),
+                    [](QPointF tab) { return import_limits::isSanePoint(tab); });
+    return tabsWithin ? std::nullopt : std::optional<QString>(QStringLiteral("contourTabsMm"));
+}
+
+QString shapeBeyondLimitsName(const ShapeItem& shape, const QString& key) {
+    const QString name = shape.name.trimmed();
+    return (name.isEmpty() ? shape.id() : name) + QStringLiteral(" (") + key + QLatin1Char(')');
 }
 
 QString valueBeyondLimitsMessage(const ShapeItem& shape, const QString& key) {

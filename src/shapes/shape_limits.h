@@ -90,5 +90,11 @@ QPointF pointWithinLimits(QPointF point);
 // Whether the shape's places lie within the bound: its position, angle,
 // outline, label offsets and contour tabs (its machining values aside).
 bool isShapePlaceWithinLimits(const ShapeItem& shape);
+// The key of the first of those places beyond the bound, in the order of
+// `shapeValueBeyondLimits` and "contourTabsMm" last, or none.
+std::optional<QString> shapePlaceBeyondLimits(const ShapeItem& shape);
+// How a refusal names a shape and the value it would take beyond the bound:
+// "rect_0003 (size)" (the id when the name is blank).
+QString shapeBeyondLimitsName(const ShapeItem& shape, const QString& key);
 
 }  // namespace quarv

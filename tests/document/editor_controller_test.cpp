@@ -172,6 +172,33 @@ TEST_F(EditorControllerTest, TransferSelectionKeepsLayoutPositionAndSelection) {
     EXPECT_EQ(controller.view.selection, ShapeList{a});
 }
 
+// Re-expressed in the other plateau's frame, a tab of the second shape would
+// lie 20 mm past the coordinate bound: nothing moves, and that shape is named.
+TEST_F(EditorControllerTest, TransferSelectionRefusesAShapeBeyondTheBoundThere) {
+    const PlateauPtr p1 = controller.document.foamPlateaus[0];
+    const PlateauPtr p2 = controller.addPlateau(QSizeF(300, 200), std::nullopt, 10);
+    ASSERT_EQ(p2->offset.x() - p1->offset.x(), p1->size.width() + 100);
+    const ShapePtr a = rect("rect_0001", QPointF(30, 40));
+    const ShapePtr b = rect("rect_0002", QPointF(30, 40));
+    b->name = QStringLiteral("Patte");
+    b->machining.contourTabsMm = {QPointF(1e7 - p1->size.width() - 80, 40)};
+    controller.addShape(a);
+    controller.addShape(b);
+    controller.setSelection({a, b});
+
+    EXPECT_EQ(controller.selectionBeyondLimitsIn(p1),
+              QStringList{QStringLiteral("Patte (contourTabsMm)")});
+    EXPECT_FALSE(controller.transferSelectionTo(p1));
+    EXPECT_EQ(p2->shapes, (ShapeList{a, b}));
+    EXPECT_EQ(a->position, QPointF(30, 40));
+    EXPECT_EQ(controller.activePlateau(), p2);
+
+    b->machining.contourTabsMm.clear();
+    EXPECT_TRUE(controller.selectionBeyondLimitsIn(p1).isEmpty());
+    EXPECT_TRUE(controller.transferSelectionTo(p1));
+    EXPECT_EQ(p1->shapes, (ShapeList{a, b}));
+}
+
 TEST_F(EditorControllerTest, SelectionOperationsKeepOrderAndUniqueness) {
     const ShapePtr a = rect("a");
     const ShapePtr b = rect("b");

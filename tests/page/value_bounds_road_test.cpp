@@ -10,18 +10,24 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 #include "document/project_writer.h"
 #include "document/shape_json.h"
+#include "page/canvas_tools.h"
 #include "page/contour_bank_flow.h"
 #include "page/editor_page.h"
 #include "page/page_fixture.h"
+#include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 #include "ui/contour_bank_entry_tile.h"
 #include "ui/dialogs/modal_driver.h"
 #include "ui/dialogs/tool_library_dialog.h"
 #include "ui/dialogs/tool_preset_editor_dialog.h"
+#include "ui/selection_handles.h"
+#include "ui/side_panel/side_panel.h"
+#include "ui/side_panel/side_panel_test_page.h"
 #include "ui/snack_bar.h"
 #include "utils/import_limits.h"
 
@@ -60,6 +66,37 @@ struct ValueBoundsRoad : ShownPageFixture {
     }
     QPoint pixel(QPointF world) {
         return (world * controller().view.ppm + controller().view.pan).toPoint();
+    }
+    // The pixel of a resize handle of the selected shape: where the canvas
+    // draws it, the middle of its hit square.
+    QPoint handlePixel(const ShapeItem& shape, ResizeHandle handle) {
+        for (const auto& [which, world] : handlePositions(shape.worldBounds())) {
+            if (which == handle) {
+                return pixel(world);
+            }
+        }
+        return {};
+    }
+
+    // Presses on the rotate handle of the selection and turns the pointer by
+    // `degrees` about `pivot` in `steps` equal moves, then releases.
+    void turnBy(QPointF pivot, double degrees, int steps = 8) {
+        const QRectF bounds = controller().view.selection.size() == 1
+                                  ? controller().view.selection.front()->worldBounds()
+                                  : *page->canvasTools().selection().selectionBounds();
+        const QPointF handle = rotateHandlePosition(bounds, controller().view.ppm);
+        const QPointF arm = handle - pivot;
+        const auto at = [&](double turned) {
+            const double a = turned * M_PI / 180;
+            return pixel(pivot + QPointF(arm.x() * std::cos(a) - arm.y() * std::sin(a),
+                                         arm.x() * std::sin(a) + arm.y() * std::cos(a)));
+        };
+        QWidget* canvas = page->canvas();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, at(0));
+        for (int i = 1; i <= steps; ++i) {
+            QTest::mouseMove(canvas, at(degrees * i / steps));
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(degrees));
     }
 
     // Presses at `from`, moves in `steps` equal moves by `byPx`, releases.
@@ -112,6 +149,136 @@ TEST_F(ValueBoundsRoad, ADragStopsAtTheCoordinateBound) {
               QPointF(9'850'000, 0));
     page->history().redo();
     EXPECT_NEAR(controller().shapes().back()->worldBounds().right(), kBound, 1e-3);
+    saveAndReopenKeepsTheDocument();
+}
+
+// A 40 m wide rectangle at x = 9 930 000 mm widened by its right handle,
+// dragged 500 px right at 0.005 px/mm: its right edge stops on the bound,
+// its left edge stays. (A rectangle grows up to 100 m: one already that wide
+// only slides by half the drag, which the bound alone would not show.)
+TEST_F(ValueBoundsRoad, AHandleResizeStopsAtTheCoordinateBound) {
+    look({9'930'000, 0}, {400, 400}, 0.005);
+    const auto rect = putRect("Large", {9'930'000, 0}, 40'000, 50'000);
+    dragBy(handlePixel(*rect, ResizeHandle::right), {500, 0});
+
+    EXPECT_LE(rect->worldBounds().right(), kBound);
+    EXPECT_NEAR(rect->worldBounds().right(), kBound, 1e-3);
+    EXPECT_NEAR(rect->worldBounds().left(), 9'910'000, 1e-3);
+    EXPECT_EQ(rect->heightMm, 50'000);
+    EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+
+    page->history().undo();
+    const auto restored = std::dynamic_pointer_cast<RectItem>(controller().shapes().back());
+    EXPECT_EQ(restored->position, QPointF(9'930'000, 0));
+    EXPECT_EQ(restored->widthMm, 40'000);
+    page->history().redo();
+    EXPECT_NEAR(controller().shapes().back()->worldBounds().right(), kBound, 1e-3);
+    saveAndReopenKeepsTheDocument();
+}
+
+// A rectangle 1 m wide and 80 m tall whose right edge is 9.5 m from the
+// bound: a quarter turn would take it 30 m past. Turned by the rotate handle,
+// alone about its centre or with a circle beside it about the centre of
+// both, it stops where its corner touches the bound and the message bar
+// names it; 90 degrees typed in the inspector is refused on its field, with
+// the range.
+TEST_F(ValueBoundsRoad, ARotationStopsAtTheCoordinateBound) {
+    look({9'990'000, 0}, {600, 450}, 0.005);
+    for (const bool withCircle : {false, true}) {
+        controller().shapes().clear();
+        page->snackBar()->closeMessage(page->snackBar()->showOnlyMessage(QString(), 1));
+        const auto rect = putRect("Haut", {9'990'000, 0}, 1'000, 80'000);
+        QPointF pivot = rect->position;
+        if (withCircle) {
+            const auto circle = std::make_shared<CircleItem>(
+                IdGenerator::next(QStringLiteral("circle")), QPointF(9'970'000, 0), 1'000);
+            controller().shapes().push_back(circle);
+            controller().setSelection({rect, circle});
+            page->history().resetHistory();
+            pivot = QPointF((9'969'000 + 9'990'500) / 2.0, 0);
+        }
+        turnBy(pivot, 90);
+
+        EXPECT_GT(rect->rotationDeg, 5) << withCircle;
+        EXPECT_LT(rect->rotationDeg, 30) << withCircle;
+        EXPECT_LE(rect->worldBounds().right(), kBound) << withCircle;
+        EXPECT_NEAR(rect->worldBounds().right(), kBound, 1e-3) << withCircle;
+        EXPECT_EQ(message(), QStringLiteral("Rotation arretee, hors limites : Haut (size)"));
+        EXPECT_EQ(page->history().undoSnapshots().size(), 1u) << withCircle;
+        const double stopped = rect->rotationDeg;
+        const QPointF stoppedAt = rect->position;
+
+        if (!withCircle) {
+            InspectorNumberField* angle =
+                testing::numberField(page->inspector(), QStringLiteral("Rotation (deg)"));
+            ASSERT_NE(angle, nullptr);
+            testing::typeAndSubmit(angle, QStringLiteral("90"));
+            EXPECT_EQ(angle->refusal(), QStringLiteral("Valeur refusee: la forme sortirait de "
+                                                       "l'intervalle -10000000 .. 10000000 mm"));
+            EXPECT_EQ(rect->rotationDeg, stopped);
+            EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+        }
+
+        page->history().undo();
+        const ShapePtr restored = controller().shapes().front();
+        EXPECT_EQ(restored->rotationDeg, 0) << withCircle;
+        EXPECT_EQ(restored->position, QPointF(9'990'000, 0)) << withCircle;
+        page->history().redo();
+        EXPECT_EQ(controller().shapes().front()->rotationDeg, stopped) << withCircle;
+        EXPECT_EQ(controller().shapes().front()->position, stoppedAt) << withCircle;
+    }
+    saveAndReopenKeepsTheDocument();
+}
+
+// A 10 km rectangle of a second plateau whose right edge lies 100 mm inside
+// the bound, dragged 150 mm left with a small square onto the first plateau,
+// 100 mm beyond the second's left edge in the layout: in that plateau's
+// frame the rectangle would end past the bound, so both stay in the second
+// plateau where they were dropped and the message bar names it. The square
+// alone moves over.
+TEST_F(ValueBoundsRoad, AMoveToAnotherPlateauBeyondTheBoundIsRefusedAndSaid) {
+    const PlateauPtr first = controller().activePlateau();
+    ASSERT_NE(first, nullptr);
+    const PlateauPtr second = controller().addPlateau(QSizeF(300, 200), std::nullopt, 10);
+    ASSERT_EQ(controller().activePlateau(), second);
+    const QPointF offset = second->offset;
+    ASSERT_EQ(offset, QPointF(first->size.width() + 100, 0));
+    controller().view.snapToGrid = false;
+    look({0, 0}, {600, 400}, 0.5);
+
+    const auto square = putRect("Petit", {-60, 100}, 20, 20);
+    const auto rect = putRect("Long", {4'999'900, 100}, 10'000'000, 50);
+    controller().setSelection({rect, square});
+    page->history().resetHistory();
+    // Pressed in the gap between the plateaus, inside the long rectangle.
+    dragBy(pixel(QPointF(-50, 100)), {-75, 0});
+
+    EXPECT_EQ(controller().activePlateau(), second);
+    EXPECT_EQ(second->shapes, (ShapeList{square, rect}));
+    EXPECT_TRUE(first->shapes.empty());
+    EXPECT_EQ(rect->position, QPointF(4'999'750, 100));
+    EXPECT_EQ(square->position, QPointF(-210, 100));
+    EXPECT_EQ(message(), QStringLiteral("Non deplace vers Plateau 1, hors limites : Long (size)"));
+    EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+
+    // Undo gives the plateaus and shapes back as new objects.
+    page->history().undo();
+    const PlateauList& plateaus = controller().document.foamPlateaus;
+    ASSERT_EQ(plateaus.size(), 2u);
+    ASSERT_EQ(controller().activePlateau(), plateaus[1]);
+    const ShapePtr petit = plateaus[1]->shapes.front();
+    ASSERT_EQ(petit->name, QStringLiteral("Petit"));
+    EXPECT_EQ(petit->position, QPointF(-60, 100));
+    controller().select(petit);
+    dragBy(pixel(petit->position), {-75, 0});
+    EXPECT_EQ(controller().activePlateau(), plateaus[0]);
+    EXPECT_EQ(plateaus[0]->shapes, ShapeList{petit});
+    EXPECT_EQ(plateaus[1]->shapes.size(), 1u);
+    EXPECT_EQ(petit->position, offset + QPointF(-210, 100));
+
+    page->history().undo();
+    EXPECT_TRUE(controller().document.foamPlateaus[0]->shapes.empty());
+    page->history().redo();
     saveAndReopenKeepsTheDocument();
 }
 

@@ -162,9 +162,22 @@ void MoveGesture::release(QPointF releasePx) {
         return;
     }
     const QPointF layout = tools().toWorld(releasePx) + controller.activeOffset();
-    if (const PlateauPtr plateau = controller.plateauAt(layout)) {
-        controller.transferSelectionTo(plateau);
+    const PlateauPtr plateau = controller.plateauAt(layout);
+    if (!plateau) {
+        return;
     }
+    // Dropped on another plateau, the selection stays where it is when a
+    // shape would lie beyond the coordinate bound in that plateau's frame.
+    const QStringList beyond = controller.selectionBeyondLimitsIn(plateau);
+    if (!beyond.isEmpty()) {
+        const PageContext& page = tools().page();
+        page.showSnack(page.tr(QStringLiteral("Non deplace vers %1, hors limites : "),
+                               QStringLiteral("Not moved to %1, beyond the bounds: "))
+                           .arg(plateau->name) +
+                       beyond.join(QStringLiteral(", ")));
+        return;
+    }
+    controller.transferSelectionTo(plateau);
 }
 
 void MoveGesture::reset() {
