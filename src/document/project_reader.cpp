@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 #include <set>
+#include <unordered_set>
 
 #include "document/editor_controller.h"
 #include "document/project_writer.h"
@@ -229,8 +230,9 @@ ProjectData ProjectReader::decode(const Json& root) const {
 
     std::vector<ClampedShapeValues> clamped;
     std::optional<PlateauList> plateaus;
-    std::unordered_set<const ShapeItem*> keptAsTheyWere;
-    const auto shapeReader = [labels, &kept, &clamped, &keptAsTheyWere](const Json& object) {
+    bool keptAny = false;
+    ShapeList readAnew;
+    const auto shapeReader = [labels, &kept, &clamped, &keptAny, &readAnew](const Json& object) {
         ShapePtr shape = kept(object);
         const bool taken = shape != nullptr;
         if (!shape) {
@@ -239,8 +241,9 @@ ProjectData ProjectReader::decode(const Json& root) const {
         if (shape) {
             const std::size_t before = clamped.size();
             holdWithinLimits(*shape, clamped);
-            if (taken && clamped.size() == before) {
-                keptAsTheyWere.insert(shape.get());
+            keptAny = keptAny || taken;
+            if (!taken || clamped.size() != before) {
+                readAnew.push_back(shape);
             }
         }
         return shape;
@@ -322,7 +325,9 @@ ProjectData ProjectReader::decode(const Json& root) const {
     data.workspaceColor = workspaceColor;
     data.canvas = canvas;
     data.clampedValues = std::move(clamped);
-    data.keptAsTheyWere = std::move(keptAsTheyWere);
+    if (keptAny && root.contains("foamPlateaus")) {
+        data.readAnew = std::move(readAnew);
+    }
     return data;
 }
 
@@ -419,7 +424,8 @@ void ProjectReader::apply(ProjectData data) {
     }
     controller_.document.executionOrderShapeIds = std::move(executionOrder);
 
-    raiseIdCounterPast(all);
+    // The shapes kept from the open document raised the counter already.
+    raiseIdCounterPast(data.readAnew ? *data.readAnew : all);
 
     if (decodeWatermarkImage) {
         for (const ShapePtr& shape : all) {
@@ -430,16 +436,22 @@ void ProjectReader::apply(ProjectData data) {
     }
     tools_.syncAllLinkedShapesWithToolPresets();
     tools_.saveToolLibraryToPrefs();
-    if (data.keptAsTheyWere.empty()) {
+    if (!data.readAnew) {
         controller_.notifyListeners();
         return;
     }
-    // The shapes taken as they were are the open document's own, unchanged;
-    // a shape linked to a tool may have taken the tool's values above.
-    ShapeList changed;
+    // A kept shape linked to a tool may have taken the tool's values above.
+    ShapeList changed = *data.readAnew;
+    const std::unordered_set<const ShapeItem*> anew = [&changed] {
+        std::unordered_set<const ShapeItem*> shapes;
+        for (const ShapePtr& shape : changed) {
+            shapes.insert(shape.get());
+        }
+        return shapes;
+    }();
     for (const ShapePtr& shape : all) {
         const std::optional<QString>& tool = shape->machining.toolPresetId;
-        if (!data.keptAsTheyWere.contains(shape.get()) || (tool && !tool->isEmpty())) {
+        if (tool && !tool->isEmpty() && !anew.contains(shape.get())) {
             changed.push_back(shape);
         }
     }

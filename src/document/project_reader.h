@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "cam/tool_preset.h"
@@ -102,10 +101,11 @@ struct ProjectData {
     Json canvas;
     // The shapes whose values were beyond their bounds, in file order.
     std::vector<ClampedShapeValues> clampedValues;
-    // The shapes of the plateaus taken as they were (`keptShape`) and left
-    // as they were by the reading: the notification of `apply` names the
-    // others alone.
-    std::unordered_set<const ShapeItem*> keptAsTheyWere;
+    // Once a shape of the plateaus was taken as it was (`keptShape`), the
+    // shapes read from their text or changed by the reading: the
+    // notification of `apply` names these alone, since the others are the
+    // open document's own, unchanged.
+    std::optional<ShapeList> readAnew;
 };
 
 // Turns a project document object back into the controller's document and

@@ -1,6 +1,7 @@
 #include "foam/foam_plateau.h"
 
 #include <set>
+#include <unordered_set>
 
 #include "utils/format_error.h"
 #include "utils/import_limits.h"
@@ -47,7 +48,7 @@ PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeR
     }
     PlateauList result;
     std::set<QString> plateauIds;
-    std::set<QString> shapeIds;
+    std::unordered_set<QString> shapeIds;
     for (const Json& entry : value) {
         const Json* sizeObject = jsonObjectMember(entry, "size");
         const Json* shapeList = jsonMember(entry, "shapes");
@@ -89,10 +90,9 @@ PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeR
                 throw FormatError(QStringLiteral("Contour invalide."));
             }
             ShapePtr shape = shapeReader(shapeObject);
-            if (!shape || shapeIds.count(shape->id()) != 0) {
+            if (!shape || !shapeIds.insert(shape->id()).second) {
                 throw FormatError(QStringLiteral("Contour invalide ou dupliqué."));
             }
-            shapeIds.insert(shape->id());
             shapes.push_back(std::move(shape));
         }
         const auto name = jsonText(jsonMember(entry, "name"));

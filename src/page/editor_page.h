@@ -232,8 +232,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     // The execution order: the one kept, while it holds, else made now in
     // `made`.
     const ShapeList& currentExecutionOrder(ShapeList& made) const;
-    // The sequence tiles of the current execution order.
-    std::vector<ExecutionTrajectoryTileData> currentExecutionTiles();
+    // The sequence tiles of the current execution order: the list of the
+    // last call while no tile changed.
+    ExecutionTileList currentExecutionTiles();
 
     AppLanguage language_ = AppLanguage::francais;
     bool wide_ = false;
@@ -294,7 +295,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     bool followOrderBasis();
     // The sequence tiles of `executionOrder_`, each with what it was made
     // of, and the place of each shape's tile once asked for.
-    std::vector<ExecutionTrajectoryTileData> tiles_;
+    ExecutionTileList tiles_;
     std::vector<ExecutionTileSource> tileSources_;
     std::unordered_map<const ShapeItem*, std::size_t> tilePlaces_;
     std::vector<Json> copiedShapes_;

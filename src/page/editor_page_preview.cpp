@@ -163,18 +163,27 @@ const ShapeList& EditorPage::currentExecutionOrder(ShapeList& made) const {
     return made;
 }
 
-std::vector<ExecutionTrajectoryTileData> EditorPage::currentExecutionTiles() {
+ExecutionTileList EditorPage::currentExecutionTiles() {
     ShapeList made;
     const ShapeList& order = currentExecutionOrder(made);
-    // A tile whose shape holds what it was made of stands; the others are
-    // made again.
+    // The kept tiles stand as they are while each shape holds what its tile
+    // was made of, at its place.
+    const auto holdsAt = [&](std::size_t i) { return tileSources_[i].holds(*order[i]); };
+    std::size_t same = 0;
+    while (same < order.size() && same < tileSources_.size() && holdsAt(same)) {
+        ++same;
+    }
+    if (tiles_ && same == order.size() && same == tileSources_.size()) {
+        return tiles_;
+    }
+    // Otherwise a tile whose shape holds its values moves with it; the
+    // others are made again.
     std::vector<ExecutionTrajectoryTileData> tiles;
     std::vector<ExecutionTileSource> sources;
     tiles.reserve(order.size());
     sources.reserve(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         const ShapeItem& shape = *order[i];
-        ExecutionTileSource source = ExecutionTileSource::of(shape);
         std::optional<std::size_t> kept;
         if (i < tileSources_.size() && tileSources_[i].shape == &shape) {
             kept = i;
@@ -188,11 +197,11 @@ std::vector<ExecutionTrajectoryTileData> EditorPage::currentExecutionTiles() {
                 kept = place->second;
             }
         }
-        tiles.push_back(kept && tileSources_[*kept] == source ? tiles_[*kept]
-                                                              : executionTile(shape));
-        sources.push_back(std::move(source));
+        tiles.push_back(kept && tiles_ && tileSources_[*kept].holds(shape) ? (*tiles_)[*kept]
+                                                                           : executionTile(shape));
+        sources.push_back(ExecutionTileSource::of(shape));
     }
-    tiles_ = std::move(tiles);
+    tiles_ = std::make_shared<const std::vector<ExecutionTrajectoryTileData>>(std::move(tiles));
     tileSources_ = std::move(sources);
     tilePlaces_.clear();
     return tiles_;

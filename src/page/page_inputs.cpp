@@ -10,11 +10,13 @@ namespace quarv {
 InspectorInputs makeInspectorInputs(const EditorController& controller,
                                     const ShapeList& orderedShapes,
                                     const InspectorPageState& page) {
-    return makeInspectorInputs(controller, executionTiles(orderedShapes), page);
+    return makeInspectorInputs(controller,
+                               std::make_shared<const std::vector<ExecutionTrajectoryTileData>>(
+                                   executionTiles(orderedShapes)),
+                               page);
 }
 
-InspectorInputs makeInspectorInputs(const EditorController& controller,
-                                    std::vector<ExecutionTrajectoryTileData> tiles,
+InspectorInputs makeInspectorInputs(const EditorController& controller, ExecutionTileList tiles,
                                     const InspectorPageState& page) {
     InspectorInputs in = documentInspectorInputs(controller, std::move(tiles));
     in.commands = page.commands;

@@ -42,8 +42,7 @@ struct InspectorPageState {
 InspectorInputs makeInspectorInputs(const EditorController& controller,
                                     const ShapeList& orderedShapes, const InspectorPageState& page);
 // The same with the tiles of the shapes in execution order made already.
-InspectorInputs makeInspectorInputs(const EditorController& controller,
-                                    std::vector<ExecutionTrajectoryTileData> tiles,
+InspectorInputs makeInspectorInputs(const EditorController& controller, ExecutionTileList tiles,
                                     const InspectorPageState& page);
 
 // What the page adds to the document for one frame of the board.

@@ -92,8 +92,8 @@ TEST_F(PageInputsTest, InspectorShowsTheDocumentAndWhatThePageGives) {
 
     const InspectorInputs bare = makeInspectorInputs(c, ordered, {});
     EXPECT_EQ(bare.selectedShapes, (ShapeList{rect, line}));
-    ASSERT_EQ(bare.executionTiles.size(), 2u);
-    EXPECT_EQ(bare.executionTiles[0].shapeId, "line_1");
+    ASSERT_EQ(bare.tiles().size(), 2u);
+    EXPECT_EQ(bare.tiles()[0].shapeId, "line_1");
     EXPECT_FALSE(bare.offers(InspectorCommand::deleteSelected));
     EXPECT_FALSE(bare.editPathPointsMode);
     EXPECT_EQ(bare.joinableEntityCount, 0);

@@ -24,6 +24,12 @@ ExecutionTileSource ExecutionTileSource::of(const ShapeItem& shape) {
             shape.machining.depthMm};
 }
 
+bool ExecutionTileSource::holds(const ShapeItem& other) const {
+    return shape == &other && machiningEnabled == other.isMachiningEnabled &&
+           toolDiameterMm == other.machining.toolDiameterMm && depthMm == other.machining.depthMm &&
+           id == other.id() && name == other.name;
+}
+
 std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& orderedShapes) {
     std::vector<ExecutionTrajectoryTileData> tiles;
     tiles.reserve(orderedShapes.size());
@@ -34,11 +40,17 @@ std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& ordered
 }
 
 InspectorInputs documentInspectorInputs(const EditorController& c, const ShapeList& orderedShapes) {
-    return documentInspectorInputs(c, executionTiles(orderedShapes));
+    return documentInspectorInputs(c,
+                                   std::make_shared<const std::vector<ExecutionTrajectoryTileData>>(
+                                       executionTiles(orderedShapes)));
 }
 
-InspectorInputs documentInspectorInputs(const EditorController& c,
-                                        std::vector<ExecutionTrajectoryTileData> tiles) {
+const std::vector<ExecutionTrajectoryTileData>& InspectorInputs::tiles() const {
+    static const std::vector<ExecutionTrajectoryTileData> none;
+    return executionTiles ? *executionTiles : none;
+}
+
+InspectorInputs documentInspectorInputs(const EditorController& c, ExecutionTileList tiles) {
     InspectorInputs in;
     in.selectedShape = c.selected();
     in.selectedShapes = c.view.selection;

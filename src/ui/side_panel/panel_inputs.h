@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct ExecutionTrajectoryTileData {
     double toolDiameterMm = 0;
     double depthMm = 0;
 };
+// The tiles of an execution order, shared between the inputs of passes.
+using ExecutionTileList = std::shared_ptr<const std::vector<ExecutionTrajectoryTileData>>;
 
 // The guided-tutorial target a control stands for, if any; the control
 // carries the target's key from the page's map so that the guided overlay
@@ -81,7 +84,9 @@ struct InspectorInputs {
     bool pointMergeMode = false;
     std::optional<int> pointMergeFirstIndex;
 
-    std::vector<ExecutionTrajectoryTileData> executionTiles;
+    // Shared: a list handed on again as it was tells that no tile changed.
+    ExecutionTileList executionTiles;
+    const std::vector<ExecutionTrajectoryTileData>& tiles() const;
 
     std::optional<QString> selectedContourGroupId;
     int selectedContourGroupMemberCount = 0;
@@ -118,7 +123,8 @@ struct ExecutionTileSource {
     double depthMm = 0;
 
     static ExecutionTileSource of(const ShapeItem& shape);
-    bool operator==(const ExecutionTileSource& other) const = default;
+    // Whether `shape` is the shape of this source and holds its values.
+    bool holds(const ShapeItem& shape) const;
 };
 std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& orderedShapes);
 
@@ -130,6 +136,6 @@ InspectorInputs documentInspectorInputs(const EditorController& controller,
                                         const ShapeList& orderedShapes);
 // The same with the tiles of the shapes in execution order made already.
 InspectorInputs documentInspectorInputs(const EditorController& controller,
-                                        std::vector<ExecutionTrajectoryTileData> tiles);
+                                        ExecutionTileList tiles);
 
 }  // namespace quarv

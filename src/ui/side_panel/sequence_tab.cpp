@@ -145,7 +145,7 @@ void InspectorSequenceTab::setOpen(bool open) {
 }
 
 void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
-    if (!open_ && !in.executionTiles.empty()) {
+    if (!open_ && !in.tiles().empty()) {
         waiting_ = in;
         return;
     }
@@ -155,7 +155,7 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
     onReorder_ =
         in.handler(InspectorCommand::reorderExecution, &InspectorCommands::reorderExecution);
     b.sectionTitle("title", b.tr("Enchainement", "Sequence"));
-    if (in.executionTiles.empty()) {
+    if (in.tiles().empty()) {
         dragFrom_.reset();
         b.smallText("empty", b.tr("Aucune trajectoire disponible.", "No available toolpath."));
         // The list is not asked for: it goes at the end of the pass, and its
@@ -163,6 +163,7 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
         list_ = nullptr;
         tiles_.clear();
         shownTiles_.clear();
+        shownList_.reset();
     } else {
         b.smallText("hint",
                     b.tr("Glissez/deposez les tuiles pour definir l'ordre d'execution GCode.",
@@ -172,6 +173,7 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
             list_ = list;
             tiles_.clear();
             shownTiles_.clear();
+            shownList_.reset();
         }
         if (dropIndicator_ == nullptr || dropIndicator_->parent() != list_) {
             dropIndicator_ = new QFrame(list_);
@@ -197,7 +199,14 @@ bool sameTile(const ExecutionTrajectoryTileData& a, const ExecutionTrajectoryTil
 }  // namespace
 
 void InspectorSequenceTab::showTiles(const InspectorInputs& in) {
-    const std::vector<ExecutionTrajectoryTileData>& wanted = in.executionTiles;
+    const TileContext context{in.commands, in.offers(InspectorCommand::focusExecutionShape),
+                              in.offers(InspectorCommand::reorderExecution), in.isEnglish};
+    // The list the tiles show already, in the same context.
+    if (in.executionTiles == shownList_ && context == shownContext_ &&
+        tiles_.size() == in.tiles().size()) {
+        return;
+    }
+    const std::vector<ExecutionTrajectoryTileData>& wanted = in.tiles();
     const bool sameShapes =
         tiles_.size() == wanted.size() &&
         std::equal(wanted.begin(), wanted.end(), shownTiles_.begin(), shownTiles_.end(),
@@ -205,8 +214,6 @@ void InspectorSequenceTab::showTiles(const InspectorInputs& in) {
     if (!sameShapes) {
         layOutTiles(wanted);
     }
-    const TileContext context{in.commands, in.offers(InspectorCommand::focusExecutionShape),
-                              in.offers(InspectorCommand::reorderExecution), in.isEnglish};
     const bool sameContext = context == shownContext_;
     const auto focus =
         in.handler(InspectorCommand::focusExecutionShape, &InspectorCommands::focusExecutionShape);
@@ -245,6 +252,7 @@ void InspectorSequenceTab::showTiles(const InspectorInputs& in) {
         };
     }
     shownTiles_ = wanted;
+    shownList_ = in.executionTiles;
     shownContext_ = context;
 }
 
@@ -275,6 +283,7 @@ void InspectorSequenceTab::layOutTiles(const std::vector<ExecutionTrajectoryTile
     }
     // Every tile has a new place: all are set up again.
     shownTiles_.clear();
+    shownList_.reset();
 }
 
 int InspectorSequenceTab::insertionIndex(QPoint globalPos) const {

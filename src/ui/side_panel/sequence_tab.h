@@ -97,6 +97,8 @@ class InspectorSequenceTab : public QWidget {
     std::vector<InspectorExecutionTile*> tiles_;
     // What the tiles show, one entry per tile; the context they were set up in.
     std::vector<ExecutionTrajectoryTileData> shownTiles_;
+    // The list those came in: the same list again changes no tile.
+    ExecutionTileList shownList_;
     TileContext shownContext_;
     std::optional<int> dragFrom_;
     std::function<void(int, int)> onReorder_;
