@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "cam/shape_program_writer.h"
 #include "cam/toolpath_planner.h"
@@ -34,30 +35,42 @@ int toolTypeRank(ToolType type) {
 }  // namespace
 
 ShapeList orderShapesForExecution(const ShapeList& shapes, const std::vector<QString>& orderIds) {
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     ShapeList remaining;
-    // The places of the shapes of every id, in list order: an id listed in
-    // the order takes the first of its shapes not taken yet.
-    QHash<QString, std::pair<std::vector<std::size_t>, std::size_t>> placesById;
+    remaining.reserve(shapes.size());
+    // The places of the shapes of every id, in list order, as a chain: an id
+    // listed in the order takes the first of its shapes not taken yet.
+    QHash<QString, std::pair<std::size_t, std::size_t>> firstAndLast;
+    firstAndLast.reserve(static_cast<qsizetype>(shapes.size()));
+    std::vector<std::size_t> nextOfSameId;
+    nextOfSameId.reserve(shapes.size());
     for (const ShapePtr& shape : shapes) {
-        if (shape->type() != ShapeType::watermark) {
-            placesById[shape->id()].first.push_back(remaining.size());
-            remaining.push_back(shape);
+        if (shape->type() == ShapeType::watermark) {
+            continue;
+        }
+        const std::size_t place = remaining.size();
+        remaining.push_back(shape);
+        nextOfSameId.push_back(kNone);
+        const auto found = firstAndLast.find(shape->id());
+        if (found == firstAndLast.end()) {
+            firstAndLast.insert(shape->id(), {place, place});
+        } else {
+            nextOfSameId[found->second] = place;
+            found->second = place;
         }
     }
     ShapeList ordered;
     ordered.reserve(remaining.size());
     std::vector<bool> taken(remaining.size(), false);
     for (const QString& id : orderIds) {
-        const auto found = placesById.find(id);
-        if (found == placesById.end()) {
+        const auto found = firstAndLast.find(id);
+        if (found == firstAndLast.end() || found->first == kNone) {
             continue;
         }
-        auto& [places, next] = *found;
-        if (next < places.size()) {
-            taken[places[next]] = true;
-            ordered.push_back(remaining[places[next]]);
-            ++next;
-        }
+        const std::size_t place = found->first;
+        taken[place] = true;
+        ordered.push_back(remaining[place]);
+        found->first = nextOfSameId[place];
     }
     for (std::size_t i = 0; i < remaining.size(); ++i) {
         if (!taken[i]) {

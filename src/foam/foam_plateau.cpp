@@ -85,6 +85,8 @@ PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeR
             origin = QPointF(*x, *y);
         }
         ShapeList shapes;
+        shapes.reserve(shapeList->size());
+        shapeIds.reserve(shapeIds.size() + shapeList->size());
         for (const Json& shapeObject : *shapeList) {
             if (!shapeObject.is_object()) {
                 throw FormatError(QStringLiteral("Contour invalide."));

@@ -29,16 +29,19 @@ void EditorPage::noteOrderBasis() {
     basis.activePlateauId = controller_.view.activePlateauId;
     basis.orderIds = controller_.document.executionOrderShapeIds;
     basis.shapes.clear();
+    basis.shapes.reserve(basis.orderIds.size());
     basis.uniqueIds = true;
     QSet<QString> ids;
+    ids.reserve(static_cast<qsizetype>(basis.orderIds.size()));
     const PlateauPtr active = controller_.activePlateau();
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
         for (const ShapePtr& shape : plateau->shapes) {
             if (!isExecutionShape(shape)) {
                 continue;
             }
-            basis.uniqueIds = basis.uniqueIds && !ids.contains(shape->id());
+            const qsizetype before = ids.size();
             ids.insert(shape->id());
+            basis.uniqueIds = basis.uniqueIds && ids.size() != before;
             basis.shapes[shape.get()] = {shape->id(), plateau == active};
         }
     }
@@ -208,10 +211,13 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
 }
 
 void EditorPage::syncExecutionOrderWithShapes() {
-    // Runs after every change, drags included: keep it linear.
+    // Runs after a change of the shapes' lists: keep it linear.
+    const ShapeList shapes = controller_.allShapes();
     std::vector<QString> ids;
+    ids.reserve(shapes.size());
     QSet<QString> present;
-    for (const ShapePtr& shape : controller_.allShapes()) {
+    present.reserve(static_cast<qsizetype>(shapes.size()));
+    for (const ShapePtr& shape : shapes) {
         if (isExecutionShape(shape)) {
             ids.push_back(shape->id());
             present.insert(shape->id());
