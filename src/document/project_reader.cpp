@@ -434,28 +434,28 @@ void ProjectReader::apply(ProjectData data) {
             }
         }
     }
+    // A kept shape linked to a tool may take the tool's values, or lose its
+    // link, in the sync below: it is named with the shapes read anew.
+    std::optional<ShapeList> changed = data.readAnew;
+    if (changed) {
+        std::unordered_set<const ShapeItem*> anew;
+        for (const ShapePtr& shape : *changed) {
+            anew.insert(shape.get());
+        }
+        for (const ShapePtr& shape : all) {
+            const std::optional<QString>& tool = shape->machining.toolPresetId;
+            if (tool && !tool->isEmpty() && !anew.contains(shape.get())) {
+                changed->push_back(shape);
+            }
+        }
+    }
     tools_.syncAllLinkedShapesWithToolPresets();
     tools_.saveToolLibraryToPrefs();
-    if (!data.readAnew) {
+    if (changed) {
+        controller_.refreshAdded(*changed);
+    } else {
         controller_.notifyListeners();
-        return;
     }
-    // A kept shape linked to a tool may have taken the tool's values above.
-    ShapeList changed = *data.readAnew;
-    const std::unordered_set<const ShapeItem*> anew = [&changed] {
-        std::unordered_set<const ShapeItem*> shapes;
-        for (const ShapePtr& shape : changed) {
-            shapes.insert(shape.get());
-        }
-        return shapes;
-    }();
-    for (const ShapePtr& shape : all) {
-        const std::optional<QString>& tool = shape->machining.toolPresetId;
-        if (tool && !tool->isEmpty() && !anew.contains(shape.get())) {
-            changed.push_back(shape);
-        }
-    }
-    controller_.refreshAdded(changed);
 }
 
 }  // namespace quarv

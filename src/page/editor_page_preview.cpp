@@ -49,7 +49,9 @@ void EditorPage::noteOrderBasis() {
 
 bool EditorPage::orderBasisHolds() const {
     const OrderBasis& basis = orderBasis_;
-    if (basis.activePlateauId != controller_.view.activePlateauId ||
+    // With an id listed twice the order depends on the places in the lists,
+    // which the basis does not hold.
+    if (!basis.uniqueIds || basis.activePlateauId != controller_.view.activePlateauId ||
         basis.orderIds != controller_.document.executionOrderShapeIds) {
         return false;
     }

@@ -269,8 +269,10 @@ void PathItem::appendLinkedSegments(Path2D& path, const std::vector<QPointF>& wo
 
 bool PathItem::BoundsCache::operator==(const BoundsCache& other) const {
     // The bounds themselves are what the key finds.
-    return geometryStamp == other.geometryStamp && position == other.position &&
-           rotationDeg == other.rotationDeg && scaleX == other.scaleX && scaleY == other.scaleY &&
+    // Exact: QPointF's own comparison lets tiny moves pass as none.
+    return geometryStamp == other.geometryStamp && position.x() == other.position.x() &&
+           position.y() == other.position.y() && rotationDeg == other.rotationDeg &&
+           scaleX == other.scaleX && scaleY == other.scaleY &&
            useBezierInterpolation == other.useBezierInterpolation &&
            limitBezierTangents == other.limitBezierTangents &&
            bezierTangentStabilization == other.bezierTangentStabilization;
@@ -331,8 +333,10 @@ void PathItem::paint(QPainter& painter, const ShapePaint& paint) const {
 }
 
 bool PathItem::hitTestOutline(QPointF worldPoint, double tolerance) const {
-    // Nothing farther than the tolerance off the outline's bounds is on it.
-    const double margin = std::abs(tolerance) * (1 + 1e-9) + 1e-9;
+    // Nothing farther than the tolerance off the outline's bounds is on it;
+    // the bounds of a curve are those of its flattened form, which the curve
+    // passes by less than the flattening's tolerance.
+    const double margin = std::abs(tolerance) * (1 + 1e-9) + 0.01;
     if (isOutside(worldBounds(), worldPoint, margin)) {
         return false;
     }

@@ -17,6 +17,7 @@ ExecutionTrajectoryTileData executionTile(const ShapeItem& shape) {
 
 ExecutionTileSource ExecutionTileSource::of(const ShapeItem& shape) {
     return {&shape,
+            shape.type(),
             shape.id(),
             shape.name,
             shape.isMachiningEnabled,
@@ -25,7 +26,8 @@ ExecutionTileSource ExecutionTileSource::of(const ShapeItem& shape) {
 }
 
 bool ExecutionTileSource::holds(const ShapeItem& other) const {
-    return shape == &other && machiningEnabled == other.isMachiningEnabled &&
+    return shape == &other && type == other.type() &&
+           machiningEnabled == other.isMachiningEnabled &&
            toolDiameterMm == other.machining.toolDiameterMm && depthMm == other.machining.depthMm &&
            id == other.id() && name == other.name;
 }

@@ -116,6 +116,7 @@ ExecutionTrajectoryTileData executionTile(const ShapeItem& shape);
 // same, so a kept tile stands while its source does.
 struct ExecutionTileSource {
     const ShapeItem* shape = nullptr;
+    ShapeType type = ShapeType::rect;
     QString id;
     QString name;
     bool machiningEnabled = true;
