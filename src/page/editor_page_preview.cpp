@@ -192,7 +192,10 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
         std::optional<std::size_t> kept;
         if (i < tileSources_.size() && tileSources_[i].shape == &shape) {
             kept = i;
-        } else {
+        } else if (order.size() != tileSources_.size()) {
+            // Shapes came or went: the others' tiles are found where they
+            // were. In an order of the same length, another shape at a place
+            // is a shape replaced, whose tile is made again.
             if (tilePlaces_.empty()) {
                 for (std::size_t j = 0; j < tileSources_.size(); ++j) {
                     tilePlaces_.emplace(tileSources_[j].shape, j);
