@@ -314,7 +314,7 @@ QStringList EditorController::selectionBeyondLimitsIn(const PlateauPtr& target) 
         if (translationWithinLimits({shape.get()}, delta) == delta) {
             continue;
         }
-        const ShapePtr copy = deserializeShape(serializeShape(*shape));
+        const ShapePtr copy = documentCopyOfShape(*shape);
         if (copy) {
             copy->translate(delta);
         }

@@ -616,6 +616,12 @@ void applyCommonShapeFields(ShapeItem& shape, const Json& object, ShapeLabelDefa
     }
 }
 
+ShapePtr documentCopyOfShape(const ShapeItem& shape) {
+    return deserializeShape(serializeShape(shape),
+                            ShapeLabelDefaults{.depthLabelTextSizeMm = shape.depthLabelTextSizeMm,
+                                               .nameLabelTextSizeMm = shape.nameLabelTextSizeMm});
+}
+
 ShapePtr deserializeShape(const Json& object, ShapeLabelDefaults labels) {
     const QString typeName = readTrimmedText(jsonMember(object, "type"));
     const auto type = shapeTypeFromString(typeName);

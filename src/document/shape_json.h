@@ -36,6 +36,11 @@ void appendIndentedShapeText(const ShapeItem& shape, int depth, std::string& out
 // throws: missing or unreadable values take their defaults.
 ShapePtr deserializeShape(const Json& object, ShapeLabelDefaults labels = {});
 void applyCommonShapeFields(ShapeItem& shape, const Json& object, ShapeLabelDefaults labels);
+// A copy of the shape through its document form, on which an edit can be
+// tried: the shape as a save and a reopening would give it back, without
+// what lies beside that form (a path's simplification source); nullptr
+// when the form makes no shape.
+ShapePtr documentCopyOfShape(const ShapeItem& shape);
 MachiningSettings deserializeMachining(const Json& object);
 // An entry of the older top-level "watermarks" list, or nullptr.
 std::shared_ptr<WatermarkItem> deserializeLegacyWatermark(const Json& object);

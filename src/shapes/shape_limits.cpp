@@ -297,6 +297,17 @@ QPointF translationWithinLimits(const std::vector<const ShapeItem*>& shapes, QPo
                    axisStepWithinLimits(step.y(), extent.minY, extent.maxY));
 }
 
+double partWithinLimits(const std::function<bool(double part)>& staysWithin) {
+    constexpr int kHalvings = 30;
+    double within = 0;
+    double beyond = 1;
+    for (int i = 0; i < kHalvings; ++i) {
+        const double middle = (within + beyond) / 2;
+        (staysWithin(middle) ? within : beyond) = middle;
+    }
+    return within;
+}
+
 QPointF pointWithinLimits(QPointF point) {
     const double bound = import_limits::kMaxCoordinateMm - kEdgeSlackMm;
     const auto within = [bound](double v) {

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +85,10 @@ QStringList takeShapesBeyondLimits(std::vector<std::shared_ptr<ShapeItem>>& shap
 // the step with each coordinate shortened to what fits. A shape already
 // beyond may still move back, never further out.
 QPointF translationWithinLimits(const std::vector<const ShapeItem*>& shapes, QPointF step);
+// The largest part (0 to 1) of a step that `staysWithin` accepts, found by
+// halving: where a resize or a turn that would carry a shape past the bound
+// stops, within a billionth of the step. A step of 0 stays within.
+double partWithinLimits(const std::function<bool(double part)>& staysWithin);
 // The point with each coordinate brought within the bound: where a dragged
 // point or label stops.
 QPointF pointWithinLimits(QPointF point);

@@ -13,10 +13,6 @@ namespace {
 
 using ResizeStep = std::function<void(ShapeItem&, QPointF)>;
 
-// Halvings of the step when it would take the shape past the bound: the
-// shape stops within a billionth of the step from where it touches it.
-constexpr int kBoundSearchSteps = 30;
-
 // Whether a step of `delta` surely leaves the shape within the bound: its
 // outline grown by more than the step can move any of its points (a text's
 // width follows its height by its aspect) stays inside. Only a shape near the
@@ -33,10 +29,7 @@ bool surelyStaysWithinLimits(const ShapeItem& shape, QPointF delta) {
 }
 
 bool stepStaysWithinLimits(const ShapeItem& shape, QPointF delta, const ResizeStep& step) {
-    const ShapePtr copy =
-        deserializeShape(serializeShape(shape),
-                         ShapeLabelDefaults{.depthLabelTextSizeMm = shape.depthLabelTextSizeMm,
-                                            .nameLabelTextSizeMm = shape.nameLabelTextSizeMm});
+    const ShapePtr copy = documentCopyOfShape(shape);
     if (!copy) {
         return false;
     }
@@ -51,13 +44,9 @@ QPointF resizeWithinLimits(const ShapeItem& shape, QPointF delta, const ResizeSt
         stepStaysWithinLimits(shape, delta, step)) {
         return delta;
     }
-    double within = 0;
-    double beyond = 1;
-    for (int i = 0; i < kBoundSearchSteps; ++i) {
-        const double middle = (within + beyond) / 2;
-        (stepStaysWithinLimits(shape, delta * middle, step) ? within : beyond) = middle;
-    }
-    return delta * within;
+    return delta * partWithinLimits([&](double part) {
+               return stepStaysWithinLimits(shape, delta * part, step);
+           });
 }
 
 }  // namespace

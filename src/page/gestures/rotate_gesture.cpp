@@ -16,10 +16,6 @@ namespace {
 // centre of the selection.
 using Turn = std::function<void(ShapeItem&, double)>;
 
-// Halvings of the turn when it would carry a shape past the bound: the
-// shapes stop within a billionth of the turn from where one touches it.
-constexpr int kBoundSearchSteps = 30;
-
 // Whether no turn about `pivot` can carry the shape past the bound: every
 // place it holds lies in a disc about the pivot that stays inside.
 bool surelyStaysWithinLimits(const ShapeItem& shape, QPointF pivot) {
@@ -55,7 +51,7 @@ std::vector<const ShapeItem*> shapesNearTheBound(const ShapeList& shapes, QPoint
 std::optional<QString> shapeTurnedBeyondLimits(const std::vector<const ShapeItem*>& shapes,
                                                double degrees, const Turn& turn) {
     for (const ShapeItem* shape : shapes) {
-        const ShapePtr copy = deserializeShape(serializeShape(*shape));
+        const ShapePtr copy = documentCopyOfShape(*shape);
         if (!copy) {
             return shapeBeyondLimitsName(*shape, QStringLiteral("rotationDeg"));
         }
@@ -162,12 +158,8 @@ double RotateGesture::turnWithinLimits(double degrees, QPointF pivot,
     if (!beyond) {
         return degrees;
     }
-    double within = 0;
-    double past = 1;
-    for (int i = 0; i < kBoundSearchSteps; ++i) {
-        const double middle = (within + past) / 2;
-        (shapeTurnedBeyondLimits(near, degrees * middle, turn) ? past : within) = middle;
-    }
+    const double within = partWithinLimits(
+        [&](double part) { return !shapeTurnedBeyondLimits(near, degrees * part, turn); });
     if (!boundSaid_) {
         boundSaid_ = true;
         const PageContext& page = tools().page();

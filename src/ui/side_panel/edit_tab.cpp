@@ -46,7 +46,7 @@ bool editKeepsShapeWithinLimits(const Shape& shape,
     if (shapeValueBeyondLimits(shape)) {
         return true;
     }
-    const ShapePtr trial = deserializeShape(serializeShape(shape));
+    const ShapePtr trial = documentCopyOfShape(shape);
     auto* typed = dynamic_cast<Shape*>(trial.get());
     if (!typed) {
         return true;
