@@ -71,6 +71,9 @@ class EditorController {
     // notification drops the record, so that the steps after it look at
     // everything.
     void forgetEditedShapes() { edited_.reset(); }
+    // Whether a notification came since a step noted `syncedAt` (through
+    // `editedSince` or `changedSince`).
+    bool notifiedSince(std::uint64_t syncedAt) const { return syncedAt != notifications_; }
 
     // Derived values.
     PlateauPtr activePlateau() const;

@@ -44,6 +44,16 @@ HistorySnapshot::HistorySnapshot(std::string text) {
 
 HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces,
                                  const HistorySnapshot& previous) {
+    std::vector<const Piece*> held;
+    held.reserve(pieces.size());
+    for (const Piece& piece : pieces) {
+        held.push_back(&piece);
+    }
+    *this = HistorySnapshot(held, previous);
+}
+
+HistorySnapshot::HistorySnapshot(const std::vector<const Piece*>& pieces,
+                                 const HistorySnapshot& previous) {
     blocks_.reserve((pieces.size() + kBlockPieces - 1) / kBlockPieces);
     for (std::size_t start = 0; start < pieces.size(); start += kBlockPieces) {
         const std::size_t end = std::min(pieces.size(), start + kBlockPieces);
@@ -51,16 +61,18 @@ HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces,
         if (index < previous.blocks_.size()) {
             const BlockPtr& old = previous.blocks_[index];
             if (std::equal(old->pieces.begin(), old->pieces.end(), pieces.begin() + start,
-                           pieces.begin() + end)) {
+                           pieces.begin() + end,
+                           [](const Piece& a, const Piece* b) { return a == *b; })) {
                 blocks_.push_back(old);
                 length_ += old->length;
                 continue;
             }
         }
         auto block = std::make_shared<Block>();
-        block->pieces.assign(pieces.begin() + start, pieces.begin() + end);
-        for (const Piece& piece : block->pieces) {
-            block->length += piece->size();
+        block->pieces.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i) {
+            block->pieces.push_back(*pieces[i]);
+            block->length += pieces[i]->get()->size();
         }
         length_ += block->length;
         blocks_.push_back(std::move(block));

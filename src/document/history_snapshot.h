@@ -26,6 +26,9 @@ class HistorySnapshot {
     // same objects as in the block at the same place of `previous` are that
     // block.
     HistorySnapshot(const std::vector<Piece>& pieces, const HistorySnapshot& previous);
+    // The same over pieces held elsewhere: only the blocks made anew copy
+    // theirs.
+    HistorySnapshot(const std::vector<const Piece*>& pieces, const HistorySnapshot& previous);
 
     // This text with the piece at each given place (counted over all the
     // pieces) replaced; the blocks without a replaced piece are shared.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,8 @@ class HistorySnapshotEncoder {
     // The piece of the shape's text in the last snapshot; none for a shape
     // that was not in the document of the last call.
     const HistorySnapshot::Piece* textOf(const ShapeItem* shape) const;
+    // The snapshot of the last call.
+    const HistorySnapshot& last() const { return last_; }
 
   private:
     HistorySnapshot encodeEdited(const ShapeList& edited);
@@ -51,21 +54,34 @@ class HistorySnapshotEncoder {
         std::string key;
         bool keyed = false;
         HistorySnapshot::Piece text;
+        // The pass that last keyed the shape.
         std::uint64_t pass = 0;
-        std::size_t piece = 0;
-        // Where the text stands among the pieces of the last snapshot: once
-        // per list that holds the shape.
-        std::vector<std::size_t> places;
+        // How many lists of the last pass hold the shape.
+        std::size_t listings = 0;
+        // Where the lists held the shape when it was last looked for (a
+        // list and a place in it), and in which pass: places move when
+        // shapes before them come or go, so they are checked before use.
+        std::vector<std::pair<std::size_t, std::size_t>> places;
+        std::uint64_t placesPass = 0;
     };
     std::unordered_map<const ShapeItem*, Entry> entries_;
-    // The shapes of each list of the last pass with their entries, in
-    // order: a list that stands as it was finds its entries without a look
-    // in the map.
+    // The shapes of each list of the last pass with their entries and
+    // texts, in order: a list that stands as it was, or that lost or gained
+    // a shape here and there, finds its entries without a look in the map
+    // and its texts without a look at the entries.
     struct ListedShape {
         const ShapeItem* shape = nullptr;
         Entry* entry = nullptr;
+        HistorySnapshot::Piece text;
     };
     std::vector<std::vector<ListedShape>> listed_;
+    // The place of each list's first text among the pieces of the last
+    // snapshot; the others follow every second piece.
+    std::vector<std::size_t> listStarts_;
+    // The lists and places that hold the shape in the last pass.
+    std::vector<std::pair<std::size_t, std::size_t>> placesOf(const ShapeItem* shape, Entry& entry);
+    // Notes the places of every shape.
+    void findAllPlaces();
     std::vector<QString> orderIds_;
     HistorySnapshot::Piece orderText_;
     std::uint64_t pass_ = 0;
@@ -75,7 +91,7 @@ class HistorySnapshotEncoder {
     std::string scratchText_;
     // The texts between shapes other than a comma, in order, and the last
     // snapshot, whose blocks the next one reuses.
-    std::vector<HistorySnapshot::Piece> literals_;
+    std::deque<HistorySnapshot::Piece> literals_;
     HistorySnapshot last_;
     const HistorySnapshot::Piece comma_ = std::make_shared<const std::string>(",");
 };
@@ -87,6 +103,11 @@ class ControllerSnapshots {
     explicit ControllerSnapshots(const EditorController& controller) : controller_(controller) {}
 
     HistorySnapshot encode();
+    // The snapshot as the notifications left the document: with none since
+    // the last snapshot this gave, that snapshot, without a look at the
+    // shapes. For the end of a history transaction, where every edit made
+    // in place was followed by a notification or a snapshot taken.
+    HistorySnapshot encodeNotified();
 
     // The document value of `snapshot` for the project reader, to be read
     // back over the document of the last snapshot this gave: each shape of

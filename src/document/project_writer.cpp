@@ -2,6 +2,7 @@
 #include "document/history_snapshot_encoder.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -186,7 +187,7 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         return encodeEdited(*edited);
     }
     // With a record of additions, the shapes of the last pass are as they
-    // were; the added ones are written without a key.
+    // were; the added ones are written anew.
     std::unordered_set<const ShapeItem*> addedShapes;
     const bool onlyAdded = added && !last_.empty();
     if (onlyAdded) {
@@ -194,38 +195,28 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
             addedShapes.insert(shape.get());
         }
     }
-    const std::uint64_t lastPass = pass_;
     ++pass_;
-    // The entry of a shape, keyed once per pass, and its text encoded again
-    // only when its state key changed. A shape listed twice (its plateau and
-    // the top-level list) is keyed once.
-    const auto passEntry = [&](const ShapeItem& shape, Entry* known) -> Entry& {
-        Entry& entry = known != nullptr ? *known : entries_[&shape];
+    // A shape is keyed once per pass, and its text encoded again only when
+    // its state key changed (an added one's always). A shape listed twice
+    // (its plateau and the top-level list) is keyed once.
+    const auto keyEntry = [&](const ShapeItem& shape, Entry& entry, bool anew) {
         if (entry.pass == pass_) {
-            return entry;
-        }
-        if (onlyAdded && addedShapes.contains(&shape)) {
-            entry.key.clear();
-            appendShapeEditKey(shape, entry.key);
-            entry.keyed = true;
-            entry.text = shapeText(shape);
-        } else if (!onlyAdded || entry.pass != lastPass) {
-            scratchKey_.clear();
-            appendShapeEditKey(shape, scratchKey_);
-            if (!entry.keyed || scratchKey_ != entry.key) {
-                entry.key.swap(scratchKey_);
-                entry.keyed = true;
-                // A shape without a key (or a new one) has its text made;
-                // the kept piece stays when it reads the same.
-                HistorySnapshot::Piece text = shapeText(shape);
-                if (!entry.text || *entry.text != *text) {
-                    entry.text = std::move(text);
-                }
-            }
+            return;
         }
         entry.pass = pass_;
-        entry.places.clear();
-        return entry;
+        scratchKey_.clear();
+        appendShapeEditKey(shape, scratchKey_);
+        if (!anew && entry.keyed && scratchKey_ == entry.key) {
+            return;
+        }
+        entry.key.swap(scratchKey_);
+        entry.keyed = true;
+        // The kept piece stays when it reads the same, but for an added
+        // shape.
+        HistorySnapshot::Piece text = shapeText(shape);
+        if (anew || !entry.text || *entry.text != *text) {
+            entry.text = std::move(text);
+        }
     };
     // Each list of shapes is one placeholder, numbered in order; the one of
     // the execution order comes after them all.
@@ -240,76 +231,120 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     };
     const Json value = serializeProjectWith(
         document, view, {false, false}, std::chrono::system_clock::now(), listWriter, orderWriter);
+    std::size_t listedCount = 0;
+    for (const ShapeList* list : lists) {
+        listedCount += list->size();
+    }
+    // The pieces are held by the lists' shapes, the literals and the order
+    // text while the snapshot is made.
+    std::vector<const HistorySnapshot::Piece*> pieces;
+    pieces.reserve(2 * listedCount + 16);
     // The text between shapes: mostly a comma, shared by all; a longer one
     // is the one of the last pass at the same place when it reads the same.
-    std::vector<HistorySnapshot::Piece> pieces;
-    pieces.reserve(last_.empty() ? 64 : 2 * entries_.size() + 16);
-    std::vector<HistorySnapshot::Piece> literals;
+    std::deque<HistorySnapshot::Piece> literals;
     const auto takeLiteral = [&](std::string& text) {
         if (text.empty()) {
             return;
         }
         if (text == ",") {
-            pieces.push_back(comma_);
+            pieces.push_back(&comma_);
         } else {
             const std::size_t index = literals.size();
             literals.push_back(index < literals_.size() && *literals_[index] == text
                                    ? literals_[index]
                                    : std::make_shared<const std::string>(text));
-            pieces.push_back(literals.back());
+            pieces.push_back(&literals.back());
         }
         text.clear();
     };
+    // A listing of the last pass that no list holds any more; its shape's
+    // entry goes once no list holds it.
+    std::vector<const ShapeItem*> dropped;
+    const auto drop = [&dropped](const ListedShape& listing) {
+        if (--listing.entry->listings == 0) {
+            dropped.push_back(listing.shape);
+        }
+    };
     std::vector<std::vector<ListedShape>> listed(lists.size());
-    std::size_t seen = 0;
+    std::vector<std::size_t> listStarts(lists.size(), 0);
     std::string text;
     encodeJsonWithPieces(
         value, false,
         [&](std::uint64_t piece, int, std::string& out) {
             if (piece == kOrderPiece) {
                 takeLiteral(out);
-                pieces.push_back(orderText(document.executionOrderShapeIds));
+                orderText(document.executionOrderShapeIds);
+                pieces.push_back(&orderText_);
                 return;
             }
-            // A list holding the same shapes at the same places as in the
-            // last pass finds their entries there.
+            // The list is walked beside its listing of the last pass: a
+            // shape at the next place there, or the one after, takes its
+            // listing over; any other is looked for in the map.
             const ShapeList& shapes = *lists[piece];
-            const std::vector<ListedShape>* before =
-                piece < listed_.size() ? &listed_[piece] : nullptr;
+            std::vector<ListedShape> none;
+            std::vector<ListedShape>& before = piece < listed_.size() ? listed_[piece] : none;
             std::vector<ListedShape>& now = listed[piece];
             now.reserve(shapes.size());
             out += '[';
+            std::size_t next = 0;
             for (std::size_t i = 0; i < shapes.size(); ++i) {
                 const ShapeItem* shape = shapes[i].get();
-                Entry* known = before && i < before->size() && (*before)[i].shape == shape
-                                   ? (*before)[i].entry
-                                   : nullptr;
-                Entry& entry = passEntry(*shape, known);
-                if (entry.places.empty()) {
-                    ++seen;
+                if (next < before.size() && before[next].shape == shape) {
+                    now.push_back(std::move(before[next]));
+                    ++next;
+                } else if (next + 1 < before.size() && before[next + 1].shape == shape) {
+                    drop(before[next]);
+                    now.push_back(std::move(before[next + 1]));
+                    next += 2;
+                } else {
+                    Entry& entry = entries_[shape];
+                    ++entry.listings;
+                    if (entry.placesPass != pass_) {
+                        entry.places.clear();
+                        entry.placesPass = pass_;
+                    }
+                    entry.places.emplace_back(piece, i);
+                    now.push_back({shape, &entry, entry.text});
+                }
+                ListedShape& listing = now.back();
+                const bool isAdded = !addedShapes.empty() && addedShapes.contains(shape);
+                if (!onlyAdded || !listing.entry->keyed || isAdded) {
+                    keyEntry(*shape, *listing.entry, isAdded);
+                    listing.text = listing.entry->text;
                 }
                 if (i > 0) {
-                    pieces.push_back(comma_);
+                    pieces.push_back(&comma_);
                 } else {
                     takeLiteral(out);
+                    listStarts[piece] = pieces.size();
                 }
-                entry.places.push_back(pieces.size());
-                pieces.push_back(entry.text);
-                now.push_back({shape, &entry});
+                pieces.push_back(&listing.text);
+            }
+            for (; next < before.size(); ++next) {
+                drop(before[next]);
             }
             out += ']';
         },
         text);
     takeLiteral(text);
-    // Entries are found by address: one whose shape is gone goes now, and a
-    // new shape at a reused address is told apart by its key. Every entry
-    // was seen when there are as many as shapes.
-    if (seen != entries_.size()) {
-        std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_; });
+    // A list of the last pass that is gone altogether.
+    for (std::size_t piece = lists.size(); piece < listed_.size(); ++piece) {
+        for (const ListedShape& listing : listed_[piece]) {
+            drop(listing);
+        }
     }
+    // Entries are found by address: one whose shape no list holds goes now
+    // (a new shape at a reused address is named as added or keyed anew).
+    for (const ShapeItem* shape : dropped) {
+        const auto found = entries_.find(shape);
+        if (found != entries_.end() && found->second.listings == 0) {
+            entries_.erase(found);
+        }
+    }
+    last_ = HistorySnapshot(pieces, last_);
     literals_ = std::move(literals);
     listed_ = std::move(listed);
-    last_ = HistorySnapshot(pieces, last_);
+    listStarts_ = std::move(listStarts);
     return last_;
 }
 
@@ -333,6 +368,11 @@ HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
     // No shape came or went since the last call: every shape of the
     // document has its entry, and the text between shapes stays.
     std::vector<std::pair<std::size_t, HistorySnapshot::Piece>> replaced;
+    // Many edited shapes find their places in one walk over the lists.
+    constexpr std::size_t kLookedForAlone = 8;
+    if (edited.size() > kLookedForAlone) {
+        findAllPlaces();
+    }
     for (const ShapePtr& shape : edited) {
         const auto found = shape ? entries_.find(shape.get()) : entries_.end();
         if (found == entries_.end()) {
@@ -347,14 +387,51 @@ HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
         entry.key.swap(scratchKey_);
         entry.keyed = true;
         entry.text = shapeText(*shape);
-        for (const std::size_t place : entry.places) {
-            replaced.emplace_back(place, entry.text);
+        for (const auto& [list, place] : placesOf(shape.get(), entry)) {
+            listed_[list][place].text = entry.text;
+            replaced.emplace_back(listStarts_[list] + 2 * place, entry.text);
         }
     }
     if (!replaced.empty()) {
         last_ = last_.withPieces(std::move(replaced));
     }
     return last_;
+}
+
+void HistorySnapshotEncoder::findAllPlaces() {
+    ++pass_;
+    for (std::size_t list = 0; list < listed_.size(); ++list) {
+        for (std::size_t place = 0; place < listed_[list].size(); ++place) {
+            Entry& entry = *listed_[list][place].entry;
+            if (entry.placesPass != pass_) {
+                entry.places.clear();
+                entry.placesPass = pass_;
+            }
+            entry.places.emplace_back(list, place);
+        }
+    }
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> HistorySnapshotEncoder::placesOf(
+    const ShapeItem* shape, Entry& entry) {
+    const auto holds = [&](const std::pair<std::size_t, std::size_t>& at) {
+        return at.first < listed_.size() && at.second < listed_[at.first].size() &&
+               listed_[at.first][at.second].shape == shape;
+    };
+    if (entry.places.size() == entry.listings &&
+        std::all_of(entry.places.begin(), entry.places.end(), holds)) {
+        return entry.places;
+    }
+    // Shapes before it came or went since it was looked for.
+    entry.places.clear();
+    for (std::size_t list = 0; list < listed_.size(); ++list) {
+        for (std::size_t place = 0; place < listed_[list].size(); ++place) {
+            if (listed_[list][place].shape == shape) {
+                entry.places.emplace_back(list, place);
+            }
+        }
+    }
+    return entry.places;
 }
 
 HistorySnapshot::Piece HistorySnapshotEncoder::shapeText(const ShapeItem& shape) {
@@ -399,12 +476,19 @@ bool readsBackAsItIs(const ShapeItem& shape) {
 }  // namespace
 
 HistorySnapshot ControllerSnapshots::encode() {
-    // A read-back is over once the document it was read into is encoded.
     kept_.clear();
     bool added = false;
     const ShapeList* changed = controller_.changedSince(syncedAt_, added);
     return encoder_.encode(controller_.document, controller_.view, added ? nullptr : changed,
                            added ? changed : nullptr);
+}
+
+HistorySnapshot ControllerSnapshots::encodeNotified() {
+    if (encoder_.last().empty() || controller_.notifiedSince(syncedAt_)) {
+        return encode();
+    }
+    kept_.clear();
+    return encoder_.last();
 }
 
 Json ControllerSnapshots::readBack(const HistorySnapshot& snapshot) {

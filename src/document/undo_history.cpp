@@ -72,7 +72,7 @@ void UndoHistory::endHistoryTransaction() {
     transactionOpen_ = false;
     const HistorySnapshot start = std::move(transactionStart_);
     transactionStart_ = {};
-    setLastSnapshot(encode_());
+    setLastSnapshot(encodeAtEnd_ ? encodeAtEnd_() : encode_());
     if (!start.empty() && start != lastHistorySnapshot_) {
         pushHistorySnapshot(undoSnapshots_, start);
         redoSnapshots_.clear();

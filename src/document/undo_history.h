@@ -36,6 +36,13 @@ class UndoHistory {
     void setSnapshotReader(std::function<Json(const HistorySnapshot&)> read) {
         read_ = std::move(read);
     }
+    // A transaction then ends on the snapshot `encodeAtEnd` gives instead
+    // of `encode`: the one the notifications during the transaction made.
+    // An edit made in place inside a transaction is then followed by a
+    // notification, or by recordHistoryChangeIfNeeded, before it ends.
+    void setTransactionEndEncoder(std::function<HistorySnapshot()> encodeAtEnd) {
+        encodeAtEnd_ = std::move(encodeAtEnd);
+    }
 
     // Called after every controller notification: pushes the previous state
     // when the document changed outside a transaction.
@@ -78,6 +85,7 @@ class UndoHistory {
     void applyHistorySnapshot(const HistorySnapshot& snapshot);
 
     std::function<HistorySnapshot()> encode_;
+    std::function<HistorySnapshot()> encodeAtEnd_;
     std::function<void(const Json&)> load_;
     std::function<Json(const HistorySnapshot&)> read_;
     std::function<void(const QString&)> showMessage_;

@@ -189,6 +189,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
            [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); }}) {
     history_.setSnapshotReader(
         [this](const HistorySnapshot& snapshot) { return snapshots_.readBack(snapshot); });
+    history_.setTransactionEndEncoder([this] { return snapshots_.encodeNotified(); });
     planner_.tr = [this](const QString& french, const QString& english) {
         return tr(french, english);
     };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -156,6 +157,80 @@ TEST(ProjectWriterTest, CachingSnapshotEncoderGivesThePlainSnapshotAfterEveryCha
     for (const auto& [name, step] : steps) {
         step();
         EXPECT_EQ(encoder.encode(c.document, c.view).text(), fixture.snapshot()) << name;
+    }
+}
+
+// After lists changed here and there, told as changing no shape's values,
+// and after edits naming their shapes once places moved, the encoder's text
+// is the plain snapshot's.
+TEST(ProjectWriterTest, CachingSnapshotEncoderFollowsListsThatChangedHereAndThere) {
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    c.addPlateau(QSizeF(300, 200), std::nullopt, 10);
+    const auto list = [&c](std::size_t plateau) -> ShapeList& {
+        return c.document.foamPlateaus[plateau]->shapes;
+    };
+    for (int i = 0; i < 40; ++i) {
+        list(i % 2).push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
+                                                         QPointF(i, i), 4, 3));
+    }
+    const auto moved = [](ShapeList& from, std::size_t at, ShapeList& to) {
+        const ShapePtr shape = from[at];
+        from.erase(from.begin() + static_cast<std::ptrdiff_t>(at));
+        to.push_back(shape);
+    };
+    ShapeList named;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        // Whether the step names edited shapes (`named`) rather than added
+        // ones (`named`, or none).
+        bool edited;
+    };
+    const std::vector<Step> steps = {
+        {"one to the end", [&] { moved(list(0), 5, list(0)); }, false},
+        {"one removed", [&] { list(0).erase(list(0).begin() + 10); }, false},
+        {"two removed apart",
+         [&] {
+             list(0).erase(list(0).begin() + 15);
+             list(0).erase(list(0).begin() + 3);
+         },
+         false},
+        {"one inserted",
+         [&] {
+             named = {std::make_shared<RectItem>("rect_0900", QPointF(1, 2), 5, 5)};
+             list(0).insert(list(0).begin() + 7, named.front());
+         },
+         false},
+        {"reversed", [&] { std::reverse(list(0).begin(), list(0).end()); }, false},
+        {"to the other plateau", [&] { moved(list(0), 0, list(1)); }, false},
+        {"one edited after places moved",
+         [&] {
+             named = {list(0)[12]};
+             named.front()->translate(QPointF(0.5, 0));
+         },
+         true},
+        {"one more to the end", [&] { moved(list(0), 2, list(0)); }, false},
+        {"many edited after places moved",
+         [&] {
+             named.assign(list(0).begin(), list(0).begin() + 12);
+             for (const ShapePtr& shape : named) {
+                 shape->machining.depthMm += 0.5;
+             }
+         },
+         true},
+        {"the other plateau removed", [&] { c.document.foamPlateaus.pop_back(); }, false},
+    };
+    HistorySnapshotEncoder encoder;
+    EXPECT_EQ(encoder.encode(c.document, c.view).text(), fixture.snapshot());
+    for (const Step& step : steps) {
+        named.clear();
+        step.change();
+        const HistorySnapshot snapshot = step.edited
+                                             ? encoder.encode(c.document, c.view, &named)
+                                             : encoder.encode(c.document, c.view, nullptr, &named);
+        EXPECT_EQ(snapshot.text(), fixture.snapshot()) << step.name;
     }
 }
 

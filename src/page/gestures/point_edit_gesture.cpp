@@ -335,6 +335,9 @@ void PointEditGesture::handlePathPointMergeClick(PathItem& path, int index) {
     {
         HistoryTransaction transaction(tools().page().history);
         kept = path.mergePoints(*first, index);
+        // Taken before the transaction ends: the merge has no notification
+        // of its own until the refresh below.
+        tools().page().history.recordHistoryChangeIfNeeded();
     }
     if (!kept) {
         // Refused: the second pick becomes the first.
