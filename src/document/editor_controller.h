@@ -74,6 +74,10 @@ class EditorController {
     // Whether a notification came since a step noted `syncedAt` (through
     // `editedSince` or `changedSince`).
     bool notifiedSince(std::uint64_t syncedAt) const { return syncedAt != notifications_; }
+    // The number of the last notification: a value made from the document
+    // at this number stands until the next one, save for an edit made in
+    // place that is still to notify.
+    std::uint64_t notificationCount() const { return notifications_; }
 
     // Derived values.
     PlateauPtr activePlateau() const;

@@ -286,7 +286,10 @@ void EditorPage::onControllerChanged() {
     }
     orderKept_ = true;
     // A notification made by a step below ends it already.
-    const auto endKept = qScopeGuard([this] { orderKept_ = false; });
+    const auto endKept = qScopeGuard([this] {
+        orderKept_ = false;
+        orderHeldAt_ = controller_.notificationCount();
+    });
     history_.recordHistoryChangeIfNeeded();
     boardRevision_.noteChange(history_.documentRevision(), controller_.view.ppm,
                               controller_.view.pan);

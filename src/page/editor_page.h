@@ -265,11 +265,18 @@ class EditorPage : public QWidget, private CanvasHandler {
         std::uint64_t ordered = 0;
         std::uint64_t preview = 0;
     } synced_;
+    // The active plateau and the length of its list when its paths were
+    // last looked at in full for degenerate ones.
+    std::optional<QString> normalizedPlateau_;
+    std::size_t normalizedCount_ = 0;
     // The execution order, current while `orderKept_` (inside a
     // notification, after the steps that change shapes) or while the
     // document holds what it was made of (`orderBasis_`).
     ShapeList executionOrder_;
     bool orderKept_ = false;
+    // The notification at whose end the kept order was current: it stands
+    // until the next one.
+    std::uint64_t orderHeldAt_ = 0;
     // What the kept order is made of: the active plateau, the order's ids
     // once synced, and each shape of every plateau (watermarks aside) with
     // its id and whether it lies on the active plateau. While the ids are
@@ -296,6 +303,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     // The sequence tiles of `executionOrder_`, each with what it was made
     // of, and the place of each shape's tile once asked for.
     ExecutionTileList tiles_;
+    // The notification whose kept order the tiles were checked against:
+    // they stand until the next one.
+    std::uint64_t tilesCheckedAt_ = 0;
     std::vector<ExecutionTileSource> tileSources_;
     std::unordered_map<const ShapeItem*, std::size_t> tilePlaces_;
     std::vector<Json> copiedShapes_;

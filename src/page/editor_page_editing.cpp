@@ -206,15 +206,24 @@ void EditorPage::normalizeDegeneratePathsToLines() {
         const auto* path = dynamic_cast<const PathItem*>(shape.get());
         return path && !path->closed() && path->pointCount() == 2;
     };
-    if (const ShapeList* edited = controller_.editedSince(synced_.normalized)) {
-        // Only an edit makes a path degenerate.
-        if (std::none_of(edited->begin(), edited->end(), degenerate)) {
+    ShapeList& shapes = controller_.shapes();
+    bool added = false;
+    const ShapeList* named = controller_.changedSince(synced_.normalized, added);
+    // Shapes put in the list without being named (a plateau activated, a
+    // shape brought back from another plateau) make it longer, or another
+    // list.
+    const bool sameList = normalizedPlateau_ == controller_.view.activePlateauId &&
+                          named != nullptr && shapes.size() <= normalizedCount_ + named->size();
+    normalizedPlateau_ = controller_.view.activePlateauId;
+    normalizedCount_ = shapes.size();
+    if (named != nullptr && (!added || sameList)) {
+        // Only an edit or an addition makes a path degenerate.
+        if (std::none_of(named->begin(), named->end(), degenerate)) {
             return;
         }
         // The path is replaced by a line: more than the named shapes changes.
         controller_.forgetEditedShapes();
     }
-    ShapeList& shapes = controller_.shapes();
     bool replaced = false;
     for (ShapePtr& shape : shapes) {
         if (!degenerate(shape)) {

@@ -149,6 +149,7 @@ bool EditorPage::followOrderBasis() {
 }
 
 void EditorPage::keepExecutionOrder() {
+    tilesCheckedAt_ = 0;
     // The order and its sync stand while the shapes, their ids and the
     // order's ids do: a selection or a move leaves them, a removal takes
     // its shapes out.
@@ -161,7 +162,7 @@ void EditorPage::keepExecutionOrder() {
 }
 
 const ShapeList& EditorPage::currentExecutionOrder(ShapeList& made) const {
-    if (orderKept_ || orderBasisHolds()) {
+    if (orderKept_ || orderHeldAt_ == controller_.notificationCount() || orderBasisHolds()) {
         return executionOrder_;
     }
     made = orderedShapesForExecution();
@@ -171,6 +172,11 @@ const ShapeList& EditorPage::currentExecutionOrder(ShapeList& made) const {
 ExecutionTileList EditorPage::currentExecutionTiles() {
     ShapeList made;
     const ShapeList& order = currentExecutionOrder(made);
+    const bool keptOrder = &order == &executionOrder_;
+    if (keptOrder && tiles_ && tilesCheckedAt_ == controller_.notificationCount()) {
+        return tiles_;
+    }
+    tilesCheckedAt_ = keptOrder ? controller_.notificationCount() : 0;
     // The kept tiles stand as they are while each shape holds what its tile
     // was made of, at its place.
     const auto holdsAt = [&](std::size_t i) { return tileSources_[i].holds(*order[i]); };
