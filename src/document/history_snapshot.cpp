@@ -120,6 +120,11 @@ std::vector<HistorySnapshot::Piece> HistorySnapshot::pieces() const {
     return piecesFrom(0, 0);
 }
 
+std::size_t HistorySnapshot::pieceCount() const {
+    return blocks_.empty() ? 0
+                           : (blocks_.size() - 1) * kBlockPieces + blocks_.back()->pieces.size();
+}
+
 std::vector<HistorySnapshot::Piece> HistorySnapshot::piecesFrom(std::size_t block,
                                                                 std::size_t piece) const {
     std::vector<Piece> all;
@@ -138,7 +143,11 @@ bool operator==(const HistorySnapshot& a, const HistorySnapshot& b) {
     }
     // Snapshots of one encoder cut equal texts alike. While the pieces of
     // both have had the same lengths, the next ones start at the same place
-    // in both texts, so a pair of pieces of one length tells by itself.
+    // in both texts, so a pair of pieces of one length tells by itself. Laid
+    // out alike, both hold each list, shape and text between at the same
+    // piece, so a pair of pieces of unequal lengths tells as well.
+    const bool laidOutAlike =
+        a.layout_ && b.layout_ && (a.layout_ == b.layout_ || *a.layout_ == *b.layout_);
     std::size_t block = 0;
     std::size_t piece = 0;
     for (; block < a.blocks_.size() && block < b.blocks_.size(); ++block, piece = 0) {
@@ -152,6 +161,9 @@ bool operator==(const HistorySnapshot& a, const HistorySnapshot& b) {
                 continue;
             }
             if (x[piece]->size() != y[piece]->size()) {
+                if (laidOutAlike) {
+                    return false;
+                }
                 break;
             }
             if (*x[piece] != *y[piece]) {

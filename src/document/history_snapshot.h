@@ -35,11 +35,35 @@ class HistorySnapshot {
     // Places past the end are ignored.
     HistorySnapshot withPieces(std::vector<std::pair<std::size_t, Piece>> replaced) const;
 
+    // Where the encoder put the lists of shapes and the execution order
+    // among the pieces: the first text of each list (the others follow at
+    // every second piece) and its number of shapes, in the order the lists
+    // were written, and the piece of the order.
+    struct Layout {
+        struct List {
+            std::size_t first = 0;
+            std::size_t count = 0;
+            bool operator==(const List&) const = default;
+        };
+        std::vector<List> lists;
+        std::size_t order = 0;
+        bool operator==(const Layout&) const = default;
+    };
+    // None for a snapshot the encoder did not make; kept by withPieces.
+    const Layout* layout() const { return layout_.get(); }
+    void setLayout(std::shared_ptr<const Layout> layout) { layout_ = std::move(layout); }
+
     bool empty() const { return length_ == 0; }
     std::size_t length() const { return length_; }
     std::string text() const;
     // Every piece in order.
     std::vector<Piece> pieces() const;
+    std::size_t pieceCount() const;
+    // The piece at `index`, counted over all the pieces (fewer than
+    // pieceCount).
+    const Piece& piece(std::size_t index) const {
+        return blocks_[index / kBlockPieces]->pieces[index % kBlockPieces];
+    }
 
     // Equal texts, however they are cut into pieces.
     friend bool operator==(const HistorySnapshot& a, const HistorySnapshot& b);
@@ -54,8 +78,10 @@ class HistorySnapshot {
     };
     using BlockPtr = std::shared_ptr<const Block>;
 
+    // Every block but the last holds kBlockPieces pieces.
     std::vector<BlockPtr> blocks_;
     std::size_t length_ = 0;
+    std::shared_ptr<const Layout> layout_;
 };
 
 }  // namespace quarv

@@ -5,11 +5,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "document/history_snapshot.h"
+#include "document/project_reader.h"
 #include "document/project_writer.h"
 #include "shapes/shape_item.h"
 
@@ -42,6 +44,9 @@ class HistorySnapshotEncoder {
     const HistorySnapshot& last() const { return last_; }
 
   private:
+    // Reads snapshots back beside the lists of the last pass.
+    friend class ControllerSnapshots;
+
     HistorySnapshot encodeEdited(const ShapeList& edited);
     // A new piece of the shape's text.
     HistorySnapshot::Piece shapeText(const ShapeItem& shape);
@@ -114,18 +119,34 @@ class ControllerSnapshots {
     // that document whose text `snapshot` holds as it stands (the same
     // piece) is a stand-in for the shape, found again by keptShape, so that
     // only the shapes that differ are read. Kept are the shapes that hold
-    // nothing beyond their text. Throws JsonTextError as parsing the text
-    // would.
+    // nothing beyond their text. Where both snapshots were laid out by the
+    // encoder, each plateau's list is one stand-in (keptList) and the top-
+    // level list, which a document with plateaus does not read, is left
+    // empty; an execution order that stands as it was is one too
+    // (keptOrder). Throws JsonTextError as parsing the text would.
     Json readBack(const HistorySnapshot& snapshot);
     // The shape a stand-in of the last readBack stands for; none for any
     // other value.
     ShapePtr keptShape(const Json& object) const;
+    // The shapes a stand-in of the last readBack for a whole list stands
+    // for; none for any other value.
+    const KeptList* keptList(const Json& object) const;
+    // The execution order a stand-in of the last readBack stands for: the
+    // document's as it is; none for any other value.
+    const std::vector<QString>* keptOrder(const Json& value) const;
 
   private:
+    // The text of `snapshot` with the stand-ins for lists and the order;
+    // none when a snapshot was not laid out by the encoder or the document
+    // is not the one of its last pass.
+    std::optional<std::string> textWithKeptLists(const HistorySnapshot& snapshot);
+
     const EditorController& controller_;
     HistorySnapshotEncoder encoder_;
     std::uint64_t syncedAt_ = 0;
     ShapeList kept_;
+    std::vector<KeptList> keptLists_;
+    bool orderKept_ = false;
 };
 
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller);

@@ -194,8 +194,12 @@ ProjectData ProjectReader::decode(const Json& root) const {
     }
 
     std::vector<QString> executionOrder;
-    if (const Json* list = jsonMember(root, "executionOrderShapeIds");
-        list != nullptr && list->is_array()) {
+    const Json* orderValue = jsonMember(root, "executionOrderShapeIds");
+    const std::vector<QString>* keptOrderIds =
+        orderValue != nullptr && keptOrder ? keptOrder(*orderValue) : nullptr;
+    if (keptOrderIds != nullptr) {
+        executionOrder = *keptOrderIds;
+    } else if (const Json* list = orderValue; list != nullptr && list->is_array()) {
         for (const Json& element : *list) {
             const QString id = readTrimmedText(&element);
             if (!id.isEmpty()) {
@@ -248,8 +252,31 @@ ProjectData ProjectReader::decode(const Json& root) const {
         }
         return shape;
     };
+    // A stand-in for a list of shapes: the kept ones are the open
+    // document's, within their bounds; the others are read as any shape.
+    const auto shapesReader = [this, &shapeReader, &keptAny](const Json& object, ShapeList& shapes,
+                                                             ShapeList& read) {
+        const KeptList* list = keptList ? keptList(object) : nullptr;
+        if (list == nullptr) {
+            return false;
+        }
+        keptAny = true;
+        shapes.reserve(shapes.size() + list->size());
+        for (const KeptListItem& item : *list) {
+            if (item.shape) {
+                shapes.push_back(item.shape);
+                continue;
+            }
+            const Json shapeObject = parseJsonText(*item.text);
+            ShapePtr shape = shapeObject.is_object() ? shapeReader(shapeObject) : nullptr;
+            shapes.push_back(shape);
+            read.push_back(std::move(shape));
+        }
+        return true;
+    };
     if (root.contains("foamPlateaus")) {
-        plateaus = FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader);
+        plateaus =
+            FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader, shapesReader);
     } else if (root.contains("oltPlateaus")) {
         plateaus = FoamPlateau::decodeList(*jsonMember(root, "oltPlateaus"), shapeReader);
     }
@@ -318,6 +345,7 @@ ProjectData ProjectReader::decode(const Json& root) const {
     data.toolLibrary = std::move(library);
     data.defaultToolPresetId = std::move(defaultToolPresetId);
     data.executionOrder = std::move(executionOrder);
+    data.orderKept = keptOrderIds != nullptr;
     data.workAreaMm = workArea;
     data.maxTravelSpeedMmMin = maxSpeed;
     data.machineProfile = profile;
@@ -406,20 +434,29 @@ void ProjectReader::apply(ProjectData data) {
 
     // Execution order: ids of vanished shapes dropped, missing ones appended.
     const ShapeList all = controller_.allShapes();
-    std::vector<QString> executionIds;
-    for (const ShapePtr& shape : all) {
-        if (shape->type() != ShapeType::watermark) {
-            executionIds.push_back(shape->id());
-        }
-    }
     std::vector<QString>& executionOrder = data.executionOrder;
-    const QSet<QString> present(executionIds.begin(), executionIds.end());
-    std::erase_if(executionOrder, [&present](const QString& id) { return !present.contains(id); });
-    QSet<QString> listed(executionOrder.begin(), executionOrder.end());
-    for (const QString& id : executionIds) {
-        if (!listed.contains(id)) {
-            executionOrder.push_back(id);
-            listed.insert(id);
+    const auto executionShapes = [&all] {
+        return std::count_if(all.begin(), all.end(), [](const ShapePtr& shape) {
+            return shape->type() != ShapeType::watermark;
+        });
+    };
+    if (!data.orderKept ||
+        static_cast<std::ptrdiff_t>(executionOrder.size()) != executionShapes()) {
+        std::vector<QString> executionIds;
+        for (const ShapePtr& shape : all) {
+            if (shape->type() != ShapeType::watermark) {
+                executionIds.push_back(shape->id());
+            }
+        }
+        const QSet<QString> present(executionIds.begin(), executionIds.end());
+        std::erase_if(executionOrder,
+                      [&present](const QString& id) { return !present.contains(id); });
+        QSet<QString> listed(executionOrder.begin(), executionOrder.end());
+        for (const QString& id : executionIds) {
+            if (!listed.contains(id)) {
+                executionOrder.push_back(id);
+                listed.insert(id);
+            }
         }
     }
     controller_.document.executionOrderShapeIds = std::move(executionOrder);

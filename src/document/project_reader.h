@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cam/tool_preset.h"
@@ -77,6 +78,15 @@ QString clampedValuesNotice(
     const std::vector<ClampedShapeValues>& clamped,
     const std::function<QString(const QString& french, const QString& english)>& tr);
 
+// One shape of what stands for a whole list of shapes (see
+// ProjectReader::keptList): a shape of the open document, taken as it is,
+// or else the text of a shape object to read.
+struct KeptListItem {
+    ShapePtr shape;
+    std::shared_ptr<const std::string> text;
+};
+using KeptList = std::vector<KeptListItem>;
+
 // A project document decoded and checked: what replaces the open document.
 struct ProjectData {
     // Never empty for a file without plateaus of its own: its shapes then
@@ -89,6 +99,10 @@ struct ProjectData {
     // As read: vanished ids are dropped and missing ones appended when the
     // data is applied.
     std::vector<QString> executionOrder;
+    // The order the undo history kept (`keptOrder`): it lists the id of
+    // every shape once already, so it is taken as it is when it holds as
+    // many ids as there are shapes.
+    bool orderKept = false;
     QSizeF workAreaMm;
     double maxTravelSpeedMmMin = 0;
     MachineProfile machineProfile = MachineProfile::custom;
@@ -136,6 +150,14 @@ class ProjectReader {
     // The undo history's: the shape an object of a shape list stands for,
     // taken as it is instead of being read; none for a shape's own object.
     std::function<ShapePtr(const Json&)> keptShape;
+    // The undo history's as well: the shapes an element of a plateau's shape
+    // list stands for, in order; none for a shape's own object. Those taken
+    // as they are are the open document's own, within their bounds and of
+    // ids unique among them.
+    std::function<const KeptList*(const Json&)> keptList;
+    // The execution order a value of "executionOrderShapeIds" stands for;
+    // none for the list of ids itself.
+    std::function<const std::vector<QString>*(const Json&)> keptOrder;
 
   private:
     EditorController& controller_;

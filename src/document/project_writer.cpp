@@ -267,12 +267,14 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     };
     std::vector<std::vector<ListedShape>> listed(lists.size());
     std::vector<std::size_t> listStarts(lists.size(), 0);
+    std::size_t orderPlace = 0;
     std::string text;
     encodeJsonWithPieces(
         value, false,
         [&](std::uint64_t piece, int, std::string& out) {
             if (piece == kOrderPiece) {
                 takeLiteral(out);
+                orderPlace = pieces.size();
                 orderText(document.executionOrderShapeIds);
                 pieces.push_back(&orderText_);
                 return;
@@ -342,6 +344,13 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         }
     }
     last_ = HistorySnapshot(pieces, last_);
+    auto layout = std::make_shared<HistorySnapshot::Layout>();
+    layout->lists.reserve(lists.size());
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        layout->lists.push_back({listStarts[i], lists[i]->size()});
+    }
+    layout->order = orderPlace;
+    last_.setLayout(std::move(layout));
     literals_ = std::move(literals);
     listed_ = std::move(listed);
     listStarts_ = std::move(listStarts);
@@ -447,10 +456,31 @@ const HistorySnapshot::Piece* HistorySnapshotEncoder::textOf(const ShapeItem* sh
 
 namespace {
 
-// The key of a stand-in object; no shape's object has it.
+// The keys of the stand-in objects for a shape, a list of shapes and the
+// execution order; no object of a document has them.
 const std::string& standInKey() {
     static const std::string key(1, '\0');
     return key;
+}
+const std::string& listStandInKey() {
+    static const std::string key(1, '\1');
+    return key;
+}
+const std::string& orderStandInKey() {
+    static const std::string key(1, '\2');
+    return key;
+}
+
+// The number a stand-in object holds under `key`.
+std::optional<std::size_t> standInNumber(const Json& object, const std::string& key) {
+    if (!object.is_object() || object.size() != 1) {
+        return std::nullopt;
+    }
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number_unsigned()) {
+        return std::nullopt;
+    }
+    return found->get<std::size_t>();
 }
 
 // Whether reading the shape's text back gives the shape as it is: its text
@@ -476,7 +506,10 @@ bool readsBackAsItIs(const ShapeItem& shape) {
 }  // namespace
 
 HistorySnapshot ControllerSnapshots::encode() {
+    // A read-back is over once the document it was read into is encoded.
     kept_.clear();
+    keptLists_.clear();
+    orderKept_ = false;
     bool added = false;
     const ShapeList* changed = controller_.changedSince(syncedAt_, added);
     return encoder_.encode(controller_.document, controller_.view, added ? nullptr : changed,
@@ -488,11 +521,18 @@ HistorySnapshot ControllerSnapshots::encodeNotified() {
         return encode();
     }
     kept_.clear();
+    keptLists_.clear();
+    orderKept_ = false;
     return encoder_.last();
 }
 
 Json ControllerSnapshots::readBack(const HistorySnapshot& snapshot) {
     kept_.clear();
+    keptLists_.clear();
+    orderKept_ = false;
+    if (const std::optional<std::string> text = textWithKeptLists(snapshot)) {
+        return parseJsonText(*text);
+    }
     std::unordered_map<const std::string*, std::size_t> owners;
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
         for (const ShapePtr& shape : plateau->shapes) {
@@ -518,15 +558,128 @@ Json ControllerSnapshots::readBack(const HistorySnapshot& snapshot) {
 }
 
 ShapePtr ControllerSnapshots::keptShape(const Json& object) const {
-    if (!object.is_object() || object.size() != 1) {
-        return nullptr;
+    const std::optional<std::size_t> index = standInNumber(object, standInKey());
+    return index && *index < kept_.size() ? kept_[*index] : nullptr;
+}
+
+const KeptList* ControllerSnapshots::keptList(const Json& object) const {
+    const std::optional<std::size_t> index = standInNumber(object, listStandInKey());
+    return index && *index < keptLists_.size() ? &keptLists_[*index] : nullptr;
+}
+
+const std::vector<QString>* ControllerSnapshots::keptOrder(const Json& value) const {
+    return orderKept_ && standInNumber(value, orderStandInKey())
+               ? &controller_.document.executionOrderShapeIds
+               : nullptr;
+}
+
+std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistorySnapshot& snapshot) {
+    const HistorySnapshot::Layout* layout = snapshot.layout();
+    const HistorySnapshot& last = encoder_.last();
+    const HistorySnapshot::Layout* lastLayout = last.layout();
+    const PlateauList& plateaus = controller_.document.foamPlateaus;
+    const auto& listed = encoder_.listed_;
+    // The lists of the last pass are the plateaus' and then the top-level
+    // one; the document is the one of that pass.
+    if (layout == nullptr || lastLayout == nullptr || layout->lists.empty() ||
+        listed.size() != plateaus.size() + 1) {
+        return std::nullopt;
     }
-    const auto found = object.find(standInKey());
-    if (found == object.end() || !found->is_number_unsigned()) {
-        return nullptr;
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        if (listed[p].size() != plateaus[p]->shapes.size()) {
+            return std::nullopt;
+        }
     }
-    const auto index = found->get<std::size_t>();
-    return index < kept_.size() ? kept_[index] : nullptr;
+    // Each plateau list of the snapshot is walked beside the list of the
+    // last pass at its place: a text there, or at the place after, is that
+    // shape's. A text found nowhere near is looked for among the shapes
+    // passed over, and else read.
+    const std::size_t lists = layout->lists.size() - 1;
+    std::vector<KeptList> keptLists(lists);
+    std::vector<std::pair<std::size_t, std::size_t>> unmatched;
+    std::unordered_map<const std::string*, ShapePtr> passedOver;
+    bool sameDocument = true;
+    const auto shapeAt = [&](std::size_t p, std::size_t place) -> const ShapePtr& {
+        const ShapePtr& shape = plateaus[p]->shapes[place];
+        sameDocument = sameDocument && shape.get() == listed[p][place].shape;
+        return shape;
+    };
+    const auto passOver = [&](std::size_t p, std::size_t place) {
+        passedOver.emplace(listed[p][place].text.get(), shapeAt(p, place));
+    };
+    // A shape is taken as it is when its text holds all it is.
+    const auto kept = [](const ShapePtr& shape, const HistorySnapshot::Piece& text) {
+        return readsBackAsItIs(*shape) ? KeptListItem{shape, nullptr} : KeptListItem{nullptr, text};
+    };
+    for (std::size_t list = 0; list < lists; ++list) {
+        const HistorySnapshot::Layout::List& at = layout->lists[list];
+        KeptList& items = keptLists[list];
+        items.reserve(at.count);
+        const std::size_t held = list < plateaus.size() ? listed[list].size() : 0;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < at.count; ++i) {
+            const HistorySnapshot::Piece& text = snapshot.piece(at.first + 2 * i);
+            if (next < held && listed[list][next].text == text) {
+                items.push_back(kept(shapeAt(list, next), text));
+                ++next;
+            } else if (next + 1 < held && listed[list][next + 1].text == text) {
+                passOver(list, next);
+                items.push_back(kept(shapeAt(list, next + 1), text));
+                next += 2;
+            } else {
+                unmatched.emplace_back(list, items.size());
+                items.push_back({nullptr, text});
+            }
+        }
+        for (; next < held; ++next) {
+            passOver(list, next);
+        }
+    }
+    for (std::size_t p = lists; p < plateaus.size(); ++p) {
+        for (std::size_t place = 0; place < listed[p].size(); ++place) {
+            passOver(p, place);
+        }
+    }
+    if (!sameDocument) {
+        return std::nullopt;
+    }
+    for (const auto& [list, place] : unmatched) {
+        KeptListItem& item = keptLists[list][place];
+        const auto found = passedOver.find(item.text.get());
+        if (found != passedOver.end()) {
+            item = kept(found->second, item.text);
+            passedOver.erase(found);
+        }
+    }
+    // The text with a stand-in for each plateau's list, nothing in the
+    // top-level list, and a stand-in for an order that stands as it was.
+    std::string text;
+    const std::size_t pieces = snapshot.pieceCount();
+    std::size_t list = 0;
+    for (std::size_t place = 0; place < pieces; ++place) {
+        while (list < layout->lists.size() && layout->lists[list].count == 0) {
+            ++list;
+        }
+        if (list < layout->lists.size() && place == layout->lists[list].first) {
+            if (list < lists) {
+                text += "{\"\\u0001\":";
+                text += std::to_string(list);
+                text += '}';
+            }
+            place += 2 * layout->lists[list].count - 2;
+            ++list;
+            continue;
+        }
+        const HistorySnapshot::Piece& piece = snapshot.piece(place);
+        if (place == layout->order && piece == last.piece(lastLayout->order)) {
+            text += "{\"\\u0002\":0}";
+            orderKept_ = true;
+            continue;
+        }
+        text += *piece;
+    }
+    keptLists_ = std::move(keptLists);
+    return text;
 }
 
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller) {

@@ -42,7 +42,8 @@ bool finiteWithin(const std::optional<double>& value, double low, double high) {
 
 }  // namespace
 
-PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeReader) {
+PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeReader,
+                                    const ShapesReader& shapesReader) {
     if (!value.is_array() || value.size() > static_cast<std::size_t>(kMaxPlateaus)) {
         throw FormatError(QStringLiteral("Un projet peut contenir au maximum 25 plateaux."));
     }
@@ -87,9 +88,19 @@ PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeR
         ShapeList shapes;
         shapes.reserve(shapeList->size());
         shapeIds.reserve(shapeIds.size() + shapeList->size());
+        ShapeList read;
         for (const Json& shapeObject : *shapeList) {
             if (!shapeObject.is_object()) {
                 throw FormatError(QStringLiteral("Contour invalide."));
+            }
+            read.clear();
+            if (shapesReader && shapesReader(shapeObject, shapes, read)) {
+                for (const ShapePtr& shape : read) {
+                    if (!shape || !shapeIds.insert(shape->id()).second) {
+                        throw FormatError(QStringLiteral("Contour invalide ou dupliqué."));
+                    }
+                }
+                continue;
             }
             ShapePtr shape = shapeReader(shapeObject);
             if (!shape || !shapeIds.insert(shape->id()).second) {

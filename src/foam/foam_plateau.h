@@ -27,6 +27,10 @@ class FoamPlateau {
     using ShapeListWriter = std::function<Json(const ShapeList&)>;
     // Turns one shape object into a shape, or nothing when it is not one.
     using ShapeReader = std::function<ShapePtr(const Json&)>;
+    // Turns an object that stands for several shapes into them: appends
+    // them all to `shapes`, and those read from a text also to `read`, and
+    // gives true; false for any other object.
+    using ShapesReader = std::function<bool(const Json&, ShapeList& shapes, ShapeList& read)>;
 
     FoamPlateau(QString id, QString name, QSizeF size, double thickness,
                 std::optional<FoamStock> stock, std::optional<QPointF> gcodeOriginMm = {},
@@ -36,9 +40,10 @@ class FoamPlateau {
 
     Json toJson(const ShapeListWriter& listWriter) const;
     // Every plateau of a project file, or a FormatError with the first fault;
-    // nothing of a partial list survives a failure.
-    static std::vector<std::shared_ptr<FoamPlateau>> decodeList(const Json& value,
-                                                                const ShapeReader& shapeReader);
+    // nothing of a partial list survives a failure. The ids of the shapes
+    // `shapesReader` took as they are are not looked at again.
+    static std::vector<std::shared_ptr<FoamPlateau>> decodeList(
+        const Json& value, const ShapeReader& shapeReader, const ShapesReader& shapesReader = {});
     // Lays the plateaus out five to a row, 100 mm apart both ways, each row as
     // tall as its tallest plateau.
     static void arrange(const std::vector<std::shared_ptr<FoamPlateau>>& plateaus);

@@ -66,19 +66,22 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       toolStore_(*settings_),
       toolLibrary_(controller_, toolStore_),
       snapshots_(controller_),
-      history_([this] { return snapshots_.encode(); },
-               [this](const Json& snapshot) {
-                   ProjectReader reader(controller_, toolLibrary_);
-                   reader.resetTransientUiState = [this] { resetTransientUiState(); };
-                   reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
-                       attachWatermarkImage(controller_, w);
-                   };
-                   reader.keptShape = [this](const Json& object) {
-                       return snapshots_.keptShape(object);
-                   };
-                   reader.loadProjectFromMap(snapshot);
-               },
-               [this](const QString& text) { showSnack(text); }),
+      history_(
+          [this] { return snapshots_.encode(); },
+          [this](const Json& snapshot) {
+              ProjectReader reader(controller_, toolLibrary_);
+              reader.resetTransientUiState = [this] { resetTransientUiState(); };
+              reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
+                  attachWatermarkImage(controller_, w);
+              };
+              reader.keptShape = [this](const Json& object) {
+                  return snapshots_.keptShape(object);
+              };
+              reader.keptList = [this](const Json& object) { return snapshots_.keptList(object); };
+              reader.keptOrder = [this](const Json& value) { return snapshots_.keptOrder(value); };
+              reader.loadProjectFromMap(snapshot);
+          },
+          [this](const QString& text) { showSnack(text); }),
       previewCache_({
           [this](const ShapeList& shapes, const ShapeList& all,
                  const std::function<void(const QString&)>& onError, BuiltToolpaths& built) {
@@ -289,6 +292,7 @@ void EditorPage::onControllerChanged() {
     const auto endKept = qScopeGuard([this] {
         orderKept_ = false;
         orderHeldAt_ = controller_.notificationCount();
+        orderHeldStamp_ = listsStamp();
     });
     history_.recordHistoryChangeIfNeeded();
     boardRevision_.noteChange(history_.documentRevision(), controller_.view.ppm,

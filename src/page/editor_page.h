@@ -274,9 +274,22 @@ class EditorPage : public QWidget, private CanvasHandler {
     // document holds what it was made of (`orderBasis_`).
     ShapeList executionOrder_;
     bool orderKept_ = false;
-    // The notification at whose end the kept order was current: it stands
-    // until the next one.
+    // The notification at whose end the kept order was current, and the
+    // lists as they were then: it stands until the next one while the lists
+    // keep their places and lengths (a list changed before its notification
+    // is looked at).
+    struct ListsStamp {
+        std::optional<QString> activePlateauId;
+        std::vector<std::pair<const ShapePtr*, std::size_t>> lists;
+        std::pair<const QString*, std::size_t> order;
+        bool operator==(const ListsStamp&) const = default;
+    };
+    ListsStamp listsStamp() const;
     std::uint64_t orderHeldAt_ = 0;
+    ListsStamp orderHeldStamp_;
+    // Whether the kept order was current at the end of the last
+    // notification and the lists stand as they were then.
+    bool orderStillHeld() const;
     // What the kept order is made of: the active plateau, the order's ids
     // once synced, and each shape of every plateau (watermarks aside) with
     // its id and whether it lies on the active plateau. While the ids are
@@ -286,11 +299,14 @@ class EditorPage : public QWidget, private CanvasHandler {
         struct Held {
             QString id;
             bool active = false;
+            // The last walk over the shapes that found it.
+            std::uint64_t walk = 0;
         };
         std::optional<QString> activePlateauId;
         std::vector<QString> orderIds;
         std::unordered_map<const ShapeItem*, Held> shapes;
         bool uniqueIds = false;
+        std::uint64_t walks = 0;
     } orderBasis_;
     // Notes what the kept order is made of; whether the document holds it
     // as it is.
@@ -304,7 +320,7 @@ class EditorPage : public QWidget, private CanvasHandler {
     // of, and the place of each shape's tile once asked for.
     ExecutionTileList tiles_;
     // The notification whose kept order the tiles were checked against:
-    // they stand until the next one.
+    // they stand until the next one, with the order.
     std::uint64_t tilesCheckedAt_ = 0;
     std::vector<ExecutionTileSource> tileSources_;
     std::unordered_map<const ShapeItem*, std::size_t> tilePlaces_;

@@ -74,16 +74,15 @@ bool EditorPage::orderBasisHolds() const {
 }
 
 bool EditorPage::followOrderBasis() {
-    if (orderBasisHolds()) {
-        return true;
-    }
     OrderBasis& basis = orderBasis_;
     if (!basis.uniqueIds || basis.activePlateauId != controller_.view.activePlateauId ||
         basis.orderIds != controller_.document.executionOrderShapeIds) {
         return false;
     }
-    // The shapes the basis holds as they are; the others, with their place.
-    std::unordered_set<const ShapeItem*> held;
+    // One walk over the shapes: those the basis holds as they are are
+    // marked; the others go with their place.
+    const std::uint64_t walk = ++basis.walks;
+    std::size_t held = 0;
     std::vector<std::pair<ShapePtr, bool>> unknown;
     const PlateauPtr active = controller_.activePlateau();
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
@@ -92,18 +91,23 @@ bool EditorPage::followOrderBasis() {
                 continue;
             }
             const auto found = basis.shapes.find(shape.get());
-            if (found != basis.shapes.end() && found->second.id == shape->id() &&
-                found->second.active == (plateau == active) && held.insert(shape.get()).second) {
+            if (found != basis.shapes.end() && found->second.walk != walk &&
+                found->second.id == shape->id() && found->second.active == (plateau == active)) {
+                found->second.walk = walk;
+                ++held;
                 continue;
             }
             unknown.emplace_back(shape, plateau == active);
         }
     }
+    if (unknown.empty() && held == basis.shapes.size()) {
+        return true;
+    }
     // The shapes gone, by id: a new shape must take the id and the place of
     // one of them.
     QHash<QString, std::pair<const ShapeItem*, bool>> gone;
     for (const auto& [shape, kept] : basis.shapes) {
-        if (!held.contains(shape)) {
+        if (kept.walk != walk) {
             gone.insert(kept.id, {shape, kept.active});
         }
     }
@@ -161,8 +165,23 @@ void EditorPage::keepExecutionOrder() {
     noteOrderBasis();
 }
 
+EditorPage::ListsStamp EditorPage::listsStamp() const {
+    ListsStamp stamp;
+    stamp.activePlateauId = controller_.view.activePlateauId;
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        stamp.lists.emplace_back(plateau->shapes.data(), plateau->shapes.size());
+    }
+    const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    stamp.order = {order.data(), order.size()};
+    return stamp;
+}
+
+bool EditorPage::orderStillHeld() const {
+    return orderHeldAt_ == controller_.notificationCount() && orderHeldStamp_ == listsStamp();
+}
+
 const ShapeList& EditorPage::currentExecutionOrder(ShapeList& made) const {
-    if (orderKept_ || orderHeldAt_ == controller_.notificationCount() || orderBasisHolds()) {
+    if (orderKept_ || orderStillHeld() || orderBasisHolds()) {
         return executionOrder_;
     }
     made = orderedShapesForExecution();
@@ -173,7 +192,26 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
     ShapeList made;
     const ShapeList& order = currentExecutionOrder(made);
     const bool keptOrder = &order == &executionOrder_;
-    if (keptOrder && tiles_ && tilesCheckedAt_ == controller_.notificationCount()) {
+    if (keptOrder && tiles_ && tilesCheckedAt_ == controller_.notificationCount() &&
+        (orderKept_ || orderStillHeld())) {
+        return tiles_;
+    }
+    // After a check at the notification before, an edit naming a few
+    // shapes changes their tiles alone: while those hold, the tiles stand.
+    constexpr std::size_t kLookedForAlone = 8;
+    std::uint64_t checked = tilesCheckedAt_;
+    const ShapeList* edited =
+        keptOrder && tiles_ && checked != 0 ? controller_.editedSince(checked) : nullptr;
+    const auto holdsItsTile = [this](const ShapePtr& shape) {
+        const auto at = std::find_if(
+            tileSources_.begin(), tileSources_.end(),
+            [&shape](const ExecutionTileSource& source) { return source.shape == shape.get(); });
+        return at == tileSources_.end() || at->holds(*shape);
+    };
+    if (edited != nullptr && edited->size() <= kLookedForAlone &&
+        tileSources_.size() == order.size() &&
+        std::all_of(edited->begin(), edited->end(), holdsItsTile)) {
+        tilesCheckedAt_ = checked;
         return tiles_;
     }
     tilesCheckedAt_ = keptOrder ? controller_.notificationCount() : 0;
@@ -183,6 +221,19 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
     std::size_t same = 0;
     while (same < order.size() && same < tileSources_.size() && holdsAt(same)) {
         ++same;
+    }
+    // In an order of the same length, a shape replaced by one of the same
+    // values (an undo reads a shape anew) keeps its tile: the source follows
+    // the new shape.
+    if (tiles_ && order.size() == tileSources_.size()) {
+        for (; same < order.size(); ++same) {
+            ExecutionTileSource& source = tileSources_[same];
+            if (source.shape != order[same].get() && source.holdsValuesOf(*order[same])) {
+                source.shape = order[same].get();
+            } else if (!holdsAt(same)) {
+                break;
+            }
+        }
     }
     if (tiles_ && same == order.size() && same == tileSources_.size()) {
         return tiles_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
+#include <iterator>
 #include <random>
 
 #include "document/project_fixture.h"
@@ -189,6 +191,62 @@ TEST_F(EditorPageUndoTest, UndoReadsBackOnlyTheShapesThatDiffer) {
         EXPECT_EQ(controller().shapes()[i] != undone[i], i == 4 || i == 7) << i;
     }
     EXPECT_EQ(controller().shapes()[7]->position, moved->position);
+}
+
+// A step that moves shapes in their lists, or between plateaus, is undone
+// and redone with the very shapes of the document: none is read anew.
+TEST_F(EditorPageUndoTest, ShapesMovedInTheirListsComeBackAsTheyAre) {
+    importPaths(10);
+    page->inspector()->tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
+    const PlateauPtr first = controller().document.foamPlateaus.front();
+    const PlateauPtr second =
+        controller().addPlateau(QSizeF(300, 200), EditorController::defaultStock(), 10);
+    controller().activatePlateau(first);
+    const auto all = [this] {
+        ShapeList shapes;
+        for (const PlateauPtr& plateau : controller().document.foamPlateaus) {
+            shapes.insert(shapes.end(), plateau->shapes.begin(), plateau->shapes.end());
+        }
+        std::sort(shapes.begin(), shapes.end());
+        return shapes;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"brought to the front", [&] { controller().select(first->shapes[3]); }},
+        {"moved to the other plateau",
+         [&] {
+             controller().select(first->shapes[5]);
+             controller().transferSelectionTo(second);
+             controller().activatePlateau(first);
+         }},
+        {"another one deleted",
+         [&] {
+             controller().select(first->shapes[1]);
+             controller().deleteSelected();
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        const std::string before = fullText();
+        const ShapeList shapesBefore = all();
+        {
+            const HistoryTransaction transaction(page->history());
+            step();
+        }
+        const std::string after = fullText();
+        const ShapeList shapesAfter = all();
+        ASSERT_TRUE(page->onKeyDown(Qt::Key_Z, Qt::ControlModifier)) << name;
+        EXPECT_TRUE(fullText() == before) << name;
+        EXPECT_TRUE(page->history().currentSnapshot().text() == before) << name;
+        const ShapeList undone = all();
+        // A deleted shape comes back read anew; every other is the same.
+        std::vector<ShapePtr> common;
+        std::set_intersection(undone.begin(), undone.end(), shapesBefore.begin(),
+                              shapesBefore.end(), std::back_inserter(common));
+        EXPECT_EQ(common.size(), shapesAfter.size()) << name;
+        ASSERT_TRUE(page->onKeyDown(Qt::Key_Y, Qt::ControlModifier)) << name;
+        EXPECT_TRUE(fullText() == after) << name;
+        EXPECT_TRUE(page->history().currentSnapshot().text() == after) << name;
+        expectTheOrderAsMadeAfresh(0);
+    }
 }
 
 }  // namespace

@@ -26,8 +26,11 @@ ExecutionTileSource ExecutionTileSource::of(const ShapeItem& shape) {
 }
 
 bool ExecutionTileSource::holds(const ShapeItem& other) const {
-    return shape == &other && type == other.type() &&
-           machiningEnabled == other.isMachiningEnabled &&
+    return shape == &other && holdsValuesOf(other);
+}
+
+bool ExecutionTileSource::holdsValuesOf(const ShapeItem& other) const {
+    return type == other.type() && machiningEnabled == other.isMachiningEnabled &&
            toolDiameterMm == other.machining.toolDiameterMm && depthMm == other.machining.depthMm &&
            id == other.id() && name == other.name;
 }

@@ -126,6 +126,8 @@ struct ExecutionTileSource {
     static ExecutionTileSource of(const ShapeItem& shape);
     // Whether `shape` is the shape of this source and holds its values.
     bool holds(const ShapeItem& shape) const;
+    // Whether `shape` holds the values of this source, whichever shape it is.
+    bool holdsValuesOf(const ShapeItem& shape) const;
 };
 std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& orderedShapes);
 
