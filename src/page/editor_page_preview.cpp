@@ -75,10 +75,11 @@ bool EditorPage::orderBasisHolds() const {
 
 bool EditorPage::followOrderBasis() {
     OrderBasis& basis = orderBasis_;
-    if (!basis.uniqueIds || basis.activePlateauId != controller_.view.activePlateauId ||
-        basis.orderIds != controller_.document.executionOrderShapeIds) {
+    if (!basis.uniqueIds || basis.activePlateauId != controller_.view.activePlateauId) {
         return false;
     }
+    std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    const bool sameOrder = basis.orderIds == order;
     // One walk over the shapes: those the basis holds as they are are
     // marked; the others go with their place.
     const std::uint64_t walk = ++basis.walks;
@@ -100,7 +101,7 @@ bool EditorPage::followOrderBasis() {
             unknown.emplace_back(shape, plateau == active);
         }
     }
-    if (unknown.empty() && held == basis.shapes.size()) {
+    if (sameOrder && unknown.empty() && held == basis.shapes.size()) {
         return true;
     }
     // The shapes gone, by id: a new shape must take the id and the place of
@@ -125,9 +126,17 @@ bool EditorPage::followOrderBasis() {
     for (const auto& [shape, onActive] : std::as_const(gone)) {
         removed.insert(shape);
     }
-    std::vector<QString>& order = controller_.document.executionOrderShapeIds;
-    if (!gone.isEmpty()) {
-        std::erase_if(order, [&gone](const QString& id) { return gone.contains(id); });
+    const auto isGone = [&gone](const QString& id) { return gone.contains(id); };
+    if (!sameOrder) {
+        // An order that changed otherwise than by losing the ids of the
+        // shapes gone (as a redo reads it) is made again.
+        std::vector<QString> expected = basis.orderIds;
+        std::erase_if(expected, isGone);
+        if (expected != order) {
+            return false;
+        }
+    } else if (!gone.isEmpty()) {
+        std::erase_if(order, isGone);
     }
     ShapeList kept;
     kept.reserve(executionOrder_.size());
@@ -244,23 +253,37 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
     std::vector<ExecutionTileSource> sources;
     tiles.reserve(order.size());
     sources.reserve(order.size());
+    // Shapes came or went: the others' tiles are found where they were,
+    // next to the last one found, or else by a look in a map once a few
+    // were not found there. In an order of the same length, another shape
+    // at a place is a shape replaced, whose tile is made again.
+    const std::size_t held = tileSources_.size();
+    constexpr std::size_t kMissesBeforeAMap = 8;
+    std::size_t next = 0;
+    std::size_t misses = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const ShapeItem& shape = *order[i];
         std::optional<std::size_t> kept;
-        if (i < tileSources_.size() && tileSources_[i].shape == &shape) {
+        if (i < held && tileSources_[i].shape == &shape) {
             kept = i;
-        } else if (order.size() != tileSources_.size()) {
-            // Shapes came or went: the others' tiles are found where they
-            // were. In an order of the same length, another shape at a place
-            // is a shape replaced, whose tile is made again.
-            if (tilePlaces_.empty()) {
-                for (std::size_t j = 0; j < tileSources_.size(); ++j) {
-                    tilePlaces_.emplace(tileSources_[j].shape, j);
+        } else if (order.size() != held) {
+            if (next < held && tileSources_[next].shape == &shape) {
+                kept = next;
+            } else if (next + 1 < held && tileSources_[next + 1].shape == &shape) {
+                kept = next + 1;
+            } else if (++misses > kMissesBeforeAMap) {
+                if (tilePlaces_.empty()) {
+                    for (std::size_t j = 0; j < held; ++j) {
+                        tilePlaces_.emplace(tileSources_[j].shape, j);
+                    }
+                }
+                if (const auto place = tilePlaces_.find(&shape); place != tilePlaces_.end()) {
+                    kept = place->second;
                 }
             }
-            if (const auto place = tilePlaces_.find(&shape); place != tilePlaces_.end()) {
-                kept = place->second;
-            }
+        }
+        if (kept) {
+            next = *kept + 1;
         }
         tiles.push_back(kept && tiles_ && tileSources_[*kept].holds(shape) ? (*tiles_)[*kept]
                                                                            : executionTile(shape));
