@@ -132,7 +132,8 @@ class ControllerSnapshots {
     // for; none for any other value.
     const KeptList* keptList(const Json& object) const;
     // The execution order a stand-in of the last readBack stands for: the
-    // document's as it is; none for any other value.
+    // document's as it is, or the one the snapshot lists; none for any
+    // other value.
     const std::vector<QString>* keptOrder(const Json& value) const;
 
   private:
@@ -147,6 +148,9 @@ class ControllerSnapshots {
     ShapeList kept_;
     std::vector<KeptList> keptLists_;
     bool orderKept_ = false;
+    // The ids of an order that does not stand as it was, read from the
+    // snapshot; none while it stands.
+    std::optional<std::vector<QString>> orderRead_;
 };
 
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller);

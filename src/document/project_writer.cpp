@@ -510,6 +510,7 @@ HistorySnapshot ControllerSnapshots::encode() {
     kept_.clear();
     keptLists_.clear();
     orderKept_ = false;
+    orderRead_.reset();
     bool added = false;
     const ShapeList* changed = controller_.changedSince(syncedAt_, added);
     return encoder_.encode(controller_.document, controller_.view, added ? nullptr : changed,
@@ -523,6 +524,7 @@ HistorySnapshot ControllerSnapshots::encodeNotified() {
     kept_.clear();
     keptLists_.clear();
     orderKept_ = false;
+    orderRead_.reset();
     return encoder_.last();
 }
 
@@ -530,6 +532,7 @@ Json ControllerSnapshots::readBack(const HistorySnapshot& snapshot) {
     kept_.clear();
     keptLists_.clear();
     orderKept_ = false;
+    orderRead_.reset();
     if (const std::optional<std::string> text = textWithKeptLists(snapshot)) {
         return parseJsonText(*text);
     }
@@ -568,9 +571,10 @@ const KeptList* ControllerSnapshots::keptList(const Json& object) const {
 }
 
 const std::vector<QString>* ControllerSnapshots::keptOrder(const Json& value) const {
-    return orderKept_ && standInNumber(value, orderStandInKey())
-               ? &controller_.document.executionOrderShapeIds
-               : nullptr;
+    if (!orderKept_ || !standInNumber(value, orderStandInKey())) {
+        return nullptr;
+    }
+    return orderRead_ ? &*orderRead_ : &controller_.document.executionOrderShapeIds;
 }
 
 std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistorySnapshot& snapshot) {
@@ -671,7 +675,24 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
             continue;
         }
         const HistorySnapshot::Piece& piece = snapshot.piece(place);
-        if (place == layout->order && piece == last.piece(lastLayout->order)) {
+        if (place == layout->order) {
+            // The ids as the reader reads them, when they do not stand as
+            // they were: like every order the encoder wrote, it lists each
+            // shape of the snapshot once.
+            if (piece != last.piece(lastLayout->order)) {
+                const Json ids = parseJsonText(*piece);
+                if (!ids.is_array()) {
+                    return std::nullopt;
+                }
+                orderRead_.emplace();
+                orderRead_->reserve(ids.size());
+                for (const Json& element : ids) {
+                    QString id = readTrimmedText(&element);
+                    if (!id.isEmpty()) {
+                        orderRead_->push_back(std::move(id));
+                    }
+                }
+            }
             text += "{\"\\u0002\":0}";
             orderKept_ = true;
             continue;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include "assets/runtime_assets.h"
@@ -79,6 +80,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
               };
               reader.keptList = [this](const Json& object) { return snapshots_.keptList(object); };
               reader.keptOrder = [this](const Json& value) { return snapshots_.keptOrder(value); };
+              // The reader syncs the execution order as the page would.
+              const QScopedValueRollback<bool> synced(orderSyncedByReader_, true);
               reader.loadProjectFromMap(snapshot);
           },
           [this](const QString& text) { showSnack(text); }),

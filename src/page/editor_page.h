@@ -274,6 +274,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     // document holds what it was made of (`orderBasis_`).
     ShapeList executionOrder_;
     bool orderKept_ = false;
+    // While an undo or redo is read: the reader syncs the order with the
+    // shapes before it notifies.
+    bool orderSyncedByReader_ = false;
     // The notification at whose end the kept order was current, and the
     // lists as they were then: it stands until the next one while the lists
     // keep their places and lengths (a list changed before its notification

@@ -169,7 +169,9 @@ void EditorPage::keepExecutionOrder() {
     if (followOrderBasis()) {
         return;
     }
-    syncExecutionOrderWithShapes();
+    if (!orderSyncedByReader_) {
+        syncExecutionOrderWithShapes();
+    }
     executionOrder_ = orderedShapesForExecution();
     noteOrderBasis();
 }
