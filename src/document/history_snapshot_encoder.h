@@ -87,6 +87,8 @@ class HistorySnapshotEncoder {
     std::vector<std::pair<std::size_t, std::size_t>> placesOf(const ShapeItem* shape, Entry& entry);
     // Notes the places of every shape.
     void findAllPlaces();
+    // Keeps nothing of the passes before: the next one encodes every shape.
+    void forgetAll();
     std::vector<QString> orderIds_;
     HistorySnapshot::Piece orderText_;
     std::uint64_t pass_ = 0;

@@ -269,6 +269,17 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     std::vector<std::size_t> listStarts(lists.size(), 0);
     std::size_t orderPlace = 0;
     std::string text;
+    // A pass that fails halfway (out of memory) has taken listings over
+    // already: the next one starts afresh.
+    struct ForgetOnFailure {
+        HistorySnapshotEncoder& encoder;
+        bool done = false;
+        ~ForgetOnFailure() {
+            if (!done) {
+                encoder.forgetAll();
+            }
+        }
+    } forget{*this};
     encodeJsonWithPieces(
         value, false,
         [&](std::uint64_t piece, int, std::string& out) {
@@ -354,7 +365,18 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     literals_ = std::move(literals);
     listed_ = std::move(listed);
     listStarts_ = std::move(listStarts);
+    forget.done = true;
     return last_;
+}
+
+void HistorySnapshotEncoder::forgetAll() {
+    entries_.clear();
+    listed_.clear();
+    listStarts_.clear();
+    literals_.clear();
+    orderIds_.clear();
+    orderText_.reset();
+    last_ = HistorySnapshot();
 }
 
 HistorySnapshot::Piece HistorySnapshotEncoder::orderText(const std::vector<QString>& ids) {

@@ -234,6 +234,28 @@ TEST(ProjectWriterTest, CachingSnapshotEncoderFollowsListsThatChangedHereAndTher
     }
 }
 
+// Snapshots laid out alike compare as their texts do, also when a shape's
+// text changed its length, and as the same text held whole.
+TEST(ProjectWriterTest, SnapshotsLaidOutAlikeCompareAsTheirTexts) {
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    HistorySnapshotEncoder encoder;
+    const HistorySnapshot before = encoder.encode(c.document, c.view);
+    const ShapePtr shape = c.document.foamPlateaus[0]->shapes[1];
+    const QString name = shape->name;
+    shape->name += QStringLiteral(" longer");
+    const HistorySnapshot renamed = encoder.encode(c.document, c.view, nullptr, nullptr);
+    ASSERT_TRUE(before.layout() && renamed.layout());
+    EXPECT_EQ(*before.layout(), *renamed.layout());
+    EXPECT_FALSE(before == renamed);
+    shape->name = name;
+    const HistorySnapshot back = encoder.encode(c.document, c.view);
+    EXPECT_TRUE(before == back);
+    EXPECT_TRUE(back == HistorySnapshot(before.text()));
+    EXPECT_FALSE(renamed == HistorySnapshot(before.text()));
+}
+
 // The file text written in parts is the text of the document value, byte
 // for byte, also when a second plateau and many shapes make several parts.
 TEST(ProjectWriterTest, FileWrittenInPartsIsTheTextOfTheDocument) {

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "document/qt_print.h"
 #include "file_bytes.h"
@@ -17,6 +18,15 @@ class TutorialAdminCodeTest : public ::testing::Test {
   protected:
     QString iniPath() const { return dir.filePath("prefs.ini"); }
     QByteArray iniBytes() const { return readFileBytes(iniPath()); }
+    // Whether a line of the file holds `value` as the whole of its value (a
+    // salted hash may hold the same digits somewhere by chance).
+    bool iniHoldsValue(const QByteArray& value) const {
+        const QList<QByteArray> lines = iniBytes().split('\n');
+        return std::any_of(lines.begin(), lines.end(), [&value](const QByteArray& line) {
+            const qsizetype equals = line.indexOf('=');
+            return equals >= 0 && line.mid(equals + 1).trimmed() == value;
+        });
+    }
 
     QTemporaryDir dir;
 };
@@ -45,7 +55,7 @@ TEST_F(TutorialAdminCodeTest, ClearCodeInThePreferenceIsReplacedByItsHash) {
         QSettings settings(iniPath(), QSettings::IniFormat);
         settings.setValue(kTutorialAdminCodePreference, "1357");
     }
-    ASSERT_TRUE(iniBytes().contains("1357"));
+    ASSERT_TRUE(iniHoldsValue("1357"));
     QString stored;
     {
         QSettings settings(iniPath(), QSettings::IniFormat);
@@ -55,7 +65,7 @@ TEST_F(TutorialAdminCodeTest, ClearCodeInThePreferenceIsReplacedByItsHash) {
         stored = settings.value(kTutorialAdminCodePreference).toString();
     }
     EXPECT_TRUE(isTutorialAdminCodeHash(stored));
-    EXPECT_FALSE(iniBytes().contains("1357"));
+    EXPECT_FALSE(iniHoldsValue("1357"));
     // The hash is read as it stands from then on.
     QSettings settings(iniPath(), QSettings::IniFormat);
     EXPECT_TRUE(readTutorialAdminCode(settings).accepts("1357"));
