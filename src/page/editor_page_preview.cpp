@@ -112,9 +112,21 @@ bool EditorPage::followOrderBasis() {
             gone.insert(kept.id, {shape, kept.active});
         }
     }
+    // A new shape of another id is one an undo brought back: the order
+    // read with it lists its id already.
     std::unordered_map<const ShapeItem*, ShapePtr> replaced;
+    struct Added {
+        ShapePtr shape;
+        bool active = false;
+        bool listed = false;
+    };
+    QHash<QString, Added> added;
     for (const auto& [shape, onActive] : unknown) {
         const auto found = gone.find(shape->id());
+        if (found == gone.end() && !sameOrder && !added.contains(shape->id())) {
+            added.insert(shape->id(), {shape, onActive});
+            continue;
+        }
         if (found == gone.end() || found.value().second != onActive) {
             return false;
         }
@@ -130,9 +142,24 @@ bool EditorPage::followOrderBasis() {
     if (!sameOrder) {
         // An order that changed otherwise than by losing the ids of the
         // shapes gone (as a redo reads it) is made again.
+        // An order that gained the ids of the shapes added, once each, is
+        // followed as well.
         std::vector<QString> expected = basis.orderIds;
         std::erase_if(expected, isGone);
-        if (expected != order) {
+        std::size_t next = 0;
+        for (const QString& id : order) {
+            if (next < expected.size() && expected[next] == id) {
+                ++next;
+                continue;
+            }
+            const auto found = added.find(id);
+            if (found == added.end() || found->listed) {
+                return false;
+            }
+            found->listed = true;
+        }
+        if (next != expected.size() ||
+            std::any_of(added.cbegin(), added.cend(), [](const Added& a) { return !a.listed; })) {
             return false;
         }
     } else if (!gone.isEmpty()) {
@@ -146,6 +173,25 @@ bool EditorPage::followOrderBasis() {
         } else if (!removed.contains(shape.get())) {
             kept.push_back(shape);
         }
+    }
+    if (!added.isEmpty()) {
+        // The added shapes of the active plateau take their places by the
+        // order, which lists every shape of the kept order in turn.
+        ShapeList merged;
+        merged.reserve(kept.size() + static_cast<std::size_t>(added.size()));
+        std::size_t next = 0;
+        for (const QString& id : order) {
+            if (next < kept.size() && kept[next]->id() == id) {
+                merged.push_back(kept[next++]);
+            } else if (const auto found = added.constFind(id);
+                       found != added.cend() && found->active) {
+                merged.push_back(found->shape);
+            }
+        }
+        if (next != kept.size()) {
+            return false;
+        }
+        kept = std::move(merged);
     }
     executionOrder_ = std::move(kept);
     for (const ShapeItem* shape : removed) {

@@ -218,6 +218,7 @@ TEST_F(EditorPageUndoTest, ShapesMovedInTheirListsComeBackAsTheyAre) {
              controller().transferSelectionTo(second);
              controller().activatePlateau(first);
          }},
+        {"reordered for the machine", [&] { page->reorderExecution(0, 6); }},
         {"another one deleted",
          [&] {
              controller().select(first->shapes[1]);
@@ -242,10 +243,11 @@ TEST_F(EditorPageUndoTest, ShapesMovedInTheirListsComeBackAsTheyAre) {
         std::set_intersection(undone.begin(), undone.end(), shapesBefore.begin(),
                               shapesBefore.end(), std::back_inserter(common));
         EXPECT_EQ(common.size(), shapesAfter.size()) << name;
+        expectTheOrderAsMadeAfresh(0);
         ASSERT_TRUE(page->onKeyDown(Qt::Key_Y, Qt::ControlModifier)) << name;
         EXPECT_TRUE(fullText() == after) << name;
         EXPECT_TRUE(page->history().currentSnapshot().text() == after) << name;
-        expectTheOrderAsMadeAfresh(0);
+        expectTheOrderAsMadeAfresh(1);
     }
 }
 
