@@ -139,6 +139,9 @@ class ControllerSnapshots {
     const std::vector<QString>* keptOrder(const Json& value) const;
 
   private:
+    // Drops what the last readBack kept: the shapes and the order its
+    // stand-ins stood for.
+    void forgetReadBack();
     // The text of `snapshot` with the stand-ins for lists and the order;
     // none when a snapshot was not laid out by the encoder or the document
     // is not the one of its last pass.

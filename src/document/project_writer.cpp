@@ -527,12 +527,16 @@ bool readsBackAsItIs(const ShapeItem& shape) {
 
 }  // namespace
 
-HistorySnapshot ControllerSnapshots::encode() {
-    // A read-back is over once the document it was read into is encoded.
+void ControllerSnapshots::forgetReadBack() {
     kept_.clear();
     keptLists_.clear();
     orderKept_ = false;
     orderRead_.reset();
+}
+
+HistorySnapshot ControllerSnapshots::encode() {
+    // A read-back is over once the document it was read into is encoded.
+    forgetReadBack();
     bool added = false;
     const ShapeList* changed = controller_.changedSince(syncedAt_, added);
     return encoder_.encode(controller_.document, controller_.view, added ? nullptr : changed,
@@ -543,18 +547,12 @@ HistorySnapshot ControllerSnapshots::encodeNotified() {
     if (encoder_.last().empty() || controller_.notifiedSince(syncedAt_)) {
         return encode();
     }
-    kept_.clear();
-    keptLists_.clear();
-    orderKept_ = false;
-    orderRead_.reset();
+    forgetReadBack();
     return encoder_.last();
 }
 
 Json ControllerSnapshots::readBack(const HistorySnapshot& snapshot) {
-    kept_.clear();
-    keptLists_.clear();
-    orderKept_ = false;
-    orderRead_.reset();
+    forgetReadBack();
     if (const std::optional<std::string> text = textWithKeptLists(snapshot)) {
         return parseJsonText(*text);
     }
