@@ -1,7 +1,10 @@
 #include "document/history_snapshot.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace quarv {
 
@@ -31,6 +34,31 @@ class TextCursor {
 
 }  // namespace
 
+namespace {
+
+// A block holds at least kMinBlockPieces pieces and at most kMaxBlockPieces;
+// in between, it ends after a piece whose address hashes to a multiple of
+// kBlockSpread. Where blocks end thus depends on the pieces alone, not on
+// how many come before them.
+constexpr std::size_t kMinBlockPieces = 16;
+constexpr std::size_t kMaxBlockPieces = 256;
+constexpr std::uint64_t kBlockSpread = 32;
+
+bool endsBlock(const std::string* piece, const std::string* twoBefore) {
+    // A piece that comes again every second place (the comma between
+    // shapes) ends none: blocks would end at fixed counts again.
+    if (piece == twoBefore) {
+        return false;
+    }
+    std::uint64_t hash = reinterpret_cast<std::uintptr_t>(piece);
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+    return hash % kBlockSpread == 0;
+}
+
+}  // namespace
+
 HistorySnapshot::HistorySnapshot(std::string text) {
     if (text.empty()) {
         return;
@@ -40,6 +68,8 @@ HistorySnapshot::HistorySnapshot(std::string text) {
     block->length = length_;
     block->pieces.push_back(std::make_shared<const std::string>(std::move(text)));
     blocks_.push_back(std::move(block));
+    starts_.push_back(0);
+    pieceCount_ = 1;
 }
 
 HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces,
@@ -54,29 +84,57 @@ HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces,
 
 HistorySnapshot::HistorySnapshot(const std::vector<const Piece*>& pieces,
                                  const HistorySnapshot& previous) {
-    blocks_.reserve((pieces.size() + kBlockPieces - 1) / kBlockPieces);
-    for (std::size_t start = 0; start < pieces.size(); start += kBlockPieces) {
-        const std::size_t end = std::min(pieces.size(), start + kBlockPieces);
-        const std::size_t index = blocks_.size();
-        if (index < previous.blocks_.size()) {
-            const BlockPtr& old = previous.blocks_[index];
-            if (std::equal(old->pieces.begin(), old->pieces.end(), pieces.begin() + start,
-                           pieces.begin() + end,
-                           [](const Piece& a, const Piece* b) { return a == *b; })) {
-                blocks_.push_back(old);
-                length_ += old->length;
-                continue;
+    // The block of `previous` looked at first is the one after the block
+    // last shared; the others are found by their first piece.
+    std::size_t expected = 0;
+    std::unordered_map<const std::string*, std::size_t> byFirstPiece;
+    const auto sameAs = [&pieces](const Block& block, std::size_t start, std::size_t end) {
+        return block.pieces.size() == end - start &&
+               std::equal(block.pieces.begin(), block.pieces.end(), pieces.begin() + start,
+                          [](const Piece& a, const Piece* b) { return a == *b; });
+    };
+    std::size_t start = 0;
+    while (start < pieces.size()) {
+        std::size_t end = start + 1;
+        while (end < pieces.size() && end - start < kMaxBlockPieces &&
+               (end - start < kMinBlockPieces ||
+                !endsBlock(pieces[end - 1]->get(), end >= 3 ? pieces[end - 3]->get() : nullptr))) {
+            ++end;
+        }
+        std::optional<std::size_t> shared;
+        if (expected < previous.blocks_.size() && sameAs(*previous.blocks_[expected], start, end)) {
+            shared = expected;
+        } else if (!previous.blocks_.empty()) {
+            if (byFirstPiece.empty()) {
+                for (std::size_t b = previous.blocks_.size(); b-- > 0;) {
+                    byFirstPiece[previous.blocks_[b]->pieces.front().get()] = b;
+                }
+            }
+            const auto found = byFirstPiece.find(pieces[start]->get());
+            if (found != byFirstPiece.end() &&
+                sameAs(*previous.blocks_[found->second], start, end)) {
+                shared = found->second;
             }
         }
-        auto block = std::make_shared<Block>();
-        block->pieces.reserve(end - start);
-        for (std::size_t i = start; i < end; ++i) {
-            block->pieces.push_back(*pieces[i]);
-            block->length += pieces[i]->get()->size();
+        starts_.push_back(start);
+        if (shared) {
+            const BlockPtr& old = previous.blocks_[*shared];
+            blocks_.push_back(old);
+            length_ += old->length;
+            expected = *shared + 1;
+        } else {
+            auto block = std::make_shared<Block>();
+            block->pieces.reserve(end - start);
+            for (std::size_t i = start; i < end; ++i) {
+                block->pieces.push_back(*pieces[i]);
+                block->length += pieces[i]->get()->size();
+            }
+            length_ += block->length;
+            blocks_.push_back(std::move(block));
         }
-        length_ += block->length;
-        blocks_.push_back(std::move(block));
+        start = end;
     }
+    pieceCount_ = pieces.size();
 }
 
 HistorySnapshot HistorySnapshot::withPieces(
@@ -85,13 +143,10 @@ HistorySnapshot HistorySnapshot::withPieces(
               [](const auto& a, const auto& b) { return a.first < b.first; });
     HistorySnapshot result = *this;
     auto next = replaced.begin();
-    std::size_t start = 0;  // the place of the block's first piece
-    for (std::size_t index = 0; index < blocks_.size() && next != replaced.end(); ++index) {
+    while (next != replaced.end() && next->first < pieceCount_) {
+        const std::size_t index = blockOf(next->first);
+        const std::size_t start = starts_[index];
         const std::size_t count = blocks_[index]->pieces.size();
-        if (next->first >= start + count) {
-            start += count;
-            continue;
-        }
         auto block = std::make_shared<Block>(*blocks_[index]);
         for (; next != replaced.end() && next->first < start + count; ++next) {
             Piece& piece = block->pieces[next->first - start];
@@ -100,9 +155,34 @@ HistorySnapshot HistorySnapshot::withPieces(
             piece = next->second;
         }
         result.blocks_[index] = std::move(block);
-        start += count;
     }
     return result;
+}
+
+std::size_t HistorySnapshot::blockOf(std::size_t index) const {
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), index);
+    return static_cast<std::size_t>(after - starts_.begin()) - 1;
+}
+
+const HistorySnapshot::Piece& HistorySnapshot::piece(std::size_t index) const {
+    const std::size_t block = blockOf(index);
+    return blocks_[block]->pieces[index - starts_[block]];
+}
+
+const HistorySnapshot::Piece& HistorySnapshot::Reader::at(std::size_t index) {
+    const HistorySnapshot& s = snapshot_;
+    // The block of the last piece read, or one of the next few.
+    for (int step = 0; step < 4 && block_ < s.blocks_.size(); ++step, ++block_) {
+        const std::size_t start = s.starts_[block_];
+        if (index < start) {
+            break;
+        }
+        if (index < start + s.blocks_[block_]->pieces.size()) {
+            return s.blocks_[block_]->pieces[index - start];
+        }
+    }
+    block_ = s.blockOf(index);
+    return s.blocks_[block_]->pieces[index - s.starts_[block_]];
 }
 
 std::string HistorySnapshot::text() const {
@@ -118,11 +198,6 @@ std::string HistorySnapshot::text() const {
 
 std::vector<HistorySnapshot::Piece> HistorySnapshot::pieces() const {
     return piecesFrom(0, 0);
-}
-
-std::size_t HistorySnapshot::pieceCount() const {
-    return blocks_.empty() ? 0
-                           : (blocks_.size() - 1) * kBlockPieces + blocks_.back()->pieces.size();
 }
 
 std::vector<HistorySnapshot::Piece> HistorySnapshot::piecesFrom(std::size_t block,
@@ -145,42 +220,51 @@ bool operator==(const HistorySnapshot& a, const HistorySnapshot& b) {
     // both have had the same lengths, the next ones start at the same place
     // in both texts, so a pair of pieces of one length tells by itself. Laid
     // out alike, both hold each list, shape and text between at the same
-    // piece, so a pair of pieces of unequal lengths tells as well.
+    // piece, so a pair of pieces of unequal lengths tells as well. Blocks
+    // that start together and are the same block are passed over whole.
     const bool laidOutAlike =
         a.layout_ && b.layout_ && (a.layout_ == b.layout_ || *a.layout_ == *b.layout_);
-    std::size_t block = 0;
-    std::size_t piece = 0;
-    for (; block < a.blocks_.size() && block < b.blocks_.size(); ++block, piece = 0) {
-        if (a.blocks_[block] == b.blocks_[block]) {
+    std::size_t ab = 0;
+    std::size_t ai = 0;
+    std::size_t bb = 0;
+    std::size_t bi = 0;
+    bool cutAlike = true;
+    while (ab < a.blocks_.size() && bb < b.blocks_.size()) {
+        if (ai == 0 && bi == 0 && a.blocks_[ab] == b.blocks_[bb]) {
+            ++ab;
+            ++bb;
             continue;
         }
-        const std::vector<HistorySnapshot::Piece>& x = a.blocks_[block]->pieces;
-        const std::vector<HistorySnapshot::Piece>& y = b.blocks_[block]->pieces;
-        for (; piece < x.size() && piece < y.size(); ++piece) {
-            if (x[piece] == y[piece]) {
-                continue;
-            }
-            if (x[piece]->size() != y[piece]->size()) {
+        const HistorySnapshot::Piece& x = a.blocks_[ab]->pieces[ai];
+        const HistorySnapshot::Piece& y = b.blocks_[bb]->pieces[bi];
+        if (x != y) {
+            if (x->size() != y->size()) {
                 if (laidOutAlike) {
                     return false;
                 }
+                cutAlike = false;
                 break;
             }
-            if (*x[piece] != *y[piece]) {
+            if (*x != *y) {
                 return false;
             }
         }
-        if (piece != x.size() || piece != y.size()) {
-            break;
+        if (++ai == a.blocks_[ab]->pieces.size()) {
+            ++ab;
+            ai = 0;
+        }
+        if (++bi == b.blocks_[bb]->pieces.size()) {
+            ++bb;
+            bi = 0;
         }
     }
-    if (block == a.blocks_.size() && block == b.blocks_.size()) {
+    if (cutAlike && ab == a.blocks_.size() && bb == b.blocks_.size()) {
         return true;
     }
     // Cut otherwise from there on: the rest of the texts, compared as they
     // come.
-    TextCursor x(a.piecesFrom(block, piece));
-    TextCursor y(b.piecesFrom(block, piece));
+    TextCursor x(a.piecesFrom(ab, ai));
+    TextCursor y(b.piecesFrom(bb, bi));
     for (;;) {
         const std::string_view p = x.rest();
         const std::string_view q = y.rest();

@@ -11,20 +11,20 @@ namespace quarv {
 // The text of one undo step, held as a list of shared pieces: a snapshot
 // taken after an edit shares the pieces of every unchanged shape with the
 // one before, and the lists of pieces go in blocks that are shared as well
-// while none of their pieces changed. So a step costs about the text of what
-// changed, not a whole document.
+// while none of their pieces changed. A block ends where its pieces say (a
+// piece whose address falls so), not at a fixed count: a piece inserted or
+// removed changes the blocks around it alone, and the blocks after it are
+// shared again. So a step costs about the text of what changed, not a
+// whole document.
 class HistorySnapshot {
   public:
     using Piece = std::shared_ptr<const std::string>;
-    // Pieces per block.
-    static constexpr std::size_t kBlockPieces = 64;
 
     HistorySnapshot() = default;
     // The whole text as one piece.
     HistorySnapshot(std::string text);  // NOLINT(google-explicit-constructor)
     // The text of `pieces` one after the other; blocks whose pieces are the
-    // same objects as in the block at the same place of `previous` are that
-    // block.
+    // same objects as those of a block of `previous` are that block.
     HistorySnapshot(const std::vector<Piece>& pieces, const HistorySnapshot& previous);
     // The same over pieces held elsewhere: only the blocks made anew copy
     // theirs.
@@ -58,28 +58,43 @@ class HistorySnapshot {
     std::string text() const;
     // Every piece in order.
     std::vector<Piece> pieces() const;
-    std::size_t pieceCount() const;
+    std::size_t pieceCount() const { return pieceCount_; }
     // The piece at `index`, counted over all the pieces (fewer than
     // pieceCount).
-    const Piece& piece(std::size_t index) const {
-        return blocks_[index / kBlockPieces]->pieces[index % kBlockPieces];
-    }
+    const Piece& piece(std::size_t index) const;
+
+    // Reads pieces by place, quickest when the places asked for go forward
+    // a little at a time, as when walking a list.
+    class Reader {
+      public:
+        explicit Reader(const HistorySnapshot& snapshot) : snapshot_(snapshot) {}
+        // The piece at `index` (fewer than pieceCount).
+        const Piece& at(std::size_t index);
+
+      private:
+        const HistorySnapshot& snapshot_;
+        std::size_t block_ = 0;
+    };
 
     // Equal texts, however they are cut into pieces.
     friend bool operator==(const HistorySnapshot& a, const HistorySnapshot& b);
 
   private:
-    // The pieces from the `piece`th of the `block`th block on.
-    std::vector<Piece> piecesFrom(std::size_t block, std::size_t piece) const;
-
     struct Block {
         std::vector<Piece> pieces;
         std::size_t length = 0;
     };
     using BlockPtr = std::shared_ptr<const Block>;
 
-    // Every block but the last holds kBlockPieces pieces.
+    // The block that holds the piece at `index`.
+    std::size_t blockOf(std::size_t index) const;
+    // The pieces from the `piece`th of the `block`th block on.
+    std::vector<Piece> piecesFrom(std::size_t block, std::size_t piece) const;
+
     std::vector<BlockPtr> blocks_;
+    // The place of each block's first piece.
+    std::vector<std::size_t> starts_;
+    std::size_t pieceCount_ = 0;
     std::size_t length_ = 0;
     std::shared_ptr<const Layout> layout_;
 };

@@ -54,11 +54,23 @@ class HistorySnapshotEncoder {
     // the ids are the same.
     HistorySnapshot::Piece orderText(const std::vector<QString>& ids);
 
+  public:
+    // What reading a shape's text back needs to know of the shape: whether
+    // the text holds all it is, whether it is no watermark (it stands in the
+    // execution order), and whether it is linked to a tool preset.
+    struct ShapeFlags {
+        bool asItIs = false;
+        bool execution = true;
+        bool linked = false;
+    };
+
+  private:
     struct Entry {
         // Empty while the shape has none.
         std::string key;
         bool keyed = false;
         HistorySnapshot::Piece text;
+        ShapeFlags flags;
         // The pass that last keyed the shape.
         std::uint64_t pass = 0;
         // How many lists of the last pass hold the shape.
@@ -78,6 +90,7 @@ class HistorySnapshotEncoder {
         const ShapeItem* shape = nullptr;
         Entry* entry = nullptr;
         HistorySnapshot::Piece text;
+        ShapeFlags flags;
     };
     std::vector<std::vector<ListedShape>> listed_;
     // The place of each list's first text among the pieces of the last

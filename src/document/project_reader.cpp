@@ -235,8 +235,10 @@ ProjectData ProjectReader::decode(const Json& root) const {
     std::vector<ClampedShapeValues> clamped;
     std::optional<PlateauList> plateaus;
     bool keptAny = false;
+    bool keptAlone = false;
     ShapeList readAnew;
-    const auto shapeReader = [labels, &kept, &clamped, &keptAny, &readAnew](const Json& object) {
+    const auto shapeReader = [labels, &kept, &clamped, &keptAny, &keptAlone,
+                              &readAnew](const Json& object) {
         ShapePtr shape = kept(object);
         const bool taken = shape != nullptr;
         if (!shape) {
@@ -246,6 +248,7 @@ ProjectData ProjectReader::decode(const Json& root) const {
             const std::size_t before = clamped.size();
             holdWithinLimits(*shape, clamped);
             keptAny = keptAny || taken;
+            keptAlone = keptAlone || taken;
             if (!taken || clamped.size() != before) {
                 readAnew.push_back(shape);
             }
@@ -253,9 +256,12 @@ ProjectData ProjectReader::decode(const Json& root) const {
         return shape;
     };
     // A stand-in for a list of shapes: the kept ones are the open
-    // document's, within their bounds; the others are read as any shape.
-    const auto shapesReader = [this, &shapeReader, &keptAny](const Json& object, ShapeList& shapes,
-                                                             ShapeList& read) {
+    // document's, within their bounds, and keep an empty slot until the
+    // data is applied; the others are read as any shape.
+    const PlateauList& openPlateaus = controller_.document.foamPlateaus;
+    std::vector<const KeptListItem*> keptItems;
+    const auto shapesReader = [this, &shapeReader, &keptAny, &keptItems, &openPlateaus](
+                                  const Json& object, ShapeList& shapes, ShapeList& read) {
         const KeptList* list = keptList ? keptList(object) : nullptr;
         if (list == nullptr) {
             return false;
@@ -263,8 +269,14 @@ ProjectData ProjectReader::decode(const Json& root) const {
         keptAny = true;
         shapes.reserve(shapes.size() + list->size());
         for (const KeptListItem& item : *list) {
-            if (item.shape) {
-                shapes.push_back(item.shape);
+            if (item.place) {
+                const auto [plateau, place] = *item.place;
+                if (plateau >= openPlateaus.size() ||
+                    place >= openPlateaus[plateau]->shapes.size()) {
+                    throw FormatError(QStringLiteral("Invalid history snapshot."));
+                }
+                shapes.emplace_back();
+                keptItems.push_back(&item);
                 continue;
             }
             const Json shapeObject = parseJsonText(*item.text);
@@ -274,9 +286,34 @@ ProjectData ProjectReader::decode(const Json& root) const {
         }
         return true;
     };
+    std::vector<ProjectData::KeptSlot> keptSlots;
+    std::optional<std::size_t> executionShapes;
     if (root.contains("foamPlateaus")) {
         plateaus =
             FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader, shapesReader);
+        if (!keptItems.empty()) {
+            // The empty slots, in the order their items came; each other
+            // shape was read.
+            std::size_t count = 0;
+            auto item = keptItems.begin();
+            for (const PlateauPtr& plateau : *plateaus) {
+                for (ShapePtr& shape : plateau->shapes) {
+                    if (shape) {
+                        count += shape->type() != ShapeType::watermark ? 1 : 0;
+                        continue;
+                    }
+                    if (item == keptItems.end()) {
+                        throw FormatError(QStringLiteral("Invalid history snapshot."));
+                    }
+                    keptSlots.push_back({&shape, *(*item)->place, (*item)->linked});
+                    count += (*item)->execution ? 1 : 0;
+                    ++item;
+                }
+            }
+            if (!keptAlone) {
+                executionShapes = count;
+            }
+        }
     } else if (root.contains("oltPlateaus")) {
         plateaus = FoamPlateau::decodeList(*jsonMember(root, "oltPlateaus"), shapeReader);
     }
@@ -356,6 +393,8 @@ ProjectData ProjectReader::decode(const Json& root) const {
     if (keptAny && root.contains("foamPlateaus")) {
         data.readAnew = std::move(readAnew);
     }
+    data.keptSlots = std::move(keptSlots);
+    data.executionShapes = executionShapes;
     return data;
 }
 
@@ -375,6 +414,41 @@ void ProjectReader::apply(ProjectData data) {
     for (const PlateauPtr& plateau : data.plateaus) {
         if (!plateau->stock) {
             plateau->stock = EditorController::defaultStock(data.workspaceColor);
+        }
+    }
+    // A plateau read takes the place of the open one of its id in that very
+    // object, so that what holds the plateau sees it as read. The shapes
+    // taken as they are move over from the open lists that go so, and are
+    // shared with the others; a place taken twice would leave a slot
+    // empty, which goes too.
+    const PlateauList& open = controller_.document.foamPlateaus;
+    std::vector<std::optional<std::size_t>> continues(data.plateaus.size());
+    std::vector<bool> continued(open.size(), false);
+    for (std::size_t i = 0; i < data.plateaus.size(); ++i) {
+        for (std::size_t j = 0; j < open.size(); ++j) {
+            if (!continued[j] && open[j]->id == data.plateaus[i]->id) {
+                continues[i] = j;
+                continued[j] = true;
+                break;
+            }
+        }
+    }
+    bool emptySlot = false;
+    for (const ProjectData::KeptSlot& kept : data.keptSlots) {
+        ShapePtr& from = open[kept.from.plateau]->shapes[kept.from.place];
+        *kept.slot = continued[kept.from.plateau] ? std::move(from) : from;
+        emptySlot = emptySlot || *kept.slot == nullptr;
+    }
+    if (emptySlot) {
+        for (const PlateauPtr& plateau : data.plateaus) {
+            std::erase(plateau->shapes, nullptr);
+        }
+    }
+    for (std::size_t i = 0; i < data.plateaus.size(); ++i) {
+        if (continues[i]) {
+            const PlateauPtr& same = open[*continues[i]];
+            *same = std::move(*data.plateaus[i]);
+            data.plateaus[i] = same;
         }
     }
     controller_.document.foamPlateaus = std::move(data.plateaus);
@@ -433,17 +507,26 @@ void ProjectReader::apply(ProjectData data) {
     controller_.view.cameraInitialized = true;
 
     // Execution order: ids of vanished shapes dropped, missing ones appended.
-    const ShapeList all = controller_.allShapes();
-    std::vector<QString>& executionOrder = data.executionOrder;
-    const auto executionShapes = [&all] {
-        return std::count_if(all.begin(), all.end(), [](const ShapePtr& shape) {
-            return shape->type() != ShapeType::watermark;
-        });
+    // Every shape is looked at only where the reading did not tell enough.
+    std::optional<ShapeList> allRead;
+    const auto all = [&]() -> const ShapeList& {
+        if (!allRead) {
+            allRead = controller_.allShapes();
+        }
+        return *allRead;
     };
-    if (!data.orderKept ||
-        static_cast<std::ptrdiff_t>(executionOrder.size()) != executionShapes()) {
+    std::vector<QString>& executionOrder = data.executionOrder;
+    const auto executionShapes = [&] {
+        if (data.executionShapes) {
+            return *data.executionShapes;
+        }
+        return static_cast<std::size_t>(std::count_if(
+            all().begin(), all().end(),
+            [](const ShapePtr& shape) { return shape->type() != ShapeType::watermark; }));
+    };
+    if (!data.orderKept || executionOrder.size() != executionShapes()) {
         std::vector<QString> executionIds;
-        for (const ShapePtr& shape : all) {
+        for (const ShapePtr& shape : all()) {
             if (shape->type() != ShapeType::watermark) {
                 executionIds.push_back(shape->id());
             }
@@ -461,32 +544,44 @@ void ProjectReader::apply(ProjectData data) {
     }
     controller_.document.executionOrderShapeIds = std::move(executionOrder);
 
-    // The shapes kept from the open document raised the counter already.
-    raiseIdCounterPast(data.readAnew ? *data.readAnew : all);
+    // The shapes kept from the open document raised the counter already,
+    // and a kept shape is no watermark: those were all read anew.
+    const ShapeList& readAnew = data.readAnew ? *data.readAnew : all();
+    raiseIdCounterPast(readAnew);
 
     if (decodeWatermarkImage) {
-        for (const ShapePtr& shape : all) {
+        for (const ShapePtr& shape : readAnew) {
             if (shape->type() == ShapeType::watermark) {
                 decodeWatermarkImage(std::static_pointer_cast<WatermarkItem>(shape));
             }
         }
     }
     // A kept shape linked to a tool may take the tool's values, or lose its
-    // link, in the sync below: it is named with the shapes read anew.
+    // link, in the sync below: it is named with the shapes read anew. The
+    // others are not linked, and the sync leaves them.
     std::optional<ShapeList> changed = data.readAnew;
-    if (changed) {
-        std::unordered_set<const ShapeItem*> anew;
-        for (const ShapePtr& shape : *changed) {
-            anew.insert(shape.get());
-        }
-        for (const ShapePtr& shape : all) {
-            const std::optional<QString>& tool = shape->machining.toolPresetId;
-            if (tool && !tool->isEmpty() && !anew.contains(shape.get())) {
-                changed->push_back(shape);
+    if (changed && data.executionShapes) {
+        for (const ProjectData::KeptSlot& kept : data.keptSlots) {
+            if (kept.linked) {
+                changed->push_back(*kept.slot);
             }
         }
+        tools_.syncLinkedShapesWithToolPresets(*changed);
+    } else {
+        if (changed) {
+            std::unordered_set<const ShapeItem*> anew;
+            for (const ShapePtr& shape : *changed) {
+                anew.insert(shape.get());
+            }
+            for (const ShapePtr& shape : all()) {
+                const std::optional<QString>& tool = shape->machining.toolPresetId;
+                if (tool && !tool->isEmpty() && !anew.contains(shape.get())) {
+                    changed->push_back(shape);
+                }
+            }
+        }
+        tools_.syncAllLinkedShapesWithToolPresets();
     }
-    tools_.syncAllLinkedShapesWithToolPresets();
     tools_.saveToolLibraryToPrefs();
     if (changed) {
         controller_.refreshAdded(*changed);

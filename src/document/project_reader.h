@@ -82,8 +82,18 @@ QString clampedValuesNotice(
 // ProjectReader::keptList): a shape of the open document, taken as it is,
 // or else the text of a shape object to read.
 struct KeptListItem {
-    ShapePtr shape;
+    // Where the shape taken lies in the open document: the index of its
+    // plateau and its place in that plateau's list. None for a text.
+    struct Place {
+        std::size_t plateau = 0;
+        std::size_t place = 0;
+    };
     std::shared_ptr<const std::string> text;
+    std::optional<Place> place;
+    // Of the shape taken: whether it is no watermark, and whether it is
+    // linked to a tool preset.
+    bool execution = true;
+    bool linked = false;
 };
 using KeptList = std::vector<KeptListItem>;
 
@@ -120,6 +130,20 @@ struct ProjectData {
     // notification of `apply` names these alone, since the others are the
     // open document's own, unchanged.
     std::optional<ShapeList> readAnew;
+    // The shapes of the plateaus taken as they are from the open document's
+    // lists (`keptList`): decode leaves their slots empty, and `apply`
+    // moves each shape over from its place, as the open lists go then.
+    struct KeptSlot {
+        ShapePtr* slot = nullptr;
+        KeptListItem::Place from;
+        bool linked = false;
+    };
+    std::vector<KeptSlot> keptSlots;
+    // With shapes taken from lists and none taken alone (`keptShape`): the
+    // number of the plateaus' shapes that are no watermark. The shapes
+    // linked to a tool preset are then those read anew and the linked ones
+    // of `keptSlots`.
+    std::optional<std::size_t> executionShapes;
 };
 
 // Turns a project document object back into the controller's document and

@@ -177,6 +177,41 @@ void writeProjectFile(const Document& document, const ViewState& view,
 
 namespace quarv {
 
+namespace {
+
+// Whether reading the shape's text back gives the shape as it is: its text
+// holds all its state. A path keeps the source of a simplification beside
+// its text, a text its outlines and a watermark its image.
+bool readsBackAsItIs(const ShapeItem& shape) {
+    switch (shape.type()) {
+        case ShapeType::rect:
+        case ShapeType::circle:
+        case ShapeType::line:
+            return true;
+        case ShapeType::path: {
+            const auto& path = static_cast<const PathItem&>(shape);
+            return !path.hasSimplificationSource() && path.simplificationPercent() == 0;
+        }
+        case ShapeType::text:
+        case ShapeType::watermark:
+            return false;
+    }
+    return false;
+}
+
+// What the read-back needs to know of a shape, noted when its text is
+// written: its text changes whenever any of these may.
+HistorySnapshotEncoder::ShapeFlags flagsOf(const ShapeItem& shape) {
+    HistorySnapshotEncoder::ShapeFlags flags;
+    flags.asItIs = readsBackAsItIs(shape);
+    flags.execution = shape.type() != ShapeType::watermark;
+    const std::optional<QString>& tool = shape.machining.toolPresetId;
+    flags.linked = tool && !tool->isEmpty();
+    return flags;
+}
+
+}  // namespace
+
 std::string encodeHistorySnapshot(const Document& document, const ViewState& view) {
     return encodeJson(serializeProject(document, view, {false, false}), false);
 }
@@ -211,6 +246,7 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         }
         entry.key.swap(scratchKey_);
         entry.keyed = true;
+        entry.flags = flagsOf(shape);
         // The kept piece stays when it reads the same, but for an added
         // shape.
         HistorySnapshot::Piece text = shapeText(shape);
@@ -302,6 +338,9 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
             std::size_t next = 0;
             for (std::size_t i = 0; i < shapes.size(); ++i) {
                 const ShapeItem* shape = shapes[i].get();
+                // Every entry a listing of the last pass holds was keyed
+                // (a pass that failed left none).
+                bool keyed = true;
                 if (next < before.size() && before[next].shape == shape) {
                     now.push_back(std::move(before[next]));
                     ++next;
@@ -317,13 +356,15 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
                         entry.placesPass = pass_;
                     }
                     entry.places.emplace_back(piece, i);
-                    now.push_back({shape, &entry, entry.text});
+                    now.push_back({shape, &entry, entry.text, entry.flags});
+                    keyed = entry.keyed;
                 }
                 ListedShape& listing = now.back();
                 const bool isAdded = !addedShapes.empty() && addedShapes.contains(shape);
-                if (!onlyAdded || !listing.entry->keyed || isAdded) {
+                if (!onlyAdded || !keyed || isAdded) {
                     keyEntry(*shape, *listing.entry, isAdded);
                     listing.text = listing.entry->text;
+                    listing.flags = listing.entry->flags;
                 }
                 if (i > 0) {
                     pieces.push_back(&comma_);
@@ -417,9 +458,11 @@ HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
         }
         entry.key.swap(scratchKey_);
         entry.keyed = true;
+        entry.flags = flagsOf(*shape);
         entry.text = shapeText(*shape);
         for (const auto& [list, place] : placesOf(shape.get(), entry)) {
             listed_[list][place].text = entry.text;
+            listed_[list][place].flags = entry.flags;
             replaced.emplace_back(listStarts_[list] + 2 * place, entry.text);
         }
     }
@@ -503,26 +546,6 @@ std::optional<std::size_t> standInNumber(const Json& object, const std::string& 
         return std::nullopt;
     }
     return found->get<std::size_t>();
-}
-
-// Whether reading the shape's text back gives the shape as it is: its text
-// holds all its state. A path keeps the source of a simplification beside
-// its text, a text its outlines and a watermark its image.
-bool readsBackAsItIs(const ShapeItem& shape) {
-    switch (shape.type()) {
-        case ShapeType::rect:
-        case ShapeType::circle:
-        case ShapeType::line:
-            return true;
-        case ShapeType::path: {
-            const auto& path = static_cast<const PathItem&>(shape);
-            return !path.hasSimplificationSource() && path.simplificationPercent() == 0;
-        }
-        case ShapeType::text:
-        case ShapeType::watermark:
-            return false;
-    }
-    return false;
 }
 
 }  // namespace
@@ -621,20 +644,31 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
     const std::size_t lists = layout->lists.size() - 1;
     std::vector<KeptList> keptLists(lists);
     std::vector<std::pair<std::size_t, std::size_t>> unmatched;
-    std::unordered_map<const std::string*, ShapePtr> passedOver;
+    std::unordered_map<const std::string*, std::pair<std::size_t, std::size_t>> passedOver;
     bool sameDocument = true;
-    const auto shapeAt = [&](std::size_t p, std::size_t place) -> const ShapePtr& {
-        const ShapePtr& shape = plateaus[p]->shapes[place];
-        sameDocument = sameDocument && shape.get() == listed[p][place].shape;
-        return shape;
-    };
     const auto passOver = [&](std::size_t p, std::size_t place) {
-        passedOver.emplace(listed[p][place].text.get(), shapeAt(p, place));
+        passedOver.emplace(listed[p][place].text.get(), std::pair(p, place));
     };
-    // A shape is taken as it is when its text holds all it is.
-    const auto kept = [](const ShapePtr& shape, const HistorySnapshot::Piece& text) {
-        return readsBackAsItIs(*shape) ? KeptListItem{shape, nullptr} : KeptListItem{nullptr, text};
+    const auto toRead = [](const HistorySnapshot::Piece& text) {
+        KeptListItem item;
+        item.text = text;
+        return item;
     };
+    // A shape is taken as it is, by its place in the document, when its
+    // text holds all it is.
+    const auto kept = [&](std::size_t p, std::size_t place, const HistorySnapshot::Piece& text) {
+        const HistorySnapshotEncoder::ListedShape& listing = listed[p][place];
+        sameDocument = sameDocument && plateaus[p]->shapes[place].get() == listing.shape;
+        if (!listing.flags.asItIs) {
+            return toRead(text);
+        }
+        KeptListItem item;
+        item.place = KeptListItem::Place{p, place};
+        item.execution = listing.flags.execution;
+        item.linked = listing.flags.linked;
+        return item;
+    };
+    HistorySnapshot::Reader reader(snapshot);
     for (std::size_t list = 0; list < lists; ++list) {
         const HistorySnapshot::Layout::List& at = layout->lists[list];
         KeptList& items = keptLists[list];
@@ -642,17 +676,17 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
         const std::size_t held = list < plateaus.size() ? listed[list].size() : 0;
         std::size_t next = 0;
         for (std::size_t i = 0; i < at.count; ++i) {
-            const HistorySnapshot::Piece& text = snapshot.piece(at.first + 2 * i);
+            const HistorySnapshot::Piece& text = reader.at(at.first + 2 * i);
             if (next < held && listed[list][next].text == text) {
-                items.push_back(kept(shapeAt(list, next), text));
+                items.push_back(kept(list, next, text));
                 ++next;
             } else if (next + 1 < held && listed[list][next + 1].text == text) {
                 passOver(list, next);
-                items.push_back(kept(shapeAt(list, next + 1), text));
+                items.push_back(kept(list, next + 1, text));
                 next += 2;
             } else {
                 unmatched.emplace_back(list, items.size());
-                items.push_back({nullptr, text});
+                items.push_back(toRead(text));
             }
         }
         for (; next < held; ++next) {
@@ -664,16 +698,17 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
             passOver(p, place);
         }
     }
-    if (!sameDocument) {
-        return std::nullopt;
-    }
     for (const auto& [list, place] : unmatched) {
         KeptListItem& item = keptLists[list][place];
         const auto found = passedOver.find(item.text.get());
         if (found != passedOver.end()) {
-            item = kept(found->second, item.text);
+            item = kept(found->second.first, found->second.second, item.text);
             passedOver.erase(found);
         }
+    }
+    // Each shape taken is at its place in the document of the last pass.
+    if (!sameDocument) {
+        return std::nullopt;
     }
     // The text with a stand-in for each plateau's list, nothing in the
     // top-level list, and a stand-in for an order that stands as it was.

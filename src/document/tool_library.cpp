@@ -168,7 +168,11 @@ void ToolLibrary::removeToolPresetFromLibrary(const QString& id) {
 }
 
 void ToolLibrary::syncAllLinkedShapesWithToolPresets() {
-    for (const ShapePtr& shape : controller_.allShapes()) {
+    syncLinkedShapesWithToolPresets(controller_.allShapes());
+}
+
+void ToolLibrary::syncLinkedShapesWithToolPresets(const ShapeList& shapes) {
+    for (const ShapePtr& shape : shapes) {
         MachiningSettings& settings = shape->machining;
         if (!settings.toolPresetId || settings.toolPresetId->isEmpty()) {
             continue;

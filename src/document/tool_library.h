@@ -64,6 +64,8 @@ class ToolLibrary {
     void removeToolPresetFromLibrary(const QString& id);
 
     void syncAllLinkedShapesWithToolPresets();
+    // The same for `shapes` alone: the others are left as they are.
+    void syncLinkedShapesWithToolPresets(const ShapeList& shapes);
     void syncShapesLinkedToPreset(const QString& id);
     // Applies the named preset (which links the shape), or only unlinks it.
     void applyPresetToShape(ShapeItem& shape, const std::optional<QString>& id);

@@ -294,30 +294,40 @@ class EditorPage : public QWidget, private CanvasHandler {
     // notification and the lists stand as they were then.
     bool orderStillHeld() const;
     // What the kept order is made of: the active plateau, the order's ids
-    // once synced, and each shape of every plateau (watermarks aside) with
-    // its id and whether it lies on the active plateau. While the ids are
-    // unique, the order follows a shape removed, or replaced by one of the
-    // same id and place, without being made again.
+    // once synced, each plateau's list as it was (held, so that a shape at
+    // the same place is the same shape, whose id cannot change) with
+    // whether it was the active one, and each shape of every plateau
+    // (watermarks aside) with its id and whether it lies on the active
+    // plateau. While the ids are unique, the order follows a shape removed,
+    // moved in the lists, or replaced by one of the same id and place,
+    // without being made again.
     struct OrderBasis {
         struct Held {
             QString id;
             bool active = false;
-            // The last walk over the shapes that found it.
-            std::uint64_t walk = 0;
+        };
+        struct List {
+            ShapeList shapes;
+            bool active = false;
         };
         std::optional<QString> activePlateauId;
         std::vector<QString> orderIds;
+        std::vector<List> lists;
         std::unordered_map<const ShapeItem*, Held> shapes;
         bool uniqueIds = false;
-        std::uint64_t walks = 0;
+        // Whether the order lists each id once; the order followed from it
+        // does too.
+        bool uniqueOrder = false;
     } orderBasis_;
     // Notes what the kept order is made of; whether the document holds it
     // as it is.
     void noteOrderBasis();
     bool orderBasisHolds() const;
     // Brings the kept order and the order's ids up to the document when it
-    // differs from the basis by shapes removed or replaced alone; false
-    // when it differs otherwise.
+    // differs from the basis by shapes removed, moved or replaced, or by
+    // shapes brought back whose ids the order lists; false when it differs
+    // otherwise. The lists are walked beside those of the basis: only the
+    // shapes that are not at their place are looked at.
     bool followOrderBasis();
     // The sequence tiles of `executionOrder_`, each with what it was made
     // of, and the place of each shape's tile once asked for.
@@ -325,6 +335,10 @@ class EditorPage : public QWidget, private CanvasHandler {
     // The notification whose kept order the tiles were checked against:
     // they stand until the next one, with the order.
     std::uint64_t tilesCheckedAt_ = 0;
+    // The notification the tiles were last made current at, and whether
+    // they were the tiles of the kept order then.
+    std::uint64_t tilesSyncedAt_ = 0;
+    bool tilesOfKeptOrder_ = false;
     std::vector<ExecutionTileSource> tileSources_;
     std::unordered_map<const ShapeItem*, std::size_t> tilePlaces_;
     std::vector<Json> copiedShapes_;

@@ -17,6 +17,15 @@ bool isExecutionShape(const ShapePtr& shape) {
     return shape->type() != ShapeType::watermark;
 }
 
+// Equal ids; copies of one id compare without a look at their text.
+bool sameId(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+bool sameIds(const std::vector<QString>& a, const std::vector<QString>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameId);
+}
+
 }  // namespace
 
 ShapeList EditorPage::orderedShapesForExecution() const {
@@ -30,11 +39,18 @@ void EditorPage::noteOrderBasis() {
     basis.orderIds = controller_.document.executionOrderShapeIds;
     basis.shapes.clear();
     basis.shapes.reserve(basis.orderIds.size());
+    basis.lists.clear();
     basis.uniqueIds = true;
     QSet<QString> ids;
     ids.reserve(static_cast<qsizetype>(basis.orderIds.size()));
+    for (const QString& id : basis.orderIds) {
+        ids.insert(id);
+    }
+    basis.uniqueOrder = static_cast<std::size_t>(ids.size()) == basis.orderIds.size();
+    ids.clear();
     const PlateauPtr active = controller_.activePlateau();
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        basis.lists.push_back({plateau->shapes, plateau == active});
         for (const ShapePtr& shape : plateau->shapes) {
             if (!isExecutionShape(shape)) {
                 continue;
@@ -52,7 +68,7 @@ bool EditorPage::orderBasisHolds() const {
     // With an id listed twice the order depends on the places in the lists,
     // which the basis does not hold.
     if (!basis.uniqueIds || basis.activePlateauId != controller_.view.activePlateauId ||
-        basis.orderIds != controller_.document.executionOrderShapeIds) {
+        !sameIds(basis.orderIds, controller_.document.executionOrderShapeIds)) {
         return false;
     }
     const PlateauPtr active = controller_.activePlateau();
@@ -75,42 +91,93 @@ bool EditorPage::orderBasisHolds() const {
 
 bool EditorPage::followOrderBasis() {
     OrderBasis& basis = orderBasis_;
-    if (!basis.uniqueIds || basis.activePlateauId != controller_.view.activePlateauId) {
+    const PlateauList& plateaus = controller_.document.foamPlateaus;
+    const PlateauPtr active = controller_.activePlateau();
+    if (!basis.uniqueIds || !basis.uniqueOrder ||
+        basis.activePlateauId != controller_.view.activePlateauId ||
+        basis.lists.size() != plateaus.size()) {
         return false;
     }
-    std::vector<QString>& order = controller_.document.executionOrderShapeIds;
-    const bool sameOrder = basis.orderIds == order;
-    // One walk over the shapes: those the basis holds as they are are
-    // marked; the others go with their place.
-    const std::uint64_t walk = ++basis.walks;
-    std::size_t held = 0;
-    std::vector<std::pair<ShapePtr, bool>> unknown;
-    const PlateauPtr active = controller_.activePlateau();
-    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
-        for (const ShapePtr& shape : plateau->shapes) {
-            if (!isExecutionShape(shape)) {
-                continue;
-            }
-            const auto found = basis.shapes.find(shape.get());
-            if (found != basis.shapes.end() && found->second.walk != walk &&
-                found->second.id == shape->id() && found->second.active == (plateau == active)) {
-                found->second.walk = walk;
-                ++held;
-                continue;
-            }
-            unknown.emplace_back(shape, plateau == active);
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        if (basis.lists[p].active != (plateaus[p] == active)) {
+            return false;
         }
     }
-    if (sameOrder && unknown.empty() && held == basis.shapes.size()) {
-        return true;
+    std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    const bool sameOrder = sameIds(basis.orderIds, order);
+    // Each list is walked beside its list in the basis: a shape at the next
+    // place there, or at the one after, is the shape the basis holds, with
+    // its id. The shapes passed over in the basis and the shapes found
+    // elsewhere are looked at once the walk is done. A list that changed
+    // is noted anew from the basis's own (its shapes are moved over).
+    std::unordered_set<const ShapeItem*> passed;
+    std::vector<std::pair<ShapePtr, bool>> elsewhere;
+    std::vector<std::optional<ShapeList>> changedLists(plateaus.size());
+    const auto samePlaces = [](const ShapeList& a, const ShapeList& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const ShapePtr& x, const ShapePtr& y) { return x.get() == y.get(); });
+    };
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        const ShapeList& now = plateaus[p]->shapes;
+        ShapeList& before = basis.lists[p].shapes;
+        if (samePlaces(now, before)) {
+            continue;
+        }
+        const bool onActive = basis.lists[p].active;
+        ShapeList& noted = changedLists[p].emplace();
+        noted.reserve(now.size());
+        std::size_t next = 0;
+        for (const ShapePtr& shape : now) {
+            if (next < before.size() && before[next].get() == shape.get()) {
+                noted.push_back(std::move(before[next]));
+                ++next;
+            } else if (next + 1 < before.size() && before[next + 1].get() == shape.get()) {
+                passed.insert(before[next].get());
+                noted.push_back(std::move(before[next + 1]));
+                next += 2;
+            } else {
+                elsewhere.emplace_back(shape, onActive);
+                noted.push_back(shape);
+            }
+        }
+        for (; next < before.size(); ++next) {
+            passed.insert(before[next].get());
+        }
+    }
+    // A shape found elsewhere that the basis holds on a plateau of the same
+    // kind, passed over at its place, moved; any other is new to the basis.
+    std::vector<std::pair<ShapePtr, bool>> unknown;
+    for (auto& [shape, onActive] : elsewhere) {
+        if (!isExecutionShape(shape)) {
+            continue;
+        }
+        const auto found = basis.shapes.find(shape.get());
+        if (found != basis.shapes.end() && found->second.active == onActive) {
+            if (passed.erase(shape.get()) == 0) {
+                return false;  // listed twice
+            }
+            continue;
+        }
+        unknown.emplace_back(std::move(shape), onActive);
     }
     // The shapes gone, by id: a new shape must take the id and the place of
     // one of them.
     QHash<QString, std::pair<const ShapeItem*, bool>> gone;
-    for (const auto& [shape, kept] : basis.shapes) {
-        if (kept.walk != walk) {
-            gone.insert(kept.id, {shape, kept.active});
+    for (const ShapeItem* shape : passed) {
+        if (const auto found = basis.shapes.find(shape); found != basis.shapes.end()) {
+            gone.insert(found->second.id, {shape, found->second.active});
         }
+    }
+    const auto keepLists = [&] {
+        for (std::size_t p = 0; p < plateaus.size(); ++p) {
+            if (changedLists[p]) {
+                basis.lists[p].shapes = std::move(*changedLists[p]);
+            }
+        }
+    };
+    if (sameOrder && unknown.empty() && gone.isEmpty()) {
+        keepLists();
+        return true;
     }
     // A new shape of another id is one an undo brought back: the order
     // read with it lists its id already.
@@ -141,14 +208,25 @@ bool EditorPage::followOrderBasis() {
     const auto isGone = [&gone](const QString& id) { return gone.contains(id); };
     if (!sameOrder) {
         // An order that changed otherwise than by losing the ids of the
-        // shapes gone (as a redo reads it) is made again.
-        // An order that gained the ids of the shapes added, once each, is
-        // followed as well.
-        std::vector<QString> expected = basis.orderIds;
-        std::erase_if(expected, isGone);
+        // shapes gone (as a redo reads it) is made again. An order that
+        // gained the ids of the shapes added, once each, is followed as
+        // well. Both orders are walked side by side; an id is looked up
+        // only where they part.
+        const std::vector<QString>& was = basis.orderIds;
         std::size_t next = 0;
+        // Each id of a shape gone is in the basis's order once: all of
+        // them are passed over, or the order still lists one.
+        qsizetype skipped = 0;
         for (const QString& id : order) {
-            if (next < expected.size() && expected[next] == id) {
+            while (next < was.size() && !sameId(was[next], id) && isGone(was[next])) {
+                ++next;
+                ++skipped;
+            }
+            if (next < was.size() && sameId(was[next], id)) {
+                // A shape added with the id of one kept would list it twice.
+                if (!added.isEmpty() && added.contains(id)) {
+                    return false;
+                }
                 ++next;
                 continue;
             }
@@ -158,42 +236,67 @@ bool EditorPage::followOrderBasis() {
             }
             found->listed = true;
         }
-        if (next != expected.size() ||
+        while (next < was.size() && isGone(was[next])) {
+            ++next;
+            ++skipped;
+        }
+        if (next != was.size() || skipped != gone.size() ||
             std::any_of(added.cbegin(), added.cend(), [](const Added& a) { return !a.listed; })) {
             return false;
         }
-    } else if (!gone.isEmpty()) {
-        std::erase_if(order, isGone);
     }
-    ShapeList kept;
-    kept.reserve(executionOrder_.size());
-    for (const ShapePtr& shape : executionOrder_) {
-        if (const auto swap = replaced.find(shape.get()); swap != replaced.end()) {
-            kept.push_back(swap->second);
-        } else if (!removed.contains(shape.get())) {
-            kept.push_back(shape);
+    if (!replaced.empty()) {
+        for (ShapePtr& shape : executionOrder_) {
+            if (const auto swap = replaced.find(shape.get()); swap != replaced.end()) {
+                shape = swap->second;
+            }
         }
+    }
+    if (!removed.empty()) {
+        std::erase_if(executionOrder_,
+                      [&removed](const ShapePtr& shape) { return removed.contains(shape.get()); });
     }
     if (!added.isEmpty()) {
         // The added shapes of the active plateau take their places by the
         // order, which lists every shape of the kept order in turn.
         ShapeList merged;
-        merged.reserve(kept.size() + static_cast<std::size_t>(added.size()));
+        merged.reserve(executionOrder_.size() + static_cast<std::size_t>(added.size()));
         std::size_t next = 0;
         for (const QString& id : order) {
-            if (next < kept.size() && kept[next]->id() == id) {
-                merged.push_back(kept[next++]);
+            if (next < executionOrder_.size() && executionOrder_[next]->id() == id) {
+                merged.push_back(std::move(executionOrder_[next++]));
             } else if (const auto found = added.constFind(id);
                        found != added.cend() && found->active) {
                 merged.push_back(found->shape);
             }
         }
-        if (next != kept.size()) {
+        if (next != executionOrder_.size()) {
+            // The kept order lost shapes to the merge: it is made again.
             return false;
         }
-        kept = std::move(merged);
+        executionOrder_ = std::move(merged);
     }
-    executionOrder_ = std::move(kept);
+    if (sameOrder && !gone.isEmpty()) {
+        // The ids of the shapes removed leave the order, and the basis's
+        // copy of it, at the same places.
+        std::vector<bool> leaves(order.size(), false);
+        bool any = false;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            leaves[i] = std::any_of(gone.keyBegin(), gone.keyEnd(),
+                                    [&](const QString& id) { return sameId(order[i], id); });
+            any = any || leaves[i];
+        }
+        if (any) {
+            const auto eraseLeaving = [&leaves](std::vector<QString>& ids) {
+                std::size_t i = 0;
+                std::erase_if(ids, [&](const QString&) { return leaves[i++]; });
+            };
+            eraseLeaving(order);
+            eraseLeaving(basis.orderIds);
+        }
+    } else if (!sameOrder) {
+        basis.orderIds = order;
+    }
     for (const ShapeItem* shape : removed) {
         basis.shapes.erase(shape);
     }
@@ -203,7 +306,7 @@ bool EditorPage::followOrderBasis() {
     for (const auto& [shape, onActive] : unknown) {
         basis.shapes[shape.get()] = {shape->id(), onActive};
     }
-    basis.orderIds = order;
+    keepLists();
     return true;
 }
 
@@ -249,32 +352,53 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
     ShapeList made;
     const ShapeList& order = currentExecutionOrder(made);
     const bool keptOrder = &order == &executionOrder_;
-    if (keptOrder && tiles_ && tilesCheckedAt_ == controller_.notificationCount() &&
-        (orderKept_ || orderStillHeld())) {
+    const std::uint64_t now = controller_.notificationCount();
+    if (keptOrder && tiles_ && tilesCheckedAt_ == now && (orderKept_ || orderStillHeld())) {
         return tiles_;
     }
+    // Since the tiles of the kept order were made, at the notification
+    // before, only the shapes this one names changed their values: a shape
+    // at the place of its tile holds it unless named. (The kept order held
+    // every shape of those tiles until this notification, so no other
+    // shape took its address.)
+    bool added = false;
+    std::uint64_t synced = tilesSyncedAt_;
+    const ShapeList* named = controller_.changedSince(synced, added);
+    const bool trusted = keptOrder && tiles_ && tilesOfKeptOrder_ && named != nullptr;
+    tilesSyncedAt_ = now;
+    tilesOfKeptOrder_ = keptOrder;
+    std::unordered_set<const ShapeItem*> namedShapes;
+    if (trusted) {
+        for (const ShapePtr& shape : *named) {
+            namedShapes.insert(shape.get());
+        }
+    }
+    // Whether `shape`, the shape of `source`, holds its values.
+    const auto holdsSource = [&](const ExecutionTileSource& source, const ShapeItem& shape) {
+        if (source.shape != &shape) {
+            return false;
+        }
+        return (trusted && !namedShapes.contains(&shape)) || source.holdsValuesOf(shape);
+    };
     // After a check at the notification before, an edit naming a few
     // shapes changes their tiles alone: while those hold, the tiles stand.
     constexpr std::size_t kLookedForAlone = 8;
-    std::uint64_t checked = tilesCheckedAt_;
-    const ShapeList* edited =
-        keptOrder && tiles_ && checked != 0 ? controller_.editedSince(checked) : nullptr;
     const auto holdsItsTile = [this](const ShapePtr& shape) {
         const auto at = std::find_if(
             tileSources_.begin(), tileSources_.end(),
             [&shape](const ExecutionTileSource& source) { return source.shape == shape.get(); });
         return at == tileSources_.end() || at->holds(*shape);
     };
-    if (edited != nullptr && edited->size() <= kLookedForAlone &&
+    if (trusted && !added && tilesCheckedAt_ != 0 && named->size() <= kLookedForAlone &&
         tileSources_.size() == order.size() &&
-        std::all_of(edited->begin(), edited->end(), holdsItsTile)) {
-        tilesCheckedAt_ = checked;
+        std::all_of(named->begin(), named->end(), holdsItsTile)) {
+        tilesCheckedAt_ = now;
         return tiles_;
     }
-    tilesCheckedAt_ = keptOrder ? controller_.notificationCount() : 0;
+    tilesCheckedAt_ = keptOrder ? now : 0;
     // The kept tiles stand as they are while each shape holds what its tile
     // was made of, at its place.
-    const auto holdsAt = [&](std::size_t i) { return tileSources_[i].holds(*order[i]); };
+    const auto holdsAt = [&](std::size_t i) { return holdsSource(tileSources_[i], *order[i]); };
     std::size_t same = 0;
     while (same < order.size() && same < tileSources_.size() && holdsAt(same)) {
         ++same;
@@ -333,9 +457,16 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
         if (kept) {
             next = *kept + 1;
         }
-        tiles.push_back(kept && tiles_ && tileSources_[*kept].holds(shape) ? (*tiles_)[*kept]
-                                                                           : executionTile(shape));
-        sources.push_back(ExecutionTileSource::of(shape));
+        // A source is taken over once; a shape listed twice has its tile
+        // made again.
+        if (kept && tiles_ && holdsSource(tileSources_[*kept], shape)) {
+            tiles.push_back((*tiles_)[*kept]);
+            sources.push_back(std::move(tileSources_[*kept]));
+            tileSources_[*kept].shape = nullptr;
+        } else {
+            tiles.push_back(executionTile(shape));
+            sources.push_back(ExecutionTileSource::of(shape));
+        }
     }
     tiles_ = std::make_shared<const std::vector<ExecutionTrajectoryTileData>>(std::move(tiles));
     tileSources_ = std::move(sources);

@@ -194,7 +194,9 @@ TEST_F(EditorPageUndoTest, UndoReadsBackOnlyTheShapesThatDiffer) {
 }
 
 // A step that moves shapes in their lists, or between plateaus, is undone
-// and redone with the very shapes of the document: none is read anew.
+// and redone with the very shapes of the document: none is read anew but
+// the shapes whose text differs (one moved to a plateau of another frame,
+// one deleted). An undo leaves the plateaus the same objects.
 TEST_F(EditorPageUndoTest, ShapesMovedInTheirListsComeBackAsTheyAre) {
     importPaths(10);
     page->inspector()->tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
@@ -202,6 +204,9 @@ TEST_F(EditorPageUndoTest, ShapesMovedInTheirListsComeBackAsTheyAre) {
     const PlateauPtr second =
         controller().addPlateau(QSizeF(300, 200), EditorController::defaultStock(), 10);
     controller().activatePlateau(first);
+    const auto samePlateaus = [&] {
+        return controller().document.foamPlateaus == PlateauList{first, second};
+    };
     const auto all = [this] {
         ShapeList shapes;
         for (const PlateauPtr& plateau : controller().document.foamPlateaus) {
@@ -210,22 +215,29 @@ TEST_F(EditorPageUndoTest, ShapesMovedInTheirListsComeBackAsTheyAre) {
         std::sort(shapes.begin(), shapes.end());
         return shapes;
     };
-    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
-        {"brought to the front", [&] { controller().select(first->shapes[3]); }},
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        std::size_t readAnew;
+    };
+    const std::vector<Step> steps = {
+        {"brought to the front", [&] { controller().select(first->shapes[3]); }, 0},
         {"moved to the other plateau",
          [&] {
              controller().select(first->shapes[5]);
-             controller().transferSelectionTo(second);
+             ASSERT_TRUE(controller().transferSelectionTo(second));
              controller().activatePlateau(first);
-         }},
-        {"reordered for the machine", [&] { page->reorderExecution(0, 6); }},
+         },
+         1},
+        {"reordered for the machine", [&] { page->reorderExecution(0, 6); }, 0},
         {"another one deleted",
          [&] {
              controller().select(first->shapes[1]);
              controller().deleteSelected();
-         }},
+         },
+         1},
     };
-    for (const auto& [name, step] : steps) {
+    for (const auto& [name, step, readAnew] : steps) {
         const std::string before = fullText();
         const ShapeList shapesBefore = all();
         {
@@ -242,11 +254,13 @@ TEST_F(EditorPageUndoTest, ShapesMovedInTheirListsComeBackAsTheyAre) {
         std::vector<ShapePtr> common;
         std::set_intersection(undone.begin(), undone.end(), shapesBefore.begin(),
                               shapesBefore.end(), std::back_inserter(common));
-        EXPECT_EQ(common.size(), shapesAfter.size()) << name;
+        EXPECT_EQ(common.size(), shapesBefore.size() - readAnew) << name;
+        EXPECT_TRUE(samePlateaus()) << name;
         expectTheOrderAsMadeAfresh(0);
         ASSERT_TRUE(page->onKeyDown(Qt::Key_Y, Qt::ControlModifier)) << name;
         EXPECT_TRUE(fullText() == after) << name;
         EXPECT_TRUE(page->history().currentSnapshot().text() == after) << name;
+        EXPECT_TRUE(samePlateaus()) << name;
         expectTheOrderAsMadeAfresh(1);
     }
 }
