@@ -85,9 +85,10 @@ HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces,
 HistorySnapshot::HistorySnapshot(const std::vector<const Piece*>& pieces,
                                  const HistorySnapshot& previous) {
     // The block of `previous` looked at first is the one after the block
-    // last shared; the others are found by their first piece.
+    // last shared; the others are found by their last piece, which mostly
+    // ended them (a first piece is mostly the comma after a shape).
     std::size_t expected = 0;
-    std::unordered_map<const std::string*, std::size_t> byFirstPiece;
+    std::unordered_map<const std::string*, std::size_t> byLastPiece;
     const auto sameAs = [&pieces](const Block& block, std::size_t start, std::size_t end) {
         return block.pieces.size() == end - start &&
                std::equal(block.pieces.begin(), block.pieces.end(), pieces.begin() + start,
@@ -105,13 +106,13 @@ HistorySnapshot::HistorySnapshot(const std::vector<const Piece*>& pieces,
         if (expected < previous.blocks_.size() && sameAs(*previous.blocks_[expected], start, end)) {
             shared = expected;
         } else if (!previous.blocks_.empty()) {
-            if (byFirstPiece.empty()) {
+            if (byLastPiece.empty()) {
                 for (std::size_t b = previous.blocks_.size(); b-- > 0;) {
-                    byFirstPiece[previous.blocks_[b]->pieces.front().get()] = b;
+                    byLastPiece[previous.blocks_[b]->pieces.back().get()] = b;
                 }
             }
-            const auto found = byFirstPiece.find(pieces[start]->get());
-            if (found != byFirstPiece.end() &&
+            const auto found = byLastPiece.find(pieces[end - 1]->get());
+            if (found != byLastPiece.end() &&
                 sameAs(*previous.blocks_[found->second], start, end)) {
                 shared = found->second;
             }

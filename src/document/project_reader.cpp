@@ -197,8 +197,12 @@ ProjectData ProjectReader::decode(const Json& root) const {
     const Json* orderValue = jsonMember(root, "executionOrderShapeIds");
     const std::vector<QString>* keptOrderIds =
         orderValue != nullptr && keptOrder ? keptOrder(*orderValue) : nullptr;
+    // The open document's own order stays where it is.
+    const bool orderStays = keptOrderIds == &controller_.document.executionOrderShapeIds;
     if (keptOrderIds != nullptr) {
-        executionOrder = *keptOrderIds;
+        if (!orderStays) {
+            executionOrder = *keptOrderIds;
+        }
     } else if (const Json* list = orderValue; list != nullptr && list->is_array()) {
         for (const Json& element : *list) {
             const QString id = readTrimmedText(&element);
@@ -383,6 +387,7 @@ ProjectData ProjectReader::decode(const Json& root) const {
     data.defaultToolPresetId = std::move(defaultToolPresetId);
     data.executionOrder = std::move(executionOrder);
     data.orderKept = keptOrderIds != nullptr;
+    data.orderStays = orderStays;
     data.workAreaMm = workArea;
     data.maxTravelSpeedMmMin = maxSpeed;
     data.machineProfile = profile;
@@ -515,7 +520,8 @@ void ProjectReader::apply(ProjectData data) {
         }
         return *allRead;
     };
-    std::vector<QString>& executionOrder = data.executionOrder;
+    std::vector<QString>& executionOrder =
+        data.orderStays ? controller_.document.executionOrderShapeIds : data.executionOrder;
     const auto executionShapes = [&] {
         if (data.executionShapes) {
             return *data.executionShapes;
@@ -542,7 +548,9 @@ void ProjectReader::apply(ProjectData data) {
             }
         }
     }
-    controller_.document.executionOrderShapeIds = std::move(executionOrder);
+    if (!data.orderStays) {
+        controller_.document.executionOrderShapeIds = std::move(executionOrder);
+    }
 
     // The shapes kept from the open document raised the counter already,
     // and a kept shape is no watermark: those were all read anew.

@@ -113,6 +113,9 @@ struct ProjectData {
     // every shape once already, so it is taken as it is when it holds as
     // many ids as there are shapes.
     bool orderKept = false;
+    // The order kept is the open document's own, which stays as it is
+    // (`executionOrder` is left empty).
+    bool orderStays = false;
     QSizeF workAreaMm;
     double maxTravelSpeedMmMin = 0;
     MachineProfile machineProfile = MachineProfile::custom;

@@ -602,7 +602,11 @@ void EditorPage::rebuild() {
         handles.emplace(nullptr, tools_.selection().selectionBounds(), controller_.view.ppm,
                         controller_.view.pan, false);
     }
-    canvasWidget_->setFrame(boardInput(), std::move(handles));
+    // The frame's shapes follow the active list from the frame before:
+    // only the shapes new to it are copied.
+    canvasWidget_->setFrame(
+        boardInput(followShapeList(canvasWidget_->takeShapes(), controller_.shapes())),
+        std::move(handles));
     contourBank_.syncWidgets();
     placeOverlays();
     rebuilding_ = false;
@@ -617,7 +621,7 @@ InspectorInputs EditorPage::inspectorInputs() {
          projectFlows_.documentSerial()});
 }
 
-BoardPaintInput EditorPage::boardInput() const {
+BoardPaintInput EditorPage::boardInput(std::optional<ShapeList> shapes) const {
     BoardPageState page{settingsFlow_.values().showPocketDepthFill,
                         settingsFlow_.values().pocketDepthFillColor,
                         tools_.overlay(),
@@ -625,7 +629,8 @@ BoardPaintInput EditorPage::boardInput() const {
                         effectiveToolpaths(),
                         toolpathZLiftMarkers_,
                         tools_.isShapeGesture(),
-                        std::nullopt};
+                        std::nullopt,
+                        std::move(shapes)};
     if (pdfExport_.captureMode()) {
         page.capture = BoardPageState::Capture{
             pdfExport_.showShapeNames(), pdfExport_.showShapeDepths(), pdfExport_.toolpaths()};

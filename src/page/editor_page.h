@@ -217,7 +217,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     void startUp();
     void onControllerChanged();
     void activatePlateau(const PlateauPtr& plateau);
-    BoardPaintInput boardInput() const;
+    // The board's frame; with `shapes`, the active plateau's shapes as the
+    // page has them already.
+    BoardPaintInput boardInput(std::optional<ShapeList> shapes = std::nullopt) const;
     // The board of the PDF page.
     QImage paintBoardForPrint(const WorkspacePrint& print) const;
     InspectorInputs inspectorInputs();

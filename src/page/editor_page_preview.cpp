@@ -105,44 +105,20 @@ bool EditorPage::followOrderBasis() {
     }
     std::vector<QString>& order = controller_.document.executionOrderShapeIds;
     const bool sameOrder = sameIds(basis.orderIds, order);
-    // Each list is walked beside its list in the basis: a shape at the next
-    // place there, or at the one after, is the shape the basis holds, with
-    // its id. The shapes passed over in the basis and the shapes found
-    // elsewhere are looked at once the walk is done. A list that changed
-    // is noted anew from the basis's own (its shapes are moved over).
+    // Each list follows its list in the basis: a shape at its place there,
+    // or one place on, is the shape the basis holds, with its id. The
+    // shapes passed over in the basis and the shapes found elsewhere are
+    // looked at once the walk is done (a failure below notes the basis
+    // anew).
     std::unordered_set<const ShapeItem*> passed;
     std::vector<std::pair<ShapePtr, bool>> elsewhere;
-    std::vector<std::optional<ShapeList>> changedLists(plateaus.size());
-    const auto samePlaces = [](const ShapeList& a, const ShapeList& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                          [](const ShapePtr& x, const ShapePtr& y) { return x.get() == y.get(); });
-    };
     for (std::size_t p = 0; p < plateaus.size(); ++p) {
-        const ShapeList& now = plateaus[p]->shapes;
-        ShapeList& before = basis.lists[p].shapes;
-        if (samePlaces(now, before)) {
-            continue;
-        }
+        ShapeList& held = basis.lists[p].shapes;
         const bool onActive = basis.lists[p].active;
-        ShapeList& noted = changedLists[p].emplace();
-        noted.reserve(now.size());
-        std::size_t next = 0;
-        for (const ShapePtr& shape : now) {
-            if (next < before.size() && before[next].get() == shape.get()) {
-                noted.push_back(std::move(before[next]));
-                ++next;
-            } else if (next + 1 < before.size() && before[next + 1].get() == shape.get()) {
-                passed.insert(before[next].get());
-                noted.push_back(std::move(before[next + 1]));
-                next += 2;
-            } else {
-                elsewhere.emplace_back(shape, onActive);
-                noted.push_back(shape);
-            }
-        }
-        for (; next < before.size(); ++next) {
-            passed.insert(before[next].get());
-        }
+        held = followShapeList(
+            std::move(held), plateaus[p]->shapes,
+            [&](const ShapeItem* shape) { passed.insert(shape); },
+            [&](const ShapePtr& shape) { elsewhere.emplace_back(shape, onActive); });
     }
     // A shape found elsewhere that the basis holds on a plateau of the same
     // kind, passed over at its place, moved; any other is new to the basis.
@@ -168,15 +144,7 @@ bool EditorPage::followOrderBasis() {
             gone.insert(found->second.id, {shape, found->second.active});
         }
     }
-    const auto keepLists = [&] {
-        for (std::size_t p = 0; p < plateaus.size(); ++p) {
-            if (changedLists[p]) {
-                basis.lists[p].shapes = std::move(*changedLists[p]);
-            }
-        }
-    };
     if (sameOrder && unknown.empty() && gone.isEmpty()) {
-        keepLists();
         return true;
     }
     // A new shape of another id is one an undo brought back: the order
@@ -306,7 +274,6 @@ bool EditorPage::followOrderBasis() {
     for (const auto& [shape, onActive] : unknown) {
         basis.shapes[shape.get()] = {shape->id(), onActive};
     }
-    keepLists();
     return true;
 }
 

@@ -53,7 +53,7 @@ InspectorInputs makeInspectorInputs(const EditorController& controller, Executio
 
 BoardPaintInput makeBoardPaintInput(const EditorController& controller, BoardPageState page) {
     BoardPaintInput in;
-    in.shapes = controller.shapes();
+    in.shapes = page.shapes ? std::move(*page.shapes) : controller.shapes();
     in.selection = controller.view.selection;
     in.foamStock = controller.foamStock();
     in.foamPlateaus = controller.document.foamPlateaus;

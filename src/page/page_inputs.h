@@ -64,6 +64,9 @@ struct BoardPageState {
         PreviewContourList toolpaths;
     };
     std::optional<Capture> capture;
+    // The active plateau's shapes when the page has them already (the list
+    // of the frame before, brought up to date); else they are copied.
+    std::optional<ShapeList> shapes;
 };
 
 // One frame of the board: the active plateau's shapes and the selection,

@@ -185,4 +185,37 @@ void IdGenerator::resetForTesting(long long value) {
     counter_ = value;
 }
 
+ShapeList followShapeList(ShapeList held, const ShapeList& now,
+                          const std::function<void(const ShapeItem*)>& passedOver,
+                          const std::function<void(const ShapePtr&)>& elsewhere) {
+    if (std::equal(held.begin(), held.end(), now.begin(), now.end(),
+                   [](const ShapePtr& a, const ShapePtr& b) { return a.get() == b.get(); })) {
+        return held;
+    }
+    ShapeList made;
+    made.reserve(now.size());
+    std::size_t next = 0;
+    for (const ShapePtr& shape : now) {
+        if (next < held.size() && held[next].get() == shape.get()) {
+            made.push_back(std::move(held[next]));
+            ++next;
+        } else if (next + 1 < held.size() && held[next + 1].get() == shape.get()) {
+            if (passedOver) {
+                passedOver(held[next].get());
+            }
+            made.push_back(std::move(held[next + 1]));
+            next += 2;
+        } else {
+            if (elsewhere) {
+                elsewhere(shape);
+            }
+            made.push_back(shape);
+        }
+    }
+    for (; passedOver && next < held.size(); ++next) {
+        passedOver(held[next].get());
+    }
+    return made;
+}
+
 }  // namespace quarv

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -137,6 +138,15 @@ class ShapeItem {
 
 using ShapePtr = std::shared_ptr<ShapeItem>;
 using ShapeList = std::vector<ShapePtr>;
+
+// The list `now`, made from `held`, a copy of a list that was like it: a
+// shape at its place in `held`, or one place on, moves over, so that only
+// the others are copied (a copy of every shape costs a look at each one).
+// `passedOver` is told each shape of `held` left behind, and `elsewhere`
+// each shape of `now` that was not found so.
+ShapeList followShapeList(ShapeList held, const ShapeList& now,
+                          const std::function<void(const ShapeItem*)>& passedOver = {},
+                          const std::function<void(const ShapePtr&)>& elsewhere = {});
 
 // The shape's contour group key with surrounding blanks removed; empty when
 // the shape belongs to no group.

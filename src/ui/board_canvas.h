@@ -58,6 +58,9 @@ class BoardCanvas : public QWidget {
     void setFrame(BoardPaintInput board, std::optional<SelectionHandlesPainter> handles);
 
     const BoardPaintInput& board() const { return board_; }
+    // The shapes of the frame, taken out of it for the next frame to follow:
+    // a frame is set right after.
+    ShapeList takeShapes() { return std::move(board_.shapes); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
