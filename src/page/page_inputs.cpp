@@ -53,7 +53,11 @@ InspectorInputs makeInspectorInputs(const EditorController& controller, Executio
 
 BoardPaintInput makeBoardPaintInput(const EditorController& controller, BoardPageState page) {
     BoardPaintInput in;
-    in.shapes = page.shapes ? std::move(*page.shapes) : controller.shapes();
+    if (page.shapes) {
+        in.shapes = std::move(*page.shapes);
+    } else {
+        in.shapes = controller.shapes();
+    }
     in.selection = controller.view.selection;
     in.foamStock = controller.foamStock();
     in.foamPlateaus = controller.document.foamPlateaus;
