@@ -96,6 +96,10 @@ class HistorySnapshotEncoder {
     // The place of each list's first text among the pieces of the last
     // snapshot; the others follow every second piece.
     std::vector<std::size_t> listStarts_;
+    // For each list of the last pass that repeats an earlier one (the
+    // first plateau's, written again as the top-level list), that list: it
+    // has no listing of its own.
+    std::vector<std::optional<std::size_t>> aliases_;
     // The lists and places that hold the shape in the last pass.
     std::vector<std::pair<std::size_t, std::size_t>> placesOf(const ShapeItem* shape, Entry& entry);
     // Notes the places of every shape.

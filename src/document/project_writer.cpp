@@ -302,7 +302,96 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         }
     };
     std::vector<std::vector<ListedShape>> listed(lists.size());
+    std::vector<std::optional<std::size_t>> aliases(lists.size());
     std::vector<std::size_t> listStarts(lists.size(), 0);
+    // The shapes named as added that the last pass listed already: their
+    // texts are written anew wherever they stand.
+    std::unordered_set<const ShapeItem*> addedKnown;
+    for (const ShapeItem* shape : addedShapes) {
+        if (const auto found = entries_.find(shape);
+            found != entries_.end() && found->second.listings > 0) {
+            addedKnown.insert(shape);
+        }
+    }
+    // The listing of a list, made from its listing of the last pass. With
+    // a record of additions, the shapes that stand at the same places at
+    // the start and at the end keep their listings as they are; the ones
+    // between are walked beside the last listing: a shape at the next place
+    // there, or the one after, takes its listing over; any other is looked
+    // for in the map. Without one, every shape is keyed again.
+    const auto follow = [&](std::size_t piece,
+                            const ShapeList& shapes) -> const std::vector<ListedShape>& {
+        std::vector<ListedShape> none;
+        std::vector<ListedShape>& before = piece < listed_.size() ? listed_[piece] : none;
+        const std::size_t count = shapes.size();
+        const std::size_t held = before.size();
+        const auto stands = [&](std::size_t i, std::size_t j) {
+            return before[j].shape == shapes[i].get() &&
+                   (addedKnown.empty() || !addedKnown.contains(before[j].shape));
+        };
+        std::size_t prefix = 0;
+        std::size_t suffix = 0;
+        if (onlyAdded) {
+            while (prefix < count && prefix < held && stands(prefix, prefix)) {
+                ++prefix;
+            }
+            while (suffix < count - prefix && suffix < held - prefix &&
+                   stands(count - 1 - suffix, held - 1 - suffix)) {
+                ++suffix;
+            }
+        }
+        const std::size_t heldEnd = held - suffix;
+        std::vector<ListedShape> middle;
+        middle.reserve(count - prefix - suffix);
+        std::size_t next = prefix;
+        for (std::size_t i = prefix; i < count - suffix; ++i) {
+            const ShapeItem* shape = shapes[i].get();
+            // Every entry a listing of the last pass holds was keyed
+            // (a pass that failed left none).
+            bool keyed = true;
+            if (next < heldEnd && before[next].shape == shape) {
+                middle.push_back(std::move(before[next]));
+                ++next;
+            } else if (next + 1 < heldEnd && before[next + 1].shape == shape) {
+                drop(before[next]);
+                middle.push_back(std::move(before[next + 1]));
+                next += 2;
+            } else {
+                Entry& entry = entries_[shape];
+                ++entry.listings;
+                if (entry.placesPass != pass_) {
+                    entry.places.clear();
+                    entry.placesPass = pass_;
+                }
+                entry.places.emplace_back(piece, i);
+                middle.push_back({shape, &entry, entry.text, entry.flags});
+                keyed = entry.keyed;
+            }
+            ListedShape& listing = middle.back();
+            const bool isAdded = !addedShapes.empty() && addedShapes.contains(shape);
+            if (!onlyAdded || !keyed || isAdded) {
+                keyEntry(*shape, *listing.entry, isAdded);
+                listing.text = listing.entry->text;
+                listing.flags = listing.entry->flags;
+            }
+        }
+        for (; next < heldEnd; ++next) {
+            drop(before[next]);
+        }
+        // The middle takes the place of the last listing's.
+        std::vector<ListedShape>& now = listed[piece];
+        now = std::move(before);
+        const auto from = now.begin() + static_cast<std::ptrdiff_t>(prefix);
+        if (middle.size() == heldEnd - prefix) {
+            std::move(middle.begin(), middle.end(), from);
+        } else {
+            now.erase(from, now.begin() + static_cast<std::ptrdiff_t>(heldEnd));
+            now.insert(now.begin() + static_cast<std::ptrdiff_t>(prefix),
+                       std::make_move_iterator(middle.begin()),
+                       std::make_move_iterator(middle.end()));
+        }
+        return now;
+    };
     std::size_t orderPlace = 0;
     std::string text;
     // A pass that fails halfway (out of memory) has taken listings over
@@ -326,56 +415,26 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
                 pieces.push_back(&orderText_);
                 return;
             }
-            // The list is walked beside its listing of the last pass: a
-            // shape at the next place there, or the one after, takes its
-            // listing over; any other is looked for in the map.
             const ShapeList& shapes = *lists[piece];
-            std::vector<ListedShape> none;
-            std::vector<ListedShape>& before = piece < listed_.size() ? listed_[piece] : none;
-            std::vector<ListedShape>& now = listed[piece];
-            now.reserve(shapes.size());
             out += '[';
-            std::size_t next = 0;
-            for (std::size_t i = 0; i < shapes.size(); ++i) {
-                const ShapeItem* shape = shapes[i].get();
-                // Every entry a listing of the last pass holds was keyed
-                // (a pass that failed left none).
-                bool keyed = true;
-                if (next < before.size() && before[next].shape == shape) {
-                    now.push_back(std::move(before[next]));
-                    ++next;
-                } else if (next + 1 < before.size() && before[next + 1].shape == shape) {
-                    drop(before[next]);
-                    now.push_back(std::move(before[next + 1]));
-                    next += 2;
-                } else {
-                    Entry& entry = entries_[shape];
-                    ++entry.listings;
-                    if (entry.placesPass != pass_) {
-                        entry.places.clear();
-                        entry.placesPass = pass_;
-                    }
-                    entry.places.emplace_back(piece, i);
-                    now.push_back({shape, &entry, entry.text, entry.flags});
-                    keyed = entry.keyed;
+            // A list the document writes twice (the first plateau's, as the
+            // top-level list) gives the texts of its first writing again.
+            for (std::size_t k = 0; k < piece; ++k) {
+                if (lists[k] == lists[piece]) {
+                    aliases[piece] = k;
+                    break;
                 }
-                ListedShape& listing = now.back();
-                const bool isAdded = !addedShapes.empty() && addedShapes.contains(shape);
-                if (!onlyAdded || !keyed || isAdded) {
-                    keyEntry(*shape, *listing.entry, isAdded);
-                    listing.text = listing.entry->text;
-                    listing.flags = listing.entry->flags;
-                }
+            }
+            const std::vector<ListedShape>& listing =
+                aliases[piece] ? listed[*aliases[piece]] : follow(piece, shapes);
+            for (std::size_t i = 0; i < listing.size(); ++i) {
                 if (i > 0) {
                     pieces.push_back(&comma_);
                 } else {
                     takeLiteral(out);
                     listStarts[piece] = pieces.size();
                 }
-                pieces.push_back(&listing.text);
-            }
-            for (; next < before.size(); ++next) {
-                drop(before[next]);
+                pieces.push_back(&listing[i].text);
             }
             out += ']';
         },
@@ -406,6 +465,7 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     literals_ = std::move(literals);
     listed_ = std::move(listed);
     listStarts_ = std::move(listStarts);
+    aliases_ = std::move(aliases);
     forget.done = true;
     return last_;
 }
@@ -414,6 +474,7 @@ void HistorySnapshotEncoder::forgetAll() {
     entries_.clear();
     listed_.clear();
     listStarts_.clear();
+    aliases_.clear();
     literals_.clear();
     orderIds_.clear();
     orderText_.reset();
@@ -464,6 +525,11 @@ HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
             listed_[list][place].text = entry.text;
             listed_[list][place].flags = entry.flags;
             replaced.emplace_back(listStarts_[list] + 2 * place, entry.text);
+            for (std::size_t again = 0; again < aliases_.size(); ++again) {
+                if (aliases_[again] == list) {
+                    replaced.emplace_back(listStarts_[again] + 2 * place, entry.text);
+                }
+            }
         }
     }
     if (!replaced.empty()) {
