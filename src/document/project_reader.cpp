@@ -275,11 +275,11 @@ ProjectData ProjectReader::decode(const Json& root) const {
         for (const KeptListItem& item : *list) {
             if (item.place) {
                 const auto [plateau, place] = *item.place;
-                if (plateau >= openPlateaus.size() ||
-                    place >= openPlateaus[plateau]->shapes.size()) {
+                if (item.count == 0 || plateau >= openPlateaus.size() ||
+                    place + item.count > openPlateaus[plateau]->shapes.size()) {
                     throw FormatError(QStringLiteral("Invalid history snapshot."));
                 }
-                shapes.emplace_back();
+                shapes.resize(shapes.size() + item.count);
                 keptItems.push_back(&item);
                 continue;
             }
@@ -296,21 +296,25 @@ ProjectData ProjectReader::decode(const Json& root) const {
         plateaus =
             FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader, shapesReader);
         if (!keptItems.empty()) {
-            // The empty slots, in the order their items came; each other
-            // shape was read.
+            // The runs of empty slots, in the order their items came; each
+            // other shape was read.
             std::size_t count = 0;
             auto item = keptItems.begin();
+            keptSlots.reserve(keptItems.size());
             for (const PlateauPtr& plateau : *plateaus) {
-                for (ShapePtr& shape : plateau->shapes) {
-                    if (shape) {
-                        count += shape->type() != ShapeType::watermark ? 1 : 0;
+                ShapeList& shapes = plateau->shapes;
+                for (std::size_t i = 0; i < shapes.size(); ++i) {
+                    if (shapes[i]) {
+                        count += shapes[i]->type() != ShapeType::watermark ? 1 : 0;
                         continue;
                     }
-                    if (item == keptItems.end()) {
+                    if (item == keptItems.end() || i + (*item)->count > shapes.size()) {
                         throw FormatError(QStringLiteral("Invalid history snapshot."));
                     }
-                    keptSlots.push_back({&shape, *(*item)->place, (*item)->linked});
-                    count += (*item)->execution ? 1 : 0;
+                    const KeptListItem& run = **item;
+                    keptSlots.push_back({&shapes[i], *run.place, run.count, run.linked});
+                    count += run.execution;
+                    i += run.count - 1;
                     ++item;
                 }
             }
@@ -440,9 +444,16 @@ void ProjectReader::apply(ProjectData data) {
     }
     bool emptySlot = false;
     for (const ProjectData::KeptSlot& kept : data.keptSlots) {
-        ShapePtr& from = open[kept.from.plateau]->shapes[kept.from.place];
-        *kept.slot = continued[kept.from.plateau] ? std::move(from) : from;
-        emptySlot = emptySlot || *kept.slot == nullptr;
+        const auto from =
+            open[kept.from.plateau]->shapes.begin() + static_cast<std::ptrdiff_t>(kept.from.place);
+        const auto count = static_cast<std::ptrdiff_t>(kept.count);
+        if (continued[kept.from.plateau]) {
+            std::move(from, from + count, kept.slot);
+        } else {
+            std::copy(from, from + count, kept.slot);
+        }
+        emptySlot =
+            emptySlot || std::find(kept.slot, kept.slot + count, nullptr) != kept.slot + count;
     }
     if (emptySlot) {
         for (const PlateauPtr& plateau : data.plateaus) {
@@ -570,8 +581,8 @@ void ProjectReader::apply(ProjectData data) {
     std::optional<ShapeList> changed = data.readAnew;
     if (changed && data.executionShapes) {
         for (const ProjectData::KeptSlot& kept : data.keptSlots) {
-            if (kept.linked) {
-                changed->push_back(*kept.slot);
+            for (const std::size_t linked : kept.linked) {
+                changed->push_back(kept.slot[linked]);
             }
         }
         tools_.syncLinkedShapesWithToolPresets(*changed);

@@ -78,22 +78,25 @@ QString clampedValuesNotice(
     const std::vector<ClampedShapeValues>& clamped,
     const std::function<QString(const QString& french, const QString& english)>& tr);
 
-// One shape of what stands for a whole list of shapes (see
-// ProjectReader::keptList): a shape of the open document, taken as it is,
-// or else the text of a shape object to read.
+// A part of what stands for a whole list of shapes (see
+// ProjectReader::keptList): shapes of the open document that follow one
+// another in a plateau's list, taken as they are, or else the text of one
+// shape object to read.
 struct KeptListItem {
-    // Where the shape taken lies in the open document: the index of its
-    // plateau and its place in that plateau's list. None for a text.
+    // Where the first shape taken lies in the open document: the index of
+    // its plateau and its place in that plateau's list. None for a text.
     struct Place {
         std::size_t plateau = 0;
         std::size_t place = 0;
     };
     std::shared_ptr<const std::string> text;
     std::optional<Place> place;
-    // Of the shape taken: whether it is no watermark, and whether it is
-    // linked to a tool preset.
-    bool execution = true;
-    bool linked = false;
+    // Of the shapes taken: how many (from `place` on), how many of them are
+    // no watermark, and which (counted from the first) are linked to a
+    // tool preset.
+    std::size_t count = 0;
+    std::size_t execution = 0;
+    std::vector<std::size_t> linked;
 };
 using KeptList = std::vector<KeptListItem>;
 
@@ -134,12 +137,15 @@ struct ProjectData {
     // open document's own, unchanged.
     std::optional<ShapeList> readAnew;
     // The shapes of the plateaus taken as they are from the open document's
-    // lists (`keptList`): decode leaves their slots empty, and `apply`
-    // moves each shape over from its place, as the open lists go then.
+    // lists (`keptList`), in runs: decode leaves their slots empty, and
+    // `apply` moves the shapes over from their places.
     struct KeptSlot {
+        // The first of `count` slots, and the place of the first shape.
         ShapePtr* slot = nullptr;
         KeptListItem::Place from;
-        bool linked = false;
+        std::size_t count = 0;
+        // The shapes linked to a tool preset, counted from the first.
+        std::vector<std::size_t> linked;
     };
     std::vector<KeptSlot> keptSlots;
     // With shapes taken from lists and none taken alone (`keptShape`): the

@@ -721,18 +721,27 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
         return item;
     };
     // A shape is taken as it is, by its place in the document, when its
-    // text holds all it is.
-    const auto kept = [&](std::size_t p, std::size_t place, const HistorySnapshot::Piece& text) {
+    // text holds all it is: it ends the run of shapes taken before it when
+    // it follows them in the same list.
+    const auto keep = [&](KeptList& items, std::size_t p, std::size_t place,
+                          const HistorySnapshot::Piece& text) {
         const HistorySnapshotEncoder::ListedShape& listing = listed[p][place];
         sameDocument = sameDocument && plateaus[p]->shapes[place].get() == listing.shape;
         if (!listing.flags.asItIs) {
-            return toRead(text);
+            items.push_back(toRead(text));
+            return;
         }
-        KeptListItem item;
-        item.place = KeptListItem::Place{p, place};
-        item.execution = listing.flags.execution;
-        item.linked = listing.flags.linked;
-        return item;
+        if (items.empty() || !items.back().place || items.back().place->plateau != p ||
+            items.back().place->place + items.back().count != place) {
+            items.emplace_back();
+            items.back().place = KeptListItem::Place{p, place};
+        }
+        KeptListItem& run = items.back();
+        if (listing.flags.linked) {
+            run.linked.push_back(run.count);
+        }
+        run.execution += listing.flags.execution ? 1 : 0;
+        ++run.count;
     };
     HistorySnapshot::Reader reader(snapshot);
     for (std::size_t list = 0; list < lists; ++list) {
@@ -744,11 +753,11 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
         for (std::size_t i = 0; i < at.count; ++i) {
             const HistorySnapshot::Piece& text = reader.at(at.first + 2 * i);
             if (next < held && listed[list][next].text == text) {
-                items.push_back(kept(list, next, text));
+                keep(items, list, next, text);
                 ++next;
             } else if (next + 1 < held && listed[list][next + 1].text == text) {
                 passOver(list, next);
-                items.push_back(kept(list, next + 1, text));
+                keep(items, list, next + 1, text);
                 next += 2;
             } else {
                 unmatched.emplace_back(list, items.size());
@@ -764,11 +773,14 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
             passOver(p, place);
         }
     }
+    // A text found elsewhere takes the place of its item, as a run of one.
     for (const auto& [list, place] : unmatched) {
         KeptListItem& item = keptLists[list][place];
         const auto found = passedOver.find(item.text.get());
         if (found != passedOver.end()) {
-            item = kept(found->second.first, found->second.second, item.text);
+            KeptList one;
+            keep(one, found->second.first, found->second.second, item.text);
+            item = std::move(one.front());
             passedOver.erase(found);
         }
     }
