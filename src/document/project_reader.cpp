@@ -456,9 +456,13 @@ void ProjectReader::apply(ProjectData data) {
             emptySlot || std::find(kept.slot, kept.slot + count, nullptr) != kept.slot + count;
     }
     if (emptySlot) {
+        // What the reading noted of the slots no longer holds: the shapes
+        // are looked at below.
         for (const PlateauPtr& plateau : data.plateaus) {
             std::erase(plateau->shapes, nullptr);
         }
+        data.keptSlots.clear();
+        data.executionShapes.reset();
     }
     for (std::size_t i = 0; i < data.plateaus.size(); ++i) {
         if (continues[i]) {
