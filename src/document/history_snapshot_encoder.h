@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/history_snapshot.h"
+#include "document/order_text.h"
 #include "document/project_reader.h"
 #include "document/project_writer.h"
 #include "shapes/shape_item.h"
@@ -50,9 +51,6 @@ class HistorySnapshotEncoder {
     HistorySnapshot encodeEdited(const ShapeList& edited);
     // A new piece of the shape's text.
     HistorySnapshot::Piece shapeText(const ShapeItem& shape);
-    // The text of the execution order, the piece of the last call while
-    // the ids are the same.
-    HistorySnapshot::Piece orderText(const std::vector<QString>& ids);
 
   public:
     // What reading a shape's text back needs to know of the shape: whether
@@ -106,8 +104,9 @@ class HistorySnapshotEncoder {
     void findAllPlaces();
     // Keeps nothing of the passes before: the next one encodes every shape.
     void forgetAll();
-    std::vector<QString> orderIds_;
-    HistorySnapshot::Piece orderText_;
+    // The text of the execution order, the piece of the last call while
+    // the ids are the same.
+    OrderText order_;
     std::uint64_t pass_ = 0;
     std::string scratchKey_;
     // A shape's text is written here, grown once, and copied to a piece of
@@ -150,10 +149,9 @@ class ControllerSnapshots {
     // The shapes a stand-in of the last readBack for a whole list stands
     // for; none for any other value.
     const KeptList* keptList(const Json& object) const;
-    // The execution order a stand-in of the last readBack stands for: the
-    // document's as it is, or the one the snapshot lists; none for any
-    // other value.
-    const std::vector<QString>* keptOrder(const Json& value) const;
+    // The execution order a stand-in of the last readBack stands for, by
+    // its difference from the document's; none for any other value.
+    const OrderChange* keptOrder(const Json& value) const;
 
   private:
     // Drops what the last readBack kept: the shapes and the order its
@@ -169,10 +167,8 @@ class ControllerSnapshots {
     std::uint64_t syncedAt_ = 0;
     ShapeList kept_;
     std::vector<KeptList> keptLists_;
-    bool orderKept_ = false;
-    // The ids of an order that does not stand as it was, read from the
-    // snapshot; none while it stands.
-    std::optional<std::vector<QString>> orderRead_;
+    // The order the snapshot lists, by its difference from the document's.
+    std::optional<OrderChange> orderKept_;
 };
 
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller);

@@ -195,13 +195,13 @@ ProjectData ProjectReader::decode(const Json& root) const {
 
     std::vector<QString> executionOrder;
     const Json* orderValue = jsonMember(root, "executionOrderShapeIds");
-    const std::vector<QString>* keptOrderIds =
+    // The open document's own order takes the change kept in place.
+    const OrderChange* orderChange =
         orderValue != nullptr && keptOrder ? keptOrder(*orderValue) : nullptr;
-    // The open document's own order stays where it is.
-    const bool orderStays = keptOrderIds == &controller_.document.executionOrderShapeIds;
-    if (keptOrderIds != nullptr) {
-        if (!orderStays) {
-            executionOrder = *keptOrderIds;
+    if (orderChange != nullptr) {
+        if (orderChange->from > orderChange->to ||
+            orderChange->to > controller_.document.executionOrderShapeIds.size()) {
+            throw FormatError(QStringLiteral("Invalid history snapshot."));
         }
     } else if (const Json* list = orderValue; list != nullptr && list->is_array()) {
         for (const Json& element : *list) {
@@ -271,7 +271,8 @@ ProjectData ProjectReader::decode(const Json& root) const {
             return false;
         }
         keptAny = true;
-        shapes.reserve(shapes.size() + list->size());
+        // Room for every slot at once: the runs hold most of the shapes.
+        std::size_t slotCount = 0;
         for (const KeptListItem& item : *list) {
             if (item.place) {
                 const auto [plateau, place] = *item.place;
@@ -279,6 +280,12 @@ ProjectData ProjectReader::decode(const Json& root) const {
                     place + item.count > openPlateaus[plateau]->shapes.size()) {
                     throw FormatError(QStringLiteral("Invalid history snapshot."));
                 }
+            }
+            slotCount += item.place ? item.count : 1;
+        }
+        shapes.reserve(shapes.size() + slotCount);
+        for (const KeptListItem& item : *list) {
+            if (item.place) {
                 shapes.resize(shapes.size() + item.count);
                 keptItems.push_back(&item);
                 continue;
@@ -390,8 +397,10 @@ ProjectData ProjectReader::decode(const Json& root) const {
     data.toolLibrary = std::move(library);
     data.defaultToolPresetId = std::move(defaultToolPresetId);
     data.executionOrder = std::move(executionOrder);
-    data.orderKept = keptOrderIds != nullptr;
-    data.orderStays = orderStays;
+    data.orderKept = orderChange != nullptr;
+    if (orderChange != nullptr) {
+        data.orderChange = *orderChange;
+    }
     data.workAreaMm = workArea;
     data.maxTravelSpeedMmMin = maxSpeed;
     data.machineProfile = profile;
@@ -536,7 +545,11 @@ void ProjectReader::apply(ProjectData data) {
         return *allRead;
     };
     std::vector<QString>& executionOrder =
-        data.orderStays ? controller_.document.executionOrderShapeIds : data.executionOrder;
+        data.orderChange ? controller_.document.executionOrderShapeIds : data.executionOrder;
+    if (data.orderChange) {
+        // Within the order's places: decode checked them.
+        data.orderChange->applyTo(executionOrder);
+    }
     const auto executionShapes = [&] {
         if (data.executionShapes) {
             return *data.executionShapes;
@@ -563,7 +576,7 @@ void ProjectReader::apply(ProjectData data) {
             }
         }
     }
-    if (!data.orderStays) {
+    if (!data.orderChange) {
         controller_.document.executionOrderShapeIds = std::move(executionOrder);
     }
 

@@ -13,6 +13,7 @@
 
 #include "cam/tool_preset.h"
 #include "config/machine_profile.h"
+#include "document/order_text.h"
 #include "foam/foam_plateau.h"
 #include "utils/atomic_file.h"
 #include "utils/format_error.h"
@@ -116,9 +117,9 @@ struct ProjectData {
     // every shape once already, so it is taken as it is when it holds as
     // many ids as there are shapes.
     bool orderKept = false;
-    // The order kept is the open document's own, which stays as it is
-    // (`executionOrder` is left empty).
-    bool orderStays = false;
+    // The order kept, told by its difference from the open document's own,
+    // which takes the change in place (`executionOrder` is left empty).
+    std::optional<OrderChange> orderChange;
     QSizeF workAreaMm;
     double maxTravelSpeedMmMin = 0;
     MachineProfile machineProfile = MachineProfile::custom;
@@ -188,9 +189,10 @@ class ProjectReader {
     // as they are are the open document's own, within their bounds and of
     // ids unique among them.
     std::function<const KeptList*(const Json&)> keptList;
-    // The execution order a value of "executionOrderShapeIds" stands for;
-    // none for the list of ids itself.
-    std::function<const std::vector<QString>*(const Json&)> keptOrder;
+    // The execution order a value of "executionOrderShapeIds" stands for,
+    // by its difference from the open document's; none for the list of ids
+    // itself.
+    std::function<const OrderChange*(const Json&)> keptOrder;
 
   private:
     EditorController& controller_;

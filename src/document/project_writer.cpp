@@ -411,8 +411,7 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
             if (piece == kOrderPiece) {
                 takeLiteral(out);
                 orderPlace = pieces.size();
-                orderText(document.executionOrderShapeIds);
-                pieces.push_back(&orderText_);
+                pieces.push_back(&order_.write(document.executionOrderShapeIds));
                 return;
             }
             const ShapeList& shapes = *lists[piece];
@@ -476,25 +475,8 @@ void HistorySnapshotEncoder::forgetAll() {
     listStarts_.clear();
     aliases_.clear();
     literals_.clear();
-    orderIds_.clear();
-    orderText_.reset();
+    order_.clear();
     last_ = HistorySnapshot();
-}
-
-HistorySnapshot::Piece HistorySnapshotEncoder::orderText(const std::vector<QString>& ids) {
-    if (!orderText_ || ids != orderIds_) {
-        std::string text = "[";
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (i > 0) {
-                text += ',';
-            }
-            appendJsonString(ids[i].toStdString(), text);
-        }
-        text += ']';
-        orderIds_ = ids;
-        orderText_ = std::make_shared<const std::string>(std::move(text));
-    }
-    return orderText_;
 }
 
 HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
@@ -619,8 +601,7 @@ std::optional<std::size_t> standInNumber(const Json& object, const std::string& 
 void ControllerSnapshots::forgetReadBack() {
     kept_.clear();
     keptLists_.clear();
-    orderKept_ = false;
-    orderRead_.reset();
+    orderKept_.reset();
 }
 
 HistorySnapshot ControllerSnapshots::encode() {
@@ -679,11 +660,11 @@ const KeptList* ControllerSnapshots::keptList(const Json& object) const {
     return index && *index < keptLists_.size() ? &keptLists_[*index] : nullptr;
 }
 
-const std::vector<QString>* ControllerSnapshots::keptOrder(const Json& value) const {
+const OrderChange* ControllerSnapshots::keptOrder(const Json& value) const {
     if (!orderKept_ || !standInNumber(value, orderStandInKey())) {
         return nullptr;
     }
-    return orderRead_ ? &*orderRead_ : &controller_.document.executionOrderShapeIds;
+    return &*orderKept_;
 }
 
 std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistorySnapshot& snapshot) {
@@ -809,25 +790,35 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
         }
         const HistorySnapshot::Piece& piece = snapshot.piece(place);
         if (place == layout->order) {
-            // The ids as the reader reads them, when they do not stand as
-            // they were: like every order the encoder wrote, it lists each
-            // shape of the snapshot once.
-            if (piece != last.piece(lastLayout->order)) {
+            // The order by its difference from the document's: nothing
+            // when it stands as it was, else the ids that differ from the
+            // order of the last pass, or all of them where the difference
+            // cannot tell. Like every order the encoder wrote, it lists
+            // each shape of the snapshot once.
+            const HistorySnapshot::Piece& lastOrder = last.piece(lastLayout->order);
+            const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+            if (piece == lastOrder) {
+                orderKept_.emplace();
+            } else if (lastOrder == encoder_.order_.text() &&
+                       encoder_.order_.ids().size() == order.size()) {
+                orderKept_ = encoder_.order_.readDifference(*piece);
+            }
+            if (!orderKept_) {
                 const Json ids = parseJsonText(*piece);
                 if (!ids.is_array()) {
                     return std::nullopt;
                 }
-                orderRead_.emplace();
-                orderRead_->reserve(ids.size());
+                OrderChange& whole = orderKept_.emplace();
+                whole.to = order.size();
+                whole.ids.reserve(ids.size());
                 for (const Json& element : ids) {
                     QString id = readTrimmedText(&element);
                     if (!id.isEmpty()) {
-                        orderRead_->push_back(std::move(id));
+                        whole.ids.push_back(std::move(id));
                     }
                 }
             }
             text += "{\"\\u0002\":0}";
-            orderKept_ = true;
             continue;
         }
         text += *piece;

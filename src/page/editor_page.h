@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QSet>
 #include <QSettings>
 #include <QToolButton>
 #include <QWidget>
@@ -314,6 +315,8 @@ class EditorPage : public QWidget, private CanvasHandler {
         };
         std::optional<QString> activePlateauId;
         std::vector<QString> orderIds;
+        // The ids the order lists.
+        QSet<QString> orderIdSet;
         std::vector<List> lists;
         std::unordered_map<const ShapeItem*, Held> shapes;
         bool uniqueIds = false;
@@ -341,7 +344,10 @@ class EditorPage : public QWidget, private CanvasHandler {
     // they were the tiles of the kept order then.
     std::uint64_t tilesSyncedAt_ = 0;
     bool tilesOfKeptOrder_ = false;
-    std::vector<ExecutionTileSource> tileSources_;
+    // The sources of the tiles, run by run as the tiles are, and the shape
+    // of each tile by its place.
+    std::vector<std::vector<ExecutionTileSource>> tileSourceRuns_;
+    std::vector<const ShapeItem*> tileShapes_;
     std::unordered_map<const ShapeItem*, std::size_t> tilePlaces_;
     std::vector<Json> copiedShapes_;
     int pasteCount_ = 0;

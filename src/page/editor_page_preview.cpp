@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cam/gcode_export_plan.h"
+#include "document/order_text.h"
 #include "document/shape_json.h"
 #include "page/editor_page.h"
 
@@ -15,11 +16,6 @@ namespace {
 
 bool isExecutionShape(const ShapePtr& shape) {
     return shape->type() != ShapeType::watermark;
-}
-
-// Equal ids; copies of one id compare without a look at their text.
-bool sameId(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
 bool sameIds(const std::vector<QString>& a, const std::vector<QString>& b) {
@@ -41,13 +37,14 @@ void EditorPage::noteOrderBasis() {
     basis.shapes.reserve(basis.orderIds.size());
     basis.lists.clear();
     basis.uniqueIds = true;
+    basis.orderIdSet.clear();
+    basis.orderIdSet.reserve(static_cast<qsizetype>(basis.orderIds.size()));
+    for (const QString& id : basis.orderIds) {
+        basis.orderIdSet.insert(id);
+    }
+    basis.uniqueOrder = static_cast<std::size_t>(basis.orderIdSet.size()) == basis.orderIds.size();
     QSet<QString> ids;
     ids.reserve(static_cast<qsizetype>(basis.orderIds.size()));
-    for (const QString& id : basis.orderIds) {
-        ids.insert(id);
-    }
-    basis.uniqueOrder = static_cast<std::size_t>(ids.size()) == basis.orderIds.size();
-    ids.clear();
     const PlateauPtr active = controller_.activePlateau();
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
         basis.lists.push_back({plateau->shapes, plateau == active});
@@ -158,7 +155,10 @@ bool EditorPage::followOrderBasis() {
     QHash<QString, Added> added;
     for (const auto& [shape, onActive] : unknown) {
         const auto found = gone.find(shape->id());
-        if (found == gone.end() && !sameOrder && !added.contains(shape->id())) {
+        // A shape added with the id of one the order lists would list it
+        // twice.
+        if (found == gone.end() && !sameOrder && !added.contains(shape->id()) &&
+            !basis.orderIdSet.contains(shape->id())) {
             added.insert(shape->id(), {shape, onActive});
             continue;
         }
@@ -191,10 +191,6 @@ bool EditorPage::followOrderBasis() {
                 ++skipped;
             }
             if (next < was.size() && sameId(was[next], id)) {
-                // A shape added with the id of one kept would list it twice.
-                if (!added.isEmpty() && added.contains(id)) {
-                    return false;
-                }
                 ++next;
                 continue;
             }
@@ -231,7 +227,7 @@ bool EditorPage::followOrderBasis() {
         merged.reserve(executionOrder_.size() + static_cast<std::size_t>(added.size()));
         std::size_t next = 0;
         for (const QString& id : order) {
-            if (next < executionOrder_.size() && executionOrder_[next]->id() == id) {
+            if (next < executionOrder_.size() && sameId(executionOrder_[next]->id(), id)) {
                 merged.push_back(std::move(executionOrder_[next++]));
             } else if (const auto found = added.constFind(id);
                        found != added.cend() && found->active) {
@@ -247,10 +243,11 @@ bool EditorPage::followOrderBasis() {
     if (sameOrder && !gone.isEmpty()) {
         // The ids of the shapes removed leave the order, and the basis's
         // copy of it, at the same places.
+        const std::vector<QString> goneIds(gone.keyBegin(), gone.keyEnd());
         std::vector<bool> leaves(order.size(), false);
         bool any = false;
         for (std::size_t i = 0; i < order.size(); ++i) {
-            leaves[i] = std::any_of(gone.keyBegin(), gone.keyEnd(),
+            leaves[i] = std::any_of(goneIds.begin(), goneIds.end(),
                                     [&](const QString& id) { return sameId(order[i], id); });
             any = any || leaves[i];
         }
@@ -261,9 +258,21 @@ bool EditorPage::followOrderBasis() {
             };
             eraseLeaving(order);
             eraseLeaving(basis.orderIds);
+            for (const QString& id : goneIds) {
+                basis.orderIdSet.remove(id);
+            }
         }
     } else if (!sameOrder) {
-        basis.orderIds = order;
+        // The order lost the ids of the shapes gone and gained those of the
+        // shapes added: the basis's copy takes the ids between those both
+        // start and end with.
+        orderChange(basis.orderIds, order).applyTo(basis.orderIds);
+        for (auto gonePlace = gone.cbegin(); gonePlace != gone.cend(); ++gonePlace) {
+            basis.orderIdSet.remove(gonePlace.key());
+        }
+        for (auto addedPlace = added.cbegin(); addedPlace != added.cend(); ++addedPlace) {
+            basis.orderIdSet.insert(addedPlace.key());
+        }
     }
     for (const ShapeItem* shape : removed) {
         basis.shapes.erase(shape);
@@ -347,17 +356,26 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
         }
         return (trusted && !namedShapes.contains(&shape)) || source.holdsValuesOf(shape);
     };
+    // The source of tile `j`, found from the run of the one looked at
+    // before: the tiles are mostly walked in order.
+    std::size_t run = 0;
+    const auto sourceAt = [&](std::size_t j) -> ExecutionTileSource& {
+        const std::vector<std::size_t>& starts = tiles_->starts();
+        if (j < starts[run] || j >= starts[run + 1]) {
+            run = tiles_->runOf(j);
+        }
+        return tileSourceRuns_[run][j - starts[run]];
+    };
     // After a check at the notification before, an edit naming a few
     // shapes changes their tiles alone: while those hold, the tiles stand.
     constexpr std::size_t kLookedForAlone = 8;
-    const auto holdsItsTile = [this](const ShapePtr& shape) {
-        const auto at = std::find_if(
-            tileSources_.begin(), tileSources_.end(),
-            [&shape](const ExecutionTileSource& source) { return source.shape == shape.get(); });
-        return at == tileSources_.end() || at->holds(*shape);
+    const auto holdsItsTile = [&](const ShapePtr& shape) {
+        const auto at = std::find(tileShapes_.begin(), tileShapes_.end(), shape.get());
+        return at == tileShapes_.end() ||
+               sourceAt(static_cast<std::size_t>(at - tileShapes_.begin())).holds(*shape);
     };
     if (trusted && !added && tilesCheckedAt_ != 0 && named->size() <= kLookedForAlone &&
-        tileSources_.size() == order.size() &&
+        tileShapes_.size() == order.size() &&
         std::all_of(named->begin(), named->end(), holdsItsTile)) {
         tilesCheckedAt_ = now;
         return tiles_;
@@ -365,78 +383,154 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
     tilesCheckedAt_ = keptOrder ? now : 0;
     // The kept tiles stand as they are while each shape holds what its tile
     // was made of, at its place.
-    const auto holdsAt = [&](std::size_t i) { return holdsSource(tileSources_[i], *order[i]); };
+    const std::size_t held = tileShapes_.size();
+    const auto holdsAt = [&](std::size_t i) {
+        return tileShapes_[i] == order[i].get() && holdsSource(sourceAt(i), *order[i]);
+    };
     std::size_t same = 0;
-    while (same < order.size() && same < tileSources_.size() && holdsAt(same)) {
+    while (same < order.size() && same < held && holdsAt(same)) {
         ++same;
     }
     // In an order of the same length, a shape replaced by one of the same
     // values (an undo reads a shape anew) keeps its tile: the source follows
     // the new shape.
-    if (tiles_ && order.size() == tileSources_.size()) {
+    if (tiles_ && order.size() == held) {
         for (; same < order.size(); ++same) {
-            ExecutionTileSource& source = tileSources_[same];
+            ExecutionTileSource& source = sourceAt(same);
             if (source.shape != order[same].get() && source.holdsValuesOf(*order[same])) {
                 source.shape = order[same].get();
+                tileShapes_[same] = source.shape;
             } else if (!holdsAt(same)) {
                 break;
             }
         }
     }
-    if (tiles_ && same == order.size() && same == tileSources_.size()) {
+    if (tiles_ && same == order.size() && same == held) {
         return tiles_;
     }
     // Otherwise a tile whose shape holds its values moves with it; the
-    // others are made again.
-    std::vector<ExecutionTrajectoryTileData> tiles;
-    std::vector<ExecutionTileSource> sources;
-    tiles.reserve(order.size());
-    sources.reserve(order.size());
+    // others are made again. A run of tiles found whole, from its start,
+    // is taken over as it is.
+    std::vector<ExecutionTiles::RunPtr> runs;
+    std::vector<std::vector<ExecutionTileSource>> sourceRuns;
+    std::vector<const ShapeItem*> shapes;
+    shapes.reserve(order.size());
+    ExecutionTiles::Run fresh;
+    std::vector<ExecutionTileSource> freshSources;
+    // Runs are made of about `kRun` tiles; a run of fewer than `kShortRun`
+    // takes the next one in, up to `kLongRun` tiles.
+    constexpr std::size_t kRun = 64;
+    constexpr std::size_t kShortRun = 16;
+    constexpr std::size_t kLongRun = 2 * kRun;
+    const auto endFresh = [&] {
+        if (!fresh.empty()) {
+            runs.push_back(std::make_shared<const ExecutionTiles::Run>(std::move(fresh)));
+            sourceRuns.push_back(std::move(freshSources));
+            fresh = {};
+            freshSources = {};
+        }
+    };
     // Shapes came or went: the others' tiles are found where they were,
     // next to the last one found, or else by a look in a map once a few
     // were not found there. In an order of the same length, another shape
     // at a place is a shape replaced, whose tile is made again.
-    const std::size_t held = tileSources_.size();
     constexpr std::size_t kMissesBeforeAMap = 8;
     std::size_t next = 0;
     std::size_t misses = 0;
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    for (std::size_t i = 0; i < order.size();) {
         const ShapeItem& shape = *order[i];
         std::optional<std::size_t> kept;
-        if (i < held && tileSources_[i].shape == &shape) {
+        if (i < held && tileShapes_[i] == &shape) {
             kept = i;
         } else if (order.size() != held) {
-            if (next < held && tileSources_[next].shape == &shape) {
+            if (next < held && tileShapes_[next] == &shape) {
                 kept = next;
-            } else if (next + 1 < held && tileSources_[next + 1].shape == &shape) {
+            } else if (next + 1 < held && tileShapes_[next + 1] == &shape) {
                 kept = next + 1;
             } else if (++misses > kMissesBeforeAMap) {
                 if (tilePlaces_.empty()) {
                     for (std::size_t j = 0; j < held; ++j) {
-                        tilePlaces_.emplace(tileSources_[j].shape, j);
+                        tilePlaces_.emplace(tileShapes_[j], j);
                     }
                 }
-                if (const auto place = tilePlaces_.find(&shape); place != tilePlaces_.end()) {
+                // A tile taken over since the map was made is not found.
+                if (const auto place = tilePlaces_.find(&shape);
+                    place != tilePlaces_.end() && tileShapes_[place->second] == &shape) {
                     kept = place->second;
                 }
             }
         }
+        // A fresh run ends where a kept run starts or a tile is made again,
+        // never inside a kept run: the runs after stay whole.
+        bool atRunStart = !kept;
         if (kept) {
             next = *kept + 1;
+            sourceAt(*kept);
+            const std::size_t start = tiles_->starts()[run];
+            const std::size_t length = tiles_->starts()[run + 1] - start;
+            atRunStart = *kept == start;
+            const bool takesRun =
+                fresh.empty() || fresh.size() >= kShortRun || fresh.size() + length > kLongRun;
+            const auto foundWhole = [&] {
+                if (i + length > order.size()) {
+                    return false;
+                }
+                const std::vector<ExecutionTileSource>& sources = tileSourceRuns_[run];
+                for (std::size_t k = 0; k < length; ++k) {
+                    if (tileShapes_[start + k] != order[i + k].get() ||
+                        !holdsSource(sources[k], *order[i + k])) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            if (atRunStart && takesRun && foundWhole()) {
+                endFresh();
+                runs.push_back(tiles_->runs()[run]);
+                sourceRuns.push_back(std::move(tileSourceRuns_[run]));
+                for (std::size_t k = 0; k < length; ++k) {
+                    shapes.push_back(tileShapes_[start + k]);
+                    tileShapes_[start + k] = nullptr;
+                }
+                i += length;
+                next = start + length;
+                continue;
+            }
+        }
+        if (atRunStart && fresh.size() >= kRun) {
+            endFresh();
         }
         // A source is taken over once; a shape listed twice has its tile
         // made again.
-        if (kept && tiles_ && holdsSource(tileSources_[*kept], shape)) {
-            tiles.push_back((*tiles_)[*kept]);
-            sources.push_back(std::move(tileSources_[*kept]));
-            tileSources_[*kept].shape = nullptr;
+        if (kept && holdsSource(sourceAt(*kept), shape)) {
+            fresh.push_back((*tiles_->runs()[run])[*kept - tiles_->starts()[run]]);
+            freshSources.push_back(std::move(sourceAt(*kept)));
+            sourceAt(*kept).shape = nullptr;
+            tileShapes_[*kept] = nullptr;
         } else {
-            tiles.push_back(executionTile(shape));
-            sources.push_back(ExecutionTileSource::of(shape));
+            fresh.push_back(executionTile(shape));
+            freshSources.push_back(ExecutionTileSource::of(shape));
         }
+        shapes.push_back(&shape);
+        ++i;
     }
-    tiles_ = std::make_shared<const std::vector<ExecutionTrajectoryTileData>>(std::move(tiles));
-    tileSources_ = std::move(sources);
+    // A short last run is taken into the one before.
+    if (!fresh.empty() && fresh.size() < kShortRun && !runs.empty() &&
+        runs.back()->size() + fresh.size() <= kLongRun) {
+        ExecutionTiles::Run joined = *runs.back();
+        joined.insert(joined.end(), std::make_move_iterator(fresh.begin()),
+                      std::make_move_iterator(fresh.end()));
+        std::vector<ExecutionTileSource>& sources = sourceRuns.back();
+        sources.insert(sources.end(), std::make_move_iterator(freshSources.begin()),
+                       std::make_move_iterator(freshSources.end()));
+        runs.back() = std::make_shared<const ExecutionTiles::Run>(std::move(joined));
+        fresh = {};
+        freshSources = {};
+    }
+    endFresh();
+    tiles_ = std::make_shared<const ExecutionTiles>(std::move(runs));
+    tileSourceRuns_ = std::move(sourceRuns);
+    tileShapes_ = std::move(shapes);
     tilePlaces_.clear();
     return tiles_;
 }

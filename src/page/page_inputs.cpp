@@ -10,10 +10,7 @@ namespace quarv {
 InspectorInputs makeInspectorInputs(const EditorController& controller,
                                     const ShapeList& orderedShapes,
                                     const InspectorPageState& page) {
-    return makeInspectorInputs(controller,
-                               std::make_shared<const std::vector<ExecutionTrajectoryTileData>>(
-                                   executionTiles(orderedShapes)),
-                               page);
+    return makeInspectorInputs(controller, executionTiles(orderedShapes), page);
 }
 
 InspectorInputs makeInspectorInputs(const EditorController& controller, ExecutionTileList tiles,

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -155,6 +156,61 @@ TEST_F(EditorPageUndoTest, RandomEditsOfImportedPathsUndoAndRedoExactly) {
         ASSERT_EQ(fullDecode(states[i]), text) << "redo to " << i;
     }
     EXPECT_FALSE(page->history().canRedo());
+}
+
+// Over a drawing of a few hundred paths, the sequence tiles are held in
+// runs that deletes, undos and redos share: the tab and the order still
+// show what a fresh look shows, after every step and back.
+TEST_F(EditorPageUndoTest, DeletesAmongManyPathsKeepTheTilesAndTheOrderExact) {
+    importPaths(300);
+    page->inspector()->tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
+    EditorController& c = controller();
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const auto deleteAt = [&](std::size_t place) {
+        c.select(c.shapes().at(place));
+        page->onKeyDown(Qt::Key_Delete, Qt::NoModifier);
+    };
+    const std::vector<Step> steps = {
+        {"a delete in the middle", [&] { deleteAt(150); }},
+        {"the first deleted", [&] { deleteAt(0); }},
+        {"the last deleted", [&] { deleteAt(c.shapes().size() - 1); }},
+        {"two next to each other deleted",
+         [&] {
+             c.setSelection({c.shapes().at(64), c.shapes().at(65)});
+             page->onKeyDown(Qt::Key_Delete, Qt::NoModifier);
+         }},
+        {"one brought to the top", [&] { c.select(c.shapes().at(20)); }},
+        {"one renamed",
+         [&] {
+             c.shapes().at(200)->name = QStringLiteral("Renamed");
+             c.refreshShapes({c.shapes().at(200)});
+         }},
+        {"a group of three",
+         [&] {
+             c.setSelection({c.shapes().at(10), c.shapes().at(120), c.shapes().at(250)});
+             page->createGroupFromSelection();
+         }},
+        {"a delete after the group", [&] { deleteAt(100); }},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].edit();
+        ASSERT_EQ(page->history().currentSnapshot().text(), fullText()) << steps[i].name;
+        expectTheOrderAsMadeAfresh(static_cast<int>(i));
+    }
+    std::size_t undone = 0;
+    while (page->history().canUndo() && undone < steps.size() + 4) {
+        ASSERT_TRUE(page->onKeyDown(Qt::Key_Z, Qt::ControlModifier));
+        ASSERT_EQ(page->history().currentSnapshot().text(), fullText()) << "undo " << undone;
+        expectTheOrderAsMadeAfresh(-static_cast<int>(++undone));
+    }
+    for (std::size_t i = 0; i < undone; ++i) {
+        ASSERT_TRUE(page->onKeyDown(Qt::Key_Y, Qt::ControlModifier));
+        ASSERT_EQ(page->history().currentSnapshot().text(), fullText()) << "redo " << i;
+        expectTheOrderAsMadeAfresh(100 + static_cast<int>(i));
+    }
 }
 
 // An undo reads back the shapes that differ and keeps the others as they

@@ -1,5 +1,7 @@
 #include "ui/side_panel/panel_inputs.h"
 
+#include <algorithm>
+
 #include "document/editor_controller.h"
 
 namespace quarv {
@@ -35,23 +37,55 @@ bool ExecutionTileSource::holdsValuesOf(const ShapeItem& other) const {
            id == other.id() && name == other.name;
 }
 
-std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& orderedShapes) {
-    std::vector<ExecutionTrajectoryTileData> tiles;
+ExecutionTiles::ExecutionTiles(Run tiles)
+    : ExecutionTiles(std::vector<RunPtr>{std::make_shared<const Run>(std::move(tiles))}) {}
+
+ExecutionTiles::ExecutionTiles(std::vector<RunPtr> runs) {
+    std::erase_if(runs, [](const RunPtr& run) { return !run || run->empty(); });
+    runs_ = std::move(runs);
+    starts_.reserve(runs_.size() + 1);
+    std::size_t start = 0;
+    for (const RunPtr& run : runs_) {
+        starts_.push_back(start);
+        start += run->size();
+    }
+    starts_.push_back(start);
+}
+
+std::size_t ExecutionTiles::runOf(std::size_t i) const {
+    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) -
+                                    starts_.begin()) -
+           1;
+}
+
+const ExecutionTrajectoryTileData& ExecutionTiles::operator[](std::size_t i) const {
+    const std::size_t run = runOf(i);
+    return (*runs_[run])[i - starts_[run]];
+}
+
+ExecutionTiles::const_iterator& ExecutionTiles::const_iterator::operator++() {
+    if (++at_ == (*runs_)[run_]->size()) {
+        ++run_;
+        at_ = 0;
+    }
+    return *this;
+}
+
+ExecutionTileList executionTiles(const ShapeList& orderedShapes) {
+    ExecutionTiles::Run tiles;
     tiles.reserve(orderedShapes.size());
     for (const ShapePtr& shape : orderedShapes) {
         tiles.push_back(executionTile(*shape));
     }
-    return tiles;
+    return std::make_shared<const ExecutionTiles>(std::move(tiles));
 }
 
 InspectorInputs documentInspectorInputs(const EditorController& c, const ShapeList& orderedShapes) {
-    return documentInspectorInputs(c,
-                                   std::make_shared<const std::vector<ExecutionTrajectoryTileData>>(
-                                       executionTiles(orderedShapes)));
+    return documentInspectorInputs(c, executionTiles(orderedShapes));
 }
 
-const std::vector<ExecutionTrajectoryTileData>& InspectorInputs::tiles() const {
-    static const std::vector<ExecutionTrajectoryTileData> none;
+const ExecutionTiles& InspectorInputs::tiles() const {
+    static const ExecutionTiles none;
     return executionTiles ? *executionTiles : none;
 }
 

@@ -2,7 +2,9 @@
 
 #include <QSizeF>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,8 +28,68 @@ struct ExecutionTrajectoryTileData {
     double toolDiameterMm = 0;
     double depthMm = 0;
 };
+// The tiles of an execution order, held in runs. A list made from another
+// after a few shapes came or went shares the runs they left as they were:
+// at tens of thousands of shapes, copying every tile costs more than the
+// rest of the edit.
+class ExecutionTiles {
+  public:
+    using Run = std::vector<ExecutionTrajectoryTileData>;
+    using RunPtr = std::shared_ptr<const Run>;
+
+    ExecutionTiles() = default;
+    // One run of `tiles`.
+    explicit ExecutionTiles(Run tiles);
+    // These runs, in this order; the empty ones are left out.
+    explicit ExecutionTiles(std::vector<RunPtr> runs);
+
+    std::size_t size() const { return starts_.empty() ? 0 : starts_.back(); }
+    bool empty() const { return size() == 0; }
+    const ExecutionTrajectoryTileData& operator[](std::size_t i) const;
+
+    const std::vector<RunPtr>& runs() const { return runs_; }
+    // Where each run starts, and the size after the last.
+    const std::vector<std::size_t>& starts() const { return starts_; }
+    // The run holding tile `i`, for `i` under `size()`.
+    std::size_t runOf(std::size_t i) const;
+
+    class const_iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ExecutionTrajectoryTileData;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const ExecutionTrajectoryTileData*;
+        using reference = const ExecutionTrajectoryTileData&;
+
+        const_iterator() = default;
+        reference operator*() const { return (*(*runs_)[run_])[at_]; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const {
+            return run_ == other.run_ && at_ == other.at_;
+        }
+
+      private:
+        friend class ExecutionTiles;
+        const_iterator(const std::vector<RunPtr>* runs, std::size_t run) : runs_(runs), run_(run) {}
+        const std::vector<RunPtr>* runs_ = nullptr;
+        std::size_t run_ = 0;
+        std::size_t at_ = 0;
+    };
+    const_iterator begin() const { return {&runs_, 0}; }
+    const_iterator end() const { return {&runs_, runs_.size()}; }
+
+  private:
+    std::vector<RunPtr> runs_;
+    std::vector<std::size_t> starts_;
+};
 // The tiles of an execution order, shared between the inputs of passes.
-using ExecutionTileList = std::shared_ptr<const std::vector<ExecutionTrajectoryTileData>>;
+using ExecutionTileList = std::shared_ptr<const ExecutionTiles>;
 
 // The guided-tutorial target a control stands for, if any; the control
 // carries the target's key from the page's map so that the guided overlay
@@ -86,7 +148,7 @@ struct InspectorInputs {
 
     // Shared: a list handed on again as it was tells that no tile changed.
     ExecutionTileList executionTiles;
-    const std::vector<ExecutionTrajectoryTileData>& tiles() const;
+    const ExecutionTiles& tiles() const;
 
     std::optional<QString> selectedContourGroupId;
     int selectedContourGroupMemberCount = 0;
@@ -129,7 +191,8 @@ struct ExecutionTileSource {
     // Whether `shape` holds the values of this source, whichever shape it is.
     bool holdsValuesOf(const ShapeItem& shape) const;
 };
-std::vector<ExecutionTrajectoryTileData> executionTiles(const ShapeList& orderedShapes);
+// The tiles of `orderedShapes`, in one run.
+ExecutionTileList executionTiles(const ShapeList& orderedShapes);
 
 // What the inspector shows of the document itself: the selection, the active
 // plateau, the work area and canvas settings, the tool library and the

@@ -162,7 +162,7 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
         // tiles with it.
         list_ = nullptr;
         tiles_.clear();
-        shownTiles_.clear();
+        shownTiles_ = {};
         shownList_.reset();
     } else {
         b.smallText("hint",
@@ -172,7 +172,7 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
         if (list != list_) {
             list_ = list;
             tiles_.clear();
-            shownTiles_.clear();
+            shownTiles_ = {};
             shownList_.reset();
         }
         if (dropIndicator_ == nullptr || dropIndicator_->parent() != list_) {
@@ -206,7 +206,7 @@ void InspectorSequenceTab::showTiles(const InspectorInputs& in) {
         tiles_.size() == in.tiles().size()) {
         return;
     }
-    const std::vector<ExecutionTrajectoryTileData>& wanted = in.tiles();
+    const ExecutionTiles& wanted = in.tiles();
     const bool sameShapes =
         tiles_.size() == wanted.size() &&
         std::equal(wanted.begin(), wanted.end(), shownTiles_.begin(), shownTiles_.end(),
@@ -217,10 +217,16 @@ void InspectorSequenceTab::showTiles(const InspectorInputs& in) {
     const bool sameContext = context == shownContext_;
     const auto focus =
         in.handler(InspectorCommand::focusExecutionShape, &InspectorCommands::focusExecutionShape);
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const ExecutionTrajectoryTileData& data = wanted[i];
-        if (sameContext && i < shownTiles_.size() && sameTile(data, shownTiles_[i])) {
-            continue;  // already shows this
+    ExecutionTiles::const_iterator shown = shownTiles_.begin();
+    std::size_t i = 0;
+    for (auto at = wanted.begin(); at != wanted.end(); ++at, ++i) {
+        const ExecutionTrajectoryTileData& data = *at;
+        const bool alreadyShown = sameContext && i < shownTiles_.size() && sameTile(data, *shown);
+        if (i < shownTiles_.size()) {
+            ++shown;
+        }
+        if (alreadyShown) {
+            continue;
         }
         InspectorExecutionTile* tile = tiles_[i];
         const QString id = data.shapeId;
@@ -256,11 +262,15 @@ void InspectorSequenceTab::showTiles(const InspectorInputs& in) {
     shownContext_ = context;
 }
 
-void InspectorSequenceTab::layOutTiles(const std::vector<ExecutionTrajectoryTileData>& wanted) {
+void InspectorSequenceTab::layOutTiles(const ExecutionTiles& wanted) {
     // Tiles are kept by shape: a shape still listed keeps its tile.
     std::map<QString, InspectorExecutionTile*> previous;
-    for (std::size_t i = 0; i < tiles_.size(); ++i) {
-        previous.emplace(shownTiles_[i].shapeId, tiles_[i]);
+    std::size_t i = 0;
+    for (const ExecutionTrajectoryTileData& data : shownTiles_) {
+        if (i == tiles_.size()) {
+            break;
+        }
+        previous.emplace(data.shapeId, tiles_[i++]);
     }
     QBoxLayout* layout = list_->boxLayout();
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -282,7 +292,7 @@ void InspectorSequenceTab::layOutTiles(const std::vector<ExecutionTrajectoryTile
         InspectorBuilder::retire(tile);
     }
     // Every tile has a new place: all are set up again.
-    shownTiles_.clear();
+    shownTiles_ = {};
     shownList_.reset();
 }
 

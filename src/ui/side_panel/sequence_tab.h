@@ -85,7 +85,7 @@ class InspectorSequenceTab : public QWidget {
     };
 
     void showTiles(const InspectorInputs& inputs);
-    void layOutTiles(const std::vector<ExecutionTrajectoryTileData>& wanted);
+    void layOutTiles(const ExecutionTiles& wanted);
     // Insertion position for a drop at `globalPos`, counting the dragged
     // tile's own slot: 0 before the first tile ... n after the last.
     int insertionIndex(QPoint globalPos) const;
@@ -96,7 +96,7 @@ class InspectorSequenceTab : public QWidget {
     QPointer<QFrame> dropIndicator_;
     std::vector<InspectorExecutionTile*> tiles_;
     // What the tiles show, one entry per tile; the context they were set up in.
-    std::vector<ExecutionTrajectoryTileData> shownTiles_;
+    ExecutionTiles shownTiles_;
     // The list those came in: the same list again changes no tile.
     ExecutionTileList shownList_;
     TileContext shownContext_;
