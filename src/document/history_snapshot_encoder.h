@@ -109,6 +109,9 @@ class HistorySnapshotEncoder {
     OrderText order_;
     std::uint64_t pass_ = 0;
     std::string scratchKey_;
+    // The pieces of a pass while it runs, kept empty between passes for
+    // the room it holds.
+    std::vector<const HistorySnapshot::Piece*> pieces_;
     // A shape's text is written here, grown once, and copied to a piece of
     // its own length.
     std::string scratchText_;

@@ -283,6 +283,9 @@ ProjectData ProjectReader::decode(const Json& root) const {
             }
             slotCount += item.place ? item.count : 1;
         }
+        if (spareShapes != nullptr && shapes.empty() && spareShapes->capacity() >= slotCount) {
+            shapes.swap(*spareShapes);
+        }
         shapes.reserve(shapes.size() + slotCount);
         for (const KeptListItem& item : *list) {
             if (item.place) {
@@ -476,8 +479,13 @@ void ProjectReader::apply(ProjectData data) {
     for (std::size_t i = 0; i < data.plateaus.size(); ++i) {
         if (continues[i]) {
             const PlateauPtr& same = open[*continues[i]];
+            ShapeList room = std::move(same->shapes);
             *same = std::move(*data.plateaus[i]);
             data.plateaus[i] = same;
+            room.clear();
+            if (spareShapes != nullptr && room.capacity() > spareShapes->capacity()) {
+                *spareShapes = std::move(room);
+            }
         }
     }
     controller_.document.foamPlateaus = std::move(data.plateaus);

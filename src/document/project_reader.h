@@ -193,6 +193,10 @@ class ProjectReader {
     // by its difference from the open document's; none for the list of ids
     // itself.
     std::function<const OrderChange*(const Json&)> keptOrder;
+    // Where the room of the largest plateau list a read let go is kept for
+    // the next one's list of kept shapes, when given: a fresh list of tens
+    // of thousands of slots costs its pages again.
+    ShapeList* spareShapes = nullptr;
 
   private:
     EditorController& controller_;

@@ -273,7 +273,10 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     }
     // The pieces are held by the lists' shapes, the literals and the order
     // text while the snapshot is made.
-    std::vector<const HistorySnapshot::Piece*> pieces;
+    // The vector of the pass before is reused: a fresh one of a hundred
+    // thousand pieces costs its pages again.
+    std::vector<const HistorySnapshot::Piece*>& pieces = pieces_;
+    pieces.clear();
     pieces.reserve(2 * listedCount + 16);
     // The text between shapes: mostly a comma, shared by all; a longer one
     // is the one of the last pass at the same place when it reads the same.
@@ -454,6 +457,7 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         }
     }
     last_ = HistorySnapshot(pieces, last_);
+    pieces.clear();
     auto layout = std::make_shared<HistorySnapshot::Layout>();
     layout->lists.reserve(lists.size());
     for (std::size_t i = 0; i < lists.size(); ++i) {

@@ -80,6 +80,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
               };
               reader.keptList = [this](const Json& object) { return snapshots_.keptList(object); };
               reader.keptOrder = [this](const Json& value) { return snapshots_.keptOrder(value); };
+              reader.spareShapes = &spareShapes_;
               // The reader syncs the execution order as the page would.
               const QScopedValueRollback<bool> synced(orderSyncedByReader_, true);
               reader.loadProjectFromMap(snapshot);

@@ -349,6 +349,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     std::vector<std::vector<ExecutionTileSource>> tileSourceRuns_;
     std::vector<const ShapeItem*> tileShapes_;
     std::unordered_map<const ShapeItem*, std::size_t> tilePlaces_;
+    // The room of a plateau list an undo or redo let go, for the next one.
+    ShapeList spareShapes_;
     std::vector<Json> copiedShapes_;
     int pasteCount_ = 0;
     int listenerHandle_ = 0;

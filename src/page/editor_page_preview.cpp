@@ -153,6 +153,9 @@ bool EditorPage::followOrderBasis() {
         bool listed = false;
     };
     QHash<QString, Added> added;
+    // The added shapes of the active plateau with the places of their ids
+    // in the order, in turn.
+    std::vector<std::pair<std::size_t, ShapePtr>> activeAdded;
     for (const auto& [shape, onActive] : unknown) {
         const auto found = gone.find(shape->id());
         // A shape added with the id of one the order lists would list it
@@ -185,7 +188,8 @@ bool EditorPage::followOrderBasis() {
         // Each id of a shape gone is in the basis's order once: all of
         // them are passed over, or the order still lists one.
         qsizetype skipped = 0;
-        for (const QString& id : order) {
+        for (std::size_t place = 0; place < order.size(); ++place) {
+            const QString& id = order[place];
             while (next < was.size() && !sameId(was[next], id) && isGone(was[next])) {
                 ++next;
                 ++skipped;
@@ -199,6 +203,9 @@ bool EditorPage::followOrderBasis() {
                 return false;
             }
             found->listed = true;
+            if (found->active) {
+                activeAdded.emplace_back(place, found->shape);
+            }
         }
         while (next < was.size() && isGone(was[next])) {
             ++next;
@@ -220,7 +227,15 @@ bool EditorPage::followOrderBasis() {
         std::erase_if(executionOrder_,
                       [&removed](const ShapePtr& shape) { return removed.contains(shape.get()); });
     }
-    if (!added.isEmpty()) {
+    if (!added.isEmpty() && executionOrder_.size() + activeAdded.size() == order.size()) {
+        // Every id the order lists is of a shape of the active plateau (the
+        // kept ones and those added are that many, each listed once): each
+        // added shape takes the place of its id.
+        for (auto& [place, shape] : activeAdded) {
+            executionOrder_.insert(executionOrder_.begin() + static_cast<std::ptrdiff_t>(place),
+                                   std::move(shape));
+        }
+    } else if (!added.isEmpty()) {
         // The added shapes of the active plateau take their places by the
         // order, which lists every shape of the kept order in turn.
         ShapeList merged;
@@ -243,14 +258,30 @@ bool EditorPage::followOrderBasis() {
     if (sameOrder && !gone.isEmpty()) {
         // The ids of the shapes removed leave the order, and the basis's
         // copy of it, at the same places.
+        // The order's ids are mostly copies of the shapes' ids: they are
+        // looked for as copies first, by their text only when one listed
+        // is not found so.
         const std::vector<QString> goneIds(gone.keyBegin(), gone.keyEnd());
+        const auto listed = static_cast<std::size_t>(
+            std::count_if(goneIds.begin(), goneIds.end(),
+                          [&basis](const QString& id) { return basis.orderIdSet.contains(id); }));
         std::vector<bool> leaves(order.size(), false);
-        bool any = false;
+        std::size_t found = 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
-            leaves[i] = std::any_of(goneIds.begin(), goneIds.end(),
-                                    [&](const QString& id) { return sameId(order[i], id); });
-            any = any || leaves[i];
+            leaves[i] = std::any_of(goneIds.begin(), goneIds.end(), [&](const QString& id) {
+                return order[i].constData() == id.constData() && order[i].size() == id.size();
+            });
+            found += leaves[i] ? 1 : 0;
         }
+        if (found != listed) {
+            found = 0;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                leaves[i] = std::any_of(goneIds.begin(), goneIds.end(),
+                                        [&](const QString& id) { return sameId(order[i], id); });
+                found += leaves[i] ? 1 : 0;
+            }
+        }
+        const bool any = found > 0;
         if (any) {
             const auto eraseLeaving = [&leaves](std::vector<QString>& ids) {
                 std::size_t i = 0;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "utils/enum_names.h"
@@ -188,34 +189,55 @@ void IdGenerator::resetForTesting(long long value) {
 ShapeList followShapeList(ShapeList held, const ShapeList& now,
                           const std::function<void(const ShapeItem*)>& passedOver,
                           const std::function<void(const ShapePtr&)>& elsewhere) {
-    if (std::equal(held.begin(), held.end(), now.begin(), now.end(),
-                   [](const ShapePtr& a, const ShapePtr& b) { return a.get() == b.get(); })) {
+    const auto same = [](const ShapePtr& a, const ShapePtr& b) { return a.get() == b.get(); };
+    // The shapes both lists start and end with stay where they are in
+    // `held`: only those between are walked, and the list is not made
+    // again (a fresh list of tens of thousands of shapes costs its pages).
+    const std::size_t shorter = std::min(held.size(), now.size());
+    const auto prefix = static_cast<std::size_t>(
+        std::mismatch(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(shorter),
+                      now.begin(), same)
+            .first -
+        held.begin());
+    if (prefix == held.size() && prefix == now.size()) {
         return held;
     }
-    ShapeList made;
-    made.reserve(now.size());
-    std::size_t next = 0;
-    for (const ShapePtr& shape : now) {
-        if (next < held.size() && held[next].get() == shape.get()) {
-            made.push_back(std::move(held[next]));
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           same(held[held.size() - 1 - suffix], now[now.size() - 1 - suffix])) {
+        ++suffix;
+    }
+    const std::size_t heldEnd = held.size() - suffix;
+    const std::size_t nowEnd = now.size() - suffix;
+    ShapeList middle;
+    middle.reserve(nowEnd - prefix);
+    std::size_t next = prefix;
+    for (std::size_t i = prefix; i < nowEnd; ++i) {
+        const ShapePtr& shape = now[i];
+        if (next < heldEnd && same(held[next], shape)) {
+            middle.push_back(std::move(held[next]));
             ++next;
-        } else if (next + 1 < held.size() && held[next + 1].get() == shape.get()) {
+        } else if (next + 1 < heldEnd && same(held[next + 1], shape)) {
             if (passedOver) {
                 passedOver(held[next].get());
             }
-            made.push_back(std::move(held[next + 1]));
+            middle.push_back(std::move(held[next + 1]));
             next += 2;
         } else {
             if (elsewhere) {
                 elsewhere(shape);
             }
-            made.push_back(shape);
+            middle.push_back(shape);
         }
     }
-    for (; passedOver && next < held.size(); ++next) {
+    for (; passedOver && next < heldEnd; ++next) {
         passedOver(held[next].get());
     }
-    return made;
+    const auto from = held.begin() + static_cast<std::ptrdiff_t>(prefix);
+    const auto rest = held.erase(from, held.begin() + static_cast<std::ptrdiff_t>(heldEnd));
+    held.insert(rest, std::make_move_iterator(middle.begin()),
+                std::make_move_iterator(middle.end()));
+    return held;
 }
 
 }  // namespace quarv

@@ -140,8 +140,9 @@ using ShapePtr = std::shared_ptr<ShapeItem>;
 using ShapeList = std::vector<ShapePtr>;
 
 // The list `now`, made from `held`, a copy of a list that was like it: a
-// shape at its place in `held`, or one place on, moves over, so that only
-// the others are copied (a copy of every shape costs a look at each one).
+// shape at its place in `held`, or one place on, stays or moves over, so
+// that only the others are copied (a copy of every shape costs a look at
+// each one). Between the shapes both lists start and end with,
 // `passedOver` is told each shape of `held` left behind, and `elsewhere`
 // each shape of `now` that was not found so.
 ShapeList followShapeList(ShapeList held, const ShapeList& now,

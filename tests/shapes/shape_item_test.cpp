@@ -240,5 +240,61 @@ TEST(ShapeItem, VCarveOutlineCutsCurvesIntoChordsWithinAHundredth) {
     }
 }
 
+// A list followed from a copy of the list before is the list now, holding
+// the very shapes; only the shapes between those both lists start and end
+// with are reported, as left behind or found elsewhere.
+TEST(ShapeItem, FollowedListIsTheListNowAndReportsWhatMoved) {
+    ShapeList shapes;
+    for (int i = 0; i < 8; ++i) {
+        shapes.push_back(
+            std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(i), QPointF(i, 0), 1, 1));
+    }
+    const ShapePtr added = std::make_shared<RectItem>("rect_new", QPointF(0, 0), 1, 1);
+    const auto without = [&](std::size_t place) {
+        ShapeList list = shapes;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(place));
+        return list;
+    };
+    const auto ids = [](const std::vector<const ShapeItem*>& list) {
+        QStringList names;
+        for (const ShapeItem* shape : list) {
+            names << shape->id();
+        }
+        return names.join(' ');
+    };
+    struct Case {
+        const char* name;
+        ShapeList now;
+        const char* passedOver;
+        const char* elsewhere;
+    };
+    ShapeList toTheEnd = without(2);
+    toTheEnd.push_back(shapes[2]);
+    ShapeList withAdded = shapes;
+    withAdded.insert(withAdded.begin() + 5, added);
+    ShapeList swapped = shapes;
+    std::swap(swapped[1], swapped[6]);
+    const std::vector<Case> cases = {
+        {"the same list", shapes, "", ""},
+        {"one removed", without(4), "rect_4", ""},
+        {"the first removed", without(0), "rect_0", ""},
+        {"the last removed", without(7), "rect_7", ""},
+        {"one brought to the end", toTheEnd, "rect_2", "rect_2"},
+        {"one added", withAdded, "", "rect_new"},
+        {"two swapped", swapped, "rect_1 rect_6", "rect_6 rect_1"},
+        {"emptied", {}, "rect_0 rect_1 rect_2 rect_3 rect_4 rect_5 rect_6 rect_7", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<const ShapeItem*> passed;
+        std::vector<const ShapeItem*> found;
+        const ShapeList followed = followShapeList(
+            shapes, c.now, [&](const ShapeItem* shape) { passed.push_back(shape); },
+            [&](const ShapePtr& shape) { found.push_back(shape.get()); });
+        EXPECT_EQ(followed, c.now) << c.name;
+        EXPECT_EQ(ids(passed), QString::fromLatin1(c.passedOver)) << c.name;
+        EXPECT_EQ(ids(found), QString::fromLatin1(c.elsewhere)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace quarv
