@@ -374,18 +374,29 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
     const bool trusted = keptOrder && tiles_ && tilesOfKeptOrder_ && named != nullptr;
     tilesSyncedAt_ = now;
     tilesOfKeptOrder_ = keptOrder;
+    // The shapes named, looked for among a few by address, else in a set.
+    constexpr std::size_t kNamedInTurn = 8;
     std::unordered_set<const ShapeItem*> namedShapes;
-    if (trusted) {
+    if (trusted && named->size() > kNamedInTurn) {
         for (const ShapePtr& shape : *named) {
             namedShapes.insert(shape.get());
         }
     }
+    const auto isNamed = [&](const ShapeItem* shape) {
+        if (named->size() <= kNamedInTurn) {
+            return std::any_of(named->begin(), named->end(),
+                               [shape](const ShapePtr& one) { return one.get() == shape; });
+        }
+        return namedShapes.contains(shape);
+    };
+    // Whether `shape`, whose tile is made of `source`, holds its values;
+    // a shape not named is not looked at when the tiles are trusted.
+    const auto holdsValues = [&](const ExecutionTileSource& source, const ShapeItem& shape) {
+        return (trusted && !isNamed(&shape)) || source.holdsValuesOf(shape);
+    };
     // Whether `shape`, the shape of `source`, holds its values.
     const auto holdsSource = [&](const ExecutionTileSource& source, const ShapeItem& shape) {
-        if (source.shape != &shape) {
-            return false;
-        }
-        return (trusted && !namedShapes.contains(&shape)) || source.holdsValuesOf(shape);
+        return source.shape == &shape && holdsValues(source, shape);
     };
     // The source of tile `j`, found from the run of the one looked at
     // before: the tiles are mostly walked in order.
@@ -416,7 +427,8 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
     // was made of, at its place.
     const std::size_t held = tileShapes_.size();
     const auto holdsAt = [&](std::size_t i) {
-        return tileShapes_[i] == order[i].get() && holdsSource(sourceAt(i), *order[i]);
+        // The shape of each tile is its source's.
+        return tileShapes_[i] == order[i].get() && holdsValues(sourceAt(i), *order[i]);
     };
     std::size_t same = 0;
     while (same < order.size() && same < held && holdsAt(same)) {
