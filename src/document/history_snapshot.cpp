@@ -84,46 +84,84 @@ HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces,
 
 HistorySnapshot::HistorySnapshot(const std::vector<const Piece*>& pieces,
                                  const HistorySnapshot& previous) {
+    const std::vector<BlockPtr>& before = previous.blocks_;
+    blocks_.reserve(pieces.size() / kMinBlockPieces + 1);
+    starts_.reserve(pieces.size() / kMinBlockPieces + 1);
     // The block of `previous` looked at first is the one after the block
-    // last shared; the others are found by their last piece, which mostly
-    // ended them (a first piece is mostly the comma after a shape).
+    // last shared; where pieces came or went, the block after the next few
+    // is found by its last piece, which mostly ended it (a first piece is
+    // mostly the comma after a shape). The blocks are put in a map by their
+    // last piece only when a few in a row were not found so.
+    constexpr std::size_t kLookedAtNext = 2;
+    constexpr std::size_t kMissesBeforeAMap = 4;
     std::size_t expected = 0;
+    std::size_t misses = 0;
     std::unordered_map<const std::string*, std::size_t> byLastPiece;
     const auto sameAs = [&pieces](const Block& block, std::size_t start, std::size_t end) {
         return block.pieces.size() == end - start &&
                std::equal(block.pieces.begin(), block.pieces.end(), pieces.begin() + start,
                           [](const Piece& a, const Piece* b) { return a == *b; });
     };
+    // The block before whose pieces are those from `start` to `end`.
+    const auto findShared = [&](std::size_t start, std::size_t end) -> std::optional<std::size_t> {
+        const std::string* last = pieces[end - 1]->get();
+        for (std::size_t b = expected; b < before.size() && b < expected + kLookedAtNext; ++b) {
+            if (before[b]->pieces.back().get() == last) {
+                if (sameAs(*before[b], start, end)) {
+                    return b;
+                }
+                // Made anew, this block takes that one's place.
+                expected = b + 1;
+                return std::nullopt;
+            }
+        }
+        if (++misses <= kMissesBeforeAMap || before.empty()) {
+            return std::nullopt;
+        }
+        if (byLastPiece.empty()) {
+            for (std::size_t b = before.size(); b-- > 0;) {
+                byLastPiece[before[b]->pieces.back().get()] = b;
+            }
+        }
+        const auto found = byLastPiece.find(last);
+        if (found != byLastPiece.end() && sameAs(*before[found->second], start, end)) {
+            return found->second;
+        }
+        return std::nullopt;
+    };
+    const auto share = [&](std::size_t start, std::size_t block) {
+        starts_.push_back(start);
+        blocks_.push_back(before[block]);
+        length_ += before[block]->length;
+        expected = block + 1;
+        misses = 0;
+    };
     std::size_t start = 0;
     while (start < pieces.size()) {
+        // The block expected, when its pieces come next, is the block the
+        // rule below would cut here: its end was cut by the rule from its
+        // own first piece, unless it ended its text. Taken so, the pieces
+        // are compared without a look at where each would end a block.
+        if (expected < before.size()) {
+            const std::size_t end = start + before[expected]->pieces.size();
+            const bool endedItsText = expected + 1 == before.size();
+            if (end <= pieces.size() && (!endedItsText || end == pieces.size()) &&
+                sameAs(*before[expected], start, end)) {
+                share(start, expected);
+                start = end;
+                continue;
+            }
+        }
         std::size_t end = start + 1;
         while (end < pieces.size() && end - start < kMaxBlockPieces &&
                (end - start < kMinBlockPieces ||
                 !endsBlock(pieces[end - 1]->get(), end >= 3 ? pieces[end - 3]->get() : nullptr))) {
             ++end;
         }
-        std::optional<std::size_t> shared;
-        if (expected < previous.blocks_.size() && sameAs(*previous.blocks_[expected], start, end)) {
-            shared = expected;
-        } else if (!previous.blocks_.empty()) {
-            if (byLastPiece.empty()) {
-                for (std::size_t b = previous.blocks_.size(); b-- > 0;) {
-                    byLastPiece[previous.blocks_[b]->pieces.back().get()] = b;
-                }
-            }
-            const auto found = byLastPiece.find(pieces[end - 1]->get());
-            if (found != byLastPiece.end() &&
-                sameAs(*previous.blocks_[found->second], start, end)) {
-                shared = found->second;
-            }
-        }
-        starts_.push_back(start);
-        if (shared) {
-            const BlockPtr& old = previous.blocks_[*shared];
-            blocks_.push_back(old);
-            length_ += old->length;
-            expected = *shared + 1;
+        if (const std::optional<std::size_t> shared = findShared(start, end)) {
+            share(start, *shared);
         } else {
+            starts_.push_back(start);
             auto block = std::make_shared<Block>();
             block->pieces.reserve(end - start);
             for (std::size_t i = start; i < end; ++i) {
