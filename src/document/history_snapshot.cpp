@@ -258,8 +258,9 @@ bool operator==(const HistorySnapshot& a, const HistorySnapshot& b) {
     // Snapshots of one encoder cut equal texts alike. While the pieces of
     // both have had the same lengths, the next ones start at the same place
     // in both texts, so a pair of pieces of one length tells by itself. Laid
-    // out alike, both hold each list, shape and text between at the same
-    // piece, so a pair of pieces of unequal lengths tells as well. Blocks
+    // out alike, both hold each list, shape, chunk of the order (of as many
+    // ids) and text between at the same piece, so a pair of pieces of
+    // unequal lengths tells as well. Blocks
     // that start together and are the same block are passed over whole.
     const bool laidOutAlike =
         a.layout_ && b.layout_ && (a.layout_ == b.layout_ || *a.layout_ == *b.layout_);

@@ -38,15 +38,23 @@ class HistorySnapshot {
     // Where the encoder put the lists of shapes and the execution order
     // among the pieces: the first text of each list (the others follow at
     // every second piece) and its number of shapes, in the order the lists
-    // were written, and the piece of the order.
+    // were written, and the order's first piece (its "[", each chunk of ids
+    // after a comma but the first, then its "]") with how many ids each
+    // chunk holds.
     struct Layout {
         struct List {
             std::size_t first = 0;
             std::size_t count = 0;
             bool operator==(const List&) const = default;
         };
+        struct Order {
+            std::size_t first = 0;
+            std::vector<std::size_t> counts;
+            std::size_t pieceCount() const { return counts.empty() ? 2 : 2 * counts.size() + 1; }
+            bool operator==(const Order&) const = default;
+        };
         std::vector<List> lists;
-        std::size_t order = 0;
+        Order order;
         bool operator==(const Layout&) const = default;
     };
     // None for a snapshot the encoder did not make; kept by withPieces.

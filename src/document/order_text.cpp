@@ -7,7 +7,6 @@
 #include "utils/json_pieces.h"
 #include "utils/json_text.h"
 #include "utils/json_values.h"
-#include "utils/utf8_text.h"
 
 namespace quarv {
 
@@ -34,6 +33,18 @@ bool OrderChange::applyTo(std::vector<QString>& order) const {
     return true;
 }
 
+std::vector<QString> readOrderIds(const Json& list) {
+    std::vector<QString> ids;
+    ids.reserve(list.size());
+    for (const Json& element : list) {
+        QString id = readTrimmedText(&element);
+        if (!id.isEmpty()) {
+            ids.push_back(std::move(id));
+        }
+    }
+    return ids;
+}
+
 OrderChange orderChange(const std::vector<QString>& before, const std::vector<QString>& now) {
     std::size_t prefix = 0;
     while (prefix < before.size() && prefix < now.size() && sameId(before[prefix], now[prefix])) {
@@ -52,165 +63,150 @@ OrderChange orderChange(const std::vector<QString>& before, const std::vector<QS
     return change;
 }
 
-const HistorySnapshot::Piece& OrderText::write(const std::vector<QString>& ids) {
+namespace {
+
+// A chunk holds about kChunkIds ids: one written anew holds at most
+// kMostChunkIds, and one of fewer than kFewestChunkIds takes the one
+// before it in.
+constexpr std::size_t kChunkIds = 64;
+constexpr std::size_t kMostChunkIds = 2 * kChunkIds;
+constexpr std::size_t kFewestChunkIds = kChunkIds / 4;
+
+}  // namespace
+
+void OrderText::write(const std::vector<QString>& ids) {
     // The ids written are none while there is no text.
-    OrderChange change = orderChange(ids_, ids);
-    if (text_ && change.changesNothing()) {
-        return text_;
+    const OrderChange change = orderChange(ids_, ids);
+    if (!pieces_.empty() && change.changesNothing()) {
+        return;
     }
-    const std::size_t held = ids_.size();
-    const std::size_t prefix = change.from;
-    const std::size_t suffix = held - change.to;
-    const std::string empty = "[]";
-    const std::string& before = text_ ? *text_ : empty;
-    // Where the text of id `i` before ends (its closing quote and one).
-    const auto endBefore = [&](std::size_t i) {
-        return i + 1 < held ? starts_[i + 1] - 1 : before.size() - 1;
-    };
-    const std::size_t middleEnd = ids.size() - suffix;
-    std::string text;
-    std::vector<std::size_t> starts;
-    starts.reserve(ids.size());
-    text.reserve(before.size() + 16 * (middleEnd - prefix));
-    text += '[';
-    if (prefix > 0) {
-        text.append(before, 1, endBefore(prefix - 1) - 1);
-        starts.insert(starts.end(), starts_.begin(),
-                      starts_.begin() + static_cast<std::ptrdiff_t>(prefix));
+    // The chunks written anew, from `first` to `last`, held the ids before
+    // from `low` to `high`: those of the change and the others of their
+    // chunks. Ids added at the end go in the last chunk.
+    std::size_t first = 0;
+    std::size_t low = 0;
+    while (first < chunks_.size() && low + chunks_[first].count <= change.from) {
+        low += chunks_[first].count;
+        ++first;
     }
-    std::size_t notAsTheyAre = notAsTheyAre_;
-    for (std::size_t i = prefix; i < held - suffix; ++i) {
-        notAsTheyAre -= readsBackAsItIs(ids_[i]) ? 0 : 1;
+    if (first == chunks_.size() && first > 0) {
+        --first;
+        low -= chunks_[first].count;
     }
-    for (std::size_t i = prefix; i < middleEnd; ++i) {
-        if (i > 0) {
-            text += ',';
+    std::size_t last = first;
+    std::size_t high = low;
+    while (last < chunks_.size() && (last == first || high < change.to)) {
+        high += chunks_[last].count;
+        ++last;
+    }
+    std::size_t count = (change.from - low) + change.ids.size() + (high - change.to);
+    if (count < kFewestChunkIds && first > 0) {
+        --first;
+        low -= chunks_[first].count;
+        count += chunks_[first].count;
+    } else if (count < kFewestChunkIds && last < chunks_.size()) {
+        count += chunks_[last].count;
+        ++last;
+    }
+    // They are the ids now from `low` on.
+    std::vector<Chunk> made;
+    if (count > 0) {
+        const std::size_t parts = count <= kMostChunkIds ? 1 : (count + kChunkIds - 1) / kChunkIds;
+        made.reserve(parts);
+        for (std::size_t part = 0; part < parts; ++part) {
+            const std::size_t begin = low + count * part / parts;
+            const std::size_t end = low + count * (part + 1) / parts;
+            std::string text;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (i > begin) {
+                    text += ',';
+                }
+                appendJsonString(ids[i].toStdString(), text);
+            }
+            made.push_back({std::make_shared<const std::string>(std::move(text)), end - begin});
         }
-        starts.push_back(text.size());
-        appendJsonString(ids[i].toStdString(), text);
-        notAsTheyAre += readsBackAsItIs(ids[i]) ? 0 : 1;
     }
-    if (suffix > 0) {
-        if (middleEnd > 0) {
-            text += ',';
-        }
-        const std::size_t from = starts_[held - suffix];
-        const std::size_t shift = text.size();
-        text.append(before, from, before.size() - 1 - from);
-        for (std::size_t i = held - suffix; i < held; ++i) {
-            starts.push_back(starts_[i] - from + shift);
-        }
+    for (std::size_t i = change.from; i < change.to; ++i) {
+        notAsTheyAre_ -= readsBackAsItIs(ids_[i]) ? 0 : 1;
     }
-    text += ']';
+    for (const QString& id : change.ids) {
+        notAsTheyAre_ += readsBackAsItIs(id) ? 0 : 1;
+    }
     change.applyTo(ids_);
-    starts_ = std::move(starts);
-    notAsTheyAre_ = notAsTheyAre;
-    text_ = std::make_shared<const std::string>(std::move(text));
-    return text_;
+    const auto at = chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(first),
+                                  chunks_.begin() + static_cast<std::ptrdiff_t>(last));
+    chunks_.insert(at, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    pieces_.clear();
+    pieces_.reserve(2 * chunks_.size() + 2);
+    pieces_.push_back(open_);
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        if (i > 0) {
+            pieces_.push_back(comma_);
+        }
+        pieces_.push_back(chunks_[i].text);
+    }
+    pieces_.push_back(close_);
 }
 
-std::optional<OrderChange> OrderText::readDifference(const std::string& other) const {
-    if (!text_ || notAsTheyAre_ != 0) {
+std::vector<std::size_t> OrderText::counts() const {
+    std::vector<std::size_t> counts;
+    counts.reserve(chunks_.size());
+    for (const Chunk& chunk : chunks_) {
+        counts.push_back(chunk.count);
+    }
+    return counts;
+}
+
+std::optional<OrderChange> OrderText::readDifference(const std::vector<Piece>& chunks) const {
+    if (notAsTheyAre_ != 0) {
         return std::nullopt;
     }
-    const std::string& text = *text_;
-    const std::size_t held = ids_.size();
-    if (other.size() < 2 || other.front() != '[' || other.back() != ']') {
-        return std::nullopt;
-    }
-    // The bytes both texts start with, and those both end with (the two
-    // overlap where a text repeats itself).
-    const std::size_t shorter = std::min(text.size(), other.size());
-    const std::size_t same = static_cast<std::size_t>(
-        std::mismatch(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(shorter),
-                      other.begin())
-            .first -
-        text.begin());
-    std::size_t sameEnd = 0;
-    while (sameEnd < shorter &&
-           text[text.size() - 1 - sameEnd] == other[other.size() - 1 - sameEnd]) {
-        ++sameEnd;
-    }
-    // An id whose text and the comma after it lie in the bytes both start
-    // with reads the same in both.
+    // The chunks both start with, and those both end with after them.
+    const std::size_t shorter = std::min(chunks.size(), chunks_.size());
     std::size_t prefix = 0;
-    if (held > 0) {
-        prefix = static_cast<std::size_t>(
-            std::upper_bound(starts_.begin() + 1, starts_.end(), same) - (starts_.begin() + 1));
+    std::size_t from = 0;
+    while (prefix < shorter && chunks[prefix] == chunks_[prefix].text) {
+        from += chunks_[prefix].count;
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    std::size_t after = 0;
+    while (prefix + suffix < shorter &&
+           chunks[chunks.size() - 1 - suffix] == chunks_[chunks_.size() - 1 - suffix].text) {
+        after += chunks_[chunks_.size() - 1 - suffix].count;
+        ++suffix;
     }
     OrderChange difference;
-    difference.from = prefix;
-    difference.to = held;
-    // The ids of `other` from there are read one by one, until one starts
-    // where an id of this text starts, in the bytes both end with: from
-    // there on both list the same ids.
-    std::size_t at = prefix == 0 ? 1 : starts_[prefix];
-    const std::ptrdiff_t shift =
-        static_cast<std::ptrdiff_t>(other.size()) - static_cast<std::ptrdiff_t>(text.size());
-    const std::size_t sameFrom = other.size() - sameEnd;
-    if (prefix == 0 && other[at] == ']') {
-        return other.size() == 2 ? std::optional(std::move(difference)) : std::nullopt;
+    difference.from = from;
+    difference.to = ids_.size() - after;
+    if (prefix + suffix == chunks.size()) {
+        return difference;
     }
-    while (true) {
-        if (at >= sameFrom) {
-            const std::ptrdiff_t here = static_cast<std::ptrdiff_t>(at) - shift;
-            const auto found = std::lower_bound(
-                starts_.begin() + static_cast<std::ptrdiff_t>(prefix), starts_.end(),
-                static_cast<std::size_t>(std::max<std::ptrdiff_t>(here, 0)));
-            if (here >= 0 && found != starts_.end() && *found == static_cast<std::size_t>(here)) {
-                difference.to = static_cast<std::size_t>(found - starts_.begin());
-                return difference;
-            }
+    // The chunks between are read as the reader reads the whole order.
+    std::string text = "[";
+    for (std::size_t i = prefix; i < chunks.size() - suffix; ++i) {
+        if (i > prefix) {
+            text += ',';
         }
-        if (other[at] != '"') {
-            return std::nullopt;
-        }
-        std::size_t end = at + 1;
-        bool plain = true;
-        while (end < other.size() && other[end] != '"') {
-            const char c = other[end];
-            plain = plain && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
-            end += c == '\\' ? 2 : 1;
-        }
-        if (end + 1 >= other.size()) {
-            return std::nullopt;
-        }
-        const std::string_view token(other.data() + at, end + 1 - at);
-        QString id;
-        // A text with escapes, control characters or bytes that are not
-        // UTF-8 is read as the reader reads it.
-        if (!plain || !isValidUtf8(token)) {
-            try {
-                const Json value = parseJsonText(token);
-                id = readTrimmedText(&value);
-            } catch (const JsonTextError&) {
-                return std::nullopt;
-            }
-        } else {
-            id = QString::fromUtf8(token.data() + 1, static_cast<qsizetype>(token.size() - 2))
-                     .trimmed();
-        }
-        if (!id.isEmpty()) {
-            difference.ids.push_back(std::move(id));
-        }
-        const char after = other[end + 1];
-        if (after == ']') {
-            if (end + 2 != other.size()) {
-                return std::nullopt;
-            }
-            return difference;
-        }
-        if (after != ',') {
-            return std::nullopt;
-        }
-        at = end + 2;
+        text += *chunks[i];
     }
+    text += ']';
+    try {
+        const Json ids = parseJsonText(text);
+        if (!ids.is_array()) {
+            return std::nullopt;
+        }
+        difference.ids = readOrderIds(ids);
+    } catch (const JsonTextError&) {
+        return std::nullopt;
+    }
+    return difference;
 }
 
 void OrderText::clear() {
     ids_.clear();
-    starts_.clear();
-    text_.reset();
+    chunks_.clear();
+    pieces_.clear();
     notAsTheyAre_ = 0;
 }
 

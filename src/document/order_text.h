@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/history_snapshot.h"
+#include "utils/json_text.h"
 
 namespace quarv {
 
@@ -24,6 +25,10 @@ struct OrderChange {
     bool applyTo(std::vector<QString>& order) const;
 };
 
+// The ids of an execution order's JSON array as the project reader reads
+// them: each trimmed, an empty one (or a value that is no text) left out.
+std::vector<QString> readOrderIds(const Json& list);
+
 // Equal ids; copies of one id compare without a look at their text.
 inline bool sameId(const QString& a, const QString& b) {
     return a.size() == b.size() && (a.constData() == b.constData() || a == b);
@@ -33,39 +38,51 @@ inline bool sameId(const QString& a, const QString& b) {
 OrderChange orderChange(const std::vector<QString>& before, const std::vector<QString>& now);
 
 // The text of an execution order as a snapshot holds it (a JSON array of
-// the ids), kept with the ids it was written from and where each id's text
-// starts. An order that lost or gained a few ids is written again from the
-// text before, and an order text that differs from this one by a few ids is
-// read by its difference: at tens of thousands of ids, writing or reading
+// the ids), in pieces: "[", the ids in chunks of a few dozen between
+// commas, "]". It is kept with the ids it was written from. An order that
+// lost or gained a few ids is written again in the chunks that held them
+// alone, and the order of another snapshot is read by the chunks it does
+// not share with this one: at tens of thousands of ids, writing or reading
 // every one costs more than the rest of an edit.
 class OrderText {
   public:
-    // The text of `ids`: the piece before while they are the same ids,
-    // else the text before with the ids between those that stand at its
-    // start and its end written anew. The text is the same, byte for byte,
-    // as writing every id.
-    const HistorySnapshot::Piece& write(const std::vector<QString>& ids);
-    const HistorySnapshot::Piece& text() const { return text_; }
+    using Piece = HistorySnapshot::Piece;
 
-    // How the ids `other` lists, as the project reader reads them (each
-    // trimmed, an empty one left out), differ from the ids written here,
-    // where `other` is an order text as `write` writes it: the ids where
-    // both texts are the same are not read. None when that cannot be told
-    // from the difference (an id written here would not read back as it
-    // is, or `other` is not such a text): read it whole.
-    std::optional<OrderChange> readDifference(const std::string& other) const;
+    // Writes the text of `ids`: the chunks of the ids that stand between
+    // those the order starts and ends with are written anew, the others
+    // stay. The pieces put together are the text of every id written,
+    // byte for byte.
+    void write(const std::vector<QString>& ids);
+    // The pieces of the text written, to be put one after the other.
+    const std::vector<Piece>& pieces() const { return pieces_; }
+    // How many ids each chunk holds, in order.
+    std::vector<std::size_t> counts() const;
+
+    // How the order whose chunks are `chunks` (its pieces but the brackets
+    // and commas), a text of this writer's,
+    // differs as the project reader reads it (each id trimmed, an empty one
+    // left out) from the ids written here: the chunks both share are not
+    // read. None when that cannot be told (an id written here would not
+    // read back as it is) or the chunks do not read as ids: read it whole.
+    std::optional<OrderChange> readDifference(const std::vector<Piece>& chunks) const;
     // The ids written.
     const std::vector<QString>& ids() const { return ids_; }
 
     void clear();
 
   private:
+    struct Chunk {
+        Piece text;
+        std::size_t count = 0;
+    };
     std::vector<QString> ids_;
-    // Where the text of each id starts (its opening quote).
-    std::vector<std::size_t> starts_;
-    HistorySnapshot::Piece text_;
+    std::vector<Chunk> chunks_;
+    std::vector<Piece> pieces_;
     // How many of the ids would not read back as they are.
     std::size_t notAsTheyAre_ = 0;
+    const Piece open_ = std::make_shared<const std::string>("[");
+    const Piece comma_ = std::make_shared<const std::string>(",");
+    const Piece close_ = std::make_shared<const std::string>("]");
 };
 
 }  // namespace quarv

@@ -203,13 +203,8 @@ ProjectData ProjectReader::decode(const Json& root) const {
             orderChange->to > controller_.document.executionOrderShapeIds.size()) {
             throw FormatError(QStringLiteral("Invalid history snapshot."));
         }
-    } else if (const Json* list = orderValue; list != nullptr && list->is_array()) {
-        for (const Json& element : *list) {
-            const QString id = readTrimmedText(&element);
-            if (!id.isEmpty()) {
-                executionOrder.push_back(id);
-            }
-        }
+    } else if (orderValue != nullptr && orderValue->is_array()) {
+        executionOrder = readOrderIds(*orderValue);
     }
 
     ShapeLabelDefaults labels;

@@ -414,7 +414,10 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
             if (piece == kOrderPiece) {
                 takeLiteral(out);
                 orderPlace = pieces.size();
-                pieces.push_back(&order_.write(document.executionOrderShapeIds));
+                order_.write(document.executionOrderShapeIds);
+                for (const HistorySnapshot::Piece& orderPiece : order_.pieces()) {
+                    pieces.push_back(&orderPiece);
+                }
                 return;
             }
             const ShapeList& shapes = *lists[piece];
@@ -463,7 +466,7 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     for (std::size_t i = 0; i < lists.size(); ++i) {
         layout->lists.push_back({listStarts[i], lists[i]->size()});
     }
-    layout->order = orderPlace;
+    layout->order = {orderPlace, order_.counts()};
     last_.setLayout(std::move(layout));
     literals_ = std::move(literals);
     listed_ = std::move(listed);
@@ -671,6 +674,22 @@ const OrderChange* ControllerSnapshots::keptOrder(const Json& value) const {
     return &*orderKept_;
 }
 
+namespace {
+
+// The `count` pieces of `snapshot` from the `first`.
+std::vector<HistorySnapshot::Piece> piecesOf(const HistorySnapshot& snapshot, std::size_t first,
+                                             std::size_t count) {
+    std::vector<HistorySnapshot::Piece> pieces;
+    pieces.reserve(count);
+    HistorySnapshot::Reader reader(snapshot);
+    for (std::size_t i = first; i < first + count; ++i) {
+        pieces.push_back(reader.at(i));
+    }
+    return pieces;
+}
+
+}  // namespace
+
 std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistorySnapshot& snapshot) {
     const HistorySnapshot::Layout* layout = snapshot.layout();
     const HistorySnapshot& last = encoder_.last();
@@ -792,40 +811,49 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
             ++list;
             continue;
         }
-        const HistorySnapshot::Piece& piece = snapshot.piece(place);
-        if (place == layout->order) {
+        if (place == layout->order.first) {
             // The order by its difference from the document's: nothing
-            // when it stands as it was, else the ids that differ from the
-            // order of the last pass, or all of them where the difference
-            // cannot tell. Like every order the encoder wrote, it lists
-            // each shape of the snapshot once.
-            const HistorySnapshot::Piece& lastOrder = last.piece(lastLayout->order);
+            // when it stands as it was, else the ids of the chunks that
+            // differ from the order of the last pass, or all of them where
+            // the difference cannot tell. Like every order the encoder
+            // wrote, it lists each shape of the snapshot once.
+            const std::size_t count = layout->order.pieceCount();
+            const std::size_t lastFirst = lastLayout->order.first;
+            const std::size_t lastCount = lastLayout->order.pieceCount();
+            if (place + count > pieces || lastFirst + lastCount > last.pieceCount()) {
+                return std::nullopt;
+            }
+            const std::vector<HistorySnapshot::Piece> now = piecesOf(snapshot, place, count);
+            const std::vector<HistorySnapshot::Piece> before = piecesOf(last, lastFirst, lastCount);
             const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
-            if (piece == lastOrder) {
+            if (now == before) {
                 orderKept_.emplace();
-            } else if (lastOrder == encoder_.order_.text() &&
+            } else if (before == encoder_.order_.pieces() &&
                        encoder_.order_.ids().size() == order.size()) {
-                orderKept_ = encoder_.order_.readDifference(*piece);
+                std::vector<HistorySnapshot::Piece> chunks;
+                for (std::size_t i = 1; i + 1 < count; i += 2) {
+                    chunks.push_back(now[i]);
+                }
+                orderKept_ = encoder_.order_.readDifference(chunks);
             }
             if (!orderKept_) {
-                const Json ids = parseJsonText(*piece);
+                std::string whole;
+                for (const HistorySnapshot::Piece& piece : now) {
+                    whole += *piece;
+                }
+                const Json ids = parseJsonText(whole);
                 if (!ids.is_array()) {
                     return std::nullopt;
                 }
-                OrderChange& whole = orderKept_.emplace();
-                whole.to = order.size();
-                whole.ids.reserve(ids.size());
-                for (const Json& element : ids) {
-                    QString id = readTrimmedText(&element);
-                    if (!id.isEmpty()) {
-                        whole.ids.push_back(std::move(id));
-                    }
-                }
+                OrderChange& all = orderKept_.emplace();
+                all.to = order.size();
+                all.ids = readOrderIds(ids);
             }
             text += "{\"\\u0002\":0}";
+            place += count - 1;
             continue;
         }
-        text += *piece;
+        text += *snapshot.piece(place);
     }
     keptLists_ = std::move(keptLists);
     return text;

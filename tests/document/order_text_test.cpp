@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "document/qt_print.h"
@@ -51,7 +52,7 @@ std::vector<QString> idsOf(std::initializer_list<const char*> texts) {
 }
 
 // Ids whose texts hold quotes, escapes, commas, brackets and characters
-// beyond ASCII, so that the bytes two texts share end inside an id.
+// beyond ASCII.
 const std::vector<QString>& trickyIds() {
     static const std::vector<QString> ids =
         idsOf({"path_1", "path_10", "path_100", "a\"b", "a\\\"", "\\", "x,y", "[]", "]",
@@ -60,90 +61,169 @@ const std::vector<QString>& trickyIds() {
     return ids;
 }
 
-// An order written again after each of many random edits reads as every id
-// written anew, and each text reads back from the one before by difference
-// as the reader reads it whole.
+std::string textOf(const OrderText& order) {
+    std::string text;
+    for (const HistorySnapshot::Piece& piece : order.pieces()) {
+        text += *piece;
+    }
+    return text;
+}
+
+// The chunks of the order written: its pieces but the brackets and commas.
+std::vector<HistorySnapshot::Piece> chunksOf(const OrderText& order) {
+    std::vector<HistorySnapshot::Piece> chunks;
+    const std::vector<HistorySnapshot::Piece>& pieces = order.pieces();
+    for (std::size_t i = 1; i + 1 < pieces.size(); i += 2) {
+        chunks.push_back(pieces[i]);
+    }
+    return chunks;
+}
+
+std::vector<HistorySnapshot::Piece> chunks(std::initializer_list<const char*> texts) {
+    std::vector<HistorySnapshot::Piece> pieces;
+    for (const char* text : texts) {
+        pieces.push_back(std::make_shared<const std::string>(text));
+    }
+    return pieces;
+}
+
+// An order written again after each of many random edits, a few ids or
+// hundreds at a time, reads as every id written anew, and the order of each
+// of the last few steps reads back from it by difference as the reader
+// reads it whole.
 TEST(OrderTextTest, WritesAndReadsByDifferenceAsWholeAfterRandomEdits) {
     std::mt19937 random(7);
     const std::vector<QString>& pool = trickyIds();
-    const auto anyId = [&] { return pool[random() % pool.size()]; };
+    // Each id is a new string, not a copy of one written.
+    const auto anyId = [&]() -> QString {
+        if (random() % 2 == 0) {
+            return QString::fromUtf8(pool[random() % pool.size()].toUtf8());
+        }
+        return QStringLiteral("path_%1").arg(random() % 100000);
+    };
     std::vector<QString> ids;
     OrderText order;
-    std::string before = *order.write(ids);
-    int readByDifference = 0;
+    order.write(ids);
+    struct Step {
+        std::vector<HistorySnapshot::Piece> chunks;
+        std::string text;
+    };
+    std::vector<Step> steps{{chunksOf(order), textOf(order)}};
     for (int step = 0; step < 400; ++step) {
-        // Each id is a new string, not a copy of the one before.
         const std::size_t at = ids.empty() ? 0 : random() % (ids.size() + 1);
-        switch (random() % 6) {
+        const auto place = [&ids](std::size_t i) {
+            return ids.begin() + static_cast<std::ptrdiff_t>(std::min(i, ids.size()));
+        };
+        switch (random() % 8) {
             case 0:
             case 1:
-                ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(at),
-                           QString::fromUtf8(anyId().toUtf8()));
+                ids.insert(place(at), anyId());
                 break;
-            case 2:
-                if (at < ids.size()) {
-                    ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(at));
-                }
+            case 2: {
+                std::vector<QString> run(random() % 300);
+                std::generate(run.begin(), run.end(), anyId);
+                ids.insert(place(at), run.begin(), run.end());
                 break;
+            }
             case 3:
                 if (at < ids.size()) {
-                    ids[at] = QString::fromUtf8(anyId().toUtf8());
+                    ids.erase(place(at));
                 }
                 break;
             case 4:
+                ids.erase(place(at), place(at + random() % 150));
+                break;
+            case 5:
+                if (at < ids.size()) {
+                    ids[at] = anyId();
+                }
+                break;
+            case 6:
                 if (!ids.empty()) {
-                    std::rotate(ids.begin() + static_cast<std::ptrdiff_t>(at % ids.size()),
-                                ids.begin() + static_cast<std::ptrdiff_t>(at % ids.size()) + 1,
-                                ids.end());
+                    std::rotate(place(at % ids.size()), place(at % ids.size() + 1), ids.end());
                 }
                 break;
             default:
-                std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2), ids.end());
+                std::reverse(place(ids.size() / 2), ids.end());
                 break;
         }
-        const std::string text = wholeText(ids);
-        // The order before reads this text by difference.
-        const std::optional<OrderChange> read = order.readDifference(text);
-        ASSERT_TRUE(read) << "step " << step << ": " << text;
-        EXPECT_EQ(applied(order.ids(), *read), readWhole(text))
-            << "step " << step << ": " << before << " -> " << text;
-        readByDifference += 1;
-        ASSERT_EQ(*order.write(ids), text) << "step " << step;
-        // And the text before reads from this one.
-        const std::optional<OrderChange> back = order.readDifference(before);
-        ASSERT_TRUE(back) << "step " << step;
-        EXPECT_EQ(applied(ids, *back), readWhole(before)) << "step " << step;
-        before = text;
+        order.write(ids);
+        ASSERT_EQ(textOf(order), wholeText(ids)) << "step " << step;
+        EXPECT_EQ(order.ids(), ids) << "step " << step;
+        steps.push_back({chunksOf(order), textOf(order)});
+        // The order of one of the last steps, as an undo reads it.
+        const std::size_t back = std::min<std::size_t>(random() % 6, steps.size() - 1);
+        const Step& before = steps[steps.size() - 1 - back];
+        const std::optional<OrderChange> read = order.readDifference(before.chunks);
+        ASSERT_TRUE(read) << "step " << step;
+        EXPECT_EQ(applied(ids, *read), readWhole(before.text))
+            << "step " << step << ", " << back << " back";
+        if (back == 0) {
+            EXPECT_TRUE(read->changesNothing()) << "step " << step;
+        }
     }
-    EXPECT_EQ(readByDifference, 400);
+}
+
+// An unchanged order keeps its pieces; in a long order, an id gone leaves
+// every chunk but its own, and the difference back reads that chunk alone.
+TEST(OrderTextTest, KeepsThePiecesOfTheSameIdsAndReadsOnlyTheChunksThatDiffer) {
+    std::vector<QString> ids;
+    for (int i = 0; i < 2000; ++i) {
+        ids.push_back(QStringLiteral("path_%1").arg(i));
+    }
+    OrderText order;
+    order.write(ids);
+    const std::vector<HistorySnapshot::Piece> first = order.pieces();
+    EXPECT_GT(first.size(), 30u);
+    order.write(std::vector<QString>(ids));
+    EXPECT_EQ(order.pieces(), first);
+    const std::vector<HistorySnapshot::Piece> written = chunksOf(order);
+    std::vector<QString> fewer = ids;
+    fewer.erase(fewer.begin() + 1000);
+    order.write(fewer);
+    const std::vector<HistorySnapshot::Piece> now = chunksOf(order);
+    ASSERT_EQ(now.size(), written.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        differ += now[i] == written[i] ? 0 : 1;
+    }
+    EXPECT_EQ(differ, 1u);
+    const std::optional<OrderChange> back = order.readDifference(written);
+    ASSERT_TRUE(back);
+    EXPECT_LE(back->from, 1000u);
+    EXPECT_GE(back->to, 1000u);
+    EXPECT_LE(back->ids.size(), 128u);
+    EXPECT_EQ(applied(fewer, *back), ids);
 }
 
 TEST(OrderTextTest, ReadsEdgeCasesByDifference) {
     struct Case {
         const char* name;
         std::vector<QString> written;
-        std::string other;
+        std::vector<HistorySnapshot::Piece> other;
     };
     const std::vector<Case> cases = {
-        {"empty to empty", {}, "[]"},
-        {"empty to one", {}, R"(["a"])"},
-        {"one to empty", idsOf({"a"}), "[]"},
-        {"the same text", idsOf({"a", "b", "c"}), R"(["a","b","c"])"},
-        {"the last one gone", idsOf({"a", "b", "c"}), R"(["a","b"])"},
-        {"the first one gone", idsOf({"a", "b", "c"}), R"(["b","c"])"},
-        {"one longer by a letter", idsOf({"path_1", "path_2"}), R"(["path_10","path_2"])"},
-        {"one shorter by a letter", idsOf({"path_10", "path_2"}), R"(["path_1","path_2"])"},
+        {"empty to empty", {}, {}},
+        {"empty to one", {}, chunks({R"("a")"})},
+        {"one to empty", idsOf({"a"}), {}},
+        {"the same text", idsOf({"a", "b", "c"}), chunks({R"("a","b","c")"})},
         {"an id read trimmed and an empty one left out", idsOf({"a", "b"}),
-         R"(["a"," c ","","b"])"},
-        {"an escape in the text read", idsOf({"a", "b"}), R"(["a","q\"\u00e9","b"])"},
-        {"reordered", idsOf({"a", "b", "c", "d"}), R"(["d","c","b","a"])"},
+         chunks({R"("a"," c ","","b")"})},
+        {"an escape in the text read", idsOf({"a", "b"}), chunks({R"("a","q\"\u00e9","b")"})},
+        {"a value that is no text left out", idsOf({"a"}), chunks({R"("a",1,{"b":2})"})},
+        {"chunks cut otherwise", idsOf({"a", "b", "c"}), chunks({R"("c")", R"("b","a")"})},
     };
     for (const Case& c : cases) {
         OrderText order;
         order.write(c.written);
+        std::string text = "[";
+        for (std::size_t i = 0; i < c.other.size(); ++i) {
+            text += (i > 0 ? "," : "") + *c.other[i];
+        }
+        text += ']';
         const std::optional<OrderChange> read = order.readDifference(c.other);
         ASSERT_TRUE(read) << c.name;
-        EXPECT_EQ(applied(c.written, *read), readWhole(c.other)) << c.name;
+        EXPECT_EQ(applied(c.written, *read), readWhole(text)) << c.name;
     }
 }
 
@@ -152,46 +232,23 @@ TEST(OrderTextTest, LeavesToAWholeReadWhatItCannotTell) {
     struct Case {
         const char* name;
         std::vector<QString> written;
-        std::string other;
+        std::vector<HistorySnapshot::Piece> other;
     };
     const std::vector<Case> cases = {
         // The reader would read " a" as "a": the ids written are not those
         // read.
-        {"an id written with blanks", idsOf({" a", "b"}), R"([" a","c"])"},
-        {"an empty id written", idsOf({"", "b"}), R"(["","c"])"},
-        {"not an array", idsOf({"a"}), R"({"a":1})"},
-        {"a comma before the end", idsOf({"a", "b"}), R"(["a",])"},
-        {"a text after the end", idsOf({"a"}), R"(["a"]])"},
-        {"an unfinished id", idsOf({"a", "b"}), R"(["a","b])"},
-        {"not a text", idsOf({"a", "b"}), R"(["a",1])"},
-        {"a bad escape", idsOf({"a", "b"}), R"(["a","\q"])"},
+        {"an id written with blanks", idsOf({" a", "b"}), chunks({R"(" a","c")"})},
+        {"an empty id written", idsOf({"", "b"}), chunks({R"("","c")"})},
+        {"a chunk that ends the array", idsOf({"a", "b"}), chunks({R"("a"])"})},
+        {"an unfinished id", idsOf({"a", "b"}), chunks({R"("a","b)"})},
+        {"a bad escape", idsOf({"a", "b"}), chunks({R"("a","\q")"})},
+        {"an empty chunk", idsOf({"a", "b"}), chunks({R"("a")", ""})},
     };
     for (const Case& c : cases) {
         OrderText order;
         order.write(c.written);
         EXPECT_FALSE(order.readDifference(c.other)) << c.name;
     }
-}
-
-// An unchanged order keeps its piece; the difference of an order that lost
-// or gained an id names that id alone.
-TEST(OrderTextTest, KeepsThePieceOfTheSameIdsAndReadsOnlyTheIdsThatDiffer) {
-    OrderText order;
-    const HistorySnapshot::Piece first = order.write(idsOf({"a", "b", "c"}));
-    EXPECT_EQ(order.write(idsOf({"a", "b", "c"})), first);
-    const HistorySnapshot::Piece second = order.write(idsOf({"a", "c"}));
-    EXPECT_NE(second, first);
-    EXPECT_EQ(*second, R"(["a","c"])");
-    const std::optional<OrderChange> gained = order.readDifference(R"(["a","b","c"])");
-    ASSERT_TRUE(gained);
-    EXPECT_EQ(gained->from, 1u);
-    EXPECT_EQ(gained->to, 1u);
-    EXPECT_EQ(gained->ids, idsOf({"b"}));
-    const std::optional<OrderChange> lost = order.readDifference(R"(["c"])");
-    ASSERT_TRUE(lost);
-    EXPECT_EQ(lost->from, 0u);
-    EXPECT_EQ(lost->to, 1u);
-    EXPECT_TRUE(lost->ids.empty());
 }
 
 }  // namespace
