@@ -451,13 +451,48 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
     if (tiles_ && same == order.size() && same == held) {
         return tiles_;
     }
-    // Otherwise a tile whose shape holds its values moves with it; the
-    // others are made again. A run of tiles found whole, from its start,
-    // is taken over as it is.
+    // The tiles both orders end with, at their places from the end, hold
+    // as well.
+    std::size_t tail = 0;
+    const std::size_t sharedLength = std::min(order.size(), held);
+    while (same + tail < sharedLength &&
+           tileShapes_[held - 1 - tail] == order[order.size() - 1 - tail].get() &&
+           holdsValues(sourceAt(held - 1 - tail), *order[order.size() - 1 - tail])) {
+        ++tail;
+    }
+    // The runs among the first `same` tiles, and those among the last
+    // `tail` but the first of them, are taken over as they are. Otherwise a
+    // tile whose shape holds its values moves with it; the others are made
+    // again. A run of tiles found whole, from its start, is taken over as
+    // it is.
+    const std::size_t runCount = tiles_ ? tiles_->runs().size() : 0;
+    std::size_t headRuns = 0;
+    std::size_t tailRun = runCount;
+    if (tiles_) {
+        const std::vector<std::size_t>& starts = tiles_->starts();
+        while (headRuns < runCount && starts[headRuns + 1] <= same) {
+            ++headRuns;
+        }
+        while (tailRun > headRuns && starts[tailRun - 1] >= held - tail) {
+            --tailRun;
+        }
+        tailRun = std::min(tailRun + 1, runCount);
+    }
+    // The tiles between are those from `begin` to `limit` before, and the
+    // shapes from `begin` to `end` now.
+    const std::size_t begin = tiles_ ? tiles_->starts()[headRuns] : 0;
+    const std::size_t limit = tiles_ ? tiles_->starts()[tailRun] : 0;
+    const std::size_t end = order.size() - (held - limit);
     std::vector<ExecutionTiles::RunPtr> runs;
     std::vector<std::vector<ExecutionTileSource>> sourceRuns;
+    runs.reserve(runCount + 2);
+    sourceRuns.reserve(runCount + 2);
+    for (std::size_t r = 0; r < headRuns; ++r) {
+        runs.push_back(tiles_->runs()[r]);
+        sourceRuns.push_back(std::move(tileSourceRuns_[r]));
+    }
     std::vector<const ShapeItem*> shapes;
-    shapes.reserve(order.size());
+    shapes.reserve(end - begin);
     ExecutionTiles::Run fresh;
     std::vector<ExecutionTileSource> freshSources;
     // Runs are made of about `kRun` tiles; a run of fewer than `kShortRun`
@@ -476,23 +511,24 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
     // Shapes came or went: the others' tiles are found where they were,
     // next to the last one found, or else by a look in a map once a few
     // were not found there. In an order of the same length, another shape
-    // at a place is a shape replaced, whose tile is made again.
+    // at a place is a shape replaced, whose tile is made again. Only the
+    // tiles between are looked for: the others are taken.
     constexpr std::size_t kMissesBeforeAMap = 8;
-    std::size_t next = 0;
+    std::size_t next = begin;
     std::size_t misses = 0;
-    for (std::size_t i = 0; i < order.size();) {
+    for (std::size_t i = begin; i < end;) {
         const ShapeItem& shape = *order[i];
         std::optional<std::size_t> kept;
-        if (i < held && tileShapes_[i] == &shape) {
+        if (i < limit && tileShapes_[i] == &shape) {
             kept = i;
         } else if (order.size() != held) {
-            if (next < held && tileShapes_[next] == &shape) {
+            if (next < limit && tileShapes_[next] == &shape) {
                 kept = next;
-            } else if (next + 1 < held && tileShapes_[next + 1] == &shape) {
+            } else if (next + 1 < limit && tileShapes_[next + 1] == &shape) {
                 kept = next + 1;
             } else if (++misses > kMissesBeforeAMap) {
                 if (tilePlaces_.empty()) {
-                    for (std::size_t j = 0; j < held; ++j) {
+                    for (std::size_t j = begin; j < limit; ++j) {
                         tilePlaces_.emplace(tileShapes_[j], j);
                     }
                 }
@@ -515,7 +551,7 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
             const bool takesRun =
                 fresh.empty() || fresh.size() >= kShortRun || fresh.size() + length > kLongRun;
             const auto foundWhole = [&] {
-                if (i + length > order.size()) {
+                if (i + length > end) {
                     return false;
                 }
                 const std::vector<ExecutionTileSource>& sources = tileSourceRuns_[run];
@@ -558,7 +594,7 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
         ++i;
     }
     // A short last run is taken into the one before.
-    if (!fresh.empty() && fresh.size() < kShortRun && !runs.empty() &&
+    if (tailRun == runCount && !fresh.empty() && fresh.size() < kShortRun && !runs.empty() &&
         runs.back()->size() + fresh.size() <= kLongRun) {
         ExecutionTiles::Run joined = *runs.back();
         joined.insert(joined.end(), std::make_move_iterator(fresh.begin()),
@@ -571,9 +607,16 @@ ExecutionTileList EditorPage::currentExecutionTiles() {
         freshSources = {};
     }
     endFresh();
+    for (std::size_t r = tailRun; r < runCount; ++r) {
+        runs.push_back(tiles_->runs()[r]);
+        sourceRuns.push_back(std::move(tileSourceRuns_[r]));
+    }
     tiles_ = std::make_shared<const ExecutionTiles>(std::move(runs));
     tileSourceRuns_ = std::move(sourceRuns);
-    tileShapes_ = std::move(shapes);
+    // The shapes of the tiles between take the place of those before.
+    const auto at = tileShapes_.erase(tileShapes_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      tileShapes_.begin() + static_cast<std::ptrdiff_t>(limit));
+    tileShapes_.insert(at, shapes.begin(), shapes.end());
     tilePlaces_.clear();
     return tiles_;
 }

@@ -194,6 +194,13 @@ TEST_F(EditorPageUndoTest, DeletesAmongManyPathsKeepTheTilesAndTheOrderExact) {
              page->createGroupFromSelection();
          }},
         {"a delete after the group", [&] { deleteAt(100); }},
+        // A notification without names: any shape may have changed.
+        {"one near the end renamed as another is deleted",
+         [&] {
+             c.shapes().at(c.shapes().size() - 3)->name = QStringLiteral("Renamed too");
+             c.shapes().erase(c.shapes().begin() + 30);
+             c.notifyListeners();
+         }},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         steps[i].edit();
