@@ -751,7 +751,6 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
     for (std::size_t list = 0; list < lists; ++list) {
         const HistorySnapshot::Layout::List& at = layout->lists[list];
         KeptList& items = keptLists[list];
-        items.reserve(at.count);
         const std::size_t held = list < plateaus.size() ? listed[list].size() : 0;
         std::size_t next = 0;
         for (std::size_t i = 0; i < at.count; ++i) {

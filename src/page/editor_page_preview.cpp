@@ -101,7 +101,9 @@ bool EditorPage::followOrderBasis() {
         }
     }
     std::vector<QString>& order = controller_.document.executionOrderShapeIds;
-    const bool sameOrder = sameIds(basis.orderIds, order);
+    // The ids between those both orders start and end with.
+    const OrderChange change = orderChange(basis.orderIds, order);
+    const bool sameOrder = change.changesNothing();
     // Each list follows its list in the basis: a shape at its place there,
     // or one place on, is the shape the basis holds, with its id. The
     // shapes passed over in the basis and the shapes found elsewhere are
@@ -181,20 +183,22 @@ bool EditorPage::followOrderBasis() {
         // An order that changed otherwise than by losing the ids of the
         // shapes gone (as a redo reads it) is made again. An order that
         // gained the ids of the shapes added, once each, is followed as
-        // well. Both orders are walked side by side; an id is looked up
-        // only where they part.
+        // well. Both orders are walked side by side between the ids they
+        // start and end with (no id added is among those); an id is looked
+        // up only where they part.
         const std::vector<QString>& was = basis.orderIds;
-        std::size_t next = 0;
+        std::size_t next = change.from;
         // Each id of a shape gone is in the basis's order once: all of
         // them are passed over, or the order still lists one.
         qsizetype skipped = 0;
-        for (std::size_t place = 0; place < order.size(); ++place) {
+        const std::size_t middleEnd = change.from + change.ids.size();
+        for (std::size_t place = change.from; place < middleEnd; ++place) {
             const QString& id = order[place];
-            while (next < was.size() && !sameId(was[next], id) && isGone(was[next])) {
+            while (next < change.to && !sameId(was[next], id) && isGone(was[next])) {
                 ++next;
                 ++skipped;
             }
-            if (next < was.size() && sameId(was[next], id)) {
+            if (next < change.to && sameId(was[next], id)) {
                 ++next;
                 continue;
             }
@@ -207,11 +211,11 @@ bool EditorPage::followOrderBasis() {
                 activeAdded.emplace_back(place, found->shape);
             }
         }
-        while (next < was.size() && isGone(was[next])) {
+        while (next < change.to && isGone(was[next])) {
             ++next;
             ++skipped;
         }
-        if (next != was.size() || skipped != gone.size() ||
+        if (next != change.to || skipped != gone.size() ||
             std::any_of(added.cbegin(), added.cend(), [](const Added& a) { return !a.listed; })) {
             return false;
         }
@@ -297,7 +301,7 @@ bool EditorPage::followOrderBasis() {
         // The order lost the ids of the shapes gone and gained those of the
         // shapes added: the basis's copy takes the ids between those both
         // start and end with.
-        orderChange(basis.orderIds, order).applyTo(basis.orderIds);
+        change.applyTo(basis.orderIds);
         for (auto gonePlace = gone.cbegin(); gonePlace != gone.cend(); ++gonePlace) {
             basis.orderIdSet.remove(gonePlace.key());
         }
