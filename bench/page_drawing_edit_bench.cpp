@@ -210,9 +210,11 @@ void BM_DeleteOfOneShape(benchmark::State& state) {
 }
 
 // Each size in its own process keeps the peak memory of that size apart;
-// the edits are few since the slow ones take seconds.
+// the edits are few since the first click imports the drawing again for
+// each, and eight of them keep the figures of steps of a few milliseconds
+// steady.
 #define QUARV_EDIT_BENCHMARK(name)                                                \
-    BENCHMARK(name)->Arg(6000)->Arg(30000)->Iterations(4)->UseManualTime()->Unit( \
+    BENCHMARK(name)->Arg(6000)->Arg(30000)->Iterations(8)->UseManualTime()->Unit( \
         benchmark::kMillisecond)
 
 QUARV_EDIT_BENCHMARK(BM_FirstClickAfterImport);

@@ -85,8 +85,11 @@ HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces,
 HistorySnapshot::HistorySnapshot(const std::vector<const Piece*>& pieces,
                                  const HistorySnapshot& previous) {
     const std::vector<BlockPtr>& before = previous.blocks_;
-    blocks_.reserve(pieces.size() / kMinBlockPieces + 1);
-    starts_.reserve(pieces.size() / kMinBlockPieces + 1);
+    // About as many blocks as before, or as many as the pieces make.
+    const std::size_t blocks =
+        before.empty() ? pieces.size() / kMinBlockPieces + 1 : before.size() + 8;
+    blocks_.reserve(blocks);
+    starts_.reserve(blocks);
     // The block of `previous` looked at first is the one after the block
     // last shared; where pieces came or went, the block after the next few
     // is found by its last piece, which mostly ended it (a first piece is

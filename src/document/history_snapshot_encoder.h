@@ -91,6 +91,9 @@ class HistorySnapshotEncoder {
         ShapeFlags flags;
     };
     std::vector<std::vector<ListedShape>> listed_;
+    // The listings a pass walks in a list, kept empty between lists for
+    // the room they hold.
+    std::vector<ListedShape> middle_;
     // The place of each list's first text among the pieces of the last
     // snapshot; the others follow every second piece.
     std::vector<std::size_t> listStarts_;

@@ -344,7 +344,10 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
             }
         }
         const std::size_t heldEnd = held - suffix;
-        std::vector<ListedShape> middle;
+        // The room of the last middle is reused: a fresh one of tens of
+        // thousands of listings costs its pages again.
+        std::vector<ListedShape>& middle = middle_;
+        middle.clear();
         middle.reserve(count - prefix - suffix);
         std::size_t next = prefix;
         for (std::size_t i = prefix; i < count - suffix; ++i) {

@@ -209,7 +209,11 @@ ShapeList followShapeList(ShapeList held, const ShapeList& now,
     }
     const std::size_t heldEnd = held.size() - suffix;
     const std::size_t nowEnd = now.size() - suffix;
+    // The room of the last walk's middle is taken and given back (a walk
+    // called from a callback finds none and makes its own).
+    static thread_local ShapeList room;
     ShapeList middle;
+    middle.swap(room);
     middle.reserve(nowEnd - prefix);
     std::size_t next = prefix;
     for (std::size_t i = prefix; i < nowEnd; ++i) {
@@ -237,6 +241,8 @@ ShapeList followShapeList(ShapeList held, const ShapeList& now,
     const auto rest = held.erase(from, held.begin() + static_cast<std::ptrdiff_t>(heldEnd));
     held.insert(rest, std::make_move_iterator(middle.begin()),
                 std::make_move_iterator(middle.end()));
+    middle.clear();
+    room.swap(middle);
     return held;
 }
 
