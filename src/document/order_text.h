@@ -58,12 +58,12 @@ class OrderText {
     // How many ids each chunk holds, in order.
     std::vector<std::size_t> counts() const;
 
-    // How the order whose chunks are `chunks` (its pieces but the brackets
-    // and commas), a text of this writer's,
-    // differs as the project reader reads it (each id trimmed, an empty one
-    // left out) from the ids written here: the chunks both share are not
-    // read. None when that cannot be told (an id written here would not
-    // read back as it is) or the chunks do not read as ids: read it whole.
+    // How an order this writer wrote, of which `chunks` are the chunks
+    // (its pieces but the brackets and commas), differs as the project
+    // reader reads it (each id trimmed, an empty one left out) from the ids
+    // written here: the chunks both share are not read. None when that
+    // cannot be told (an id written here would not read back as it is) or
+    // the chunks do not read as ids: read it whole.
     std::optional<OrderChange> readDifference(const std::vector<Piece>& chunks) const;
     // The ids written.
     const std::vector<QString>& ids() const { return ids_; }
