@@ -227,6 +227,12 @@ const HistorySnapshot::Piece& HistorySnapshot::Reader::at(std::size_t index) {
     return s.blocks_[block_]->pieces[index - s.starts_[block_]];
 }
 
+HistorySnapshot::Reader::Span HistorySnapshot::Reader::spanOf(std::size_t index) {
+    at(index);
+    const BlockPtr& block = snapshot_.blocks_[block_];
+    return {block.get(), snapshot_.starts_[block_], block->pieces.size()};
+}
+
 std::string HistorySnapshot::text() const {
     std::string text;
     text.reserve(length_);

@@ -78,6 +78,15 @@ class HistorySnapshot {
         explicit Reader(const HistorySnapshot& snapshot) : snapshot_(snapshot) {}
         // The piece at `index` (fewer than pieceCount).
         const Piece& at(std::size_t index);
+        // The block holding the piece at `index` (fewer than pieceCount):
+        // the block itself, shared by the snapshots that share it, the
+        // place of its first piece and its number of pieces.
+        struct Span {
+            const void* block = nullptr;
+            std::size_t first = 0;
+            std::size_t count = 0;
+        };
+        Span spanOf(std::size_t index);
 
       private:
         const HistorySnapshot& snapshot_;

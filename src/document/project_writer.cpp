@@ -751,13 +751,40 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
         ++run.count;
     };
     HistorySnapshot::Reader reader(snapshot);
+    HistorySnapshot::Reader lastReader(last);
     for (std::size_t list = 0; list < lists; ++list) {
         const HistorySnapshot::Layout::List& at = layout->lists[list];
         KeptList& items = keptLists[list];
         const std::size_t held = list < plateaus.size() ? listed[list].size() : 0;
+        // Where the last pass put the list, when it wrote one at this place.
+        const bool laidOutBefore = list < lastLayout->lists.size();
+        const std::size_t lastFirst = laidOutBefore ? lastLayout->lists[list].first : 0;
         std::size_t next = 0;
-        for (std::size_t i = 0; i < at.count; ++i) {
-            const HistorySnapshot::Piece& text = reader.at(at.first + 2 * i);
+        // Where both texts stand at the same piece, in a block both
+        // snapshots share, each text of the block is the last pass's at
+        // its place: the shapes are taken without a look at each text.
+        std::size_t unsharedUntil = 0;
+        for (std::size_t i = 0; i < at.count;) {
+            const std::size_t place = at.first + 2 * i;
+            if (place >= unsharedUntil && next < held && laidOutBefore &&
+                place == lastFirst + 2 * next && place < last.pieceCount()) {
+                const HistorySnapshot::Reader::Span span = reader.spanOf(place);
+                const HistorySnapshot::Reader::Span lastSpan = lastReader.spanOf(place);
+                const std::size_t spanEnd = span.first + span.count;
+                if (span.block == lastSpan.block && span.first == lastSpan.first) {
+                    const std::size_t taken =
+                        std::min({(spanEnd - place + 1) / 2, at.count - i, held - next});
+                    for (std::size_t k = 0; k < taken; ++k) {
+                        keep(items, list, next + k, listed[list][next + k].text);
+                    }
+                    i += taken;
+                    next += taken;
+                    continue;
+                }
+                unsharedUntil = spanEnd;
+            }
+            const HistorySnapshot::Piece& text = reader.at(place);
+            ++i;
             if (next < held && listed[list][next].text == text) {
                 keep(items, list, next, text);
                 ++next;
