@@ -91,10 +91,10 @@ HistorySnapshot::HistorySnapshot(const std::vector<const Piece*>& pieces,
     blocks_.reserve(blocks);
     starts_.reserve(blocks);
     // The block of `previous` looked at first is the one after the block
-    // last shared; where pieces came or went, the block after the next few
-    // is found by its last piece, which mostly ended it (a first piece is
-    // mostly the comma after a shape). The blocks are put in a map by their
-    // last piece only when a few in a row were not found so.
+    // last shared; where pieces came or went, the next block is looked for
+    // among the next few by its last piece, which mostly ended it (a first
+    // piece is mostly the comma after a shape). The blocks are put in a map
+    // by their last piece only when a few in a row were not found so.
     constexpr std::size_t kLookedAtNext = 2;
     constexpr std::size_t kMissesBeforeAMap = 4;
     std::size_t expected = 0;

@@ -482,6 +482,7 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
 void HistorySnapshotEncoder::forgetAll() {
     entries_.clear();
     listed_.clear();
+    middle_.clear();
     listStarts_.clear();
     aliases_.clear();
     literals_.clear();
