@@ -196,13 +196,15 @@ TEST(OrderTextTest, KeepsThePiecesOfTheSameIdsAndReadsOnlyTheChunksThatDiffer) {
     EXPECT_EQ(applied(fewer, *back), ids);
 }
 
+// The ids written, and the chunks of another order read by difference.
+struct ReadCase {
+    const char* name;
+    std::vector<QString> written;
+    std::vector<HistorySnapshot::Piece> other;
+};
+
 TEST(OrderTextTest, ReadsEdgeCasesByDifference) {
-    struct Case {
-        const char* name;
-        std::vector<QString> written;
-        std::vector<HistorySnapshot::Piece> other;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ReadCase> cases = {
         {"empty to empty", {}, {}},
         {"empty to one", {}, chunks({R"("a")"})},
         {"one to empty", idsOf({"a"}), {}},
@@ -213,7 +215,7 @@ TEST(OrderTextTest, ReadsEdgeCasesByDifference) {
         {"a value that is no text left out", idsOf({"a"}), chunks({R"("a",1,{"b":2})"})},
         {"chunks cut otherwise", idsOf({"a", "b", "c"}), chunks({R"("c")", R"("b","a")"})},
     };
-    for (const Case& c : cases) {
+    for (const ReadCase& c : cases) {
         OrderText order;
         order.write(c.written);
         std::string text = "[";
@@ -229,12 +231,7 @@ TEST(OrderTextTest, ReadsEdgeCasesByDifference) {
 
 // Where the difference cannot tell, the text is read whole.
 TEST(OrderTextTest, LeavesToAWholeReadWhatItCannotTell) {
-    struct Case {
-        const char* name;
-        std::vector<QString> written;
-        std::vector<HistorySnapshot::Piece> other;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ReadCase> cases = {
         // The reader would read " a" as "a": the ids written are not those
         // read.
         {"an id written with blanks", idsOf({" a", "b"}), chunks({R"(" a","c")"})},
@@ -244,7 +241,7 @@ TEST(OrderTextTest, LeavesToAWholeReadWhatItCannotTell) {
         {"a bad escape", idsOf({"a", "b"}), chunks({R"("a","\q")"})},
         {"an empty chunk", idsOf({"a", "b"}), chunks({R"("a")", ""})},
     };
-    for (const Case& c : cases) {
+    for (const ReadCase& c : cases) {
         OrderText order;
         order.write(c.written);
         EXPECT_FALSE(order.readDifference(c.other)) << c.name;
