@@ -68,6 +68,7 @@ std::optional<double> nonFiniteValue(const std::string& s) {
 
 void DxfEntity::add(int code, const QString& value) {
     groupValues[code].push_back(value);
+    groupOrder.push_back(code);
 }
 
 std::optional<QString> DxfEntity::getString(int code) const {
@@ -207,7 +208,7 @@ std::vector<DxfEntity> parseDxfEntities(const QString& text) {
             if (value == QLatin1String("ENDSEC")) {
                 inEntities = false;
             } else if (value != QLatin1String("SECTION") && value != QLatin1String("EOF")) {
-                current = DxfEntity{value, {}};
+                current = DxfEntity{value, {}, {}};
             }
         } else if (code == 2 && value == QLatin1String("ENTITIES")) {
             inEntities = true;

@@ -13,6 +13,9 @@ namespace quarv {
 struct DxfEntity {
     QString type;
     std::map<int, std::vector<QString>> groupValues;
+    // The code of every value in file order, so that a value's place among
+    // the other groups can be told (which vertex a bulge follows).
+    std::vector<int> groupOrder;
 
     void add(int code, const QString& value);
     // The last value of the code, or none.

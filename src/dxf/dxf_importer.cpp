@@ -52,6 +52,30 @@ int flagsValue(std::optional<double> value) {
     return static_cast<int>(std::trunc(*value));
 }
 
+// The bulge of each of `count` vertices of an LWPOLYLINE: a 42 group belongs
+// to the vertex whose 10 group it follows, and a vertex without one is
+// straight. Writers leave out the 42 of a straight vertex, so counting 42
+// groups from the first vertex would move every arc after such a gap onto
+// the wrong edge. A 42 before the first vertex belongs to none; of two after
+// one vertex the last counts; a value that is not a number counts as 0.
+std::vector<double> vertexBulges(const DxfEntity& e, std::size_t count) {
+    std::vector<double> bulges(count, 0.0);
+    const std::vector<QString> values = e.getStrings(42);
+    std::size_t nextValue = 0;
+    std::size_t vertices = 0;  // 10 groups seen so far
+    for (const int code : e.groupOrder) {
+        if (code == 10) {
+            ++vertices;
+        } else if (code == 42) {
+            const QString& text = values[nextValue++];
+            if (vertices > 0 && vertices <= count) {
+                bulges[vertices - 1] = parseDxfNumber(text).value_or(0);
+            }
+        }
+    }
+    return bulges;
+}
+
 class Reader {
   public:
     Reader(const std::vector<DxfEntity>& entities, ImportReport& report)
@@ -158,7 +182,7 @@ class Reader {
     ShapePtr readLwPolyline(const DxfEntity& e) {
         const std::vector<double> xs = e.getDoubles(10);
         const std::vector<double> ys = e.getDoubles(20);
-        const std::vector<double> bulges = e.getDoubles(42);
+        const std::vector<double> bulges = vertexBulges(e, std::min(xs.size(), ys.size()));
         const bool closed = (flagsValue(e.getDouble(70)) & 1) != 0;
         bool refused = false;
         const std::vector<QPointF> points = expandLwPolylinePoints(bulges, closed, xs, ys, refused);
@@ -272,6 +296,7 @@ class Reader {
         return points;
     }
 
+    // `bulges` holds one bulge for each of the first min(xs, ys) vertices.
     std::vector<QPointF> expandLwPolylinePoints(const std::vector<double>& bulges, bool closed,
                                                 const std::vector<double>& xs,
                                                 const std::vector<double>& ys, bool& refused) {
@@ -292,7 +317,7 @@ class Reader {
         for (std::size_t k = 0; k < segments; ++k) {
             const QPointF a(xs[k], ys[k]);
             const QPointF b(xs[(k + 1) % m], ys[(k + 1) % m]);
-            const double bulge = k < bulges.size() ? bulges[k] : 0;
+            const double bulge = bulges[k];
             if (!std::isfinite(bulge)) {
                 refused = true;
                 return q;
@@ -318,7 +343,7 @@ class Reader {
             if (chord <= 1e-9) {
                 continue;
             }
-            const double bulge = k < bulges.size() ? bulges[k] : 0;
+            const double bulge = bulges[k];
             const double theta = 4 * std::atan(std::abs(bulge));
             if (std::abs(bulge) <= 1e-9 || theta <= 1e-6) {
                 add(b);

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include "dxf/dxf_exporter.h"
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
 #include "support/expect_near.h"
+#include "utils/geo_utils.h"
 
 namespace quarv {
 namespace {
@@ -123,6 +126,8 @@ TEST_F(DxfImporterTest, CircleWithoutRadiusGetsOne) {
     expectNear(circle->position, QPointF(5, -7));
 }
 
+// An LWPOLYLINE with a 42 group after the vertex of each bulge that is not
+// empty text, as CAD programs write them.
 Groups lwPolyline(const std::vector<QPointF>& points, bool closed,
                   const std::vector<QString>& bulges = {}) {
     Groups g{
@@ -130,7 +135,7 @@ Groups lwPolyline(const std::vector<QPointF>& points, bool closed,
     for (std::size_t i = 0; i < points.size(); ++i) {
         g.push_back({"10", QString::number(points[i].x(), 'g', 17)});
         g.push_back({"20", QString::number(points[i].y(), 'g', 17)});
-        if (i < bulges.size()) {
+        if (i < bulges.size() && !bulges[i].isEmpty()) {
             g.push_back({"42", bulges[i]});
         }
     }
@@ -226,6 +231,64 @@ TEST_F(DxfImporterTest, BulgeOneMakesHalfCircleBelowTheChord) {
         deepest = std::max(deepest, p.y());
     }
     EXPECT_NEAR(deepest, 5, 0.05);
+}
+
+// The distance from a point to the filled box `core`: the outline of that box
+// grown by a radius r lies at r from it.
+double distanceToBox(QPointF p, const QRectF& core) {
+    const double dx = std::max({core.left() - p.x(), 0.0, p.x() - core.right()});
+    const double dy = std::max({core.top() - p.y(), 0.0, p.y() - core.bottom()});
+    return std::hypot(dx, dy);
+}
+
+TEST_F(DxfImporterTest, BulgeBelongsToTheVertexWhoseCoordinatesItFollows) {
+    // A rounded rectangle 100 x 60 with corners of radius 10, counter-clockwise
+    // in the DXF frame: arcs from every second vertex, a 42 group only there.
+    const QString quarter = QStringLiteral("0.41421356");
+    const Groups rounded =
+        lwPolyline({{10, 0}, {90, 0}, {100, 10}, {100, 50}, {90, 60}, {10, 60}, {0, 50}, {0, 10}},
+                   true, {"", quarter, "", quarter, "", quarter, "", quarter});
+    Groups stray = rounded;
+    stray.insert(stray.begin() + 1, {"42", "5"});
+    // The program's own export writes a 42 group for every vertex.
+    auto path = PathItem::fromWorldPoints("p", {{0, 0}, {100, 0}, {100, 60}, {0, 60}}, true);
+    for (int i = 0; i < 4; ++i) {
+        path->setCornerRadiusMm(i, 10);
+    }
+    const QString ownExport = QString::fromStdString(DxfExporter().exportShapes({path}));
+    ASSERT_TRUE(ownExport.contains("\n42\n0.00000000\n"));
+
+    struct Case {
+        const char* name;
+        QString text;
+        QRectF core;  // in editor coordinates
+        double radius;
+        QRectF bounds;
+    };
+    const Case cases[] = {
+        // Half circles on the right edge and the closing edge: 140 x 40.
+        {"slot", dxf(lwPolyline({{0, 0}, {100, 0}, {100, 40}, {0, 40}}, true, {"", "1", "", "1"})),
+         QRectF(0, -20, 100, 0), 20, QRectF(-20, -40, 140, 40)},
+        {"rounded rectangle", dxf(rounded), QRectF(10, -50, 80, 40), 10, QRectF(0, -60, 100, 60)},
+        {"42 group before the first vertex", dxf(stray), QRectF(10, -50, 80, 40), 10,
+         QRectF(0, -60, 100, 60)},
+        {"own export", ownExport, QRectF(10, 10, 80, 40), 10, QRectF(0, 0, 100, 60)},
+    };
+    for (const Case& c : cases) {
+        const ShapeList shapes = import(c.text);
+        ASSERT_EQ(shapes.size(), 1u) << c.name;
+        const auto outline = std::dynamic_pointer_cast<PathItem>(shapes[0]);
+        ASSERT_TRUE(outline) << c.name;
+        EXPECT_TRUE(outline->closed()) << c.name;
+        const std::vector<QPointF> points = outline->worldPoints();
+        for (const QPointF& p : points) {
+            ASSERT_NEAR(distanceToBox(p, c.core), c.radius, 1e-6)
+                << c.name << " at " << p.x() << ", " << p.y();
+        }
+        const QRectF bounds = boundsOfPoints(points);
+        expectNear(bounds.topLeft(), c.bounds.topLeft(), 1e-6);
+        expectNear(bounds.bottomRight(), c.bounds.bottomRight(), 1e-6);
+    }
 }
 
 TEST_F(DxfImporterTest, PolylineWhoseFirstVerticesCoincideStartsAtFirst) {
