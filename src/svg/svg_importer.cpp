@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "shapes/path_item.h"
 #include "svg/svg_path_data.h"
@@ -145,33 +146,43 @@ bool hasAttribute(const QXmlStreamAttributes& attributes, const QString& name) {
     return false;
 }
 
-double number(const QXmlStreamAttributes& attributes, const QString& name) {
-    return svg::parseNumber(attribute(attributes, name));
-}
+// The attributes of one element, noting whether a number read from them is
+// not finite ("nan", "inf", "1e999"): such an element is left out and
+// counted, as one whose outline lands out of bounds is.
+struct ElementAttributes {
+    const QXmlStreamAttributes& attributes;
+    bool nonFinite = false;
 
-std::optional<Path2D> elementToPath(const QXmlStreamAttributes& a, const QString& name) {
+    double number(const QString& name) {
+        const double value = svg::parseNumber(attribute(attributes, name));
+        nonFinite = nonFinite || !std::isfinite(value);
+        return value;
+    }
+};
+
+std::optional<Path2D> elementToPath(ElementAttributes& a, const QString& name) {
     Path2D path;
     if (name == QLatin1String("path")) {
-        const QString d = attribute(a, QStringLiteral("d"));
+        const QString d = attribute(a.attributes, QStringLiteral("d"));
         if (d.trimmed().isEmpty()) {
             return std::nullopt;
         }
         return parseSvgPathData(d);
     }
     if (name == QLatin1String("rect")) {
-        const double x = number(a, QStringLiteral("x"));
-        const double y = number(a, QStringLiteral("y"));
-        const double w = number(a, QStringLiteral("width"));
-        const double h = number(a, QStringLiteral("height"));
+        const double x = a.number(QStringLiteral("x"));
+        const double y = a.number(QStringLiteral("y"));
+        const double w = a.number(QStringLiteral("width"));
+        const double h = a.number(QStringLiteral("height"));
         if (!(w > 0) || !(h > 0)) {
             return std::nullopt;
         }
-        double rx = number(a, QStringLiteral("rx"));
-        double ry = number(a, QStringLiteral("ry"));
+        double rx = a.number(QStringLiteral("rx"));
+        double ry = a.number(QStringLiteral("ry"));
         // One radius given alone serves both axes, as renderers draw it.
-        if (rx > 0 && !hasAttribute(a, QStringLiteral("ry"))) {
+        if (rx > 0 && !hasAttribute(a.attributes, QStringLiteral("ry"))) {
             ry = rx;
-        } else if (ry > 0 && !hasAttribute(a, QStringLiteral("rx"))) {
+        } else if (ry > 0 && !hasAttribute(a.attributes, QStringLiteral("rx"))) {
             rx = ry;
         }
         if (rx > 0 && ry > 0) {
@@ -182,32 +193,32 @@ std::optional<Path2D> elementToPath(const QXmlStreamAttributes& a, const QString
         return path;
     }
     if (name == QLatin1String("circle")) {
-        const double r = number(a, QStringLiteral("r"));
+        const double r = a.number(QStringLiteral("r"));
         if (!(r > 0)) {
             return std::nullopt;
         }
-        addEllipse(path, QPointF(number(a, QStringLiteral("cx")), number(a, QStringLiteral("cy"))),
-                   r, r);
+        addEllipse(path, QPointF(a.number(QStringLiteral("cx")), a.number(QStringLiteral("cy"))), r,
+                   r);
         return path;
     }
     if (name == QLatin1String("ellipse")) {
-        const double rx = number(a, QStringLiteral("rx"));
-        const double ry = number(a, QStringLiteral("ry"));
+        const double rx = a.number(QStringLiteral("rx"));
+        const double ry = a.number(QStringLiteral("ry"));
         if (!(rx > 0) || !(ry > 0)) {
             return std::nullopt;
         }
-        addEllipse(path, QPointF(number(a, QStringLiteral("cx")), number(a, QStringLiteral("cy"))),
+        addEllipse(path, QPointF(a.number(QStringLiteral("cx")), a.number(QStringLiteral("cy"))),
                    rx, ry);
         return path;
     }
     if (name == QLatin1String("line")) {
-        path.moveTo(QPointF(number(a, QStringLiteral("x1")), number(a, QStringLiteral("y1"))));
-        path.lineTo(QPointF(number(a, QStringLiteral("x2")), number(a, QStringLiteral("y2"))));
+        path.moveTo(QPointF(a.number(QStringLiteral("x1")), a.number(QStringLiteral("y1"))));
+        path.lineTo(QPointF(a.number(QStringLiteral("x2")), a.number(QStringLiteral("y2"))));
         return path;
     }
     if (name == QLatin1String("polyline") || name == QLatin1String("polygon")) {
         const std::vector<QPointF> points =
-            svg::parsePoints(attribute(a, QStringLiteral("points")));
+            svg::parsePoints(attribute(a.attributes, QStringLiteral("points")));
         if (points.size() < 2) {
             return std::nullopt;
         }
@@ -277,6 +288,24 @@ bool isSaneOutline(const Path2D& outline) {
         }
     }
     return true;
+}
+
+// NaN or an infinity of its sign for "nan", "inf" and "infinity" in any
+// case, with an optional sign; none for any other text.
+std::optional<double> nonFiniteSpelling(QStringView text) {
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+')) {
+        text = text.sliced(1);
+    }
+    if (text.compare(u"nan", Qt::CaseInsensitive) == 0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (text.compare(u"inf", Qt::CaseInsensitive) == 0 ||
+        text.compare(u"infinity", Qt::CaseInsensitive) == 0) {
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    }
+    return std::nullopt;
 }
 
 bool isSkippedContainer(const QString& lowerName) {
@@ -384,9 +413,12 @@ double parseNumber(const QString& text) {
     if (trimmed.isEmpty()) {
         return 0;
     }
+    if (const std::optional<double> value = nonFiniteSpelling(trimmed)) {
+        return *value;
+    }
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
-    if (ok && std::isfinite(value)) {
+    if (ok) {
         return value;
     }
     const QRegularExpressionMatch match = numberRegex().match(trimmed);
@@ -476,7 +508,12 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
             QTransform& map = maps.back();
             map = svg::parseTransformAttribute(attribute(attributes, QStringLiteral("transform"))) *
                   map;
-            const std::optional<Path2D> outline = elementToPath(attributes, lowerName);
+            ElementAttributes shape{attributes};
+            const std::optional<Path2D> outline = elementToPath(shape, lowerName);
+            if (shape.nonFinite) {
+                ++skipped.skippedElements;
+                continue;
+            }
             if (!outline) {
                 continue;
             }

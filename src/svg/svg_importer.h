@@ -24,9 +24,10 @@ class SvgImporter {
 
     // Throws FormatError for text that is not well-formed XML (the parser's
     // message), without an svg element ("Invalid SVG: missing <svg> root.")
-    // or with malformed path data. Outlines with non-finite or absurd
-    // coordinates, or too long to sample within the import bounds, are left
-    // out and counted in `report`.
+    // or with malformed path data. Elements with an attribute number that is
+    // not finite, outlines with non-finite or absurd coordinates and outlines
+    // too long to sample within the import bounds are left out and counted
+    // in `report`.
     ShapeList import(const QString& text, ImportReport* report = nullptr) const;
 };
 
@@ -37,7 +38,10 @@ namespace svg {
 QTransform parseTransformAttribute(const QString& text);
 std::optional<QTransform> matrixFromTransform(const QString& name,
                                               const std::vector<double>& numbers);
-// 0 for nothing readable; the first number in the text otherwise ("10mm" is 10).
+// 0 for nothing readable; the first number in the text otherwise ("10mm" is
+// 10). NaN or an infinity for the spellings of those ("nan", "-Infinity")
+// and an infinity for a number beyond the range of doubles, so that the
+// element is refused rather than drawn at 0.
 double parseNumber(const QString& text);
 std::vector<QPointF> parsePoints(const QString& text);
 // Millimetres of a length with an absolute unit (none, px, mm, cm, in, pt,

@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "shapes/path_item.h"
 #include "support/expect_near.h"
@@ -172,6 +173,9 @@ TEST_F(SvgImporterTest, NumbersPointsAndLengths) {
     EXPECT_EQ(svg::parseNumber(" -2.5e1 "), -25);
     EXPECT_EQ(svg::parseNumber("abc"), 0);
     EXPECT_EQ(svg::parseNumber(""), 0);
+    EXPECT_TRUE(std::isnan(svg::parseNumber(" NaN ")));
+    EXPECT_EQ(svg::parseNumber("-inf"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(svg::parseNumber("Infinity"), std::numeric_limits<double>::infinity());
     EXPECT_EQ(svg::parsePoints("1,2 3"), (std::vector<QPointF>{{1, 2}}));
     EXPECT_EQ(svg::parsePoints("10-5x3 .5"), (std::vector<QPointF>{{10, -5}, {3, 0.5}}));
     struct Case {
@@ -372,6 +376,13 @@ TEST_F(SvgImporterTest, HostileFiles) {
         {"curve bulging 1e300 away", svgRoot("", "<path d=\"M0 0 Q1e300 1e300 0 1\"/>"), 0, 1},
         {"cubic bulging 1e300 away", svgRoot("", "<path d=\"M0 0 C1e300 0 0 1e300 1 1\"/>"), 0, 1},
         {"curve across 1e150", svgRoot("", "<path d=\"M1e150 1e150 Q -1e150 0 0 1e150\"/>"), 0, 1},
+        // Spelled non-finite numbers are refused like overflowing ones, not
+        // read as 0; a good element beside them stays.
+        {"circle at nan, inf",
+         svgRoot("", "<circle cx=\"nan\" cy=\"inf\" r=\"5\"/><circle r=\"5\"/>"), 1, 1},
+        {"circle of radius -Infinity", svgRoot("", "<circle r=\"-Infinity\"/>"), 0, 1},
+        {"rect of width NaN", svgRoot("", "<rect width=\"NaN\" height=\"5\"/>"), 0, 1},
+        {"line to 1e999", svgRoot("", "<line x2=\"1e999\" y2=\"5\"/>"), 0, 1},
         {"deep nesting", deep, 1, 0},
         {"million-vertex polyline", million, 0, 1},
     };
