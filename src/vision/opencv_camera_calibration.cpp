@@ -90,11 +90,20 @@ OpenCvCameraCalibration::Matrix3 cameraMatrix3(const Json& value) {
     return m;
 }
 
+const QString kBadHomography = QStringLiteral("Homographie OpenCV invalide.");
+
+// A homography of 9 numbers within bounds; any other value raises the
+// homography's own message, not the camera matrix's.
 OpenCvCameraCalibration::Matrix3 homography3(const Json& value) {
-    const OpenCvCameraCalibration::Matrix3 m = matrix3(value);
+    OpenCvCameraCalibration::Matrix3 m{};
+    try {
+        m = matrix3(value);
+    } catch (const FormatError&) {
+        throw FormatError(kBadHomography);
+    }
     if (!std::all_of(m.begin(), m.end(),
                      [](double v) { return isSaneValue(v, kMaxHomographyEntry); })) {
-        throw FormatError(QStringLiteral("Matrice camera OpenCV invalide."));
+        throw FormatError(kBadHomography);
     }
     return m;
 }
@@ -108,13 +117,20 @@ std::vector<double> distortionOf(const Json& value) {
     return coefficients;
 }
 
+// Whether the homography has a horizon (a line where w = 0) in the finite
+// plane: whether its w changes across the photo at all.
+bool hasHorizon(const OpenCvCameraCalibration::Matrix3& h) {
+    return h[6] != 0 || h[7] != 0;
+}
+
 // Whether the homography maps the photo onto the board as a picture can be:
 // one to one (its determinant is a normal number, not zero), with the
 // horizon (w = 0) outside the photo, and every corner of the photo within
 // the coordinate bound of drawings. A projective map is continuous where w
 // keeps its sign, so the photo then lands inside the hull of its corners.
-// Without an image size only the origin, a corner of every photo, is known;
-// without a scale the homography is not used for millimetres.
+// Without an image size only the origin, a corner of every photo, is known,
+// which says enough only of a map without horizon (the reader refuses the
+// others first); without a scale the homography is not used for millimetres.
 bool isUsableHomography(const OpenCvCameraCalibration::Matrix3& h, std::optional<double> pxPerMm,
                         std::optional<QSizeF> imageSize) {
     const double det = h[0] * (h[4] * h[8] - h[5] * h[7]) - h[1] * (h[3] * h[8] - h[5] * h[6]) +
@@ -289,8 +305,12 @@ OpenCvCameraCalibration OpenCvCameraCalibration::fromJsonString(const QString& t
     const auto imageSize = imageSizeOf(memberOrNull(root, "image_size"));
     const auto rms = checkedNumberOrNull(memberOrNull(root, "rms"), isSaneRms,
                                          QStringLiteral("Erreur RMS OpenCV invalide."));
+    if (homography && pxPerMm && !imageSize && hasHorizon(*homography)) {
+        // Where the horizon lies against the photo cannot be checked.
+        throw FormatError(QStringLiteral("Taille d'image OpenCV invalide."));
+    }
     if (homography && !isUsableHomography(*homography, pxPerMm, imageSize)) {
-        throw FormatError(QStringLiteral("Homographie OpenCV invalide."));
+        throw FormatError(kBadHomography);
     }
     return OpenCvCameraCalibration(cameraMatrix, std::move(distCoeffs), newCameraMatrix, homography,
                                    pxPerMm, std::move(samples), imageSize, rms);

@@ -39,7 +39,7 @@ class OpenCvCameraCalibration {
     // Throws FormatError: "Calibration JSON invalide." for JSON that is not
     // an object, "Vecteur OpenCV invalide." for a missing or number-less
     // camera matrix or distortion list, "Matrice camera OpenCV invalide." for
-    // a matrix of other than 9 numbers, and the decoder's message for text
+    // a camera matrix of other than 9 numbers, and the decoder's message for text
     // that is not JSON. Every number must be one that can calibrate: finite,
     // not subnormal and within bounds, focal lengths, px_per_mm and the image
     // size positive; otherwise the matrix or distortion message, "Echelle
@@ -47,8 +47,11 @@ class OpenCvCameraCalibration {
     // "Erreur RMS OpenCV invalide.". A homography that is singular, or that
     // maps a corner of the photo (the origin when the image size is unknown)
     // beyond the coordinate bound of drawings or past its horizon, raises
-    // "Homographie OpenCV invalide.". A scale sample out of bounds is
-    // skipped, as one with a non-positive scale is.
+    // "Homographie OpenCV invalide.", as does a homography of other than 9
+    // numbers or with entries out of bounds. A homography with perspective
+    // (a horizon somewhere) and a scale needs the image size to be checked:
+    // without one the file raises "Taille d'image OpenCV invalide.". A scale
+    // sample out of bounds is skipped, as one with a non-positive scale is.
     static OpenCvCameraCalibration fromJsonString(const QString& text);
 
     const Matrix3& cameraMatrix() const { return cameraMatrix_; }

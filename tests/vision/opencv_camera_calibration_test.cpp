@@ -58,8 +58,14 @@ TEST(OpenCvCameraCalibrationTest, FormatErrors) {
          "Matrice camera OpenCV invalide."},
         {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9,10], \"dist_coeffs\": [0]}",
          "Matrice camera OpenCV invalide."},
+        // A homography names itself whatever is wrong with it.
         {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9], \"dist_coeffs\": [0], \"homography\": [1,2]}",
-         "Matrice camera OpenCV invalide."},
+         "Homographie OpenCV invalide."},
+        {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9], \"dist_coeffs\": [0], \"homography\": "
+         "[1,2,3,4,5,6,7,8,9,10]}",
+         "Homographie OpenCV invalide."},
+        {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9], \"dist_coeffs\": [0], \"homography\": \"H\"}",
+         "Homographie OpenCV invalide."},
         {"{\"camera_matrix\": [1,2,3,4,5,6,7,8,9], \"dist_coeffs\": [0], \"new_camera_matrix\": "
          "[]}",
          "Vecteur OpenCV invalide."},
@@ -158,7 +164,8 @@ TEST(OpenCvCameraCalibrationTest, ValuesThatCannotCalibrateAreRefused) {
         {"[-800, 0, 480, 0, 810, 270, 0, 0, 1]", dist, "\"z\": 0", badMatrix},
         {matrix, dist, "\"new_camera_matrix\": [800, 0, 480, 0, 810, 270, 0, 1e-320, 1]",
          badMatrix},
-        {matrix, dist, "\"homography\": [1, 0, 0, 0, 1, 0, 0, 0, 1e308]", badMatrix},
+        {matrix, dist, "\"homography\": [1, 0, 0, 0, 1, 0, 0, 0, 1e308]",
+         "Homographie OpenCV invalide."},
         {matrix, "[1e308]", "\"z\": 0", "Vecteur OpenCV invalide."},
         {matrix, "[[0.1, -1e-320, 0, 0]]", "\"z\": 0", "Vecteur OpenCV invalide."},
     };
@@ -188,42 +195,51 @@ TEST(OpenCvCameraCalibrationTest, HomographiesThatCannotMapThePhotoAreRefused) {
     struct Case {
         const char* homography;
         QString rest;
-        bool usable;
+        const char* error;
     };
+    const char* usable = "no error";
+    const char* refused = "Homographie OpenCV invalide.";
     const Case cases[] = {
         // Every pixel at (0, 0).
-        {"[0, 0, 0, 0, 0, 0, 0, 0, 1]", fullHd, false},
+        {"[0, 0, 0, 0, 0, 0, 0, 0, 1]", fullHd, refused},
         // Rank two: a line.
-        {"[1, 2, 0, 2, 4, 0, 0, 0, 1]", fullHd, false},
-        {"[0, 0, 0, 0, 0, 0, 0, 0, 1]", QStringLiteral("\"z\": 0"), false},
+        {"[1, 2, 0, 2, 4, 0, 0, 0, 1]", fullHd, refused},
+        {"[0, 0, 0, 0, 0, 0, 0, 0, 1]", QStringLiteral("\"z\": 0"), refused},
         // (1920, 1080) at 4.8e26 mm.
-        {"[1e12, 0, 0, 0, 1e12, 0, 0, 0, 1e-12]", fullHd, false},
+        {"[1e12, 0, 0, 0, 1e12, 0, 0, 0, 1e-12]", fullHd, refused},
         // w below the mapping's threshold: pixels would come back unchanged.
-        {"[1, 0, 0, 0, 1, 0, 0, 0, 1e-13]", fullHd, false},
+        {"[1, 0, 0, 0, 1, 0, 0, 0, 1e-13]", fullHd, refused},
         // The horizon crosses the photo: w changes sign at x = 1000.
-        {"[1, 0, 0, 0, 1, 0, -0.001, 0, 1]", fullHd, false},
+        {"[1, 0, 0, 0, 1, 0, -0.001, 0, 1]", fullHd, refused},
         // The far corner at 10.24 km, the near ones within bounds.
         {"[1, 0, 0, 0, 1, 0, 0, 0, 1]",
          QStringLiteral("\"px_per_mm\": 1e-3, "
                         "\"image_size\": [10240, 1]"),
-         false},
+         refused},
         // Without an image size the origin is checked: 20 km away.
-        {"[1, 0, 8e7, 0, 1, 0, 0, 0, 1]", QStringLiteral("\"px_per_mm\": 4"), false},
+        {"[1, 0, 8e7, 0, 1, 0, 0, 0, 1]", QStringLiteral("\"px_per_mm\": 4"), refused},
         // Usable: a scale with an offset, a mild perspective, the bound itself.
-        {"[0.25, 0, -100, 0, 0.25, -50, 0, 0, 1]", fullHd, true},
-        {"[2, 0, 10, 0, 2, 20, 1e-5, -3e-6, 1]", fullHd, true},
+        {"[0.25, 0, -100, 0, 0.25, -50, 0, 0, 1]", fullHd, usable},
+        {"[2, 0, 10, 0, 2, 20, 1e-5, -3e-6, 1]", fullHd, usable},
         {"[1, 0, 0, 0, 1, 0, 0, 0, 1]",
          QStringLiteral("\"px_per_mm\": 1e-4, "
                         "\"image_size\": [1000, 1000]"),
-         true},
+         usable},
+        // Without an image size a horizon cannot be placed against the photo,
+        // however far it lies; a map without perspective has none.
+        {"[1, 0, 0, 0, 1, 0, -0.001, 0, 1]", QStringLiteral("\"px_per_mm\": 4"),
+         "Taille d'image OpenCV invalide."},
+        {"[2, 0, 10, 0, 2, 20, 1e-5, -3e-6, 1]",
+         QStringLiteral("\"px_per_mm\": 4, \"image_size\": null"),
+         "Taille d'image OpenCV invalide."},
+        {"[0.25, 0, -100, 0, 0.25, -50, 0, 0, 1]", QStringLiteral("\"px_per_mm\": 4"), usable},
+        {"[1, 0, 0, 0, 1, 0, -0.001, 0, 1]", QStringLiteral("\"z\": 0"), usable},
         // Not used for millimetres without a scale; only a singular one is refused.
-        {"[1e12, 0, 0, 0, 1e12, 0, 0, 0, 1e-12]", QStringLiteral("\"z\": 0"), true},
+        {"[1e12, 0, 0, 0, 1e12, 0, 0, 0, 1e-12]", QStringLiteral("\"z\": 0"), usable},
     };
     for (const Case& c : cases) {
         const QString text = base.arg(QString::fromLatin1(c.homography), c.rest);
-        EXPECT_EQ(errorOf(text), c.usable ? QStringLiteral("no error")
-                                          : QStringLiteral("Homographie OpenCV invalide."))
-            << text.toStdString();
+        EXPECT_EQ(errorOf(text), QString::fromLatin1(c.error)) << text.toStdString();
     }
 }
 
