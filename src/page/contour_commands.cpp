@@ -13,6 +13,7 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/shape_common_state.h"
+#include "shapes/shape_limits.h"
 #include "utils/number_format.h"
 
 namespace quarv {
@@ -199,6 +200,13 @@ void ContourCommands::createContourOffset(double signedDistanceMm) {
                    QStringLiteral(" mm");
     offset->contourGroupId.reset();
     offset->machining.contourTabsMm.clear();
+    // An offset that would reach beyond the coordinate bound is not made:
+    // the project could not be read again with it.
+    if (const std::optional<QString> key = shapeValueBeyondLimits(*offset)) {
+        show(tr("Offset non cree, hors limites : ", "Offset not created, beyond the bounds: ") +
+             shapeBeyondLimitsName(*offset, *key));
+        return;
+    }
 
     {
         HistoryTransaction transaction(context_.history);

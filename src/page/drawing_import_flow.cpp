@@ -8,6 +8,7 @@
 #include "document/tool_library.h"
 #include "document/undo_history.h"
 #include "dxf/dxf_importer.h"
+#include "shapes/shape_limits.h"
 #include "shapes/watermark_item.h"
 #include "svg/svg_importer.h"
 #include "utils/format_error.h"
@@ -32,6 +33,37 @@ void DrawingImportFlow::show(const QString& text) const {
         context_.showSnack(text);
     }
 }
+
+QString DrawingImportFlow::translate(const QString& french, const QString& english) const {
+    return context_.tr ? context_.tr(french, english) : french;
+}
+
+namespace {
+
+// The names of refused shapes, one shape's name once with its count when
+// several share it ("Contour scan (size) x3"): the contours of one photo
+// all bear the same name.
+QString foldRepeatedNames(const QStringList& names) {
+    QStringList folded;
+    std::vector<int> counts;
+    for (const QString& name : names) {
+        const qsizetype at = folded.indexOf(name);
+        if (at < 0) {
+            folded.push_back(name);
+            counts.push_back(1);
+        } else {
+            ++counts[static_cast<std::size_t>(at)];
+        }
+    }
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        if (const int count = counts[static_cast<std::size_t>(i)]; count > 1) {
+            folded[i] += QStringLiteral(" x") + QString::number(count);
+        }
+    }
+    return folded.join(QStringLiteral(", "));
+}
+
+}  // namespace
 
 bool DrawingImportFlow::isSvgDrawing(const QString& path, const QString& text) {
     if (path.toLower().endsWith(QLatin1String(".svg"))) {
@@ -188,26 +220,50 @@ void DrawingImportFlow::addCameraImport(
                 photo->imageSizePx, contour_capture::kWatermarkOpacity, image);
         }
     }
-    HistoryTransaction transaction(history_);
     const QSizeF area = controller_.workAreaMm();
-    const QPointF delta =
-        centerShapesAt(result.shapes, QPointF(area.width() / 2, area.height() / 2));
-    tools_.applyDefaultMachiningProfileToAll(result.shapes);
-    ShapeList& target = controller_.shapes();
+    ShapeList contours = result.shapes;
+    const QPointF delta = centerShapesAt(contours, QPointF(area.width() / 2, area.height() / 2));
+    // A contour or photo beyond the coordinate bound once placed (a scale
+    // typed far too large) is left out and named: the project could not be
+    // read again with it.
+    QStringList refused = takeShapesBeyondLimits(contours);
     if (watermark) {
         watermark->translate(delta);
+        ShapeList photo{watermark};
+        refused += takeShapesBeyondLimits(photo);
+        if (photo.empty()) {
+            watermark.reset();
+        }
+    }
+    const QString why = foldRepeatedNames(refused);
+    if (contours.empty()) {
+        show(translate(QStringLiteral("Import camera refuse, hors limites : "),
+                       QStringLiteral("Camera import refused, beyond the bounds: ")) +
+             why);
+        return;
+    }
+    HistoryTransaction transaction(history_);
+    tools_.applyDefaultMachiningProfileToAll(contours);
+    ShapeList& target = controller_.shapes();
+    if (watermark) {
         target.push_back(watermark);
     }
-    target.insert(target.end(), result.shapes.begin(), result.shapes.end());
-    controller_.setSelection(result.shapes);
-    const QString count = QString::number(result.shapes.size());
+    target.insert(target.end(), contours.begin(), contours.end());
+    controller_.setSelection(contours);
+    const QString count = QString::number(contours.size());
     const QString french =
         count + (watermark ? QStringLiteral(" contour(s) importes depuis la camera avec filigrane.")
                            : QStringLiteral(" contour(s) importes depuis la camera."));
     const QString english =
         count + (watermark ? QStringLiteral(" contour(s) imported from camera with watermark.")
                            : QStringLiteral(" contour(s) imported from camera."));
-    show(context_.tr ? context_.tr(french, english) : french);
+    QString message = translate(french, english);
+    if (!refused.isEmpty()) {
+        message += translate(QStringLiteral(" Non importe, hors limites : "),
+                             QStringLiteral(" Not imported, beyond the bounds: ")) +
+                   why;
+    }
+    show(message);
 }
 
 }  // namespace quarv

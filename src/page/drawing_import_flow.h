@@ -72,11 +72,14 @@ class DrawingImportFlow {
 
     // The camera button: the contour capture's shapes, and its photo as a
     // watermark under them, centred on the work area in one undoable step.
+    // Those that would then lie beyond the coordinate bound are left out and
+    // named; with no contour left nothing is imported.
     void openContourDetectionDialog();
     void addCameraImport(const contour_capture::ContourDetectionImportResult& result);
 
   private:
     void show(const QString& text) const;
+    QString translate(const QString& french, const QString& english) const;
 
     PageContext context_;
     EditorController& controller_;

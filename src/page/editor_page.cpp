@@ -193,7 +193,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
            [this](int oldIndex, int newIndex) { reorderExecution(oldIndex, newIndex); },
            [this](const QString& id) { focusShapeFromExecutionTile(id); },
            [this] { return canCreateContourGroup(); }, [this] { return canUngroupContourGroup(); },
-           [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); }}) {
+           [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); },
+           [this] { applyTypedFieldText(); }}) {
     history_.setSnapshotReader(
         [this](const HistorySnapshot& snapshot) { return snapshots_.readBack(snapshot); });
     history_.setTransactionEndEncoder([this] { return snapshots_.encodeNotified(); });
@@ -218,8 +219,13 @@ EditorPage::~EditorPage() {
 
 void EditorPage::registerCloseHandler() {
     if (!closeHandler_) {
-        closeHandler_ = std::make_shared<const std::function<void()>>(
-            [this] { projectFlows_.handleAppWindowCloseRequest(); });
+        closeHandler_ = std::make_shared<const std::function<void()>>([this] {
+            // Typed text counts among the changes the close asks about.
+            if (!projectFlows_.closeRequestInProgress()) {
+                applyTypedFieldText();
+            }
+            projectFlows_.handleAppWindowCloseRequest();
+        });
     }
     registerAppWindowCloseHandler(closeHandler_);
 }

@@ -172,6 +172,10 @@ class EditorPage : public QWidget, private CanvasHandler {
     void createGroupFromSelection();
     void ungroupSelection();
     void toggleSelectedShapesGcodeInclusion();
+    // Before a save, an export or the window close: text typed into the
+    // inspector and not submitted is applied as Return would apply it, and
+    // the fields whose text is still not taken are named in the message bar.
+    void applyTypedFieldText();
     bool canCreateContourGroup() const;
     bool canUngroupContourGroup() const;
     std::optional<QString> selectedContourGroupId() const;

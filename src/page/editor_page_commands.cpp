@@ -18,15 +18,27 @@ const PageCommand kCommands[] = {
     {"project.open", CommandBar::files, "folder_open", "Ouvrir projet (.quarv / .qrv)",
      "Open project (.quarv / .qrv)", [](EditorPage& p) { p.projectFlows().openProjectFromFile(); }},
     {"project.save", CommandBar::files, "save", "Enregistrer projet (.quarv)",
-     "Save project (.quarv)", [](EditorPage& p) { p.projectFlows().saveProjectToFile(); }},
+     "Save project (.quarv)", [](EditorPage& p) {
+         p.applyTypedFieldText();
+         p.projectFlows().saveProjectToFile();
+     }},
     {"import.drawing", CommandBar::files, "file_open", "Importer DXF/SVG", "Import DXF/SVG",
      [](EditorPage& p) { p.drawingImport().importFromFile(); }, canDraw},
     {"export.dxf", CommandBar::files, "save_alt", "Exporter DXF", "Export DXF",
-     [](EditorPage& p) { p.dxfExport().exportAll(); }, nullptr, true},
+     [](EditorPage& p) {
+         p.applyTypedFieldText();
+         p.dxfExport().exportAll();
+     }, nullptr, true},
     {"export.pdf", CommandBar::files, "picture_as_pdf", "Exporter PDF Workspace",
-     "Export Workspace PDF", [](EditorPage& p) { p.pdfExport().exportWorkspacePdf(); }},
+     "Export Workspace PDF", [](EditorPage& p) {
+         p.applyTypedFieldText();
+         p.pdfExport().exportWorkspacePdf();
+     }},
     {"export.gcode", CommandBar::files, "download", "Exporter G-code", "Export G-code",
-     [](EditorPage& p) { p.gcodeExport().exportGcodeAll(); }, nullptr, false, true},
+     [](EditorPage& p) {
+         p.applyTypedFieldText();
+         p.gcodeExport().exportGcodeAll();
+     }, nullptr, false, true},
 
     {"calibration.orthogonality", CommandBar::settings, "square_foot",
      "Calibration orthogonalite XY", "XY orthogonality calibration",

@@ -1,6 +1,7 @@
 // Commands that change the document directly: adding shapes, the page's own
-// clipboard, contour groups, the G-code switch of the selection, and the
-// turning of open two-point paths into lines after every change.
+// clipboard, contour groups, the G-code switch of the selection, the typed
+// text applied before a save or an export, and the turning of open two-point
+// paths into lines after every change.
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "shapes/shape_limits.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
+#include "ui/side_panel/side_panel.h"
 #include "utils/math.h"
 
 namespace quarv {
@@ -199,6 +201,18 @@ void EditorPage::toggleSelectedShapesGcodeInclusion() {
         shape->isMachiningEnabled = anyExcluded;
     }
     controller_.refresh();
+}
+
+void EditorPage::applyTypedFieldText() {
+    if (!inspector_) {
+        return;
+    }
+    const QStringList notTaken = inspector_->submitTypedText();
+    if (!notTaken.isEmpty()) {
+        showSnack(tr(QStringLiteral("Champ(s) non applique(s) : "),
+                     QStringLiteral("Field(s) not applied: ")) +
+                  notTaken.join(QStringLiteral(", ")));
+    }
 }
 
 void EditorPage::normalizeDegeneratePathsToLines() {

@@ -162,6 +162,9 @@ void PageInspectorCommands::focusExecutionShape(const QString& id) {
 }
 
 void PageInspectorCommands::exportSelected() {
+    if (hooks_.applyTypedText) {
+        hooks_.applyTypedText();
+    }
     hooks_.dxfExport.exportSelected();
 }
 

@@ -36,6 +36,8 @@ class PageInspectorCommands final : public InspectorCommands {
         std::function<bool()> canUngroupContourGroup;
         std::function<void()> createContourGroup;
         std::function<void()> ungroupContourGroup;
+        // Applies the inspector's typed text before the selection's export.
+        std::function<void()> applyTypedText;
     };
     PageInspectorCommands(const PageContext& page, Hooks hooks)
         : page_(page), hooks_(std::move(hooks)) {}

@@ -1,6 +1,7 @@
 #include "tutorials/tutorial_draft.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace quarv {
 
@@ -11,7 +12,6 @@ TutorialStepDraft TutorialStepDraft::fromStep(const TutorialStep& step) {
     draft.points = step.points.join(QLatin1Char('\n'));
     draft.note = step.note.value_or(QString());
     draft.target = step.guideTarget;
-    draft.targetAsRead = step.guideTarget;
     draft.location = step.guideLocation.value_or(QString());
     return draft;
 }
@@ -106,20 +106,22 @@ std::optional<QString> TutorialDraft::validationError(const Translate& tr) const
     return std::nullopt;
 }
 
+bool TutorialDraft::stepTargetsReplaceGuidedSteps() const {
+    return !guidedSteps.empty() &&
+           std::any_of(steps.begin(), steps.end(),
+                       [](const TutorialStepDraft& step) { return step.target.has_value(); });
+}
+
 Tutorial TutorialDraft::toTutorial() const {
     Tutorial tutorial;
     tutorial.id = id;
     tutorial.title = title.trimmed();
     tutorial.summary = summary.trimmed();
     tutorial.setIconKey(iconName);
-    bool targetsChanged = false;
     for (const TutorialStepDraft& step : steps) {
         tutorial.steps.push_back(step.toStep());
-        targetsChanged = targetsChanged || step.targetChanged();
     }
-    if (!targetsChanged) {
-        tutorial.guidedSteps = guidedSteps;
-    }
+    tutorial.guidedSteps = guidedSteps;
     return tutorial;
 }
 

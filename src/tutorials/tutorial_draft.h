@@ -19,8 +19,6 @@ struct TutorialStepDraft {
     QString note{};
     QString location{};
     std::optional<GuidedTutorialTarget> target{};
-    // The target the step had when the editor opened; none for a new step.
-    std::optional<GuidedTutorialTarget> targetAsRead{};
 
     // The step's own texts, target and location; a step without a target of
     // its own gets none.
@@ -35,8 +33,6 @@ struct TutorialStepDraft {
     // Texts trimmed, points split at line breaks with empty lines dropped,
     // an empty note none; a location only with a target.
     TutorialStep toStep() const;
-    // Whether the user gave the step another target than it came with.
-    bool targetChanged() const { return target != targetAsRead; }
 
     bool operator==(const TutorialStepDraft&) const = default;
 };
@@ -64,9 +60,13 @@ struct TutorialDraft {
     // "Le titre est obligatoire." or "Chaque etape doit avoir un titre et une
     // description." (through `tr`), nothing when the draft can be applied.
     std::optional<QString> validationError(const Translate& tr) const;
-    // The tutorial, with the targets the steps have. Its separate guided
-    // steps come back as they were, unless the user changed the target of a
-    // step: the steps' targets then make the guided tour.
+    // Whether the steps' targets take the place of the separate guided
+    // steps when the tutorial is played: there are some, and a step has a
+    // target.
+    bool stepTargetsReplaceGuidedSteps() const;
+    // The tutorial, with the targets the steps have and its separate guided
+    // steps as they were: unused while a step has a target, they play again
+    // once no step has one.
     Tutorial toTutorial() const;
 
     bool operator==(const TutorialDraft&) const = default;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "document/editor_controller.h"
@@ -12,6 +14,7 @@
 #include "page/fake_dialogs.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/shape_limits.h"
 #include "support/fifo_watch.h"
 
 namespace quarv {
@@ -181,6 +184,81 @@ TEST_F(DrawingImportFlowTest, CancelAndNoActivePlateauDoNothing) {
     importFile(write("plan.dxf", kRectangleDxf));
     EXPECT_EQ(files.openRequests.size(), 1u);
     EXPECT_EQ(notifications, 0);
+}
+
+// Camera contours centred on the work area: those that would then reach
+// beyond the 10 km bound (a scale typed far too large) are left out and
+// named, the contours of one photo sharing their name once with a count;
+// with no contour left nothing comes in and no undo step is made.
+TEST_F(DrawingImportFlowTest, CameraContoursBeyondTheBoundAreLeftOutAndNamed) {
+    const auto contour = [](double widthMm) -> ShapePtr {
+        auto rect = std::make_shared<RectItem>(IdGenerator::next("scan"), QPointF(0, 0), widthMm,
+                                               widthMm / 2);
+        rect->name = QStringLiteral("Contour scan");
+        return rect;
+    };
+    const auto photoOf = [](QRectF boundsMm) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        image.save(&buffer, "JPEG");
+        return contour_capture::ContourDetectionWatermark{jpeg, QSizeF(8, 6), boundsMm};
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> widthsMm;
+        std::optional<QRectF> photoMm;
+        std::size_t added;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"all three too wide",
+         {6.32e10, 4e10, 3e10},
+         QRectF(-6e10, -4.5e10, 1.2e11, 9e10),
+         0,
+         "Camera import refused, beyond the bounds: Contour scan (size) x3, Image filigrane "
+         "(size)"},
+        {"one of two too wide",
+         {100, 3e7},
+         std::nullopt,
+         1,
+         "1 contour(s) imported from camera. Not imported, beyond the bounds: Contour scan "
+         "(size)"},
+        {"the photo alone too wide",
+         {100, 50},
+         QRectF(-2e7, -1e7, 4e7, 2e7),
+         2,
+         "2 contour(s) imported from camera. Not imported, beyond the bounds: Image filigrane "
+         "(size)"},
+        {"within",
+         {100},
+         QRectF(-60, -40, 120, 80),
+         2,
+         "1 contour(s) imported from camera with watermark."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contour_capture::ContourDetectionImportResult result;
+        for (const double width : c.widthsMm) {
+            result.shapes.push_back(contour(width));
+        }
+        if (c.photoMm) {
+            result.watermark = photoOf(*c.photoMm);
+        }
+        const std::size_t before = doc.controller.shapes().size();
+        const std::size_t steps = history.undoSnapshots().size();
+        snacks.clear();
+        flow.addCameraImport(result);
+
+        EXPECT_EQ(doc.controller.shapes().size(), before + c.added);
+        EXPECT_EQ(snacks.join(QStringLiteral(" | ")).toStdString(), std::string(c.message));
+        EXPECT_EQ(history.undoSnapshots().size(), steps + (c.added > 0 ? 1 : 0));
+        for (const ShapePtr& shape : doc.controller.shapes()) {
+            EXPECT_FALSE(shapeValueBeyondLimits(*shape)) << shape->name.toStdString();
+        }
+    }
 }
 
 TEST_F(DrawingImportFlowTest, CenterShapesAt) {

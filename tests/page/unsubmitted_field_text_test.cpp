@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "document/editor_controller.h"
@@ -13,10 +14,13 @@
 #include "page/project_file_flows.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
+#include "ui/app_window_close_guard.h"
+#include "ui/app_window_close_guard_io.h"
 #include "ui/board_canvas.h"
 #include "ui/plateau_overlay.h"
 #include "ui/side_panel/side_panel.h"
 #include "ui/side_panel/side_panel_test_page.h"
+#include "ui/snack_bar.h"
 
 namespace quarv {
 namespace {
@@ -150,6 +154,100 @@ TEST_F(TypedTextFixture, ARefusedNumberIsMarkedWithItsRange) {
         QTest::keyClick(typed->lineEdit(), Qt::Key_Backspace);
         EXPECT_TRUE(typed->refusal().isEmpty()) << c.typed;
     }
+}
+
+// Values typed without Return, then the save button: they are applied as
+// Return would apply them, so the file holds what the fields show and the
+// project counts as saved. A value that is refused is named in the message
+// bar before the save's own message, and its field keeps it with the
+// refusal.
+TEST_F(TypedTextFixture, SaveAppliesTypedTextOrNamesTheFieldNotApplied) {
+    auto rect = std::make_shared<RectItem>(QStringLiteral("rect_1"), QPointF(60, 200), 80, 40);
+    controller().addShape(rect);
+    QApplication::processEvents();
+    const QString path = dir.filePath(QStringLiteral("typed.quarv"));
+    const auto save = [&] {
+        page->snackBar()->closeMessage(page->snackBar()->showOnlyMessage(QString(), 1));
+        files.answers.push_back(path);
+        QTest::mouseClick(page->commandButton("project.save"), Qt::LeftButton);
+        QApplication::processEvents();
+    };
+
+    typeWithoutReturn("X (mm)", "100");
+    typeWithoutReturn("Y (mm)", "250");
+    save();
+    EXPECT_EQ(rect->position, QPointF(100, 250));
+    EXPECT_EQ(shown("X (mm)"), QStringLiteral("100.00"));
+    EXPECT_EQ(page->snackBar()->currentMessage(), QStringLiteral("Project saved: ") + path);
+    EXPECT_FALSE(page->history().hasUnsavedProjectChanges());
+
+    typeWithoutReturn("X (mm)", "1e9");
+    typeWithoutReturn("Y (mm)", "300");
+    save();
+    EXPECT_EQ(rect->position, QPointF(100, 300));
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Champ(s) non applique(s) : X (mm)"));
+    EXPECT_EQ(page->snackBar()->pendingCount(), 1);
+    EXPECT_EQ(shown("X (mm)"), QStringLiteral("1e9"));
+    EXPECT_FALSE(field("X (mm)")->refusal().isEmpty());
+
+    // What was saved is what opens again.
+    page->projectFlows().newProject();
+    files.answers.push_back(path);
+    page->projectFlows().openProjectFromFile();
+    ASSERT_EQ(controller().shapes().size(), 1u);
+    EXPECT_EQ(controller().shapes().front()->position, QPointF(100, 300));
+}
+
+// Every export applies typed text first, the selection's DXF export from
+// the inspector included (each one cancelled or stopped after that).
+TEST_F(TypedTextFixture, ExportsApplyTypedTextFirst) {
+    auto rect = std::make_shared<RectItem>(QStringLiteral("rect_1"), QPointF(60, 200), 80, 40);
+    controller().addShape(rect);
+    QApplication::processEvents();
+    const std::function<void()> exports[] = {
+        [&] { QTest::mouseClick(page->commandButton("export.dxf"), Qt::LeftButton); },
+        [&] { QTest::mouseClick(page->commandButton("export.pdf"), Qt::LeftButton); },
+        [&] { QTest::mouseClick(page->commandButton("export.gcode"), Qt::LeftButton); },
+        [&] {
+            QPushButton* button =
+                testing::pushButton(page->inspector(), QStringLiteral("Exporter DXF (selection)"));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        },
+    };
+    double x = 100;
+    for (const auto& run : exports) {
+        const QString typed = QString::number(x);
+        typeWithoutReturn("X (mm)", typed.toUtf8().constData());
+        files.answers.assign(4, std::nullopt);
+        run();
+        QApplication::processEvents();
+        EXPECT_EQ(rect->position.x(), x);
+        x += 10;
+    }
+}
+
+// Typed text counts among the changes the window close asks about.
+TEST_F(TypedTextFixture, TheCloseRequestAppliesTypedTextFirst) {
+    auto rect = std::make_shared<RectItem>(QStringLiteral("rect_1"), QPointF(60, 200), 80, 40);
+    controller().addShape(rect);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->projectFlows().saveProjectTo(dir.filePath(QStringLiteral("close.quarv"))));
+    installAppWindowCloseGuard(std::make_unique<QtWindowControl>(page.get()));
+    struct Uninstall {
+        ~Uninstall() { removeAppWindowCloseGuard(); }
+    } uninstall;
+    initializeAppWindowCloseGuard();
+    page->registerCloseHandler();
+
+    typeWithoutReturn("X (mm)", "120");
+    questions.closeAnswer = ProjectCloseAction::cancel;
+    page->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return questions.closeAskedUnsaved.size() == 1; }));
+    EXPECT_EQ(questions.closeAskedUnsaved, std::vector<bool>{true});
+    EXPECT_EQ(rect->position.x(), 120);
+    EXPECT_TRUE(page->isVisible());
 }
 
 }  // namespace

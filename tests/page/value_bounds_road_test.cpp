@@ -21,6 +21,7 @@
 #include "page/page_fixture.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/text_item.h"
 #include "ui/contour_bank_entry_tile.h"
 #include "ui/dialogs/modal_driver.h"
 #include "ui/dialogs/tool_library_dialog.h"
@@ -366,6 +367,77 @@ TEST_F(ValueBoundsRoad, BankShapesBeyondTheBoundAreRefusedAndSaid) {
     page->history().undo();
     EXPECT_EQ(controller().shapes().size(), 1u);
     page->history().redo();
+    saveAndReopenKeepsTheDocument();
+}
+
+// "Offset +" at 10000 mm on a rectangle whose right edge is 950 mm inside
+// the bound would reach 9 km past it: the offset is not made and the message
+// bar names it. At 2 mm it is made, and undo and redo go over that one only.
+TEST_F(ValueBoundsRoad, AnOffsetBeyondTheBoundIsRefusedAndSaid) {
+    look({9'999'000, 0}, {600, 400}, 2);
+    const auto rect = putRect("Cadre", {9'999'000, 0}, 100, 50);
+    const auto offsetBy = [this](const char* distance) {
+        InspectorNumberField* field =
+            testing::numberField(page->inspector(), QStringLiteral("Distance offset (mm)"));
+        QPushButton* outward = testing::pushButton(page->inspector(), QStringLiteral("Offset + »"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(outward, nullptr);
+        testing::typeAndSubmit(field, QString::fromLatin1(distance));
+        page->snackBar()->closeMessage(page->snackBar()->showOnlyMessage(QString(), 1));
+        QTest::mouseClick(outward, Qt::LeftButton);
+    };
+    offsetBy("10000");
+    EXPECT_EQ(controller().shapes().size(), 1u);
+    EXPECT_EQ(message(), QStringLiteral("Offset non cree, hors limites : Cadre offset +10000.00 mm "
+                                        "(size)"));
+    EXPECT_TRUE(page->history().undoSnapshots().empty());
+
+    offsetBy("2");
+    ASSERT_EQ(controller().shapes().size(), 2u);
+    EXPECT_EQ(message(), QStringLiteral("Offset cree."));
+    EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+    page->history().undo();
+    ASSERT_EQ(controller().shapes().size(), 1u);
+    EXPECT_EQ(controller().shapes().front()->worldBounds(), rect->worldBounds());
+    page->history().redo();
+    EXPECT_EQ(controller().shapes().size(), 2u);
+    saveAndReopenKeepsTheDocument();
+}
+
+// A text 10 m high whose centre is 70 m from the bound: 8 characters fit,
+// 28 would pass the bound and are refused on the field, naming the shape.
+TEST_F(ValueBoundsRoad, ALongerTextBeyondTheBoundIsRefusedOnItsField) {
+    look({9'930'000, 0}, {600, 400}, 0.005);
+    auto text = std::make_shared<TextItem>(IdGenerator::next(QStringLiteral("text")),
+                                           QPointF(9'930'000, 0), QStringLiteral("QUARV"), 10'000);
+    text->name = QStringLiteral("Titre");
+    controller().shapes().push_back(text);
+    controller().select(text);
+    page->history().resetHistory();
+    InspectorTextField* field = testing::textField(page->inspector(), QStringLiteral("Texte"));
+    ASSERT_NE(field, nullptr);
+
+    testing::typeAndSubmit(field, QStringLiteral("QUARV FOAM"));
+    EXPECT_EQ(text->text, QStringLiteral("QUARV FOAM"));
+    EXPECT_LE(text->worldBounds().right(), kBound);
+    const QRectF taken = text->worldBounds();
+
+    const QString longer = QStringLiteral("QUARV FOAM CUTTING MACHINE 1");
+    ASSERT_EQ(longer.size(), 28);
+    testing::typeAndSubmit(field, longer);
+    EXPECT_EQ(field->refusal(), QStringLiteral("Texte refuse, hors limites : Titre (size)"));
+    EXPECT_EQ(text->text, QStringLiteral("QUARV FOAM"));
+    EXPECT_EQ(text->worldBounds(), taken);
+    EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+
+    page->history().undo();
+    const auto restored = std::dynamic_pointer_cast<TextItem>(controller().shapes().front());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->text, QStringLiteral("QUARV"));
+    EXPECT_EQ(restored->position, QPointF(9'930'000, 0));
+    page->history().redo();
+    EXPECT_EQ(std::dynamic_pointer_cast<TextItem>(controller().shapes().front())->text,
+              QStringLiteral("QUARV FOAM"));
     saveAndReopenKeepsTheDocument();
 }
 

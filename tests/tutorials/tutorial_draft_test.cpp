@@ -34,9 +34,9 @@ Tutorial twoStepsFourGuided() {
     return tutorial;
 }
 
-// The guided tour comes back as it was through every edit that leaves the
-// steps' targets alone; no step takes a guided step's target.
-TEST(TutorialDraft, GuidedStepsStayUnlessAStepTargetChanges) {
+// The guided tour comes back as it was through every edit; no step takes a
+// guided step's target.
+TEST(TutorialDraft, GuidedStepsStayThroughEveryEdit) {
     const Tutorial tutorial = twoStepsFourGuided();
     struct Case {
         const char* name;
@@ -65,6 +65,7 @@ TEST(TutorialDraft, GuidedStepsStayUnlessAStepTargetChanges) {
             EXPECT_TRUE(s.location.isEmpty()) << c.name;
         }
         c.edit(draft);
+        EXPECT_FALSE(draft.stepTargetsReplaceGuidedSteps()) << c.name;
         const Tutorial applied = draft.toTutorial();
         EXPECT_EQ(applied.guidedSteps, tutorial.guidedSteps) << c.name;
         EXPECT_EQ(applied.effectiveGuidedSteps(), tutorial.guidedSteps) << c.name;
@@ -75,20 +76,28 @@ TEST(TutorialDraft, GuidedStepsStayUnlessAStepTargetChanges) {
 }
 
 // A target the user chooses is the one the step keeps, and the others get
-// none; the steps' targets then make the tour, in place of the guided steps.
+// none; the steps' targets then make the tour in place of the guided steps,
+// which stay stored and play again once no step has a target.
 TEST(TutorialDraft, ATargetChosenForOneStepIsKept) {
-    TutorialDraft draft = TutorialDraft::fromTutorial(twoStepsFourGuided());
+    const Tutorial tutorial = twoStepsFourGuided();
+    TutorialDraft draft = TutorialDraft::fromTutorial(tutorial);
     draft.steps[1].chooseTarget(GuidedTutorialTarget::exportDxf, french);
+    EXPECT_TRUE(draft.stepTargetsReplaceGuidedSteps());
     const Tutorial applied = draft.toTutorial();
     ASSERT_EQ(applied.steps.size(), 2u);
     EXPECT_FALSE(applied.steps[0].guideTarget);
     EXPECT_EQ(applied.steps[1].guideTarget, GuidedTutorialTarget::exportDxf);
     EXPECT_EQ(applied.steps[1].guideLocation,
               defaultTargetLocation(GuidedTutorialTarget::exportDxf, french));
-    EXPECT_TRUE(applied.guidedSteps.empty());
+    EXPECT_EQ(applied.guidedSteps, tutorial.guidedSteps);
     ASSERT_EQ(applied.effectiveGuidedSteps().size(), 1u);
     EXPECT_EQ(applied.effectiveGuidedSteps()[0].title, "B");
     EXPECT_EQ(applied.id, "t1");
+
+    TutorialDraft again = TutorialDraft::fromTutorial(applied);
+    again.steps[1].chooseTarget(std::nullopt, french);
+    EXPECT_FALSE(again.stepTargetsReplaceGuidedSteps());
+    EXPECT_EQ(again.toTutorial().effectiveGuidedSteps(), tutorial.guidedSteps);
 }
 
 TEST(TutorialDraft, StepTextsAreCleanedOnApply) {

@@ -240,6 +240,13 @@ TutorialEditorDialog::TutorialEditorDialog(const Translate& tr,
     stepsHeader->addWidget(add);
     column->addLayout(stepsHeader);
 
+    // Said while a step's target makes the stored guided tour step aside.
+    tourNotice_ = new QLabel(body);
+    tourNotice_->setWordWrap(true);
+    tourNotice_->setStyleSheet(QStringLiteral("color: #5F6368;"));
+    tourNotice_->hide();
+    column->addWidget(tourNotice_);
+
     stepsLayout_ = new QVBoxLayout;
     stepsLayout_->setSpacing(10);
     column->addLayout(stepsLayout_);
@@ -289,6 +296,20 @@ void TutorialEditorDialog::rebuildSteps() {
         stepsLayout_->addWidget(card);
         cards_.push_back(card);
     }
+    const bool replaced = draft_.stepTargetsReplaceGuidedSteps();
+    if (replaced) {
+        const QString count = QString::number(draft_.guidedSteps.size());
+        tourNotice_->setText(
+            tr_(QStringLiteral("Les cibles des etapes remplacent la visite guidee enregistree "
+                               "(%1 etapes guidees) : elle reste dans le fichier et revient "
+                               "quand aucune etape n'a de cible.")
+                    .arg(count),
+                QStringLiteral("The steps' targets take the place of the stored guided tour (%1 "
+                               "guided steps): it stays in the file and comes back when no step "
+                               "has a target.")
+                    .arg(count)));
+    }
+    tourNotice_->setVisible(replaced);
 }
 
 void TutorialEditorDialog::addStep() {

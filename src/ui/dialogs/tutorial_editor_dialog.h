@@ -100,6 +100,9 @@ class TutorialEditorDialog : public QDialog {
     QPlainTextEdit* summaryField() const { return summary_; }
     QComboBox* iconBox() const { return icon_; }
     QLabel* errorLabel() const { return error_; }
+    // Shown while the steps' targets take the place of the stored guided
+    // tour when the tutorial is played.
+    QLabel* guidedTourNotice() const { return tourNotice_; }
     QPushButton* applyButton() const { return apply_; }
     QPushButton* cancelButton() const { return cancel_; }
     const std::vector<StepEditorCard*>& cards() const { return cards_; }
@@ -114,6 +117,7 @@ class TutorialEditorDialog : public QDialog {
     QLineEdit* title_;
     QPlainTextEdit* summary_;
     QComboBox* icon_;
+    QLabel* tourNotice_;
     QVBoxLayout* stepsLayout_;
     std::vector<StepEditorCard*> cards_;
     QLabel* error_;

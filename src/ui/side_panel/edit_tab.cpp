@@ -36,23 +36,25 @@ std::function<void(Value)> shapeEdit(const InspectorInputs& in, const std::share
     };
 }
 
-// Whether `apply` with `value` keeps the shape's places and sizes within
-// their bound. The typed number alone does not tell: a place at the bound
-// moves the far edge past it. It is tried on a copy of the shape; a shape
-// already beyond stays editable, so that it can be brought back.
-template <typename Shape>
-bool editKeepsShapeWithinLimits(const Shape& shape,
-                                const std::function<void(Shape&, double)>& apply, double value) {
+// The key of the first place or size that `apply` with `value` would take
+// beyond its bound, or none. The typed value alone does not tell: a place at
+// the bound moves the far edge past it, a longer text grows about its place.
+// It is tried on a copy of the shape; a shape already beyond stays editable,
+// so that it can be brought back.
+template <typename Shape, typename Value>
+std::optional<QString> editBeyondLimits(const Shape& shape,
+                                        const std::function<void(Shape&, Value)>& apply,
+                                        Value value) {
     if (shapeValueBeyondLimits(shape)) {
-        return true;
+        return std::nullopt;
     }
     const ShapePtr trial = documentCopyOfShape(shape);
     auto* typed = dynamic_cast<Shape*>(trial.get());
     if (!typed) {
-        return true;
+        return std::nullopt;
     }
     apply(*typed, value);
-    return !shapeValueBeyondLimits(*typed);
+    return shapeValueBeyondLimits(*typed);
 }
 
 // A typed number beyond the bound of places and sizes, or one that takes the
@@ -72,7 +74,7 @@ std::function<NumberRefusal(double)> numberEdit(const InspectorInputs& in,
         if (!isTypedLengthWithinLimits(value)) {
             return outOfRangeText(english, -kBound, kBound);
         }
-        if (!editKeepsShapeWithinLimits<Shape>(*shape, apply, value)) {
+        if (editBeyondLimits<Shape, double>(*shape, apply, value)) {
             const QString range = QString::number(-kBound, 'g', 15) + QStringLiteral(" .. ") +
                                   QString::number(kBound, 'g', 15) + QStringLiteral(" mm");
             return english
@@ -82,6 +84,30 @@ std::function<NumberRefusal(double)> numberEdit(const InspectorInputs& in,
         }
         apply(*shape, value);
         changed({shape});
+        return std::nullopt;
+    };
+}
+
+// A longer text grows about its place: one that would reach beyond the
+// bound is refused, naming the shape, and nothing changes.
+std::function<NumberRefusal(const QString&)> textContentEdit(
+    const InspectorInputs& in, const std::shared_ptr<TextItem>& text) {
+    const auto changed =
+        in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
+    if (!changed) {
+        return nullptr;
+    }
+    const bool english = in.isEnglish;
+    return [text, changed, english](const QString& value) -> NumberRefusal {
+        const std::function<void(TextItem&, const QString&)> apply =
+            [](TextItem& t, const QString& typed) { t.updateText(typed); };
+        if (const auto key = editBeyondLimits<TextItem, const QString&>(*text, apply, value)) {
+            return (english ? QStringLiteral("Text refused, beyond the bounds: ")
+                            : QStringLiteral("Texte refuse, hors limites : ")) +
+                   shapeBeyondLimitsName(*text, *key);
+        }
+        apply(*text, value);
+        changed({text});
         return std::nullopt;
     };
 }
@@ -500,9 +526,7 @@ void buildTextEditTab(InspectorBuilder& b, const std::shared_ptr<TextItem>& text
     const auto changed =
         in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     b.sectionTitle("text.title", b.tr("Texte", "Text"));
-    b.text("text.text", b.tr("Texte", "Text"), text->text,
-           shapeEdit<TextItem, const QString&>(
-               in, text, [](TextItem& t, const QString& value) { t.updateText(value); }),
+    b.text("text.text", b.tr("Texte", "Text"), text->text, textContentEdit(in, text),
            GuidedTutorialTarget::inspectorEditShapeDimensions);
     b.number("text.height", b.tr("Hauteur (mm)", "Height (mm)"), text->heightMm,
              numberEdit<TextItem>(in, text, [](TextItem& t, double v) {

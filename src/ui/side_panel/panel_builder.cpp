@@ -200,6 +200,20 @@ InspectorTextField* InspectorBuilder::text(const QString& key, const QString& la
                                            const QString& value,
                                            std::function<void(const QString&)> handler,
                                            GuidedTarget target) {
+    std::function<NumberRefusal(const QString&)> taking;
+    if (handler) {
+        taking = [handler = std::move(handler)](const QString& text) -> NumberRefusal {
+            handler(text);
+            return std::nullopt;
+        };
+    }
+    return this->text(key, label, value, std::move(taking), target);
+}
+
+InspectorTextField* InspectorBuilder::text(const QString& key, const QString& label,
+                                           const QString& value,
+                                           std::function<NumberRefusal(const QString&)> handler,
+                                           GuidedTarget target) {
     auto* field = take<InspectorTextField>(key);
     field->setLabel(label);
     field->setText(value, scope_);

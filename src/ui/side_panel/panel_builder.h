@@ -82,6 +82,10 @@ class InspectorBuilder {
                                  GuidedTarget target = {});
     InspectorTextField* text(const QString& key, const QString& label, const QString& value,
                              std::function<void(const QString&)> handler, GuidedTarget target = {});
+    // A text field whose handler may refuse a text, saying why.
+    InspectorTextField* text(const QString& key, const QString& label, const QString& value,
+                             std::function<NumberRefusal(const QString&)> handler,
+                             GuidedTarget target = {});
     InspectorCheckBox* check(const QString& key, const QString& label, bool checked,
                              std::function<void(bool)> handler, bool enabled = true,
                              GuidedTarget target = {}, bool labelFirst = false);

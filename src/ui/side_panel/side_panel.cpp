@@ -1,5 +1,6 @@
 #include "ui/side_panel/side_panel.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 #include "ui/side_panel/machining_tab.h"
 #include "ui/side_panel/sequence_tab.h"
 #include "ui/theme.h"
+#include "ui/widgets/panel_fields.h"
 
 namespace quarv {
 
@@ -111,6 +113,40 @@ void InspectorPanel::setInputs(const InspectorInputs& inputs) {
         apply(next);
     }
     updating_ = false;
+}
+
+QStringList InspectorPanel::submitTypedText() {
+    // Every field with typed text is noted first: a field submitted
+    // rebuilds the panel, which may give another its own value back.
+    struct Typed {
+        QPointer<QWidget> field;
+        QString text;
+        QString label;
+    };
+    std::vector<Typed> typed;
+    const auto note = [&typed](auto* field) {
+        if (field->hasUnsubmittedText()) {
+            typed.push_back({field, field->lineEdit()->text(), field->label()->text()});
+        }
+    };
+    for (InspectorNumberField* field : findChildren<InspectorNumberField*>()) {
+        note(field);
+    }
+    for (InspectorTextField* field : findChildren<InspectorTextField*>()) {
+        note(field);
+    }
+    QStringList notTaken;
+    for (const Typed& t : typed) {
+        const auto submit = [&t](auto* field) {
+            return field && field->lineEdit()->text() == t.text && field->submitTypedText();
+        };
+        const bool taken = submit(qobject_cast<InspectorNumberField*>(t.field.data())) ||
+                           submit(qobject_cast<InspectorTextField*>(t.field.data()));
+        if (!taken) {
+            notTaken.push_back(t.label);
+        }
+    }
+    return notTaken;
 }
 
 void InspectorPanel::apply(const InspectorInputs& in) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
 #include <optional>
@@ -30,6 +31,10 @@ class InspectorPanel : public QWidget {
     explicit InspectorPanel(QWidget* parent = nullptr);
 
     void setInputs(const InspectorInputs& inputs);
+    // Submits, as Return does, every field that holds typed text it has not
+    // taken; returns the labels of those whose text was still not taken
+    // (refused, unreadable, or replaced by the value another one changed).
+    QStringList submitTypedText();
 
     QTabWidget* tabs() const { return tabs_; }
     InspectorCanvasTab* canvasTab() const { return canvas_; }

@@ -112,25 +112,43 @@ QVBoxLayout* fieldColumn(QWidget* owner) {
     return layout;
 }
 
+// The line under a field that says why its value was not taken, hidden
+// until then.
+QLabel* refusalLine(QWidget* owner, QVBoxLayout* layout) {
+    auto* line = new QLabel(owner);
+    line->setProperty("role", "error");
+    line->setWordWrap(true);
+    line->hide();
+    layout->addWidget(line);
+    return line;
+}
+
+// Marks `edit` as refused with the reason under it, or clears the mark.
+void showRefusal(QLineEdit* edit, QLabel* line, const NumberRefusal& reason) {
+    const bool refused = reason.has_value();
+    if (edit->property("refused").toBool() != refused) {
+        edit->setProperty("refused", refused);
+        edit->style()->unpolish(edit);
+        edit->style()->polish(edit);
+    }
+    line->setText(reason.value_or(QString()));
+    line->setVisible(refused);
+    edit->setToolTip(reason.value_or(QString()));
+}
+
 }  // namespace
 
 InspectorNumberField::InspectorNumberField(QWidget* parent)
-    : QWidget(parent),
-      label_(new QLabel(this)),
-      edit_(new QLineEdit(this)),
-      refusal_(new QLabel(this)) {
+    : QWidget(parent), label_(new QLabel(this)), edit_(new QLineEdit(this)) {
     auto* layout = fieldColumn(this);
     label_->setProperty("role", "fieldLabel");
     layout->addWidget(label_);
     layout->addWidget(edit_);
-    refusal_->setProperty("role", "error");
-    refusal_->setWordWrap(true);
-    refusal_->hide();
-    layout->addWidget(refusal_);
+    refusal_ = refusalLine(this, layout);
     edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     label_->setBuddy(edit_);
     // Only Return submits: leaving the field keeps the typed text as it is.
-    connect(edit_, &QLineEdit::returnPressed, this, &InspectorNumberField::submit);
+    connect(edit_, &QLineEdit::returnPressed, this, [this] { submitTypedText(); });
     // Text typed after a refusal is a new attempt.
     connect(edit_, &QLineEdit::textEdited, this, [this] { markRefusal(std::nullopt); });
 }
@@ -146,6 +164,7 @@ void InspectorNumberField::setValue(double value, const QString& scope) {
     }
     identity_ = identity;
     edit_->setText(fixed2(value));
+    takenText_ = edit_->text();
     markRefusal(std::nullopt);
 }
 
@@ -171,31 +190,31 @@ QString InspectorNumberField::refusal() const {
 }
 
 void InspectorNumberField::markRefusal(const NumberRefusal& reason) {
-    const bool refused = reason.has_value();
-    if (edit_->property("refused").toBool() != refused) {
-        edit_->setProperty("refused", refused);
-        edit_->style()->unpolish(edit_);
-        edit_->style()->polish(edit_);
-    }
-    refusal_->setText(reason.value_or(QString()));
-    refusal_->setVisible(refused);
-    edit_->setToolTip(reason.value_or(QString()));
+    showRefusal(edit_, refusal_, reason);
 }
 
-void InspectorNumberField::submit() {
-    const std::optional<double> value = parseInspectorNumber(edit_->text());
-    if (!value) {
-        return;
-    }
+bool InspectorNumberField::hasUnsubmittedText() const {
+    return edit_->text() != takenText_;
+}
+
+bool InspectorNumberField::submitTypedText() {
+    const QString typed = edit_->text();
+    const std::optional<double> value = parseInspectorNumber(typed);
     // The handler may rebuild the panel and replace `handler_` while it runs.
     const auto handler = handler_;
-    if (!handler) {
-        return;
+    if (!value || !handler) {
+        return false;
     }
-    const NumberRefusal refusal = handler(*value);
-    if (refusal) {
+    if (const NumberRefusal refusal = handler(*value)) {
         markRefusal(refusal);
+        return false;
     }
+    // Unless the value it shows changed meanwhile, the field now shows what
+    // it took.
+    if (edit_->text() == typed) {
+        takenText_ = typed;
+    }
+    return true;
 }
 
 InspectorTextField::InspectorTextField(QWidget* parent)
@@ -204,8 +223,11 @@ InspectorTextField::InspectorTextField(QWidget* parent)
     label_->setProperty("role", "fieldLabel");
     layout->addWidget(label_);
     layout->addWidget(edit_);
+    refusal_ = refusalLine(this, layout);
     label_->setBuddy(edit_);
-    connect(edit_, &QLineEdit::returnPressed, this, &InspectorTextField::submit);
+    connect(edit_, &QLineEdit::returnPressed, this, [this] { submitTypedText(); });
+    // Text typed after a refusal is a new attempt.
+    connect(edit_, &QLineEdit::textEdited, this, [this] { showRefusal(edit_, refusal_, {}); });
 }
 
 void InspectorTextField::setLabel(const QString& text) {
@@ -220,18 +242,50 @@ void InspectorTextField::setText(const QString& text, const QString& scope) {
     }
     identity_ = identity;
     edit_->setText(text);
+    takenText_ = text;
+    showRefusal(edit_, refusal_, {});
 }
 
 void InspectorTextField::setHandler(std::function<void(const QString&)> handler) {
+    if (!handler) {
+        setHandler(std::function<NumberRefusal(const QString&)>());
+        return;
+    }
+    setHandler(std::function<NumberRefusal(const QString&)>(
+        [handler = std::move(handler)](const QString& text) -> NumberRefusal {
+            handler(text);
+            return std::nullopt;
+        }));
+}
+
+void InspectorTextField::setHandler(std::function<NumberRefusal(const QString&)> handler) {
     handler_ = std::move(handler);
     edit_->setEnabled(static_cast<bool>(handler_));
 }
 
-void InspectorTextField::submit() {
+QString InspectorTextField::refusal() const {
+    return refusal_->isHidden() ? QString() : refusal_->text();
+}
+
+bool InspectorTextField::hasUnsubmittedText() const {
+    return edit_->text() != takenText_;
+}
+
+bool InspectorTextField::submitTypedText() {
+    const QString typed = edit_->text();
+    // The handler may rebuild the panel and replace `handler_` while it runs.
     const auto handler = handler_;
-    if (handler) {
-        handler(edit_->text());
+    if (!handler) {
+        return false;
     }
+    if (const NumberRefusal refusal = handler(typed)) {
+        showRefusal(edit_, refusal_, refusal);
+        return false;
+    }
+    if (edit_->text() == typed) {
+        takenText_ = typed;
+    }
+    return true;
 }
 
 InspectorCheckBox::InspectorCheckBox(QWidget* parent) : QWidget(parent), box_(new QCheckBox(this)) {

@@ -47,8 +47,8 @@ void applyStyleSheet(QWidget* widget, const QString& styleSheet);
 constexpr std::uint32_t kAccentColor = theme::kAccent;
 constexpr std::uint32_t kErrorColor = 0xFFDC2626;
 
-// Why a typed number is not taken, naming the range it must lie in; none
-// when it is taken.
+// Why a typed number or text is not taken (the range a number must lie in);
+// none when it is taken.
 using NumberRefusal = std::optional<QString>;
 
 // "Valeur refusee. Intervalle: min .. max" (or its English) for a typed
@@ -80,8 +80,15 @@ class InspectorNumberField : public QWidget {
     // The reason of the last refusal while it is marked, else empty.
     QString refusal() const;
 
+    // Whether the field holds text that it has not taken: typed since it
+    // showed its value, and not submitted or not taken when submitted.
+    bool hasUnsubmittedText() const;
+    // Submits the text as Return does; true when the handler took it, false
+    // when it does not read as a number, the field takes nothing or the
+    // handler refused it (marked on the field).
+    bool submitTypedText();
+
   private:
-    void submit();
     void markRefusal(const NumberRefusal& reason);
 
     QLabel* label_;
@@ -89,11 +96,15 @@ class InspectorNumberField : public QWidget {
     QLabel* refusal_;
     std::function<NumberRefusal(double)> handler_;
     std::optional<QString> identity_;
+    // The text of the value shown, or the typed text last taken.
+    QString takenText_;
 };
 
 // A labelled one-line text field; submits the text unchanged on Return only,
 // leaving the field keeps it unsubmitted. A text changed from outside, or
-// another object (`scope`, as for the number field), resets it.
+// another object (`scope`, as for the number field), resets it. A text the
+// handler refuses is marked on the field with the reason, as for the number
+// field.
 class InspectorTextField : public QWidget {
     Q_OBJECT
   public:
@@ -101,18 +112,29 @@ class InspectorTextField : public QWidget {
 
     void setLabel(const QString& text);
     void setText(const QString& text, const QString& scope = {});
+    // A handler that takes every text.
     void setHandler(std::function<void(const QString&)> handler);
+    // A handler that may refuse a text, saying why.
+    void setHandler(std::function<NumberRefusal(const QString&)> handler);
 
     QLabel* label() const { return label_; }
     QLineEdit* lineEdit() const { return edit_; }
+    // The reason of the last refusal while it is marked, else empty.
+    QString refusal() const;
+
+    // As for the number field: text typed and not taken, and its submission
+    // as Return does, true when the handler took it.
+    bool hasUnsubmittedText() const;
+    bool submitTypedText();
 
   private:
-    void submit();
-
     QLabel* label_;
     QLineEdit* edit_;
-    std::function<void(const QString&)> handler_;
+    QLabel* refusal_;
+    std::function<NumberRefusal(const QString&)> handler_;
     std::optional<QString> identity_;
+    // The text shown from outside, or the typed text last taken.
+    QString takenText_;
 };
 
 // A check box that reports only the user's clicks.

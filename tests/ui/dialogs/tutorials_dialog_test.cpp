@@ -293,8 +293,10 @@ TEST_F(TutorialsDialogTest, EditorKeepsATypedTitlePastEscape) {
 
 // The first built-in tutorial has two steps without targets and four
 // separate guided steps. Its title changed in the editor and the library
-// saved, the file holds the guided tour as it was; a target chosen for one
-// step is then the only target in the file, and the steps make the tour.
+// saved, the file holds the guided tour as it was. "Enregistrer projet"
+// chosen for the second step makes the steps' targets the tour, which the
+// editor says; the four guided steps stay in the file, and play again once
+// the target is taken off.
 TEST_F(TutorialsDialogTest, EditingATutorialKeepsItsGuidedTourInTheSavedFile) {
     auto dialog = make();
     dialog->loadInitialLibrary();
@@ -319,22 +321,49 @@ TEST_F(TutorialsDialogTest, EditingATutorialKeepsItsGuidedTourInTheSavedFile) {
     expected["title"] = "Premiers pas, revus";
     EXPECT_EQ(firstTutorial(), expected);
 
-    // The second step's target family: one key down from "Aucune cible".
-    answerEditor([](TutorialEditorDialog* e) {
+    // The second step's target family: one key down from "Aucune cible";
+    // then its element, down to "Enregistrer projet".
+    QString notice;
+    answerEditor([&notice](TutorialEditorDialog* e) {
+        EXPECT_TRUE(e->guidedTourNotice()->isHidden());
         QComboBox* family = e->cards()[1]->picker()->familyBox();
         family->setFocus();
         QTest::keyClick(family, Qt::Key_Down);
+        QComboBox* element = e->cards()[1]->picker()->targetBox();
+        element->setFocus();
+        while (element->currentText() != "Enregistrer projet" &&
+               element->currentIndex() + 1 < element->count()) {
+            QTest::keyClick(element, Qt::Key_Down);
+            element = e->cards()[1]->picker()->targetBox();
+        }
+        notice = e->guidedTourNotice()->isVisible() ? e->guidedTourNotice()->text() : QString();
         QTest::mouseClick(e->applyButton(), Qt::LeftButton);
     });
     QTest::mouseClick(dialog->button("edit"), Qt::LeftButton);
     QTest::mouseClick(dialog->button("save"), Qt::LeftButton);
+    EXPECT_EQ(notice,
+              "Les cibles des etapes remplacent la visite guidee enregistree (4 etapes guidees) : "
+              "elle reste dans le fichier et revient quand aucune etape n'a de cible.");
     const Json after = firstTutorial();
     EXPECT_EQ(after["steps"][0]["guideTarget"], nullptr);
-    EXPECT_EQ(after["steps"][1]["guideTarget"], "newProject");
-    EXPECT_EQ(after["guidedSteps"], Json::array());
+    EXPECT_EQ(after["steps"][1]["guideTarget"], "saveProject");
+    EXPECT_EQ(after["guidedSteps"], before["guidedSteps"]);
     ASSERT_EQ(dialog->tutorials()[0].effectiveGuidedSteps().size(), 1u);
     EXPECT_EQ(dialog->tutorials()[0].effectiveGuidedSteps()[0].title,
               QString::fromStdString(before["steps"][1]["title"].get<std::string>()));
+
+    // The family back to "Aucune cible": the stored tour plays again.
+    answerEditor([](TutorialEditorDialog* e) {
+        QComboBox* family = e->cards()[1]->picker()->familyBox();
+        family->setFocus();
+        QTest::keyClick(family, Qt::Key_Up);
+        EXPECT_TRUE(e->guidedTourNotice()->isHidden());
+        QTest::mouseClick(e->applyButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog->button("edit"), Qt::LeftButton);
+    QTest::mouseClick(dialog->button("save"), Qt::LeftButton);
+    EXPECT_EQ(firstTutorial(), expected);
+    EXPECT_EQ(dialog->tutorials()[0].effectiveGuidedSteps().size(), 4u);
 }
 
 // The label that shows `text`: it must show it as typed, not as markup.
