@@ -5,10 +5,14 @@
 #include <QStandardPaths>
 
 #include "config/ini_binary_value.h"
+#include "config/ini_text.h"
 #include "utils/bounded_read.h"
 #include "utils/format_error.h"
 
 namespace quarv {
+
+// QSettings rereads the file as it changes: its reader holds the same bound.
+static_assert(UserPreferences::kMaxFileBytes == kMaxIniTextBytes);
 
 std::optional<QString> UserPreferences::refusalOf(const QString& path) {
     if (std::optional<QString> reason = irregularFileReason(path)) {
@@ -37,7 +41,7 @@ UserPreferences::UserPreferences(const QString& path) : path_(path), refusal_(re
         scratch_ = std::make_unique<QTemporaryDir>();
         served = scratch_->filePath(QStringLiteral("preferences.ini"));
     }
-    settings_ = std::make_unique<QSettings>(served, QSettings::IniFormat);
+    settings_ = std::make_unique<QSettings>(served, iniTextFormat());
 }
 
 QString UserPreferences::defaultPath() {

@@ -108,6 +108,39 @@ TEST(UserPreferences, AValueInBinaryFormIsRefusedBeforeItIsDecoded) {
     EXPECT_EQ(readFileBytes(path), text);
 }
 
+// The same polygon with a byte-order mark before it (82 bytes), alone or as
+// the quoted first item of a list: QSettings dropped the mark and decoded
+// the polygon. The store reads it as the text it is, and the rest of the
+// file serves.
+TEST(UserPreferences, AValueAfterAByteOrderMarkStaysText) {
+    const QByteArray polygon =
+        "\xef\xbb\xbf@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0"
+        "\\x20\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0)";
+    const QByteArray plain = "[General]\nk=" + polygon + "\n";
+    ASSERT_EQ(plain.size(), 82);
+    const QByteArray list = "[General]\nk=\"" + polygon + "\", 1\nquarv_ui_language_v1=en\n";
+    QTemporaryDir dir;
+    for (const QByteArray& text : {plain, list}) {
+        const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+        ASSERT_TRUE(writeFileBytes(path, text));
+        UserPreferences preferences(path);
+        EXPECT_EQ(preferences.refusal(), std::nullopt);
+        const QVariant value = preferences.settings().value(QStringLiteral("k"));
+        const QString first = value.typeId() == QMetaType::QStringList
+                                  ? value.toStringList().value(0)
+                                  : value.toString();
+        EXPECT_TRUE(value.typeId() == QMetaType::QString ||
+                    value.typeId() == QMetaType::QStringList)
+            << value.typeName();
+        EXPECT_TRUE(first.startsWith(QChar(0xfeff) + QStringLiteral("@Variant(")))
+            << first.toStdString();
+        if (text == list) {
+            EXPECT_EQ(preferences.settings().value(QStringLiteral("quarv_ui_language_v1")),
+                      QStringLiteral("en"));
+        }
+    }
+}
+
 // A path that leads to no regular file (a loop of links, a path through a
 // file) is refused as a pipe is, and no file takes the link's place; a
 // dangling link names no file yet and serves.
