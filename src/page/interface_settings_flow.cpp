@@ -49,8 +49,11 @@ void InterfaceSettingsFlow::saveKeyboardShortcuts() {
     const KeyboardShortcutStore shortcutStore(hooks_.shortcutFile);
     try {
         shortcutStore.save(values_.shortcuts);
-    } catch (const FormatError&) {
-        // The edited keys stay in force for this run.
+    } catch (const FormatError& error) {
+        // The edited keys stay in force for this run; the file keeps the old.
+        context_.showSnack(context_.tr(
+            QStringLiteral("Raccourcis clavier non enregistres: ") + error.message(),
+            QStringLiteral("Keyboard shortcuts not saved: ") + error.message()));
         return;
     }
     keyboardShortcutsPath_ = shortcutStore.storageLabel();
