@@ -21,13 +21,23 @@ void InterfaceSettingsFlow::store(const InterfaceSettings& values) {
 void InterfaceSettingsFlow::loadUiSettings() {
     const KeyboardShortcutStore shortcutStore(hooks_.shortcutFile);
     InterfaceSettings loaded = readInterfaceSettings(context_.settings, values_);
-    loaded.shortcuts = shortcutStore.load();
+    QString unreadable;
+    loaded.shortcuts = shortcutStore.load(&unreadable);
     keyboardShortcutsPath_ = shortcutStore.storageLabel();
     store(loaded);
     context_.rebuild();
     applyMachineDefaultsToController();
     context_.controller.notifyListeners();
     context_.history.resetHistory();
+    if (!unreadable.isEmpty()) {
+        // Said once, in the language just loaded.
+        const QString& path = keyboardShortcutsPath_;
+        context_.showSnack(context_.tr(
+            QStringLiteral("Raccourcis clavier ignores: ") + path + QStringLiteral(" (") +
+                unreadable + QStringLiteral("). Les touches par defaut sont utilisees."),
+            QStringLiteral("Keyboard shortcuts ignored: ") + path + QStringLiteral(" (") +
+                unreadable + QStringLiteral("). The default keys are used.")));
+    }
 }
 
 void InterfaceSettingsFlow::applyMachineDefaultsToController() {

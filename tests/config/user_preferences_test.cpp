@@ -163,6 +163,25 @@ TEST(UserPreferences, APathThatLeadsToNoFileIsRefusedAndLeftAsItIs) {
     }
 }
 
+// A link to a file in a folder that is not there: no file could be made, so
+// nothing set during the run would be kept. It is refused, which the start
+// reports, and the link stays as it was.
+TEST(UserPreferences, ALinkIntoAMissingFolderIsRefused) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("gone/deeper"));
+    const QString link = dir.filePath(QStringLiteral("Quarv.conf"));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/Quarv.conf"), link));
+    {
+        UserPreferences preferences(link);
+        EXPECT_EQ(preferences.refusal(), QStringLiteral("Link to a missing folder: ") + folder);
+        preferences.settings().setValue(kKey, QStringLiteral("en"));
+        preferences.settings().sync();
+        EXPECT_EQ(preferences.settings().status(), QSettings::NoError);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+}
+
 // A file the user may not read is refused in the system's words, not taken
 // for an empty one whose defaults would then be written over it.
 TEST(UserPreferences, AFileThatCannotBeReadIsRefused) {

@@ -84,6 +84,20 @@ TEST_F(SettingsFlowFixture, FirstStartDetectsK31AndWritesTheDefaultShortcutFile)
     EXPECT_EQ(page->settingsFlow().keyboardShortcutsPath(), shortcutFile());
 }
 
+// A shortcut file that cannot serve leaves the default keys in force, and
+// the start says so once, with the reason; the folder stays as it was.
+TEST_F(SettingsFlowFixture, AShortcutFileThatCannotBeReadIsReportedAtStart) {
+    ASSERT_TRUE(QFile::remove(shortcutFile()));
+    ASSERT_TRUE(QDir().mkdir(shortcutFile()));
+    restart();
+    EXPECT_TRUE(sameKeyboardShortcuts(page->settingsFlow().keyboardShortcuts(),
+                                      KeyboardShortcutConfig::defaults()));
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Raccourcis clavier ignores: ") + shortcutFile() +
+                  QStringLiteral(" (Not a regular file). Les touches par defaut sont utilisees."));
+    EXPECT_TRUE(QFileInfo(shortcutFile()).isDir());
+}
+
 // A key changed while the shortcut file cannot be written (a loop of links)
 // stays in force for the run, and the user is told it was not saved.
 TEST_F(SettingsFlowFixture, AShortcutThatCannotBeSavedIsReported) {
