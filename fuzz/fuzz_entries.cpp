@@ -162,10 +162,19 @@ void readCameraCalibration(const QByteArray& bytes) {
 void readPreferences(const QByteArray& bytes) {
     const ScratchFile file(bytes, "prefs.ini");
     // A refused file is not read at all: the program runs on the defaults.
-    if (UserPreferences::refusalOf(file.path())) {
+    UserPreferences preferences(file.path());
+    if (preferences.refusal()) {
         return;
     }
-    QSettings settings(file.path(), QSettings::IniFormat);
+    QSettings& settings = preferences.settings();
+    // Every value stays a text: none is decoded from a binary form.
+    for (const QString& key : settings.allKeys()) {
+        const int type = settings.value(key).typeId();
+        if (type != QMetaType::UnknownType && type != QMetaType::QString &&
+            type != QMetaType::QStringList && type != QMetaType::QByteArray) {
+            throw ReaderFault("a stored value decoded as something else than text");
+        }
+    }
     const InterfaceSettings values = readInterfaceSettings(settings, InterfaceSettings());
     // Stored sizes and speeds are clamped into the machine's bounds.
     const QSizeF area = values.workAreaMm;

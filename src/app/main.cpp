@@ -6,8 +6,11 @@
 #include "ui/app_window_close_guard.h"
 #include "ui/foam_page_scheme.h"
 #include "ui/theme.h"
+#include "utils/atomic_file.h"
 
 int main(int argc, char* argv[]) {
+    // A save past the file-size limit fails and is reported, not fatal.
+    quarv::ignoreFileSizeLimitSignal();
     // Both before the application object: the web engine reads its flags
     // and schemes once, when it starts.
     quarv::allowSoftwareWebGl();

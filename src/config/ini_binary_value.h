@@ -6,17 +6,15 @@
 
 namespace quarv {
 
-// The key of the first value in the ini text `text` that QSettings would
-// decode from its binary stream form ("@Variant(…)" or "@DateTime(…)"), as
-// written in the file; nothing when no value is of that form.
+// The key of the first value in the ini text `text` that stands for a value
+// in binary stream form ("@Variant(…)" or "@DateTime(…)"), as written in the
+// file; nothing when no value is of that form. The text is read as the
+// preferences are read (`readIniEntries`), escapes and quotes undone.
 //
-// The program stores only text, numbers and truth values, which QSettings
-// writes as plain text (a text starting with "@" is written "@@…"), so a
-// binary value is never one of ours. Decoding one is not safe: its stream
-// states the sizes of what follows, and a list or polygon claiming 2^29
-// entries has QSettings reserve gigabytes before it finds the stream short.
-// The text is cut into lines, keys, values and list items as QSettings cuts
-// it, escapes and quotes included, so no spelling of such a value slips by.
+// The program stores only text, numbers and truth values, written as plain
+// text (a text starting with "@" is written "@@…"), so such a value is never
+// one of ours. The preferences never decode it; a file holding one is left
+// as it is rather than have the value rewritten as a text.
 std::optional<QString> firstBinaryIniValue(QByteArrayView text);
 
 }  // namespace quarv

@@ -170,7 +170,7 @@ QString KeyboardShortcutStore::storageLabel() const {
     return QDir::toNativeSeparators(path_);
 }
 
-KeyboardShortcutConfig KeyboardShortcutStore::load() const {
+KeyboardShortcutConfig KeyboardShortcutStore::load(QString* unreadable) const {
     if (pathNamesNothing(path_)) {
         try {
             save(KeyboardShortcutConfig::defaults());
@@ -181,14 +181,20 @@ KeyboardShortcutConfig KeyboardShortcutStore::load() const {
     }
     // A file that cannot serve (a pipe, a device, too large, unreadable)
     // leaves the defaults in force and is not written over.
+    const auto defaultsBecause = [unreadable](const QString& reason) {
+        if (unreadable != nullptr) {
+            *unreadable = reason;
+        }
+        return KeyboardShortcutConfig::defaults();
+    };
     Json root;
     try {
-        root = parseJsonText(readRegularFile(path_, kMaxFileBytes));
-    } catch (const FormatError&) {
-        return KeyboardShortcutConfig::defaults();
+        root = parseJsonDocument(readRegularFile(path_, kMaxFileBytes));
+    } catch (const FormatError& error) {
+        return defaultsBecause(error.message());
     }
     if (!root.is_object()) {
-        return KeyboardShortcutConfig::defaults();
+        return defaultsBecause(QStringLiteral("Not a JSON object."));
     }
     return KeyboardShortcutConfig::fromJson(root);
 }

@@ -82,8 +82,10 @@ class KeyboardShortcutStore {
 
     // The file's configuration. A missing file is first written with the
     // defaults. An unreadable or malformed file gives the defaults and is
-    // left untouched; so does a failure to write the defaults.
-    KeyboardShortcutConfig load() const;
+    // left untouched, and `unreadable`, when given, receives why ("Not a
+    // regular file", "Permission denied", "Invalid JSON: …"); a failure to
+    // write the defaults gives them all the same.
+    KeyboardShortcutConfig load(QString* unreadable = nullptr) const;
     // Writes the configuration, creating missing folders; the old file is
     // replaced only once the new one is complete. Raises a FormatError.
     void save(const KeyboardShortcutConfig& config) const;

@@ -2,20 +2,52 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "config/ini_binary_value.h"
+#include "config/ini_text.h"
 #include "utils/bounded_read.h"
 #include "utils/format_error.h"
 
 namespace quarv {
+
+// QSettings rereads the file as it changes: its reader holds the same bound.
+static_assert(UserPreferences::kMaxFileBytes == kMaxIniTextBytes);
+
+namespace {
+
+// The most links followed from one path (the system's own bound); a loop is
+// refused before, as no regular file.
+constexpr int kMaxLinksFollowed = 40;
+
+// Why nothing can be saved at `path`, which names nothing: QSettings makes
+// the missing folders of the path itself, but a link leads the write to its
+// target, whose folder must be there. Nothing when the path is no link or
+// its target's folder is there.
+std::optional<QString> missingFolderOfLinkTarget(const QString& path) {
+    QFileInfo end(path);
+    for (int followed = 0; end.isSymLink() && followed < kMaxLinksFollowed; ++followed) {
+        end.setFile(end.symLinkTarget());
+    }
+    if (end.absoluteFilePath() == QFileInfo(path).absoluteFilePath()) {
+        return std::nullopt;
+    }
+    const QDir folder = end.absoluteDir();
+    if (folder.exists()) {
+        return std::nullopt;
+    }
+    return QStringLiteral("Link to a missing folder: ") + folder.path();
+}
+
+}  // namespace
 
 std::optional<QString> UserPreferences::refusalOf(const QString& path) {
     if (std::optional<QString> reason = irregularFileReason(path)) {
         return reason;
     }
     if (pathNamesNothing(path)) {
-        return std::nullopt;
+        return missingFolderOfLinkTarget(path);
     }
     // The text is checked before QSettings reads it, and a file that cannot
     // be read (no permission) is refused here, not taken for an empty one.
@@ -37,7 +69,7 @@ UserPreferences::UserPreferences(const QString& path) : path_(path), refusal_(re
         scratch_ = std::make_unique<QTemporaryDir>();
         served = scratch_->filePath(QStringLiteral("preferences.ini"));
     }
-    settings_ = std::make_unique<QSettings>(served, QSettings::IniFormat);
+    settings_ = std::make_unique<QSettings>(served, iniTextFormat());
 }
 
 QString UserPreferences::defaultPath() {

@@ -9,16 +9,18 @@
 namespace quarv {
 
 // The user's preference store: an ini file read and written through
-// QSettings. QSettings reads its file whole when it is made and replaces it
-// on every write, so a file that cannot serve is never handed to it: one
-// that is there but is no regular file once links are followed (a pipe would
-// block the start, a device would be read without end or replaced, a loop of
-// links would be replaced by a file), that cannot be read, that is larger
-// than `kMaxFileBytes`, or that holds a value QSettings would decode from its
-// binary form (which the program never writes, and whose stated sizes
-// QSettings believes). The program then runs on the defaults, kept for the
-// run in a throw-away file; nothing is read from the refused file or written
-// through it.
+// QSettings in the program's own ini format (`iniTextFormat`), which never
+// decodes a value from a binary form. QSettings reads its file whole when it
+// is made and replaces it on every write, so a file that cannot serve is
+// never handed to it: one that is there but is no regular file once links are
+// followed (a pipe would block the start, a device would be read without end
+// or replaced, a loop of links would be replaced by a file), that cannot be
+// read, that is larger than `kMaxFileBytes`, that holds a value in binary
+// form (which the program never writes, and would rewrite as a text), or a
+// link to a place where nothing is, in a folder that is not there (no file
+// could be made there: nothing set during the run would be kept). The
+// program then runs on the defaults, kept for the run in a throw-away file;
+// nothing is read from the refused file or written through it.
 class UserPreferences {
   public:
     // Preferences are a few kilobytes; anything far larger is not ours.
@@ -34,7 +36,7 @@ class UserPreferences {
     const std::optional<QString>& refusal() const { return refusal_; }
 
     // Why the file at `path` cannot serve as the store; nothing when it can,
-    // or when nothing is there yet.
+    // or when nothing is there yet and a file can be made there.
     static std::optional<QString> refusalOf(const QString& path);
 
     // Where QSettings keeps the preferences of this organisation and

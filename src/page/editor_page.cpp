@@ -245,6 +245,17 @@ void EditorPage::startUp() {
         keepUnreadableToolLibrary(*settings_);
     const std::vector<ClampedToolValue> clampedTools = toolLibrary_.initPersistentToolLibrary();
     history_.resetHistory();
+    if (ownPreferences_ && ownPreferences_->refusal()) {
+        // The run goes on with the defaults; what the user sets now is not
+        // kept, and the user must know it first, before what the loads say.
+        const QString& path = ownPreferences_->path();
+        const QString& why = *ownPreferences_->refusal();
+        showSnack(tr(QStringLiteral("Preferences ignorees: ") + path + QStringLiteral(" (") + why +
+                         QStringLiteral("). Les reglages de cette session ne seront pas "
+                                        "enregistres."),
+                     QStringLiteral("Preferences ignored: ") + path + QStringLiteral(" (") + why +
+                         QStringLiteral("). The settings of this session will not be saved.")));
+    }
     // The interface and machine settings, before the first input; the
     // machine they bring is no undo step.
     settingsFlow_.loadUiSettings();
@@ -270,17 +281,6 @@ void EditorPage::startUp() {
                      QStringLiteral("Tool values beyond their range brought to their bounds and "
                                     "stored so: ")) +
                   values.join(QStringLiteral(", ")));
-    }
-    if (ownPreferences_ && ownPreferences_->refusal()) {
-        // The run goes on with the defaults; what the user sets now is not
-        // kept, and the user must know it.
-        const QString& path = ownPreferences_->path();
-        const QString& why = *ownPreferences_->refusal();
-        showSnack(tr(QStringLiteral("Preferences ignorees: ") + path + QStringLiteral(" (") + why +
-                         QStringLiteral("). Les reglages de cette session ne seront pas "
-                                        "enregistres."),
-                     QStringLiteral("Preferences ignored: ") + path + QStringLiteral(" (") + why +
-                         QStringLiteral("). The settings of this session will not be saved.")));
     }
     startRuntimeAssets().then(this, [this] {
         previewCache_.clear();

@@ -21,13 +21,23 @@ void InterfaceSettingsFlow::store(const InterfaceSettings& values) {
 void InterfaceSettingsFlow::loadUiSettings() {
     const KeyboardShortcutStore shortcutStore(hooks_.shortcutFile);
     InterfaceSettings loaded = readInterfaceSettings(context_.settings, values_);
-    loaded.shortcuts = shortcutStore.load();
+    QString unreadable;
+    loaded.shortcuts = shortcutStore.load(&unreadable);
     keyboardShortcutsPath_ = shortcutStore.storageLabel();
     store(loaded);
     context_.rebuild();
     applyMachineDefaultsToController();
     context_.controller.notifyListeners();
     context_.history.resetHistory();
+    if (!unreadable.isEmpty()) {
+        // Said once, in the language just loaded.
+        const QString& path = keyboardShortcutsPath_;
+        context_.showSnack(context_.tr(
+            QStringLiteral("Raccourcis clavier ignores: ") + path + QStringLiteral(" (") +
+                unreadable + QStringLiteral("). Les touches par defaut sont utilisees."),
+            QStringLiteral("Keyboard shortcuts ignored: ") + path + QStringLiteral(" (") +
+                unreadable + QStringLiteral("). The default keys are used.")));
+    }
 }
 
 void InterfaceSettingsFlow::applyMachineDefaultsToController() {
@@ -49,8 +59,11 @@ void InterfaceSettingsFlow::saveKeyboardShortcuts() {
     const KeyboardShortcutStore shortcutStore(hooks_.shortcutFile);
     try {
         shortcutStore.save(values_.shortcuts);
-    } catch (const FormatError&) {
-        // The edited keys stay in force for this run.
+    } catch (const FormatError& error) {
+        // The edited keys stay in force for this run; the file keeps the old.
+        context_.showSnack(context_.tr(
+            QStringLiteral("Raccourcis clavier non enregistres: ") + error.message(),
+            QStringLiteral("Keyboard shortcuts not saved: ") + error.message()));
         return;
     }
     keyboardShortcutsPath_ = shortcutStore.storageLabel();

@@ -12,7 +12,8 @@ namespace quarv {
 
 // The page's settings that outlive a project: loaded at start-up, applied to
 // the document as its machine defaults, changed by the settings page and
-// written back at once. Preference and file failures are never reported.
+// written back at once. A shortcut file that cannot be read, and one that
+// cannot be saved, is reported in the snack bar with its reason.
 class InterfaceSettingsFlow {
   public:
     // What the settings flow works with besides the page's context.

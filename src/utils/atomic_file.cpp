@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +166,10 @@ std::optional<QString> writeFileAtomically(const QString& path,
         return systemReason(error);
     }
     return std::nullopt;
+}
+
+void ignoreFileSizeLimitSignal() {
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace quarv

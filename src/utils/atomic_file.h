@@ -30,4 +30,10 @@ using FileWriter = std::function<void(std::string_view part)>;
 std::optional<QString> writeFileAtomically(const QString& path,
                                            const std::function<void(const FileWriter&)>& produce);
 
+// A write past the process's file-size limit (ulimit -f) raises SIGXFSZ,
+// whose default action ends the program on the spot and leaves the temporary
+// file behind. Ignored, the write fails with "File too large" instead, and
+// the writers above report it and keep the old file. Called once, at start.
+void ignoreFileSizeLimitSignal();
+
 }  // namespace quarv

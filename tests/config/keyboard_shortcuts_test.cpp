@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "document/qt_print.h"
 #include "file_bytes.h"
@@ -163,6 +168,63 @@ TEST_F(KeyboardShortcutStoreTest, MalformedFilesGiveDefaultsAndStayUntouched) {
         EXPECT_TRUE(sameKeyboardShortcuts(store.load(), KeyboardShortcutConfig::defaults()));
         EXPECT_EQ(readFileBytes(path()), content);
     }
+}
+
+// Every file that cannot serve gives the defaults and says why, so the page
+// can tell the user; a file that serves, or none at all, says nothing.
+TEST_F(KeyboardShortcutStoreTest, AFileThatCannotServeSaysWhy) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Quarv")));
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path)> make;
+        QString reason;
+    };
+    const auto bytes = [](QByteArray content) {
+        return [content](const QString& path) { return writeFileBytes(path, content); };
+    };
+    const QString notRegular = QStringLiteral("Not a regular file");
+    const Case cases[] = {
+        {"folder", [](const QString& path) { return QDir().mkdir(path); }, notRegular},
+        {"pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path), 0600) == 0; },
+         notRegular},
+        {"loop of links", [](const QString& path) { return QFile::link(path, path); }, notRegular},
+        {"8 GB",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.resize(qint64(8) << 30);
+         },
+         QStringLiteral("File larger than 1048576 bytes.")},
+        {"empty", bytes(QByteArray()), QStringLiteral("Invalid JSON: ")},
+        {"list", bytes("[\"a\"]"), QStringLiteral("Not a JSON object.")},
+        {"readable", bytes("{\"shortcuts\": {\"trim\": \"t\"}}"), QString()},
+        {"missing", [](const QString&) { return true; }, QString()},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path());
+        QDir(path()).removeRecursively();
+        ASSERT_TRUE(c.make(path())) << c.name;
+        QString why;
+        const KeyboardShortcutConfig config = KeyboardShortcutStore(path()).load(&why);
+        EXPECT_TRUE(why.startsWith(c.reason) && (why.isEmpty() == c.reason.isEmpty()))
+            << c.name << ": " << why.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(sameKeyboardShortcuts(config, KeyboardShortcutConfig::defaults()))
+                << c.name;
+        }
+    }
+}
+
+// A file the user may not read gives the defaults in the system's words.
+TEST_F(KeyboardShortcutStoreTest, AFileThatMayNotBeReadSaysWhy) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop the superuser from reading";
+    }
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Quarv")));
+    ASSERT_TRUE(writeFileBytes(path(), "{}"));
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::WriteOwner));
+    QString why;
+    KeyboardShortcutStore(path()).load(&why);
+    EXPECT_EQ(why, QStringLiteral("Permission denied"));
 }
 
 // A pipe in place of the file would hold the start until someone writes into

@@ -108,6 +108,39 @@ TEST(UserPreferences, AValueInBinaryFormIsRefusedBeforeItIsDecoded) {
     EXPECT_EQ(readFileBytes(path), text);
 }
 
+// The same polygon with a byte-order mark before it (82 bytes), alone or as
+// the quoted first item of a list: QSettings dropped the mark and decoded
+// the polygon. The store reads it as the text it is, and the rest of the
+// file serves.
+TEST(UserPreferences, AValueAfterAByteOrderMarkStaysText) {
+    const QByteArray polygon =
+        "\xef\xbb\xbf@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0"
+        "\\x20\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0)";
+    const QByteArray plain = "[General]\nk=" + polygon + "\n";
+    ASSERT_EQ(plain.size(), 82);
+    const QByteArray list = "[General]\nk=\"" + polygon + "\", 1\nquarv_ui_language_v1=en\n";
+    QTemporaryDir dir;
+    for (const QByteArray& text : {plain, list}) {
+        const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+        ASSERT_TRUE(writeFileBytes(path, text));
+        UserPreferences preferences(path);
+        EXPECT_EQ(preferences.refusal(), std::nullopt);
+        const QVariant value = preferences.settings().value(QStringLiteral("k"));
+        const QString first = value.typeId() == QMetaType::QStringList
+                                  ? value.toStringList().value(0)
+                                  : value.toString();
+        EXPECT_TRUE(value.typeId() == QMetaType::QString ||
+                    value.typeId() == QMetaType::QStringList)
+            << value.typeName();
+        EXPECT_TRUE(first.startsWith(QChar(0xfeff) + QStringLiteral("@Variant(")))
+            << first.toStdString();
+        if (text == list) {
+            EXPECT_EQ(preferences.settings().value(QStringLiteral("quarv_ui_language_v1")),
+                      QStringLiteral("en"));
+        }
+    }
+}
+
 // A path that leads to no regular file (a loop of links, a path through a
 // file) is refused as a pipe is, and no file takes the link's place; a
 // dangling link names no file yet and serves.
@@ -128,6 +161,25 @@ TEST(UserPreferences, APathThatLeadsToNoFileIsRefusedAndLeftAsItIs) {
         }
         EXPECT_EQ(paths.listing(), paths.listingBefore()) << c.name;
     }
+}
+
+// A link to a file in a folder that is not there: no file could be made, so
+// nothing set during the run would be kept. It is refused, which the start
+// reports, and the link stays as it was.
+TEST(UserPreferences, ALinkIntoAMissingFolderIsRefused) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("gone/deeper"));
+    const QString link = dir.filePath(QStringLiteral("Quarv.conf"));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/Quarv.conf"), link));
+    {
+        UserPreferences preferences(link);
+        EXPECT_EQ(preferences.refusal(), QStringLiteral("Link to a missing folder: ") + folder);
+        preferences.settings().setValue(kKey, QStringLiteral("en"));
+        preferences.settings().sync();
+        EXPECT_EQ(preferences.settings().status(), QSettings::NoError);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
 }
 
 // A file the user may not read is refused in the system's words, not taken

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "shapes/rect_item.h"
 #include "ui/dialogs/general_settings_page.h"
 #include "ui/dialogs/modal_driver.h"
+#include "ui/snack_bar.h"
 
 namespace quarv {
 namespace {
@@ -79,6 +82,41 @@ TEST_F(SettingsFlowFixture, FirstStartDetectsK31AndWritesTheDefaultShortcutFile)
                                          "  }\n"
                                          "}"));
     EXPECT_EQ(page->settingsFlow().keyboardShortcutsPath(), shortcutFile());
+}
+
+// A shortcut file that cannot serve leaves the default keys in force, and
+// the start says so once, with the reason; the folder stays as it was.
+TEST_F(SettingsFlowFixture, AShortcutFileThatCannotBeReadIsReportedAtStart) {
+    ASSERT_TRUE(QFile::remove(shortcutFile()));
+    ASSERT_TRUE(QDir().mkdir(shortcutFile()));
+    restart();
+    EXPECT_TRUE(sameKeyboardShortcuts(page->settingsFlow().keyboardShortcuts(),
+                                      KeyboardShortcutConfig::defaults()));
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Raccourcis clavier ignores: ") + shortcutFile() +
+                  QStringLiteral(" (Not a regular file). Les touches par defaut sont utilisees."));
+    EXPECT_TRUE(QFileInfo(shortcutFile()).isDir());
+}
+
+// A key changed while the shortcut file cannot be written (a loop of links)
+// stays in force for the run, and the user is told it was not saved.
+TEST_F(SettingsFlowFixture, AShortcutThatCannotBeSavedIsReported) {
+    settings.setValue(QLatin1String(keys::kLanguage), QStringLiteral("en"));
+    restart();
+    ASSERT_TRUE(QFile::remove(shortcutFile()));
+    ASSERT_TRUE(QFile::link(shortcutFile(), shortcutFile()));
+    whenSettingsPageOpens([](GeneralSettingsPage& settingsPage) {
+        settingsPage.tabs()->setCurrentIndex(2);
+        QLineEdit* trim = settingsPage.shortcutField(C::trim);
+        trim->selectAll();
+        QTest::keyClicks(trim, QStringLiteral("t"));
+        settingsPage.applyButtons()[2]->click();
+    });
+    openSettings();
+    EXPECT_EQ(page->settingsFlow().keyboardShortcuts().keyFor(C::trim), "t");
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Keyboard shortcuts not saved: Not a regular file"));
+    EXPECT_TRUE(QFileInfo(shortcutFile()).isSymLink());
 }
 
 TEST_F(SettingsFlowFixture, StoredValuesReachTheDocumentWithoutAnUndoStep) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "document/qt_print.h"
 #include "file_bytes.h"
@@ -185,6 +187,53 @@ QFileInfoList temporaryFiles(const QTemporaryDir& dir, const QString& name) {
         }
     }
     return found;
+}
+
+// Under a file size limit the system raises SIGXFSZ at the write that passes
+// it, and the default action ends the program, leaving its temporary file.
+// With the signal ignored, as the program does at start, the write fails,
+// the reason is given, the old file stays and no temporary is left. Each
+// case runs in a child process, whose limit and signals are its own.
+TEST(AtomicFile, WritePastTheFileSizeLimitFailsOnceTheSignalIsIgnored) {
+    struct Case {
+        const char* name;
+        bool ignored;
+    };
+    for (const Case c : {Case{"default action", false}, Case{"signal ignored", true}}) {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("plan.quarv");
+        const QString path = dir.filePath(name);
+        ASSERT_FALSE(writeFileAtomically(path, "old"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            if (c.ignored) {
+                ignoreFileSizeLimitSignal();
+            }
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            rlimit small{};
+            ::getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 1024;
+            if (::setrlimit(RLIMIT_FSIZE, &small) != 0) {
+                ::_exit(2);
+            }
+            const std::optional<QString> error = writeFileAtomically(path, QByteArray(8192, 'x'));
+            ::_exit(error == QStringLiteral("File too large") ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child) << c.name;
+        EXPECT_EQ(readFileBytes(path), QByteArray("old")) << c.name;
+        if (c.ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " " << status;
+            EXPECT_TRUE(temporaryFiles(dir, name).isEmpty()) << c.name;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+                << c.name << " " << status;
+            EXPECT_EQ(temporaryFiles(dir, name).size(), 1) << c.name;
+        }
+    }
 }
 
 // Each part is in the file beside the target as soon as it is handed over,

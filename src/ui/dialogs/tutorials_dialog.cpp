@@ -14,6 +14,7 @@
 #include "ui/dialogs/tutorial_editor_dialog.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
+#include "utils/format_error.h"
 
 namespace quarv {
 namespace {
@@ -265,9 +266,11 @@ void TutorialsDialog::saveLibrary(bool saveAs) {
         refresh();
         notify(tr_(QStringLiteral("Fichier .qtuto sauvegarde."),
                    QStringLiteral(".qtuto file saved.")));
-    } catch (const std::exception&) {
-        notify(tr_(QStringLiteral("Impossible de sauvegarder les didacticiels."),
-                   QStringLiteral("Unable to save tutorials.")));
+    } catch (const std::exception& error) {
+        // The library stays unsaved; the user learns why.
+        notify(tr_(QStringLiteral("Impossible de sauvegarder les didacticiels: ") +
+                       errorMessage(error),
+                   QStringLiteral("Unable to save tutorials: ") + errorMessage(error)));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -424,6 +426,20 @@ TEST_F(TutorialsDialogTest, OneStepCountsWithThePluralWord) {
         texts << l->text();
     }
     EXPECT_TRUE(texts.contains("1 etapes"));
+}
+
+// A library that cannot be written (a folder holds its name) stays unsaved,
+// and the message says why.
+TEST_F(TutorialsDialogTest, AFailedSaveSaysWhy) {
+    auto dialog = make(english);
+    answerCode(kCode);
+    dialog->newLibrary();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.qtuto"));
+    saveAnswer = dir.filePath("taken");
+    dialog->saveLibrary(false);
+    EXPECT_EQ(dialog->messageBar()->text(), "Unable to save tutorials: Not a regular file");
+    EXPECT_FALSE(dialog->libraryPath());
+    EXPECT_EQ(dialog->libraryLabel()->toolTip(), "Unsaved .qtuto library *");
 }
 
 TEST_F(TutorialsDialogTest, FirstLoadCreatesTheActiveFileAndOpenAndSaveRoundTrip) {
