@@ -34,16 +34,21 @@ QString withBankExtension(const QString& path) {
                : path + QStringLiteral(".bqv");
 }
 
-// The text of a bank error as the user reads it. The file's scrambling is no
-// encryption and the window never calls it one: the reader's payload error
-// is shown without that word.
-QString bankErrorText(const std::exception& error) {
+// The reason of a bank error as the user reads it, in both languages. The
+// file's scrambling is no encryption and the window never calls it one: the
+// reader's payload error is shown without that word.
+ReasonTexts bankErrorTexts(const std::exception& error) {
     static const QString kEncrypted = QStringLiteral("Invalid encrypted contour bank payload: ");
     QString text = errorMessage(error);
     if (text.startsWith(kEncrypted)) {
         text = QStringLiteral("Invalid contour bank payload: ") + text.mid(kEncrypted.size());
     }
-    return text;
+    return reasonTexts(text);
+}
+
+// The reason in the bank's messages, which speak French only.
+QString bankErrorText(const std::exception& error) {
+    return bankErrorTexts(error).french;
 }
 
 // The reason as a sentence of its own: a platform text ("Not a regular
@@ -60,14 +65,15 @@ QString asSentence(QString reason) {
 }  // namespace
 
 QString blockedBankMessage(
-    const QString& reason,
+    const ReasonTexts& reason,
     const std::function<QString(const QString& french, const QString& english)>& tr) {
-    const QString why = asSentence(reason);
-    const QString french = QStringLiteral("Ouverture de banque impossible: ") + why +
+    const QString french = QStringLiteral("Ouverture de banque impossible: ") +
+                           asSentence(reason.french) +
                            QStringLiteral(
                                " Le fichier ne sera pas modifie avant d'avoir ete "
                                "recharge.");
-    const QString english = QStringLiteral("The contour bank could not be opened: ") + why +
+    const QString english = QStringLiteral("The contour bank could not be opened: ") +
+                            asSentence(reason.english) +
                             QStringLiteral(
                                 " Its file will not be changed until it is loaded "
                                 "again.");
@@ -151,7 +157,7 @@ void ContourBankFlow::settleStartupLoad() {
         setBank(ContourBankFile::empty());
         folder_.clear();
         context_.rebuild();
-        show(blockedBankMessage(bankErrorText(error), context_.tr));
+        show(blockedBankMessage(bankErrorTexts(error), context_.tr));
     }
 }
 

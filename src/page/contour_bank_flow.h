@@ -15,6 +15,7 @@
 #include "page/page_context.h"
 #include "shapes/shape_item.h"
 #include "ui/dialogs/contour_bank_entry_dialog.h"
+#include "utils/reason_text.h"
 
 class QSettings;
 class QToolButton;
@@ -40,11 +41,12 @@ class ToolLibrary;
 // told, and each later write reports that the file is kept until it has been
 // loaded again (reload, open or create).
 // What the start-up says of a remembered bank whose file could not be read
-// (`reason`, made a sentence of its own), in the interface language of
-// `tr` (French without it): the one message of the bank given in English
-// too, since it is no message of the bank's own operations.
+// (`reason` in both languages, made a sentence of its own), in the
+// interface language of `tr` (French without it): the one message of the
+// bank given in English too, since it is no message of the bank's own
+// operations.
 QString blockedBankMessage(
-    const QString& reason,
+    const ReasonTexts& reason,
     const std::function<QString(const QString& french, const QString& english)>& tr);
 
 class ContourBankFlow {

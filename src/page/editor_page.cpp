@@ -32,6 +32,7 @@
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 #include "ui/widgets/busy_indicator.h"
+#include "utils/reason_text.h"
 
 namespace quarv {
 namespace {
@@ -249,25 +250,26 @@ void EditorPage::startUp() {
         // The run goes on with the defaults; what the user sets now is not
         // kept, and the user must know it first, before what the loads say.
         const QString& path = ownPreferences_->path();
-        const QString& why = *ownPreferences_->refusal();
-        showSnack(tr(QStringLiteral("Preferences ignorees: ") + path + QStringLiteral(" (") + why +
-                         QStringLiteral("). Les reglages de cette session ne seront pas "
-                                        "enregistres."),
-                     QStringLiteral("Preferences ignored: ") + path + QStringLiteral(" (") + why +
-                         QStringLiteral("). The settings of this session will not be saved.")));
+        const ReasonTexts why = reasonTexts(*ownPreferences_->refusal());
+        showSnack(
+            tr(QStringLiteral("Preferences ignorees: ") + path + QStringLiteral(" (") + why.french +
+                   QStringLiteral("). Les reglages de cette session ne seront pas "
+                                  "enregistres."),
+               QStringLiteral("Preferences ignored: ") + path + QStringLiteral(" (") + why.english +
+                   QStringLiteral("). The settings of this session will not be saved.")));
     }
     // The interface and machine settings, before the first input; the
     // machine they bring is no undo step.
     settingsFlow_.loadUiSettings();
     if (unreadableTools) {
         // Said in the language just loaded.
-        showSnack(
-            tr(QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; "
-                              "le texte enregistre est garde sous ") +
-                   unreadableTools->keptUnder + QStringLiteral(": ") + unreadableTools->reason,
-               QStringLiteral("The tool library could not be read, the built-in tools are "
-                              "used; the stored text is kept under ") +
-                   unreadableTools->keptUnder + QStringLiteral(": ") + unreadableTools->reason));
+        const ReasonTexts why = reasonTexts(unreadableTools->reason);
+        showSnack(tr(QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; "
+                                    "le texte enregistre est garde sous ") +
+                         unreadableTools->keptUnder + QStringLiteral(": ") + why.french,
+                     QStringLiteral("The tool library could not be read, the built-in tools are "
+                                    "used; the stored text is kept under ") +
+                         unreadableTools->keptUnder + QStringLiteral(": ") + why.english));
     }
     if (!clampedTools.empty()) {
         QStringList values;

@@ -1,11 +1,29 @@
 #include "page/pdf_export_flow.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "document/editor_controller.h"
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
 #include "utils/atomic_file.h"
 
 namespace quarv {
+
+namespace {
+
+// A closed dialog leaves the screen, and what the window shows instead (the
+// busy indicator, the capture state) reaches it, only once the event loop has
+// run: the work that follows holds it. Ends the frame under way and waits
+// 16 ms more; the user's input waits until the export is over.
+void awaitFrameOnScreen() {
+    constexpr int kPauseMs = 16;
+    QEventLoop loop;
+    QTimer::singleShot(kPauseMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
 
 PdfExportFlow::PdfExportFlow(const PageContext& context, Hooks hooks)
     : hooks_(std::move(hooks)),
@@ -56,6 +74,10 @@ void PdfExportFlow::exportWorkspacePdf() {
     // Planning the toolpaths of a large drawing takes a while: the window
     // says it works meanwhile, and not behind a modal question.
     setBusy(true);
+    awaitFrameOnScreen();
+    if (alive.expired()) {
+        return;
+    }
     toolpaths_ = options->includeToolpaths ? hooks_.toolpaths() : PreviewContourList();
     context_.rebuild();
     setBusy(false);
@@ -71,8 +93,13 @@ void PdfExportFlow::exportWorkspacePdf() {
             leaveCaptureMode();
             return;
         }
-        // The capture, its encoding and the write: busy until the end.
+        // The capture, its encoding and the write: busy until the end, and
+        // begun once the canvas on screen shows the capture state.
         setBusy(true);
+        awaitFrameOnScreen();
+        if (alive.expired()) {
+            return;
+        }
         const QSizeF canvas = hooks_.canvasSize();
         if (canvas.isEmpty()) {
             throw WorkspacePdfError(QStringLiteral("Workspace capture unavailable."));

@@ -11,6 +11,7 @@
 #include "utils/atomic_file.h"
 #include "utils/format_error.h"
 #include "utils/path_names.h"
+#include "utils/reason_text.h"
 
 namespace quarv {
 namespace {
@@ -213,9 +214,9 @@ void ProjectFileFlows::handleAppWindowCloseRequest() {
         }
     } catch (const std::exception& error) {
         if (*alive) {
-            show(translate(QStringLiteral("Impossible de fermer Quarv : "),
-                           QStringLiteral("Could not close Quarv: ")) +
-                 errorMessage(error));
+            const ReasonTexts why = reasonTexts(errorMessage(error));
+            show(translate(QStringLiteral("Impossible de fermer Quarv : ") + why.french,
+                           QStringLiteral("Could not close Quarv: ") + why.english));
         }
     }
     if (*alive) {

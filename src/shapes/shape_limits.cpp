@@ -233,17 +233,6 @@ std::optional<QString> machiningValueBeyondLimits(const MachiningSettings& setti
     return std::nullopt;
 }
 
-std::optional<double> refusedMachiningBound(const MachiningSettings& before,
-                                            const MachiningSettings& after) {
-    for (const MachiningLimit& limit : machiningLimits()) {
-        const double value = after.*limit.member;
-        if (!(value == before.*limit.member) && !within(value, limit)) {
-            return limit.max;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> shapeValueBeyondLimits(const ShapeItem& shape) {
     if (!import_limits::isSanePoint(shape.position)) {
         return QStringLiteral("position");
@@ -261,10 +250,6 @@ std::optional<QString> shapeValueBeyondLimits(const ShapeItem& shape) {
         return QStringLiteral("depthLabelOffsetMm");
     }
     return machiningValueBeyondLimits(shape.machining);
-}
-
-bool isTypedLengthWithinLimits(double value) {
-    return import_limits::isSaneNumber(value);
 }
 
 QStringList takeShapesBeyondLimits(std::vector<std::shared_ptr<ShapeItem>>& shapes) {

@@ -36,8 +36,8 @@ constexpr double kMaxPassDepthMm = 1000;
 constexpr double kMinToolDiameterMm = 0.01;
 constexpr double kMinSpindleRpm = 1;
 constexpr double kMinRateMmMin = 1;
-// The pass depth the tool fields take: a tool's own setting, which a shape's
-// value is not held to.
+// The pass depth the tool fields take, the inspector's included; a shape
+// read from a file is not held to it.
 constexpr double kMinPassDepthMm = 0.01;
 // A cut no deeper than the thickest plate.
 constexpr double kMaxDepthMm = 10000;
@@ -52,15 +52,9 @@ constexpr double kMaxOverlapPercent = 95;
 // within its range ("feedRateMmMin"), or none. A value above zero is also
 // held to its field's minimum (`kMinToolDiameterMm` ...).
 std::optional<QString> machiningValueBeyondLimits(const MachiningSettings& settings);
-// The bound (by magnitude) of the first value that differs between `before`
-// and `after` and lies beyond it; none when every changed value is within.
-std::optional<double> refusedMachiningBound(const MachiningSettings& before,
-                                            const MachiningSettings& after);
 // The same for a shape: "position", "rotationDeg", "size" (its outline's
 // bounds), the label offsets, then its machining values.
 std::optional<QString> shapeValueBeyondLimits(const ShapeItem& shape);
-// A typed place or size: a finite number within the coordinate bound.
-bool isTypedLengthWithinLimits(double value);
 
 // "<name> : Valeur hors limites (<key>)." (the id when the name is blank).
 QString valueBeyondLimitsMessage(const ShapeItem& shape, const QString& key);

@@ -66,7 +66,8 @@ TEST(MainWindow, StartsOnDefaultsWhenItsFilesAreNoRegularFiles) {
             // The user hears that this run's settings will not be kept.
             EXPECT_EQ(window.page()->snackBar()->currentMessage(),
                       QStringLiteral("Preferences ignorees: ") + preferences +
-                          QStringLiteral(" (Not a regular file). Les reglages de cette session "
+                          QStringLiteral(" (Pas un fichier ordinaire). Les reglages de cette "
+                                         "session "
                                          "ne seront pas enregistres."));
         }
         EXPECT_FALSE(preferencesPipe.touched());
@@ -89,8 +90,8 @@ TEST(MainWindow, StartsOnDefaultsWhenItsFilesCannotBeReadSafely) {
         {"binary value",
          "[General]\nk=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
          "\\0\\0\\0\\0\\0\\0\\0\\0)\n",
-         QStringLiteral("Value in binary form, which the program never writes: k")},
-        {"loops of links", QByteArray(), QStringLiteral("Not a regular file")},
+         QStringLiteral("Valeur sous forme binaire, que le programme n'ecrit jamais: k")},
+        {"loops of links", QByteArray(), QStringLiteral("Pas un fichier ordinaire")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

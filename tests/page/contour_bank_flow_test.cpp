@@ -177,7 +177,7 @@ TEST_F(ContourBankFlowTest, BankThatFailedToLoadIsNeverWrittenOver) {
     EXPECT_TRUE(flow.writesBlocked());
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_TRUE(shown()[0].startsWith(
-        QStringLiteral("Ouverture de banque impossible: Invalid contour bank payload: ")))
+        QStringLiteral("Ouverture de banque impossible: Contenu de banque de contours invalide: ")))
         << shown()[0].toStdString();
     EXPECT_FALSE(shown()[0].contains(QStringLiteral("crypt"), Qt::CaseInsensitive));
 
@@ -219,8 +219,8 @@ TEST_F(ContourBankFlowTest, RememberedPipeIsRefusedAndNeverOpened) {
     EXPECT_EQ(flow.bankPath(), file);
     EXPECT_TRUE(flow.writesBlocked());
     EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral(
-                           "Ouverture de banque impossible: Not a regular file. Le fichier ne "
-                           "sera pas modifie avant d'avoir ete recharge.")});
+                           "Ouverture de banque impossible: Pas un fichier ordinaire. Le fichier "
+                           "ne sera pas modifie avant d'avoir ete recharge.")});
     flow.createContourBankFolder(QStringLiteral("a"));
     shown();
     EXPECT_FALSE(watch.touched());
@@ -256,9 +256,9 @@ TEST_F(ContourBankFlowTest, RememberedBankBeyondTheBoundsIsRefusedAndKept) {
     EXPECT_TRUE(flow.writesBlocked());
     EXPECT_TRUE(flow.bank().folders.empty());
     EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral(
-                           "Ouverture de banque impossible: Contour bank too large to read: more "
-                           "than 100000 folders. Le fichier ne sera pas modifie avant d'avoir ete "
-                           "recharge.")});
+                           "Ouverture de banque impossible: Banque de contours trop grande pour "
+                           "etre lue: plus de 100000 dossiers. Le fichier ne sera pas modifie "
+                           "avant d'avoir ete recharge.")});
     flow.createContourBankFolder(QStringLiteral("a"));
     shown();
     EXPECT_EQ(readFileBytes(file), stored);
@@ -306,9 +306,9 @@ TEST_F(ContourBankFlowTest, ChangesAreWrittenInTheBackgroundAndReportedWhenDone)
     ASSERT_TRUE(writeFileBytes(path("gone"), "a file where the folder was"));
     flow.createContourBankFolder(QStringLiteral("perdu"));
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(
-        shown()[0],
-        QStringLiteral("Creation du dossier impossible: Cannot create the folder ") + path("gone"));
+    EXPECT_EQ(shown()[0],
+              QStringLiteral("Creation du dossier impossible: Impossible de creer le dossier ") +
+                  path("gone"));
     EXPECT_EQ(folderPaths(), std::vector<QString>{QStringLiteral("perdu")});
 }
 
@@ -338,7 +338,8 @@ TEST_F(ContourBankFlowTest, OpeningLoadsTheChosenFileAndKeepsOrResetsTheFolder) 
     files.answers.push_back(path("bad.bqv"));
     flow.openContourBankFile();
     EXPECT_EQ(shown().back(),
-              QStringLiteral("Ouverture de banque impossible: Invalid contour bank root."));
+              QStringLiteral("Ouverture de banque impossible: Racine de banque de contours "
+                             "invalide."));
     EXPECT_EQ(flow.bankPath(), path("three.bqv"));
 }
 

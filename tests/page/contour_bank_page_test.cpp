@@ -203,9 +203,9 @@ TEST(ContourBankStartUpTest, ThePageStartsBeforeTheRememberedBankIsRead) {
     EXPECT_EQ(page.contourBank().bankPath(), file);
     EXPECT_TRUE(page.contourBank().writesBlocked());
     EXPECT_EQ(page.snackBar()->currentMessage(),
-              QStringLiteral("Ouverture de banque impossible: Contour bank too large to read: "
-                             "more than 100000 folders. Le fichier ne sera pas modifie avant "
-                             "d'avoir ete recharge."));
+              QStringLiteral("Ouverture de banque impossible: Banque de contours trop grande "
+                             "pour etre lue: plus de 100000 dossiers. Le fichier ne sera pas "
+                             "modifie avant d'avoir ete recharge."));
 }
 
 }  // namespace

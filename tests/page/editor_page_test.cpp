@@ -79,6 +79,10 @@ TEST(EditorPage, UnreadableToolLibraryIsReportedAndKept) {
         "quarv_tool_library_v1_unreadable: Invalid JSON: [json.exception.parse_error.101] parse "
         "error at line 1, column 35: syntax error while parsing value - unexpected ']'; expected "
         "'[', '{', or a literal");
+    const QString pourquoi = QStringLiteral(
+        "quarv_tool_library_v1_unreadable: JSON invalide: [json.exception.parse_error.101] "
+        "erreur de lecture a la ligne 1, colonne 35: erreur de syntaxe en lisant une valeur - "
+        "']' inattendu; attendu '[', '{' ou un litteral");
     for (const bool english : {false, true}) {
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
@@ -94,7 +98,7 @@ TEST(EditorPage, UnreadableToolLibraryIsReportedAndKept) {
                                     why
                               : QStringLiteral("Bibliotheque d'outils illisible, outils integres "
                                                "utilises; le texte enregistre est garde sous ") +
-                                    why);
+                                    pourquoi);
             EXPECT_EQ(page.snackBar()->pendingCount(), 0);
             const auto& library = page.controller().document.toolLibrary;
             ASSERT_EQ(library.size(), 4u);
@@ -132,8 +136,8 @@ TEST(EditorPage, ToolLibraryWrittenWithoutQuotingIsReportedAndKept) {
         EXPECT_EQ(page.snackBar()->currentMessage(),
                   QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; le "
                                  "texte enregistre est garde sous "
-                                 "quarv_tool_library_v1_unreadable: Not one text: the JSON must "
-                                 "be written in quotes."));
+                                 "quarv_tool_library_v1_unreadable: Pas un texte: le JSON doit "
+                                 "etre ecrit entre guillemets."));
         const auto& library = page.controller().document.toolLibrary;
         ASSERT_EQ(library.size(), 4u);
         EXPECT_EQ(library[0].name, QStringLiteral("Fraise 2 mm"));

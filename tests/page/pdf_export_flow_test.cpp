@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "page/editor_page.h"
 #include "page/fake_dialogs.h"
@@ -139,6 +141,45 @@ TEST_F(PdfExportFixture, TheBusyIndicatorShowsWhileTheExportWorks) {
     busy->removeEventFilter(&watch);
 }
 
+// A closed dialog leaves the screen, and the busy indicator reaches it, only
+// when the event loop runs: it runs after each dialog before the work that
+// follows holds it, the planning of the toolpaths and then the capture.
+TEST_F(PdfExportFixture, TheWindowIsRepaintedAfterEachDialogBeforeTheWorkGoesOn) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    BusyIndicator* busy = page->busyIndicator();
+    struct Seen {
+        bool ran = false;
+        bool busy = false;
+        bool toolpathsPlanned = false;
+        bool written = false;
+    };
+    Seen afterOptions;
+    Seen afterLocation;
+    const auto whenTheLoopRuns = [&](Seen& seen) {
+        QTimer::singleShot(0, page.get(), [&] {
+            seen = {true, busy->isVisible(), !page->pdfExport().toolpaths().empty(),
+                    QFileInfo::exists(pdfPath)};
+        });
+    };
+    questions.whileAsked = [&] { whenTheLoopRuns(afterOptions); };
+    const std::function<void()> capture = files.whileAsked;
+    files.whileAsked = [&] {
+        capture();
+        whenTheLoopRuns(afterLocation);
+    };
+    files.answers.push_back(pdfPath);
+    page->pdfExport().exportWorkspacePdf();
+
+    EXPECT_TRUE(afterOptions.ran);
+    EXPECT_TRUE(afterOptions.busy);
+    EXPECT_FALSE(afterOptions.toolpathsPlanned);
+    EXPECT_TRUE(afterLocation.ran);
+    EXPECT_TRUE(afterLocation.busy);
+    EXPECT_TRUE(afterLocation.toolpathsPlanned);
+    EXPECT_FALSE(afterLocation.written);
+    EXPECT_EQ(snack(), "PDF exported: " + pdfPath);
+}
+
 TEST_F(PdfExportFixture, CaptureShowsWhatTheOptionsAskThenTheDisplayReturns) {
     EditorController& c = page->controller();
     ASSERT_FALSE(c.view.showShapeNames);
@@ -257,7 +298,10 @@ TEST_F(PdfExportFixture, FailuresAreReportedAndEndTheCapture) {
          "PDF export failed: Workspace non visible sur la vue actuelle. Ajustez zoom/pan puis "
          "recommencez."},
         {"canvas of no size",
-         [](PdfExportFixture& f) { f.files.whileAsked = [&f] { f.page->canvas()->resize(0, 0); }; },
+         [](PdfExportFixture& f) {
+             // Held at no size: the window is laid out again before the capture.
+             f.files.whileAsked = [&f] { f.page->canvas()->setFixedSize(0, 0); };
+         },
          "PDF export failed: Workspace capture unavailable."},
         {"unwritable folder",
          [](PdfExportFixture& f) {

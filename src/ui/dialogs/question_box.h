@@ -4,6 +4,7 @@
 
 #include "tutorials/guided_tutorial_target.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace quarv {
@@ -18,6 +19,14 @@ struct QuestionTexts {
     QString confirm;
     QString confirmIcon;
 };
+
+// Room for a window's whole title in its title bar: the box is made at
+// least as wide as the title in the title bar's font with the bar's icon and
+// buttons. Call it once the box holds its texts and buttons, before showing
+// it.
+void keepTitleWhole(QMessageBox& box);
+// The width `keepTitleWhole` leaves a box with the title `title`.
+int widthForWholeTitle(const QString& title);
 
 // Asks the question modally. Cancel is the default button and the one
 // Escape presses, so Enter and Escape both keep things as they are. True

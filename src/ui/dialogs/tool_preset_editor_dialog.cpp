@@ -78,6 +78,8 @@ ToolPresetEditorDialog::ToolPresetEditorDialog(ToolPresetEditorArguments argumen
 
     message_ = new QLabel(this);
     message_->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    // The dialog's width is fixed: a long refusal wraps instead of being cut.
+    message_->setWordWrap(true);
     message_->hide();
     root->addWidget(message_);
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "ui/dialogs/question_box.h"
 #include "ui/widgets/panel_fields.h"
 #include "utils/number_format.h"
 
@@ -28,6 +29,7 @@ QDialogButtonBox* buildValueDialog(QDialog& dialog, const QString& title, const 
     layout->addWidget(field);
     message = new QLabel(&dialog);
     message->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    message->setWordWrap(true);
     message->hide();
     layout->addWidget(message);
     auto* buttons = new QDialogButtonBox(&dialog);
@@ -155,6 +157,7 @@ bool confirmToolPresetRemoval(QWidget* parent, const QString& name) {
                     QMessageBox::NoButton, parent);
     box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
     QPushButton* remove = box.addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
+    keepTitleWhole(box);
     box.exec();
     return box.clickedButton() == remove;
 }

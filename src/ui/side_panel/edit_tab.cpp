@@ -57,34 +57,46 @@ std::optional<QString> editBeyondLimits(const Shape& shape,
     return shapeValueBeyondLimits(*typed);
 }
 
-// A typed number beyond the bound of places and sizes, or one that takes the
-// shape's outline beyond it, is refused with that range: nothing changes.
+// The range of places and sizes.
+FieldRange lengthRange() {
+    constexpr double kBound = import_limits::kMaxCoordinateMm;
+    return {-kBound, kBound};
+}
+
+// A typed number is brought into `range` (none: every number, an angle),
+// then tried: one that `range` refuses, or one that takes the shape's
+// outline beyond the bound of places, is refused with that range and
+// nothing changes.
 template <typename Shape>
-std::function<NumberRefusal(double)> numberEdit(const InspectorInputs& in,
+std::function<NumberOutcome(double)> numberEdit(const InspectorInputs& in,
                                                 const std::shared_ptr<Shape>& shape,
-                                                std::function<void(Shape&, double)> apply) {
+                                                std::function<void(Shape&, double)> apply,
+                                                std::optional<FieldRange> range = lengthRange()) {
     const auto changed =
         in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     if (!changed) {
         return nullptr;
     }
     const bool english = in.isEnglish;
-    return [shape, changed, apply, english](double value) -> NumberRefusal {
-        constexpr double kBound = import_limits::kMaxCoordinateMm;
-        if (!isTypedLengthWithinLimits(value)) {
-            return outOfRangeText(english, -kBound, kBound);
+    return [shape, changed, apply, range, english](double typed) -> NumberOutcome {
+        const RangedNumber ranged =
+            range ? applyFieldRange(*range, typed, english) : RangedNumber{typed, std::nullopt};
+        if (!ranged.value) {
+            return ranged.mark;
         }
-        if (editBeyondLimits<Shape, double>(*shape, apply, value)) {
-            const QString range = QString::number(-kBound, 'g', 15) + QStringLiteral(" .. ") +
-                                  QString::number(kBound, 'g', 15) + QStringLiteral(" mm");
-            return english
-                       ? QStringLiteral("Value refused: the shape would leave the range ") + range
-                       : QStringLiteral("Valeur refusee: la forme sortirait de l'intervalle ") +
-                             range;
+        if (editBeyondLimits<Shape, double>(*shape, apply, *ranged.value)) {
+            constexpr double kBound = import_limits::kMaxCoordinateMm;
+            const QString bounds = QString::number(-kBound, 'g', 15) + QStringLiteral(" .. ") +
+                                   QString::number(kBound, 'g', 15) + QStringLiteral(" mm");
+            const QString text =
+                english ? QStringLiteral("Value refused: the shape would leave the range ") + bounds
+                        : QStringLiteral("Valeur refusee: la forme sortirait de l'intervalle ") +
+                              bounds;
+            return NumberMark{text, true};
         }
-        apply(*shape, value);
+        apply(*shape, *ranged.value);
         changed({shape});
-        return std::nullopt;
+        return ranged.mark;
     };
 }
 
@@ -117,6 +129,9 @@ std::function<void(bool)> flagEdit(const InspectorInputs& in, const std::shared_
                                    std::function<void(Shape&, bool)> apply) {
     return shapeEdit<Shape, bool>(in, shape, std::move(apply));
 }
+
+// Label texts are held to sizes that stay readable on the canvas.
+constexpr FieldRange kLabelTextSizeRange{2, 40, true, true};
 
 QString pointNumber(int index) {
     return QStringLiteral(": #%1").arg(index + 1);
@@ -202,15 +217,18 @@ void buildShapeBlock(InspectorBuilder& b, const ShapePtr& shape, const QString& 
              }));
     b.leave();
     b.number(p + "shape.rotation", QStringLiteral("Rotation (deg)"), shape->rotationDeg,
-             numberEdit<ShapeItem>(in, shape, [](ShapeItem& s, double typed) {
-                 double delta = normalizeDegrees(typed) - s.rotationDeg;
-                 if (delta > 180) {
-                     delta -= 360;
-                 } else if (delta < -180) {
-                     delta += 360;
-                 }
-                 s.rotate(delta);
-             }));
+             numberEdit<ShapeItem>(
+                 in, shape,
+                 [](ShapeItem& s, double typed) {
+                     double delta = normalizeDegrees(typed) - s.rotationDeg;
+                     if (delta > 180) {
+                         delta -= 360;
+                     } else if (delta < -180) {
+                         delta += 360;
+                     }
+                     s.rotate(delta);
+                 },
+                 std::nullopt));
 }
 
 void buildOffsetBlock(InspectorBuilder& b, const QString& p) {
@@ -244,14 +262,14 @@ void buildLabelBlock(InspectorBuilder& b, const ShapePtr& shape, const QString& 
     b.number(p + "labels.name", b.tr("Taille texte nom (mm)", "Name text size (mm)"),
              shape->nameLabelTextSizeMm,
              numberEdit<ShapeItem>(
-                 in, shape,
-                 [](ShapeItem& s, double v) { s.nameLabelTextSizeMm = clampDouble(v, 2, 40); }),
+                 in, shape, [](ShapeItem& s, double v) { s.nameLabelTextSizeMm = v; },
+                 kLabelTextSizeRange),
              GuidedTutorialTarget::inspectorEditLabelSettings);
     b.number(p + "labels.depth", b.tr("Taille texte profondeur (mm)", "Depth text size (mm)"),
              shape->depthLabelTextSizeMm,
-             numberEdit<ShapeItem>(in, shape, [](ShapeItem& s, double v) {
-                 s.depthLabelTextSizeMm = clampDouble(v, 2, 40);
-             }));
+             numberEdit<ShapeItem>(
+                 in, shape, [](ShapeItem& s, double v) { s.depthLabelTextSizeMm = v; },
+                 kLabelTextSizeRange));
 }
 
 void buildRectBlock(InspectorBuilder& b, const std::shared_ptr<RectItem>& rect, const QString& p) {
@@ -323,11 +341,13 @@ void buildPathBlock(InspectorBuilder& b, const std::shared_ptr<PathItem>& path, 
         b.smallText(p + "path.point",
                     b.tr("Point selectionne", "Selected point") + pointNumber(index));
         b.number(p + "path.cornerRadius", b.tr("Rayon angle (mm)", "Corner radius (mm)"), radius,
-                 numberEdit<PathItem>(in, path,
-                                      [index](PathItem& s, double v) {
-                                          // An index past the radius list stores nothing.
-                                          s.setCornerRadiusMm(index, std::max(0.0, v));
-                                      }),
+                 numberEdit<PathItem>(
+                     in, path,
+                     [index](PathItem& s, double v) {
+                         // An index past the radius list stores nothing.
+                         s.setCornerRadiusMm(index, v);
+                     },
+                     FieldRange{0, import_limits::kMaxCoordinateMm, true, false}),
                  GuidedTutorialTarget::inspectorEditPathCorner);
     }
     b.check(p + "path.closed", b.tr("Ferme", "Closed"), path->closed(),
@@ -529,9 +549,9 @@ void buildTextEditTab(InspectorBuilder& b, const std::shared_ptr<TextItem>& text
     b.text("text.text", b.tr("Texte", "Text"), text->text, textContentEdit(in, text),
            GuidedTutorialTarget::inspectorEditShapeDimensions);
     b.number("text.height", b.tr("Hauteur (mm)", "Height (mm)"), text->heightMm,
-             numberEdit<TextItem>(in, text, [](TextItem& t, double v) {
-                 t.updateHeight(clampDouble(v, 1, 10000));
-             }));
+             numberEdit<TextItem>(
+                 in, text, [](TextItem& t, double v) { t.updateHeight(v); },
+                 FieldRange{1, 10000, true, true}));
     Items fonts;
     for (TextVectorFont font : kAllTextVectorFonts) {
         fonts.push_back({fontLabel(font), toString(font)});

@@ -8,7 +8,7 @@
 #include "shapes/shape_limits.h"
 #include "shapes/text_item.h"
 #include "ui/side_panel/machining_edits.h"
-#include "utils/math.h"
+#include "utils/import_limits.h"
 
 namespace quarv {
 
@@ -25,12 +25,36 @@ QString cssArgb(std::uint32_t argb, double alphaFactor = 1.0) {
         .arg(static_cast<int>(std::lround(c.alpha() * alphaFactor)));
 }
 
-// Wraps an edit of one shape's machining values: applies it, then reports the
-// in-place change. A typed value beyond its field's range is refused with
-// that range: nothing changes. Disabled when the page does not take in-place
-// edits.
-std::function<NumberRefusal(double)> machiningEdit(
-    const InspectorInputs& in, const ShapePtr& shape,
+// The range of a machining value that is held to its field's bounds only:
+// places and lengths, their sign kept.
+FieldRange lengthRange() {
+    constexpr double kLength = import_limits::kMaxCoordinateMm;
+    return {-kLength, kLength};
+}
+
+// A depth, or a laser's pass count: its sign is the export's business.
+FieldRange depthRange() {
+    return {-shape_limits::kMaxDepthMm, shape_limits::kMaxDepthMm};
+}
+
+// A value that cannot be negative: below zero it is taken as 0.
+FieldRange nonNegativeRange(double max) {
+    return {0, max, true, false};
+}
+
+// A tool value typed on a shape takes what the tool library takes for a
+// tool of the shape's kind.
+FieldRange toolRange(const ShapePtr& shape, ToolValue value, bool clamped = false) {
+    const ToolValueRange range = toolValueRange(value, shape->machining.toolType);
+    return {range.minimum, range.maximum, clamped, clamped};
+}
+
+// Wraps an edit of one shape's machining values: brings the typed value into
+// `range`, applies it, then reports the in-place change. A value that the
+// range refuses changes nothing; the field shows the range. Disabled when
+// the page does not take in-place edits.
+std::function<NumberOutcome(double)> machiningEdit(
+    const InspectorInputs& in, const ShapePtr& shape, const FieldRange& range,
     std::function<void(MachiningSettings&, double)> apply) {
     const auto changed =
         in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
@@ -38,15 +62,13 @@ std::function<NumberRefusal(double)> machiningEdit(
         return nullptr;
     }
     const bool english = in.isEnglish;
-    return [shape, changed, apply, english](double value) -> NumberRefusal {
-        MachiningSettings edited = shape->machining;
-        apply(edited, value);
-        if (const std::optional<double> bound = refusedMachiningBound(shape->machining, edited)) {
-            return outOfRangeText(english, -*bound, *bound);
+    return [shape, changed, range, apply, english](double typed) -> NumberOutcome {
+        const RangedNumber ranged = applyFieldRange(range, typed, english);
+        if (ranged.value) {
+            apply(shape->machining, *ranged.value);
+            changed({shape});
         }
-        shape->machining = std::move(edited);
-        changed({shape});
-        return std::nullopt;
+        return ranged.mark;
     };
 }
 
@@ -218,15 +240,19 @@ void buildVCarveBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
                      "V-bit: contour width determines Z. Included angle (e.g. 60° or 90°). Tip 0 "
                      "= ideal sharp point. Z=0 on the surface. Allowances and tabs are not used."));
     b.number(p + "vcarve.angle", b.tr("Angle total fraise (°)", "Included tool angle (°)"),
-             m.vBitAngleDeg, machiningEdit(in, shape, [](MachiningSettings& s, double v) {
-                 unlinkToolPreset(s);
-                 s.vBitAngleDeg = clampDouble(v, 5, 170);
-             }));
+             m.vBitAngleDeg,
+             machiningEdit(in, shape, FieldRange{5, 170, true, true},
+                           [](MachiningSettings& s, double v) {
+                               unlinkToolPreset(s);
+                               s.vBitAngleDeg = v;
+                           }));
     b.number(p + "vcarve.tip", b.tr("Diamètre de pointe (mm)", "Tip diameter (mm)"),
-             m.vBitTipDiameterMm, machiningEdit(in, shape, [](MachiningSettings& s, double v) {
-                 unlinkToolPreset(s);
-                 s.vBitTipDiameterMm = std::max(0.0, v);
-             }));
+             m.vBitTipDiameterMm,
+             machiningEdit(in, shape, nonNegativeRange(shape_limits::kMaxToolDiameterMm),
+                           [](MachiningSettings& s, double v) {
+                               unlinkToolPreset(s);
+                               s.vBitTipDiameterMm = v;
+                           }));
 }
 
 void buildContourTabBlock(InspectorBuilder& b, const ShapePtr& shape, const QString& p) {
@@ -238,14 +264,12 @@ void buildContourTabBlock(InspectorBuilder& b, const ShapePtr& shape, const QStr
                        &InspectorCommands::setContourTabEditMode),
             true, GuidedTutorialTarget::inspectorMachiningContourTabs);
     b.number(p + "tabs.width", b.tr("Largeur onglet (mm)", "Tab width (mm)"), m.contourTabWidthMm,
-             machiningEdit(
-                 in, shape,
-                 [](MachiningSettings& s, double v) { s.contourTabWidthMm = std::max(0.0, v); }),
+             machiningEdit(in, shape, nonNegativeRange(import_limits::kMaxCoordinateMm),
+                           [](MachiningSettings& s, double v) { s.contourTabWidthMm = v; }),
              GuidedTutorialTarget::inspectorMachiningContourTabWidth);
     b.number(p + "tabs.lift", b.tr("Remontee Z onglet (mm)", "Tab Z lift (mm)"), m.contourTabLiftMm,
-             machiningEdit(
-                 in, shape,
-                 [](MachiningSettings& s, double v) { s.contourTabLiftMm = std::max(0.0, v); }),
+             machiningEdit(in, shape, nonNegativeRange(import_limits::kMaxCoordinateMm),
+                           [](MachiningSettings& s, double v) { s.contourTabLiftMm = v; }),
              GuidedTutorialTarget::inspectorMachiningContourTabLift);
     b.smallText(p + "tabs.count", b.tr("Onglets", "Tabs") + QStringLiteral(": ") +
                                       QString::number(m.contourTabsMm.size()));
@@ -303,10 +327,8 @@ void buildPocketBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
         b.number(p + "pocket.finishThickness",
                  b.tr("Epaisseur finition radiale (mm)", "Radial finishing thickness (mm)"),
                  m.pocketFinishRadialMm,
-                 machiningEdit(in, shape,
-                               [](MachiningSettings& s, double v) {
-                                   s.pocketFinishRadialMm = std::max(0.0, v);
-                               }),
+                 machiningEdit(in, shape, nonNegativeRange(import_limits::kMaxCoordinateMm),
+                               [](MachiningSettings& s, double v) { s.pocketFinishRadialMm = v; }),
                  GuidedTutorialTarget::inspectorMachiningPocketFinishThickness);
         std::function<void(CutDirection)> onDirection;
         if (changed) {
@@ -325,39 +347,35 @@ void buildAdvancedSection(InspectorBuilder& b, const ShapePtr& shape, const QStr
                           bool vCarve) {
     const InspectorInputs& in = b.inputs();
     MachiningSettings& m = shape->machining;
-    const auto unlinked = [&](double MachiningSettings::*member, double lo, double hi) {
-        return machiningEdit(in, shape, [member, lo, hi](MachiningSettings& s, double v) {
-            unlinkToolPreset(s);
-            s.*member = clampDouble(v, lo, hi);
-        });
-    };
-    const auto unlinkedAsTyped = [&](double MachiningSettings::*member) {
-        return machiningEdit(in, shape, [member](MachiningSettings& s, double v) {
-            unlinkToolPreset(s);
-            s.*member = v;
-        });
+    // A tool value typed by hand cuts the shape's link to its preset.
+    const auto unlinked = [&](double MachiningSettings::*member, ToolValue value,
+                              bool clamped = false) {
+        return machiningEdit(in, shape, toolRange(shape, value, clamped),
+                             [member](MachiningSettings& s, double v) {
+                                 unlinkToolPreset(s);
+                                 s.*member = v;
+                             });
     };
     const auto kept = [&](double MachiningSettings::*member) {
-        return machiningEdit(in, shape,
+        return machiningEdit(in, shape, lengthRange(),
                              [member](MachiningSettings& s, double v) { s.*member = v; });
     };
 
     b.number(p + "adv.diameter",
              laser ? b.tr("Diametre faisceau (mm)", "Beam diameter (mm)")
                    : b.tr("Diametre outil (mm)", "Tool diameter (mm)"),
-             m.toolDiameterMm, unlinkedAsTyped(&MachiningSettings::toolDiameterMm),
+             m.toolDiameterMm, unlinked(&MachiningSettings::toolDiameterMm, ToolValue::diameter),
              GuidedTutorialTarget::inspectorMachiningToolDiameter);
     if (vCarve) {
         buildVCarveBlock(b, shape, p);
     } else {
-        b.number(
-            p + "adv.overlap", b.tr("Recouvrement outil (%)", "Tool overlap (%)"),
-            m.toolOverlapPercent,
-            unlinked(&MachiningSettings::toolOverlapPercent, 0, shape_limits::kMaxOverlapPercent),
-            GuidedTutorialTarget::inspectorMachiningToolOverlap);
+        b.number(p + "adv.overlap", b.tr("Recouvrement outil (%)", "Tool overlap (%)"),
+                 m.toolOverlapPercent,
+                 unlinked(&MachiningSettings::toolOverlapPercent, ToolValue::overlap, true),
+                 GuidedTutorialTarget::inspectorMachiningToolOverlap);
     }
     b.number(p + "adv.passDepth", b.tr("Profondeur de passe (mm)", "Pass depth (mm)"),
-             m.passDepthMm, unlinkedAsTyped(&MachiningSettings::passDepthMm),
+             m.passDepthMm, unlinked(&MachiningSettings::passDepthMm, ToolValue::passDepth),
              GuidedTutorialTarget::inspectorMachiningPassDepth);
     InspectorBox* speeds =
         b.box(p + "adv.speeds", false, GuidedTutorialTarget::inspectorMachiningSpeeds);
@@ -365,20 +383,21 @@ void buildAdvancedSection(InspectorBuilder& b, const ShapePtr& shape, const QStr
     if (laser) {
         b.number(p + "adv.power", b.tr("Puissance laser (%)", "Laser power (%)"),
                  m.laserPowerPercent,
-                 unlinked(&MachiningSettings::laserPowerPercent, 0, shape_limits::kMaxPercent),
+                 unlinked(&MachiningSettings::laserPowerPercent, ToolValue::laserPower, true),
                  GuidedTutorialTarget::inspectorMachiningSpindlePower);
     } else {
         b.number(p + "adv.rpm", b.tr("Vitesse broche (RPM)", "Spindle RPM"), m.spindleRpm,
-                 unlinkedAsTyped(&MachiningSettings::spindleRpm),
+                 unlinked(&MachiningSettings::spindleRpm, ToolValue::spindleRpm),
                  GuidedTutorialTarget::inspectorMachiningSpindlePower);
     }
     b.leave();
     b.number(p + "adv.feed", b.tr("Vitesse avance (mm/min)", "Feed rate (mm/min)"), m.feedRateMmMin,
-             unlinkedAsTyped(&MachiningSettings::feedRateMmMin),
+             unlinked(&MachiningSettings::feedRateMmMin, ToolValue::feedRate),
              GuidedTutorialTarget::inspectorMachiningFeedRate);
     if (!laser) {
         b.number(p + "adv.plunge", b.tr("Vitesse plongee Z (mm/min)", "Plunge rate Z (mm/min)"),
-                 m.plungeRateMmMin, unlinkedAsTyped(&MachiningSettings::plungeRateMmMin),
+                 m.plungeRateMmMin,
+                 unlinked(&MachiningSettings::plungeRateMmMin, ToolValue::plungeRate),
                  GuidedTutorialTarget::inspectorMachiningPlungeRate);
     }
     InspectorBox* allowances =
@@ -464,7 +483,8 @@ void buildShapeMachiningSection(InspectorBuilder& b, const ShapePtr& shape, cons
                                : vCarve ? b.tr("Profondeur maximale (mm)", "Maximum depth (mm)")
                                         : b.tr("Profondeur (mm)", "Depth (mm)");
     b.number(p + "depth", depthLabel, m.depthMm,
-             machiningEdit(in, shape, [](MachiningSettings& s, double v) { s.depthMm = v; }),
+             machiningEdit(in, shape, depthRange(),
+                           [](MachiningSettings& s, double v) { s.depthMm = v; }),
              GuidedTutorialTarget::inspectorMachiningDepth);
 
     const bool forced = in.inspectorTabIndex == 2;
@@ -553,19 +573,18 @@ void buildMultiSelectionMachiningSection(InspectorBuilder& b) {
         onTool = [targets, apply](std::optional<QString> id) { apply(targets, id); };
     }
     toolPresetDropdown(b, "multi.tool", onTool, commonTool, {});
-    std::function<NumberRefusal(double)> onDepth;
+    std::function<NumberOutcome(double)> onDepth;
     if (changed) {
         const bool english = in.isEnglish;
-        onDepth = [targets, changed, english](double value) -> NumberRefusal {
-            constexpr double kBound = shape_limits::kMaxDepthMm;
-            if (!(std::abs(value) <= kBound)) {
-                return outOfRangeText(english, -kBound, kBound);
+        onDepth = [targets, changed, english](double typed) -> NumberOutcome {
+            const RangedNumber ranged = applyFieldRange(depthRange(), typed, english);
+            if (ranged.value) {
+                for (const ShapePtr& shape : targets) {
+                    shape->machining.depthMm = *ranged.value;
+                }
+                changed(targets);
             }
-            for (const ShapePtr& shape : targets) {
-                shape->machining.depthMm = value;
-            }
-            changed(targets);
-            return std::nullopt;
+            return ranged.mark;
         };
     }
     b.number("multi.depth",

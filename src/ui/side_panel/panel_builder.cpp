@@ -186,7 +186,7 @@ InspectorNumberField* InspectorBuilder::number(const QString& key, const QString
 
 InspectorNumberField* InspectorBuilder::number(const QString& key, const QString& label,
                                                double value,
-                                               std::function<NumberRefusal(double)> handler,
+                                               std::function<NumberOutcome(double)> handler,
                                                GuidedTarget target) {
     auto* field = take<InspectorNumberField>(key);
     field->setLabel(label);

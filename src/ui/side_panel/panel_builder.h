@@ -78,7 +78,7 @@ class InspectorBuilder {
                                  std::function<void(double)> handler, GuidedTarget target = {});
     // A number field whose handler may refuse a value, saying why.
     InspectorNumberField* number(const QString& key, const QString& label, double value,
-                                 std::function<NumberRefusal(double)> handler,
+                                 std::function<NumberOutcome(double)> handler,
                                  GuidedTarget target = {});
     InspectorTextField* text(const QString& key, const QString& label, const QString& value,
                              std::function<void(const QString&)> handler, GuidedTarget target = {});

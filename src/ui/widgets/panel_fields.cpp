@@ -65,12 +65,37 @@ QString fixed2(double value) {
     return fixedText(value, 2);
 }
 
+namespace {
+
+QString rangeText(double min, double max) {
+    return QString::number(min, 'g', 15) + QStringLiteral(" .. ") + QString::number(max, 'g', 15);
+}
+
+}  // namespace
+
 QString outOfRangeText(bool english, double min, double max) {
-    const QString range =
-        QString::number(min, 'g', 15) + QStringLiteral(" .. ") + QString::number(max, 'g', 15);
     return (english ? QStringLiteral("Value refused. Range: ")
                     : QStringLiteral("Valeur refusee. Intervalle: ")) +
-           range;
+           rangeText(min, max);
+}
+
+QString broughtIntoRangeText(bool english, double min, double max) {
+    return (english ? QStringLiteral("Value brought into range: ")
+                    : QStringLiteral("Valeur ramenee dans l'intervalle: ")) +
+           rangeText(min, max);
+}
+
+RangedNumber applyFieldRange(const FieldRange& range, double typed, bool english) {
+    const bool below = typed < range.min;
+    const bool above = typed > range.max;
+    if (!below && !above) {
+        return {typed, std::nullopt};
+    }
+    if ((below && !range.clampBelow) || (above && !range.clampAbove)) {
+        return {std::nullopt, NumberMark{outOfRangeText(english, range.min, range.max), true}};
+    }
+    return {below ? range.min : range.max,
+            NumberMark{broughtIntoRangeText(english, range.min, range.max), false}};
 }
 
 const std::vector<std::uint32_t>& presetColors() {
@@ -150,7 +175,7 @@ InspectorNumberField::InspectorNumberField(QWidget* parent)
     // Only Return submits: leaving the field keeps the typed text as it is.
     connect(edit_, &QLineEdit::returnPressed, this, [this] { submitTypedText(); });
     // Text typed after a refusal is a new attempt.
-    connect(edit_, &QLineEdit::textEdited, this, [this] { markRefusal(std::nullopt); });
+    connect(edit_, &QLineEdit::textEdited, this, [this] { mark(std::nullopt); });
 }
 
 void InspectorNumberField::setLabel(const QString& text) {
@@ -165,32 +190,53 @@ void InspectorNumberField::setValue(double value, const QString& scope) {
     identity_ = identity;
     edit_->setText(fixed2(value));
     takenText_ = edit_->text();
-    markRefusal(std::nullopt);
+    mark(std::nullopt);
 }
 
 void InspectorNumberField::setHandler(std::function<void(double)> handler) {
     if (!handler) {
-        setHandler(std::function<NumberRefusal(double)>());
+        setHandler(std::function<NumberOutcome(double)>());
         return;
     }
-    setHandler(std::function<NumberRefusal(double)>(
-        [handler = std::move(handler)](double value) -> NumberRefusal {
+    setHandler(std::function<NumberOutcome(double)>(
+        [handler = std::move(handler)](double value) -> NumberOutcome {
             handler(value);
             return std::nullopt;
         }));
 }
 
-void InspectorNumberField::setHandler(std::function<NumberRefusal(double)> handler) {
+void InspectorNumberField::setHandler(std::function<NumberOutcome(double)> handler) {
     handler_ = std::move(handler);
     edit_->setEnabled(static_cast<bool>(handler_));
 }
 
 QString InspectorNumberField::refusal() const {
-    return refusal_->isHidden() ? QString() : refusal_->text();
+    return refusal_->isHidden() || !refused_ ? QString() : refusal_->text();
 }
 
-void InspectorNumberField::markRefusal(const NumberRefusal& reason) {
-    showRefusal(edit_, refusal_, reason);
+QString InspectorNumberField::note() const {
+    return refusal_->isHidden() || refused_ ? QString() : refusal_->text();
+}
+
+void InspectorNumberField::mark(const NumberOutcome& outcome) {
+    const bool refused = outcome && outcome->refused;
+    if (edit_->property("refused").toBool() != refused) {
+        edit_->setProperty("refused", refused);
+        edit_->style()->unpolish(edit_);
+        edit_->style()->polish(edit_);
+    }
+    const QString role =
+        outcome && !outcome->refused ? QStringLiteral("warning") : QStringLiteral("error");
+    if (refusal_->property("role").toString() != role) {
+        refusal_->setProperty("role", role);
+        refusal_->style()->unpolish(refusal_);
+        refusal_->style()->polish(refusal_);
+    }
+    refused_ = refused;
+    const QString text = outcome ? outcome->text : QString();
+    refusal_->setText(text);
+    refusal_->setVisible(outcome.has_value());
+    edit_->setToolTip(text);
 }
 
 bool InspectorNumberField::hasUnsubmittedText() const {
@@ -205,9 +251,13 @@ bool InspectorNumberField::submitTypedText() {
     if (!value || !handler) {
         return false;
     }
-    if (const NumberRefusal refusal = handler(*value)) {
-        markRefusal(refusal);
-        return false;
+    // A clamped number is marked after the handler: the value it stored
+    // has reached the field by then and would clear an earlier mark.
+    if (const NumberOutcome outcome = handler(*value)) {
+        mark(outcome);
+        if (outcome->refused) {
+            return false;
+        }
     }
     // Unless the value it shows changed meanwhile, the field now shows what
     // it took.

@@ -47,13 +47,44 @@ void applyStyleSheet(QWidget* widget, const QString& styleSheet);
 constexpr std::uint32_t kAccentColor = theme::kAccent;
 constexpr std::uint32_t kErrorColor = 0xFFDC2626;
 
-// Why a typed number or text is not taken (the range a number must lie in);
-// none when it is taken.
+// Why a typed text is not taken; none when it is taken.
 using NumberRefusal = std::optional<QString>;
+
+// What a number handler makes of a submitted number that it does not take
+// as typed: the text marked on the field, and whether the number was
+// refused (nothing changed) or brought into the field's range and taken so.
+struct NumberMark {
+    QString text;
+    bool refused = true;
+};
+// None when the number was taken as typed.
+using NumberOutcome = std::optional<NumberMark>;
+
+// The interval a number field takes. A number beyond a bound is refused, or,
+// on a side the field clamps, brought to that bound and taken.
+struct FieldRange {
+    double min = 0;
+    double max = 0;
+    bool clampBelow = false;
+    bool clampAbove = false;
+};
+
+// The value `range` takes for a typed number (none when it refuses it) and
+// the mark the field shows: "Valeur refusee. Intervalle: min .. max" for a
+// refusal, "Valeur ramenee dans l'intervalle: min .. max" for a clamp (or
+// their English); no mark when the number lies within.
+struct RangedNumber {
+    std::optional<double> value;
+    NumberOutcome mark;
+};
+RangedNumber applyFieldRange(const FieldRange& range, double typed, bool english);
 
 // "Valeur refusee. Intervalle: min .. max" (or its English) for a typed
 // number beyond its range.
 QString outOfRangeText(bool english, double min, double max);
+// "Valeur ramenee dans l'intervalle: min .. max" (or its English) for a
+// typed number brought to the nearer bound of its range.
+QString broughtIntoRangeText(bool english, double min, double max);
 
 // A labelled one-line number field. It shows its value with two decimals
 // and applies nothing while the user types; only Return submits the text,
@@ -61,8 +92,9 @@ QString outOfRangeText(bool english, double min, double max);
 // while the field shows the same value of the same object: a value that
 // changes from outside, or another object (`scope`: the shape, plateau and
 // document the value belongs to), replaces the typed text. A submitted
-// number the handler refuses is marked on the field with the reason until
-// the text is edited or the field shows another value.
+// number the handler refuses, or brings into its range, is marked on the
+// field with the handler's text until the text is edited or the field
+// shows another value.
 class InspectorNumberField : public QWidget {
     Q_OBJECT
   public:
@@ -72,13 +104,15 @@ class InspectorNumberField : public QWidget {
     void setValue(double value, const QString& scope = {});
     // A handler that takes every number.
     void setHandler(std::function<void(double)> handler);
-    // A handler that may refuse a number, saying why.
-    void setHandler(std::function<NumberRefusal(double)> handler);
+    // A handler that may refuse a number or bring it into range, saying so.
+    void setHandler(std::function<NumberOutcome(double)> handler);
 
     QLabel* label() const { return label_; }
     QLineEdit* lineEdit() const { return edit_; }
-    // The reason of the last refusal while it is marked, else empty.
+    // The text of the last refusal while it is marked, else empty.
     QString refusal() const;
+    // The text of the last clamp while it is marked, else empty.
+    QString note() const;
 
     // Whether the field holds text that it has not taken: typed since it
     // showed its value, and not submitted or not taken when submitted.
@@ -89,15 +123,16 @@ class InspectorNumberField : public QWidget {
     bool submitTypedText();
 
   private:
-    void markRefusal(const NumberRefusal& reason);
+    void mark(const NumberOutcome& outcome);
 
     QLabel* label_;
     QLineEdit* edit_;
     QLabel* refusal_;
-    std::function<NumberRefusal(double)> handler_;
+    std::function<NumberOutcome(double)> handler_;
     std::optional<QString> identity_;
     // The text of the value shown, or the typed text last taken.
     QString takenText_;
+    bool refused_ = false;
 };
 
 // A labelled one-line text field; submits the text unchanged on Return only,

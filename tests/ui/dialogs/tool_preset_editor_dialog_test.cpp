@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -24,6 +25,19 @@ ToolPresetEditorArguments editing(const ToolPreset& preset) {
     ToolPresetEditorArguments arguments;
     arguments.initial = preset;
     return arguments;
+}
+
+// Whether the label shows its whole text within the window: wrapped into
+// its own height, or one line no wider than the label, and not past the
+// window's edge.
+bool shownWhole(QLabel* label, QWidget* window) {
+    window->layout()->activate();
+    const QRect inWindow(label->mapTo(window, QPoint(0, 0)), label->size());
+    if (!window->rect().contains(inWindow)) {
+        return false;
+    }
+    return label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                             : label->sizeHint().width() <= label->width();
 }
 
 void chooseType(ToolPresetEditorDialog& dialog, const QString& text) {
@@ -161,6 +175,8 @@ TEST(ToolPresetEditorTest, TypedValuesBeyondTheCellRangesAreRefusedWithTheRange)
         {std::nullopt, F::feed, "1e9",
          "Avance XY (mm/min) : Valeur invalide. Intervalle: 1 .. 300000"},
         {std::nullopt, F::passDepth, "1000", ""},
+        {std::nullopt, F::passDepth, "0.001",
+         "Profondeur de passe (mm) : Valeur invalide. Intervalle: 0.01 .. 1000.00"},
     };
     for (const Case& c : cases) {
         ToolPreset preset;
@@ -185,6 +201,8 @@ TEST(ToolPresetEditorTest, TypedValuesBeyondTheCellRangesAreRefusedWithTheRange)
         EXPECT_EQ(dialog.isVisible(), !message.isEmpty()) << c.typed;
         if (!message.isEmpty()) {
             EXPECT_EQ(dialog.message()->text(), message) << c.typed;
+            // The dialog's width is fixed: the message wraps, it is not cut.
+            EXPECT_TRUE(shownWhole(dialog.message(), &dialog)) << c.typed;
             EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));
         }
     }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
+#include "ui/dialogs/modal_driver.h"
+#include "ui/dialogs/question_box.h"
 #include "ui/dialogs/tool_library_dialog.h"
 
 namespace quarv {
@@ -95,6 +98,29 @@ TEST(ToolNameDialogTest, TrimsTheNameAndRefusesAnEmptyOne) {
     dialog.field()->setText(QStringLiteral("  Fraise 3 "));
     dialog.confirm();
     EXPECT_EQ(dialog.value(), QStringLiteral("Fraise 3"));
+}
+
+// The confirmation of a removal is as wide as its title needs in the title
+// bar, so that "Supprimer l'outil" is never cut; only "Supprimer" removes.
+TEST(ToolPresetRemovalTest, ConfirmationKeepsItsWholeTitle) {
+    for (const char* answer : {"Annuler", "Supprimer"}) {
+        int width = 0;
+        QString title;
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            width = box->width();
+            title = box->windowTitle();
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QString::fromLatin1(answer)) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    return;
+                }
+            }
+        });
+        EXPECT_EQ(confirmToolPresetRemoval(nullptr, QStringLiteral("A")),
+                  QString::fromLatin1(answer) == QStringLiteral("Supprimer"));
+        EXPECT_EQ(title, QStringLiteral("Supprimer l'outil"));
+        EXPECT_GE(width, widthForWholeTitle(title));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shapes/watermark_item.h"
 #include "ui/side_panel/machining_tab.h"
 #include "ui/side_panel/side_panel_test_page.h"
+#include "utils/math.h"
 
 namespace quarv {
 namespace {
@@ -72,12 +73,9 @@ TEST_F(EditTabTest, PlacesAndSizesBeyondTenKilometresAreRefused) {
     };
     // A place within the bound is refused too when it takes the outline past
     // it: the rectangle is 80 x 40 mm.
-    const Case cases[] = {{"X (mm)", "1e308"},
-                          {"Y (mm)", "-10000001"},
-                          {"X (mm)", "10000000"},
-                          {"Y (mm)", "-9999990"},
-                          {"Largeur (mm)", "300000000"},
-                          {"Hauteur (mm)", "2e7"},
+    const Case cases[] = {{"X (mm)", "1e308"},           {"Y (mm)", "-10000001"},
+                          {"X (mm)", "10000000"},        {"Y (mm)", "-9999990"},
+                          {"Largeur (mm)", "300000000"}, {"Hauteur (mm)", "2e7"},
                           {"Rayon coin (mm)", "1e9"}};
     for (const Case& c : cases) {
         typeAndSubmit(numberField(tab(), c.label), c.typed);
@@ -110,6 +108,19 @@ TEST_F(EditTabTest, RotationTakesTheShortWayToTheNormalisedAngle) {
     // The tab of the last case turned with it by +20 degrees about (40, 50).
     auto last = page.shapeById("rect_10");
     EXPECT_NEAR(last->machining.contourTabsMm[0].x(), 40 + 40 * std::cos(20 * M_PI / 180), 1e-9);
+}
+
+// An angle has no range: any number is turned into [0, 360), however large.
+TEST_F(EditTabTest, RotationTakesAnyAngle) {
+    auto rect = makeRect();
+    page.add(rect);
+    for (const char* typed : {"1e308", "-1e300", "720.5"}) {
+        typeAndSubmit(numberField(tab(), "Rotation (deg)"), typed);
+        InspectorNumberField* field = numberField(tab(), "Rotation (deg)");
+        EXPECT_TRUE(field->refusal().isEmpty()) << typed << " " << field->refusal().toStdString();
+        EXPECT_NEAR(rect->rotationDeg, normalizeDegrees(QString(typed).toDouble()), 1e-9) << typed;
+    }
+    EXPECT_NEAR(rect->rotationDeg, 0.5, 1e-9);
 }
 
 TEST_F(EditTabTest, NameIsTrimmedAndABlankNameBecomesTheId) {
@@ -147,11 +158,15 @@ TEST_F(EditTabTest, ClampedValuesAreStoredWithinTheirRanges) {
         {"Taille texte nom (mm)", "100", [&] { return rect->nameLabelTextSizeMm; }, 40},
         {"Taille texte nom (mm)", "1", [&] { return rect->nameLabelTextSizeMm; }, 2},
         {"Taille texte profondeur (mm)", "41", [&] { return rect->depthLabelTextSizeMm; }, 40},
+        {"Taille texte profondeur (mm)", "1e8", [&] { return rect->depthLabelTextSizeMm; }, 40},
     };
     page.add(rect);
     for (const Case& c : rectCases) {
         typeAndSubmit(numberField(tab(), c.label), c.typed);
         EXPECT_EQ(c.read(), c.expected) << c.label << " " << c.typed;
+        // The field says the number was brought into its range, and which.
+        EXPECT_EQ(numberField(tab(), c.label)->note(), "Valeur ramenee dans l'intervalle: 2 .. 40")
+            << c.label << " " << c.typed;
     }
     const Case textCases[] = {
         {"Hauteur (mm)", "0", [&] { return text->heightMm; }, 1},

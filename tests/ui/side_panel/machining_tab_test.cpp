@@ -134,14 +134,22 @@ TEST_F(MachiningTabTest, ToolValuesBeyondTheirRangesAreRefused) {
         // The range the field names.
         const char* range;
     };
+    // Each field names its own range, the one the tool library's field
+    // takes, and the typed number lies outside it.
     const Case cases[] = {
-        {"Vitesse avance (mm/min)", "1e308", "-300000 .. 300000"},
-        {"Vitesse plongee Z (mm/min)", "300001", "-300000 .. 300000"},
-        {"Vitesse broche (RPM)", "1e6", "-300000 .. 300000"},
-        {"Diametre outil (mm)", "20000", "-10000 .. 10000"},
-        {"Profondeur de passe (mm)", "1001", "-1000 .. 1000"},
+        {"Vitesse avance (mm/min)", "1e308", "1 .. 300000"},
+        {"Vitesse avance (mm/min)", "0.5", "1 .. 300000"},
+        {"Vitesse avance (mm/min)", "-5", "1 .. 300000"},
+        {"Vitesse plongee Z (mm/min)", "300001", "1 .. 300000"},
+        {"Vitesse broche (RPM)", "1e6", "1 .. 300000"},
+        {"Vitesse broche (RPM)", "0", "1 .. 300000"},
+        {"Diametre outil (mm)", "0.001", "0.01 .. 10000"},
+        {"Diametre outil (mm)", "20000", "0.01 .. 10000"},
+        {"Profondeur de passe (mm)", "1001", "0.01 .. 1000"},
+        {"Profondeur de passe (mm)", "0.001", "0.01 .. 1000"},
         {"Profondeur (mm)", "-20000", "-10000 .. 10000"},
         {"Sur-epaisseur stock (mm)", "1e8", "-10000000 .. 10000000"},
+        {"Largeur onglet (mm)", "1e8", "0 .. 10000000"},
     };
     for (const Case& c : cases) {
         InspectorNumberField* field = numberField(tab(), c.label);
@@ -159,6 +167,30 @@ TEST_F(MachiningTabTest, ToolValuesBeyondTheirRangesAreRefused) {
     typeAndSubmit(feed, "300000");
     EXPECT_EQ(rect->machining.feedRateMmMin, 300000);
     EXPECT_TRUE(numberField(tab(), "Vitesse avance (mm/min)")->refusal().isEmpty());
+}
+
+// A value brought into its range is marked on its field with that range, in
+// the interface's language; the mark goes with the next typing.
+TEST_F(MachiningTabTest, AClampedValueIsMarkedWithItsRange) {
+    auto rect = addLinkedRect();
+    typeAndSubmit(numberField(tab(), "Recouvrement outil (%)"), "99");
+    InspectorNumberField* overlap = numberField(tab(), "Recouvrement outil (%)");
+    EXPECT_EQ(rect->machining.toolOverlapPercent, 95);
+    EXPECT_EQ(overlap->lineEdit()->text(), "95.00");
+    EXPECT_EQ(overlap->note(), "Valeur ramenee dans l'intervalle: 0 .. 95");
+    EXPECT_TRUE(overlap->refusal().isEmpty());
+    QTest::keyClick(overlap->lineEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(overlap->note().isEmpty());
+
+    page.adjust = [](InspectorInputs& in) { in.isEnglish = true; };
+    page.doc.controller.refresh();
+    typeAndSubmit(numberField(tab(), "Tab width (mm)"), "-2");
+    EXPECT_EQ(rect->machining.contourTabWidthMm, 0);
+    EXPECT_EQ(numberField(tab(), "Tab width (mm)")->note(),
+              "Value brought into range: 0 .. 10000000");
+    typeAndSubmit(numberField(tab(), "Tool diameter (mm)"), "0.001");
+    EXPECT_EQ(numberField(tab(), "Tool diameter (mm)")->refusal(),
+              "Value refused. Range: 0.01 .. 10000");
 }
 
 TEST_F(MachiningTabTest, HandTypedToolValuesUnlinkThePresetWhileOthersKeepIt) {

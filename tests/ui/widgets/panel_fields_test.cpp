@@ -106,12 +106,12 @@ TEST_F(NumberFieldTest, KeepsTypedTextWhileTheValueStaysAndResetsWhenItChanges) 
 TEST(InspectorNumberFieldTest, ARefusedNumberIsMarkedUntilTheTextChanges) {
     InspectorNumberField field;
     std::vector<double> taken;
-    field.setHandler(std::function<NumberRefusal(double)>([&](double v) -> NumberRefusal {
-        if (v > 100) {
-            return outOfRangeText(false, 0, 100);
+    field.setHandler(std::function<NumberOutcome(double)>([&](double v) -> NumberOutcome {
+        const RangedNumber ranged = applyFieldRange({0, 100}, v, false);
+        if (ranged.value) {
+            taken.push_back(*ranged.value);
         }
-        taken.push_back(v);
-        return std::nullopt;
+        return ranged.mark;
     }));
     field.setValue(10);
     QLineEdit* edit = field.lineEdit();
@@ -135,6 +135,68 @@ TEST(InspectorNumberFieldTest, ARefusedNumberIsMarkedUntilTheTextChanges) {
     EXPECT_TRUE(field.refusal().isEmpty());
     EXPECT_EQ(edit->text(), "20.00");
     EXPECT_EQ(outOfRangeText(true, -1e7, 1e7), "Value refused. Range: -10000000 .. 10000000");
+}
+
+// A range refuses a number beyond a bound, or brings it to the bound on a
+// side it clamps, and names itself whole either way.
+TEST(FieldRangeTest, RefusesOrClampsAndNamesTheRange) {
+    struct Case {
+        FieldRange range;
+        double typed;
+        std::optional<double> taken;
+        const char* mark;  // empty: taken as typed
+        bool refused;
+    };
+    const Case cases[] = {
+        {{0.01, 10000}, 0.001, std::nullopt, "Valeur refusee. Intervalle: 0.01 .. 10000", true},
+        {{0.01, 10000}, 0.01, 0.01, "", false},
+        {{1, 300000}, -5, std::nullopt, "Valeur refusee. Intervalle: 1 .. 300000", true},
+        {{0, 95, true, true}, 99, 95, "Valeur ramenee dans l'intervalle: 0 .. 95", false},
+        {{0, 95, true, true}, -3, 0, "Valeur ramenee dans l'intervalle: 0 .. 95", false},
+        {{0, 1e7, true, false}, -2, 0, "Valeur ramenee dans l'intervalle: 0 .. 10000000", false},
+        {{0, 1e7, true, false},
+         1e8,
+         std::nullopt,
+         "Valeur refusee. Intervalle: 0 .. 10000000",
+         true},
+        {{-1e4, 1e4}, -1e4, -1e4, "", false},
+    };
+    for (const Case& c : cases) {
+        const RangedNumber ranged = applyFieldRange(c.range, c.typed, false);
+        EXPECT_EQ(ranged.value, c.taken) << c.typed;
+        const QString mark = QString::fromUtf8(c.mark);
+        EXPECT_EQ(ranged.mark.has_value(), !mark.isEmpty()) << c.typed;
+        if (ranged.mark) {
+            EXPECT_EQ(ranged.mark->text, mark) << c.typed;
+            EXPECT_EQ(ranged.mark->refused, c.refused) << c.typed;
+        }
+    }
+    EXPECT_EQ(applyFieldRange({0, 95, true, true}, 120, true).mark->text,
+              "Value brought into range: 0 .. 95");
+}
+
+// A number brought into range is taken and the field says so, without the
+// mark of a refusal.
+TEST(InspectorNumberFieldTest, AClampedNumberIsNotedNotRefused) {
+    InspectorNumberField field;
+    double stored = 10;
+    field.setHandler(std::function<NumberOutcome(double)>([&](double v) -> NumberOutcome {
+        const RangedNumber ranged = applyFieldRange({0, 95, true, true}, v, false);
+        stored = *ranged.value;
+        // The panel shows the stored value before the handler returns.
+        field.setValue(stored);
+        return ranged.mark;
+    }));
+    field.setValue(stored);
+    QLineEdit* edit = field.lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "99");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(stored, 95);
+    EXPECT_EQ(edit->text(), "95.00");
+    EXPECT_EQ(field.note(), "Valeur ramenee dans l'intervalle: 0 .. 95");
+    EXPECT_TRUE(field.refusal().isEmpty());
+    EXPECT_FALSE(edit->property("refused").toBool());
 }
 
 // Leaving a field for another control applies nothing: the typed text stays

@@ -1,0 +1,66 @@
+#include "utils/reason_text.h"
+
+#include <gtest/gtest.h>
+
+#include "utils/bounded_read.h"
+
+namespace quarv {
+namespace {
+
+TEST(ReasonText, GivesTheFrenchOfEachKnownReason) {
+    struct Case {
+        const char* english;
+        const char* french;
+    };
+    const Case cases[] = {
+        {"Not a regular file", "Pas un fichier ordinaire"},
+        {"Permission denied", "Permission refusee"},
+        {"Not one text: the JSON must be written in quotes.",
+         "Pas un texte: le JSON doit etre ecrit entre guillemets."},
+        {"Not a list of tools.", "Pas une liste d'outils."},
+        // A detail that is no reason stays as it is.
+        {"Value in binary form, which the program never writes: k",
+         "Valeur sous forme binaire, que le programme n'ecrit jamais: k"},
+        {"Cannot create the folder /home/a/Quarv", "Impossible de creer le dossier /home/a/Quarv"},
+        // Numbers, and a reason inside a reason.
+        {"Contour bank too large to read: more than 100000 folders.",
+         "Banque de contours trop grande pour etre lue: plus de 100000 dossiers."},
+        {"Contour bank too large to read: more than 256 MiB in memory.",
+         "Banque de contours trop grande pour etre lue: plus de 256 Mio en memoire."},
+        {"Contour bank too large to read: more than 4000000 values in one member.",
+         "Banque de contours trop grande pour etre lue: plus de 4000000 valeurs dans un membre."},
+        {"Invalid contour bank payload: truncated gzip stream",
+         "Contenu de banque de contours invalide: flux gzip tronque"},
+        {"Invalid encrypted contour bank payload: inflated data larger than 1048576 bytes",
+         "Contenu de banque de contours invalide: donnees decompressees de plus de 1048576 "
+         "octets"},
+        {"File of 300 bytes: a project opens up to 200 bytes.",
+         "Fichier de 300 octets: un projet s'ouvre jusqu'a 200 octets."},
+        {"Invalid JSON: [json.exception.parse_error.101] parse error at line 1, column 35: syntax "
+         "error while parsing value - unexpected ']'; expected '[', '{', or a literal",
+         "JSON invalide: [json.exception.parse_error.101] erreur de lecture a la ligne 1, colonne "
+         "35: erreur de syntaxe en lisant une valeur - ']' inattendu; attendu '[', '{' ou un "
+         "litteral"},
+        // A count stands for a number only: other words stay.
+        {"Contour bank too large to read: more than many folders.",
+         "Banque de contours trop grande pour etre lue: plus de many folders."},
+        // Unknown, or only part of a known one: as it stands.
+        {"Something else went wrong", "Something else went wrong"},
+        {"Not a regular file, really", "Not a regular file, really"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const ReasonTexts texts = reasonTexts(QString::fromUtf8(c.english));
+        EXPECT_EQ(texts.french, QString::fromUtf8(c.french)) << c.english;
+        EXPECT_EQ(texts.english, QString::fromUtf8(c.english));
+    }
+}
+
+// The readers' own reasons, as they build them, are in the table.
+TEST(ReasonText, KnowsTheReasonsOfTheBoundedReader) {
+    EXPECT_EQ(frenchReason(notRegularFileReason()), "Pas un fichier ordinaire");
+    EXPECT_EQ(frenchReason(fileTooLargeReason(4096)), "Fichier de plus de 4096 octets.");
+}
+
+}  // namespace
+}  // namespace quarv
