@@ -71,9 +71,9 @@ TEST(ProjectReaderTest, BrokenFilesAreRefusedAndLeaveTheDocumentAsItWas) {
          "Un projet peut contenir au maximum 25 plateaux."},
         {"older plateaus fail too", R"({"shapes":[],"oltPlateaus":[{"id":"p"}]})",
          "Plateau invalide."},
-        {"huge plateau",
+        {"plateau width as text",
          withPlateaus(
-             R"([{"id":"p1","size":{"width":1e308,"height":300},"thickness":20,"shapes":[]}])"),
+             R"([{"id":"p1","size":{"width":"400","height":300},"thickness":20,"shapes":[]}])"),
          "Dimensions de plateau invalides."},
         {"duplicate shape ids across plateaus",
          withPlateaus(
@@ -86,9 +86,9 @@ TEST(ProjectReaderTest, BrokenFilesAreRefusedAndLeaveTheDocumentAsItWas) {
          "Contour invalide ou dupliqué."},
         {"bad older stock", R"({"shapes":[],"oltFoamStock":{"shape":"star"}})",
          "Invalid foam outline."},
-        {"a plateau origin at x = 1e308",
+        {"a plateau origin without y",
          withPlateaus(
-             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"gcodeOriginMm":{"x":1e308,"y":0},"shapes":[]}])"),
+             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"gcodeOriginMm":{"x":0},"shapes":[]}])"),
          "Origine de plateau invalide."},
     };
     for (const Case& c : cases) {
@@ -219,6 +219,17 @@ TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
              EXPECT_NEAR(square.widthMm, 2e7 / std::sqrt(2.0), 1);
              EXPECT_EQ(square.rotationDeg, 45);
          }},
+        {"a tool preset with a feed of 1e9 and a V-bit angle of 1e9, a shape linked to it",
+         withPlateaus(
+             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[)"
+             R"({"type":"circle","id":"c","name":"Lie","machining":{"toolPresetId":"t1"}}]}],)"
+             R"("toolLibrary":[{"id":"t1","name":"Fraise","feedRateMmMin":1e9,"vBitAngleDeg":1e9},)"
+             R"({"id":"t2","name":"Sage"}])"),
+         {{"Fraise", {"feedRateMmMin", "vBitAngleDeg"}, ClampedShapeValues::Owner::toolPreset}},
+         [&](const ShapeList& shapes) {
+             EXPECT_EQ(only(shapes).machining.feedRateMmMin, 300000);
+             EXPECT_EQ(only(shapes).machining.vBitAngleDeg, 180);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +255,22 @@ TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
                         .empty());
         EXPECT_EQ(reread.snapshot(), fixture.snapshot());
     }
+}
+
+// An undo step of a plateau stretched past its range (as a machine size
+// beyond it once did) applies, held to the range.
+TEST(ProjectReaderTest, SnapshotOfAPlateauBeyondItsRangeApplies) {
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    const std::size_t shapeCount = c.allShapes().size();
+    c.activePlateau()->size = QSizeF(1e8, 650);
+    c.activePlateau()->thickness = 1e6;
+    const Json snapshot = fixture.serialize({false, false});
+    ASSERT_NO_THROW(fixture.reader.loadProjectFromMap(snapshot));
+    EXPECT_EQ(c.activePlateau()->size, QSizeF(100000, 650));
+    EXPECT_EQ(c.activePlateau()->thickness, 10000);
+    EXPECT_EQ(c.allShapes().size(), shapeCount);
 }
 
 TEST(ProjectReaderTest, ClampedValuesNoticeNamesEveryShapeInOneMessage) {
