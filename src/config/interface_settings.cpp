@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "foam/foam_plateau.h"
 #include "utils/math.h"
 
 namespace quarv {
@@ -64,10 +65,12 @@ InterfaceSettings readInterfaceSettings(const QSettings& settings,
         readReal(settings, keys::kMachineWidth).value_or(inForce.workAreaMm.width());
     const double height =
         readReal(settings, keys::kMachineHeight).value_or(inForce.workAreaMm.height());
-    result.workAreaMm = QSizeF(clampDouble(width, 1, 100000), clampDouble(height, 1, 100000));
+    using namespace plateau_limits;
+    result.workAreaMm = QSizeF(clampDouble(width, kMinSideMm, kMaxSideMm),
+                               clampDouble(height, kMinSideMm, kMaxSideMm));
     result.maxTravelSpeedMmMin = clampDouble(
-        readReal(settings, keys::kMachineMaxSpeed).value_or(inForce.maxTravelSpeedMmMin), 1,
-        300000);
+        readReal(settings, keys::kMachineMaxSpeed).value_or(inForce.maxTravelSpeedMmMin),
+        kMinTravelSpeedMmMin, kMaxTravelSpeedMmMin);
     result.showPocketDepthFill = readBool(settings, keys::kShowPocketDepthFill).value_or(true);
     result.pocketDepthFillColor = readArgb(settings, keys::kPocketDepthFillColor)
                                       .value_or(InterfaceSettings::kDefaultPocketFillColor);

@@ -8,6 +8,10 @@ namespace quarv {
 
 // The machine models the settings know, with their work area and speed.
 enum class MachineProfile { k31, k31xl, custom };
+
+// The maximum travel speeds a machine takes, wherever one is set or read.
+inline constexpr double kMinTravelSpeedMmMin = 1;
+inline constexpr double kMaxTravelSpeedMmMin = 300000;
 QString toString(MachineProfile profile);
 std::optional<MachineProfile> machineProfileFromString(const QString& name);
 

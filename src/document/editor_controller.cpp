@@ -506,7 +506,8 @@ void EditorController::setPlateThicknessMm(double thickness) {
     if (!(finite(thickness))) {
         return;
     }
-    assignPlateThicknessMm(clampDouble(thickness, 0.1, 10000));
+    assignPlateThicknessMm(
+        clampDouble(thickness, plateau_limits::kMinThicknessMm, plateau_limits::kMaxThicknessMm));
     notifyListeners();
 }
 
@@ -521,8 +522,10 @@ void EditorController::setWorkArea(QSizeF size) {
     if (!(finite(size))) {
         return;
     }
-    double width = clampDouble(size.width(), 1, 100000);
-    double height = clampDouble(size.height(), 1, 100000);
+    double width =
+        clampDouble(size.width(), plateau_limits::kMinSideMm, plateau_limits::kMaxSideMm);
+    double height =
+        clampDouble(size.height(), plateau_limits::kMinSideMm, plateau_limits::kMaxSideMm);
     const std::optional<FoamStock> stock = foamStock();
     if (stock && stock->shape() == FoamStockShape::round) {
         const double side = width == workAreaMm().width() ? height : width;
@@ -550,8 +553,14 @@ void EditorController::applyMachineConfig(MachineProfile profile, QSizeF size, d
         return;
     }
     document.machineProfile = profile;
-    assignWorkAreaMm(size);
-    document.maxTravelSpeedMmMin = clampDouble(maxSpeed, 1, 300000);
+    // Held to the plateau range as the reader holds a stored size: a machine
+    // larger than any plateau would stretch the active one past what a
+    // project opens.
+    assignWorkAreaMm(
+        QSizeF(clampDouble(size.width(), plateau_limits::kMinSideMm, plateau_limits::kMaxSideMm),
+               clampDouble(size.height(), plateau_limits::kMinSideMm, plateau_limits::kMaxSideMm)));
+    document.maxTravelSpeedMmMin =
+        clampDouble(maxSpeed, kMinTravelSpeedMmMin, kMaxTravelSpeedMmMin);
     clampGcodeOriginIntoWorkArea();
     notifyListeners();
 }

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <new>
 #include <set>
 #include <unordered_set>
@@ -62,6 +64,26 @@ ShapeList withUniqueIds(ShapeList shapes, const std::vector<const Json*>& object
         }
     }
     return shapes;
+}
+
+// Holds the V-bit values a preset passes on to its shapes as a shape's own
+// are held, so that a linked shape takes no value beyond them; gives the
+// keys of the values changed.
+std::vector<QString> holdVBitWithinLimits(ToolPreset& preset) {
+    std::vector<QString> changed;
+    const ToolPreset defaults;
+    const auto hold = [&changed](double& value, double max, double fallback, const char* key) {
+        const double held = std::isfinite(value) ? std::clamp(value, -max, max) : fallback;
+        if (!(held == value)) {
+            value = held;
+            changed.push_back(QString::fromLatin1(key));
+        }
+    };
+    hold(preset.vBitAngleDeg, shape_limits::kMaxVBitAngleDeg, defaults.vBitAngleDeg,
+         "vBitAngleDeg");
+    hold(preset.vBitTipDiameterMm, shape_limits::kMaxToolDiameterMm, defaults.vBitTipDiameterMm,
+         "vBitTipDiameterMm");
+    return changed;
 }
 
 // Brings a shape's place, size and machining values that no machine can use
@@ -139,19 +161,23 @@ QString clampedValuesNotice(
     if (clamped.empty()) {
         return QString();
     }
-    QStringList shapes;
+    const auto translate = [&tr](const QString& french, const QString& english) {
+        return tr ? tr(french, english) : french;
+    };
+    QStringList owners;
     for (const ClampedShapeValues& entry : clamped) {
         QStringList keys;
         for (const QString& key : entry.keys) {
             keys << key;
         }
-        shapes << entry.shape + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) +
-                      QLatin1Char(')');
+        const QString owner = entry.owner == ClampedShapeValues::Owner::canvas
+                                  ? translate(QStringLiteral("Canevas"), QStringLiteral("Canvas"))
+                                  : entry.shape;
+        owners << owner + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
-    const QString french = QStringLiteral("Valeurs hors limites ramenees a leur limite : ");
-    const QString english = QStringLiteral("Out-of-range values brought to their limit: ");
-    return (tr ? tr(french, english) : french) + shapes.join(QStringLiteral(", ")) +
-           QLatin1Char('.');
+    return translate(QStringLiteral("Valeurs hors limites ramenees a leur limite : "),
+                     QStringLiteral("Out-of-range values brought to their limit: ")) +
+           owners.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
 std::vector<ClampedShapeValues> ProjectReader::loadProjectFromMap(const Json& object) {
@@ -175,11 +201,42 @@ ProjectData ProjectReader::decode(const Json& root) const {
         throw FormatError(QStringLiteral("Missing \"shapes\" list."));
     }
 
+    // The canvas's values beyond their bounds, then the plateaus', the tool
+    // presets' and the shapes'.
+    ClampedShapeValues canvasClamped{QString(), {}, ClampedShapeValues::Owner::canvas};
+    const auto noteCanvas = [&canvasClamped](const char* key) {
+        canvasClamped.keys.push_back(QString::fromLatin1(key));
+    };
+    // A view value is read when the data is applied, falling back on the
+    // open document's: here it is only looked at.
+    const auto noteCanvasBeyond = [&](const char* key, double low, double high) {
+        const double stored = readDouble(canvasMember(key), std::nan(""));
+        if (!std::isnan(stored) && clampDouble(stored, low, high) != stored) {
+            noteCanvas(key);
+        }
+    };
+    std::vector<ClampedPlateauValues> plateausClamped;
+    std::vector<ClampedShapeValues> presetsClamped;
+
     std::vector<ToolPreset> library;
     if (const Json* list = jsonMember(root, "toolLibrary"); list != nullptr && list->is_array()) {
         for (const Json& element : *list) {
             if (element.is_object()) {
-                library.push_back(ToolPreset::fromJson(element, newToolPresetId()));
+                std::vector<ToolPreset::ClampedValue> values;
+                ToolPreset preset = ToolPreset::fromJson(element, newToolPresetId(), &values);
+                std::vector<QString> keys;
+                for (const ToolPreset::ClampedValue& value : values) {
+                    keys.push_back(value.key);
+                }
+                for (QString& key : holdVBitWithinLimits(preset)) {
+                    keys.push_back(std::move(key));
+                }
+                if (!keys.empty()) {
+                    const QString name = preset.name.trimmed();
+                    presetsClamped.push_back({name.isEmpty() ? preset.id : name, std::move(keys),
+                                              ClampedShapeValues::Owner::toolPreset});
+                }
+                library.push_back(std::move(preset));
             }
         }
     }
@@ -212,6 +269,8 @@ ProjectData ProjectReader::decode(const Json& root) const {
         clampDouble(readDouble(canvasMember("nameInfoTextSizeMm"), 6), 2, 40);
     labels.depthLabelTextSizeMm =
         clampDouble(readDouble(canvasMember("depthInfoTextSizeMm"), 5.5), 2, 40);
+    noteCanvasBeyond("nameInfoTextSizeMm", 2, 40);
+    noteCanvasBeyond("depthInfoTextSizeMm", 2, 40);
 
     const auto kept = [this](const Json& object) {
         return keptShape ? keptShape(object) : ShapePtr();
@@ -298,8 +357,8 @@ ProjectData ProjectReader::decode(const Json& root) const {
     std::vector<ProjectData::KeptSlot> keptSlots;
     std::optional<std::size_t> executionShapes;
     if (root.contains("foamPlateaus")) {
-        plateaus =
-            FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader, shapesReader);
+        plateaus = FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader,
+                                           shapesReader, &plateausClamped);
         if (!keptItems.empty()) {
             // The runs of empty slots, in the order their items came; each
             // other shape was read.
@@ -328,7 +387,8 @@ ProjectData ProjectReader::decode(const Json& root) const {
             }
         }
     } else if (root.contains("oltPlateaus")) {
-        plateaus = FoamPlateau::decodeList(*jsonMember(root, "oltPlateaus"), shapeReader);
+        plateaus = FoamPlateau::decodeList(*jsonMember(root, "oltPlateaus"), shapeReader, {},
+                                           &plateausClamped);
     }
 
     std::optional<FoamStock> olderStock;
@@ -359,16 +419,34 @@ ProjectData ProjectReader::decode(const Json& root) const {
     // Held to the plateau size range as the work-area setter holds it, so that
     // an older file whose canvas size lies outside it saves a project that
     // opens again.
+    using namespace plateau_limits;
     const QSizeF readWorkArea = readSize(canvasMember("workArea"), controller_.workAreaMm());
-    const QSizeF workArea(clampDouble(readWorkArea.width(), 1, 100000),
-                          clampDouble(readWorkArea.height(), 1, 100000));
-    const double maxSpeed = clampDouble(
-        readDouble(canvasMember("maxTravelSpeedMmMin"), controller_.document.maxTravelSpeedMmMin),
-        1, 300000);
+    const QSizeF workArea(clampDouble(readWorkArea.width(), kMinSideMm, kMaxSideMm),
+                          clampDouble(readWorkArea.height(), kMinSideMm, kMaxSideMm));
+    if (workArea != readWorkArea) {
+        noteCanvas("workArea");
+    }
+    const double readSpeed =
+        readDouble(canvasMember("maxTravelSpeedMmMin"), controller_.document.maxTravelSpeedMmMin);
+    const double maxSpeed = clampDouble(readSpeed, kMinTravelSpeedMmMin, kMaxTravelSpeedMmMin);
+    if (maxSpeed != readSpeed) {
+        noteCanvas("maxTravelSpeedMmMin");
+    }
     const MachineProfile profile =
         machineProfileFromString(readTrimmedText(canvasMember("machineProfile")))
             .value_or(detectMachineProfile(workArea, maxSpeed));
-    const QPointF origin = readOffset(canvasMember("gcodeOriginMm"), QPointF(0, workArea.height()));
+    const QPointF readOrigin =
+        readOffset(canvasMember("gcodeOriginMm"), QPointF(0, workArea.height()));
+    // Where a plateau's origin may lie: a plateau built from it saves a
+    // project that opens again.
+    const QPointF origin = pointWithinLimits(readOrigin);
+    if (origin != readOrigin) {
+        noteCanvas("gcodeOriginMm");
+    }
+    noteCanvasBeyond("plateThicknessMm", kMinThicknessMm, kMaxThicknessMm);
+    noteCanvasBeyond("ppm", 0.005, 20);
+    noteCanvasBeyond("gridStepMm", 1, 200);
+    noteCanvasBeyond("selectionTolerancePx", 2, 30);
     const std::uint32_t workspaceColor =
         readColor(canvasMember("workspaceColor"), EditorController::kWhite);
 
@@ -378,8 +456,8 @@ ProjectData ProjectReader::decode(const Json& root) const {
         for (const ShapePtr& shape : shapes) {
             holdWithinLimits(*shape, clamped);
         }
-        const double thickness =
-            clampDouble(readDouble(canvasMember("plateThicknessMm"), 18), 0.1, 10000);
+        const double thickness = clampDouble(readDouble(canvasMember("plateThicknessMm"), 18),
+                                             kMinThicknessMm, kMaxThicknessMm);
         plateaus = PlateauList{std::make_shared<FoamPlateau>(
             QStringLiteral("plateau_1"), QStringLiteral("Plateau 1"), workArea, thickness,
             olderStock.value_or(EditorController::defaultStock(workspaceColor)), origin,
@@ -405,7 +483,18 @@ ProjectData ProjectReader::decode(const Json& root) const {
     data.gcodeOriginMm = origin;
     data.workspaceColor = workspaceColor;
     data.canvas = canvas;
-    data.clampedValues = std::move(clamped);
+    if (!canvasClamped.keys.empty()) {
+        data.clampedValues.push_back(std::move(canvasClamped));
+    }
+    for (ClampedPlateauValues& plateau : plateausClamped) {
+        data.clampedValues.push_back({std::move(plateau.plateau), std::move(plateau.keys),
+                                      ClampedShapeValues::Owner::plateau});
+    }
+    data.clampedValues.insert(data.clampedValues.end(),
+                              std::make_move_iterator(presetsClamped.begin()),
+                              std::make_move_iterator(presetsClamped.end()));
+    data.clampedValues.insert(data.clampedValues.end(), std::make_move_iterator(clamped.begin()),
+                              std::make_move_iterator(clamped.end()));
     if (keptAny && root.contains("foamPlateaus")) {
         data.readAnew = std::move(readAnew);
     }
@@ -513,7 +602,7 @@ void ProjectReader::apply(ProjectData data) {
     controller_.document.noPlateauThicknessMm = clampDouble(
         readDouble(canvasMember("plateThicknessMm"),
                    active ? active->thickness : controller_.document.noPlateauThicknessMm),
-        0.1, 10000);
+        plateau_limits::kMinThicknessMm, plateau_limits::kMaxThicknessMm);
     controller_.view.ppm =
         clampDouble(readDouble(canvasMember("ppm"), controller_.view.ppm), 0.005, 20);
     controller_.view.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen) +

@@ -62,19 +62,23 @@ FileWriter boundedProjectWriter(FileWriter write, qint64 maxBytes = kMaxProjectF
 void attachWatermarkImage(EditorController& controller,
                           const std::shared_ptr<WatermarkItem>& watermark);
 
-// A shape whose values the reader brought to their bounds: its name (its id
-// when the name is blank) and the keys of the values changed ("position",
-// "size", "feedRateMmMin").
+// What holds values the reader brought to their bounds: a shape, a plateau or
+// a tool preset by its name (its id when the name is blank), or the canvas
+// (the machine and the view, named "Canevas" / "Canvas"), with the keys of
+// the values changed ("position", "size", "feedRateMmMin", "workArea").
 struct ClampedShapeValues {
+    enum class Owner { shape, plateau, toolPreset, canvas };
     QString shape;
     std::vector<QString> keys;
+    Owner owner = Owner::shape;
     bool operator==(const ClampedShapeValues&) const = default;
 };
 
 // What an opening says of the values it brought to their bounds: nothing
 // when there are none, else "Valeurs hors limites ramenees a leur limite : "
-// / "Out-of-range values brought to their limit: " and each shape with its
-// keys, "Loin (position), Vite (feedRateMmMin, toolDiameterMm).".
+// / "Out-of-range values brought to their limit: " and each owner with its
+// keys, "Canevas (workArea), Loin (position), Vite (feedRateMmMin,
+// toolDiameterMm).".
 QString clampedValuesNotice(
     const std::vector<ClampedShapeValues>& clamped,
     const std::function<QString(const QString& french, const QString& english)>& tr);
@@ -130,7 +134,8 @@ struct ProjectData {
     // flags, plate thickness) fall back on what the window shows, so they
     // are read when the data is applied.
     Json canvas;
-    // The shapes whose values were beyond their bounds, in file order.
+    // What held values beyond their bounds: the canvas, then the plateaus,
+    // the tool presets and the shapes, each in file order.
     std::vector<ClampedShapeValues> clampedValues;
     // Once a shape of the plateaus was taken as it was (`keptShape`), the
     // shapes read from their text or changed by the reading: the

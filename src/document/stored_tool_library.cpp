@@ -1,5 +1,10 @@
 #include "document/stored_tool_library.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "config/ini_binary_value.h"
+#include "config/user_preferences.h"
 #include "document/tool_library.h"
 #include "utils/format_error.h"
 #include "utils/json_text.h"
@@ -16,6 +21,77 @@ QVariant storedValue(const QSettings& settings) {
 // list of texts, which is no library however it is joined again.
 bool isText(const QVariant& value) {
     return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
+}
+
+// The library's line in the preference file as the user wrote it: the text
+// after "=" of its key, outside any group, to the end of its line (blanks
+// before it are no part of the value; those after it are). None when the
+// file holds no such line, or when the text is quoted (what the program
+// writes, whose value read is the text itself).
+std::optional<QByteArray> writtenLibraryText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > UserPreferences::kMaxFileBytes) {
+        return std::nullopt;
+    }
+    const QByteArray key(ToolLibraryStore::kLibraryKey);
+    const auto skipBlanks = [](QByteArray text) {
+        qsizetype start = 0;
+        while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) {
+            ++start;
+        }
+        return text.mid(start);
+    };
+    std::optional<QByteArray> written;
+    bool inRoot = true;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            inRoot = trimmed == "[General]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (inRoot && equals > 0 && line.left(equals).trimmed() == key) {
+            written = skipBlanks(line.mid(equals + 1));
+        }
+    }
+    if (!written || written->trimmed().isEmpty() || written->startsWith('"')) {
+        return std::nullopt;
+    }
+    return written;
+}
+
+// What QSettings reads from `written` as the library's value: an ini file of
+// that one line is read back. None when the line holds a value QSettings
+// would decode from its binary form (see `firstBinaryIniValue`).
+std::optional<QVariant> readBack(const QByteArray& written) {
+    const QByteArray text =
+        "[General]\n" + QByteArray(ToolLibraryStore::kLibraryKey) + "=" + written + "\n";
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("line.ini")));
+    if (!dir.isValid() || firstBinaryIniValue(text) || !file.open(QIODevice::WriteOnly) ||
+        file.write(text) != text.size()) {
+        return std::nullopt;
+    }
+    file.close();
+    const QSettings line(file.fileName(), QSettings::IniFormat);
+    return line.value(QLatin1String(ToolLibraryStore::kLibraryKey));
+}
+
+// The stored value to keep beside the library: the text the user wrote by
+// hand, byte for byte, when the file's line reads as the value in force
+// (QSettings drops the quotes of JSON written without the ini quoting and
+// cuts it at its commas); else the value as it was read.
+QVariant valueToKeep(const QSettings& settings) {
+    const QVariant value = storedValue(settings);
+    if (const std::optional<QByteArray> written = writtenLibraryText(settings.fileName())) {
+        if (readBack(*written) == value) {
+            return QString::fromUtf8(*written);
+        }
+    }
+    return value;
 }
 
 }  // namespace
@@ -59,8 +135,7 @@ std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settin
     if (!reason) {
         return std::nullopt;
     }
-    // Kept as it was read: a text as a text, a list of texts as one.
-    const QVariant value = storedValue(settings);
+    const QVariant value = valueToKeep(settings);
     for (int copy = 1;; ++copy) {
         const QString key =
             copy == 1

@@ -38,9 +38,10 @@ struct UnreadableToolLibrary {
     QString reason;
     QString keptUnder;
 };
-// When the stored library does not read, copies its value beside it, as it
-// was read (unless a copy already holds that value), and says why and where;
-// none when it reads.
+// When the stored library does not read, copies its value beside it (unless
+// a copy already holds that value), and says why and where; none when it
+// reads. A value written by hand without the ini quoting is copied as the
+// text the file holds, byte for byte, not as QSettings cut it.
 // Called before every write of the library, so the user's tools are never
 // lost with a text that cannot be read.
 std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settings);

@@ -1,7 +1,9 @@
 #include "foam/foam_plateau.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "utils/format_error.h"
 #include "utils/import_limits.h"
@@ -36,14 +38,20 @@ Json FoamPlateau::toJson(const ShapeListWriter& listWriter) const {
 
 namespace {
 
-bool finiteWithin(const std::optional<double>& value, double low, double high) {
-    return value && *value >= low && *value <= high;
+// A stored number brought into [low, high]; `changed` tells whether it was
+// beyond.
+double heldWithin(double value, double low, double high, bool& changed) {
+    const double held = std::clamp(value, low, high);
+    changed = changed || held != value;
+    return held;
 }
 
 }  // namespace
 
 PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeReader,
-                                    const ShapesReader& shapesReader) {
+                                    const ShapesReader& shapesReader,
+                                    std::vector<ClampedPlateauValues>* clamped) {
+    using namespace plateau_limits;
     if (!value.is_array() || value.size() > static_cast<std::size_t>(kMaxPlateaus)) {
         throw FormatError(QStringLiteral("Un projet peut contenir au maximum 25 plateaux."));
     }
@@ -63,9 +71,12 @@ PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeR
         plateauIds.insert(*id);
         const auto width = jsonFiniteNumber(jsonMember(*sizeObject, "width"));
         const auto height = jsonFiniteNumber(jsonMember(*sizeObject, "height"));
-        if (!finiteWithin(width, 1, 100000) || !finiteWithin(height, 1, 100000)) {
+        if (!width || !height) {
             throw FormatError(QStringLiteral("Dimensions de plateau invalides."));
         }
+        bool sizeChanged = false;
+        const QSizeF size(heldWithin(*width, kMinSideMm, kMaxSideMm, sizeChanged),
+                          heldWithin(*height, kMinSideMm, kMaxSideMm, sizeChanged));
         std::optional<FoamStock> stock;
         const Json* stockValue = jsonMember(entry, "stock");
         if (stockValue != nullptr && !stockValue->is_null()) {
@@ -74,16 +85,18 @@ PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeR
                 throw FormatError(QStringLiteral("Contour de plateau invalide."));
             }
         }
-        QPointF origin(0, *height);
+        QPointF origin(0, size.height());
+        bool originChanged = false;
         const Json* originValue = jsonMember(entry, "gcodeOriginMm");
         if (originValue != nullptr && !originValue->is_null()) {
             const auto x = jsonFiniteNumber(jsonMember(*originValue, "x"));
             const auto y = jsonFiniteNumber(jsonMember(*originValue, "y"));
-            if (!originValue->is_object() || !x || !y ||
-                !import_limits::isSanePoint(QPointF(*x, *y))) {
+            if (!originValue->is_object() || !x || !y) {
                 throw FormatError(QStringLiteral("Origine de plateau invalide."));
             }
-            origin = QPointF(*x, *y);
+            constexpr double kMax = import_limits::kMaxCoordinateMm;
+            origin = QPointF(heldWithin(*x, -kMax, kMax, originChanged),
+                             heldWithin(*y, -kMax, kMax, originChanged));
         }
         ShapeList shapes;
         shapes.reserve(shapeList->size());
@@ -111,13 +124,26 @@ PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeR
         const auto name = jsonText(jsonMember(entry, "name"));
         const QString plateauName =
             name ? *name : QStringLiteral("Plateau %1").arg(plateauIds.size());
-        const auto thickness = jsonFiniteNumber(jsonMember(entry, "thickness"));
-        if (!finiteWithin(thickness, 0.1, 10000)) {
+        const auto storedThickness = jsonFiniteNumber(jsonMember(entry, "thickness"));
+        if (!storedThickness) {
             throw FormatError(QStringLiteral("Dimensions de plateau invalides."));
         }
-        result.push_back(std::make_shared<FoamPlateau>(*id, plateauName, QSizeF(*width, *height),
-                                                       *thickness, std::move(stock), origin,
-                                                       std::move(shapes)));
+        bool thicknessChanged = false;
+        const double thickness =
+            heldWithin(*storedThickness, kMinThicknessMm, kMaxThicknessMm, thicknessChanged);
+        if (clamped != nullptr && (sizeChanged || thicknessChanged || originChanged)) {
+            ClampedPlateauValues noted{plateauName.trimmed().isEmpty() ? *id : plateauName, {}};
+            for (const auto& [changed, key] :
+                 {std::pair{sizeChanged, "size"}, std::pair{thicknessChanged, "thickness"},
+                  std::pair{originChanged, "gcodeOriginMm"}}) {
+                if (changed) {
+                    noted.keys.push_back(QString::fromLatin1(key));
+                }
+            }
+            clamped->push_back(std::move(noted));
+        }
+        result.push_back(std::make_shared<FoamPlateau>(
+            *id, plateauName, size, thickness, std::move(stock), origin, std::move(shapes)));
     }
     return result;
 }

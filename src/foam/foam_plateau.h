@@ -15,6 +15,25 @@
 
 namespace quarv {
 
+// The sizes a plateau takes, wherever one is set: the project reader brings a
+// stored value to them, the fields of the work area and of the machine hold
+// to them.
+namespace plateau_limits {
+inline constexpr double kMinSideMm = 1;
+inline constexpr double kMaxSideMm = 100000;
+inline constexpr double kMinThicknessMm = 0.1;
+inline constexpr double kMaxThicknessMm = 10000;
+}  // namespace plateau_limits
+
+// A plateau whose stored values the reading brought to their bounds: its name
+// (its id when the name is blank) and the keys of the values changed
+// ("size", "thickness", "gcodeOriginMm").
+struct ClampedPlateauValues {
+    QString plateau;
+    std::vector<QString> keys;
+    bool operator==(const ClampedPlateauValues&) const = default;
+};
+
 // One slab of stock on the machine bed. Its shapes, G-code origin and outline
 // live in plateau-local millimetres (origin at the slab's top-left corner,
 // y down); `offset` places that origin in the common workspace.
@@ -41,9 +60,12 @@ class FoamPlateau {
     Json toJson(const ShapeListWriter& listWriter) const;
     // Every plateau of a project file, or a FormatError with the first fault;
     // nothing of a partial list survives a failure. The ids of the shapes
-    // `shapesReader` took as they are are not looked at again.
+    // `shapesReader` took as they are are not looked at again. A size,
+    // thickness or origin beyond its bound is no fault: it is brought to the
+    // bound, and the plateau is added to `clamped` when given.
     static std::vector<std::shared_ptr<FoamPlateau>> decodeList(
-        const Json& value, const ShapeReader& shapeReader, const ShapesReader& shapesReader = {});
+        const Json& value, const ShapeReader& shapeReader, const ShapesReader& shapesReader = {},
+        std::vector<ClampedPlateauValues>* clamped = nullptr);
     // Lays the plateaus out five to a row, 100 mm apart both ways, each row as
     // tall as its tallest plateau.
     static void arrange(const std::vector<std::shared_ptr<FoamPlateau>>& plateaus);

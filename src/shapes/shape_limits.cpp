@@ -15,6 +15,7 @@
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
 #include "utils/import_limits.h"
+#include "utils/math.h"
 
 namespace quarv {
 namespace {
@@ -184,6 +185,15 @@ std::pair<bool, bool> fitOutline(ShapeItem& shape) {
         return {true, false};
     }
     return {scaled, moved};
+}
+
+// Whether two outlines' bounds are the same but for the rounding of a turn.
+bool sameBounds(const QRectF& a, const QRectF& b) {
+    const auto near = [](double x, double y) {
+        return std::abs(x - y) <= 1e-6 * std::max(1.0, std::max(std::abs(x), std::abs(y)));
+    };
+    return near(a.left(), b.left()) && near(a.top(), b.top()) && near(a.right(), b.right()) &&
+           near(a.bottom(), b.bottom());
 }
 
 // What is left of the bound where a moved coordinate stops: a hair inside,
@@ -383,6 +393,16 @@ std::vector<QString> clampShapeToLimits(ShapeItem& shape) {
     if (!std::isfinite(shape.rotationDeg)) {
         shape.rotationDeg = 0;
         note(QStringLiteral("rotationDeg"));
+    } else if (!(shape.rotationDeg >= 0 && shape.rotationDeg < 360)) {
+        // Brought into [0, 360) as a turn keeps it. A huge angle has no
+        // look of its own (turned to radians it overflows, or keeps no
+        // digit of its fraction of a turn): it is named when the outline
+        // moves; a plain -30 becomes 330 unseen.
+        const QRectF before = shape.worldBounds();
+        shape.rotationDeg = normalizeDegrees(shape.rotationDeg);
+        if (!sameBounds(before, shape.worldBounds())) {
+            note(QStringLiteral("rotationDeg"));
+        }
     }
     if (!isSaneRect(shape.worldBounds())) {
         const auto [scaled, moved] = fitOutline(shape);

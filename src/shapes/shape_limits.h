@@ -65,7 +65,8 @@ QString valueBeyondLimitsMessage(const ShapeItem& shape, const QString& key);
 // `machiningValueBeyondLimits`.
 std::vector<QString> clampMachiningToLimits(MachiningSettings& settings);
 // The same for a whole shape, after which `shapeValueBeyondLimits` finds
-// nothing: its place is brought into the coordinate bound ("position"), an
+// nothing: its place is brought into the coordinate bound ("position"), its
+// angle into [0, 360) ("rotationDeg" when that changes its outline), an
 // outline larger than the bound is scaled down to it ("size") and moved
 // into it ("position"), then the label offsets and the machining values.
 std::vector<QString> clampShapeToLimits(ShapeItem& shape);

@@ -125,6 +125,16 @@ TEST_F(EditorControllerTest, SetWorkAreaClampsAndSquaresRoundStock) {
     EXPECT_EQ(controller.gcodeOriginMm(), QPointF(0, 120));
 }
 
+// The machine's size is the active plateau's: held to the range a plateau
+// takes, so that the project saved afterwards opens again.
+TEST_F(EditorControllerTest, ApplyMachineConfigHoldsTheSizeToThePlateauRange) {
+    controller.applyMachineConfig(MachineProfile::custom, QSizeF(1e8, 0.5), 1e9);
+    EXPECT_EQ(controller.workAreaMm(), QSizeF(100000, 1));
+    EXPECT_EQ(controller.activePlateau()->size, QSizeF(100000, 1));
+    EXPECT_EQ(controller.document.maxTravelSpeedMmMin, 300000);
+    EXPECT_EQ(controller.gcodeOriginMm(), QPointF(0, 1));
+}
+
 TEST_F(EditorControllerTest, SetGcodeOriginSnapsToTheGridInsideTheWorkArea) {
     controller.setGcodeOrigin(QPointF(14.9, 5));
     EXPECT_EQ(controller.gcodeOriginMm(), QPointF(10, 10));

@@ -71,9 +71,9 @@ TEST(ProjectReaderTest, BrokenFilesAreRefusedAndLeaveTheDocumentAsItWas) {
          "Un projet peut contenir au maximum 25 plateaux."},
         {"older plateaus fail too", R"({"shapes":[],"oltPlateaus":[{"id":"p"}]})",
          "Plateau invalide."},
-        {"huge plateau",
+        {"plateau width as text",
          withPlateaus(
-             R"([{"id":"p1","size":{"width":1e308,"height":300},"thickness":20,"shapes":[]}])"),
+             R"([{"id":"p1","size":{"width":"400","height":300},"thickness":20,"shapes":[]}])"),
          "Dimensions de plateau invalides."},
         {"duplicate shape ids across plateaus",
          withPlateaus(
@@ -86,9 +86,9 @@ TEST(ProjectReaderTest, BrokenFilesAreRefusedAndLeaveTheDocumentAsItWas) {
          "Contour invalide ou dupliqué."},
         {"bad older stock", R"({"shapes":[],"oltFoamStock":{"shape":"star"}})",
          "Invalid foam outline."},
-        {"a plateau origin at x = 1e308",
+        {"a plateau origin without y",
          withPlateaus(
-             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"gcodeOriginMm":{"x":1e308,"y":0},"shapes":[]}])"),
+             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"gcodeOriginMm":{"x":0},"shapes":[]}])"),
          "Origine de plateau invalide."},
     };
     for (const Case& c : cases) {
@@ -219,6 +219,31 @@ TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
              EXPECT_NEAR(square.widthMm, 2e7 / std::sqrt(2.0), 1);
              EXPECT_EQ(square.rotationDeg, 45);
          }},
+        {"a rectangle turned 1e308 degrees, one turned -30",
+         withShape(R"({"type":"rect","id":"r","name":"Bad","rotationDeg":1e308},)"
+                   R"({"type":"rect","id":"s","name":"Moins","rotationDeg":-30})"),
+         {{"Bad", {"rotationDeg"}}},
+         [](const ShapeList& shapes) {
+             ASSERT_EQ(shapes.size(), 2u);
+             // The angle is taken modulo a turn: the shape keeps its size.
+             const auto& turned = static_cast<const RectItem&>(*shapes[0]);
+             EXPECT_EQ(turned.rotationDeg, std::fmod(1e308, 360.0));
+             EXPECT_EQ(turned.widthMm, 100);
+             EXPECT_EQ(turned.heightMm, 100);
+             EXPECT_EQ(turned.position, QPointF(0, 0));
+             EXPECT_NEAR(shapes[1]->rotationDeg, 330, 1e-9);
+         }},
+        {"a tool preset with a feed of 1e9 and a V-bit angle of 1e9, a shape linked to it",
+         withPlateaus(
+             R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[)"
+             R"({"type":"circle","id":"c","name":"Lie","machining":{"toolPresetId":"t1"}}]}],)"
+             R"("toolLibrary":[{"id":"t1","name":"Fraise","feedRateMmMin":1e9,"vBitAngleDeg":1e9},)"
+             R"({"id":"t2","name":"Sage"}])"),
+         {{"Fraise", {"feedRateMmMin", "vBitAngleDeg"}, ClampedShapeValues::Owner::toolPreset}},
+         [&](const ShapeList& shapes) {
+             EXPECT_EQ(only(shapes).machining.feedRateMmMin, 300000);
+             EXPECT_EQ(only(shapes).machining.vBitAngleDeg, 180);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +269,82 @@ TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
                         .empty());
         EXPECT_EQ(reread.snapshot(), fixture.snapshot());
     }
+}
+
+// No value of the canvas, a plateau or a tool refuses a project: each is
+// brought to its bound, and the opening names them all in its one message.
+TEST(ProjectReaderTest, CanvasPlateauAndToolValuesBeyondTheirBoundsOpenAtTheirBounds) {
+    const QByteArray file =
+        R"({"format":"qrv","version":5,"canvas":{"workArea":{"width":150000,"height":650},)"
+        R"("maxTravelSpeedMmMin":1e9,"plateThicknessMm":0.01,"ppm":1,"gridStepMm":1000,)"
+        R"("machineProfile":"custom"},)"
+        R"("toolLibrary":[{"id":"t1","name":"Fraise","feedRateMmMin":1e9}],)"
+        R"("foamPlateaus":[{"id":"p1","name":"Hexagone","size":{"width":150000,"height":300},)"
+        R"("thickness":20000,"stock":{"shape":"path","points":[{"x":0.25,"y":0},{"x":0.75,"y":0},)"
+        R"({"x":1,"y":0.5},{"x":0.75,"y":1},{"x":0.25,"y":1},{"x":0,"y":0.5}]},)"
+        R"("shapes":[{"type":"rect","id":"r","name":"Bad","rotationDeg":1e308,)"
+        R"("machining":{"toolPresetId":"t1"}}]}],"shapes":[]})";
+    DocumentFixture fixture;
+    std::vector<ClampedShapeValues> clamped;
+    ASSERT_NO_THROW(clamped = fixture.reader.loadProjectFromMap(decodeProjectText(file)));
+    using Owner = ClampedShapeValues::Owner;
+    EXPECT_EQ(clamped, (std::vector<ClampedShapeValues>{
+                           {"",
+                            {"workArea", "maxTravelSpeedMmMin", "plateThicknessMm", "gridStepMm"},
+                            Owner::canvas},
+                           {"Hexagone", {"size", "thickness"}, Owner::plateau},
+                           {"Fraise", {"feedRateMmMin"}, Owner::toolPreset},
+                           {"Bad", {"rotationDeg"}}}));
+    const auto french = [](const QString& fr, const QString&) { return fr; };
+    const auto english = [](const QString&, const QString& en) { return en; };
+    EXPECT_EQ(clampedValuesNotice(clamped, french),
+              "Valeurs hors limites ramenees a leur limite : Canevas (workArea, "
+              "maxTravelSpeedMmMin, plateThicknessMm, gridStepMm), Hexagone (size, thickness), "
+              "Fraise (feedRateMmMin), Bad (rotationDeg).");
+    EXPECT_EQ(clampedValuesNotice(clamped, english),
+              "Out-of-range values brought to their limit: Canvas (workArea, "
+              "maxTravelSpeedMmMin, plateThicknessMm, gridStepMm), Hexagone (size, thickness), "
+              "Fraise (feedRateMmMin), Bad (rotationDeg).");
+
+    const EditorController& c = fixture.controller;
+    ASSERT_EQ(c.document.foamPlateaus.size(), 1u);
+    const FoamPlateau& plateau = *c.document.foamPlateaus[0];
+    EXPECT_EQ(plateau.size, QSizeF(100000, 300));
+    EXPECT_EQ(plateau.thickness, 10000);
+    ASSERT_TRUE(plateau.stock);
+    EXPECT_EQ(plateau.stock->points().size(), 6u);
+    EXPECT_EQ(c.document.noPlateauWorkAreaMm, QSizeF(100000, 650));
+    EXPECT_EQ(c.document.maxTravelSpeedMmMin, 300000);
+    EXPECT_EQ(c.document.noPlateauThicknessMm, 0.1);
+    EXPECT_EQ(c.view.gridStepMm, 200);
+    EXPECT_EQ(c.document.toolLibrary[0].feedRateMmMin, 300000);
+    ASSERT_EQ(plateau.shapes.size(), 1u);
+    EXPECT_EQ(plateau.shapes[0]->machining.feedRateMmMin, 300000);
+    EXPECT_EQ(shapeValueBeyondLimits(*plateau.shapes[0]), std::nullopt);
+
+    // Saved, it opens again as it is, with nothing to say.
+    DocumentFixture reopened;
+    EXPECT_TRUE(reopened.reader
+                    .loadProjectFromMap(decodeProjectText(
+                        QByteArray::fromStdString(encodeProjectFile(fixture.serialize()))))
+                    .empty());
+    EXPECT_EQ(reopened.snapshot(), fixture.snapshot());
+}
+
+// An undo step of a plateau stretched past its range (as a machine size
+// beyond it once did) applies, held to the range.
+TEST(ProjectReaderTest, SnapshotOfAPlateauBeyondItsRangeApplies) {
+    DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    const std::size_t shapeCount = c.allShapes().size();
+    c.activePlateau()->size = QSizeF(1e8, 650);
+    c.activePlateau()->thickness = 1e6;
+    const Json snapshot = fixture.serialize({false, false});
+    ASSERT_NO_THROW(fixture.reader.loadProjectFromMap(snapshot));
+    EXPECT_EQ(c.activePlateau()->size, QSizeF(100000, 650));
+    EXPECT_EQ(c.activePlateau()->thickness, 10000);
+    EXPECT_EQ(c.allShapes().size(), shapeCount);
 }
 
 TEST(ProjectReaderTest, ClampedValuesNoticeNamesEveryShapeInOneMessage) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
@@ -120,6 +122,50 @@ TEST_F(ToolLibraryTest, DamagedStoreIsKeptBesideWhileTheBuiltInsServe) {
         EXPECT_EQ(local.controller.document.toolLibrary, seeded) << label;
         EXPECT_EQ(local.store.loadToolLibraryFromPrefs(), seeded) << label;
         EXPECT_EQ(local.settings.value(kUnreadableToolLibraryKey).toString(), text) << label;
+    }
+}
+
+// JSON written by hand into the preference file, without the ini quoting,
+// reads as something else (quotes dropped, cut at its commas): the copy kept
+// beside is the text of the file, byte for byte.
+TEST(StoredToolLibraryTest, HandWrittenLibraryIsKeptAsItIsWritten) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"a list of two tools",
+         "[General]\nquarv_tool_library_v1=[{\"id\":\"a\",\"name\":\"F\"}, {\"id\":\"b\"}]\n",
+         R"([{"id":"a","name":"F"}, {"id":"b"}])"},
+        {"one tool, no comma, blanks around, CRLF",
+         "[General]\r\nquarv_tool_library_v1 =  [{\"id\":\"a\"}]  \r\n", R"([{"id":"a"}]  )"},
+        {"a line of another group is not the library",
+         "[General]\nquarv_tool_library_v1=[{\"id\":\"a\"},]\n[Other]\n"
+         "quarv_tool_library_v1=[{\"id\":\"z\"}]\n",
+         R"([{"id":"a"},])"},
+        // Written quoted, the value read is the text: it is kept as read.
+        {"a quoted text", "[General]\nquarv_tool_library_v1=\"[{\\\"id\\\":\\\"a\\\"},]\"\n",
+         R"([{"id":"a"},])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.ini"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.file);
+        }
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            ASSERT_TRUE(readStoredToolLibrary(settings).unreadable);
+            const auto kept = keepUnreadableToolLibrary(settings);
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->keptUnder, QString::fromLatin1(kUnreadableToolLibraryKey));
+        }
+        const QSettings reopened(path, QSettings::IniFormat);
+        EXPECT_EQ(reopened.value(kUnreadableToolLibraryKey).toString(), c.kept);
     }
 }
 

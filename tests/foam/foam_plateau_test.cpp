@@ -51,13 +51,9 @@ TEST(FoamPlateauTest, DecodeListRefusesTheFirstBadEntry) {
          "Identifiant de plateau invalide ou dupliqué."},
         {"repeated id", [](Json& p) { p["id"] = "p2"; },
          "Identifiant de plateau invalide ou dupliqué."},
-        {"width too small", [](Json& p) { p["size"]["width"] = 0.5; },
-         "Dimensions de plateau invalides."},
         {"height as text", [](Json& p) { p["size"]["height"] = "300"; },
          "Dimensions de plateau invalides."},
-        {"huge width", [](Json& p) { p["size"]["width"] = 1e300; },
-         "Dimensions de plateau invalides."},
-        {"thin", [](Json& p) { p["thickness"] = 0.05; }, "Dimensions de plateau invalides."},
+        {"no width", [](Json& p) { p["size"].erase("width"); }, "Dimensions de plateau invalides."},
         {"no thickness", [](Json& p) { p.erase("thickness"); }, "Dimensions de plateau invalides."},
         {"bad stock point",
          [](Json& p) {
@@ -92,6 +88,84 @@ TEST(FoamPlateauTest, DecodeListRefusesTheFirstBadEntry) {
         EXPECT_EQ(decodeError(Json::array({first, second})), QString::fromUtf8(c.message))
             << c.name;
     }
+}
+
+// A number beyond its bound refuses no project: it is brought to the bound
+// and the plateau is named with the keys of what changed.
+TEST(FoamPlateauTest, DecodeListBringsNumbersBeyondTheirBoundsToThem) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> spoil;
+        QSizeF size;
+        double thickness;
+        QPointF origin;
+        std::vector<QString> keys;
+    };
+    const std::vector<Case> cases = {
+        {"in range", [](Json&) {}, {400, 300}, 20, {0, 300}, {}},
+        {"width 150000, origin from the height",
+         [](Json& p) { p["size"]["width"] = 150000; },
+         {100000, 300},
+         20,
+         {0, 300},
+         {"size"}},
+        {"height 0.5 and a thickness of 1e9",
+         [](Json& p) {
+             p["size"]["height"] = 0.5;
+             p["thickness"] = 1e9;
+         },
+         {400, 1},
+         10000,
+         {0, 1},
+         {"size", "thickness"}},
+        {"a thickness of 0.05",
+         [](Json& p) { p["thickness"] = 0.05; },
+         {400, 300},
+         0.1,
+         {0, 300},
+         {"thickness"}},
+        {"an origin at x = 1e308",
+         [](Json& p) {
+             p["gcodeOriginMm"] = {{"x", 1e308}, {"y", -2e7}};
+         },
+         {400, 300},
+         20,
+         {1e7, -1e7},
+         {"gcodeOriginMm"}},
+        {"the bounds themselves",
+         [](Json& p) {
+             p["size"] = {{"width", 1}, {"height", 100000}};
+             p["thickness"] = 10000;
+         },
+         {1, 100000},
+         10000,
+         {0, 100000},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json entry = plateau("p1");
+        entry["name"] = "Grand";
+        c.spoil(entry);
+        std::vector<ClampedPlateauValues> clamped;
+        const PlateauList plateaus =
+            FoamPlateau::decodeList(Json::array({entry}), readTestShape, {}, &clamped);
+        ASSERT_EQ(plateaus.size(), 1u);
+        EXPECT_EQ(plateaus[0]->size, c.size);
+        EXPECT_EQ(plateaus[0]->thickness, c.thickness);
+        EXPECT_EQ(plateaus[0]->gcodeOriginMm, c.origin);
+        const std::vector<ClampedPlateauValues> expected =
+            c.keys.empty() ? std::vector<ClampedPlateauValues>{}
+                           : std::vector<ClampedPlateauValues>{{"Grand", c.keys}};
+        EXPECT_EQ(clamped, expected);
+    }
+    // A plateau of blank name is named by its id.
+    Json blank = plateau("p7");
+    blank["name"] = " ";
+    blank["thickness"] = 0;
+    std::vector<ClampedPlateauValues> clamped;
+    FoamPlateau::decodeList(Json::array({blank}), readTestShape, {}, &clamped);
+    EXPECT_EQ(clamped, (std::vector<ClampedPlateauValues>{{"p7", {"thickness"}}}));
 }
 
 TEST(FoamPlateauTest, DecodeListAcceptsAtMost25Plateaus) {

@@ -113,19 +113,20 @@ TEST(EditorPage, UnreadableToolLibraryIsReportedAndKept) {
 }
 
 // A library written into the preferences by hand as plain JSON, without the
-// ini quoting: QSettings cuts it at its commas into a list of texts. It is no
-// empty library: the page says it could not be read and keeps the value
-// beside, as it was read, before the built-ins take its place.
+// ini quoting: QSettings cuts it at its commas into a list of texts and drops
+// its quotes. It is no empty library: the page says it could not be read and
+// keeps the text beside, as the user wrote it, before the built-ins take its
+// place.
 TEST(EditorPage, ToolLibraryWrittenWithoutQuotingIsReportedAndKept) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.ini"));
+    const QByteArray written =
+        "[{\"id\":\"mine\",\"name\":\"Ma fraise\",\"diameterMm\":4}, "
+        "{\"id\":\"other\",\"name\":\"Autre\"}]";
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            "[General]\n"
-            "quarv_tool_library_v1=[{\"id\":\"mine\",\"name\":\"Ma fraise\","
-            "\"diameterMm\":4}, {\"id\":\"other\",\"name\":\"Autre\"}]\n");
+        file.write("[General]\nquarv_tool_library_v1=" + written + "\n");
     }
     QStringList asRead;
     {
@@ -143,7 +144,7 @@ TEST(EditorPage, ToolLibraryWrittenWithoutQuotingIsReportedAndKept) {
         EXPECT_EQ(library[0].name, QStringLiteral("Fraise 2 mm"));
     }
     const QSettings reopened(path, QSettings::IniFormat);
-    EXPECT_EQ(reopened.value(kUnreadableToolLibraryKey).toStringList(), asRead);
+    EXPECT_EQ(reopened.value(kUnreadableToolLibraryKey).toString(), QString::fromUtf8(written));
     EXPECT_EQ(readStoredToolLibrary(reopened).unreadable, std::nullopt);
 }
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "foam/foam_plateau.h"
 #include "ui/dialogs/question_box.h"
 #include "ui/material_icon.h"
 #include "ui/snack_bar.h"
@@ -602,6 +603,30 @@ void GeneralSettingsPage::submit() {
         showMessage(tr(QStringLiteral("Parametres machine invalides."),
                        QStringLiteral("Invalid machine parameters.")));
         return;
+    }
+    // The work area is the active plateau's size: held to the range a
+    // plateau takes, as the inspector holds it.
+    using namespace plateau_limits;
+    const struct {
+        double value;
+        const char* french;
+        const char* english;
+        double min;
+        double max;
+    } ranges[] = {
+        {*width, "Largeur", "Width", kMinSideMm, kMaxSideMm},
+        {*height, "Hauteur", "Height", kMinSideMm, kMaxSideMm},
+        {*speed, "Vitesse de deplacement max", "Maximum travel speed", kMinTravelSpeedMmMin,
+         kMaxTravelSpeedMmMin},
+    };
+    for (const auto& range : ranges) {
+        if (range.value < range.min || range.value > range.max) {
+            const bool english = language_ == AppLanguage::english;
+            showMessage(tr(u8(range.french) + QStringLiteral(" : "),
+                           u8(range.english) + QStringLiteral(": ")) +
+                        outOfRangeText(english, range.min, range.max));
+            return;
+        }
     }
     if (!shortcuts) {
         return;

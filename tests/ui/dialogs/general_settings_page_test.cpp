@@ -102,6 +102,52 @@ TEST(GeneralSettingsPageTest, MachineValuesMustBePositiveNumbers) {
     EXPECT_EQ(comma.page.result()->machineProfile, MachineProfile::custom);
 }
 
+// The work area is the active plateau's size: the page takes no side the
+// plateau cannot take, and says the range, in the page's language.
+TEST(GeneralSettingsPageTest, MachineSizeIsHeldToThePlateauRange) {
+    struct Case {
+        QLineEdit* (GeneralSettingsPage::*field)() const;
+        const char* typed;
+        AppLanguage language;
+        const char* message;  // empty: the value is taken
+    };
+    const Case cases[] = {
+        {&GeneralSettingsPage::widthField, "150000", AppLanguage::francais,
+         "Largeur : Valeur refusee. Intervalle: 1 .. 100000"},
+        {&GeneralSettingsPage::widthField, "200000", AppLanguage::english,
+         "Width: Value refused. Range: 1 .. 100000"},
+        {&GeneralSettingsPage::widthField, "1e8", AppLanguage::francais,
+         "Largeur : Valeur refusee. Intervalle: 1 .. 100000"},
+        {&GeneralSettingsPage::heightField, "0,5", AppLanguage::francais,
+         "Hauteur : Valeur refusee. Intervalle: 1 .. 100000"},
+        {&GeneralSettingsPage::speedField, "300001", AppLanguage::francais,
+         "Vitesse de deplacement max : Valeur refusee. Intervalle: 1 .. 300000"},
+        {&GeneralSettingsPage::widthField, "100000", AppLanguage::francais, ""},
+        {&GeneralSettingsPage::heightField, "1", AppLanguage::francais, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        InterfaceSettings values = withMachine(MachineProfile::custom, {420, 650});
+        values.language = c.language;
+        Page page(values);
+        page.page.show();
+        page.page.tabs()->setCurrentIndex(1);
+        QLineEdit* field = (page.page.*c.field)();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QTest::mouseClick(page.page.applyButtons()[1], Qt::LeftButton);
+        if (*c.message == 0) {
+            EXPECT_TRUE(page.page.result());
+            continue;
+        }
+        EXPECT_FALSE(page.page.result());
+        EXPECT_TRUE(page.page.isVisible());
+        EXPECT_EQ(page.message(), QString::fromLatin1(c.message));
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));
+    }
+}
+
 TEST(GeneralSettingsPageTest, ShortcutFieldsKeepOneLowerCaseLetterOrDigit) {
     Page page;
     QLineEdit* trim = page.page.shortcutField(C::trim);
