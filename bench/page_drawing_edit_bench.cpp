@@ -324,7 +324,8 @@ void BM_OpenSequenceTabSeen(benchmark::State& state) {
 std::unique_ptr<ImportedPage> pageWithTwoPlateaus(benchmark::State& state) {
     auto page = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
     const PlateauPtr first = page->controller().activePlateau();
-    page->page().plateauControls().addPlateau();
+    // What the add button does once its foam dialog answered.
+    page->controller().addPlateau(QSizeF(300, 300), std::nullopt, 30);
     page->page().plateauControls().activatePlateau(first);
     page->openSequenceTab(state.range(1) != 0);
     return page;
