@@ -6,9 +6,13 @@
 //
 // The time of a benchmark is its edit's; the counters give the undo and the
 // redo of that edit, and the repaint after each ("...PaintMs", the events
-// processed once the handler returned). The peak resident memory of the
-// process is a counter too: run one size per process to read it for that
-// size.
+// processed once the handler returned). The benchmarks named "...Seen" time
+// what a user waits for: the step and the repaint of the window after it,
+// each pointer move of a drag alone, with the sequence tab of the inspector
+// closed (second argument 0) or open (1); their counters "undoSeenMs" and
+// "redoSeenMs" are the undo and the redo with their repaints. The peak
+// resident memory of the process is a counter too: run one size per process
+// to read it for that size.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -24,6 +28,7 @@
 #include "bench_drawings.h"
 #include "drawing_road.h"
 #include "shapes/path_item.h"
+#include "ui/side_panel/side_panel.h"
 
 namespace quarv {
 namespace {
@@ -103,6 +108,17 @@ struct ImportedPage {
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         page().onKeyDown(key, modifiers);
     }
+    // Opens the inspector's sequence tab, or its first tab, and handles the
+    // window's events.
+    void openSequenceTab(bool open) {
+        page().inspector()->tabs()->setCurrentIndex(open ? InspectorPanel::kSequenceTab : 0);
+        QCoreApplication::processEvents();
+    }
+    // The canvas point of a layout point (a plateau's frame plus its offset).
+    QPointF layoutPoint(QPointF layout) {
+        return (layout - controller().activeOffset()) * controller().view.ppm +
+               controller().view.pan;
+    }
 };
 
 // The time of `step` on the page, and of the repaint after it.
@@ -135,8 +151,10 @@ void addCounters(benchmark::State& state, ImportedPage& page, const StepTimes& e
     state.counters["editPaintMs"] = average(edit.paint);
     state.counters["undoMs"] = average(undo.step);
     state.counters["undoPaintMs"] = average(undo.paint);
+    state.counters["undoSeenMs"] = average(undo.step + undo.paint);
     state.counters["redoMs"] = average(redo.step);
     state.counters["redoPaintMs"] = average(redo.paint);
+    state.counters["redoSeenMs"] = average(redo.step + redo.paint);
     const ShapeList& shapes = page.controller().shapes();
     double points = 0;
     for (const ShapePtr& shape : shapes) {
@@ -150,13 +168,22 @@ void addCounters(benchmark::State& state, ImportedPage& page, const StepTimes& e
     state.counters["peakMB"] = peakResidentMb();
 }
 
+// What a benchmark times of a step: the handlers alone, or the handlers and
+// the repaint after them.
+enum class Timing { handlers, seen };
+
 // Runs `edit` on a page made for the benchmark, then Ctrl+Z and Ctrl+Y after
-// it; `prepare` comes before, untimed. The page goes while the application
-// is still there.
+// it; `prepare` comes before, untimed, with the window's events handled.
+// A benchmark timing what is seen opens the sequence tab when its second
+// argument is 1. The page goes while the application is still there.
 template <typename Prepare, typename Edit>
-void runEdit(benchmark::State& state, Prepare prepare, Edit edit) {
+void runEdit(benchmark::State& state, Prepare prepare, Edit edit,
+             Timing timing = Timing::handlers) {
     const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
     ImportedPage& page = *made;
+    if (timing == Timing::seen) {
+        page.openSequenceTab(state.range(1) != 0);
+    }
     StepTimes edits;
     StepTimes undos;
     StepTimes redos;
@@ -164,8 +191,9 @@ void runEdit(benchmark::State& state, Prepare prepare, Edit edit) {
     for (auto _ : state) {
         ++n;
         prepare(page, n);
+        QCoreApplication::processEvents();
         const StepTimes times = timed([&] { edit(page, n); });
-        state.SetIterationTime(times.step);
+        state.SetIterationTime(timing == Timing::seen ? times.step + times.paint : times.step);
         edits += times;
         undos += timed([&] { page.key(Qt::Key_Z, Qt::ControlModifier); });
         redos += timed([&] { page.key(Qt::Key_Y, Qt::ControlModifier); });
@@ -221,6 +249,153 @@ QUARV_EDIT_BENCHMARK(BM_FirstClickAfterImport);
 QUARV_EDIT_BENCHMARK(BM_ClickSelectingOneShape);
 QUARV_EDIT_BENCHMARK(BM_DragOfOneShape);
 QUARV_EDIT_BENCHMARK(BM_DeleteOfOneShape);
+
+void BM_ClickSelectingOneShapeSeen(benchmark::State& state) {
+    runEdit(
+        state, [](ImportedPage&, std::size_t) {},
+        [](ImportedPage& page, std::size_t n) { page.click(page.shapePoint(n)); }, Timing::seen);
+}
+
+// Each pointer move of one drag, the drag going back and forth.
+void BM_DragMoveSeen(benchmark::State& state) {
+    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
+    ImportedPage& page = *made;
+    page.openSequenceTab(state.range(1) != 0);
+    const QPointF from = page.shapePoint(1);
+    page.click(from);
+    QCoreApplication::processEvents();
+    page.page().onPointerDown(ImportedPage::pointer(from, 1));
+    QCoreApplication::processEvents();
+    StepTimes moves;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        ++n;
+        const QPointF at = from + QPointF(3.0 * static_cast<double>(n % 8), 2);
+        const StepTimes times =
+            timed([&] { page.page().onPointerMove(ImportedPage::pointer(at, 1)); });
+        state.SetIterationTime(times.step + times.paint);
+        moves += times;
+    }
+    page.page().onPointerUp(ImportedPage::pointer(from, 0));
+    QCoreApplication::processEvents();
+    addCounters(state, page, moves, StepTimes{}, StepTimes{});
+}
+
+// The release that ends a drag of one shape.
+void BM_DropSeen(benchmark::State& state) {
+    runEdit(
+        state,
+        [](ImportedPage& page, std::size_t n) {
+            const QPointF at = page.shapePoint(n);
+            page.click(at);
+            QCoreApplication::processEvents();
+            page.page().onPointerDown(ImportedPage::pointer(at, 1));
+            page.page().onPointerMove(ImportedPage::pointer(at + QPointF(9, 6), 1));
+        },
+        [](ImportedPage& page, std::size_t n) {
+            page.page().onPointerUp(ImportedPage::pointer(page.shapePoint(n), 0));
+        },
+        Timing::seen);
+}
+
+void BM_DeleteOfOneShapeSeen(benchmark::State& state) {
+    runEdit(
+        state, [](ImportedPage& page, std::size_t n) { page.click(page.shapePoint(n)); },
+        [](ImportedPage& page, std::size_t) { page.key(Qt::Key_Delete); }, Timing::seen);
+}
+
+// Opening the sequence tab on the drawing, the first tab open before.
+void BM_OpenSequenceTabSeen(benchmark::State& state) {
+    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
+    ImportedPage& page = *made;
+    StepTimes opens;
+    for (auto _ : state) {
+        page.openSequenceTab(false);
+        const StepTimes times = timed([&] {
+            page.page().inspector()->tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
+        });
+        state.SetIterationTime(times.step + times.paint);
+        opens += times;
+    }
+    addCounters(state, page, opens, StepTimes{}, StepTimes{});
+}
+
+// A page with the drawing on its first plateau and a second, empty plateau.
+std::unique_ptr<ImportedPage> pageWithTwoPlateaus(benchmark::State& state) {
+    auto page = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
+    const PlateauPtr first = page->controller().activePlateau();
+    // What the add button does once its foam dialog answered.
+    page->controller().addPlateau(QSizeF(300, 300), std::nullopt, 30);
+    page->page().plateauControls().activatePlateau(first);
+    page->openSequenceTab(state.range(1) != 0);
+    return page;
+}
+
+// Switching to the other plateau and back: each switch is an iteration.
+void BM_SwitchPlateauSeen(benchmark::State& state) {
+    const auto page = pageWithTwoPlateaus(state);
+    const PlateauList plateaus = page->controller().document.foamPlateaus;
+    StepTimes switches;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const PlateauPtr& to = plateaus[++n % plateaus.size()];
+        const StepTimes times = timed([&] { page->page().plateauControls().activatePlateau(to); });
+        state.SetIterationTime(times.step + times.paint);
+        switches += times;
+    }
+    addCounters(state, *page, switches, StepTimes{}, StepTimes{});
+}
+
+// A shape dragged onto the other plateau, then back with Ctrl+Z: the drop
+// and the undo are timed.
+void BM_MoveShapeToOtherPlateauSeen(benchmark::State& state) {
+    const auto page = pageWithTwoPlateaus(state);
+    const PlateauPtr other = page->controller().document.foamPlateaus.back();
+    StepTimes drops;
+    StepTimes undos;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        ++n;
+        const QPointF at = page->shapePoint(n);
+        page->click(at);
+        QCoreApplication::processEvents();
+        page->page().onPointerDown(ImportedPage::pointer(at, 1));
+        const QPointF target = page->layoutPoint(
+            other->offset + QPointF(other->size.width(), other->size.height()) / 2);
+        page->page().onPointerMove(ImportedPage::pointer(target, 1));
+        QCoreApplication::processEvents();
+        const StepTimes times =
+            timed([&] { page->page().onPointerUp(ImportedPage::pointer(target, 0)); });
+        state.SetIterationTime(times.step + times.paint);
+        drops += times;
+        undos += timed([&] { page->key(Qt::Key_Z, Qt::ControlModifier); });
+    }
+    addCounters(state, *page, drops, undos, StepTimes{});
+}
+
+// Each size and each state of the tab in its own process, as above.
+#define QUARV_SEEN_BENCHMARK(name) \
+    BENCHMARK(name)                \
+        ->Args({6000, 0})          \
+        ->Args({6000, 1})          \
+        ->Args({30000, 0})         \
+        ->Args({30000, 1})         \
+        ->Iterations(8)            \
+        ->UseManualTime()          \
+        ->Unit(benchmark::kMillisecond)
+
+QUARV_SEEN_BENCHMARK(BM_ClickSelectingOneShapeSeen);
+QUARV_SEEN_BENCHMARK(BM_DragMoveSeen);
+QUARV_SEEN_BENCHMARK(BM_DropSeen);
+QUARV_SEEN_BENCHMARK(BM_DeleteOfOneShapeSeen);
+QUARV_SEEN_BENCHMARK(BM_SwitchPlateauSeen);
+QUARV_SEEN_BENCHMARK(BM_MoveShapeToOtherPlateauSeen);
+BENCHMARK(BM_OpenSequenceTabSeen)
+    ->Arg(6000)
+    ->Arg(30000)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarv

@@ -637,14 +637,22 @@ void BoardPainter::drawInactivePlateaus(QPainter& p, const QSizeF& size) const {
         // the layer down at 48 % opacity.
         const QRectF layerWorld = outline.boundingRect().adjusted(-px(4), -px(4), px(4), px(4));
         const QTransform toDevice = p.combinedTransform();
-        // Only the part on the canvas is drawn into the layer.
-        const QRect deviceRect = toDevice.mapRect(layerWorld)
-                                     .toAlignedRect()
-                                     .intersected(QRect(QPoint(0, 0), size.toSize()));
+        // Only the part on the canvas is drawn into the layer: the part of
+        // the painter's clip, when it has one.
+        QRect deviceRect = toDevice.mapRect(layerWorld)
+                               .toAlignedRect()
+                               .intersected(QRect(QPoint(0, 0), size.toSize()));
+        if (p.hasClipping()) {
+            const QRectF clip = p.clipBoundingRect();
+            deviceRect &= toDevice.mapRect(clip).toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
         if (deviceRect.isEmpty() || deviceRect.width() > 16384 || deviceRect.height() > 16384) {
             p.restore();
             continue;
         }
+        // The shapes that cannot reach the layer are skipped.
+        const QRectF layerArea =
+            toDevice.inverted().mapRect(QRectF(deviceRect)).adjusted(-px(8), -px(8), px(8), px(8));
         QImage layer(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
         layer.fill(Qt::transparent);
         {
@@ -658,6 +666,11 @@ void BoardPainter::drawInactivePlateaus(QPainter& p, const QSizeF& size) const {
             stroke.color = argb(0xFF343D3A);
             stroke.strokeWidth = px(1.5);
             for (const ShapePtr& shape : plateau->shapes) {
+                const QRectF bounds = shape->worldBounds();
+                if (bounds.right() < layerArea.left() || bounds.left() > layerArea.right() ||
+                    bounds.bottom() < layerArea.top() || bounds.top() > layerArea.bottom()) {
+                    continue;
+                }
                 if (in_.contourFillColor.alpha() > 0) {
                     lp.fillPath(shape->outlinePathWorld().toPainterPath(), in_.contourFillColor);
                 }

@@ -1,21 +1,137 @@
 #include "ui/board_scene_cache.h"
 
 #include <QPainter>
+#include <QSet>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "shapes/path_item.h"
+#include "shapes/watermark_item.h"
 #include "ui/parallel_jobs.h"
 #include "ui/theme.h"
+#include "ui/toolpath_render_geometry.h"
 
 namespace quarv {
+namespace {
+
+// A digest of the values a drawing depends on: equal digests mean, but for
+// a collision of 64-bit values, that none of them changed.
+class Digest {
+  public:
+    void add(std::uint64_t value) {
+        value_ ^= value + 0x9E3779B97F4A7C15ULL + (value_ << 6) + (value_ >> 2);
+    }
+    void add(double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        add(bits);
+    }
+    void add(bool value) { add(std::uint64_t{value ? 1U : 2U}); }
+    void add(int value) { add(static_cast<std::uint64_t>(static_cast<std::int64_t>(value))); }
+    void add(QPointF p) {
+        add(p.x());
+        add(p.y());
+    }
+    void add(const QRectF& r) {
+        add(r.topLeft());
+        add(r.bottomRight());
+    }
+    void add(const QString& text) {
+        add(static_cast<std::uint64_t>(qHash(text)));
+        add(static_cast<int>(text.size()));
+    }
+    void add(const Path2D& path) {
+        for (const PathContour& contour : path.contours()) {
+            add(contour.start);
+            add(contour.closed);
+            for (const PathSegment& s : contour.segments) {
+                add(static_cast<int>(s.kind));
+                add(s.start);
+                add(s.control1);
+                add(s.control2);
+                add(s.end);
+                add(s.center);
+                add(s.radius);
+                add(s.startAngle);
+                add(s.sweepAngle);
+            }
+        }
+    }
+    std::uint64_t value() const { return value_; }
+
+  private:
+    std::uint64_t value_ = 0xCBF29CE484222325ULL;
+};
+
+// What a shape's outline is drawn from. A path's outline follows its
+// geometry stamp and the values outside it; any other shape's is small
+// enough to be looked at whole.
+void addGeometry(Digest& d, const ShapeItem& shape) {
+    d.add(static_cast<int>(shape.type()));
+    if (const auto* path = dynamic_cast<const PathItem*>(&shape)) {
+        d.add(path->geometryStamp());
+        d.add(path->position);
+        d.add(path->rotationDeg);
+        d.add(path->scaleX);
+        d.add(path->scaleY);
+        d.add(path->useBezierInterpolation);
+        d.add(path->limitBezierTangents);
+        d.add(path->bezierTangentStabilization());
+    } else if (const auto* mark = dynamic_cast<const WatermarkItem*>(&shape)) {
+        d.add(mark->position);
+        d.add(mark->rotationDeg);
+        d.add(mark->widthMm);
+        d.add(mark->heightMm);
+        d.add(mark->opacity);
+        d.add(mark->cropRectPx());
+        d.add(QPointF(mark->imageSizePx.width(), mark->imageSizePx.height()));
+        d.add(static_cast<std::uint64_t>(mark->image ? mark->image->cacheKey() : 0));
+        d.add(static_cast<std::uint64_t>(mark->imageBytes.size()));
+    } else {
+        d.add(shape.outlinePathWorld());
+    }
+}
+
+QRectF grown(const QRectF& r, double m) {
+    return r.adjusted(-m, -m, m, m);
+}
+
+bool isFinite(const QRectF& r) {
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) &&
+           std::isfinite(r.bottom());
+}
+
+// Beyond this many changed areas a frame is painted whole.
+constexpr std::size_t kMaxChangedAreas = 4096;
+// A frame whose changed areas cover more than this share of the canvas is
+// painted whole, on every thread of the pool.
+constexpr double kMaxChangedShare = 0.4;
+// The changed areas are painted as at most this many rectangles; more are
+// joined into their bounding rectangle. Rectangles nearer each other than
+// the distance (device pixels) are painted as one.
+constexpr std::size_t kMaxPaintedRects = 24;
+constexpr int kJoinDistance = 16;
+
+}  // namespace
+
 bool BoardSceneCache::sameSceneContent(const BoardPaintInput& a, const BoardPaintInput& b) {
+    // The plateaus and the foam stock are edited in place: a change of
+    // theirs is seen through the document's revision.
     return a.documentRevision == b.documentRevision && a.shapes == b.shapes &&
-           a.selection == b.selection && a.foamStock.has_value() == b.foamStock.has_value() &&
-           a.foamPlateaus == b.foamPlateaus && a.activePlateauId == b.activePlateauId &&
+           a.selection == b.selection && a.foamPlateaus == b.foamPlateaus &&
+           a.toolpaths == b.toolpaths && a.zLiftMarkers == b.zLiftMarkers && sameSettings(a, b);
+}
+
+bool BoardSceneCache::sameSettings(const BoardPaintInput& a, const BoardPaintInput& b) {
+    const bool samePlateaus = a.foamPlateaus.has_value() == b.foamPlateaus.has_value() &&
+                              (!a.foamPlateaus || a.foamPlateaus->size() == b.foamPlateaus->size());
+    return samePlateaus && a.foamStock == b.foamStock && a.activePlateauId == b.activePlateauId &&
            a.activeOffset == b.activeOffset && a.workAreaMm == b.workAreaMm &&
            a.contourFillColor == b.contourFillColor &&
            a.showPocketDepthFill == b.showPocketDepthFill &&
@@ -23,9 +139,444 @@ bool BoardSceneCache::sameSceneContent(const BoardPaintInput& a, const BoardPain
            a.showGrid == b.showGrid && a.selectionTolerancePx == b.selectionTolerancePx &&
            a.showSelectionZone == b.showSelectionZone && a.showShapeNames == b.showShapeNames &&
            a.showShapeDepths == b.showShapeDepths && a.gcodeOriginMm == b.gcodeOriginMm &&
-           a.settingGcodeOrigin == b.settingGcodeOrigin && a.toolpaths == b.toolpaths &&
-           a.showToolpaths == b.showToolpaths && a.zLiftMarkers == b.zLiftMarkers &&
+           a.settingGcodeOrigin == b.settingGcodeOrigin && a.showToolpaths == b.showToolpaths &&
            a.overlay.contourTabEditMode == b.overlay.contourTabEditMode;
+}
+
+BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
+                                                   const SceneSeen* before) {
+    SceneSeen seen;
+    const BoardPainter painter = BoardPainter::borrowing(input);
+    seen.pocketDepthScale = painter.pocketDepthScaleMm();
+    const double ppm = input.ppm;
+    if (!(ppm > 0) || !std::isfinite(ppm)) {
+        seen.finite = false;
+        return seen;
+    }
+    const double px = 1 / ppm;
+    // Outlines are stroked at most 2.2 px wide, with round caps; the hit
+    // zones reach the selection tolerance past them.
+    const double strokeMargin =
+        6 * px + (input.showSelectionZone ? std::max(0.0, input.selectionTolerancePx) * px : 0);
+    // Tabs are drawn at the previewed shapes' tab points.
+    QSet<QString> previewed;
+    const bool tabsShown =
+        input.showToolpaths && !input.toolpaths.empty() && !input.overlay.contourTabEditMode;
+    if (tabsShown) {
+        for (const auto& contour : input.toolpaths) {
+            if (contour) {
+                previewed.insert(contour->shapeId);
+            }
+        }
+    }
+    std::unordered_set<const ShapeItem*> selected;
+    if (input.selection.size() > 8) {
+        for (const ShapePtr& shape : input.selection) {
+            selected.insert(shape.get());
+        }
+    }
+    const auto isSelected = [&](const ShapeItem* shape) {
+        if (input.selection.size() <= 8) {
+            return std::any_of(input.selection.begin(), input.selection.end(),
+                               [shape](const ShapePtr& s) { return s.get() == shape; });
+        }
+        return selected.count(shape) > 0;
+    };
+    // The reach a shape had in the scene before, when it looks the same
+    // there (found at its place, or one place on).
+    const auto reachBefore = [](const std::vector<Seen>* list, std::size_t& cursor,
+                                const void* item, std::uint64_t look) -> std::optional<QRectF> {
+        if (list == nullptr) {
+            return std::nullopt;
+        }
+        for (std::size_t k = cursor; k < std::min(cursor + 2, list->size()); ++k) {
+            if ((*list)[k].item == item) {
+                cursor = k + 1;
+                if ((*list)[k].look == look) {
+                    return (*list)[k].reach;
+                }
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    };
+    std::size_t cursor = 0;
+    seen.shapes.reserve(input.shapes.size());
+    for (const ShapePtr& shape : input.shapes) {
+        Digest d;
+        addGeometry(d, *shape);
+        const bool watermark = shape->type() == ShapeType::watermark;
+        const MachiningSettings& m = shape->machining;
+        const bool named =
+            input.showShapeNames && !watermark && !BoardPainter::nameLabelText(*shape).isEmpty();
+        const bool depth = input.showShapeDepths && !watermark && shape->isMachiningEnabled;
+        const bool tabs = tabsShown && !watermark && !m.contourTabsMm.empty() &&
+                          (m.area == CutArea::contour || m.area == CutArea::contourOutside) &&
+                          previewed.contains(shape->id());
+        // How it is drawn besides its outline.
+        Digest style;
+        if (!watermark) {
+            style.add(isSelected(shape.get()));
+            style.add(shape->isMachiningEnabled);
+            style.add(static_cast<int>(m.toolType));
+            style.add(static_cast<int>(m.area));
+            style.add(m.depthMm);
+            style.add(named);
+            if (named) {
+                style.add(BoardPainter::nameLabelText(*shape));
+                style.add(shape->nameLabelOffsetMm);
+                style.add(shape->nameLabelTextSizeMm);
+            }
+            style.add(depth);
+            if (depth) {
+                style.add(shape->depthLabelOffsetMm);
+                style.add(shape->depthLabelTextSizeMm);
+            }
+            style.add(tabs);
+            if (tabs) {
+                for (const QPointF& tab : m.contourTabsMm) {
+                    style.add(tab);
+                }
+            }
+        }
+        d.add(style.value());
+        std::optional<QRectF> reach =
+            reachBefore(before ? &before->shapes : nullptr, cursor, shape.get(), d.value());
+        if (!reach) {
+            reach = grown(shape->worldBounds(), strokeMargin);
+            if (named) {
+                *reach |= grown(BoardPainter::nameLabelRect(*shape, ppm), 3 * px);
+            }
+            if (depth) {
+                *reach |= grown(BoardPainter::depthLabelRect(*shape, ppm), 3 * px);
+            }
+            if (tabs) {
+                for (const QPointF& tab : m.contourTabsMm) {
+                    *reach |= grown(QRectF(tab, tab), 10 * px);
+                }
+            }
+        }
+        seen.finite = seen.finite && isFinite(*reach);
+        seen.shapes.push_back({shape.get(), d.value(), *reach, style.value()});
+    }
+    if (input.foamPlateaus) {
+        for (std::size_t i = 0; i < input.foamPlateaus->size(); ++i) {
+            const PlateauPtr& plateau = (*input.foamPlateaus)[i];
+            PlateauSeen p{plateau.get(), plateau->id,    plateau->offset,
+                          plateau->size, plateau->stock, {}};
+            if (!(input.activePlateauId && plateau->id == *input.activePlateauId)) {
+                const bool sameBefore = before && i < before->plateaus.size() &&
+                                        before->plateaus[i].plateau == plateau.get() &&
+                                        before->plateaus[i].offset == plateau->offset;
+                const std::vector<Seen>* shapesBefore =
+                    sameBefore ? &before->plateaus[i].shapes : nullptr;
+                std::size_t at = 0;
+                const QPointF shift = plateau->offset - input.activeOffset;
+                p.shapes.reserve(plateau->shapes.size());
+                for (const ShapePtr& shape : plateau->shapes) {
+                    Digest d;
+                    addGeometry(d, *shape);
+                    std::optional<QRectF> reach =
+                        reachBefore(shapesBefore, at, shape.get(), d.value());
+                    if (!reach) {
+                        reach = grown(shape->worldBounds().translated(shift), 6 * px);
+                    }
+                    seen.finite = seen.finite && isFinite(*reach);
+                    p.shapes.push_back({shape.get(), d.value(), *reach});
+                }
+            }
+            seen.plateaus.push_back(std::move(p));
+        }
+    }
+    if (input.showToolpaths) {
+        for (const auto& contour : input.toolpaths) {
+            if (!contour) {
+                continue;
+            }
+            // The band, the centre line and the direction arrow, whose barbs
+            // reach 2.2 mm off the path.
+            const double d = contour->toolDiameterMm > 0 ? contour->toolDiameterMm : 0.1;
+            const QRectF reach =
+                grown(ToolpathRenderGeometry::of(contour)->bounds, std::max(d / 2, 2.2) + 8 * px);
+            seen.finite = seen.finite && isFinite(reach);
+            seen.toolpaths.push_back({contour.get(), 0, reach});
+        }
+    }
+    return seen;
+}
+
+namespace {
+
+// Which of `values` make up one longest strictly rising run of them (not
+// necessarily adjacent).
+std::vector<bool> inLongestRisingRun(const std::vector<std::size_t>& values) {
+    // tails[k]: the index of the smallest value ending a run of k + 1.
+    std::vector<std::size_t> tails;
+    std::vector<std::size_t> previous(values.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto slot = std::lower_bound(
+            tails.begin(), tails.end(), values[i],
+            [&values](std::size_t index, std::size_t value) { return values[index] < value; });
+        if (slot != tails.begin()) {
+            previous[i] = *(slot - 1);
+        }
+        if (slot == tails.end()) {
+            tails.push_back(i);
+        } else {
+            *slot = i;
+        }
+    }
+    std::vector<bool> in(values.size(), false);
+    for (std::size_t i = tails.empty() ? values.size() : tails.back(); i < values.size();
+         i = previous[i]) {
+        in[i] = true;
+    }
+    return in;
+}
+
+// Adds to `areas` where the drawing of the items `before` and `after` (in
+// drawing order) differs: the reach before and after of an item whose look
+// or reach changed, the reach of one that came or went, and that of one
+// drawn in another order among those that stayed. False once the areas are
+// too many to be worth painting one by one.
+// Adds to `areas` where the drawing of the items `before` and `after` (in
+// drawing order) differs: the reach before and after of an item whose look
+// or reach changed, the reach of one that came or went, and that of one
+// drawn in another order among those that stayed. With `sameContent`, an
+// item that came and one that went (a shape made again by an undo) are the
+// same item when it finds them drawn alike. False once the areas are too
+// many to be worth painting one by one.
+template <typename Seen, typename Content>
+bool addChangedAreas(const std::vector<Seen>& before, const std::vector<Seen>& after,
+                     std::vector<QRectF>& areas, Content sameContent) {
+    const auto changed = [&areas](const Seen& a, const Seen& b) {
+        if (a.look != b.look || a.reach != b.reach) {
+            areas.push_back(a.reach);
+            areas.push_back(b.reach);
+        }
+    };
+    // The items both lists start and end with are compared in place; those
+    // between are found by their identity.
+    const std::size_t shorter = std::min(before.size(), after.size());
+    std::size_t prefix = 0;
+    while (prefix < shorter && before[prefix].item == after[prefix].item) {
+        changed(before[prefix], after[prefix]);
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix].item == after[after.size() - 1 - suffix].item) {
+        changed(before[before.size() - 1 - suffix], after[after.size() - 1 - suffix]);
+        ++suffix;
+    }
+    const std::size_t beforeEnd = before.size() - suffix;
+    const std::size_t afterEnd = after.size() - suffix;
+    std::unordered_map<const void*, std::size_t> place;
+    place.reserve(beforeEnd - prefix);
+    for (std::size_t i = prefix; i < beforeEnd; ++i) {
+        place.emplace(before[i].item, i);
+    }
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Where each item after was before, by identity.
+    std::vector<std::size_t> from(afterEnd - prefix, kNone);
+    std::vector<bool> stayed(beforeEnd - prefix, false);
+    std::vector<std::size_t> came;
+    for (std::size_t j = prefix; j < afterEnd; ++j) {
+        const auto found = place.find(after[j].item);
+        if (found == place.end()) {
+            came.push_back(j);
+            continue;
+        }
+        from[j - prefix] = found->second;
+        stayed[found->second - prefix] = true;
+        changed(before[found->second], after[j]);
+    }
+    // Items that came, told apart from those that went by what they draw.
+    if (!came.empty() && came.size() <= kMaxChangedAreas) {
+        std::unordered_multimap<std::uint64_t, std::size_t> went;
+        for (std::size_t i = prefix; i < beforeEnd; ++i) {
+            if (!stayed[i - prefix]) {
+                if (const auto content = sameContent(before[i])) {
+                    went.emplace(*content, i);
+                }
+            }
+        }
+        for (std::size_t j : came) {
+            if (went.empty()) {
+                break;
+            }
+            const auto content = sameContent(after[j]);
+            const auto found = content ? went.find(*content) : went.end();
+            if (found == went.end()) {
+                continue;
+            }
+            const std::size_t i = found->second;
+            went.erase(found);
+            from[j - prefix] = i;
+            stayed[i - prefix] = true;
+            if (before[i].reach != after[j].reach) {
+                areas.push_back(before[i].reach);
+                areas.push_back(after[j].reach);
+            }
+        }
+    }
+    // The places before of the items that stayed, in their order after.
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> at;
+    for (std::size_t j = prefix; j < afterEnd; ++j) {
+        if (from[j - prefix] == kNone) {
+            areas.push_back(after[j].reach);
+        } else {
+            order.push_back(from[j - prefix]);
+            at.push_back(j);
+        }
+        if (areas.size() > kMaxChangedAreas) {
+            return false;
+        }
+    }
+    // The longest run of them still in their order before keeps its place
+    // among the others; every other one is drawn in another order.
+    const std::vector<bool> kept = inLongestRisingRun(order);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (!kept[k]) {
+            areas.push_back(after[at[k]].reach);
+        }
+    }
+    for (std::size_t i = prefix; i < beforeEnd; ++i) {
+        if (!stayed[i - prefix]) {
+            areas.push_back(before[i].reach);
+        }
+    }
+    return areas.size() <= kMaxChangedAreas;
+}
+
+// What a shape of the active plateau draws, for telling a shape made again
+// apart from the one it stands for: a path's look follows its own geometry
+// stamp, so its outline is looked at; any other shape's look is its
+// drawing already.
+std::optional<std::uint64_t> drawnContent(const BoardSceneCache::Seen& seen) {
+    const auto* shape = static_cast<const ShapeItem*>(seen.item);
+    if (shape->type() != ShapeType::path) {
+        return seen.look;
+    }
+    Digest d;
+    d.add(shape->outlinePathWorld());
+    d.add(seen.style);
+    return d.value();
+}
+
+std::optional<std::uint64_t> noContent(const BoardSceneCache::Seen&) {
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<QRectF>> BoardSceneCache::changedAreas(const BoardPaintInput& input,
+                                                                 const SceneSeen& now) const {
+    if (!drawn_ || !seen_.finite || !now.finite || seen_.pocketDepthScale != now.pocketDepthScale ||
+        seen_.plateaus.size() != now.plateaus.size()) {
+        return std::nullopt;
+    }
+    std::vector<QRectF> areas;
+    // The shapes of the kept scene are held by drawn_: those an undo made
+    // again are still there to be looked at.
+    if (!addChangedAreas(seen_.shapes, now.shapes, areas, drawnContent)) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < now.plateaus.size(); ++i) {
+        const PlateauSeen& a = seen_.plateaus[i];
+        const PlateauSeen& b = now.plateaus[i];
+        if (a.plateau != b.plateau || a.id != b.id || a.offset != b.offset || a.size != b.size ||
+            a.stock != b.stock || !addChangedAreas(a.shapes, b.shapes, areas, noContent)) {
+            return std::nullopt;
+        }
+    }
+    if (!addChangedAreas(seen_.toolpaths, now.toolpaths, areas, noContent)) {
+        return std::nullopt;
+    }
+    if (drawn_->zLiftMarkers != input.zLiftMarkers) {
+        const double m = 6 / input.ppm;
+        for (const auto* markers : {&drawn_->zLiftMarkers, &input.zLiftMarkers}) {
+            for (const ToolpathZLiftMarker& marker : *markers) {
+                areas.push_back(grown(QRectF(marker.positionMm, marker.positionMm), m));
+            }
+        }
+        if (areas.size() > kMaxChangedAreas) {
+            return std::nullopt;
+        }
+    }
+    return areas;
+}
+
+bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vector<QRectF>& areas) {
+    const qreal ratio = devicePixelRatio_;
+    // Areas are painted at a whole ratio only, where device pixels are whole
+    // canvas pixels.
+    if (ratio != std::round(ratio) || ratio < 1 || image_.isNull()) {
+        return false;
+    }
+    const QRect canvas = image_.rect();
+    // The areas on the device's pixels, joined into rectangles that do not
+    // come near each other: each is painted in one pass, which goes over
+    // every shape once.
+    std::vector<QRect> rects;
+    for (const QRectF& area : areas) {
+        const QRectF onCanvas(area.topLeft() * input.ppm + input.pan, area.size() * input.ppm);
+        const QRectF device(onCanvas.topLeft() * ratio, onCanvas.size() * ratio);
+        // Beyond the canvas's pixels, nothing to paint.
+        if (!device.intersects(QRectF(canvas))) {
+            continue;
+        }
+        QRect rect =
+            device.intersected(QRectF(canvas)).toAlignedRect().adjusted(-1, -1, 1, 1) & canvas;
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (auto it = rects.begin(); it != rects.end(); ++it) {
+                if (it->adjusted(-kJoinDistance, -kJoinDistance, kJoinDistance, kJoinDistance)
+                        .intersects(rect)) {
+                    rect |= *it;
+                    rects.erase(it);
+                    joined = true;
+                    break;
+                }
+            }
+        }
+        rects.push_back(rect);
+    }
+    if (rects.empty()) {
+        return true;
+    }
+    if (rects.size() > kMaxPaintedRects) {
+        QRect all;
+        for (const QRect& rect : rects) {
+            all |= rect;
+        }
+        rects = {all};
+    }
+    double painted = 0;
+    for (const QRect& rect : rects) {
+        painted += static_cast<double>(rect.width()) * rect.height();
+    }
+    if (painted > kMaxChangedShare * canvas.width() * canvas.height()) {
+        return false;
+    }
+    BoardPainter painter = BoardPainter::borrowing(input);
+    painter.prepareScene(QSizeF(size_), runJobsInParallel, ratio, QPointF(), &labels_);
+    QPainter p(&image_);
+    for (const QRect& rect : rects) {
+        const QRectF part(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio);
+        p.save();
+        p.setClipRect(part);
+        painter.forPart(part).paintScene(p, QSizeF(size_));
+        p.restore();
+    }
+    return true;
+}
+
+void BoardSceneCache::keep(const BoardPaintInput& input) {
+    drawn_ = input;
+    drawn_->overlay = CanvasOverlay{};
+    drawn_->overlay.contourTabEditMode = input.overlay.contourTabEditMode;
 }
 
 bool BoardSceneCache::sameView(const BoardPaintInput& a, const BoardPaintInput& b) {
@@ -37,6 +588,7 @@ bool BoardSceneCache::sameView(const BoardPaintInput& a, const BoardPaintInput& 
 void BoardSceneCache::clear() {
     image_ = QImage();
     drawn_.reset();
+    seen_ = SceneSeen{};
 }
 
 void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
@@ -58,9 +610,8 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
                              &labels_);
         paintInParts(painter, QSizeF(size), image_, QPointF(0, 0), parts);
     }
-    drawn_ = input;
-    drawn_->overlay = CanvasOverlay{};
-    drawn_->overlay.contourTabEditMode = input.overlay.contourTabEditMode;
+    keep(input);
+    seen_ = seenIn(input);
     size_ = size;
     devicePixelRatio_ = devicePixelRatio;
 }
@@ -168,7 +719,21 @@ bool BoardSceneCache::paint(QPainter& painter, const BoardPaintInput& input, con
         painter.restore();
         exact = false;
     } else {
-        render(input, size, devicePixelRatio);
+        // At the same view and settings, only the areas where the drawing
+        // changed are painted anew.
+        bool repainted = false;
+        if (sameCanvas && sameView(*drawn_, input) && sameSettings(*drawn_, input)) {
+            SceneSeen now = seenIn(input, &seen_);
+            const auto areas = changedAreas(input, now);
+            if (areas && repaintAreas(input, *areas)) {
+                keep(input);
+                seen_ = std::move(now);
+                repainted = true;
+            }
+        }
+        if (!repainted) {
+            render(input, size, devicePixelRatio);
+        }
         painter.drawImage(QPointF(0, 0), image_);
     }
     BoardPainter::borrowing(input).paintOverlay(painter, QSizeF(size));

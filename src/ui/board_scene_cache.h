@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "ui/board_painter.h"
 
@@ -13,10 +16,15 @@ namespace quarv {
 
 // Keeps the board's scene (BoardPainter::paintScene) in an image, so that a
 // frame whose document, view and settings are unchanged is the image and
-// the overlay painted over it. While the view moves (pan or zoom), a frame
-// may show the kept image moved and scaled to the new view instead; the
-// caller asks for the exact scene again once the view rests. A frame painted
-// exactly is pixel for pixel the frame BoardPainter::paint gives.
+// the overlay painted over it. A frame of the same view and settings whose
+// shapes, selection or toolpaths changed paints anew only the areas where
+// the drawing changed: the kept scene notes what each shape looked like and
+// the part of the world its drawing covers. While the view moves (pan or
+// zoom), a frame may show the kept image moved and scaled to the new view
+// instead; the caller asks for the exact scene again once the view rests. A
+// frame painted exactly is the frame BoardPainter::paint gives, but for
+// anti-aliased pixels off by a level or two where an area painted anew
+// meets the rest.
 class BoardSceneCache {
   public:
     enum class Quality { exact, viewMayLag };
@@ -43,8 +51,56 @@ class BoardSceneCache {
   private:
     // What a kept scene depends on besides the view.
     static bool sameSceneContent(const BoardPaintInput& a, const BoardPaintInput& b);
+    // What it depends on besides the view, the shapes of the plateaus, the
+    // selection, the toolpaths and the Z-lift markers.
+    static bool sameSettings(const BoardPaintInput& a, const BoardPaintInput& b);
     static bool sameView(const BoardPaintInput& a, const BoardPaintInput& b);
     void render(const BoardPaintInput& input, const QSize& size, qreal devicePixelRatio);
+    // Keeps `input` as what the image shows.
+    void keep(const BoardPaintInput& input);
+
+  public:
+    // What the kept scene shows of one shape (or toolpath contour): a digest
+    // of everything its drawing depends on, the part of the world
+    // (millimetres of the active plateau) its drawing may cover, and a
+    // digest of how a shape is drawn besides its outline.
+    struct Seen {
+        const void* item = nullptr;
+        std::uint64_t look = 0;
+        QRectF reach;
+        std::uint64_t style = 0;
+    };
+
+  private:
+    // What it shows of a plateau other than the active one.
+    struct PlateauSeen {
+        const void* plateau = nullptr;
+        QString id;
+        QPointF offset;
+        QSizeF size;
+        std::optional<FoamStock> stock;
+        std::vector<Seen> shapes;
+    };
+    struct SceneSeen {
+        std::vector<Seen> shapes;
+        std::vector<PlateauSeen> plateaus;
+        std::vector<Seen> toolpaths;
+        double pocketDepthScale = 0;
+        // Whether every reach is a finite rectangle: a scene with one that
+        // is not is painted whole.
+        bool finite = true;
+    };
+    // What `input` shows; the reach of a shape that looks as it did in
+    // `before`, a scene of the same view and settings, is taken from there.
+    static SceneSeen seenIn(const BoardPaintInput& input, const SceneSeen* before = nullptr);
+    // The world areas whose drawing differs between the kept scene and
+    // `input`, seen as `now`; none when the whole scene is to be painted.
+    std::optional<std::vector<QRectF>> changedAreas(const BoardPaintInput& input,
+                                                    const SceneSeen& now) const;
+    // Paints the scene of `input` anew over the areas of the kept image;
+    // false, having painted nothing, when painting the whole scene would do
+    // better.
+    bool repaintAreas(const BoardPaintInput& input, const std::vector<QRectF>& areas);
 
     // How many parts of the canvas are painted at once, each on its own
     // thread, and the painting of those parts.
@@ -65,6 +121,7 @@ class BoardSceneCache {
     QImage image_;
     LabelPictures labels_;
     std::optional<BoardPaintInput> drawn_;  // what image_ shows (overlay ignored)
+    SceneSeen seen_;                        // what it shows, shape by shape
     QSize size_;
     qreal devicePixelRatio_ = 1;
 };

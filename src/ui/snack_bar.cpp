@@ -27,6 +27,7 @@ int SnackBar::showOnlyMessage(const QString& text, int displayMs) {
     queue_.clear();
     standing_.reset();
     timer_.stop();
+    untimedMs_.reset();
     sticky_ = false;
     const int handle = nextHandle_++;
     enqueue({text, QString(), nullptr, displayMs, handle});
@@ -39,6 +40,7 @@ void SnackBar::closeMessage(int handle) {
     }
     if (currentHandle_ == handle && !isHidden()) {
         timer_.stop();
+        untimedMs_.reset();
         showNext();
         return;
     }
@@ -59,7 +61,7 @@ void SnackBar::enqueue(Message message) {
     }
     // A standing message on screen gives way at once; a timed one keeps its
     // time.
-    if (!timer_.isActive()) {
+    if (!timer_.isActive() && !untimedMs_) {
         showNext();
     }
 }
@@ -86,6 +88,7 @@ void SnackBar::onLink(const QString& link) {
 }
 
 void SnackBar::showNext() {
+    untimedMs_.reset();
     // Timed messages first: a standing message shows only when none waits.
     sticky_ = queue_.isEmpty() && standing_.has_value();
     if (queue_.isEmpty() && !sticky_) {
@@ -107,7 +110,7 @@ void SnackBar::showNext() {
     } else {
         setTextFormat(Qt::PlainText);
         setText(message.text);
-        timer_.start(message.displayMs > 0 ? message.displayMs : displayMs_);
+        untimedMs_ = message.displayMs > 0 ? message.displayMs : displayMs_;
     }
     // A longer text wraps onto more lines: the bar grows upwards from where
     // its bottom edge was placed, so that no line is cut off.
@@ -116,6 +119,19 @@ void SnackBar::showNext() {
     move(x(), bottom - height());
     show();
     raise();
+    // In a window that is not shown no paint will come: the time runs now.
+    if (untimedMs_ && !isVisible()) {
+        timer_.start(*untimedMs_);
+        untimedMs_.reset();
+    }
+}
+
+void SnackBar::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (untimedMs_) {
+        timer_.start(*untimedMs_);
+        untimedMs_.reset();
+    }
 }
 
 }  // namespace quarv

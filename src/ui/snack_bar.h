@@ -9,11 +9,13 @@
 namespace quarv {
 
 // The transient message bar at the bottom of the window: each message shows
-// for four seconds; messages that arrive meanwhile wait their turn. A
-// message with an action stands until the user closes it, but never in the
-// way of a newer one: any later message takes its place at once, and the
-// standing message comes back once no other waits (a newer standing message
-// replaces it).
+// for four seconds from the moment it is first drawn, so that a message
+// given just before a long piece of work (the first frame of a large
+// drawing) is seen for its whole time; messages that arrive meanwhile wait
+// their turn. A message with an action stands until the user closes it, but
+// never in the way of a newer one: any later message takes its place at
+// once, and the standing message comes back once no other waits (a newer
+// standing message replaces it).
 class SnackBar : public QLabel {
     Q_OBJECT
 
@@ -41,6 +43,9 @@ class SnackBar : public QLabel {
 
     static constexpr int kDisplayMs = 4000;
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     struct Message {
         QString text;
@@ -61,6 +66,9 @@ class SnackBar : public QLabel {
     int nextHandle_ = 1;
     int displayMs_;
     bool sticky_ = false;  // the standing message is on screen
+    // A timed message is on screen but not drawn yet: its time, in
+    // milliseconds, starts with its first paint.
+    std::optional<int> untimedMs_;
     QTimer timer_;
 };
 

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+
 #include "page/drawing_import_flow.h"
+#include "page/page_fixture.h"
 #include "support/table_case.h"
 #include "svg/svg_importer.h"
+#include "ui/snack_bar.h"
 
 namespace quarv {
 namespace {
@@ -95,6 +102,35 @@ TEST(DrawingImportNotices, SvgCutShortCountsWhatItKeptAndWhatItLeftOut) {
                   "Dessin tronque: la limite de 2000000 points est atteinte, 5 forme(s) "
                   "gardee(s), 3 element(s) du fichier non importe(s).",
                   "1 element(s) ignore(s): nombres invalides ou trop de points."}));
+}
+
+using DrawingImportOverBudget = ShownPageFixture;
+
+// The message of a drawing cut short is seen for its whole time, however long
+// the first frame of the drawing keeps the window busy after the import.
+TEST_F(DrawingImportOverBudget, CutShortMessageShowsOnceTheDrawingIsOnScreen) {
+    // Eight lines of 250 m: five fit in the file's budget of points. They lie
+    // far below the view, so that the test does not wait for them to be drawn.
+    QString body;
+    for (int i = 0; i < 8; ++i) {
+        body += QStringLiteral("<path d=\"M0 %1 L250000 %2\"/>").arg(i + 100000).arg(i + 100001);
+    }
+    const QString path = dir.filePath(QStringLiteral("long_lines.svg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">%1</svg>").arg(body).toUtf8());
+    file.close();
+
+    files.answers = {path};
+    page->commandButton("import.drawing")->click();
+    ASSERT_EQ(page->controller().shapes().size(), 5u);
+    // Stands for a first frame that takes longer than a message shows.
+    QThread::msleep(SnackBar::kDisplayMs + 200);
+    QTest::qWait(100);
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Dessin tronque: la limite de 2000000 points est atteinte, 5 "
+                             "forme(s) gardee(s), 3 element(s) du fichier non importe(s)."));
 }
 
 }  // namespace

@@ -9,9 +9,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
+#include <algorithm>
+#include <functional>
 
 #include "bench_boards.h"
 #include "frame_compare.h"
+#include "shapes/circle_item.h"
+#include "shapes/path_item.h"
+#include "shapes/rect_item.h"
 #include "ui/theme.h"
 #include "ui/toolpath_render_geometry.h"
 #include "utils/math.h"
@@ -337,6 +342,163 @@ TEST_F(BoardSceneCacheTest, MovingViewLagsThenRestsExact) {
     const QImage rested = paintedThrough(cache, board, BoardSceneCache::Quality::exact, &exact);
     EXPECT_TRUE(exact);
     EXPECT_EQ(rested, paintedFromNothing(board));
+}
+
+// A board of shapes and paths on the first of two plateaus, the second in
+// view beside it with shapes of its own, names, depths, toolpaths and
+// Z-lift markers shown.
+BoardPaintInput boardOnTwoPlateaus() {
+    BoardPaintInput board = bench::boardOfShapes(120, 12);
+    board.showShapeDepths = true;
+    board.zLiftMarkers = {{QPointF(58, 20)}, {QPointF(400, 104)}};
+    for (int i = 0; i < 12; ++i) {
+        const QPointF at(30 + 37 * i, 300 + 3 * (i % 4));
+        std::vector<QPointF> teeth;
+        for (int k = 0; k < 6; ++k) {
+            teeth.push_back(at + QPointF(2 * k, 0));
+            teeth.push_back(at + QPointF(2 * k + 0.6, -9 - (k % 3)));
+        }
+        teeth.push_back(at + QPointF(12, 2));
+        teeth.push_back(at + QPointF(0, 2));
+        board.shapes.push_back(
+            PathItem::fromWorldPoints(QStringLiteral("path_%1").arg(i), teeth, true));
+    }
+    auto first = std::make_shared<FoamPlateau>(QStringLiteral("a"), QStringLiteral("A"),
+                                               QSizeF(500, 420), 30, std::nullopt);
+    first->shapes = board.shapes;
+    auto second = std::make_shared<FoamPlateau>(QStringLiteral("b"), QStringLiteral("B"),
+                                                QSizeF(200, 300), 30, std::nullopt);
+    second->offset = QPointF(540, 0);
+    for (int i = 0; i < 6; ++i) {
+        second->shapes.push_back(std::make_shared<CircleItem>(
+            QStringLiteral("other_%1").arg(i), QPointF(30 + 25 * i, 40 + 30 * i), 9));
+    }
+    board.foamPlateaus = PlateauList{first, second};
+    board.activePlateauId = first->id;
+    board.workAreaMm = first->size;
+    return board;
+}
+
+// The frame through a kept scene after each edit of a sequence, at rest, is
+// the painter's frame of the edited board but for anti-aliased pixels off by
+// two levels at most: the areas painted anew join the rest of the kept
+// scene, whatever the view, and what an edit changed shows.
+TEST(BoardSceneCacheEdits, FrameAfterEachEditIsThePaintersFrame) {
+    struct View {
+        double ppm;
+        QPointF pan;
+        qreal ratio;
+    };
+    const View views[] = {
+        {1.1, QPointF(20, 20), 1},
+        {0.55, QPointF(20.37, 20.81), 1},
+        {3.3, QPointF(-130.6, -660.2), 1},
+        {1.4, QPointF(-10.5, 10.3), 2},
+    };
+    // Each edit as the page makes it, on the board `b` and its plateaus.
+    using Edit = std::function<void(BoardPaintInput & b)>;
+    struct Step {
+        const char* name;
+        Edit edit;
+    };
+    auto plateau = [](BoardPaintInput& b, int i) { return (*b.foamPlateaus)[i]; };
+    auto setShapes = [&](BoardPaintInput& b, ShapeList shapes) {
+        plateau(b, 0)->shapes = shapes;
+        b.shapes = std::move(shapes);
+    };
+    const Step steps[] = {
+        {"select a shape", [](BoardPaintInput& b) { b.selection = {b.shapes[13]}; }},
+        {"select another one", [](BoardPaintInput& b) { b.selection = {b.shapes[40]}; }},
+        {"move the selection",
+         [](BoardPaintInput& b) {
+             b.shapes[40]->translate({7.3, -4.1});
+         }},
+        {"drag on, the toolpaths hidden",
+         [](BoardPaintInput& b) {
+             b.shapes[40]->translate({3.3, 9.1});
+             b.toolpaths.clear();
+             b.showToolpaths = false;
+             b.zLiftMarkers.clear();
+         }},
+        {"edit a path's point",
+         [](BoardPaintInput& b) {
+             auto* path = dynamic_cast<PathItem*>(b.shapes[122].get());
+             path->setWorldPoint(3, path->worldPointAt(3) + QPointF(4, 6));
+         }},
+        {"bring a shape to the top",
+         [&](BoardPaintInput& b) {
+             ShapeList shapes = b.shapes;
+             std::rotate(shapes.begin() + 30, shapes.begin() + 31, shapes.end());
+             setShapes(b, shapes);
+             b.selection = {shapes.back()};
+         }},
+        {"delete the selection",
+         [&](BoardPaintInput& b) {
+             ShapeList shapes = b.shapes;
+             shapes.erase(std::find(shapes.begin(), shapes.end(), b.selection.front()));
+             setShapes(b, shapes);
+             b.selection.clear();
+         }},
+        {"rename a shape, turn one's machining off",
+         [](BoardPaintInput& b) {
+             b.shapes[8]->name = QStringLiteral("a much longer name");
+             b.shapes[9]->isMachiningEnabled = false;
+         }},
+        {"toolpaths back, with tabs and a contour less",
+         [&](BoardPaintInput& b) {
+             const BoardPaintInput before = bench::boardOfShapes(120, 12);
+             b.toolpaths = before.toolpaths;
+             b.toolpaths.erase(b.toolpaths.begin() + 5);
+             b.showToolpaths = true;
+             b.zLiftMarkers = {{QPointF(70, 30)}};
+             b.shapes[2]->machining.contourTabsMm = {b.shapes[2]->position + QPointF(15, 0)};
+         }},
+        {"move a shape to the other plateau",
+         [&](BoardPaintInput& b) {
+             ShapeList shapes = b.shapes;
+             const ShapePtr moved = shapes[50];
+             shapes.erase(shapes.begin() + 50);
+             setShapes(b, shapes);
+             moved->translate(QPointF(-60, 0));
+             plateau(b, 1)->shapes.push_back(moved);
+         }},
+        {"a shape undone as a new one",
+         [&](BoardPaintInput& b) {
+             ShapeList shapes = b.shapes;
+             shapes[60] = std::make_shared<RectItem>(
+                 QStringLiteral("again"), shapes[60]->position + QPointF(2, 1), 30, 20, 0);
+             setShapes(b, shapes);
+         }},
+        {"a pocket deeper than all",
+         [](BoardPaintInput& b) { b.shapes[10]->machining.depthMm = 25; }},
+    };
+    const QSize canvas(640, 400);
+    for (const View& view : views) {
+        SCOPED_TRACE(view.ppm);
+        BoardPaintInput board = boardOnTwoPlateaus();
+        board.ppm = view.ppm;
+        board.pan = view.pan;
+        BoardSceneCache cache;
+        auto throughCache = [&] {
+            QImage image(canvas * view.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(view.ratio);
+            QPainter p(&image);
+            cache.paint(p, board, canvas, view.ratio, BoardSceneCache::Quality::exact);
+            return image;
+        };
+        throughCache();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            const QImage before = paintedWhole(board, canvas, view.ratio);
+            step.edit(board);
+            ++board.documentRevision;
+            const QImage expected = paintedWhole(board, canvas, view.ratio);
+            if (view.ppm < 1) {
+                EXPECT_NE(expected, before) << "the edit shows on the whole board";
+            }
+            EXPECT_TRUE(nearlySameFrame(throughCache(), expected));
+        }
+    }
 }
 
 TEST_F(BoardSceneCacheTest, ChangesOfTheDocumentOrTheSettingsArePaintedAnew) {
