@@ -18,6 +18,7 @@
 #include "cam/spiral_pocket.h"
 #include "cam/toolpath_planner.h"
 #include "shapes/circle_item.h"
+#include "shapes/text_font_library.h"
 
 namespace {
 
@@ -66,10 +67,16 @@ BENCHMARK(BM_BudgetRasterLinks)->Unit(benchmark::kMillisecond);
 // The spiral rings of a 1 m TrueType "W", 3 mm tool: every level offset
 // from the whole outline.
 void BM_BudgetSpiralRings(benchmark::State& state) {
+    TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
+    TextFontLibrary::ensureInitialized();
     const ShapePtr word =
         bench::pocketText(QStringLiteral("W"), 1000, 3, PocketStrategy::spiralOut);
     const std::vector<std::vector<QPointF>> polygons =
         ToolpathPlanner().shapeToClosedPolygons(*word);
+    if (polygons.empty()) {
+        state.SkipWithError("no outline: the fonts are missing");
+        return;
+    }
     measureCharge(state, [&] {
         benchmark::DoNotOptimize(spiralPocketFill(polygons.front(), false, word.get(), 1.7, 2.1));
     });
