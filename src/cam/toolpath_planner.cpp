@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
 #include "cam/planning_budget.h"
 #include "cam/v_carve_planner.h"
@@ -154,13 +155,17 @@ void ToolpathPlanner::planMilledShape(PlannedShape& planned, const GcodeJob& job
     planned.toolpaths =
         built != nullptr ? *built : buildToolpathsForShapeWithGroupAvoids(shape, job.allShapes);
     // Every point is written once per depth pass, with a rise and a descent
-    // over each tab: a program that long is refused before it is written.
+    // over each stretch under tabs (tabs that overlap make one, so there are
+    // no more than the contours hold tab widths): a program that long is
+    // refused before it is written.
     double points = 0;
+    double stretches = 0;
     for (const AnnotatedPolylineContour& contour : planned.toolpaths) {
         points += static_cast<double>(contour.points.size());
+        stretches += 1 + polylineLength(contour.points) / m.contourTabWidthMm;
     }
     if (hasContourTabs(shape)) {
-        points += 4 * static_cast<double>(m.contourTabsMm.size());
+        points += 4 * std::min(static_cast<double>(m.contourTabsMm.size()), stretches);
     }
     const double lines = points * static_cast<double>(passCount);
     PlanningBudget::take(lines * PlanningBudget::kProgramLineNs, lines);

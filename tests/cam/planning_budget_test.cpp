@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -170,6 +171,27 @@ TEST(PlanningBudget, ProgramLinesOfEveryDepthPassAreCounted) {
     EXPECT_EQ(exportProgram(ToolpathPlanner(), job, job, QPointF(0, 0)).shapesOverBudget, job);
     circle->machining.passDepthMm = 100;
     EXPECT_TRUE(exportProgram(ToolpathPlanner(), job, job, QPointF(0, 0)).shapesOverBudget.empty());
+}
+
+// A large job within the budget is planned: a 1 m circle profile with
+// 50 000 tabs cut in 1 000 passes (its tabs overlap into a few hundred
+// stretches).
+TEST(PlanningBudget, CircleWithFiftyThousandTabsInAThousandPassesIsPlanned) {
+    auto circle = std::make_shared<CircleItem>("circle_0001", QPointF(510, 510), 500);
+    MachiningSettings& m = circle->machining;
+    m.area = CutArea::contour;
+    m.toolDiameterMm = 3;
+    m.depthMm = 100;
+    m.passDepthMm = 0.1;
+    for (int i = 0; i < 50000; ++i) {
+        const double angle = 2 * M_PI * i / 50000;
+        m.contourTabsMm.push_back(
+            QPointF(510 + 497 * std::cos(angle), 510 + 497 * std::sin(angle)));
+    }
+    const ShapeList job{circle};
+    const PlannedJob planned = ToolpathPlanner().planJob(job, job, QPointF(0, 1000));
+    ASSERT_EQ(planned.shapes.size(), 1u);
+    EXPECT_FALSE(planned.shapes.front().overBudget);
 }
 
 }  // namespace
