@@ -1,7 +1,8 @@
 // Development tool: loads a project file with the project reader and writes,
 // for each plateau, the G-code program the export button would write for it
 // when that plateau is active (same shapes, order, eligibility, V-carve
-// check and exporter; one program per plateau, named after the plateau id),
+// check and exporter; one program per plateau, named after the plateau id and
+// kept inside the output folder),
 // printing the time of every step. For measuring and for checking programs
 // outside the editor.
 //
@@ -14,6 +15,7 @@
 #include <exception>
 
 #include "assets/runtime_assets.h"
+#include "cam/gcode_export_plan.h"
 #include "document/project_gcode_programs.h"
 #include "document/project_reader.h"
 #include "step_clock.h"
@@ -52,8 +54,7 @@ int run(const QString& projectPath, const QString& outputFolder) {
             }
             continue;
         }
-        const QString path =
-            QDir(outputFolder).filePath(result.plateauId + QStringLiteral(".gcode"));
+        const QString path = QDir(outputFolder).filePath(plateauProgramFileName(result.plateauId));
         if (const std::optional<QString> error =
                 writeFileAtomically(path, QByteArray::fromStdString(*result.program))) {
             clock.step(label + QStringLiteral("GCode export failed: ") + *error);

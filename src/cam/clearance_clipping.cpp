@@ -60,6 +60,10 @@ double fractionInsideOrOnEdge(const std::vector<QPointF>& points,
 // million); past it the coordinates are absurd, not the job.
 constexpr double kMaxSamplesPerSegment = 1e9;
 
+// How many clearance tests a segment makes between two charges to the
+// planning budget.
+constexpr double kTestsPerCharge = 4096;
+
 // Kept off the steady radius, so that rounding never carries a sample across
 // the clearance.
 constexpr double kSteadySlackMm = 1e-6;
@@ -178,22 +182,6 @@ ToolpathContours clipContoursToClearance(const ToolpathContours& contours, const
         return contours;
     }
     const double step = std::clamp(clearance / 8, 0.05, 0.25);
-    // Every sample the contours may need, taken before the first is tested.
-    double samples = 0;
-    for (const AnnotatedPolylineContour& contour : contours) {
-        const std::vector<QPointF>& pts = contour.points;
-        const std::size_t edgeCount =
-            pts.size() < 2 ? 0 : (contour.closed ? pts.size() : pts.size() - 1);
-        for (std::size_t i = 0; i < edgeCount; ++i) {
-            const double count =
-                std::max(2.0, std::ceil(pointDistance(pts[i], pts[(i + 1) % pts.size()]) / step));
-            // A segment beyond the sample bound is refused for its range.
-            if (count <= kMaxSamplesPerSegment) {
-                samples += count + 1;
-            }
-        }
-    }
-    PlanningBudget::take(samples);
     ToolpathContours result;
     for (const AnnotatedPolylineContour& contour : contours) {
         ToolpathContours pieces = clipContourToClearance(contour, test, step, steady);
@@ -277,6 +265,18 @@ std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
         }
         return static_cast<std::size_t>(std::min(radius / spacing, dn));
     };
+    // The tests made along the segment (a bisection makes twenty) are
+    // charged to the planning budget every few thousand; a long segment
+    // whose rest would not fit at the rate so far is refused then.
+    double tests = 1;
+    double charged = 0;
+    auto charge = [&tests, &charged, n](std::size_t at) {
+        PlanningBudget::take((tests - charged) * PlanningBudget::kClearanceTestNs);
+        charged = tests;
+        const double rate = tests / static_cast<double>(std::max<std::size_t>(at, 1));
+        PlanningBudget::expect(static_cast<double>(n - at) * rate *
+                               PlanningBudget::kClearanceTestNs);
+    };
     bool previous = test(a);
     bool anyValid = previous, allValid = previous;
     std::optional<QPointF> start;
@@ -286,6 +286,7 @@ std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
     std::size_t i = 0;
     while (i < n) {
         const std::size_t last = std::min(n, i + knownAhead(i, previous));
+        tests += steady ? 2 : 1;
         if (last == n) {
             break;
         }
@@ -294,6 +295,9 @@ std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
         anyValid = anyValid || valid;
         allValid = allValid && valid;
         const double t0 = static_cast<double>(j - 1) / dn, t1 = static_cast<double>(j) / dn;
+        if (previous != valid) {
+            tests += 20;
+        }
         if (previous && !valid) {
             const QPointF exit = findTransitionPoint(a, b, test, true, t0, t1);
             const QPointF from = start.value_or(lerp(a, b, t0));
@@ -306,7 +310,11 @@ std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
         }
         previous = valid;
         i = j;
+        if (tests - charged >= kTestsPerCharge) {
+            charge(i);
+        }
     }
+    charge(n);
     if (!anyValid) {
         return {};
     }

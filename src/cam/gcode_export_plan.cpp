@@ -179,7 +179,7 @@ std::optional<QString> firstVCarvePlanError(const ToolpathPlanner& planner,
         }
         const VCarvePlanPtr plan = planner.buildVCarvePlan(*shape, ordered);
         if (plan && plan->error) {
-            return shape->name + QStringLiteral(" : ") + *plan->error;
+            return ToolpathPlanner::shapeLabel(*shape) + QStringLiteral(" : ") + *plan->error;
         }
     }
     return std::nullopt;
@@ -245,6 +245,17 @@ ExportPlan planExport(const ToolpathPlanner& planner, ShapeList ordered) {
 
 QString exportFailedMessage(const std::exception& error) {
     return QStringLiteral("GCode export failed: ") + errorMessage(error);
+}
+
+QString plateauProgramFileName(const QString& plateauId) {
+    QString name = plateauId;
+    for (QChar& c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c.category() == QChar::Other_Control) {
+            c = QLatin1Char('_');
+        }
+    }
+    return name + QStringLiteral(".gcode");
 }
 
 std::vector<QString> perToolProgramPaths(const QString& chosenPath, std::size_t groupCount) {

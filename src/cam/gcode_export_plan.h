@@ -91,6 +91,11 @@ ExportPlan planExport(const ToolpathPlanner& planner, ShapeList ordered);
 // The message of an export that threw: "GCode export failed: " and the error.
 QString exportFailedMessage(const std::exception& error);
 
+// The file name of a plateau's program in a folder of programs: the
+// plateau's id with every character that could lead out of the folder (a
+// slash, a backslash, a colon, a control character) made "_", then ".gcode".
+QString plateauProgramFileName(const QString& plateauId);
+
 // Paths of one program per tool group for the chosen path: its folder and
 // separator, its name without ".gcode", then "_T1.gcode", "_T2.gcode" ...
 std::vector<QString> perToolProgramPaths(const QString& chosenPath, std::size_t groupCount);

@@ -7,19 +7,43 @@
 
 namespace quarv {
 
+namespace {
+
+// The shapes of `shapes` among `found`, in the order found.
+ShapeList shapesAmong(const ShapeList& shapes, const std::vector<const ShapeItem*>& found) {
+    ShapeList result;
+    for (const ShapeItem* item : found) {
+        const auto it = std::find_if(shapes.begin(), shapes.end(),
+                                     [item](const ShapePtr& s) { return s.get() == item; });
+        if (it != shapes.end()) {
+            result.push_back(*it);
+        }
+    }
+    return result;
+}
+
+ExportedProgram writeProgram(GcodeOutput& output, const ToolpathPlanner& planner,
+                             const ShapeList& shapes, const ShapeList& allShapes,
+                             QPointF gcodeOriginMm) {
+    GCodeWriter::write(output, planner.planJob(shapes, allShapes, gcodeOriginMm));
+    output.flush();
+    return ExportedProgram{output.toString(), shapesAmong(shapes, output.shapesWithoutToolpath()),
+                           shapesAmong(shapes, output.shapesOverBudget())};
+}
+
+}  // namespace
+
 ExportedProgram exportProgram(const ToolpathPlanner& planner, const ShapeList& shapes,
                               const ShapeList& allShapes, QPointF gcodeOriginMm) {
     GcodeOutput output;
-    GCodeWriter::write(output, planner.planJob(shapes, allShapes, gcodeOriginMm));
-    ExportedProgram program{output.toString(), {}};
-    for (const ShapeItem* skipped : output.shapesWithoutToolpath()) {
-        const auto it = std::find_if(shapes.begin(), shapes.end(),
-                                     [skipped](const ShapePtr& s) { return s.get() == skipped; });
-        if (it != shapes.end()) {
-            program.shapesWithoutToolpath.push_back(*it);
-        }
-    }
-    return program;
+    return writeProgram(output, planner, shapes, allShapes, gcodeOriginMm);
+}
+
+ExportedProgram exportProgram(const ToolpathPlanner& planner, const ShapeList& shapes,
+                              const ShapeList& allShapes, QPointF gcodeOriginMm,
+                              const GcodeOutput::PartWriter& writePart) {
+    GcodeOutput output(writePart);
+    return writeProgram(output, planner, shapes, allShapes, gcodeOriginMm);
 }
 
 std::vector<ToolpathZLiftMarker> buildZLiftPreview(const ToolpathPlanner& planner,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cam/toolpath_contours.h"
+#include "cam/toolpath_output.h"
 #include "cam/toolpath_planner.h"
 #include "cam/z_lift_output.h"
 #include "shapes/shape_item.h"
@@ -16,10 +17,13 @@ namespace quarv {
 // result only.
 
 struct ExportedProgram {
+    // The program text; empty when it went to a part writer.
     std::string gcode;
     // The shapes the program holds only as a "; Skip" comment because they
     // gave no toolpath, in program order.
     ShapeList shapesWithoutToolpath;
+    // The same for the shapes over their planning budget ("too many passes").
+    ShapeList shapesOverBudget;
 };
 
 // The program of `shapes` (in execution order). `allShapes` are the shapes
@@ -27,6 +31,11 @@ struct ExportedProgram {
 // that becomes machine X0 Y0. An invalid V-carve plan throws its message.
 ExportedProgram exportProgram(const ToolpathPlanner& planner, const ShapeList& shapes,
                               const ShapeList& allShapes, QPointF gcodeOriginMm);
+// The same, handing the program to `writePart` in parts as it is written, so
+// that it is never held whole.
+ExportedProgram exportProgram(const ToolpathPlanner& planner, const ShapeList& shapes,
+                              const ShapeList& allShapes, QPointF gcodeOriginMm,
+                              const GcodeOutput::PartWriter& writePart);
 
 // The places where the tool rises inside a shape, as the program would move:
 // the writer runs into a sink that only records them. Invalid V-carve plans

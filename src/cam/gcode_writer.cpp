@@ -9,6 +9,10 @@ namespace quarv {
 void GCodeWriter::write(ToolpathOutput& output, const PlannedJob& planned) {
     writeHeader(output, planned.job);
     for (const PlannedShape& shape : planned.shapes) {
+        if (shape.overBudget) {
+            output.skipOverBudget(*shape.shape);
+            continue;
+        }
         switch (shape.cut) {
             case ShapeCut::none:
                 break;

@@ -9,6 +9,10 @@ namespace {
 thread_local PlanningBudget* openBudget = nullptr;
 thread_local double takenOnThisThread = 0;
 
+bool fits(double before, double more, double bound) {
+    return std::isfinite(more) && before + more <= bound;
+}
+
 }  // namespace
 
 PlanningBudget::PlanningBudget() : outermost_(openBudget == nullptr) {
@@ -23,20 +27,27 @@ PlanningBudget::~PlanningBudget() {
     }
 }
 
-void PlanningBudget::take(double points) {
-    const double before = openBudget != nullptr ? openBudget->taken_ : 0;
-    const double after = before + points;
-    if (!std::isfinite(points) || !(after <= kMaxPoints)) {
+void PlanningBudget::expect(double workNs, double points) {
+    if (!fits(taken(), workNs, kMaxWorkNs) || !fits(takenPoints(), points, kMaxPoints)) {
         throw PlanningBudgetExceeded();
     }
+}
+
+void PlanningBudget::take(double workNs, double points) {
+    expect(workNs, points);
     if (openBudget != nullptr) {
-        openBudget->taken_ = after;
+        openBudget->taken_ += workNs;
+        openBudget->takenPoints_ += points;
     }
-    takenOnThisThread += points;
+    takenOnThisThread += workNs;
 }
 
 double PlanningBudget::taken() {
     return openBudget != nullptr ? openBudget->taken_ : 0;
+}
+
+double PlanningBudget::takenPoints() {
+    return openBudget != nullptr ? openBudget->takenPoints_ : 0;
 }
 
 double PlanningBudget::takenOnThread() {

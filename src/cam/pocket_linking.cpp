@@ -38,7 +38,7 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
         candidates.insert(candidates.end(), contour.points.begin(), contour.points.end());
     }
     // The points of the contours still to link: a search through all of
-    // them takes that many from the shape's planning budget.
+    // them looks at each.
     auto remainingPoints = static_cast<double>(candidates.size());
     // Mostly the first contour is taken next: a deque lets it go at no cost.
     std::deque<AnnotatedPolylineContour> group(std::make_move_iterator(contours.begin()),
@@ -49,7 +49,12 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
     const bool reversalAllowed = settings.bidirectionalPocket && settings.sweepsPocketInRows();
     const double toolDiameter = settings.toolDiameterMm;
 
+    // Each contour is linked through a route checked against the walls and
+    // the islands: all of them are refused before the first is linked when
+    // they would not fit.
+    PlanningBudget::expect(static_cast<double>(group.size()) * PlanningBudget::kLinkContourNs);
     while (!group.empty()) {
+        PlanningBudget::take(PlanningBudget::kLinkContourNs);
         std::size_t chosen = 0;
         std::optional<PocketContourConnection> connection;
         if (position) {
@@ -62,7 +67,7 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
                 }
             }
             if (!connection) {
-                PlanningBudget::take(remainingPoints);
+                PlanningBudget::take(remainingPoints * PlanningBudget::kLinkPointNs);
                 for (std::size_t k = 0; k < group.size(); ++k) {
                     const double bound =
                         connection ? connection->cost : std::numeric_limits<double>::infinity();
@@ -77,7 +82,7 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
             }
             if (!connection) {
                 // Nearest entries first; routed detours for the closest few.
-                PlanningBudget::take(remainingPoints);
+                PlanningBudget::take(remainingPoints * PlanningBudget::kLinkPointNs);
                 std::vector<std::pair<double, std::size_t>> order;
                 for (std::size_t k = 0; k < group.size(); ++k) {
                     const auto entries = pocketEntries(*position, group[k], reversalAllowed);

@@ -31,14 +31,13 @@ bool segmentInsidePolygon(QPointF a, QPointF b, const std::vector<QPointF>& poly
     }
     const double step = std::max(stepover / 2, 0.5);
     const double samples = std::max(std::ceil(length / step), 2.0);
-    PlanningBudget::take(samples);
     const auto n = static_cast<long long>(samples);
-    for (long long i = 1; i < n; ++i) {
-        if (!index.contains(polygon, a + (b - a) * (static_cast<double>(i) / n))) {
-            return false;
-        }
+    long long i = 1;
+    while (i < n && index.contains(polygon, a + (b - a) * (static_cast<double>(i) / n))) {
+        ++i;
     }
-    return true;
+    PlanningBudget::take(static_cast<double>(i) * PlanningBudget::kRasterSampleNs);
+    return i >= n;
 }
 
 ToolpathContours scanlineFillVertical(const std::vector<QPointF>& polygon, bool bidirectional,
@@ -52,9 +51,11 @@ ToolpathContours scanlineFillVertical(const std::vector<QPointF>& polygon, bool 
     const QRectF bounds = boundsOfPoints(polygon);
     const double minX = bounds.left();
     const double maxX = bounds.right();
-    // The two ends of every pass, taken before any pass is built.
+    // Every scan line and the two ends of its pass, taken before any pass
+    // is built.
     if (const double span = maxX - minX; span >= 0) {
-        PlanningBudget::take(2 * (std::floor(span / stepover) + 1));
+        const double lines = std::floor(span / stepover) + 1;
+        PlanningBudget::take(lines * PlanningBudget::kRasterLineNs, 2 * lines);
     }
     const std::size_t n = polygon.size();
     const PolygonEdgeIndex index(polygon);

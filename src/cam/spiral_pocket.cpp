@@ -758,6 +758,37 @@ std::vector<QPointF> connectPocketSpiralRings(const std::vector<PocketRing>& rin
     return polyline;
 }
 
+namespace {
+
+// The planning time of one level of a pocket that is not convex: the offset
+// of the outline into rings, and the samples of the rings' clearance test.
+double spiralLevelWorkNs(double ringLengthMm, double points) {
+    return ringLengthMm / kRingSampleStepMm * PlanningBudget::kRingSampleNs +
+           points * PlanningBudget::kRingPointNs;
+}
+
+}  // namespace
+
+double spiralPocketWorkEstimateNs(const std::vector<QPointF>& boundary, double firstClearance,
+                                  double stepover) {
+    if (boundary.size() < 3 || !(stepover > 0) || isConvexPocketPolygon(boundary)) {
+        return 0;
+    }
+    // A pocket holds about as many levels as its area over its outline's
+    // length (its half width, for a stroke) holds stepovers; each is offset
+    // from the whole outline into rings about as long, sampled along their
+    // length for their clearance.
+    const double outline =
+        polylineLength(boundary) + pointDistance(boundary.back(), boundary.front());
+    const double halfWidth = std::abs(signedArea(boundary)) / outline;
+    const double levels =
+        std::min<double>(kMaxSpiralLevels, std::floor((halfWidth - firstClearance) / stepover));
+    if (!(levels > 0)) {
+        return 0;
+    }
+    return levels * spiralLevelWorkNs(outline, 2 * static_cast<double>(boundary.size()));
+}
+
 ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clockwise,
                                   const ShapeItem* shape, double firstClearance, double stepover) {
     ToolpathContours result;
@@ -793,6 +824,9 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
         return rectangle ? rectangleLevel(*shape, clearance)
                          : offsetPocketLoops(boundary, clockwise, clearance, stepover);
     };
+    if (!convex && !rectangle) {
+        PlanningBudget::expect(spiralPocketWorkEstimateNs(boundary, firstClearance, stepover));
+    }
     std::vector<std::vector<PocketRing>> levels;
     double clearance = firstClearance;
     bool ranOutOfRings = false;
@@ -806,11 +840,22 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
             ranOutOfRings = true;
             break;
         }
+        // The level's rings are kept; a level of a pocket that is not convex
+        // is offset from the whole outline.
         double points = 0;
         for (const PocketRing& ring : level) {
             points += static_cast<double>(ring.size());
         }
-        PlanningBudget::take(points);
+        if (convex) {
+            PlanningBudget::take(points * PlanningBudget::kRingPointNs, points);
+        } else {
+            double length = 0;
+            for (const PocketRing& ring : level) {
+                length += polylineLength(ring) + pointDistance(ring.back(), ring.front());
+            }
+            PlanningBudget::take(
+                spiralLevelWorkNs(length, points + static_cast<double>(boundary.size())), points);
+        }
         levels.push_back(std::move(level));
         clearance += stepover;
     }

@@ -39,6 +39,14 @@ using PocketRingChain = std::vector<PocketRing>;
 // than 3 points or a clearance or stepover that is not positive.
 ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clockwise,
                                   const ShapeItem* shape, double firstClearance, double stepover);
+// The step at which a ring is sampled for its clearance.
+inline constexpr double kRingSampleStepMm = 0.35;
+// The planning time the levels of a spiral fill of an outline that is not
+// convex take at the least, in nanoseconds (0 for a convex one, whose rings
+// are cheap): the fill refuses, before its first level, a pocket whose
+// levels would not fit the planning budget.
+double spiralPocketWorkEstimateNs(const std::vector<QPointF>& boundary, double firstClearance,
+                                  double stepover);
 
 // The rings of one level: the boundary offset inwards by `clearance`, split
 // into simple loops that keep the clearance, oriented by `clockwise`,
@@ -63,7 +71,7 @@ bool contourFullyValid(const std::vector<QPointF>& points, const PointPredicate&
 // Samples at most `sampleStepMm` apart, both ends included, all satisfy the
 // predicate; a segment of no length is invalid.
 bool segmentFullyValid(QPointF a, QPointF b, const PointPredicate& predicate,
-                       double sampleStepMm = 0.35);
+                       double sampleStepMm = kRingSampleStepMm);
 
 // Nests the rings of consecutive levels into chains (see PocketRingChain);
 // a ring that splits gives one chain per branch, each repeating the outer

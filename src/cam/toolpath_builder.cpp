@@ -248,6 +248,18 @@ ToolpathContours ToolpathPlanner::buildPocketToolpaths(
     const PocketStrategy strategy = settings.pocketStrategy;
     const std::vector<int> depths = computePolygonNestingDepths(polygons);
 
+    if (strategy == PocketStrategy::spiralOut) {
+        // The spiral levels of every host, refused before the first is made
+        // when they would not fit together.
+        double work = 0;
+        for (std::size_t i = 0; i < polygons.size(); ++i) {
+            if (depths[i] % 2 == 0) {
+                work += spiralPocketWorkEstimateNs(polygons[i], a, s);
+            }
+        }
+        PlanningBudget::expect(work);
+    }
+
     ToolpathContours contours;
     auto append = [&contours](const ToolpathContours& more) {
         contours.insert(contours.end(), more.begin(), more.end());

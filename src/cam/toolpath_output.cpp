@@ -4,9 +4,25 @@
 
 namespace quarv {
 
+namespace {
+
+constexpr std::size_t kPartBytes = 1 << 20;
+
+}  // namespace
+
 void GcodeOutput::writeln(const std::string& line) {
     buffer_ += line;
     buffer_ += '\n';
+    if (writePart_ && buffer_.size() >= kPartBytes) {
+        flush();
+    }
+}
+
+void GcodeOutput::flush() {
+    if (writePart_ && !buffer_.empty()) {
+        writePart_(buffer_);
+        buffer_.clear();
+    }
 }
 
 void GcodeOutput::beginShape(const ShapeItem& shape, bool laser) {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
 #include "cam/planning_budget.h"
 #include "cam/v_carve_planner.h"
@@ -91,28 +92,45 @@ PlannedJob ToolpathPlanner::planJob(const ShapeList& shapes, const ShapeList& al
             planned.shapes.push_back(planShape(shape, planned.job));
         } catch (const std::exception& error) {
             // The export says which shape could not be planned.
-            throw FormatError(shape->name + QStringLiteral(": ") + planningFailureText(error));
+            throw FormatError(shapeLabel(*shape) + QStringLiteral(": ") +
+                              planningFailureText(error));
         }
     }
     return planned;
+}
+
+QString ToolpathPlanner::shapeLabel(const ShapeItem& shape) {
+    const QString name = shape.name.trimmed();
+    return name.isEmpty() ? shape.id() : name;
 }
 
 PlannedShape ToolpathPlanner::planShape(const ShapePtr& shape, const GcodeJob& job) const {
     PlannedShape planned;
     planned.shape = shape;
     planned.cut = cutOf(*shape);
-    switch (planned.cut) {
-        case ShapeCut::none:
-            break;
-        case ShapeCut::vCarve:
-            planned.vCarvePlan = buildVCarvePlan(*shape, job.allShapes);
-            break;
-        case ShapeCut::laser:
-            planned.toolpaths = buildToolpathsForShapeWithGroupAvoids(*shape, job.allShapes);
-            break;
-        case ShapeCut::milled:
-            planMilledShape(planned, job);
-            break;
+    // The shape's planning and the program it writes share one budget.
+    const PlanningBudget budget;
+    try {
+        switch (planned.cut) {
+            case ShapeCut::none:
+                break;
+            case ShapeCut::vCarve:
+                planned.vCarvePlan = buildVCarvePlan(*shape, job.allShapes);
+                break;
+            case ShapeCut::laser:
+                planned.toolpaths = buildToolpathsForShapeWithGroupAvoids(*shape, job.allShapes);
+                break;
+            case ShapeCut::milled:
+                planMilledShape(planned, job);
+                break;
+        }
+    } catch (const PlanningBudgetExceeded&) {
+        // Skipped and named by the export; the other shapes are written.
+        planned.toolpaths.clear();
+        planned.roundedPathProgram.reset();
+        planned.roundedRectProgram.reset();
+        planned.linkContext.reset();
+        planned.overBudget = true;
     }
     return planned;
 }
@@ -120,7 +138,8 @@ PlannedShape ToolpathPlanner::planShape(const ShapePtr& shape, const GcodeJob& j
 void ToolpathPlanner::planMilledShape(PlannedShape& planned, const GcodeJob& job) const {
     const ShapeItem& shape = *planned.shape;
     const MachiningSettings& m = shape.machining;
-    if (depthPasses(m.depthMm, m.passDepthMm).empty()) {
+    const std::size_t passCount = depthPasses(m.depthMm, m.passDepthMm).size();
+    if (passCount == 0) {
         return;  // nothing is cut: the writer says why
     }
     planned.roundedPathProgram = buildRoundedPathArcProgram(shape, m, hasContourTabs(shape), job);
@@ -135,6 +154,21 @@ void ToolpathPlanner::planMilledShape(PlannedShape& planned, const GcodeJob& job
         job.builtToolpaths != nullptr ? job.builtToolpaths->find(shape) : nullptr;
     planned.toolpaths =
         built != nullptr ? *built : buildToolpathsForShapeWithGroupAvoids(shape, job.allShapes);
+    // Every point is written once per depth pass, with a rise and a descent
+    // over each stretch under tabs (tabs that overlap make one, so there are
+    // no more than the contours hold tab widths): a program that long is
+    // refused before it is written.
+    double points = 0;
+    double stretches = 0;
+    for (const AnnotatedPolylineContour& contour : planned.toolpaths) {
+        points += static_cast<double>(contour.points.size());
+        stretches += 1 + polylineLength(contour.points) / m.contourTabWidthMm;
+    }
+    if (hasContourTabs(shape)) {
+        points += 4 * std::min(static_cast<double>(m.contourTabsMm.size()), stretches);
+    }
+    const double lines = points * static_cast<double>(passCount);
+    PlanningBudget::take(lines * PlanningBudget::kProgramLineNs, lines);
     if (!planned.toolpaths.empty()) {
         planned.linkContext = buildContourLinkContext(shape, m, job);
     }

@@ -43,6 +43,9 @@ struct PlannedShape {
     ToolpathContours toolpaths;
     // milled profiles: where links at depth may go, in machine coordinates.
     std::optional<ContourLinkContext> linkContext;
+    // milled and laser: the shape's planning, or the program it would write,
+    // is over its planning budget; the writer skips it ("too many passes").
+    bool overBudget = false;
 };
 
 // One program's worth of planning: the job it is written for and every
@@ -68,12 +71,15 @@ class ToolpathPlanner {
     // depth or size that is not a positive finite number.
     static bool shouldSkip(const ShapeItem& shape);
     static ShapeCut cutOf(const ShapeItem& shape);
+    // How messages name a shape: its name, or its id when it has none.
+    static QString shapeLabel(const ShapeItem& shape);
 
     // The plan of every shape of `shapes` (in program order) for a program
     // about `gcodeOriginMm`, with `allShapes` as context. `strictVCarve` and
-    // `built` go into the job (see `GcodeJob`). A shape that cannot be
-    // planned throws a FormatError of its name, ": " and the reason, in the
-    // language of `tr`.
+    // `built` go into the job (see `GcodeJob`). A shape over its planning
+    // budget is planned as `overBudget`; one that cannot be planned for
+    // another reason throws a FormatError of its label (see `shapeLabel`),
+    // ": " and the reason, in the language of `tr`.
     PlannedJob planJob(const ShapeList& shapes, const ShapeList& allShapes, QPointF gcodeOriginMm,
                        bool strictVCarve = true, const BuiltToolpaths* built = nullptr) const;
     PlannedShape planShape(const ShapePtr& shape, const GcodeJob& job) const;

@@ -27,7 +27,8 @@ void GCodeWriter::writeVCarve(ToolpathOutput& output, const PlannedShape& planne
     const VCarvePlanPtr& plan = planned.vCarvePlan;
     if (plan->error) {
         if (job.strictVCarve) {
-            throw FormatError(shape.name + QStringLiteral(": ") + *plan->error);
+            throw FormatError(ToolpathPlanner::shapeLabel(shape) + QStringLiteral(": ") +
+                              *plan->error);
         }
         output.writeln("; Skip " + shape.id().toStdString() + ": invalid V-carve");
         return;

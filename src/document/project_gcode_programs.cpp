@@ -50,8 +50,10 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
                 ExportedProgram exported =
                     exportProgram(planner, plan.eligible, plan.ordered, plateau->gcodeOriginMm);
                 result.program = std::move(exported.gcode);
-                result.message =
-                    skippedShapesNotice(plan.tooManyPasses, exported.shapesWithoutToolpath);
+                ShapeList tooManyPasses = plan.tooManyPasses;
+                tooManyPasses.insert(tooManyPasses.end(), exported.shapesOverBudget.begin(),
+                                     exported.shapesOverBudget.end());
+                result.message = skippedShapesNotice(tooManyPasses, exported.shapesWithoutToolpath);
             } catch (const std::exception& error) {
                 result.message = exportFailedMessage(error);
             }

@@ -709,7 +709,7 @@ void EditorPage::rebuildToolpathsPreview() {
     QStringList errors;
     toolpathPreview_ = buildCachedToolpathPreview(
         candidates, ordered, true, [&errors](const ShapePtr& shape, const QString& error) {
-            errors.push_back(shape->name + QStringLiteral(": ") + error);
+            errors.push_back(ToolpathPlanner::shapeLabel(*shape) + QStringLiteral(": ") + error);
         });
     toolpathZLiftMarkers_ = previewCache_.zLiftMarkers;
     if (!errors.isEmpty()) {
@@ -722,7 +722,7 @@ void EditorPage::openWorkspace3dViewer() {
     QStringList errors;
     const PreviewContourList preview = buildCachedToolpathPreview(
         ordered, ordered, false, [&errors](const ShapePtr& shape, const QString& error) {
-            errors.push_back(shape->name + QStringLiteral(": ") + error);
+            errors.push_back(ToolpathPlanner::shapeLabel(*shape) + QStringLiteral(": ") + error);
         });
     if (!errors.isEmpty()) {
         flowDialogs_.showToolpathErrors(errors);

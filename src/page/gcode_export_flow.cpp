@@ -13,12 +13,24 @@ namespace {
 
 const QString kExportedPrefix = QStringLiteral("GCode exported: ");
 
-// Throws a FormatError with the platform's text when the file is not written.
-void writeProgram(const QString& path, const std::string& program) {
-    if (const std::optional<QString> error =
-            writeFileAtomically(path, QByteArray::fromStdString(program))) {
+// Writes the program of `shapes` to `path` as it is made, so that it is never
+// held whole. Throws a FormatError with the platform's text when the file is
+// not written, and what the export throws (the file then stays as it was).
+ExportedProgram writeProgram(const QString& path, const ToolpathPlanner& planner,
+                             const ShapeList& shapes, const ShapeList& allShapes, QPointF origin) {
+    ExportedProgram program;
+    const std::optional<QString> error =
+        writeFileAtomically(path, [&](const FileWriter& writePart) {
+            program = exportProgram(planner, shapes, allShapes, origin, writePart);
+        });
+    if (error) {
         throw FormatError(*error);
     }
+    return program;
+}
+
+void append(ShapeList& to, const ShapeList& more) {
+    to.insert(to.end(), more.begin(), more.end());
 }
 
 }  // namespace
@@ -71,35 +83,36 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
     if (!perTool) {
         ExportedProgram program;
         try {
-            program = exportProgram(planner_, plan.eligible, plan.ordered, origin);
-            writeProgram(path, program.gcode);
+            program = writeProgram(path, planner_, plan.eligible, plan.ordered, origin);
         } catch (const std::exception& error) {
             context_.showSnack(exportFailedMessage(error));
             return;
         }
+        ShapeList tooManyPasses = plan.tooManyPasses;
+        append(tooManyPasses, program.shapesOverBudget);
         context_.showSnack(kExportedPrefix + path +
-                           skippedShapesNotice(plan.tooManyPasses, program.shapesWithoutToolpath));
+                           skippedShapesNotice(tooManyPasses, program.shapesWithoutToolpath));
         return;
     }
     const std::vector<ToolGroup>& groups = plan.groups;
     const std::vector<QString> paths = perToolProgramPaths(path, groups.size());
     std::vector<QString> written;
+    ShapeList tooManyPasses = plan.tooManyPasses;
     ShapeList withoutToolpath;
     for (std::size_t j = 0; j < groups.size(); ++j) {
         ExportedProgram program;
         try {
-            program = exportProgram(planner_, groups[j].shapes, plan.ordered, origin);
-            writeProgram(paths[j], program.gcode);
+            program = writeProgram(paths[j], planner_, groups[j].shapes, plan.ordered, origin);
         } catch (const std::exception& error) {
             // Programs written before the failure stay; the rest are not tried.
             context_.showSnack(exportFailedMessage(error));
             return;
         }
         written.push_back(paths[j]);
-        withoutToolpath.insert(withoutToolpath.end(), program.shapesWithoutToolpath.begin(),
-                               program.shapesWithoutToolpath.end());
+        append(tooManyPasses, program.shapesOverBudget);
+        append(withoutToolpath, program.shapesWithoutToolpath);
     }
-    const QString skipped = skippedShapesNotice(plan.tooManyPasses, withoutToolpath);
+    const QString skipped = skippedShapesNotice(tooManyPasses, withoutToolpath);
     if (written.size() == 1) {
         context_.showSnack(kExportedPrefix + written.front() + skipped);
     } else if (written.size() > 1) {

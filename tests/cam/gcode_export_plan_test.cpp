@@ -315,5 +315,21 @@ TEST(GcodeExportPlan, ShapesBeyondTheLimitsAreRefusedByName) {
     }
 }
 
+// A plateau's program stays in the folder of programs whatever its id holds.
+TEST(GcodeExportPlan, PlateauProgramFileNameLeadsNowhereElse) {
+    const std::pair<QString, QString> cases[] = {
+        {"plateau_1", "plateau_1.gcode"},
+        {"../../etc/cron.d/x", ".._.._etc_cron.d_x.gcode"},
+        {"/tmp/abs", "_tmp_abs.gcode"},
+        {"..\\up", ".._up.gcode"},
+        {"C:job", "C_job.gcode"},
+        {"..", "...gcode"},
+        {QString("a") + QChar(0) + "b\n", "a_b_.gcode"},
+    };
+    for (const auto& [id, name] : cases) {
+        EXPECT_EQ(plateauProgramFileName(id), name) << id.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace quarv

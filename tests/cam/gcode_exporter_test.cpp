@@ -177,5 +177,29 @@ TEST(GCodeExporterExample, RectangleWithTabsInTheMiddleOfTwoSides) {
                   at("-1.000", "-2.000") + "M5\nG0 Z5.000\nG0 X0 Y0\nM30\n");
 }
 
+// Given a part writer, the program goes out in parts of about a megabyte as
+// it is written, never held whole, and the parts make the same text.
+TEST(GCodeExporter, ProgramHandedOnInPartsIsTheSameText) {
+    ToolpathPlanner planner;
+    // About 10 000 points cut in 10 passes: more than a megabyte of program.
+    auto circle = std::make_shared<CircleItem>("circle_0001", QPointF(0, 0), 1000);
+    circle->machining.area = CutArea::contourOutside;
+    circle->machining.depthMm = 10;
+    const ShapeList job{circle};
+    std::vector<std::string> parts;
+    const ExportedProgram streamed =
+        exportProgram(planner, job, job, QPointF(0, 0),
+                      [&parts](std::string_view part) { parts.emplace_back(part); });
+    EXPECT_TRUE(streamed.gcode.empty());
+    ASSERT_GE(parts.size(), 2u);
+    std::string joined;
+    for (const std::string& part : parts) {
+        EXPECT_LT(part.size(), (1u << 20) + 100);
+        EXPECT_EQ(part.back(), '\n');
+        joined += part;
+    }
+    EXPECT_EQ(joined, exportProgram(planner, job, job, QPointF(0, 0)).gcode);
+}
+
 }  // namespace
 }  // namespace quarv

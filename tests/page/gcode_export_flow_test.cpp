@@ -197,6 +197,45 @@ TEST_F(GcodeExportFlowTest, ShapeNeedingTooManyPassesIsSkippedAndNamed) {
     EXPECT_LT(program.size(), 100000);
 }
 
+// A shape whose planning is over its budget (a 9 km square pocketed with a
+// 0.1 mm tool) leaves the plateau's other shapes written, in one program or
+// one per tool, and is named, by its id when it has no name.
+TEST_F(GcodeExportFlowTest, ShapeOverItsPlanningBudgetIsSkippedAndNamed) {
+    const ShapePtr base = addRect("rect_0001", 3);
+    base->name = "Socle";
+    const ShapePtr giant = addRect("rect_0002", 0.1);
+    std::static_pointer_cast<RectItem>(giant)->widthMm = 9e6;
+    std::static_pointer_cast<RectItem>(giant)->heightMm = 9e6;
+    giant->machining.area = CutArea::pocket;
+    struct Case {
+        const char* name;
+        bool perTool;
+        const char* chosen;
+        QString message;
+    };
+    const Case cases[] = {
+        {"Geant", false, "one.gcode", "GCode exported: " + path("one.gcode")},
+        {"Geant", true, "split.gcode", "GCode exported: 2 fichiers."},
+        {" ", false, "unnamed.gcode", "GCode exported: " + path("unnamed.gcode")},
+    };
+    for (const Case& c : cases) {
+        snacks.clear();
+        giant->name = c.name;
+        dialogs.splitAnswer = c.perTool;
+        files.answers = {path(c.chosen)};
+        flow.exportGcodeAll();
+        const QString named = QString(c.name).trimmed().isEmpty() ? giant->id() : c.name;
+        EXPECT_EQ(snacks,
+                  QStringList{c.message + " (trop de passes, formes ignorees : " + named + ")"});
+    }
+    const QByteArray one = readFileBytes(path("one.gcode"));
+    EXPECT_NE(one.indexOf("; Shape rect_0001 rect\n"), -1);
+    EXPECT_NE(one.indexOf("; Skip rect_0002: too many passes\n"), -1);
+    EXPECT_NE(readFileBytes(path("split_T1.gcode")).indexOf("; Skip rect_0002: too many passes\n"),
+              -1);
+    EXPECT_NE(readFileBytes(path("split_T2.gcode")).indexOf("; Shape rect_0001 rect\n"), -1);
+}
+
 TEST_F(GcodeExportFlowTest, ShapesWithoutToolpathAreSkippedAndNamed) {
     const ShapePtr fine = addRect("fine", 3);
     // Inside profiles of 4 mm wide rectangles: no room for these tools.

@@ -1,6 +1,7 @@
-// What the page says of a shape it cannot plan: the toolpath preview, the 3D
-// preview and the G-code export name the shape and the reason, in the
-// interface language, and say it again in the new one after a change.
+// What the page says of a shape it cannot plan: the toolpath preview and the
+// 3D preview name the shape and the reason, in the interface language, and
+// say it again in the new one after a change; the G-code export skips it by
+// name and writes the other shapes.
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,18 @@ TEST_F(PlanningErrorsPage, PreviewViewerAndExportNameTheShapeInTheInterfaceLangu
     EXPECT_EQ(dialogs.toolpathErrorsShown.front(),
               QStringList{"Immense: too many passes for this tool"});
 
+    // The export skips it by name and writes the other shape.
+    const QString path = dir.filePath(QStringLiteral("job.gcode"));
     dialogs.splitAnswer = false;  // two tools, one program
-    files.answers = {dir.filePath(QStringLiteral("job.gcode"))};
+    files.answers = {path};
     QTest::mouseClick(page->commandButton("export.gcode"), Qt::LeftButton);
     EXPECT_EQ(page->snackBar()->currentMessage(),
-              "GCode export failed: Immense: too many passes for this tool");
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("job.gcode"))));
+              "GCode exported: " + path + " (trop de passes, formes ignorees : Immense)");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray program = file.readAll();
+    EXPECT_NE(program.indexOf("; Skip rect_huge: too many passes\n"), -1);
+    EXPECT_NE(program.indexOf("; Shape circle_1 circle\n"), -1);
 }
 
 }  // namespace

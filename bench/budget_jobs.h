@@ -1,0 +1,113 @@
+// Large jobs users cut, and giant ones no machine could: what the planning
+// budget must let through and what it must refuse, shared by its tests and
+// its benchmark.
+
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "shapes/circle_item.h"
+#include "shapes/rect_item.h"
+#include "shapes/text_item.h"
+
+namespace quarv::bench {
+
+struct BudgetJob {
+    const char* name;
+    ShapeList shapes;
+    // The world point that becomes machine X0 Y0: the plateau's corner.
+    QPointF originMm;
+};
+
+// A pocket cut in one pass of 3 mm with a tool of `toolMm`.
+inline void setOnePassPocket(ShapeItem& shape, double toolMm,
+                             PocketStrategy strategy = PocketStrategy::raster) {
+    MachiningSettings& m = shape.machining;
+    m.area = CutArea::pocket;
+    m.toolDiameterMm = toolMm;
+    m.depthMm = 3;
+    m.passDepthMm = 3;
+    m.pocketStrategy = strategy;
+}
+
+inline ShapePtr pocketRect(double widthMm, double heightMm, double toolMm,
+                           PocketStrategy strategy = PocketStrategy::raster) {
+    auto rect =
+        std::make_shared<RectItem>(QStringLiteral("rect_0001"),
+                                   QPointF(widthMm / 2 + 10, heightMm / 2 + 10), widthMm, heightMm);
+    setOnePassPocket(*rect, toolMm, strategy);
+    return rect;
+}
+
+// A plate pocketed around a grid of `holes` round holes of 6 mm radius, the
+// holes being the other members of its contour group.
+inline ShapeList plateWithHoles(double widthMm, double heightMm, int holes, double toolMm) {
+    ShapePtr plate = pocketRect(widthMm, heightMm, toolMm);
+    plate->contourGroupId = QStringLiteral("grp_1");
+    ShapeList shapes{plate};
+    const int perRow = static_cast<int>(std::lround(std::sqrt(holes)));
+    for (int i = 0; i < holes; ++i) {
+        const QPointF centre(10 + widthMm * (i % perRow + 1) / (perRow + 1),
+                             10 + heightMm * (i / perRow + 1) / (perRow + 1));
+        auto hole = std::make_shared<CircleItem>(
+            QStringLiteral("circle_%1").arg(i + 2, 4, 10, QLatin1Char('0')), centre, 6);
+        setOnePassPocket(*hole, toolMm);
+        hole->machining.area = CutArea::contourOutside;
+        hole->contourGroupId = QStringLiteral("grp_1");
+        shapes.push_back(hole);
+    }
+    return shapes;
+}
+
+inline ShapePtr pocketText(const QString& text, double heightMm, double toolMm,
+                           PocketStrategy strategy) {
+    auto word = std::make_shared<TextItem>(QStringLiteral("text_0001"),
+                                           QPointF(1.5 * heightMm, 0.6 * heightMm), text, heightMm,
+                                           TextVectorFont::robotoRegular);
+    setOnePassPocket(*word, toolMm, strategy);
+    return word;
+}
+
+// Jobs users cut: each plans in well under ten seconds.
+inline std::vector<BudgetJob> budgetJobsThatPlan() {
+    auto circle =
+        std::make_shared<CircleItem>(QStringLiteral("circle_0001"), QPointF(410, 410), 400);
+    setOnePassPocket(*circle, 1);
+    return {
+        {"sheet_1220x2440_2mm", {pocketRect(1220, 2440, 2)}, QPointF(0, 5000)},
+        {"plate_600x450_16_holes_3mm", plateWithHoles(600, 450, 16, 3), QPointF(0, 5000)},
+        {"plate_1000x600_25_holes_6mm", plateWithHoles(1000, 600, 25, 6), QPointF(0, 5000)},
+        {"square_1000_1mm_raster", {pocketRect(1000, 1000, 1)}, QPointF(0, 5000)},
+        {"square_1000_1mm_continuous",
+         {pocketRect(1000, 1000, 1, PocketStrategy::continuous)},
+         QPointF(0, 5000)},
+        {"square_1000_1mm_spiral",
+         {pocketRect(1000, 1000, 1, PocketStrategy::spiralOut)},
+         QPointF(0, 5000)},
+        {"circle_800_1mm", {circle}, QPointF(0, 5000)},
+        {"square_1000_half_mm_raster", {pocketRect(1000, 1000, 0.5)}, QPointF(0, 5000)},
+        {"text_WWW_1m_3mm_raster",
+         {pocketText(QStringLiteral("WWW"), 1000, 3, PocketStrategy::raster)},
+         QPointF(0, 5000)},
+    };
+}
+
+// Shapes whose planning would take minutes or gigabytes: each is refused.
+inline std::vector<BudgetJob> budgetJobsRefused() {
+    auto thin =
+        std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(0, 0), 9'999'000, 0.2);
+    setOnePassPocket(*thin, 0.1);
+    return {
+        {"text_WWW_10m_3mm_spiral",
+         {pocketText(QStringLiteral("WWW"), 10000, 3, PocketStrategy::spiralOut)},
+         QPointF(0, 12000)},
+        {"square_9km_tenth_mm", {pocketRect(9e6, 9e6, 0.1)}, QPointF(0, 0)},
+        {"strip_9999m_tenth_mm", {thin}, QPointF(0, 0)},
+    };
+}
+
+}  // namespace quarv::bench

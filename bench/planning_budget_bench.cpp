@@ -1,0 +1,123 @@
+// The planning budget's charge against the real time of the work it stands
+// for. Each benchmark runs one step that can grow (clearance tests, raster
+// scan lines, spiral rings, the pocket linker's search, program lines) or a
+// whole job of the budget's tests, and reports in "charged_ms" what that work
+// took from the budget: the charge is right when it is about the real time
+// per iteration, and the bound (PlanningBudget::kMaxWorkNs) then stands for
+// that much real time.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "budget_jobs.h"
+#include "cam/clearance_clipping.h"
+#include "cam/gcode_exporter.h"
+#include "cam/planning_budget.h"
+#include "cam/raster_pocket.h"
+#include "cam/spiral_pocket.h"
+#include "cam/toolpath_planner.h"
+#include "shapes/circle_item.h"
+#include "shapes/text_font_library.h"
+
+namespace {
+
+using namespace quarv;
+
+// Runs `step` once per iteration and reports the budget it took.
+template <typename Step>
+void measureCharge(benchmark::State& state, Step step) {
+    double charged = 0;
+    for (auto _ : state) {
+        const PlanningBudget budget;
+        const double before = PlanningBudget::takenOnThread();
+        step();
+        charged += PlanningBudget::takenOnThread() - before;
+    }
+    state.counters["charged_ms"] = charged / 1e6 / static_cast<double>(state.iterations());
+}
+
+std::vector<QPointF> square(double sizeMm) {
+    return {{0, 0}, {sizeMm, 0}, {sizeMm, sizeMm}, {0, sizeMm}};
+}
+
+// Raster passes of a 1 m square, 1 mm tool, clipped to the wall's clearance.
+void BM_BudgetClearanceTests(benchmark::State& state) {
+    const std::vector<QPointF> wall = square(1000);
+    const ToolpathContours passes = scanlineFill(square(1000), false, 0.7);
+    measureCharge(
+        state, [&] { benchmark::DoNotOptimize(clipContoursToInsideClearance(passes, wall, 0.7)); });
+}
+BENCHMARK(BM_BudgetClearanceTests)->Unit(benchmark::kMillisecond);
+
+// The scan lines of a 2 m square, 0.1 mm apart, one pass each.
+void BM_BudgetRasterLines(benchmark::State& state) {
+    const std::vector<QPointF> polygon = square(2000);
+    measureCharge(state, [&] { benchmark::DoNotOptimize(scanlineFill(polygon, false, 0.1)); });
+}
+BENCHMARK(BM_BudgetRasterLines)->Unit(benchmark::kMillisecond);
+
+// The same, linked row to row: each link sampled inside the pocket.
+void BM_BudgetRasterLinks(benchmark::State& state) {
+    const std::vector<QPointF> polygon = square(2000);
+    measureCharge(state, [&] { benchmark::DoNotOptimize(scanlineFill(polygon, true, 0.1)); });
+}
+BENCHMARK(BM_BudgetRasterLinks)->Unit(benchmark::kMillisecond);
+
+// The spiral rings of a 1 m TrueType "W", 3 mm tool: every level offset
+// from the whole outline.
+void BM_BudgetSpiralRings(benchmark::State& state) {
+    TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
+    TextFontLibrary::ensureInitialized();
+    const ShapePtr word =
+        bench::pocketText(QStringLiteral("W"), 1000, 3, PocketStrategy::spiralOut);
+    const std::vector<std::vector<QPointF>> polygons =
+        ToolpathPlanner().shapeToClosedPolygons(*word);
+    if (polygons.empty()) {
+        state.SkipWithError("no outline: the fonts are missing");
+        return;
+    }
+    measureCharge(state, [&] {
+        benchmark::DoNotOptimize(spiralPocketFill(polygons.front(), false, word.get(), 1.7, 2.1));
+    });
+}
+BENCHMARK(BM_BudgetSpiralRings)->Unit(benchmark::kMillisecond);
+
+// The pocket linker's searches: a 1 m square with 1 mm tool, continuous.
+void BM_BudgetLinker(benchmark::State& state) {
+    const ShapePtr rect = bench::pocketRect(1000, 1000, 1, PocketStrategy::continuous);
+    const ShapeList job{rect};
+    const ToolpathPlanner planner;
+    measureCharge(state, [&] {
+        benchmark::DoNotOptimize(planner.buildToolpathsForShapeWithGroupAvoids(*rect, job));
+    });
+}
+BENCHMARK(BM_BudgetLinker)->Unit(benchmark::kMillisecond);
+
+// Program lines: a 1 m circle profile cut in 100 passes.
+void BM_BudgetProgramLines(benchmark::State& state) {
+    auto circle = std::make_shared<CircleItem>(QStringLiteral("circle_0001"), QPointF(0, 0), 500);
+    circle->machining.area = CutArea::contourOutside;
+    circle->machining.depthMm = 100;
+    const ShapeList job{circle};
+    const ToolpathPlanner planner;
+    measureCharge(state, [&] {
+        exportProgram(planner, job, job, QPointF(0, 0),
+                      [](std::string_view part) { benchmark::DoNotOptimize(part.data()); });
+    });
+}
+BENCHMARK(BM_BudgetProgramLines)->Unit(benchmark::kMillisecond);
+
+// Every job of the budget's tests, planned and written.
+void BM_BudgetJob(benchmark::State& state) {
+    const bench::BudgetJob job =
+        bench::budgetJobsThatPlan()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(job.name);
+    const ToolpathPlanner planner;
+    measureCharge(state, [&] {
+        benchmark::DoNotOptimize(exportProgram(planner, job.shapes, job.shapes, job.originMm));
+    });
+}
+BENCHMARK(BM_BudgetJob)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
