@@ -840,13 +840,13 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
             ranOutOfRings = true;
             break;
         }
-        // The level's rings are kept; a level of a pocket that is not convex
-        // is offset from the whole outline.
+        // The level's rings are kept; a level of a pocket that is neither
+        // convex nor a rectangle is offset from the whole outline.
         double points = 0;
         for (const PocketRing& ring : level) {
             points += static_cast<double>(ring.size());
         }
-        if (convex) {
+        if (convex || rectangle) {
             PlanningBudget::take(points * PlanningBudget::kRingPointNs, points);
         } else {
             double length = 0;
