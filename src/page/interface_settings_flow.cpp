@@ -6,6 +6,7 @@
 #include "utils/format_error.h"
 #include "utils/math.h"
 #include "utils/number_format.h"
+#include "utils/reason_text.h"
 
 namespace quarv {
 
@@ -32,11 +33,12 @@ void InterfaceSettingsFlow::loadUiSettings() {
     if (!unreadable.isEmpty()) {
         // Said once, in the language just loaded.
         const QString& path = keyboardShortcutsPath_;
+        const ReasonTexts why = reasonTexts(unreadable);
         context_.showSnack(context_.tr(
             QStringLiteral("Raccourcis clavier ignores: ") + path + QStringLiteral(" (") +
-                unreadable + QStringLiteral("). Les touches par defaut sont utilisees."),
+                why.french + QStringLiteral("). Les touches par defaut sont utilisees."),
             QStringLiteral("Keyboard shortcuts ignored: ") + path + QStringLiteral(" (") +
-                unreadable + QStringLiteral("). The default keys are used.")));
+                why.english + QStringLiteral("). The default keys are used.")));
     }
 }
 
@@ -61,9 +63,10 @@ void InterfaceSettingsFlow::saveKeyboardShortcuts() {
         shortcutStore.save(values_.shortcuts);
     } catch (const FormatError& error) {
         // The edited keys stay in force for this run; the file keeps the old.
-        context_.showSnack(context_.tr(
-            QStringLiteral("Raccourcis clavier non enregistres: ") + error.message(),
-            QStringLiteral("Keyboard shortcuts not saved: ") + error.message()));
+        const ReasonTexts why = reasonTexts(error.message());
+        context_.showSnack(
+            context_.tr(QStringLiteral("Raccourcis clavier non enregistres: ") + why.french,
+                        QStringLiteral("Keyboard shortcuts not saved: ") + why.english));
         return;
     }
     keyboardShortcutsPath_ = shortcutStore.storageLabel();

@@ -47,6 +47,10 @@ constexpr ReasonEntry kReasons[] = {
     {"Too many open files", "Trop de fichiers ouverts"},
     {"Cannot allocate memory", "Memoire insuffisante"},
     {"Device or resource busy", "Peripherique ou ressource occupe"},
+    {"Too many levels of symbolic links", "Trop de niveaux de liens symboliques"},
+    {"File too large", "Fichier trop volumineux"},
+    {"Link to a missing folder: %1", "Lien vers un dossier absent: %1"},
+    {"Not a JSON object.", "Pas un objet JSON."},
     // Compressed data.
     {"cannot start the decompressor", "decompression impossible a demarrer"},
     {"truncated gzip stream", "flux gzip tronque"},

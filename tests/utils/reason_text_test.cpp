@@ -22,6 +22,9 @@ TEST(ReasonText, GivesTheFrenchOfEachKnownReason) {
         {"Value in binary form, which the program never writes: k",
          "Valeur sous forme binaire, que le programme n'ecrit jamais: k"},
         {"Cannot create the folder /home/a/Quarv", "Impossible de creer le dossier /home/a/Quarv"},
+        {"Link to a missing folder: /home/a/gone", "Lien vers un dossier absent: /home/a/gone"},
+        {"Not a JSON object.", "Pas un objet JSON."},
+        {"Too many levels of symbolic links", "Trop de niveaux de liens symboliques"},
         // Numbers, and a reason inside a reason.
         {"Contour bank too large to read: more than 100000 folders.",
          "Banque de contours trop grande pour etre lue: plus de 100000 dossiers."},

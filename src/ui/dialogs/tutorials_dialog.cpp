@@ -15,6 +15,7 @@
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 #include "utils/format_error.h"
+#include "utils/reason_text.h"
 
 namespace quarv {
 namespace {
@@ -268,9 +269,9 @@ void TutorialsDialog::saveLibrary(bool saveAs) {
                    QStringLiteral(".qtuto file saved.")));
     } catch (const std::exception& error) {
         // The library stays unsaved; the user learns why.
-        notify(tr_(QStringLiteral("Impossible de sauvegarder les didacticiels: ") +
-                       errorMessage(error),
-                   QStringLiteral("Unable to save tutorials: ") + errorMessage(error)));
+        const ReasonTexts why = reasonTexts(errorMessage(error));
+        notify(tr_(QStringLiteral("Impossible de sauvegarder les didacticiels: ") + why.french,
+                   QStringLiteral("Unable to save tutorials: ") + why.english));
     }
 }
 
