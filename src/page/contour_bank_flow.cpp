@@ -140,9 +140,10 @@ void ContourBankFlow::settleStartupLoad() {
     }
     const QString path = *std::exchange(startupPath_, std::nullopt);
     try {
-        // Both raise the load's error.
+        // Both raise the load's error. The bank is taken over, not copied:
+        // a large one would be held twice.
         startupLoad_.waitForFinished();
-        applyLoaded(path, startupLoad_.result());
+        applyLoaded(path, startupLoad_.takeResult());
     } catch (const std::exception& error) {
         // The path stays active so that the user sees which bank it is, but
         // its file is kept: an empty bank must not replace it.
@@ -673,7 +674,7 @@ void ContourBankFlow::attachWidgets(ContourBankPanel* panel, QToolButton* railBu
 
 void ContourBankFlow::syncWidgets() {
     if (panel_) {
-        panel_->setState(panelVisible_, bank_, folder_, path_);
+        panel_->setState(panelVisible_, bank_, folder_, path_, !writesBlocked());
     }
     if (railButton_) {
         railButton_->setChecked(panelVisible_);
