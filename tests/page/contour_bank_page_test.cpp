@@ -206,6 +206,14 @@ TEST(ContourBankStartUpTest, ThePageStartsBeforeTheRememberedBankIsRead) {
               QStringLiteral("Ouverture de banque impossible: Contour bank too large to read: "
                              "more than 100000 folders. Le fichier ne sera pas modifie avant "
                              "d'avoir ete recharge."));
+    // The panel shows the bank as not open, not as an empty bank to save into.
+    page.contourBank().togglePanel();
+    const ContourBankPanel* panel = page.contourBank().panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    EXPECT_EQ(panel->pathLabel()->text(),
+              QStringLiteral("Banque non ouverte: ") + contourBankCompactPath(file));
+    EXPECT_FALSE(panel->button(QStringLiteral("Enregistrer tout le plateau"))->isEnabled());
 }
 
 }  // namespace
