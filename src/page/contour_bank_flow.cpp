@@ -140,10 +140,9 @@ void ContourBankFlow::settleStartupLoad() {
     }
     const QString path = *std::exchange(startupPath_, std::nullopt);
     try {
-        // Both raise the load's error. The bank is taken over, not copied:
-        // a large one would be held twice.
+        // Both raise the load's error.
         startupLoad_.waitForFinished();
-        applyLoaded(path, startupLoad_.takeResult());
+        applyLoaded(path, startupLoad_.result());
     } catch (const std::exception& error) {
         // The path stays active so that the user sees which bank it is, but
         // its file is kept: an empty bank must not replace it.
