@@ -29,6 +29,7 @@
 #include "utils/enum_names.h"
 #include "utils/format_error.h"
 #include "utils/gzip.h"
+#include "utils/heap_bytes.h"
 #include "utils/number_format.h"
 #include "utils/utf8_text.h"
 
@@ -239,16 +240,24 @@ void countElement(std::size_t& count, std::size_t limit, const char* what) {
 // the threads that read its entries.
 class ContourBankReadBudget {
   public:
+    // `used`: what the reading takes already (a document's tree).
+    explicit ContourBankReadBudget(std::int64_t limit = contour_bank_limits::kMaxBankBytes,
+                                   std::int64_t used = 0)
+        : limit_(limit), used_(used) {}
+
     void take(std::int64_t bytes) {
-        if (used_.fetch_add(bytes, std::memory_order_relaxed) + bytes >
-            contour_bank_limits::kMaxBankBytes) {
-            throw ContourBankTooLarge(
-                QStringLiteral("%1 MiB in memory").arg(contour_bank_limits::kMaxBankBytes >> 20));
+        if (used_.fetch_add(bytes, std::memory_order_relaxed) + bytes > limit_) {
+            refuse(limit_);
         }
     }
 
+    [[noreturn]] static void refuse(std::int64_t limit) {
+        throw ContourBankTooLarge(QStringLiteral("%1 MiB in memory").arg(limit >> 20));
+    }
+
   private:
-    std::atomic<std::int64_t> used_{0};
+    std::int64_t limit_;
+    std::atomic<std::int64_t> used_;
 };
 
 QString toString(ContourBankFieldType type) {
@@ -597,8 +606,49 @@ void checkFormat(const Json& root) {
 
 }  // namespace
 
+namespace {
+
+// Approximate bytes a record keeps in memory beyond its texts, for the read
+// budget. An entry is held twice while it is read (where it is read, then
+// in the bank's list) and keeps its id, often made on reading.
+constexpr std::int64_t kFolderBytes = 128;
+constexpr std::int64_t kEntryBytes = 512;
+constexpr std::int64_t kFieldBytes = 128;
+constexpr std::int64_t kPreviewBytes = 48;
+constexpr std::int64_t kPointBytes = std::int64_t(sizeof(QPointF));
+// The shapes of an entry kept as their text, beside it.
+constexpr std::int64_t kShapesBytes = 128;
+
+std::int64_t fieldTextBytes(const ContourBankCustomField& field) {
+    return heapTextBytes(field.name) + heapTextBytes(field.textValue);
+}
+
+// What an entry read keeps of its texts (and of its shapes' text), beyond
+// its fixed size.
+std::int64_t entryTextBytes(const ContourBankEntry& entry, std::size_t shapesText) {
+    return heapTextBytes(entry.id) + heapTextBytes(entry.name) + heapTextBytes(entry.reference) +
+           heapTextBytes(entry.description) + heapTextBytes(entry.folderPath) +
+           (shapesText > 0 ? kShapesBytes + heapBlockBytes(shapesText + 1) : 0);
+}
+
+// All that an entry built from a tree keeps; its shapes are the tree's own
+// values, moved over.
+std::int64_t heldBytes(const ContourBankEntry& entry) {
+    std::int64_t bytes =
+        kEntryBytes + entryTextBytes(entry, 0) + std::int64_t(entry.shapes.size() * sizeof(Json));
+    for (const ContourBankCustomField& field : entry.customFields) {
+        bytes += kFieldBytes + fieldTextBytes(field);
+    }
+    for (const ContourBankPreviewContour& preview : entry.previewContours) {
+        bytes += kPreviewBytes + kPointBytes * std::int64_t(preview.points.size());
+    }
+    return bytes;
+}
+
+}  // namespace
+
 template <typename Root>
-ContourBankFile ContourBankFile::readDocument(Root& root) {
+ContourBankFile ContourBankFile::readDocument(Root& root, ContourBankReadBudget& budget) {
     checkFormat(root);
     const MicroTime now = currentMicroTime();
     // A document handed over gives its entries' shapes away instead of
@@ -606,16 +656,23 @@ ContourBankFile ContourBankFile::readDocument(Root& root) {
     std::vector<ContourBankEntry> entries;
     const auto list = root.find("entries");
     if (list != root.end() && list->is_array()) {
+        std::size_t count = 0;
         for (auto& entry : *list) {
+            countElement(count, contour_bank_limits::kMaxEntries, "entries");
             if (entry.is_object()) {
-                entries.push_back(ContourBankEntry::fromJson(std::move(entry), now));
+                ContourBankEntry read = ContourBankEntry::fromJson(std::move(entry), now);
+                budget.take(heldBytes(read));
+                entries.push_back(std::move(read));
             }
         }
     }
     std::vector<ContourBankFolder> folders;
+    std::size_t count = 0;
     for (const Json* folder : objectElements(root, "folders")) {
+        countElement(count, contour_bank_limits::kMaxFolders, "folders");
         ContourBankFolder read = ContourBankFolder::fromJson(*folder, now);
         if (!read.path.isEmpty()) {
+            budget.take(kFolderBytes + heapTextBytes(read.path));
             folders.push_back(std::move(read));
         }
     }
@@ -640,13 +697,6 @@ namespace {
 // Reading the document straight from its text. The members of an entry
 // other than its previews and shapes are few and small: they are gathered
 // into an object and read by the same tolerant readers as a parsed document.
-
-// Approximate bytes a record keeps in memory, for the read budget.
-constexpr std::int64_t kFolderBytes = 128;
-constexpr std::int64_t kEntryBytes = 512;
-constexpr std::int64_t kFieldBytes = 128;
-constexpr std::int64_t kPreviewBytes = 48;
-constexpr std::int64_t kPointBytes = std::int64_t(sizeof(QPointF));
 
 // A member read whole, within its bound.
 Json memberValue(JsonCursor& in) {
@@ -770,8 +820,9 @@ std::vector<ContourBankCustomField> readCustomFields(JsonCursor& in,
     readObjectList(in, contour_bank_limits::kMaxCustomFields, "custom fields in an entry",
                    {"name", "type", "textValue", "boolValue", "numberValue"},
                    [&](const Json& object) {
-                       budget.take(kFieldBytes);
-                       fields.push_back(ContourBankCustomField::fromJson(object));
+                       ContourBankCustomField field = ContourBankCustomField::fromJson(object);
+                       budget.take(kFieldBytes + fieldTextBytes(field));
+                       fields.push_back(std::move(field));
                    });
     return fields;
 }
@@ -783,7 +834,7 @@ std::vector<ContourBankFolder> readFolderList(JsonCursor& in, MicroTime now,
                    {"path", "createdAt", "updatedAt"}, [&](const Json& object) {
                        ContourBankFolder folder = ContourBankFolder::fromJson(object, now);
                        if (!folder.path.isEmpty()) {
-                           budget.take(kFolderBytes);
+                           budget.take(kFolderBytes + heapTextBytes(folder.path));
                            folders.push_back(std::move(folder));
                        }
                    });
@@ -792,15 +843,16 @@ std::vector<ContourBankFolder> readFolderList(JsonCursor& in, MicroTime now,
 
 }  // namespace
 
-std::optional<ContourBankFile> ContourBankFile::fromJsonText(std::string_view text) {
+std::optional<ContourBankFile> ContourBankFile::fromJsonText(std::string_view text,
+                                                             std::int64_t maxBankBytes) {
     JsonCursor in(text);
-    return readText(in);
+    return readText(in, maxBankBytes);
 }
 
 std::optional<ContourBankFile> ContourBankFile::fromJsonText(
-    const std::function<bool(std::string& buffer)>& more) {
+    const std::function<bool(std::string& buffer)>& more, std::int64_t maxBankBytes) {
     JsonCursor in(more);
-    return readText(in);
+    return readText(in, maxBankBytes);
 }
 
 namespace {
@@ -882,6 +934,8 @@ class EntryBatches {
         entries.reserve(count);
         for (Batch& batch : batches) {
             std::move(batch.entries.begin(), batch.entries.end(), std::back_inserter(entries));
+            // Let go at once: the entries are not held twice over.
+            std::vector<ContourBankEntry>().swap(batch.entries);
         }
         return entries;
     }
@@ -959,6 +1013,7 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
     std::vector<ContourBankPreviewContour> previews;
     std::vector<ContourBankCustomField> customFields;
     ContourBankShapes shapes;
+    std::size_t shapesText = 0;
     bool firstMember = true;
     std::string name;
     budget.take(kEntryBytes);
@@ -970,9 +1025,12 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
         } else if (name == "shapes") {
             const std::optional<JsonCursor::ListText> list = in.skipList(kShapesDepth);
             if (!list) {
-                in.value();
+                // No list: nothing of it is kept, nor built.
+                in.skip();
                 shapes = {};
+                shapesText = 0;
             } else {
+                shapesText = list->objects > 0 ? list->text.size() : 0;
                 shapes = ContourBankShapes::ofText(
                     std::string(list->text), list->objects,
                     list->indented ? std::optional<int>(kShapesDepth) : std::nullopt);
@@ -987,13 +1045,15 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
         }
     }
     ContourBankEntry entry = ContourBankEntry::fieldsFromJson(fields, now, memo);
+    budget.take(entryTextBytes(entry, shapesText));
     entry.customFields = std::move(customFields);
     entry.previewContours = std::move(previews);
     entry.shapes = std::move(shapes);
     return entry;
 }
 
-std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in) {
+std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in,
+                                                         std::int64_t maxBankBytes) {
     try {
         if (!in.enterObject()) {
             return std::nullopt;
@@ -1002,7 +1062,7 @@ std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in) {
         // Only the members the format reads are kept, and each only as far
         // as it is used: a list's elements one at a time, none as a tree.
         Json root = Json::object();
-        ContourBankReadBudget budget;
+        ContourBankReadBudget budget(maxBankBytes);
         EntryBatches batches([now, &budget](JsonCursor& entry, LocalTimeMemo& memo) {
             return readEntry(entry, now, memo, budget);
         });
@@ -1067,11 +1127,13 @@ std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in) {
 }
 
 ContourBankFile ContourBankFile::fromJson(const Json& root) {
-    return readDocument(root);
+    ContourBankReadBudget budget;
+    return readDocument(root, budget);
 }
 
 ContourBankFile ContourBankFile::fromJson(Json&& root) {
-    return readDocument(root);
+    ContourBankReadBudget budget;
+    return readDocument(root, budget);
 }
 
 std::vector<ContourBankFolder> ContourBankFile::completeFolderTree(
@@ -1224,55 +1286,6 @@ QByteArray ContourBankStore::decodeStoragePayload(const QString& text) const {
     return *inflated;
 }
 
-namespace {
-
-// Counts the values of a JSON text without building them, stopping at the
-// first beyond `limit` or at the first syntax error (which the parser then
-// reports).
-class ValueCounter : public nlohmann::json_sax<Json> {
-  public:
-    explicit ValueCounter(std::size_t limit) : limit_(limit) {}
-    bool over() const { return over_; }
-
-    bool null() override { return count(); }
-    bool boolean(bool) override { return count(); }
-    bool number_integer(number_integer_t) override { return count(); }
-    bool number_unsigned(number_unsigned_t) override { return count(); }
-    bool number_float(number_float_t, const string_t&) override { return count(); }
-    bool string(string_t&) override { return count(); }
-    bool binary(binary_t&) override { return count(); }
-    bool start_object(std::size_t) override { return count(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return count(); }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-
-  private:
-    bool count() {
-        over_ = ++count_ > limit_;
-        return !over_;
-    }
-
-    std::size_t limit_;
-    std::size_t count_ = 0;
-    bool over_ = false;
-};
-
-void refuseTreeBeyondBound(const QByteArray& json) {
-    ValueCounter counter(contour_bank_limits::kMaxTreeValues);
-    Json::sax_parse(json.constBegin(), json.constEnd(), &counter,
-                    nlohmann::detail::input_format_t::json, false);
-    if (counter.over()) {
-        throw ContourBankTooLarge(
-            QStringLiteral("%1 values").arg(contour_bank_limits::kMaxTreeValues));
-    }
-}
-
-}  // namespace
-
 ContourBankFile ContourBankStore::decode(const QString& text) const {
     if (text.trimmed().isEmpty()) {
         return ContourBankFile::empty();
@@ -1280,16 +1293,28 @@ ContourBankFile ContourBankStore::decode(const QString& text) const {
     const QByteArray json = decodeStoragePayload(text);
     // Valid UTF-8 either way: checked after inflating, or made from the text.
     if (std::optional<ContourBankFile> bank = ContourBankFile::fromJsonText(
-            std::string_view(json.constData(), static_cast<std::size_t>(json.size())))) {
+            std::string_view(json.constData(), static_cast<std::size_t>(json.size())),
+            maxBankBytes_)) {
         return *std::move(bank);
     }
-    // The general reader builds the whole tree: only within its bound.
-    refuseTreeBeyondBound(json);
-    Json root = parseJsonDocument(json);
+    // The general reader builds the whole tree: only within its bound, and
+    // the bank read from it within the rest of the bank's.
+    const std::int64_t treeBytes = maxBankBytes_ / 2;
+    Json root;
+    try {
+        root = parseJsonDocument(json, treeBytes);
+    } catch (const JsonTextError& error) {
+        if (!error.tooLarge()) {
+            throw;
+        }
+        ContourBankReadBudget::refuse(maxBankBytes_);
+    }
+    const JsonTreeRelease release(root);
     if (!root.is_object()) {
         throw FormatError(QStringLiteral("Invalid contour bank root."));
     }
-    return ContourBankFile::fromJson(std::move(root));
+    ContourBankReadBudget budget(maxBankBytes_, treeBytes);
+    return ContourBankFile::readDocument(root, budget);
 }
 
 ContourBankFile ContourBankStore::load(const QString& path) const {
@@ -1526,7 +1551,7 @@ std::optional<ContourBankFile> ContourBankStore::readStoredForm(const QByteArray
             // Inflated on a thread of its own, while this one reads.
             PieceQueue pieces(more);
             bank = ContourBankFile::fromJsonText(
-                [&pieces](std::string& buffer) { return pieces.take(buffer); });
+                [&pieces](std::string& buffer) { return pieces.take(buffer); }, maxBankBytes_);
         }
         return readCleanly() ? std::move(bank) : std::nullopt;
     } catch (const ContourBankTooLarge&) {

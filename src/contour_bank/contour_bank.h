@@ -37,11 +37,13 @@ constexpr std::size_t kMaxPreviewContours = 1'000;  // of one entry
 constexpr std::size_t kMaxPreviewPoints = 100'000;  // of one preview
 // Values in one member read whole (a name, a date, the bounds).
 constexpr std::size_t kMaxMemberValues = 4'096;
-// The bank in memory, estimated from what it keeps: 512 MiB.
+// The bank in memory, estimated from what it keeps (its records and their
+// texts): 512 MiB.
 constexpr std::int64_t kMaxBankBytes = std::int64_t(512) << 20;
-// Values of a document that has to be read as a whole tree (one the
-// one-pass reader does not take): about as much memory.
-constexpr std::size_t kMaxTreeValues = std::size_t(16) << 20;
+// A document that has to be read as a whole tree (one the one-pass reader
+// does not take) shares that memory: its tree may take half of it (see
+// parseJsonText), the bank read from the tree the rest.
+constexpr std::int64_t kMaxTreeBytes = kMaxBankBytes / 2;
 }  // namespace contour_bank_limits
 
 // The contour bank: the user's library of saved traces, one file (".bqv")
@@ -223,26 +225,30 @@ struct ContourBankFile {
     // Tolerant: malformed folders, entries and values are skipped or take
     // their defaults; the folder tree is completed and sorted. The second
     // form takes the entries' shapes out of `root` instead of copying them.
+    // A bank beyond `contour_bank_limits::kMaxBankBytes` is refused.
     static ContourBankFile fromJson(const Json& root);
     static ContourBankFile fromJson(Json&& root);
     // What `fromJson` gives for the parsed text (valid UTF-8), read in one
     // pass without building the document's tree: a large bank is mostly
     // preview points. Nothing when the text is no JSON object this reader
     // takes exactly (see JsonCursor); the caller then parses it in full.
-    static std::optional<ContourBankFile> fromJsonText(std::string_view text);
+    static std::optional<ContourBankFile> fromJsonText(
+        std::string_view text, std::int64_t maxBankBytes = contour_bank_limits::kMaxBankBytes);
     // The same for a text handed over a piece at a time by `more`, which
     // appends the next piece to its buffer and is false once the text has
     // ended: only the piece being read is held.
     static std::optional<ContourBankFile> fromJsonText(
-        const std::function<bool(std::string& buffer)>& more);
+        const std::function<bool(std::string& buffer)>& more,
+        std::int64_t maxBankBytes = contour_bank_limits::kMaxBankBytes);
 
     bool operator==(const ContourBankFile&) const = default;
 
   private:
+    friend class ContourBankStore;
     template <typename Root>
-    static ContourBankFile readDocument(Root& root);
+    static ContourBankFile readDocument(Root& root, ContourBankReadBudget& budget);
     // The bank of a document's root, with its entries already read from it.
-    static std::optional<ContourBankFile> readText(JsonCursor& in);
+    static std::optional<ContourBankFile> readText(JsonCursor& in, std::int64_t maxBankBytes);
     // An entry of the text, after its opening brace.
     static ContourBankEntry readEntry(JsonCursor& in, MicroTime now, LocalTimeMemo& memo,
                                       ContourBankReadBudget& budget);
@@ -274,15 +280,18 @@ QByteArray xorScrambleBytes(const QByteArray& bytes, quint32 seed, const QByteAr
 // own prefix: "Invalid contour bank root.", "Unsupported contour bank format: "
 // plus the value, "Invalid encrypted contour bank payload: " plus the cause,
 // the JSON parser's message, or the file system's. A bank beyond the bounds
-// of `contour_bank_limits` raises "Contour bank too large to read: " and
-// the bound it passed.
+// of `contour_bank_limits` raises "Contour bank too large to read: more
+// than " and the bound it passed, before it is all built.
 class ContourBankStore {
   public:
     // Largest file and largest inflated document accepted.
     static constexpr qint64 kMaxDocumentBytes = qint64(256) << 20;
 
-    explicit ContourBankStore(qint64 maxDocumentBytes = kMaxDocumentBytes)
-        : maxDocumentBytes_(maxDocumentBytes) {}
+    // `maxBankBytes`: the memory a bank read may keep
+    // (`contour_bank_limits::kMaxBankBytes`, a whole tree taking half).
+    explicit ContourBankStore(qint64 maxDocumentBytes = kMaxDocumentBytes,
+                              std::int64_t maxBankBytes = contour_bank_limits::kMaxBankBytes)
+        : maxDocumentBytes_(maxDocumentBytes), maxBankBytes_(maxBankBytes) {}
 
     // The empty bank when no file exists at `path`, else the decoded file.
     // Reading never changes the file.
@@ -306,6 +315,7 @@ class ContourBankStore {
     std::optional<ContourBankFile> readStoredForm(const QByteArray& bytes) const;
 
     qint64 maxDocumentBytes_;
+    std::int64_t maxBankBytes_;
 };
 
 }  // namespace quarv

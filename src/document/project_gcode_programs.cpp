@@ -26,7 +26,8 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
     EditorController controller;
     ToolLibraryStore store(settings);
     ToolLibrary tools(controller, store);
-    const Json root = decodeProjectText(projectBytes);
+    Json root = decodeProjectText(projectBytes);
+    const JsonTreeRelease release(root);
     tell(QStringLiteral("decode"));
     ProjectReader reader(controller, tools);
     const std::vector<ClampedShapeValues> clamped = reader.loadProjectFromMap(root);

@@ -117,14 +117,22 @@ QByteArray readProjectFile(const QString& path) {
     }
 }
 
-Json decodeProjectText(const QByteArray& bytes) {
+Json decodeProjectText(const QByteArray& bytes, std::int64_t maxTreeBytes) {
     Json root;
     try {
-        root = parseJsonDocument(bytes);
+        root = parseJsonDocument(bytes, maxTreeBytes);
     } catch (const std::bad_alloc&) {
         throw FormatError(notEnoughMemoryReason());
+    } catch (const JsonTextError& error) {
+        if (!error.tooLarge()) {
+            throw;
+        }
+        throw FormatError(
+            QStringLiteral("Project too large to open: its values take more than %1 MiB of memory.")
+                .arg(maxTreeBytes >> 20));
     }
     if (!root.is_object()) {
+        releaseJsonTree(root);
         throw FormatError(QStringLiteral("Invalid project root."));
     }
     return root;

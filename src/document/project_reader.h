@@ -35,6 +35,12 @@ inline constexpr qint64 kMaxProjectFileBytes = qint64(2) << 30;
 // What the opening says of a file larger than `kMaxProjectFileBytes`.
 QString projectFileTooLargeReason(qint64 fileBytes);
 
+// The most memory the values of a project may take once decoded, beyond
+// the text of their strings (see parseJsonText): a text of short values
+// decodes to many times its size. The largest drawings saved (350 MB, 18 000
+// paths of 73 points) take about a third of it.
+inline constexpr std::int64_t kMaxProjectTreeBytes = std::int64_t(1) << 30;
+
 // The bytes of the project file at `path`, for `decodeProjectText`, read by
 // the file's size. Raises a FormatError when it cannot be read, is no
 // regular file (a pipe, a device), is larger than `kMaxProjectFileBytes`
@@ -42,9 +48,10 @@ QString projectFileTooLargeReason(qint64 fileBytes);
 QByteArray readProjectFile(const QString& path);
 
 // Bytes of a project file to its root object: strict UTF-8, JSON, at most
-// `kMaxJsonDepth` levels of nesting, an object at the root. Raises a
-// FormatError otherwise, also when memory runs out.
-Json decodeProjectText(const QByteArray& bytes);
+// `kMaxJsonDepth` levels of nesting, values taking at most `maxTreeBytes`,
+// an object at the root. Raises a FormatError otherwise, also when memory
+// runs out; nothing of the text is kept then.
+Json decodeProjectText(const QByteArray& bytes, std::int64_t maxTreeBytes = kMaxProjectTreeBytes);
 
 // Raised by a `boundedProjectWriter` whose text would pass its bound.
 class ProjectTooLargeError : public FormatError {

@@ -679,7 +679,7 @@ void ContourBankFlow::attachWidgets(ContourBankPanel* panel, QToolButton* railBu
 
 void ContourBankFlow::syncWidgets() {
     if (panel_) {
-        panel_->setState(panelVisible_, bank_, folder_, path_);
+        panel_->setState(panelVisible_, bank_, folder_, path_, !writesBlocked());
     }
     if (railButton_) {
         railButton_->setChecked(panelVisible_);

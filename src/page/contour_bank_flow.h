@@ -38,8 +38,9 @@ class ToolLibrary;
 //
 // A bank whose file could not be read at start-up is kept as the active
 // path with an empty bank, but its file is never written over: the user is
-// told, and each later write reports that the file is kept until it has been
-// loaded again (reload, open or create).
+// told, the panel shows the bank as not open, and each later write reports
+// that the file is kept until it has been loaded again (reload, open or
+// create).
 // What the start-up says of a remembered bank whose file could not be read
 // (`reason` in both languages, made a sentence of its own), in the
 // interface language of `tr` (French without it): the one message of the

@@ -122,7 +122,9 @@ void ProjectFileFlows::openProjectFromFile() {
     }
     std::vector<ClampedShapeValues> clamped;
     try {
-        const Json root = decodeProjectText(readProjectFile(*path));
+        Json root = decodeProjectText(readProjectFile(*path));
+        // Freed without taking more memory, whatever the reading ends in.
+        const JsonTreeRelease release(root);
         ProjectReader reader(controller_, tools_);
         reader.resetTransientUiState = hooks_.resetTransientUiState;
         reader.decodeWatermarkImage = hooks_.decodeWatermarkImage;

@@ -11,6 +11,7 @@
 #include "utils/atomic_file.h"
 #include "utils/bounded_read.h"
 #include "utils/format_error.h"
+#include "utils/heap_bytes.h"
 #include "utils/iso_date_time.h"
 
 namespace quarv {
@@ -40,6 +41,37 @@ constexpr std::array<IconRow, 11> kIcons{{
 
 // Library files are small; anything this large is not one.
 constexpr qint64 kMaxLibraryFileBytes = qint64(64) << 20;
+
+// What a tutorial read keeps in memory, roughly: its record with its lists,
+// a made-up id, and its texts. A file of short values ("[{},{},...]") makes
+// a tutorial with its default step of every three bytes.
+std::int64_t heldBytes(const Tutorial& tutorial) {
+    constexpr std::int64_t kTutorialBytes = 512;
+    constexpr std::int64_t kStepBytes = 256;
+    constexpr std::int64_t kPointBytes = 32;
+    constexpr std::int64_t kGuidedStepBytes = 128;
+    std::int64_t bytes = kTutorialBytes + heapTextBytes(tutorial.id) +
+                         heapTextBytes(tutorial.title) + heapTextBytes(tutorial.summary) +
+                         heapTextBytes(tutorial.iconName);
+    for (const TutorialStep& step : tutorial.steps) {
+        bytes += kStepBytes + heapTextBytes(step.title) + heapTextBytes(step.body) +
+                 heapTextBytes(step.note.value_or(QString())) +
+                 heapTextBytes(step.guideLocation.value_or(QString()));
+        for (const QString& point : step.points) {
+            bytes += kPointBytes + heapTextBytes(point);
+        }
+    }
+    for (const GuidedTutorialStep& step : tutorial.guidedSteps) {
+        bytes += kGuidedStepBytes + heapTextBytes(step.title) + heapTextBytes(step.body) +
+                 heapTextBytes(step.location);
+    }
+    return bytes;
+}
+
+QString libraryTooLargeReason(std::int64_t maxBytes) {
+    return QStringLiteral("Tutorial library too large to read: more than %1 MiB in memory.")
+        .arg(maxBytes >> 20);
+}
 
 const IconRow* iconRow(const QString& key) {
     for (const IconRow& row : kIcons) {
@@ -272,15 +304,32 @@ QByteArray tutorialLibraryText(const std::vector<Tutorial>& tutorials) {
     return QByteArray::fromStdString(encodeJson(libraryToJson(tutorials), true));
 }
 
-std::vector<Tutorial> tutorialsFromJson(const QByteArray& bytes) {
-    const Json root = parseJsonDocument(bytes);
+std::vector<Tutorial> tutorialsFromJson(const QByteArray& bytes, std::int64_t maxBytes) {
+    // The tree read takes at most half of the bound, the tutorials read
+    // from it the rest.
+    Json root;
+    try {
+        root = parseJsonDocument(bytes, maxBytes / 2);
+    } catch (const JsonTextError& error) {
+        if (!error.tooLarge()) {
+            throw;
+        }
+        throw FormatError(libraryTooLargeReason(maxBytes));
+    }
+    const JsonTreeRelease release(root);
     const Json* list = root.is_object() ? member(root, "tutorials") : &root;
     if (list == nullptr || !list->is_array()) {
         throw FormatError(QStringLiteral("Format de didacticiels invalide."));
     }
     std::vector<Tutorial> tutorials;
+    std::int64_t used = maxBytes / 2;
     for (const Json& entry : *list) {
-        tutorials.push_back(Tutorial::fromJson(entry));
+        Tutorial tutorial = Tutorial::fromJson(entry);
+        used += heldBytes(tutorial);
+        if (used > maxBytes) {
+            throw FormatError(libraryTooLargeReason(maxBytes));
+        }
+        tutorials.push_back(std::move(tutorial));
     }
     return tutorials;
 }

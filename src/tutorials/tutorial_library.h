@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -111,10 +112,16 @@ Json libraryToJson(const std::vector<Tutorial>& tutorials);
 // The file's text: two-space indentation, UTF-8. The same library always
 // gives the same text.
 QByteArray tutorialLibraryText(const std::vector<Tutorial>& tutorials);
+// The memory a library read may take, its JSON tree and its tutorials:
+// far beyond any library written (a few hundred kilobytes).
+inline constexpr std::int64_t kMaxTutorialLibraryBytes = std::int64_t(64) << 20;
+
 // Reads a library: the root's "tutorials" array, or a root array. Raises a
-// FormatError on invalid UTF-8 or JSON and, with "Format de didacticiels
-// invalide.", when no array is found.
-std::vector<Tutorial> tutorialsFromJson(const QByteArray& text);
+// FormatError on invalid UTF-8 or JSON, with "Format de didacticiels
+// invalide." when no array is found, and with "Tutorial library too large to
+// read: more than N MiB in memory." beyond `maxBytes`, before it is all built.
+std::vector<Tutorial> tutorialsFromJson(const QByteArray& text,
+                                        std::int64_t maxBytes = kMaxTutorialLibraryBytes);
 
 // Paths. The default active file is "didacticiels.qtuto" in a "Quarv" folder
 // of the user's data folder (the working folder when there is none).

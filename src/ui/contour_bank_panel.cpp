@@ -92,6 +92,7 @@ ContourBankPanel::ContourBankPanel(QWidget* parent)
     QToolButton* savePlate = add("save", "Enregistrer tout le plateau");
     QToolButton* saveSelection = add("checklist", "Enregistrer le contour selectionne");
     column->addLayout(toolbar);
+    addButtons_ = {newFolder, savePlate, saveSelection};
 
     auto* folderBar = new QFrame(this);
     folderBar->setObjectName(QStringLiteral("folderBar"));
@@ -204,14 +205,16 @@ QToolButton* ContourBankPanel::button(const QString& toolTip) const {
 
 void ContourBankPanel::setState(bool visible, std::shared_ptr<const ContourBankFile> bank,
                                 const QString& currentFolder,
-                                const std::optional<QString>& bankPath) {
+                                const std::optional<QString>& bankPath, bool open) {
     setVisible(visible);
-    if (bank == bank_ && currentFolder == currentFolder_ && bankPath == bankPath_) {
+    if (bank == bank_ && currentFolder == currentFolder_ && bankPath == bankPath_ &&
+        open == open_) {
         return;
     }
     bank_ = bank ? std::move(bank) : std::make_shared<const ContourBankFile>();
     currentFolder_ = currentFolder;
     bankPath_ = bankPath;
+    open_ = open;
     rebuildList();
 }
 
@@ -259,8 +262,13 @@ void ContourBankPanel::buildMoreWhenNearTheEnd() {
 
 void ContourBankPanel::rebuildList() {
     const QString current = folder();
-    path_->setText(contourBankCompactPath(bankPath_));
+    path_->setText(open_ ? contourBankCompactPath(bankPath_)
+                         : QStringLiteral("Banque non ouverte: ") +
+                               contourBankCompactPath(bankPath_));
     path_->setToolTip(bankPath_.value_or(QString()));
+    for (QToolButton* b : addButtons_) {
+        b->setEnabled(open_);
+    }
     folderLabel_->setText(current.isEmpty() ? QStringLiteral("Racine") : current);
     parent_->setEnabled(!current.isEmpty());
     deleteFolder_->setVisible(!current.isEmpty());
@@ -305,7 +313,11 @@ void ContourBankPanel::rebuildList() {
     const bool listed = !folderTiles_.empty() || !pendingEntries_.empty();
     scroll_->setVisible(listed);
     empty_->setVisible(!listed);
-    if (!query.trimmed().isEmpty()) {
+    if (!open_) {
+        empty_->setText(
+            QStringLiteral("Cette banque n'a pas pu etre ouverte. Rechargez-la ou ouvrez un autre "
+                           "fichier .bqv."));
+    } else if (!query.trimmed().isEmpty()) {
         empty_->setText(QStringLiteral("Aucun element ne correspond a la recherche."));
     } else if (!current.isEmpty()) {
         empty_->setText(QStringLiteral("Ce dossier est vide."));

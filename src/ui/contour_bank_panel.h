@@ -57,9 +57,12 @@ class ContourBankPanel : public QWidget {
 
     void setCallbacks(ContourBankPanelCallbacks callbacks);
     // Shows the bank; the list is rebuilt only when the bank value, the
-    // folder or the path changed (or the search text does).
+    // folder, the path or its state changed (or the search text does). A
+    // bank that is not `open` (its file could not be read) is said to be so,
+    // and offers nothing to save into it.
     void setState(bool visible, std::shared_ptr<const ContourBankFile> bank,
-                  const QString& currentFolder, const std::optional<QString>& bankPath);
+                  const QString& currentFolder, const std::optional<QString>& bankPath,
+                  bool open = true);
 
     // Test access.
     QLineEdit* searchField() const { return search_; }
@@ -86,6 +89,7 @@ class ContourBankPanel : public QWidget {
     std::shared_ptr<const ContourBankFile> bank_;
     QString currentFolder_;
     std::optional<QString> bankPath_;
+    bool open_ = true;
     QLabel* path_ = nullptr;
     QLabel* folderLabel_ = nullptr;
     QToolButton* parent_ = nullptr;
@@ -96,6 +100,8 @@ class ContourBankPanel : public QWidget {
     QVBoxLayout* listLayout_ = nullptr;
     QLabel* empty_ = nullptr;
     std::vector<QToolButton*> toolButtons_;
+    // The buttons that add to the bank: new folder, save plate, save selection.
+    std::vector<QToolButton*> addButtons_;
     std::vector<QToolButton*> folderTiles_;
     std::vector<ContourBankEntryTile*> entryTiles_;
     std::vector<const ContourBankEntry*> pendingEntries_;

@@ -5,8 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include "utils/format_error.h"
+#include "utils/heap_bytes.h"
 #include "utils/utf8_text.h"
 
 namespace quarv {
@@ -258,63 +263,213 @@ void encodeJsonWithPieces(const Json& value, bool indented, const JsonPieceWrite
 
 namespace {
 
-// The parser's own tree builder with a bound on nesting. The parser reads
-// iteratively and opens every list and object through here; refusing there
-// leaves only the shallow part built so far to free.
-class BoundedTreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+// Builds the tree of a text as the parser reads it, with bounds on nesting
+// and on the memory the tree takes. Lists and objects grow as the standard
+// vector grows them (their room doubles), which the estimate follows; an
+// object whose members pass `kIndexedMembers` finds a repeated key through
+// an index while it is open, instead of through all its members.
+class BoundedTreeBuilder {
   public:
-    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
-    explicit BoundedTreeBuilder(Json& root) : Base(root, true) {}
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
 
-    bool start_object(std::size_t elements) {
-        enter();
-        return Base::start_object(elements);
+    BoundedTreeBuilder(Json& root, std::int64_t maxBytes) : root_(root), maxBytes_(maxBytes) {}
+
+    bool null() { return put(nullptr); }
+    bool boolean(bool value) { return put(value); }
+    bool number_integer(number_integer_t value) { return put(value); }
+    bool number_unsigned(number_unsigned_t value) { return put(value); }
+    bool number_float(number_float_t value, const string_t&) { return put(value); }
+    bool string(string_t& value) {
+        // The text's own object; its characters come with the text.
+        charge(kStringBytes);
+        return put(std::move(value));
     }
-    bool end_object() {
-        --depth_;
-        return Base::end_object();
+    bool binary(binary_t& value) { return put(std::move(value)); }
+
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(string_t& key) {
+        Open& top = open_.back();
+        auto& members = static_cast<Members&>(top.value->get_ref<Json::object_t&>());
+        if (top.index) {
+            if (const auto found = top.index->find(key); found != top.index->end()) {
+                member_ = &members[found->second].second;
+                return true;
+            }
+        } else {
+            for (auto& member : members) {
+                if (member.first == key) {
+                    member_ = &member.second;
+                    return true;
+                }
+            }
+        }
+        grow(top, members.size() + 1, sizeof(Members::value_type));
+        if (top.index) {
+            charge(kIndexEntryBytes);
+            top.indexBytes += kIndexEntryBytes;
+            top.index->emplace(key, members.size());
+        }
+        members.emplace_back(std::move(key), nullptr);
+        if (!top.index && members.size() > kIndexedMembers) {
+            top.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                charge(kIndexEntryBytes);
+                top.indexBytes += kIndexEntryBytes;
+                top.index->emplace(members[i].first, i);
+            }
+        }
+        member_ = &members.back().second;
+        return true;
     }
-    bool start_array(std::size_t elements) {
-        enter();
-        return Base::start_array(elements);
-    }
-    bool end_array() {
-        --depth_;
-        return Base::end_array();
+
+    template <typename Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
     }
 
   private:
-    void enter() {
-        if (depth_ >= kMaxJsonDepth) {
-            throw JsonTextError(
-                QStringLiteral("JSON nested deeper than %1 levels.").arg(kMaxJsonDepth), true);
+    // The members of an object, as the list they are kept in: the object's
+    // own insertion looks for the key first, which the builder has done.
+    using Members = std::vector<Json::object_t::value_type>;
+    static_assert(std::is_base_of_v<Members, Json::object_t>);
+
+    // Members of an object looked through one by one before it gets an index.
+    static constexpr std::size_t kIndexedMembers = 32;
+    // A text's own object, a list's or object's own vector, and an index
+    // entry (a node with its key, place and hash, and its bucket).
+    static constexpr std::int64_t kStringBytes = 48;
+    static constexpr std::int64_t kContainerBytes = 32;
+    static constexpr std::int64_t kIndexEntryBytes = 80;
+
+    struct Open {
+        Json* value;
+        std::size_t room = 0;  // the slots its vector has room for
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index{};
+        std::int64_t indexBytes = 0;
+    };
+
+    void charge(std::int64_t bytes) {
+        used_ += bytes;
+        if (used_ > maxBytes_) {
+            throw JsonTextError(QStringLiteral("JSON values taking more than %1 MiB of memory.")
+                                    .arg(maxBytes_ >> 20),
+                                JsonTextError::Kind::tooLarge);
         }
-        ++depth_;
     }
 
-    int depth_ = 0;
+    // Room for `size` slots of `slotBytes` in the vector of `top`.
+    void grow(Open& top, std::size_t size, std::size_t slotBytes) {
+        if (size <= top.room) {
+            return;
+        }
+        const std::size_t room = std::max<std::size_t>(1, top.room * 2);
+        charge(heapBlockBytes(room * slotBytes) -
+               (top.room > 0 ? heapBlockBytes(top.room * slotBytes) : 0));
+        top.room = room;
+    }
+
+    // The place of the value that comes next, made in its list or member.
+    template <typename Value>
+    bool put(Value&& value) {
+        place() = Json(std::forward<Value>(value));
+        return true;
+    }
+
+    Json& place() {
+        if (open_.empty()) {
+            return root_;
+        }
+        Open& top = open_.back();
+        if (top.value->is_array()) {
+            auto& list = top.value->get_ref<Json::array_t&>();
+            grow(top, list.size() + 1, sizeof(Json));
+            return list.emplace_back();
+        }
+        return *member_;
+    }
+
+    bool open(Json::value_t type) {
+        if (open_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
+            throw JsonTextError(
+                QStringLiteral("JSON nested deeper than %1 levels.").arg(kMaxJsonDepth),
+                JsonTextError::Kind::tooDeep);
+        }
+        charge(kContainerBytes);
+        Json& value = place();
+        value = Json(type);
+        open_.push_back(Open{&value});
+        return true;
+    }
+
+    bool close() {
+        // The index goes with the object's end.
+        used_ -= open_.back().indexBytes;
+        open_.pop_back();
+        return true;
+    }
+
+    Json& root_;
+    std::int64_t maxBytes_;
+    std::int64_t used_ = 0;
+    std::vector<Open> open_;
+    Json* member_ = nullptr;
 };
 
 }  // namespace
 
-Json parseJsonText(std::string_view text) {
+void releaseJsonTree(Json& value) noexcept {
+    // From the leaves up: each value is freed once it holds nothing, which
+    // its destructor does without the room it takes for a larger value.
+    if (value.is_array()) {
+        auto& list = value.get_ref<Json::array_t&>();
+        while (!list.empty()) {
+            releaseJsonTree(list.back());
+            list.pop_back();
+        }
+    } else if (value.is_object()) {
+        auto& members =
+            static_cast<std::vector<Json::object_t::value_type>&>(value.get_ref<Json::object_t&>());
+        while (!members.empty()) {
+            releaseJsonTree(members.back().second);
+            members.pop_back();
+        }
+    }
+    value = nullptr;
+}
+
+Json parseJsonText(std::string_view text, std::int64_t maxTreeBytes) {
     Json root;
-    BoundedTreeBuilder builder(root);
     try {
+        BoundedTreeBuilder builder(root, maxTreeBytes);
         Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const Json::exception& error) {
-        throw JsonTextError(QString::fromUtf8(error.what()), false);
+        releaseJsonTree(root);
+        throw JsonTextError(QString::fromUtf8(error.what()), JsonTextError::Kind::syntax);
+    } catch (...) {
+        releaseJsonTree(root);
+        throw;
     }
     return root;
 }
 
-Json parseJsonDocument(const QByteArray& bytes) {
+Json parseJsonDocument(const QByteArray& bytes, std::int64_t maxTreeBytes) {
     if (!isValidUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         throw FormatError(QStringLiteral("Invalid UTF-8 text."));
     }
     try {
-        return parseJsonText(bytes);
+        return parseJsonText(bytes, maxTreeBytes);
     } catch (const JsonTextError& error) {
+        if (error.tooLarge()) {
+            throw;
+        }
         throw FormatError(error.tooDeep() ? QStringLiteral("Invalid JSON: nesting too deep.")
                                           : QStringLiteral("Invalid JSON: ") + error.message());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -32,31 +33,64 @@ void appendIndentedJson(const Json& value, int depth, std::string& out);
 // shallow.
 constexpr int kMaxJsonDepth = 256;
 
+// The memory a value read by `parseJsonText` may take, in bytes, beyond the
+// text of its strings and keys (which the size of the text bounds): what
+// its lists, objects, members and values take, as the heap gives it. A text
+// of short values makes a tree of many times its size ("[{},{},...]" takes
+// about 16 times its text); a reader of files passes the bound it allows.
+inline constexpr std::int64_t kUnboundedJsonTree = INT64_MAX;
+
 // Why `parseJsonText` refused a text: `message()` is the JSON parser's own
-// message for text that is not JSON, or "JSON nested deeper than 256 levels."
+// message for text that is not JSON, "JSON nested deeper than 256 levels."
+// or "JSON values taking more than N MiB of memory.".
 class JsonTextError : public FormatError {
   public:
-    JsonTextError(const QString& message, bool tooDeep) : FormatError(message), tooDeep_(tooDeep) {}
-    bool tooDeep() const { return tooDeep_; }
+    enum class Kind { syntax, tooDeep, tooLarge };
+    JsonTextError(const QString& message, Kind kind) : FormatError(message), kind_(kind) {}
+    bool tooDeep() const { return kind_ == Kind::tooDeep; }
+    bool tooLarge() const { return kind_ == Kind::tooLarge; }
 
   private:
-    bool tooDeep_;
+    Kind kind_;
 };
 
 // The one way every reader turns JSON text into a value. Nesting deeper than
-// `kMaxJsonDepth` is refused while the text is read, before any deeper level
-// is built, so no deep value is ever walked or freed. Throws JsonTextError.
-Json parseJsonText(std::string_view text);
-inline Json parseJsonText(const QByteArray& bytes) {
+// `kMaxJsonDepth`, and a tree that would take more than `maxTreeBytes`, are
+// refused while the text is read, before any deeper level or any value
+// beyond the bound is built; what was built is then freed without taking
+// more memory. A later member of an object with the key of an earlier one
+// replaces it in its place; objects of many members are read in time
+// proportional to their size. Throws JsonTextError, or std::bad_alloc when
+// memory runs out first.
+Json parseJsonText(std::string_view text, std::int64_t maxTreeBytes = kUnboundedJsonTree);
+inline Json parseJsonText(const QByteArray& bytes, std::int64_t maxTreeBytes = kUnboundedJsonTree) {
     return parseJsonText(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), maxTreeBytes);
 }
 
 // Bytes of a JSON document to its value: strict UTF-8, at most
 // `kMaxJsonDepth` levels of nesting, valid JSON. Raises a FormatError
 // ("Invalid UTF-8 text.", "Invalid JSON: nesting too deep." or "Invalid JSON: "
-// and the parser's message) otherwise.
-Json parseJsonDocument(const QByteArray& bytes);
+// and the parser's message) otherwise, and the JsonTextError of a tree
+// beyond `maxTreeBytes`.
+Json parseJsonDocument(const QByteArray& bytes, std::int64_t maxTreeBytes = kUnboundedJsonTree);
+
+// Frees a value of at most `kMaxJsonDepth` levels (any value `parseJsonText`
+// gives) without allocating, as the value's own destructor does when memory
+// runs short: it leaves null.
+void releaseJsonTree(Json& value) noexcept;
+
+// Releases a value that way when it goes out of scope.
+class JsonTreeRelease {
+  public:
+    explicit JsonTreeRelease(Json& value) : value_(value) {}
+    ~JsonTreeRelease() { releaseJsonTree(value_); }
+    JsonTreeRelease(const JsonTreeRelease&) = delete;
+    JsonTreeRelease& operator=(const JsonTreeRelease&) = delete;
+
+  private:
+    Json& value_;
+};
 
 // A JSON list of `toJson(item)` for every item, in order.
 template <typename Items, typename ToJson>

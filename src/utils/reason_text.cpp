@@ -75,6 +75,13 @@ constexpr ReasonEntry kReasons[] = {
     {"#1 MiB in memory", "#1 Mio en memoire"},
     {"#1 values in one member", "#1 valeurs dans un membre"},
     {"#1 values", "#1 valeurs"},
+    // Files whose values would take too much memory.
+    {"JSON values taking more than #1 MiB of memory.",
+     "Valeurs JSON prenant plus de #1 Mio en memoire."},
+    {"Project too large to open: its values take more than #1 MiB of memory.",
+     "Projet trop grand pour etre ouvert: ses valeurs prennent plus de #1 Mio en memoire."},
+    {"Tutorial library too large to read: more than #1 MiB in memory.",
+     "Bibliotheque de didacticiels trop grande pour etre lue: plus de #1 Mio en memoire."},
     // The preferences file.
     {"Value in binary form, which the program never writes: %1",
      "Valeur sous forme binaire, que le programme n'ecrit jamais: %1"},

@@ -281,19 +281,62 @@ TEST_F(ContourBankStoreTest, BanksBeyondTheReadersBoundsAreRefused) {
 }
 
 // A text the one-pass reader leaves to the general one (here for an
-// integer beyond 64 bits, which the general reader takes as a real) is
-// built as a tree only within a bound on its values, counted first without
-// building them.
+// integer beyond 64 bits, which the general reader takes as a real) is built
+// as a tree only within half the bank's memory, refused while it is read;
+// the bank read from the tree has the other half. A folder list of short
+// values makes a tree of many times its text (a list of zeros within the old
+// bound on values took 1.3 GB).
 TEST_F(ContourBankStoreTest, ATreeIsBuiltOnlyWithinItsBound) {
     const QByteArray head = R"({"version": 18446744073709551616, )";
-    const QByteArray json =
-        head + R"("folders": )" + listOf(contour_bank_limits::kMaxTreeValues, "0") + "}";
-    EXPECT_EQ(errorOf([&] { store.decode(QString::fromLatin1(json)); }),
-              QStringLiteral("Contour bank too large to read: more than %1 values.")
-                  .arg(contour_bank_limits::kMaxTreeValues));
+    const QString refused =
+        QStringLiteral("Contour bank too large to read: more than 512 MiB in memory.");
+    // About 320 MiB of tree.
+    EXPECT_EQ(errorOf([&] {
+                  store.decode(QString::fromLatin1(head + R"("folders": )" +
+                                                   listOf(std::size_t(6) << 20, "{}") + "}"));
+              }),
+              refused);
     EXPECT_EQ(
         store.decode(QString::fromLatin1(head + R"("entries": [{"name": "A"}]})")).entries.size(),
         1u);
+
+    // Within a bound of 2 MiB: 3000 entries read from the tree take more
+    // than the 1 MiB left to them; the same tree holds 1000.
+    const ContourBankStore small(ContourBankStore::kMaxDocumentBytes, std::int64_t(2) << 20);
+    const auto entries = [&](std::size_t count) {
+        return QString::fromLatin1(head + R"("entries": )" + listOf(count, "{}") + "}");
+    };
+    EXPECT_EQ(errorOf([&] { small.decode(entries(3000)); }),
+              QStringLiteral("Contour bank too large to read: more than 2 MiB in memory."));
+    EXPECT_EQ(small.decode(entries(1000)).entries.size(), 1000u);
+}
+
+// The one-pass reader counts what an entry keeps of its texts, not a fixed
+// size alone: 2000 entries named by 150 characters keep about 1.8 MiB (they
+// were counted as 1 MiB, and 900000 of them held 2 GB within the 512 MiB
+// bound). The same entries with short names fit.
+TEST_F(ContourBankStoreTest, EntriesAreCountedWithTheirTexts) {
+    const ContourBankStore small(ContourBankStore::kMaxDocumentBytes, std::int64_t(1) << 20);
+    const auto bank = [](std::size_t count, std::size_t nameLength) {
+        QByteArray entries = "[";
+        for (std::size_t i = 0; i < count; ++i) {
+            entries += (i == 0 ? "" : ",") + QByteArray(R"({"id": "e)") + QByteArray::number(i) +
+                       R"(", "name": ")" + QByteArray(qsizetype(nameLength), 'n') + R"("})";
+        }
+        return R"({"format": "bqv", "entries": )" + entries + "]}";
+    };
+    for (const char* name : {"stored.bqv", "plain.bqv"}) {
+        SCOPED_TRACE(name);
+        const auto load = [&](const QByteArray& json) {
+            const bool stored = QByteArray(name) == "stored.bqv";
+            EXPECT_TRUE(
+                writeFileBytes(path(name), stored ? store.encodeStoragePayload(json) : json));
+            return small.load(path(name));
+        };
+        EXPECT_EQ(errorOf([&] { load(bank(2000, 150)); }),
+                  QStringLiteral("Contour bank too large to read: more than 1 MiB in memory."));
+        EXPECT_EQ(load(bank(1500, 4)).entries.size(), 1500u);
+    }
 }
 
 // Stored files are read a piece of their text at a time: characters cut

@@ -81,6 +81,28 @@ TEST(ProjectSizeTest, EightGigabyteFileIsRefusedBeforeItIsRead) {
               "File of 8589934592 bytes: a project opens up to 2147483648 bytes.");
 }
 
+// A project of short values decodes to many times its size (100 MB of "{}"
+// took 2.6 GB, and 600 MB ended the program): the memory its values take is
+// bounded, and a project beyond it is refused while it is read, naming the
+// bound. Within it an unused list is no fault.
+TEST(ProjectSizeTest, ValuesBeyondTheirMemoryBoundAreRefused) {
+    QByteArray project = R"({"shapes": [], "unused": [{})";
+    for (int i = 1; i < 30000; ++i) {
+        project += ",{}";
+    }
+    project += "]}";
+    QString refusal;
+    try {
+        decodeProjectText(project, std::int64_t(1) << 20);
+    } catch (const FormatError& error) {
+        refusal = error.message();
+    }
+    EXPECT_EQ(refusal, "Project too large to open: its values take more than 1 MiB of memory.");
+    DocumentFixture fixture;
+    fixture.reader.loadProjectFromMap(decodeProjectText(project));
+    EXPECT_EQ(fixture.controller.document.foamPlateaus.size(), 1u);
+}
+
 // The save never writes more than the opening takes: past the bound it stops
 // before the old file is replaced. At the bound the file is written.
 TEST(ProjectSizeTest, SaveStopsAtTheBoundAndKeepsTheOldFile) {

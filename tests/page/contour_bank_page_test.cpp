@@ -206,6 +206,14 @@ TEST(ContourBankStartUpTest, ThePageStartsBeforeTheRememberedBankIsRead) {
               QStringLiteral("Ouverture de banque impossible: Banque de contours trop grande "
                              "pour etre lue: plus de 100000 dossiers. Le fichier ne sera pas "
                              "modifie avant d'avoir ete recharge."));
+    // The panel shows the bank as not open, not as an empty bank to save into.
+    page.contourBank().togglePanel();
+    const ContourBankPanel* panel = page.contourBank().panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    EXPECT_EQ(panel->pathLabel()->text(),
+              QStringLiteral("Banque non ouverte: ") + contourBankCompactPath(file));
+    EXPECT_FALSE(panel->button(QStringLiteral("Enregistrer tout le plateau"))->isEnabled());
 }
 
 }  // namespace

@@ -59,6 +59,35 @@ TEST(TutorialLibraryReadTest, EmptyLibrariesAndRefusals) {
     EXPECT_FALSE(errorOf("[\"\xff\"]").isEmpty());
 }
 
+// A file of empty objects makes a tutorial with its default step of every
+// three bytes (3 MB of them took 544 MB): the tree read takes at most half
+// of the bound and the tutorials read from it the rest, or the library is
+// refused while it is read. Each such tutorial keeps about 1 KiB.
+TEST(TutorialLibraryReadTest, LibraryBeyondItsMemoryBoundIsRefused) {
+    const auto objects = [](int count) {
+        QByteArray text = "[";
+        for (int i = 0; i < count; ++i) {
+            text += i == 0 ? "{}" : ",{}";
+        }
+        return text + "]";
+    };
+    constexpr std::int64_t kBound = std::int64_t(2) << 20;
+    const QString refused =
+        QStringLiteral("Tutorial library too large to read: more than 2 MiB in memory.");
+    const auto errorWithin = [&](const QByteArray& text) {
+        try {
+            tutorialsFromJson(text, kBound);
+        } catch (const FormatError& error) {
+            return error.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(tutorialsFromJson(objects(500), kBound).size(), 500u);
+    EXPECT_EQ(errorWithin(objects(1500)), refused);
+    EXPECT_EQ(errorWithin(objects(40000)), refused);
+    EXPECT_EQ(tutorialsFromJson(objects(1500)).size(), 1500u);
+}
+
 TEST(TutorialLibraryReadTest, TutorialDefaults) {
     for (const char* json : {"[1]", R"([{"steps": 4}])", R"([{"steps": []}])",
                              R"([{"title": "  ", "icon": "", "steps": null}])"}) {

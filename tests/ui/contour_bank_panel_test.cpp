@@ -64,6 +64,35 @@ TEST(ContourBankCompactPathTest, ShowsTheLastTwoParts) {
               QStringLiteral("C:\\bank.bqv"));
 }
 
+// A bank whose file could not be read was shown as an open, empty bank
+// inviting a save that would be refused: it is said not to be open, and
+// nothing is offered to save into it until it is.
+TEST_F(ContourBankPanelTest, BankThatCouldNotBeOpenedIsShownAsNotOpen) {
+    const QStringList adding{QStringLiteral("Nouveau dossier"),
+                             QStringLiteral("Enregistrer tout le plateau"),
+                             QStringLiteral("Enregistrer le contour selectionne")};
+    const auto bank = bankOf({}, {});
+    panel.setState(true, bank, QString(), QStringLiteral("/home/me/Banques/atelier.bqv"), false);
+    EXPECT_EQ(panel.pathLabel()->text(),
+              QStringLiteral("Banque non ouverte: .../Banques/atelier.bqv"));
+    EXPECT_EQ(panel.emptyMessage()->text(),
+              QStringLiteral("Cette banque n'a pas pu etre ouverte. Rechargez-la ou ouvrez un "
+                             "autre fichier .bqv."));
+    for (const QString& tip : adding) {
+        EXPECT_FALSE(panel.button(tip)->isEnabled()) << tip.toStdString();
+    }
+    EXPECT_TRUE(panel.button(QStringLiteral("Recharger"))->isEnabled());
+
+    show(bank);
+    EXPECT_EQ(panel.pathLabel()->text(), QStringLiteral(".../Banques/atelier.bqv"));
+    EXPECT_EQ(
+        panel.emptyMessage()->text(),
+        QStringLiteral("La banque est vide. Enregistrez le plateau actuel pour ajouter un trace."));
+    for (const QString& tip : adding) {
+        EXPECT_TRUE(panel.button(tip)->isEnabled()) << tip.toStdString();
+    }
+}
+
 TEST_F(ContourBankPanelTest, EmptyMessagesFollowTheSearchAndTheFolder) {
     show(bankOf({}, {"a"}), "a");
     EXPECT_EQ(panel.emptyMessage()->text(), QStringLiteral("Ce dossier est vide."));

@@ -233,5 +233,66 @@ TEST(JsonTextTest, BoundedParseReportsTheParsersOwnMessage) {
     }
 }
 
+// A list of `count` copies of `element`.
+std::string listOf(std::size_t count, std::string_view element) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += i > 0 ? "," : "";
+        text += element;
+    }
+    return text + "]";
+}
+
+// Short values make a tree of many times their text: the bound is on the
+// memory the tree takes, refused while it is read. 15000 empty objects take
+// about 0.7 MiB, 30000 about 1.4 MiB.
+TEST(JsonTextTest, TreeBeyondItsMemoryBoundIsRefused) {
+    constexpr std::int64_t kMiB = std::int64_t(1) << 20;
+    struct Case {
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {listOf(15000, "{}"), true},
+        {listOf(30000, "{}"), false},
+        {listOf(30000, "[]"), false},
+        {listOf(30000, R"("")"), false},
+        {R"({"a":)" + listOf(30000, "{}") + "}", false},
+        // Strings are bounded by the size of their text, not here.
+        {listOf(10, R"(")" + std::string(4 << 20, 'x') + R"(")"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12));
+        try {
+            const Json value = parseJsonText(c.text, kMiB);
+            EXPECT_TRUE(c.read);
+        } catch (const JsonTextError& error) {
+            EXPECT_FALSE(c.read);
+            EXPECT_TRUE(error.tooLarge());
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("JSON values taking more than 1 MiB of memory."));
+        }
+        EXPECT_NO_THROW(parseJsonText(c.text));
+    }
+}
+
+// A key repeated in an object replaces the earlier member in its place, in
+// a small object and in one large enough to look its keys up by an index.
+TEST(JsonTextTest, RepeatedKeyReplacesTheEarlierMemberInItsPlace) {
+    EXPECT_EQ(encodeJson(parseJsonText(std::string_view(R"({"a":1,"b":[2],"a":{"c":3}})")), false),
+              R"({"a":{"c":3},"b":[2]})");
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i) {
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    }
+    text += R"("k5":"again","k39":[]})";
+    const Json value = parseJsonText(text);
+    ASSERT_EQ(value.size(), 40u);
+    EXPECT_EQ(value["k5"], "again");
+    EXPECT_EQ(value["k39"], Json::array());
+    EXPECT_EQ(std::next(value.begin(), 5).key(), "k5");
+    EXPECT_EQ(std::prev(value.end()).key(), "k39");
+}
+
 }  // namespace
 }  // namespace quarv
