@@ -94,7 +94,8 @@ TEST_F(SettingsFlowFixture, AShortcutFileThatCannotBeReadIsReportedAtStart) {
                                       KeyboardShortcutConfig::defaults()));
     EXPECT_EQ(page->snackBar()->currentMessage(),
               QStringLiteral("Raccourcis clavier ignores: ") + shortcutFile() +
-                  QStringLiteral(" (Not a regular file). Les touches par defaut sont utilisees."));
+                  QStringLiteral(" (Pas un fichier ordinaire). Les touches par defaut sont "
+                                 "utilisees."));
     EXPECT_TRUE(QFileInfo(shortcutFile()).isDir());
 }
 
