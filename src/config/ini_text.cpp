@@ -201,8 +201,8 @@ void unescapeValue(QByteArrayView value, IniEntry& entry) {
     // A numeric escape: the digits that follow, `base` 16 or 8.
     const auto numericEscape = [&](char16_t code, int base) {
         while (i < size) {
-            const int digit = base == 16 ? hexValue(static_cast<unsigned char>(value[i]))
-                                         : octalValue(value[i]);
+            const int digit =
+                base == 16 ? hexValue(static_cast<unsigned char>(value[i])) : octalValue(value[i]);
             if (digit < 0) {
                 break;
             }
@@ -432,16 +432,16 @@ QString valueText(const QVariant& value) {
                 out.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
                 out << value;
             }
-            return QLatin1String(dateTime ? "@DateTime(" : "@Variant(") +
-                   QLatin1String(stream) + u')';
+            return QLatin1String(dateTime ? "@DateTime(" : "@Variant(") + QLatin1String(stream) +
+                   u')';
         }
     }
 }
 
 void appendValue(const QVariant& value, QByteArray& result) {
-    const bool list = value.metaType().id() == QMetaType::QStringList ||
-                      (value.metaType().id() == QMetaType::QVariantList &&
-                       value.toList().size() != 1);
+    const bool list =
+        value.metaType().id() == QMetaType::QStringList ||
+        (value.metaType().id() == QMetaType::QVariantList && value.toList().size() != 1);
     if (!list) {
         appendEscapedText(valueText(value), result);
         return;

@@ -31,12 +31,14 @@ QSettings::SettingsMap storedValues() {
         {QStringLiteral("bytes as text"), QStringLiteral("@ByteArray(abc)")},
         {QStringLiteral("blanks"), QStringLiteral(" lead and trail ")},
         {QStringLiteral("marks"), QStringLiteral("x=y;z")},
-        {QStringLiteral("controls"), QStringLiteral("\t\n\r\a\b\f\v\x01" "7\x1f" "a")},
+        {QStringLiteral("controls"), QStringLiteral("\t\n\r\a\b\f\v\x01"
+                                                    "7\x1f"
+                                                    "a")},
         {QStringLiteral("null"), QString(QChar(0)) + QStringLiteral("1a")},
         {QStringLiteral("quotes"), QStringLiteral("\"q\" \\ back")},
         {QStringLiteral("accent"), QStringLiteral("é@Variant(x) 経")},
-        {QStringLiteral("list"), QStringList{QStringLiteral("a"), QStringLiteral("@b"),
-                                             QStringLiteral(" c,d")}},
+        {QStringLiteral("list"),
+         QStringList{QStringLiteral("a"), QStringLiteral("@b"), QStringLiteral(" c,d")}},
         {QStringLiteral("empty list"), QStringList()},
         {QStringLiteral("one item"), QStringList{QStringLiteral("x")}},
         {QStringLiteral("bytes"), QByteArray("ab\0c\xe9", 5)},
@@ -115,8 +117,8 @@ TEST(IniText, ReadsHandWrittenTextAsTheIniFormatOfQSettings) {
 // spelled with escapes.
 TEST(IniText, NoValueIsDecodedFromABinaryForm) {
     const QString polygon = QStringLiteral("@Variant(") + QChar(0) + QChar(0) + QChar(0) +
-                            QChar(0xb7) + QStringLiteral(" ") + QChar(0) + QChar(0) +
-                            QChar(0) + QStringLiteral(" )");
+                            QChar(0xb7) + QStringLiteral(" ") + QChar(0) + QChar(0) + QChar(0) +
+                            QStringLiteral(" )");
     struct Case {
         const char* name;
         QByteArray text;
