@@ -137,7 +137,9 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                                [this](const std::shared_ptr<WatermarkItem>& w) {
                                    attachWatermarkImage(controller_, w);
                                }}),
-      gcodeExport_(context_, planner_, [this] { return orderedShapesForExecution(); }),
+      gcodeExport_(
+          context_, planner_, [this] { return orderedShapesForExecution(); },
+          [this](bool busy) { setBusy(busy); }),
       drawingImport_(context_, {[this] { return viewportCenterWorld(); },
                                 [this] { return cameraFlows_.openContourDetection(); }}),
       dxfExport_(context_,

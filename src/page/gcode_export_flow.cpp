@@ -4,6 +4,7 @@
 
 #include "cam/gcode_exporter.h"
 #include "document/editor_controller.h"
+#include "page/frame_on_screen.h"
 #include "utils/atomic_file.h"
 #include "utils/format_error.h"
 #include "utils/path_names.h"
@@ -36,13 +37,15 @@ void append(ShapeList& to, const ShapeList& more) {
 }  // namespace
 
 GcodeExportFlow::GcodeExportFlow(const PageContext& context, const ToolpathPlanner& planner,
-                                 std::function<ShapeList()> orderedShapesForExecution)
+                                 std::function<ShapeList()> orderedShapesForExecution,
+                                 std::function<void(bool)> setBusy)
     : context_(context),
       controller_(context.controller),
       planner_(planner),
       fileDialogs_(context.fileDialogs),
       flowDialogs_(context.flowDialogs),
-      orderedShapesForExecution_(std::move(orderedShapesForExecution)) {}
+      orderedShapesForExecution_(std::move(orderedShapesForExecution)),
+      setBusy_(std::move(setBusy)) {}
 
 GcodeExportFlow::~GcodeExportFlow() {
     *alive_ = false;
@@ -73,7 +76,19 @@ void GcodeExportFlow::exportGcodeAll() {
     if (!chosen || !*alive) {
         return;
     }
+    // Planning and writing a large job takes a while: the window says it
+    // works meanwhile, once the closed dialog has left the screen.
+    if (setBusy_) {
+        setBusy_(true);
+        awaitFrameOnScreen();
+        if (!*alive) {
+            return;
+        }
+    }
     writePrograms(plan, perTool, ensureExtension(*chosen, QStringLiteral(".gcode")));
+    if (setBusy_) {
+        setBusy_(false);
+    }
 }
 
 void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const QString& path) {

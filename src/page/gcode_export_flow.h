@@ -17,10 +17,12 @@ class ToolpathPlanner;
 // plateau as one program or one program per tool. It only reads the document.
 class GcodeExportFlow {
   public:
-    // Besides the page's context: the page's planner and the active
-    // plateau's shapes in execution order.
+    // Besides the page's context: the page's planner, the active plateau's
+    // shapes in execution order, and the window's busy indicator, shown while
+    // the programs are planned and written.
     GcodeExportFlow(const PageContext& context, const ToolpathPlanner& planner,
-                    std::function<ShapeList()> orderedShapesForExecution);
+                    std::function<ShapeList()> orderedShapesForExecution,
+                    std::function<void(bool)> setBusy = {});
     ~GcodeExportFlow();
     GcodeExportFlow(const GcodeExportFlow&) = delete;
     GcodeExportFlow& operator=(const GcodeExportFlow&) = delete;
@@ -43,6 +45,7 @@ class GcodeExportFlow {
     FileDialogs& fileDialogs_;
     FlowDialogs& flowDialogs_;
     std::function<ShapeList()> orderedShapesForExecution_;
+    std::function<void(bool)> setBusy_;
     // Cleared when the flow (with its page) goes away while a dialog is open,
     // so that the flow stops instead of touching what is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,29 +1,12 @@
 #include "page/pdf_export_flow.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include "document/editor_controller.h"
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
+#include "page/frame_on_screen.h"
 #include "utils/atomic_file.h"
 
 namespace quarv {
-
-namespace {
-
-// A closed dialog leaves the screen, and what the window shows instead (the
-// busy indicator, the capture state) reaches it, only once the event loop has
-// run: the work that follows holds it. Ends the frame under way and waits
-// 16 ms more; the user's input waits until the export is over.
-void awaitFrameOnScreen() {
-    constexpr int kPauseMs = 16;
-    QEventLoop loop;
-    QTimer::singleShot(kPauseMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-}  // namespace
 
 PdfExportFlow::PdfExportFlow(const PageContext& context, Hooks hooks)
     : hooks_(std::move(hooks)),

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "cam/gcode_exporter.h"
@@ -121,6 +122,25 @@ TEST_F(GcodeExportFlowTest, OneToolWritesOneProgramInExecutionOrderWithoutAsking
 // An island of the pocket's contour group whose own machining is off is
 // kept, as the preview shows it: no cut at depth comes within the tool
 // radius plus the island's stock allowance of it, whatever the strategy.
+// The window shows its busy indicator while the program is planned and
+// written, not behind the question of the location, and takes it down after.
+TEST_F(GcodeExportFlowTest, TheBusyIndicatorShowsWhileTheProgramIsWritten) {
+    addRect("a", 3);
+    std::vector<std::pair<bool, bool>> busyAndWritten;
+    const QString written = path("job.gcode");
+    GcodeExportFlow busyFlow{context(), planner, [this] { return orderedShapes(); },
+                             [&](bool busy) {
+                                 busyAndWritten.emplace_back(busy, QFileInfo::exists(written));
+                             }};
+    files.whileAsked = [&] { EXPECT_TRUE(busyAndWritten.empty()); };
+    files.answers = {written};
+
+    busyFlow.exportGcodeAll();
+
+    EXPECT_EQ(busyAndWritten, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
+    EXPECT_EQ(snacks, QStringList{"GCode exported: " + written});
+}
+
 TEST_F(GcodeExportFlowTest, PocketKeepsClearOfAnIslandThatIsNotMachined) {
     for (const PocketStrategy strategy :
          {PocketStrategy::raster, PocketStrategy::spiralOut, PocketStrategy::continuous}) {
