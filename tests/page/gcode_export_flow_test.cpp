@@ -128,10 +128,9 @@ TEST_F(GcodeExportFlowTest, TheBusyIndicatorShowsWhileTheProgramIsWritten) {
     addRect("a", 3);
     std::vector<std::pair<bool, bool>> busyAndWritten;
     const QString written = path("job.gcode");
-    GcodeExportFlow busyFlow{context(), planner, [this] { return orderedShapes(); },
-                             [&](bool busy) {
-                                 busyAndWritten.emplace_back(busy, QFileInfo::exists(written));
-                             }};
+    GcodeExportFlow busyFlow{
+        context(), planner, [this] { return orderedShapes(); },
+        [&](bool busy) { busyAndWritten.emplace_back(busy, QFileInfo::exists(written)); }};
     files.whileAsked = [&] { EXPECT_TRUE(busyAndWritten.empty()); };
     files.answers = {written};
 
