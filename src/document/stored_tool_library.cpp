@@ -1,9 +1,9 @@
 #include "document/stored_tool_library.h"
 
 #include <QFile>
-#include <QTemporaryDir>
+#include <vector>
 
-#include "config/ini_binary_value.h"
+#include "config/ini_text.h"
 #include "config/user_preferences.h"
 #include "document/tool_library.h"
 #include "utils/format_error.h"
@@ -63,26 +63,19 @@ std::optional<QByteArray> writtenLibraryText(const QString& path) {
     return written;
 }
 
-// What QSettings reads from `written` as the library's value: an ini file of
-// that one line is read back. None when the line holds a value QSettings
-// would decode from its binary form (see `firstBinaryIniValue`).
+// What the preferences' reader makes of `written` as the library's value.
 std::optional<QVariant> readBack(const QByteArray& written) {
-    const QByteArray text =
-        "[General]\n" + QByteArray(ToolLibraryStore::kLibraryKey) + "=" + written + "\n";
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("line.ini")));
-    if (!dir.isValid() || firstBinaryIniValue(text) || !file.open(QIODevice::WriteOnly) ||
-        file.write(text) != text.size()) {
+    const std::vector<IniEntry> entries =
+        readIniEntries(QByteArray(ToolLibraryStore::kLibraryKey) + "=" + written + "\n");
+    if (entries.size() != 1) {
         return std::nullopt;
     }
-    file.close();
-    const QSettings line(file.fileName(), QSettings::IniFormat);
-    return line.value(QLatin1String(ToolLibraryStore::kLibraryKey));
+    return iniEntryValue(entries.front());
 }
 
 // The stored value to keep beside the library: the text the user wrote by
-// hand, byte for byte, when the file's line reads as the value in force
-// (QSettings drops the quotes of JSON written without the ini quoting and
+// hand, byte for byte, when the file's line reads as the value in force (the
+// ini reading drops the quotes of JSON written without the ini quoting and
 // cuts it at its commas); else the value as it was read.
 QVariant valueToKeep(const QSettings& settings) {
     const QVariant value = storedValue(settings);
