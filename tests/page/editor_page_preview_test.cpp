@@ -231,12 +231,8 @@ TEST_F(PagePreviewReuse, EditsThatNameTheirShapesShowWhatAFullLookShows) {
         const ShapeList ordered = page->orderedShapesForExecution();
         ASSERT_EQ(sequence->tiles().size(), ordered.size()) << step.name;
         for (std::size_t i = 0; i < ordered.size(); ++i) {
-            InspectorExecutionTile fresh;
-            fresh.setup(static_cast<int>(i), executionTile(*ordered[i]), false, {});
-            EXPECT_EQ(sequence->tiles()[i]->titleLabel()->text(), fresh.titleLabel()->text())
-                << step.name;
-            EXPECT_EQ(sequence->tiles()[i]->subtitleLabel()->text(), fresh.subtitleLabel()->text())
-                << step.name;
+            EXPECT_TRUE(sequence->tiles()[i] == executionTile(*ordered[i]))
+                << step.name << ", tile " << i;
         }
     }
     EXPECT_EQ(shape("path_0009")->type(), ShapeType::line);

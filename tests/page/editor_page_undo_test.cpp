@@ -59,7 +59,7 @@ class EditorPageUndoTest : public PageFixture {
         for (std::size_t i = 0; i < order.size(); ++i) {
             const QString title =
                 order[i]->name.trimmed().isEmpty() ? order[i]->id() : order[i]->name;
-            ASSERT_EQ(tiles[i]->titleLabel()->text(), title) << "edit " << step << ", tile " << i;
+            ASSERT_EQ(tiles[i].title, title) << "edit " << step << ", tile " << i;
         }
         ASSERT_EQ(fullDecode(fullText()), fullText()) << "edit " << step;
     }

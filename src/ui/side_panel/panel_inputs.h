@@ -27,6 +27,7 @@ struct ExecutionTrajectoryTileData {
     bool machiningEnabled = true;
     double toolDiameterMm = 0;
     double depthMm = 0;
+    bool operator==(const ExecutionTrajectoryTileData&) const = default;
 };
 // The tiles of an execution order, held in runs. A list made from another
 // after a few shapes came or went shares the runs they left as they were:

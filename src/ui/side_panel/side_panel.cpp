@@ -93,7 +93,8 @@ InspectorPanel::InspectorPanel(QWidget* parent)
     tabs_->addTab(scrolling(canvas_), QString());
     tabs_->addTab(scrolling(edit_), QString());
     tabs_->addTab(machining_, QString());
-    tabs_->addTab(scrolling(sequence_), QString());
+    // The sequence tab scrolls its list of tiles itself.
+    tabs_->addTab(sequence_, QString());
     layout->addWidget(tabs_, 1);
     sequence_->setOpen(false);
     connect(tabs_, &QTabWidget::currentChanged, this,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include "shapes/circle_item.h"
@@ -22,67 +23,127 @@ class SequenceTabTest : public ::testing::Test {
         rect->name = name;
         page.add(rect);
     }
+    // Rectangles rect_0001 ... named "Forme 1" ... in one notification.
+    void addRects(int count) {
+        EditorController& c = page.doc.controller;
+        for (int i = 1; i <= count; ++i) {
+            const QString id = QStringLiteral("rect_%1").arg(i, 4, 10, QLatin1Char('0'));
+            auto rect = std::make_shared<RectItem>(id, QPointF(40, 50), 80, 40);
+            rect->name = QStringLiteral("Forme %1").arg(i);
+            c.shapes().push_back(rect);
+            c.document.executionOrderShapeIds.push_back(id);
+        }
+        c.notifyListeners();
+    }
     void showSequence() {
         page.panel.resize(InspectorPanel::kWidth, 900);
         page.panel.show();
         page.panel.tabs()->setCurrentIndex(3);
         QApplication::processEvents();
     }
+    InspectorSequenceList* list() const { return page.panel.sequenceTab()->list(); }
+    std::vector<InspectorExecutionTile*> shown() const {
+        return page.panel.sequenceTab()->shownTiles();
+    }
+    // The tiles on screen, number and title.
     QStringList titles() const {
         QStringList result;
-        for (auto* tile : page.panel.sequenceTab()->tiles()) {
+        for (auto* tile : shown()) {
             result << tile->numberLabel()->text() + " " + tile->titleLabel()->text();
         }
         return result;
     }
-    QWidget* tab() const { return page.panel.sequenceTab(); }
-    // The tiles in the order their list lays them out.
-    std::vector<InspectorExecutionTile*> laidOutTiles() const {
-        std::vector<InspectorExecutionTile*> result;
-        const auto& tiles = page.panel.sequenceTab()->tiles();
-        if (tiles.empty()) {
-            return result;
-        }
-        QLayout* list = tiles.front()->parentWidget()->layout();
-        for (int i = 0; i < list->count(); ++i) {
-            if (auto* tile = qobject_cast<InspectorExecutionTile*>(list->itemAt(i)->widget())) {
-                result.push_back(tile);
-            }
+    // Every tile of the list, title alone.
+    QStringList allTitles() const {
+        QStringList result;
+        for (const ExecutionTrajectoryTileData& tile : page.panel.sequenceTab()->tiles()) {
+            result << tile.title;
         }
         return result;
     }
+    // The widgets on screen are the tiles that meet the viewport, one after
+    // the other, each where the list says its tile lies, tall enough for
+    // its texts.
+    void expectShownInPlace() const {
+        const std::vector<InspectorExecutionTile*> tiles = shown();
+        ASSERT_FALSE(tiles.empty());
+        const QRect view = list()->viewport()->rect();
+        const int first = tiles.front()->index();
+        EXPECT_TRUE(first == 0 || list()->tileRect(first - 1).bottom() < view.top());
+        const auto after = static_cast<std::size_t>(tiles.back()->index() + 1);
+        EXPECT_TRUE(after == list()->tiles().size() ||
+                    list()->tileRect(after).top() > view.bottom());
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            InspectorExecutionTile* tile = tiles[i];
+            ASSERT_EQ(tile->index(), first + static_cast<int>(i));
+            EXPECT_TRUE(tile->isVisible());
+            EXPECT_EQ(tile->geometry(), list()->tileRect(static_cast<std::size_t>(tile->index())));
+            EXPECT_TRUE(tile->geometry().intersects(view));
+            EXPECT_EQ(tile->height(), tile->heightForWidth(tile->width()))
+                << tile->titleLabel()->text().toStdString();
+        }
+    }
+    // Reports of the drops, as the page receives them; the panel is handed
+    // the new command.
+    void recordReorders() {
+        const auto forward = page.commands.onReorderExecution;
+        page.commands.onReorderExecution = [this, forward](int from, int to) {
+            reported.emplace_back(from, to);
+            forward(from, to);
+        };
+        page.doc.controller.refresh();
+    }
+    // Drags `tile` by its handle and drops it just below tile `below`.
+    void dropBelow(InspectorExecutionTile* tile, std::size_t below) {
+        InspectorDragHandle* handle = tile->handle();
+        const QPoint under(10, list()->tileRect(below).bottom() + 6);
+        const QPoint target = handle->mapFromGlobal(list()->viewport()->mapToGlobal(under));
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        QTest::mouseMove(handle, target);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, target);
+    }
+    int tileWidgets() const {
+        int count = 0;
+        for (auto* tile : list()->viewport()->findChildren<InspectorExecutionTile*>()) {
+            count += tile->isVisible() ? 1 : 0;
+        }
+        return count;
+    }
     testing::InspectorTestPage page;
+    std::vector<std::pair<int, int>> reported;
 };
 
 TEST_F(SequenceTabTest, EmptyPlateauOrOnlyWatermarksHasNoTiles) {
-    EXPECT_TRUE(hasText(tab(), "Aucune trajectoire disponible."));
+    QWidget* tab = page.panel.sequenceTab();
+    EXPECT_TRUE(hasText(tab, "Aucune trajectoire disponible."));
     page.add(std::make_shared<WatermarkItem>(QByteArray(), "watermark_0001", QSizeF(10, 10),
                                              QPointF(5, 5), 10, 10, 0.5));
-    EXPECT_TRUE(hasText(tab(), "Aucune trajectoire disponible."));
+    EXPECT_TRUE(hasText(tab, "Aucune trajectoire disponible."));
     EXPECT_TRUE(page.panel.sequenceTab()->tiles().empty());
+    EXPECT_EQ(list(), nullptr);
 }
 
 TEST_F(SequenceTabTest, TileShowsNumberTitleStatusToolAndDepth) {
     addRect("rect_0001", "Poche");
     showSequence();
-    auto* tile = page.panel.sequenceTab()->tiles().at(0);
+    ASSERT_EQ(shown().size(), 1u);
+    auto* tile = shown().at(0);
     EXPECT_EQ(tile->numberLabel()->text(), "1");
     EXPECT_EQ(tile->titleLabel()->text(), "Poche");
     EXPECT_EQ(tile->subtitleLabel()->text(), "RECT - Usinage actif\nD6.00 mm - Z 10.00 mm");
     EXPECT_TRUE(tile->subtitleLabel()->styleSheet().contains("#0F766E"));
-    EXPECT_NE(tile->handle(), nullptr);
+    EXPECT_TRUE(tile->handle()->isEnabled());
 
     page.doc.controller.selected()->isMachiningEnabled = false;
     page.adjust = [](InspectorInputs& in) { in.isEnglish = true; };
     page.doc.controller.refresh();
-    ASSERT_EQ(page.panel.sequenceTab()->tiles().at(0), tile) << "a tile keeps its identity";
+    ASSERT_EQ(shown().at(0), tile) << "a tile keeps its identity";
     EXPECT_EQ(tile->subtitleLabel()->text(), "RECT - Ignored in GCode\nD6.00 mm - Z 10.00 mm");
     EXPECT_TRUE(tile->subtitleLabel()->styleSheet().contains("#2563EB"));
-    EXPECT_TRUE(hasText(tab(), "Drag and drop tiles to define GCode execution order."));
+    EXPECT_TRUE(
+        hasText(page.panel.sequenceTab(), "Drag and drop tiles to define GCode execution order."));
 }
 
-// Values change in the tiles in place; adding, removing or reordering shapes
-// lays the list out again in the new order, reusing the tiles that remain.
 // Behind another tab the tiles wait; opening the tab shows the shapes of
 // the last pass, in their order.
 TEST_F(SequenceTabTest, TilesAreMadeWhenTheTabOpens) {
@@ -93,42 +154,42 @@ TEST_F(SequenceTabTest, TilesAreMadeWhenTheTabOpens) {
     EXPECT_EQ(titles(), (QStringList{"1 Poche", "2 Contour"}));
     page.panel.tabs()->setCurrentIndex(0);
     addRect("rect_0003", "Trou");
-    EXPECT_EQ(titles(), (QStringList{"1 Poche", "2 Contour"}));
+    EXPECT_EQ(allTitles(), (QStringList{"Poche", "Contour"}));
     page.panel.tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
     EXPECT_EQ(titles(), (QStringList{"1 Poche", "2 Contour", "3 Trou"}));
 }
 
+// Values change in the tiles in place; adding, removing or reordering shapes
+// shows the new order, the widget of a shape still in view showing it again.
 TEST_F(SequenceTabTest, TilesFollowEditsAddsRemovalsAndReorders) {
     addRect("rect_0001", "Un");
     addRect("rect_0002", "Deux");
     addRect("rect_0003", "Trois");
     showSequence();
-    const auto tiles = [this] { return page.panel.sequenceTab()->tiles(); };
-    InspectorExecutionTile* second = tiles()[1];
-    QLayoutItem* firstItem = second->parentWidget()->layout()->itemAt(0);
+    InspectorExecutionTile* second = shown().at(1);
 
     page.shapeById("rect_0002")->name = "Zwei";
     page.shapeById("rect_0002")->machining.depthMm = 4;
     page.doc.controller.refresh();
     EXPECT_EQ(titles(), (QStringList{"1 Un", "2 Zwei", "3 Trois"}));
-    EXPECT_EQ(tiles()[1], second);
+    EXPECT_EQ(shown().at(1), second);
     EXPECT_EQ(second->subtitleLabel()->text(), "RECT - Usinage actif\nD6.00 mm - Z 4.00 mm");
-    EXPECT_EQ(second->parentWidget()->layout()->itemAt(0), firstItem) << "not laid out again";
 
     page.commands.onReorderExecution(2, 0);
     EXPECT_EQ(titles(), (QStringList{"1 Trois", "2 Un", "3 Zwei"}));
-    EXPECT_EQ(laidOutTiles(), tiles());
-    EXPECT_EQ(tiles()[2], second);
+    expectShownInPlace();
+    EXPECT_EQ(shown().at(2), second);
 
     page.selectOnly({page.shapeById("rect_0001")});
     page.doc.controller.deleteSelected();
     EXPECT_EQ(titles(), (QStringList{"1 Trois", "2 Zwei"}));
-    EXPECT_EQ(laidOutTiles(), tiles());
+    expectShownInPlace();
+    EXPECT_EQ(tileWidgets(), 2);
 
     addRect("rect_0004", "Quatre");
     EXPECT_EQ(titles(), (QStringList{"1 Trois", "2 Zwei", "3 Quatre"}));
-    EXPECT_EQ(laidOutTiles(), tiles());
-    EXPECT_EQ(tiles()[1], second);
+    expectShownInPlace();
+    EXPECT_EQ(shown().at(1), second);
 }
 
 TEST_F(SequenceTabTest, DroppingTheFirstTileAfterTheLastGivesTwoThreeOne) {
@@ -136,24 +197,10 @@ TEST_F(SequenceTabTest, DroppingTheFirstTileAfterTheLastGivesTwoThreeOne) {
     addRect("rect_0002", "Deux");
     addRect("rect_0003", "Trois");
     showSequence();
-    std::vector<std::pair<int, int>> reported;
-    const auto forward = page.commands.onReorderExecution;
-    page.commands.onReorderExecution = [&reported, forward](int from, int to) {
-        reported.emplace_back(from, to);
-        forward(from, to);
-    };
-    page.doc.controller.refresh();
+    recordReorders();
     QApplication::processEvents();
 
-    const auto& tiles = page.panel.sequenceTab()->tiles();
-    InspectorDragHandle* handle = tiles[0]->handle();
-    QWidget* list = tiles[0]->parentWidget();
-    const QPoint belowLast(10, tiles[2]->geometry().bottom() + 6);
-    const QPoint target = handle->mapFromGlobal(list->mapToGlobal(belowLast));
-    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
-    QTest::mouseMove(handle, target);
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, target);
-
+    dropBelow(shown().at(0), 2);
     EXPECT_EQ(reported, (std::vector<std::pair<int, int>>{{0, 3}}));
     EXPECT_EQ(titles(), (QStringList{"1 Deux", "2 Trois", "3 Un"}));
 }
@@ -165,10 +212,78 @@ TEST_F(SequenceTabTest, PressingTheTileBodyFocusesItsShapeAndDoesNotDrag) {
     page.commands.onFocusExecutionShape = [&](const QString& id) { focused.push_back(id); };
     page.doc.controller.refresh();
     showSequence();
-    auto* tile = page.panel.sequenceTab()->tiles()[0];
+    auto* tile = shown().at(0);
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, tile->height() / 2));
     EXPECT_EQ(focused, std::vector<QString>{"rect_0001"});
     EXPECT_EQ(page.reorderCalls, 0);
+}
+
+// A long list makes widgets for the tiles in view alone; scrolling hands
+// them to the tiles that come into view, which answer taps and drags for
+// their own shapes and places.
+TEST_F(SequenceTabTest, ALongListShowsTheTilesInViewAndScrollsToTheOthers) {
+    addRects(400);
+    showSequence();
+    ASSERT_EQ(page.panel.sequenceTab()->tiles().size(), 400u);
+    EXPECT_EQ(allTitles().back(), "Forme 400");
+    EXPECT_EQ(titles().front(), "1 Forme 1");
+    expectShownInPlace();
+    const int inView = tileWidgets();
+    EXPECT_LT(inView, 20);
+    EXPECT_GT(list()->verticalScrollBar()->maximum(), 0);
+
+    InspectorExecutionTile* last = list()->showTile(399);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->numberLabel()->text(), "400");
+    EXPECT_EQ(last->titleLabel()->text(), "Forme 400");
+    EXPECT_EQ(titles().back(), "400 Forme 400");
+    expectShownInPlace();
+    EXPECT_LE(tileWidgets(), inView + 1);
+
+    std::vector<QString> focused;
+    page.commands.onFocusExecutionShape = [&](const QString& id) { focused.push_back(id); };
+    recordReorders();
+    InspectorExecutionTile* middle = list()->showTile(200);
+    ASSERT_NE(middle, nullptr);
+    expectShownInPlace();
+    QTest::mouseClick(middle, Qt::LeftButton, {}, QPoint(20, middle->height() / 2));
+    EXPECT_EQ(focused, std::vector<QString>{"rect_0201"});
+
+    // The tile of place 200 dropped below the one of place 202.
+    ASSERT_NE(list()->showTile(202), nullptr);
+    middle = list()->showTile(200);
+    ASSERT_NE(middle, nullptr);
+    dropBelow(middle, 202);
+    EXPECT_EQ(reported, (std::vector<std::pair<int, int>>{{200, 203}}));
+    EXPECT_EQ(allTitles().mid(199, 4),
+              (QStringList{"Forme 200", "Forme 202", "Forme 203", "Forme 201"}));
+    expectShownInPlace();
+}
+
+// A title too long for one line wraps as in any tile; the tiles below make
+// room for it.
+TEST_F(SequenceTabTest, LongTitlesWrapAndTheTilesBelowMakeRoom) {
+    const std::vector<QString> names = {
+        "Court",
+        "Un nom assez long pour passer sur deux lignes et meme sur trois lignes",
+        "Unnomsansespacesbeaucouptroplongpourunelignedetuile",
+        "<b>gras</b> et encore un texte long qui tient sur plus d'une ligne",
+        "Deux\nlignes",
+        "   ",
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        addRect(QStringLiteral("rect_%1").arg(i + 1, 4, 10, QLatin1Char('0')), names[i]);
+    }
+    showSequence();
+    ASSERT_EQ(shown().size(), names.size());
+    expectShownInPlace();
+    const int plain = shown()[0]->height();
+    EXPECT_GT(shown()[1]->height(), plain);
+    EXPECT_GT(shown()[4]->height(), plain);
+    EXPECT_EQ(shown()[5]->titleLabel()->text(), "rect_0006") << "a blank name shows the id";
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        EXPECT_EQ(shown()[i]->geometry().top(), shown()[i - 1]->geometry().bottom() + 1 + 8) << i;
+    }
 }
 
 }  // namespace

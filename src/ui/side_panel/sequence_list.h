@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/side_panel/sequence_tile.h"
+
+namespace quarv {
+
+// The tiles of the sequence tab in a list that scrolls on its own and makes
+// widgets for the tiles in view only: a plateau of thousands of shapes costs
+// the dozen tiles on screen. The list knows where every tile lies without
+// its widget: a title that holds on one line gives the common tile height,
+// only a longer one is measured, and the heights are kept per run of tiles
+// (the runs a new list shares with the one before keep theirs). As the list
+// scrolls or changes, the widgets are handed to the tiles in view; a widget
+// that showed a shape still in view keeps showing it.
+//
+// Dragging a tile's handle reorders the tiles: the drop reports the dragged
+// tile's index and the insertion index counted before that tile is taken
+// out (moving the first of three tiles to the end reports 0 and 3).
+class InspectorSequenceList : public QAbstractScrollArea {
+    Q_OBJECT
+  public:
+    explicit InspectorSequenceList(QWidget* parent = nullptr);
+
+    // What the tiles report a tap and a drop to; without a reorder handler
+    // the handles are disabled.
+    struct Handlers {
+        std::function<void(const QString& shapeId)> focus;
+        std::function<void(int oldIndex, int newIndex)> reorder;
+    };
+    // Shows `tiles`. The same list again, in the same language and with the
+    // handles enabled as before, changes no widget.
+    void setTiles(ExecutionTileList tiles, bool english, Handlers handlers);
+
+    // Every tile of the list, in order.
+    const ExecutionTiles& tiles() const;
+    // The tile widgets in view, top to bottom.
+    const std::vector<InspectorExecutionTile*>& shownTiles() const { return shown_; }
+    // Scrolls the least that brings tile `index` whole into view and returns
+    // its widget; nothing while the list is not on screen.
+    InspectorExecutionTile* showTile(std::size_t index);
+    // Where tile `index` lies in the viewport; it may lie outside.
+    QRect tileRect(std::size_t index) const;
+
+  protected:
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // The heights of a run's tiles: from the run's top, where the slot of
+    // each tile (the tile and the space below it) ends.
+    using RunEnds = std::vector<int>;
+
+    // Places the widgets of the tiles in view; only while on screen.
+    void refresh();
+    void placeTiles();
+    // Brings the tiles' heights up to date with the list and the width.
+    void ensureLayout() const;
+    void measureTileShape(int width) const;
+    int tileHeight(const ExecutionTrajectoryTileData& data) const;
+    int contentHeight() const;
+    int tileTop(std::size_t index) const;
+    int tileSlot(std::size_t index) const;
+    // The tile whose slot holds the content height `y`, clamped to the list.
+    std::size_t tileAt(int y) const;
+    // Insertion position for a drop at `globalPos`, counting the dragged
+    // tile's own slot: 0 before the first tile ... n after the last.
+    int insertionIndex(QPoint globalPos) const;
+    void showDropIndicator(int index);
+    InspectorExecutionTile* makeTile();
+    void endDrag();
+
+    ExecutionTileList tiles_;
+    bool english_ = false;
+    bool reorderEnabled_ = false;
+    Handlers handlers_;
+
+    // The layout of the tiles, made when asked for.
+    mutable bool layoutDirty_ = true;
+    // The list the run heights were made for: it keeps those runs alive, so
+    // that a run of the next list at the same address is the same run.
+    mutable ExecutionTileList laidOut_;
+    mutable std::unordered_map<const ExecutionTiles::Run*, RunEnds> runEnds_;
+    // Where each run starts, and the end of the last.
+    mutable std::vector<int> runTops_;
+    // The width the tiles were measured at, the height of a tile whose
+    // title holds on one line, and the room of such a title.
+    mutable int measuredWidth_ = -1;
+    mutable int plainHeight_ = 0;
+    mutable int titleRoom_ = 0;
+    mutable std::optional<QFontMetrics> titleMetrics_;
+    // The heights of the tiles measured whole, by title.
+    mutable QHash<QString, int> measuredHeights_;
+    // A tile never shown, laid out to measure the others.
+    mutable InspectorExecutionTile* measure_ = nullptr;
+
+    // Every tile widget made, and those in view, top to bottom.
+    std::vector<InspectorExecutionTile*> pool_;
+    std::vector<InspectorExecutionTile*> shown_;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
+
+    std::optional<int> dragFrom_;
+    // The tile whose handle is held: it stays its widget while the drag
+    // lasts, even scrolled out of view.
+    QPointer<InspectorExecutionTile> dragged_;
+    QFrame* dropIndicator_;
+};
+
+}  // namespace quarv
