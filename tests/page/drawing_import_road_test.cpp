@@ -12,6 +12,8 @@
 #include "file_bytes.h"
 #include "page/page_fixture.h"
 #include "shapes/circle_item.h"
+#include "ui/side_panel/sequence_tab.h"
+#include "ui/side_panel/side_panel.h"
 
 namespace quarv {
 namespace {
@@ -48,6 +50,19 @@ struct DrawingImportRoad : ShownPageFixture {
     }
     std::string recorded() { return page->history().currentSnapshot().text(); }
 };
+
+// A drawing of `count` small rectangles.
+QString drawingOfRectangles(int count) {
+    QString svg = QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\" "
+        "viewBox=\"0 0 200 200\">");
+    for (int i = 0; i < count; ++i) {
+        svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"4\" height=\"3\"/>")
+                   .arg(5 + (i % 20) * 9)
+                   .arg(5 + (i / 20) * 9);
+    }
+    return svg + QStringLiteral("</svg>");
+}
 
 // The import is one step whose snapshot is the document's text; the shapes it
 // added are looked at again when a later change does not name them, and
@@ -101,6 +116,46 @@ TEST_F(DrawingImportRoad, ImportThenSaveLeavesNothingUnsaved) {
     page->controller().shapes()[0]->translate(QPointF(0, 1));
     page->controller().refresh();
     EXPECT_TRUE(page->history().hasUnsavedProjectChanges());
+}
+
+// Drawings imported while the sequence tab is open: the tab holds a tile for
+// every shape in execution order, those in view on screen, numbered from
+// the first, and the last one reached by scrolling.
+TEST_F(DrawingImportRoad, ImportsWithTheSequenceTabOpenLeaveEveryTile) {
+    InspectorSequenceTab* sequence = page->inspector()->sequenceTab();
+    page->inspector()->tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
+    QCoreApplication::processEvents();
+    for (const int count : {120, 80}) {
+        const QString path = dir.filePath(QStringLiteral("rects_%1.svg").arg(count));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(drawingOfRectangles(count).toUtf8());
+        file.close();
+        files.answers = {path};
+        click("import.drawing");
+        QCoreApplication::processEvents();
+
+        const ShapeList order = page->orderedShapesForExecution();
+        const ExecutionTiles& tiles = sequence->tiles();
+        ASSERT_EQ(tiles.size(), order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            ASSERT_TRUE(tiles[i] == executionTile(*order[i])) << i;
+        }
+        const std::vector<InspectorExecutionTile*> shown = sequence->shownTiles();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_LT(shown.size(), order.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i]->numberLabel()->text(), QString::number(i + 1));
+            EXPECT_EQ(shown[i]->titleLabel()->text(), tiles[i].title);
+            EXPECT_TRUE(shown[i]->isVisible());
+        }
+        InspectorExecutionTile* last = sequence->list()->showTile(order.size() - 1);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->numberLabel()->text(), QString::number(order.size()));
+        EXPECT_EQ(last->titleLabel()->text(), tiles[order.size() - 1].title);
+        sequence->list()->showTile(0);
+    }
+    EXPECT_EQ(sequence->tiles().size(), 200u);
 }
 
 // The drawing tool's road writes the very project of the window's buttons,
