@@ -69,7 +69,10 @@ class BusyIndicator;
 // editor_page_canvas.cpp (canvas input and keyboard shortcuts),
 // editor_page_editing.cpp (editing commands) and editor_page_preview.cpp
 // (execution order, toolpath preview); the commands of its bars are the
-// table of editor_page_commands.cpp.
+// table of editor_page_commands.cpp. The execution order kept between edits
+// is an `ExecutionOrder`, the sequence tiles a `SequenceTiles`: the page
+// brings them up to date in `onControllerChanged`, the undo history's
+// snapshots included (`readHistorySnapshot`).
 class EditorPage : public QWidget, private CanvasHandler {
     Q_OBJECT
 

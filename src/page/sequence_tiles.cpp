@@ -3,22 +3,20 @@
 #include <algorithm>
 #include <memory>
 
+#include "document/list_follow.h"
+
 namespace quarv {
 namespace {
 
-// Runs are made of about `kRun` tiles; a run of fewer than `kShortRun`
-// takes the next one in, up to `kLongRun` tiles.
-constexpr std::size_t kRun = 64;
-constexpr std::size_t kShortRun = 16;
-constexpr std::size_t kLongRun = 2 * kRun;
+// The tiles are held in runs cut as long lists are (`ChunkPolicy`): runs
+// of about kItems tiles, a run too short to stand alone taking the next one
+// in, up to kMost tiles.
+using Runs = ChunkPolicy;
 // After a check at the notification before, an edit naming a few shapes
 // changes their tiles alone: while those hold, the tiles stand.
 constexpr std::size_t kLookedForAlone = 8;
 // The shapes named, looked for among a few by address, else in a set.
 constexpr std::size_t kNamedInTurn = 8;
-// Shapes came or went: a tile not found next to the last one found is
-// looked for in a map once a few were not found so.
-constexpr std::size_t kMissesBeforeAMap = 8;
 
 }  // namespace
 
@@ -66,8 +64,6 @@ struct SequenceTiles::Build {
     std::size_t begin = 0;
     std::size_t limit = 0;
     std::size_t end = 0;
-    std::size_t next = 0;
-    std::size_t misses = 0;
 
     void endFresh() {
         if (!fresh.empty()) {
@@ -210,7 +206,6 @@ void SequenceTiles::remake(const Pass& pass, const ShapeList& order, std::size_t
     build.begin = tiles_ ? tiles_->starts()[headRuns] : 0;
     build.limit = tiles_ ? tiles_->starts()[tailRun] : 0;
     build.end = order.size() - (held - build.limit);
-    build.next = build.begin;
     build.runs.reserve(runCount + 2);
     for (std::size_t r = 0; r < headRuns; ++r) {
         build.runs.push_back(tiles_->runs()[r]);
@@ -218,8 +213,8 @@ void SequenceTiles::remake(const Pass& pass, const ShapeList& order, std::size_t
     build.shapes.reserve(build.end - build.begin);
     walkBetween(pass, build, order);
     // A short last run is taken into the one before.
-    if (tailRun == runCount && !build.fresh.empty() && build.fresh.size() < kShortRun &&
-        !build.runs.empty() && build.runs.back()->size() + build.fresh.size() <= kLongRun) {
+    if (tailRun == runCount && !build.fresh.empty() && Runs::tooShort(build.fresh.size()) &&
+        !build.runs.empty() && build.runs.back()->size() + build.fresh.size() <= Runs::kMost) {
         ExecutionTiles::Run joined = *build.runs.back();
         joined.insert(joined.end(), std::make_move_iterator(build.fresh.begin()),
                       std::make_move_iterator(build.fresh.end()));
@@ -235,87 +230,54 @@ void SequenceTiles::remake(const Pass& pass, const ShapeList& order, std::size_t
     const auto at = shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(build.begin),
                                   shapes_.begin() + static_cast<std::ptrdiff_t>(build.limit));
     shapes_.insert(at, build.shapes.begin(), build.shapes.end());
-    places_.clear();
 }
 
 void SequenceTiles::walkBetween(const Pass& pass, Build& build, const ShapeList& order) {
+    // Shapes came or went: the others' tiles are followed from where they
+    // were. In an order of the same length, another shape at a place is a
+    // shape replaced, whose tile is made again. Only the tiles between are
+    // looked for: the others are taken.
+    auto follow =
+        followList([this](std::size_t place) { return shapes_[place]; }, build.begin, build.limit);
+    const bool sameLength = order.size() == shapes_.size();
     for (std::size_t i = build.begin; i < build.end;) {
         const ShapeItem& shape = *order[i];
-        const std::optional<std::size_t> kept = findTile(build, order, i);
+        std::optional<std::size_t> kept;
+        if (i < build.limit && !follow.taken(i) && shapes_[i] == &shape) {
+            kept = follow.take(i);
+        } else if (!sameLength) {
+            kept = follow.find(&shape);
+        }
         // A fresh run ends where a kept run starts or a tile is made again,
         // never inside a kept run: the runs after stay whole.
         bool atRunStart = !kept;
         if (kept) {
-            build.next = *kept + 1;
             const std::size_t run = pass.runOf(*tiles_, *kept);
             const std::size_t start = tiles_->starts()[run];
             const std::size_t length = tiles_->starts()[run + 1] - start;
             atRunStart = *kept == start;
-            const bool takesRun = build.fresh.empty() || build.fresh.size() >= kShortRun ||
-                                  build.fresh.size() + length > kLongRun;
+            const bool takesRun = build.fresh.empty() || !Runs::tooShort(build.fresh.size()) ||
+                                  build.fresh.size() + length > Runs::kMost;
             if (atRunStart && takesRun && foundWhole(pass, order, i, start, length, build.end)) {
                 build.endFresh();
                 build.runs.push_back(tiles_->runs()[run]);
                 for (std::size_t k = 0; k < length; ++k) {
-                    build.shapes.push_back(shapes_[start + k]);
-                    shapes_[start + k] = nullptr;
+                    build.shapes.push_back(shapes_[follow.take(start + k)]);
                 }
                 i += length;
-                build.next = start + length;
                 continue;
             }
         }
-        if (atRunStart && build.fresh.size() >= kRun) {
+        if (atRunStart && build.fresh.size() >= Runs::kItems) {
             build.endFresh();
         }
         // A tile is taken over once; a shape listed twice has its tile made
         // again.
-        if (kept && holdsValues(pass, *kept, shape)) {
-            build.fresh.push_back(pass.tileAt(*tiles_, *kept));
-            shapes_[*kept] = nullptr;
-        } else {
-            build.fresh.push_back(executionTile(shape));
-        }
+        build.fresh.push_back(kept && holdsValues(pass, *kept, shape) ? pass.tileAt(*tiles_, *kept)
+                                                                      : executionTile(shape));
         build.shapes.push_back(&shape);
         ++i;
     }
-}
-
-std::optional<std::size_t> SequenceTiles::findTile(Build& build, const ShapeList& order,
-                                                   std::size_t i) {
-    // Shapes came or went: the others' tiles are found where they were,
-    // next to the last one found, or else by a look in a map once a few
-    // were not found there. In an order of the same length, another shape
-    // at a place is a shape replaced, whose tile is made again. Only the
-    // tiles between are looked for: the others are taken.
-    const ShapeItem* shape = order[i].get();
-    const std::size_t limit = build.limit;
-    if (i < limit && shapes_[i] == shape) {
-        return i;
-    }
-    if (order.size() == shapes_.size()) {
-        return std::nullopt;
-    }
-    if (build.next < limit && shapes_[build.next] == shape) {
-        return build.next;
-    }
-    if (build.next + 1 < limit && shapes_[build.next + 1] == shape) {
-        return build.next + 1;
-    }
-    if (++build.misses <= kMissesBeforeAMap) {
-        return std::nullopt;
-    }
-    if (places_.empty()) {
-        for (std::size_t j = build.begin; j < limit; ++j) {
-            places_.emplace(shapes_[j], j);
-        }
-    }
-    // A tile taken over since the map was made is not found.
-    if (const auto place = places_.find(shape);
-        place != places_.end() && shapes_[place->second] == shape) {
-        return place->second;
-    }
-    return std::nullopt;
 }
 
 bool SequenceTiles::foundWhole(const Pass& pass, const ShapeList& order, std::size_t i,

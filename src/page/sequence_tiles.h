@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -65,19 +64,14 @@ class SequenceTiles {
     // Makes the tiles between the runs of the kept head and tail again.
     void remake(const Pass& pass, const ShapeList& order, std::size_t head, std::size_t tail);
     void walkBetween(const Pass& pass, Build& build, const ShapeList& order);
-    // The place of the kept tile of `shape`, the shape at `i`, looked for
-    // where the walk stands.
-    std::optional<std::size_t> findTile(Build& build, const ShapeList& order, std::size_t i);
     bool foundWhole(const Pass& pass, const ShapeList& order, std::size_t i, std::size_t start,
                     std::size_t length, std::size_t end) const;
 
     const EditorController& controller_;
     const ExecutionOrder& order_;
     ExecutionTileList tiles_;
-    // The shape of each tile by its place, and the place of each shape's
-    // tile once asked for.
+    // The shape of each tile by its place.
     std::vector<const ShapeItem*> shapes_;
-    std::unordered_map<const ShapeItem*, std::size_t> places_;
     // The notification whose kept order the tiles were checked against,
     // and how far the order had moved on then: they stand until the next
     // notification, with the order.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "page/page_fixture.h"
 
@@ -73,6 +74,48 @@ TEST_F(SequenceTilesTest, EveryFieldATileShowsIsKeptOnlyWhileItHolds) {
         expectTilesMadeAfresh(name + ", undone twice");
         redo();
         expectTilesMadeAfresh(name + ", redone");
+    }
+}
+
+TEST_F(SequenceTilesTest, ManyShapesEditedHereAndThereKeepTheirTilesExact) {
+    // Enough shapes for many runs of tiles, and deletes enough to look the
+    // moved tiles up by their shapes.
+    for (int i = 0; i < 300; ++i) {
+        page->addRect();
+    }
+    std::mt19937 random(11);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    for (int step = 0; step < 40; ++step) {
+        EditorController& c = controller();
+        const ShapePtr shape = c.shapes()[pick(c.shapes().size())];
+        switch (step % 5) {
+            case 0: {  // a dozen deleted at once
+                ShapeList chosen;
+                for (int k = 0; k < 12; ++k) {
+                    chosen.push_back(c.shapes()[pick(c.shapes().size())]);
+                }
+                c.setSelection(chosen);
+                c.deleteSelected();
+                break;
+            }
+            case 1:
+                shape->machining.depthMm += 0.5;
+                c.refreshShapes({shape});
+                break;
+            case 2:
+                page->reorderExecution(static_cast<int>(pick(c.shapes().size())),
+                                       static_cast<int>(pick(c.shapes().size() + 1)));
+                break;
+            case 3:
+                undo();
+                break;
+            default:
+                redo();
+                break;
+        }
+        expectTilesMadeAfresh("edit " + std::to_string(step));
     }
 }
 
