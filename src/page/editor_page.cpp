@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include "assets/runtime_assets.h"
@@ -68,25 +67,9 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       toolStore_(*settings_),
       toolLibrary_(controller_, toolStore_),
       snapshots_(controller_),
-      history_(
-          [this] { return snapshots_.encode(); },
-          [this](const Json& snapshot) {
-              ProjectReader reader(controller_, toolLibrary_);
-              reader.resetTransientUiState = [this] { resetTransientUiState(); };
-              reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
-                  attachWatermarkImage(controller_, w);
-              };
-              reader.keptShape = [this](const Json& object) {
-                  return snapshots_.keptShape(object);
-              };
-              reader.keptList = [this](const Json& object) { return snapshots_.keptList(object); };
-              reader.keptOrder = [this](const Json& value) { return snapshots_.keptOrder(value); };
-              reader.spareShapes = &spareShapes_;
-              // The reader syncs the execution order as the page would.
-              const QScopedValueRollback<bool> synced(orderSyncedByReader_, true);
-              reader.loadProjectFromMap(snapshot);
-          },
-          [this](const QString& text) { showSnack(text); }),
+      history_([this] { return snapshots_.encode(); },
+               [this](const Json& snapshot) { readHistorySnapshot(snapshot); },
+               [this](const QString& text) { showSnack(text); }),
       previewCache_({
           [this](const ShapeList& shapes, const ShapeList& all,
                  const std::function<void(const QString&)>& onError, BuiltToolpaths& built) {
@@ -103,6 +86,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
               return buildZLiftPreview(planner_, shapes, all, origin, built);
           },
       }),
+      executionOrder_(controller_),
+      sequenceTiles_(controller_, executionOrder_),
       ownFileDialogs_(fileDialogs ? nullptr : std::make_unique<QtFileDialogs>(this)),
       fileDialogs_(fileDialogs ? *fileDialogs : *ownFileDialogs_),
       ownFlowDialogs_(
@@ -237,7 +222,7 @@ void EditorPage::startUp() {
     registerCloseHandler();
     listenerHandle_ = controller_.addListener([this] { onControllerChanged(); });
     toolLibrary_.ensureDefaultToolPresets();
-    syncExecutionOrderWithShapes();
+    syncExecutionOrderWithShapes(controller_);
     history_.resetHistory();
     // The loads of the start-up: the stored tool library, then the fonts
     // (registered at once, each read when a text first needs it; texts are
@@ -297,24 +282,34 @@ void EditorPage::startUp() {
 
 void EditorPage::onControllerChanged() {
     normalizeDegeneratePathsToLines();
-    // An edit of shapes' values keeps the order: no id comes or goes.
-    if (!controller_.editedSince(synced_.ordered)) {
-        keepExecutionOrder();
-    }
-    orderKept_ = true;
+    executionOrder_.documentChanged();
     // A notification made by a step below ends it already.
-    const auto endKept = qScopeGuard([this] {
-        orderKept_ = false;
-        orderHeldAt_ = controller_.notificationCount();
-        orderHeldStamp_ = listsStamp();
-    });
+    const auto ended = qScopeGuard([this] { executionOrder_.notificationEnded(); });
     history_.recordHistoryChangeIfNeeded();
     boardRevision_.noteChange(history_.documentRevision(), controller_.view.ppm,
                               controller_.view.pan);
     rebuildToolpathsPreview();
     // Point picks and tab editing end when they no longer fit the selection.
     tools_.documentChanged();
+    // The inspector takes the sequence tiles of the order kept above.
     rebuild();
+}
+
+void EditorPage::readHistorySnapshot(const Json& snapshot) {
+    ProjectReader reader(controller_, toolLibrary_);
+    reader.resetTransientUiState = [this] { resetTransientUiState(); };
+    reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
+        attachWatermarkImage(controller_, w);
+    };
+    reader.keptShape = [this](const Json& object) { return snapshots_.keptShape(object); };
+    reader.keptList = [this](const Json& object) { return snapshots_.keptList(object); };
+    reader.keptOrder = [this](const Json& value) { return snapshots_.keptOrder(value); };
+    reader.spareShapes = &spareShapes_;
+    // The reader syncs the order's ids as the page would; its notification
+    // runs onControllerChanged, which brings the kept execution order and
+    // then the sequence tiles up to the document read.
+    const ExecutionOrder::ReadingSnapshot reading(executionOrder_);
+    reader.loadProjectFromMap(snapshot);
 }
 
 QString EditorPage::tr(const QString& french, const QString& english) const {
@@ -625,7 +620,7 @@ void EditorPage::rebuild() {
 
 InspectorInputs EditorPage::inspectorInputs() {
     return makeInspectorInputs(
-        controller_, currentExecutionTiles(),
+        controller_, sequenceTiles_.current(),
         {&inspectorCommands_, language_ == AppLanguage::english, &tools_.pointEditing(),
          &tools_.tabEditing(), toolpathPreviewError_, showAllToolpaths_, selectedContourGroupId(),
          selectedContourGroupMemberCount(), &contourCommands_, &tutorials_,

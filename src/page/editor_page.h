@@ -2,12 +2,10 @@
 
 #include <QColor>
 #include <QLabel>
-#include <QSet>
 #include <QSettings>
 #include <QToolButton>
 #include <QWidget>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "cam/toolpath_planner.h"
@@ -16,6 +14,7 @@
 #include "config/app_language.h"
 #include "config/user_preferences.h"
 #include "document/editor_controller.h"
+#include "document/execution_order.h"
 #include "document/history_snapshot_encoder.h"
 #include "document/project_writer.h"
 #include "document/tool_library.h"
@@ -38,6 +37,7 @@
 #include "page/pdf_export_flow.h"
 #include "page/plateau_controls.h"
 #include "page/project_file_flows.h"
+#include "page/sequence_tiles.h"
 #include "page/shortcut_commands.h"
 #include "page/tool_library_flow.h"
 #include "page/tutorial_flows.h"
@@ -69,7 +69,10 @@ class BusyIndicator;
 // editor_page_canvas.cpp (canvas input and keyboard shortcuts),
 // editor_page_editing.cpp (editing commands) and editor_page_preview.cpp
 // (execution order, toolpath preview); the commands of its bars are the
-// table of editor_page_commands.cpp.
+// table of editor_page_commands.cpp. The execution order kept between edits
+// is an `ExecutionOrder`, the sequence tiles a `SequenceTiles`: the page
+// brings them up to date in `onControllerChanged`, the undo history's
+// snapshots included (`readHistorySnapshot`).
 class EditorPage : public QWidget, private CanvasHandler {
     Q_OBJECT
 
@@ -183,7 +186,8 @@ class EditorPage : public QWidget, private CanvasHandler {
 
     // Execution order and the live toolpath preview.
     ShapeList orderedShapesForExecution() const;
-    void syncExecutionOrderWithShapes();
+    // The sequence tiles handed to the inspector at each build.
+    SequenceTiles& sequenceTiles() { return sequenceTiles_; }
     void reorderExecution(int oldIndex, int newIndex);
     void focusShapeFromExecutionTile(const QString& id);
     void toggleAllToolpaths();
@@ -221,6 +225,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     void setBusy(bool busy);
     void startUp();
     void onControllerChanged();
+    // Restores an undo or redo snapshot through the project reader; the
+    // reader's notification brings the rest up to date.
+    void readHistorySnapshot(const Json& snapshot);
     void activatePlateau(const PlateauPtr& plateau);
     // The board's frame; with `shapes`, the active plateau's shapes as the
     // page has them already.
@@ -233,15 +240,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     PreviewContourList buildCachedToolpathPreview(
         const ShapeList& shapes, const ShapeList& context, bool includeZLifts,
         const std::function<void(const ShapePtr&, const QString&)>& onError);
-    // Syncs the order with the shapes and keeps it, unless the document
-    // still holds what the kept one was made of.
-    void keepExecutionOrder();
-    // The execution order: the one kept, while it holds, else made now in
-    // `made`.
-    const ShapeList& currentExecutionOrder(ShapeList& made) const;
-    // The sequence tiles of the current execution order: the list of the
-    // last call while no tile changed.
-    ExecutionTileList currentExecutionTiles();
 
     AppLanguage language_ = AppLanguage::francais;
     bool wide_ = false;
@@ -269,90 +267,14 @@ class EditorPage : public QWidget, private CanvasHandler {
     // a step that ran at the notification before looks at those alone.
     struct StepsSynced {
         std::uint64_t normalized = 0;
-        std::uint64_t ordered = 0;
         std::uint64_t preview = 0;
     } synced_;
     // The active plateau and the length of its list when its paths were
     // last looked at in full for degenerate ones.
     std::optional<QString> normalizedPlateau_;
     std::size_t normalizedCount_ = 0;
-    // The execution order, current while `orderKept_` (inside a
-    // notification, after the steps that change shapes) or while the
-    // document holds what it was made of (`orderBasis_`).
-    ShapeList executionOrder_;
-    bool orderKept_ = false;
-    // While an undo or redo is read: the reader syncs the order with the
-    // shapes before it notifies.
-    bool orderSyncedByReader_ = false;
-    // The notification at whose end the kept order was current, and the
-    // lists as they were then: it stands until the next one while the lists
-    // keep their places and lengths (a list changed before its notification
-    // is looked at).
-    struct ListsStamp {
-        std::optional<QString> activePlateauId;
-        std::vector<std::pair<const ShapePtr*, std::size_t>> lists;
-        std::pair<const QString*, std::size_t> order;
-        bool operator==(const ListsStamp&) const = default;
-    };
-    ListsStamp listsStamp() const;
-    std::uint64_t orderHeldAt_ = 0;
-    ListsStamp orderHeldStamp_;
-    // Whether the kept order was current at the end of the last
-    // notification and the lists stand as they were then.
-    bool orderStillHeld() const;
-    // What the kept order is made of: the active plateau, the order's ids
-    // once synced, each plateau's list as it was (held, so that a shape at
-    // the same place is the same shape, whose id cannot change) with
-    // whether it was the active one, and each shape of every plateau
-    // (watermarks aside) with its id and whether it lies on the active
-    // plateau. While the ids are unique, the order follows a shape removed,
-    // moved in the lists, or replaced by one of the same id and place,
-    // without being made again.
-    struct OrderBasis {
-        struct Held {
-            QString id;
-            bool active = false;
-        };
-        struct List {
-            ShapeList shapes;
-            bool active = false;
-        };
-        std::optional<QString> activePlateauId;
-        std::vector<QString> orderIds;
-        // The ids the order lists.
-        QSet<QString> orderIdSet;
-        std::vector<List> lists;
-        std::unordered_map<const ShapeItem*, Held> shapes;
-        bool uniqueIds = false;
-        // Whether the order lists each id once; the order followed from it
-        // does too.
-        bool uniqueOrder = false;
-    } orderBasis_;
-    // Notes what the kept order is made of; whether the document holds it
-    // as it is.
-    void noteOrderBasis();
-    bool orderBasisHolds() const;
-    // Brings the kept order and the order's ids up to the document when it
-    // differs from the basis by shapes removed, moved or replaced, or by
-    // shapes brought back whose ids the order lists; false when it differs
-    // otherwise. The lists are walked beside those of the basis: only the
-    // shapes that are not at their place are looked at.
-    bool followOrderBasis();
-    // The sequence tiles of `executionOrder_`, each with what it was made
-    // of, and the place of each shape's tile once asked for.
-    ExecutionTileList tiles_;
-    // The notification whose kept order the tiles were checked against:
-    // they stand until the next one, with the order.
-    std::uint64_t tilesCheckedAt_ = 0;
-    // The notification the tiles were last made current at, and whether
-    // they were the tiles of the kept order then.
-    std::uint64_t tilesSyncedAt_ = 0;
-    bool tilesOfKeptOrder_ = false;
-    // The sources of the tiles, run by run as the tiles are, and the shape
-    // of each tile by its place.
-    std::vector<std::vector<ExecutionTileSource>> tileSourceRuns_;
-    std::vector<const ShapeItem*> tileShapes_;
-    std::unordered_map<const ShapeItem*, std::size_t> tilePlaces_;
+    ExecutionOrder executionOrder_;
+    SequenceTiles sequenceTiles_;
     // The room of a plateau list an undo or redo let go, for the next one.
     ShapeList spareShapes_;
     std::vector<Json> copiedShapes_;

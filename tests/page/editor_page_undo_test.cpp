@@ -50,16 +50,15 @@ class EditorPageUndoTest : public PageFixture {
         return static_cast<PathItem&>(*controller().shapes().at(index));
     }
 
-    // The sequence tab shows the execution order as it is made afresh, and
-    // the order's ids are those a fresh read of the document keeps.
+    // The sequence tiles are those of the execution order made afresh,
+    // every field of every tile, and the order's ids are those a fresh read
+    // of the document keeps.
     void expectTheOrderAsMadeAfresh(int step) {
-        const ShapeList order = page->orderedShapesForExecution();
-        const auto& tiles = page->inspector()->sequenceTab()->tiles();
-        ASSERT_EQ(tiles.size(), order.size()) << "edit " << step;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const QString title =
-                order[i]->name.trimmed().isEmpty() ? order[i]->id() : order[i]->name;
-            ASSERT_EQ(tiles[i].title, title) << "edit " << step << ", tile " << i;
+        const ExecutionTileList fresh = executionTiles(page->orderedShapesForExecution());
+        const ExecutionTileList kept = page->sequenceTiles().current();
+        ASSERT_EQ(kept->size(), fresh->size()) << "edit " << step;
+        for (std::size_t i = 0; i < fresh->size(); ++i) {
+            ASSERT_EQ((*kept)[i], (*fresh)[i]) << "edit " << step << ", tile " << i;
         }
         ASSERT_EQ(fullDecode(fullText()), fullText()) << "edit " << step;
     }

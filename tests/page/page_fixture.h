@@ -6,11 +6,19 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
 
 #include "page/editor_page.h"
 #include "page/fake_dialogs.h"
 
 namespace quarv {
+
+// A sequence tile, every field, in test failure messages.
+inline void PrintTo(const ExecutionTrajectoryTileData& tile, std::ostream* out) {
+    *out << '{' << tile.shapeId.toStdString() << ", \"" << tile.title.toStdString() << "\", "
+         << tile.typeLabel.toStdString() << ", " << (tile.machiningEnabled ? "on" : "off") << ", D "
+         << tile.toolDiameterMm << ", Z " << tile.depthMm << '}';
+}
 
 // An editor page over its own preference file, shown at a fixed size with
 // a plain view: 2 pixels per millimetre, world origin at the canvas origin.

@@ -1,40 +1,35 @@
 #include "ui/side_panel/panel_inputs.h"
 
 #include <algorithm>
+#include <map>
 
 #include "document/editor_controller.h"
 
 namespace quarv {
+namespace {
+
+// The type's name in capitals, made once per type: the tiles of thousands
+// of shapes share it.
+const QString& typeLabel(ShapeType type) {
+    static std::map<ShapeType, QString> labels;
+    auto [at, added] = labels.try_emplace(type);
+    if (added) {
+        at->second = toString(type).toUpper();
+    }
+    return at->second;
+}
+
+}  // namespace
 
 ExecutionTrajectoryTileData executionTile(const ShapeItem& shape) {
     ExecutionTrajectoryTileData tile;
     tile.shapeId = shape.id();
     tile.title = shape.name.trimmed().isEmpty() ? shape.id() : shape.name;
-    tile.typeLabel = toString(shape.type()).toUpper();
+    tile.typeLabel = typeLabel(shape.type());
     tile.machiningEnabled = shape.isMachiningEnabled;
     tile.toolDiameterMm = shape.machining.toolDiameterMm;
     tile.depthMm = shape.machining.depthMm;
     return tile;
-}
-
-ExecutionTileSource ExecutionTileSource::of(const ShapeItem& shape) {
-    return {&shape,
-            shape.type(),
-            shape.id(),
-            shape.name,
-            shape.isMachiningEnabled,
-            shape.machining.toolDiameterMm,
-            shape.machining.depthMm};
-}
-
-bool ExecutionTileSource::holds(const ShapeItem& other) const {
-    return shape == &other && holdsValuesOf(other);
-}
-
-bool ExecutionTileSource::holdsValuesOf(const ShapeItem& other) const {
-    return type == other.type() && machiningEnabled == other.isMachiningEnabled &&
-           toolDiameterMm == other.machining.toolDiameterMm && depthMm == other.machining.depthMm &&
-           id == other.id() && name == other.name;
 }
 
 ExecutionTiles::ExecutionTiles(Run tiles)

@@ -27,6 +27,7 @@ struct ExecutionTrajectoryTileData {
     bool machiningEnabled = true;
     double toolDiameterMm = 0;
     double depthMm = 0;
+
     bool operator==(const ExecutionTrajectoryTileData&) const = default;
 };
 // The tiles of an execution order, held in runs. A list made from another
@@ -173,25 +174,9 @@ struct InspectorInputs {
 
 class EditorController;
 
-// The tiles of the sequence tab for shapes already in execution order.
+// The tile of the sequence tab for `shape`; a kept tile stands while it
+// equals the one this makes.
 ExecutionTrajectoryTileData executionTile(const ShapeItem& shape);
-// What the tile of a shape is made of: the tiles of equal sources read the
-// same, so a kept tile stands while its source does.
-struct ExecutionTileSource {
-    const ShapeItem* shape = nullptr;
-    ShapeType type = ShapeType::rect;
-    QString id;
-    QString name;
-    bool machiningEnabled = true;
-    double toolDiameterMm = 0;
-    double depthMm = 0;
-
-    static ExecutionTileSource of(const ShapeItem& shape);
-    // Whether `shape` is the shape of this source and holds its values.
-    bool holds(const ShapeItem& shape) const;
-    // Whether `shape` holds the values of this source, whichever shape it is.
-    bool holdsValuesOf(const ShapeItem& shape) const;
-};
 // The tiles of `orderedShapes`, in one run.
 ExecutionTileList executionTiles(const ShapeList& orderedShapes);
 

@@ -1,0 +1,455 @@
+#include "document/execution_order.h"
+
+#include <QHash>
+#include <algorithm>
+#include <unordered_set>
+
+#include "cam/gcode_export_plan.h"
+#include "document/order_text.h"
+
+namespace quarv {
+namespace {
+
+bool isExecutionShape(const ShapePtr& shape) {
+    return shape->type() != ShapeType::watermark;
+}
+
+bool sameIds(const std::vector<QString>& a, const std::vector<QString>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameId);
+}
+
+}  // namespace
+
+void syncExecutionOrderWithShapes(EditorController& controller) {
+    // Runs after a change of the shapes' lists: keep it linear.
+    const ShapeList shapes = controller.allShapes();
+    std::vector<QString> ids;
+    ids.reserve(shapes.size());
+    QSet<QString> present;
+    present.reserve(static_cast<qsizetype>(shapes.size()));
+    for (const ShapePtr& shape : shapes) {
+        if (isExecutionShape(shape)) {
+            ids.push_back(shape->id());
+            present.insert(shape->id());
+        }
+    }
+    std::vector<QString>& order = controller.document.executionOrderShapeIds;
+    std::erase_if(order, [&](const QString& id) { return !present.contains(id); });
+    QSet<QString> listed(order.begin(), order.end());
+    for (const QString& id : ids) {
+        if (!listed.contains(id)) {
+            order.push_back(id);
+            listed.insert(id);
+        }
+    }
+}
+
+ShapeList orderedShapesForExecution(const EditorController& controller) {
+    return orderShapesForExecution(controller.shapes(), controller.document.executionOrderShapeIds);
+}
+
+// What one follow of the basis found, step by step.
+struct ExecutionOrder::Follow {
+    // The ids between those both orders start and end with.
+    OrderChange change;
+    bool sameOrder = false;
+    // The shapes of the basis passed over in the walk of the lists, and the
+    // shapes of the lists found elsewhere than at their place, with whether
+    // they lie on the active plateau.
+    std::unordered_set<const ShapeItem*> passed;
+    std::vector<std::pair<ShapePtr, bool>> elsewhere;
+    // The shapes found elsewhere that are new to the basis.
+    std::vector<std::pair<ShapePtr, bool>> unknown;
+    // The shapes gone, by id: a new shape must take the id and the place of
+    // one of them; what is left once they are matched was removed.
+    QHash<QString, std::pair<const ShapeItem*, bool>> gone;
+    std::unordered_map<const ShapeItem*, ShapePtr> replaced;
+    std::unordered_set<const ShapeItem*> removed;
+    struct Added {
+        ShapePtr shape;
+        bool active = false;
+        bool listed = false;
+    };
+    QHash<QString, Added> added;
+    // The added shapes of the active plateau with the places of their ids
+    // in the order, in turn.
+    std::vector<std::pair<std::size_t, ShapePtr>> activeAdded;
+};
+
+void ExecutionOrder::documentChanged() {
+    // An edit of shapes' values keeps the order: no id comes or goes.
+    if (!controller_.editedSince(syncedAt_)) {
+        keep();
+    }
+    insideNotification_ = true;
+}
+
+void ExecutionOrder::notificationEnded() {
+    insideNotification_ = false;
+    heldAt_ = controller_.notificationCount();
+    heldStamp_ = listsStamp();
+}
+
+const ShapeList& ExecutionOrder::current(ShapeList& made) const {
+    if (standsUnlooked() || basisHolds()) {
+        return kept_;
+    }
+    made = orderedShapesForExecution(controller_);
+    return made;
+}
+
+void ExecutionOrder::keep() {
+    ++follows_;
+    // The order and its sync stand while the shapes, their ids and the
+    // order's ids do: a selection or a move leaves them, a removal takes
+    // its shapes out.
+    if (followBasis()) {
+        return;
+    }
+    if (!syncedByReader_) {
+        syncExecutionOrderWithShapes(controller_);
+    }
+    kept_ = orderedShapesForExecution(controller_);
+    noteBasis();
+}
+
+ExecutionOrder::ListsStamp ExecutionOrder::listsStamp() const {
+    ListsStamp stamp;
+    stamp.activePlateauId = controller_.view.activePlateauId;
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        stamp.lists.emplace_back(plateau->shapes.data(), plateau->shapes.size());
+    }
+    const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    stamp.order = {order.data(), order.size()};
+    return stamp;
+}
+
+bool ExecutionOrder::stillHeld() const {
+    return heldAt_ == controller_.notificationCount() && heldStamp_ == listsStamp();
+}
+
+void ExecutionOrder::noteBasis() {
+    Basis& basis = basis_;
+    basis.activePlateauId = controller_.view.activePlateauId;
+    basis.orderIds = controller_.document.executionOrderShapeIds;
+    basis.shapes.clear();
+    basis.shapes.reserve(basis.orderIds.size());
+    basis.lists.clear();
+    basis.uniqueIds = true;
+    basis.orderIdSet.clear();
+    basis.orderIdSet.reserve(static_cast<qsizetype>(basis.orderIds.size()));
+    for (const QString& id : basis.orderIds) {
+        basis.orderIdSet.insert(id);
+    }
+    basis.uniqueOrder = static_cast<std::size_t>(basis.orderIdSet.size()) == basis.orderIds.size();
+    QSet<QString> ids;
+    ids.reserve(static_cast<qsizetype>(basis.orderIds.size()));
+    const PlateauPtr active = controller_.activePlateau();
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        basis.lists.push_back({plateau->shapes, plateau == active});
+        for (const ShapePtr& shape : plateau->shapes) {
+            if (!isExecutionShape(shape)) {
+                continue;
+            }
+            const qsizetype before = ids.size();
+            ids.insert(shape->id());
+            basis.uniqueIds = basis.uniqueIds && ids.size() != before;
+            basis.shapes[shape.get()] = {shape->id(), plateau == active};
+        }
+    }
+}
+
+bool ExecutionOrder::basisHolds() const {
+    const Basis& basis = basis_;
+    // With an id listed twice the order depends on the places in the lists,
+    // which the basis does not hold.
+    if (!basis.uniqueIds || basis.activePlateauId != controller_.view.activePlateauId ||
+        !sameIds(basis.orderIds, controller_.document.executionOrderShapeIds)) {
+        return false;
+    }
+    const PlateauPtr active = controller_.activePlateau();
+    std::size_t held = 0;
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        for (const ShapePtr& shape : plateau->shapes) {
+            if (!isExecutionShape(shape)) {
+                continue;
+            }
+            const auto found = basis.shapes.find(shape.get());
+            if (found == basis.shapes.end() || found->second.id != shape->id() ||
+                found->second.active != (plateau == active)) {
+                return false;
+            }
+            ++held;
+        }
+    }
+    return held == basis.shapes.size();
+}
+
+bool ExecutionOrder::followBasis() {
+    if (!basisFits()) {
+        return false;
+    }
+    Follow follow;
+    follow.change = orderChange(basis_.orderIds, controller_.document.executionOrderShapeIds);
+    follow.sameOrder = follow.change.changesNothing();
+    walkLists(follow);
+    if (!sortFoundElsewhere(follow)) {
+        return false;
+    }
+    if (follow.sameOrder && follow.unknown.empty() && follow.gone.isEmpty()) {
+        return true;
+    }
+    if (!matchUnknown(follow) || (!follow.sameOrder && !followOrderIds(follow)) ||
+        !updateKeptOrder(follow)) {
+        return false;
+    }
+    updateOrderIds(follow);
+    updateBasisShapes(follow);
+    return true;
+}
+
+bool ExecutionOrder::basisFits() const {
+    const Basis& basis = basis_;
+    const PlateauList& plateaus = controller_.document.foamPlateaus;
+    if (!basis.uniqueIds || !basis.uniqueOrder ||
+        basis.activePlateauId != controller_.view.activePlateauId ||
+        basis.lists.size() != plateaus.size()) {
+        return false;
+    }
+    const PlateauPtr active = controller_.activePlateau();
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        if (basis.lists[p].active != (plateaus[p] == active)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ExecutionOrder::walkLists(Follow& follow) {
+    // Each list follows its list in the basis: a shape at its place there,
+    // or one place on, is the shape the basis holds, with its id. The
+    // shapes passed over in the basis and the shapes found elsewhere are
+    // looked at once the walk is done (a failure after it notes the basis
+    // anew).
+    const PlateauList& plateaus = controller_.document.foamPlateaus;
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        ShapeList& held = basis_.lists[p].shapes;
+        const bool onActive = basis_.lists[p].active;
+        held = followShapeList(
+            std::move(held), plateaus[p]->shapes,
+            [&](const ShapeItem* shape) { follow.passed.insert(shape); },
+            [&](const ShapePtr& shape) { follow.elsewhere.emplace_back(shape, onActive); });
+    }
+}
+
+bool ExecutionOrder::sortFoundElsewhere(Follow& follow) const {
+    // A shape found elsewhere that the basis holds on a plateau of the same
+    // kind, passed over at its place, moved; any other is new to the basis.
+    for (auto& [shape, onActive] : follow.elsewhere) {
+        if (!isExecutionShape(shape)) {
+            continue;
+        }
+        const auto found = basis_.shapes.find(shape.get());
+        if (found != basis_.shapes.end() && found->second.active == onActive) {
+            if (follow.passed.erase(shape.get()) == 0) {
+                return false;  // listed twice
+            }
+            continue;
+        }
+        follow.unknown.emplace_back(std::move(shape), onActive);
+    }
+    for (const ShapeItem* shape : follow.passed) {
+        if (const auto found = basis_.shapes.find(shape); found != basis_.shapes.end()) {
+            follow.gone.insert(found->second.id, {shape, found->second.active});
+        }
+    }
+    return true;
+}
+
+bool ExecutionOrder::matchUnknown(Follow& follow) const {
+    // A new shape of another id is one an undo brought back: the order
+    // read with it lists its id already.
+    for (const auto& [shape, onActive] : follow.unknown) {
+        const auto found = follow.gone.find(shape->id());
+        // A shape added with the id of one the order lists would list it
+        // twice.
+        if (found == follow.gone.end() && !follow.sameOrder &&
+            !follow.added.contains(shape->id()) && !basis_.orderIdSet.contains(shape->id())) {
+            follow.added.insert(shape->id(), {shape, onActive});
+            continue;
+        }
+        if (found == follow.gone.end() || found.value().second != onActive) {
+            return false;
+        }
+        follow.replaced.emplace(found.value().first, shape);
+        follow.gone.erase(found);
+    }
+    // What is left of `gone` was removed: its ids leave the order.
+    for (const auto& [shape, onActive] : std::as_const(follow.gone)) {
+        follow.removed.insert(shape);
+    }
+    return true;
+}
+
+bool ExecutionOrder::followOrderIds(Follow& follow) const {
+    // An order that changed otherwise than by losing the ids of the shapes
+    // gone (as a redo reads it) is made again. An order that gained the ids
+    // of the shapes added, once each, is followed as well. Both orders are
+    // walked side by side between the ids they start and end with (no id
+    // added is among those); an id is looked up only where they part.
+    const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    const std::vector<QString>& was = basis_.orderIds;
+    const OrderChange& change = follow.change;
+    const auto isGone = [&follow](const QString& id) { return follow.gone.contains(id); };
+    std::size_t next = change.from;
+    // Each id of a shape gone is in the basis's order once: all of them are
+    // passed over, or the order still lists one.
+    qsizetype skipped = 0;
+    const std::size_t middleEnd = change.from + change.ids.size();
+    for (std::size_t place = change.from; place < middleEnd; ++place) {
+        const QString& id = order[place];
+        while (next < change.to && !sameId(was[next], id) && isGone(was[next])) {
+            ++next;
+            ++skipped;
+        }
+        if (next < change.to && sameId(was[next], id)) {
+            ++next;
+            continue;
+        }
+        const auto found = follow.added.find(id);
+        if (found == follow.added.end() || found->listed) {
+            return false;
+        }
+        found->listed = true;
+        if (found->active) {
+            follow.activeAdded.emplace_back(place, found->shape);
+        }
+    }
+    while (next < change.to && isGone(was[next])) {
+        ++next;
+        ++skipped;
+    }
+    return next == change.to && skipped == follow.gone.size() &&
+           std::all_of(follow.added.cbegin(), follow.added.cend(),
+                       [](const Follow::Added& a) { return a.listed; });
+}
+
+bool ExecutionOrder::updateKeptOrder(Follow& follow) {
+    if (!follow.replaced.empty()) {
+        for (ShapePtr& shape : kept_) {
+            if (const auto swap = follow.replaced.find(shape.get());
+                swap != follow.replaced.end()) {
+                shape = swap->second;
+            }
+        }
+    }
+    if (!follow.removed.empty()) {
+        std::erase_if(kept_, [&follow](const ShapePtr& shape) {
+            return follow.removed.contains(shape.get());
+        });
+    }
+    if (follow.added.isEmpty()) {
+        return true;
+    }
+    const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    if (kept_.size() + follow.activeAdded.size() == order.size()) {
+        // Every id the order lists is of a shape of the active plateau (the
+        // kept ones and those added are that many, each listed once): each
+        // added shape takes the place of its id.
+        for (auto& [place, shape] : follow.activeAdded) {
+            kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(place), std::move(shape));
+        }
+        return true;
+    }
+    // The added shapes of the active plateau take their places by the
+    // order, which lists every shape of the kept order in turn.
+    ShapeList merged;
+    merged.reserve(kept_.size() + static_cast<std::size_t>(follow.added.size()));
+    std::size_t next = 0;
+    for (const QString& id : order) {
+        if (next < kept_.size() && sameId(kept_[next]->id(), id)) {
+            merged.push_back(std::move(kept_[next++]));
+        } else if (const auto found = follow.added.constFind(id);
+                   found != follow.added.cend() && found->active) {
+            merged.push_back(found->shape);
+        }
+    }
+    if (next != kept_.size()) {
+        // The kept order lost shapes to the merge: it is made again.
+        return false;
+    }
+    kept_ = std::move(merged);
+    return true;
+}
+
+void ExecutionOrder::updateOrderIds(const Follow& follow) {
+    std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    Basis& basis = basis_;
+    if (!follow.sameOrder) {
+        // The order lost the ids of the shapes gone and gained those of the
+        // shapes added: the basis's copy takes the ids between those both
+        // start and end with.
+        follow.change.applyTo(basis.orderIds);
+        for (auto gonePlace = follow.gone.cbegin(); gonePlace != follow.gone.cend(); ++gonePlace) {
+            basis.orderIdSet.remove(gonePlace.key());
+        }
+        for (auto addedPlace = follow.added.cbegin(); addedPlace != follow.added.cend();
+             ++addedPlace) {
+            basis.orderIdSet.insert(addedPlace.key());
+        }
+        return;
+    }
+    if (follow.gone.isEmpty()) {
+        return;
+    }
+    // The ids of the shapes removed leave the order, and the basis's copy
+    // of it, at the same places. The order's ids are mostly copies of the
+    // shapes' ids: they are looked for as copies first, by their text only
+    // when one listed is not found so.
+    const std::vector<QString> goneIds(follow.gone.keyBegin(), follow.gone.keyEnd());
+    const auto listed = static_cast<std::size_t>(
+        std::count_if(goneIds.begin(), goneIds.end(),
+                      [&basis](const QString& id) { return basis.orderIdSet.contains(id); }));
+    std::vector<bool> leaves(order.size(), false);
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        leaves[i] = std::any_of(goneIds.begin(), goneIds.end(), [&](const QString& id) {
+            return order[i].constData() == id.constData() && order[i].size() == id.size();
+        });
+        found += leaves[i] ? 1 : 0;
+    }
+    if (found != listed) {
+        found = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            leaves[i] = std::any_of(goneIds.begin(), goneIds.end(),
+                                    [&](const QString& id) { return sameId(order[i], id); });
+            found += leaves[i] ? 1 : 0;
+        }
+    }
+    if (found == 0) {
+        return;
+    }
+    const auto eraseLeaving = [&leaves](std::vector<QString>& ids) {
+        std::size_t i = 0;
+        std::erase_if(ids, [&](const QString&) { return leaves[i++]; });
+    };
+    eraseLeaving(order);
+    eraseLeaving(basis.orderIds);
+    for (const QString& id : goneIds) {
+        basis.orderIdSet.remove(id);
+    }
+}
+
+void ExecutionOrder::updateBasisShapes(const Follow& follow) {
+    for (const ShapeItem* shape : follow.removed) {
+        basis_.shapes.erase(shape);
+    }
+    for (const auto& [before, after] : follow.replaced) {
+        basis_.shapes.erase(before);
+    }
+    for (const auto& [shape, onActive] : follow.unknown) {
+        basis_.shapes[shape.get()] = {shape->id(), onActive};
+    }
+}
+
+}  // namespace quarv

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "document/editor_controller.h"
+
+namespace quarv {
+
+// Syncs the document's execution order (`executionOrderShapeIds`) with the
+// shapes of every plateau: the ids of shapes gone leave it, the ids of the
+// shapes it lacks (watermarks aside) are appended in plateau order, then
+// list order. Does not notify.
+void syncExecutionOrderWithShapes(EditorController& controller);
+
+// The active plateau's shapes (watermarks aside) in execution order, made
+// afresh from the document.
+ShapeList orderedShapesForExecution(const EditorController& controller);
+
+// The execution order of the active plateau's shapes, kept between document
+// changes so that an edit of thousands of shapes does not make it again.
+//
+// What it trusts, and when it is dropped:
+// - During a notification, from `documentChanged` to `notificationEnded`,
+//   the kept order is the document's: `documentChanged` brought it up to
+//   date, unless the notification only edited shapes' values in place
+//   (`EditorController::refreshShapes`), which changes no id and no list.
+// - After a notification, it stands while the lists of the plateaus and the
+//   order's ids keep their places and lengths and no notification came.
+// - Otherwise it stands while the document still holds what it was made of
+//   (its basis: each plateau's list, each shape with its id and plateau, the
+//   order's ids), looked at shape by shape.
+// - At a notification it follows the basis when the lists differ by shapes
+//   removed, moved in the lists, or replaced by shapes of the same id and
+//   place (an undo reads shapes anew), or by shapes added whose ids the
+//   order lists (an undo or redo brings them back). Any other change (a
+//   plateau switched, an id listed twice, an order reordered) drops it: the
+//   order's ids are synced and the order made afresh.
+// Either way it is the list `orderedShapesForExecution` would make.
+class ExecutionOrder {
+  public:
+    explicit ExecutionOrder(EditorController& controller) : controller_(controller) {}
+    ExecutionOrder(const ExecutionOrder&) = delete;
+    ExecutionOrder& operator=(const ExecutionOrder&) = delete;
+
+    // The start of the page's handling of a notification: syncs the order's
+    // ids with the shapes and brings the kept order up to date.
+    void documentChanged();
+    // The end of that handling: the kept order stands as long as the lists
+    // keep their places.
+    void notificationEnded();
+
+    // The execution order: the kept one while it stands, else one made now
+    // in `made`.
+    const ShapeList& current(ShapeList& made) const;
+    // Whether `order` (from `current`) is the kept order.
+    bool isKept(const ShapeList& order) const { return &order == &kept_; }
+    // Whether the kept order stands without a look at the shapes (inside a
+    // notification, or at its end with the lists where they were).
+    bool standsUnlooked() const { return insideNotification_ || stillHeld(); }
+    // Counts the times the kept order was brought up to the document at a
+    // notification; a value made from the kept order is made again once it
+    // moves on.
+    std::uint64_t followCount() const { return follows_; }
+
+    // While a snapshot is read: the reader syncs the order's ids itself
+    // before it notifies.
+    class ReadingSnapshot {
+      public:
+        explicit ReadingSnapshot(ExecutionOrder& order) : order_(order) {
+            order_.syncedByReader_ = true;
+        }
+        ~ReadingSnapshot() { order_.syncedByReader_ = false; }
+        ReadingSnapshot(const ReadingSnapshot&) = delete;
+        ReadingSnapshot& operator=(const ReadingSnapshot&) = delete;
+
+      private:
+        ExecutionOrder& order_;
+    };
+
+  private:
+    // The lists as they were at the end of a notification.
+    struct ListsStamp {
+        std::optional<QString> activePlateauId;
+        std::vector<std::pair<const ShapePtr*, std::size_t>> lists;
+        std::pair<const QString*, std::size_t> order;
+        bool operator==(const ListsStamp&) const = default;
+    };
+    // What the kept order is made of: the active plateau, the order's ids
+    // once synced, each plateau's list as it was (held, so that a shape at
+    // the same place is the same shape, whose id cannot change) with
+    // whether it was the active one, and each shape of every plateau
+    // (watermarks aside) with its id and whether it lies on the active
+    // plateau.
+    struct Basis {
+        struct Held {
+            QString id;
+            bool active = false;
+        };
+        struct List {
+            ShapeList shapes;
+            bool active = false;
+        };
+        std::optional<QString> activePlateauId;
+        std::vector<QString> orderIds;
+        // The ids the order lists.
+        QSet<QString> orderIdSet;
+        std::vector<List> lists;
+        std::unordered_map<const ShapeItem*, Held> shapes;
+        bool uniqueIds = false;
+        // Whether the order lists each id once; the order followed from it
+        // does too.
+        bool uniqueOrder = false;
+    };
+    struct Follow;
+
+    ListsStamp listsStamp() const;
+    bool stillHeld() const;
+    // Syncs the ids and makes the order again, unless it follows its basis.
+    void keep();
+    void noteBasis();
+    bool basisHolds() const;
+    // Brings the kept order and the order's ids up to the document when it
+    // differs from the basis as the class comment says; false when it
+    // differs otherwise. The lists are walked beside those of the basis:
+    // only the shapes that are not at their place are looked at.
+    bool followBasis();
+    bool basisFits() const;
+    void walkLists(Follow& follow);
+    bool sortFoundElsewhere(Follow& follow) const;
+    bool matchUnknown(Follow& follow) const;
+    bool followOrderIds(Follow& follow) const;
+    bool updateKeptOrder(Follow& follow);
+    void updateOrderIds(const Follow& follow);
+    void updateBasisShapes(const Follow& follow);
+
+    EditorController& controller_;
+    ShapeList kept_;
+    Basis basis_;
+    bool insideNotification_ = false;
+    bool syncedByReader_ = false;
+    // The notification the kept order last ran a step in
+    // (`EditorController::editedSince`).
+    std::uint64_t syncedAt_ = 0;
+    std::uint64_t follows_ = 0;
+    // The notification at whose end the kept order was current, and the
+    // lists as they were then.
+    std::uint64_t heldAt_ = 0;
+    ListsStamp heldStamp_;
+};
+
+}  // namespace quarv

@@ -1,0 +1,297 @@
+#include "page/sequence_tiles.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "document/list_follow.h"
+
+namespace quarv {
+namespace {
+
+// The tiles are held in runs cut as long lists are (`ChunkPolicy`): runs
+// of about kItems tiles, a run too short to stand alone taking the next one
+// in, up to kMost tiles.
+using Runs = ChunkPolicy;
+// After a check at the notification before, an edit naming a few shapes
+// changes their tiles alone: while those hold, the tiles stand.
+constexpr std::size_t kLookedForAlone = 8;
+// The shapes named, looked for among a few by address, else in a set.
+constexpr std::size_t kNamedInTurn = 8;
+
+}  // namespace
+
+// What one call trusts: the shapes the edits named, when the tiles are those
+// of the kept order at the notification before, and the run of the tile
+// looked at last (the tiles are mostly walked in order).
+struct SequenceTiles::Pass {
+    bool trusted = false;
+    bool added = false;
+    const ShapeList* named = nullptr;
+    std::unordered_set<const ShapeItem*> namedShapes;
+    mutable std::size_t run = 0;
+
+    bool isNamed(const ShapeItem* shape) const {
+        if (named->size() <= kNamedInTurn) {
+            return std::any_of(named->begin(), named->end(),
+                               [shape](const ShapePtr& one) { return one.get() == shape; });
+        }
+        return namedShapes.contains(shape);
+    }
+    // The run of tile `place`, from the run looked at last.
+    std::size_t runOf(const ExecutionTiles& tiles, std::size_t place) const {
+        const std::vector<std::size_t>& starts = tiles.starts();
+        if (place < starts[run] || place >= starts[run + 1]) {
+            run = tiles.runOf(place);
+        }
+        return run;
+    }
+    const ExecutionTrajectoryTileData& tileAt(const ExecutionTiles& tiles,
+                                              std::size_t place) const {
+        const std::size_t at = runOf(tiles, place);
+        return (*tiles.runs()[at])[place - tiles.starts()[at]];
+    }
+};
+
+// The list being made: the runs so far, the run of fresh tiles under way,
+// the shapes of the tiles between the kept head and tail, and where the
+// walk of the tiles before stands.
+struct SequenceTiles::Build {
+    std::vector<ExecutionTiles::RunPtr> runs;
+    ExecutionTiles::Run fresh;
+    std::vector<const ShapeItem*> shapes;
+    // The tiles between are those from `begin` to `limit` before, and the
+    // shapes from `begin` to `end` now.
+    std::size_t begin = 0;
+    std::size_t limit = 0;
+    std::size_t end = 0;
+
+    void endFresh() {
+        if (!fresh.empty()) {
+            runs.push_back(std::make_shared<const ExecutionTiles::Run>(std::move(fresh)));
+            fresh = {};
+        }
+    }
+};
+
+ExecutionTileList SequenceTiles::current() {
+    ShapeList made;
+    const ShapeList& order = order_.current(made);
+    const bool keptOrder = order_.isKept(order);
+    const std::uint64_t now = controller_.notificationCount();
+    if (keptOrder && tiles_ && checkedAt() == now && order_.standsUnlooked()) {
+        return tiles_;
+    }
+    const Pass pass = startPass(keptOrder, now);
+    if (pass.trusted && !pass.added && checkedAt() != 0 && pass.named->size() <= kLookedForAlone &&
+        shapes_.size() == order.size() && namedHoldTheirTiles(pass)) {
+        setCheckedAt(now);
+        return tiles_;
+    }
+    setCheckedAt(keptOrder ? now : 0);
+    const std::size_t head = keptHead(pass, order);
+    if (tiles_ && head == order.size() && head == shapes_.size()) {
+        return tiles_;
+    }
+    remake(pass, order, head, keptTail(pass, order, head));
+    return tiles_;
+}
+
+std::uint64_t SequenceTiles::checkedAt() const {
+    return checkedFollow_ == order_.followCount() ? checkedAt_ : 0;
+}
+
+void SequenceTiles::setCheckedAt(std::uint64_t notification) {
+    checkedAt_ = notification;
+    checkedFollow_ = order_.followCount();
+}
+
+SequenceTiles::Pass SequenceTiles::startPass(bool keptOrder, std::uint64_t now) {
+    // Since the tiles of the kept order were made, at the notification
+    // before, only the shapes this one names changed their values: a shape
+    // at the place of its tile holds it unless named. (The kept order held
+    // every shape of those tiles until this notification, so no other
+    // shape took its address.)
+    Pass pass;
+    std::uint64_t synced = syncedAt_;
+    pass.named = controller_.changedSince(synced, pass.added);
+    pass.trusted = keptOrder && tiles_ && ofKeptOrder_ && pass.named != nullptr;
+    syncedAt_ = now;
+    ofKeptOrder_ = keptOrder;
+    if (pass.trusted && pass.named->size() > kNamedInTurn) {
+        for (const ShapePtr& shape : *pass.named) {
+            pass.namedShapes.insert(shape.get());
+        }
+    }
+    return pass;
+}
+
+bool SequenceTiles::holdsValues(const Pass& pass, std::size_t place, const ShapeItem& shape) const {
+    // A shape not named is not looked at when the tiles are trusted.
+    return (pass.trusted && !pass.isNamed(&shape)) ||
+           pass.tileAt(*tiles_, place) == executionTile(shape);
+}
+
+bool SequenceTiles::holdsAt(const Pass& pass, const ShapeList& order, std::size_t place) const {
+    return shapes_[place] == order[place].get() && holdsValues(pass, place, *order[place]);
+}
+
+bool SequenceTiles::namedHoldTheirTiles(const Pass& pass) const {
+    return std::all_of(pass.named->begin(), pass.named->end(), [&](const ShapePtr& shape) {
+        const auto at = std::find(shapes_.begin(), shapes_.end(), shape.get());
+        return at == shapes_.end() ||
+               pass.tileAt(*tiles_, static_cast<std::size_t>(at - shapes_.begin())) ==
+                   executionTile(*shape);
+    });
+}
+
+std::size_t SequenceTiles::keptHead(const Pass& pass, const ShapeList& order) {
+    const std::size_t held = shapes_.size();
+    std::size_t same = 0;
+    while (same < order.size() && same < held && holdsAt(pass, order, same)) {
+        ++same;
+    }
+    // In an order of the same length, a shape replaced by one that makes
+    // the same tile (an undo reads a shape anew) keeps it: the tile follows
+    // the new shape.
+    if (tiles_ && order.size() == held) {
+        for (; same < order.size(); ++same) {
+            if (shapes_[same] != order[same].get() &&
+                pass.tileAt(*tiles_, same) == executionTile(*order[same])) {
+                shapes_[same] = order[same].get();
+            } else if (!holdsAt(pass, order, same)) {
+                break;
+            }
+        }
+    }
+    return same;
+}
+
+std::size_t SequenceTiles::keptTail(const Pass& pass, const ShapeList& order,
+                                    std::size_t head) const {
+    // The tiles both orders end with, at their places from the end, hold
+    // as well.
+    const std::size_t held = shapes_.size();
+    const std::size_t sharedLength = std::min(order.size(), held);
+    std::size_t tail = 0;
+    while (head + tail < sharedLength &&
+           shapes_[held - 1 - tail] == order[order.size() - 1 - tail].get() &&
+           holdsValues(pass, held - 1 - tail, *order[order.size() - 1 - tail])) {
+        ++tail;
+    }
+    return tail;
+}
+
+void SequenceTiles::remake(const Pass& pass, const ShapeList& order, std::size_t head,
+                           std::size_t tail) {
+    // The runs among the first `head` tiles, and those among the last
+    // `tail` but the first of them, are taken over as they are. Otherwise a
+    // tile whose shape makes it still moves with it; the others are made
+    // again. A run of tiles found whole, from its start, is taken over as
+    // it is.
+    const std::size_t held = shapes_.size();
+    const std::size_t runCount = tiles_ ? tiles_->runs().size() : 0;
+    std::size_t headRuns = 0;
+    std::size_t tailRun = runCount;
+    if (tiles_) {
+        const std::vector<std::size_t>& starts = tiles_->starts();
+        while (headRuns < runCount && starts[headRuns + 1] <= head) {
+            ++headRuns;
+        }
+        while (tailRun > headRuns && starts[tailRun - 1] >= held - tail) {
+            --tailRun;
+        }
+        tailRun = std::min(tailRun + 1, runCount);
+    }
+    Build build;
+    build.begin = tiles_ ? tiles_->starts()[headRuns] : 0;
+    build.limit = tiles_ ? tiles_->starts()[tailRun] : 0;
+    build.end = order.size() - (held - build.limit);
+    build.runs.reserve(runCount + 2);
+    for (std::size_t r = 0; r < headRuns; ++r) {
+        build.runs.push_back(tiles_->runs()[r]);
+    }
+    build.shapes.reserve(build.end - build.begin);
+    walkBetween(pass, build, order);
+    // A short last run is taken into the one before.
+    if (tailRun == runCount && !build.fresh.empty() && Runs::tooShort(build.fresh.size()) &&
+        !build.runs.empty() && build.runs.back()->size() + build.fresh.size() <= Runs::kMost) {
+        ExecutionTiles::Run joined = *build.runs.back();
+        joined.insert(joined.end(), std::make_move_iterator(build.fresh.begin()),
+                      std::make_move_iterator(build.fresh.end()));
+        build.runs.back() = std::make_shared<const ExecutionTiles::Run>(std::move(joined));
+        build.fresh = {};
+    }
+    build.endFresh();
+    for (std::size_t r = tailRun; r < runCount; ++r) {
+        build.runs.push_back(tiles_->runs()[r]);
+    }
+    tiles_ = std::make_shared<const ExecutionTiles>(std::move(build.runs));
+    // The shapes of the tiles between take the place of those before.
+    const auto at = shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(build.begin),
+                                  shapes_.begin() + static_cast<std::ptrdiff_t>(build.limit));
+    shapes_.insert(at, build.shapes.begin(), build.shapes.end());
+}
+
+void SequenceTiles::walkBetween(const Pass& pass, Build& build, const ShapeList& order) {
+    // Shapes came or went: the others' tiles are followed from where they
+    // were. In an order of the same length, another shape at a place is a
+    // shape replaced, whose tile is made again. Only the tiles between are
+    // looked for: the others are taken.
+    auto follow =
+        followList([this](std::size_t place) { return shapes_[place]; }, build.begin, build.limit);
+    const bool sameLength = order.size() == shapes_.size();
+    for (std::size_t i = build.begin; i < build.end;) {
+        const ShapeItem& shape = *order[i];
+        std::optional<std::size_t> kept;
+        if (i < build.limit && !follow.taken(i) && shapes_[i] == &shape) {
+            kept = follow.take(i);
+        } else if (!sameLength) {
+            kept = follow.find(&shape);
+        }
+        // A fresh run ends where a kept run starts or a tile is made again,
+        // never inside a kept run: the runs after stay whole.
+        bool atRunStart = !kept;
+        if (kept) {
+            const std::size_t run = pass.runOf(*tiles_, *kept);
+            const std::size_t start = tiles_->starts()[run];
+            const std::size_t length = tiles_->starts()[run + 1] - start;
+            atRunStart = *kept == start;
+            const bool takesRun = build.fresh.empty() || !Runs::tooShort(build.fresh.size()) ||
+                                  build.fresh.size() + length > Runs::kMost;
+            if (atRunStart && takesRun && foundWhole(pass, order, i, start, length, build.end)) {
+                build.endFresh();
+                build.runs.push_back(tiles_->runs()[run]);
+                for (std::size_t k = 0; k < length; ++k) {
+                    build.shapes.push_back(shapes_[follow.take(start + k)]);
+                }
+                i += length;
+                continue;
+            }
+        }
+        if (atRunStart && build.fresh.size() >= Runs::kItems) {
+            build.endFresh();
+        }
+        // A tile is taken over once; a shape listed twice has its tile made
+        // again.
+        build.fresh.push_back(kept && holdsValues(pass, *kept, shape) ? pass.tileAt(*tiles_, *kept)
+                                                                      : executionTile(shape));
+        build.shapes.push_back(&shape);
+        ++i;
+    }
+}
+
+bool SequenceTiles::foundWhole(const Pass& pass, const ShapeList& order, std::size_t i,
+                               std::size_t start, std::size_t length, std::size_t end) const {
+    if (i + length > end) {
+        return false;
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+        if (shapes_[start + k] != order[i + k].get() ||
+            !holdsValues(pass, start + k, *order[i + k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace quarv

@@ -1,0 +1,199 @@
+#include "document/execution_order.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <random>
+
+#include "cam/gcode_export_plan.h"
+#include "document/project_fixture.h"
+#include "document/qt_print.h"
+#include "shapes/rect_item.h"
+#include "shapes/watermark_item.h"
+
+namespace quarv {
+namespace {
+
+// The kept order, driven as the page drives it, against the order made
+// afresh after every notification.
+class ExecutionOrderTest : public ::testing::Test {
+  protected:
+    ExecutionOrderTest() {
+        c.addListener([this] {
+            idsAtNotification = c.document.executionOrderShapeIds;
+            order.documentChanged();
+            order.notificationEnded();
+        });
+    }
+
+    ShapePtr rect() {
+        return std::make_shared<RectItem>(QStringLiteral("r%1").arg(++made), QPointF(5, 5), 20, 10);
+    }
+    ShapePtr watermark() {
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return std::make_shared<WatermarkItem>(png, QStringLiteral("w%1").arg(++made), QSizeF(2, 2),
+                                               QPointF(0, 0), 10, 10, 1.0);
+    }
+
+    // The order's ids are those the ids at the notification synced with the
+    // shapes make, and the kept order is the one those ids make afresh.
+    void expectAsMadeAfresh(const std::string& step) {
+        std::vector<QString> synced = idsAtNotification;
+        std::swap(c.document.executionOrderShapeIds, synced);
+        syncExecutionOrderWithShapes(c);
+        std::swap(c.document.executionOrderShapeIds, synced);
+        ASSERT_EQ(c.document.executionOrderShapeIds, synced) << step;
+        ShapeList made;
+        const ShapeList& kept = order.current(made);
+        ASSERT_TRUE(order.isKept(kept)) << step;
+        ASSERT_EQ(kept, orderShapesForExecution(c.shapes(), c.document.executionOrderShapeIds))
+            << step;
+    }
+
+    // Reads `snapshot` back as an undo does: every shape is read anew.
+    void readBack(const std::string& snapshot) {
+        const ExecutionOrder::ReadingSnapshot reading(order);
+        fixture.reader.loadProjectFromMap(parseJsonText(snapshot));
+    }
+
+    testing::DocumentFixture fixture;
+    EditorController& c = fixture.controller;
+    ExecutionOrder order{fixture.controller};
+    std::vector<QString> idsAtNotification;
+    int made = 0;
+};
+
+TEST_F(ExecutionOrderTest, FollowsEveryKindOfEditAsAFreshOrderWould) {
+    const PlateauPtr first = c.activePlateau();
+    const PlateauPtr second = c.addPlateau(QSizeF(300, 300), std::nullopt, 18);
+    c.activatePlateau(first);
+    for (int i = 0; i < 12; ++i) {
+        c.addShape(rect());
+    }
+    std::mt19937 random(7);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    std::vector<std::string> snapshots{fixture.snapshot()};
+    const char* const kinds[] = {"add",  "delete",  "select", "reorder", "undo",
+                                 "mark", "plateau", "values", "transfer"};
+    for (int step = 0; step < 300; ++step) {
+        const std::size_t kind = pick(std::size(kinds));
+        const std::string what = std::to_string(step) + " " + kinds[kind];
+        const ShapeList& shapes = c.shapes();
+        const ShapePtr any = shapes.empty() ? nullptr : shapes[pick(shapes.size())];
+        switch (kind) {
+            case 0:
+                c.addShape(rect());
+                break;
+            case 1:
+                if (!any) {
+                    continue;
+                }
+                c.select(any);
+                c.deleteSelected();
+                break;
+            case 2:
+                if (!any) {
+                    continue;
+                }
+                c.select(any);  // to the top of the drawing order
+                break;
+            case 3: {
+                const ShapeList ordered = orderedShapesForExecution(c);
+                if (ordered.size() < 2) {
+                    continue;
+                }
+                const auto from = static_cast<int>(pick(ordered.size()));
+                const auto to = static_cast<int>(pick(ordered.size() + 1));
+                moveInExecutionOrder(c.document.executionOrderShapeIds, ordered, from, to);
+                c.refresh();
+                break;
+            }
+            case 4:
+                readBack(snapshots[snapshots.size() - 1 -
+                                   pick(std::min<std::size_t>(snapshots.size(), 4))]);
+                break;
+            case 5:
+                c.addShape(watermark());
+                break;
+            case 6:
+                c.activatePlateau(c.activePlateau() == first ? second : first);
+                break;
+            case 7:
+                if (!any) {
+                    continue;
+                }
+                any->machining.depthMm += 1;
+                c.refreshShapes({any});
+                break;
+            default:
+                if (!any) {
+                    continue;
+                }
+                c.select(any);
+                c.transferSelectionTo(c.activePlateau() == first ? second : first);
+                break;
+        }
+        expectAsMadeAfresh(what);
+        snapshots.push_back(fixture.snapshot());
+    }
+}
+
+TEST_F(ExecutionOrderTest, ShapesBroughtBackByAnUndoTakeThePlacesTheirIdsHold) {
+    for (int i = 0; i < 6; ++i) {
+        c.addShape(rect());
+    }
+    // r3 first, r1 last.
+    c.document.executionOrderShapeIds = {QStringLiteral("r3"), QStringLiteral("r2"),
+                                         QStringLiteral("r4"), QStringLiteral("r5"),
+                                         QStringLiteral("r6"), QStringLiteral("r1")};
+    c.refresh();
+    const std::string before = fixture.snapshot();
+    c.setSelection({c.shapes()[0], c.shapes()[2], c.shapes()[4]});
+    c.deleteSelected();
+    expectAsMadeAfresh("delete");
+    readBack(before);
+    expectAsMadeAfresh("undo");
+    ShapeList made;
+    QStringList ids;
+    for (const ShapePtr& shape : order.current(made)) {
+        ids.push_back(shape->id());
+    }
+    EXPECT_EQ(ids.join(QLatin1Char(' ')), QStringLiteral("r3 r2 r4 r5 r6 r1"));
+}
+
+TEST_F(ExecutionOrderTest, ListsChangedSinceTheLastNotificationGiveAFreshOrder) {
+    for (int i = 0; i < 4; ++i) {
+        c.addShape(rect());
+    }
+    ShapeList made;
+    const ShapePtr taken = c.shapes()[1];
+    // Taken out of its list without a notification yet.
+    c.shapes().erase(c.shapes().begin() + 1);
+    const ShapeList& now = order.current(made);
+    EXPECT_FALSE(order.isKept(now));
+    EXPECT_EQ(now, orderShapesForExecution(c.shapes(), c.document.executionOrderShapeIds));
+    EXPECT_EQ(std::count(now.begin(), now.end(), taken), 0);
+}
+
+TEST_F(ExecutionOrderTest, AnIdListedTwiceInTheListsIsOrderedAsAFreshOrderWould) {
+    c.addShape(rect());
+    c.addShape(rect());
+    // A second shape under the id of the first.
+    c.addShape(std::make_shared<RectItem>(QStringLiteral("r1"), QPointF(40, 40), 5, 5));
+    expectAsMadeAfresh("twin");
+    c.select(c.shapes()[0]);
+    expectAsMadeAfresh("select");
+    c.deleteSelected();
+    expectAsMadeAfresh("delete");
+}
+
+}  // namespace
+}  // namespace quarv

@@ -1,0 +1,123 @@
+// The sequence tiles the page keeps between builds, against the tiles made
+// afresh from the execution order, every field of every tile.
+#include "page/sequence_tiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "page/page_fixture.h"
+
+namespace quarv {
+namespace {
+
+class SequenceTilesTest : public PageFixture {
+  protected:
+    void expectTilesMadeAfresh(const std::string& step) {
+        const ExecutionTileList fresh = executionTiles(page->orderedShapesForExecution());
+        const ExecutionTileList kept = page->sequenceTiles().current();
+        ASSERT_EQ(kept->size(), fresh->size()) << step;
+        for (std::size_t i = 0; i < fresh->size(); ++i) {
+            EXPECT_EQ((*kept)[i], (*fresh)[i]) << step << ", tile " << i;
+        }
+    }
+    void undo() { ASSERT_TRUE(page->onKeyDown(Qt::Key_Z, Qt::ControlModifier)); }
+    void redo() { ASSERT_TRUE(page->onKeyDown(Qt::Key_Y, Qt::ControlModifier)); }
+};
+
+TEST_F(SequenceTilesTest, UndoOfADepthEditShowsTheDepthBefore) {
+    for (int i = 0; i < 5; ++i) {
+        page->addRect();
+    }
+    const ShapePtr third = controller().shapes()[2];
+    const double depth = third->machining.depthMm;
+    expectTilesMadeAfresh("five rectangles");
+    third->machining.depthMm = depth + 4;
+    controller().refreshShapes({third});
+    expectTilesMadeAfresh("depth edit");
+    undo();
+    expectTilesMadeAfresh("undo");
+    const ExecutionTileList tiles = page->sequenceTiles().current();
+    const ShapeList order = page->orderedShapesForExecution();
+    const auto at = std::find_if(order.begin(), order.end(),
+                                 [&](const ShapePtr& s) { return s->id() == third->id(); });
+    ASSERT_NE(at, order.end());
+    EXPECT_EQ((*tiles)[static_cast<std::size_t>(at - order.begin())].depthMm, depth);
+}
+
+TEST_F(SequenceTilesTest, EveryFieldATileShowsIsKeptOnlyWhileItHolds) {
+    const std::vector<std::pair<std::string, std::function<void(ShapeItem&)>>> edits{
+        {"name", [](ShapeItem& s) { s.name = QStringLiteral("part"); }},
+        {"blank name", [](ShapeItem& s) { s.name = QStringLiteral("   "); }},
+        {"machining off", [](ShapeItem& s) { s.isMachiningEnabled = false; }},
+        {"tool diameter", [](ShapeItem& s) { s.machining.toolDiameterMm += 1.5; }},
+        {"depth", [](ShapeItem& s) { s.machining.depthMm += 2; }},
+    };
+    for (int i = 0; i < 5; ++i) {
+        page->addRect();
+    }
+    page->addCircle();
+    page->addLine();
+    for (const auto& [name, edit] : edits) {
+        const ShapePtr shape = controller().shapes()[1];
+        edit(*shape);
+        controller().refreshShapes({shape});
+        expectTilesMadeAfresh(name);
+        // A plain refresh looks at every shape.
+        edit(*controller().shapes()[3]);
+        controller().refresh();
+        expectTilesMadeAfresh(name + ", refreshed");
+        undo();
+        expectTilesMadeAfresh(name + ", undone");
+        undo();
+        expectTilesMadeAfresh(name + ", undone twice");
+        redo();
+        expectTilesMadeAfresh(name + ", redone");
+    }
+}
+
+TEST_F(SequenceTilesTest, ManyShapesEditedHereAndThereKeepTheirTilesExact) {
+    // Enough shapes for many runs of tiles, and deletes enough to look the
+    // moved tiles up by their shapes.
+    for (int i = 0; i < 300; ++i) {
+        page->addRect();
+    }
+    std::mt19937 random(11);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    for (int step = 0; step < 40; ++step) {
+        EditorController& c = controller();
+        const ShapePtr shape = c.shapes()[pick(c.shapes().size())];
+        switch (step % 5) {
+            case 0: {  // a dozen deleted at once
+                ShapeList chosen;
+                for (int k = 0; k < 12; ++k) {
+                    chosen.push_back(c.shapes()[pick(c.shapes().size())]);
+                }
+                c.setSelection(chosen);
+                c.deleteSelected();
+                break;
+            }
+            case 1:
+                shape->machining.depthMm += 0.5;
+                c.refreshShapes({shape});
+                break;
+            case 2:
+                page->reorderExecution(static_cast<int>(pick(c.shapes().size())),
+                                       static_cast<int>(pick(c.shapes().size() + 1)));
+                break;
+            case 3:
+                undo();
+                break;
+            default:
+                redo();
+                break;
+        }
+        expectTilesMadeAfresh("edit " + std::to_string(step));
+    }
+}
+
+}  // namespace
+}  // namespace quarv
