@@ -8,6 +8,7 @@
 
 #include "document/document.h"
 #include "document/editor_controller.h"
+#include "document/list_follow.h"
 #include "document/shape_json.h"
 #include "document/shape_state_key.h"
 #include "document/view_state.h"
@@ -57,39 +58,22 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     if (edited && !last_.empty()) {
         return encodeEdited(*edited);
     }
-    // With a record of additions, the shapes of the last pass are as they
-    // were; the added ones are written anew.
-    std::unordered_set<const ShapeItem*> addedShapes;
-    const bool onlyAdded = added && !last_.empty();
-    if (onlyAdded) {
+    Pass pass;
+    pass.onlyAdded = added && !last_.empty();
+    if (pass.onlyAdded) {
         for (const ShapePtr& shape : *added) {
-            addedShapes.insert(shape.get());
+            pass.added.insert(shape.get());
+        }
+        // The shapes named as added that the last pass listed already:
+        // their texts are written anew wherever they stand.
+        for (const ShapeItem* shape : pass.added) {
+            if (const auto found = entries_.find(shape);
+                found != entries_.end() && found->second.listings > 0) {
+                pass.addedKnown.insert(shape);
+            }
         }
     }
     ++pass_;
-    // A shape is keyed once per pass, and its text encoded again only when
-    // its state key changed (an added one's always). A shape listed twice
-    // (its plateau and the top-level list) is keyed once.
-    const auto keyEntry = [&](const ShapeItem& shape, Entry& entry, bool anew) {
-        if (entry.pass == pass_) {
-            return;
-        }
-        entry.pass = pass_;
-        scratchKey_.clear();
-        appendShapeEditKey(shape, scratchKey_);
-        if (!anew && entry.keyed && scratchKey_ == entry.key) {
-            return;
-        }
-        entry.key.swap(scratchKey_);
-        entry.keyed = true;
-        entry.flags = flagsOf(shape);
-        // The kept piece stays when it reads the same, but for an added
-        // shape.
-        HistorySnapshot::Piece text = shapeText(shape);
-        if (anew || !entry.text || *entry.text != *text) {
-            entry.text = std::move(text);
-        }
-    };
     // Each list of shapes is one placeholder, numbered in order; the one of
     // the execution order comes after them all.
     std::vector<const ShapeList*> lists;
@@ -109,131 +93,11 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     }
     // The pieces are held by the lists' shapes, the literals and the order
     // text while the snapshot is made.
-    // The vector of the pass before is reused: a fresh one of a hundred
-    // thousand pieces costs its pages again.
-    std::vector<const HistorySnapshot::Piece*>& pieces = pieces_;
-    pieces.clear();
-    pieces.reserve(2 * listedCount + 16);
-    // The text between shapes: mostly a comma, shared by all; a longer one
-    // is the one of the last pass at the same place when it reads the same.
-    std::deque<HistorySnapshot::Piece> literals;
-    const auto takeLiteral = [&](std::string& text) {
-        if (text.empty()) {
-            return;
-        }
-        if (text == ",") {
-            pieces.push_back(&comma_);
-        } else {
-            const std::size_t index = literals.size();
-            literals.push_back(index < literals_.size() && *literals_[index] == text
-                                   ? literals_[index]
-                                   : std::make_shared<const std::string>(text));
-            pieces.push_back(&literals.back());
-        }
-        text.clear();
-    };
-    // A listing of the last pass that no list holds any more; its shape's
-    // entry goes once no list holds it.
-    std::vector<const ShapeItem*> dropped;
-    const auto drop = [&dropped](const ListedShape& listing) {
-        if (--listing.entry->listings == 0) {
-            dropped.push_back(listing.shape);
-        }
-    };
-    std::vector<std::vector<ListedShape>> listed(lists.size());
-    std::vector<std::optional<std::size_t>> aliases(lists.size());
-    std::vector<std::size_t> listStarts(lists.size(), 0);
-    // The shapes named as added that the last pass listed already: their
-    // texts are written anew wherever they stand.
-    std::unordered_set<const ShapeItem*> addedKnown;
-    for (const ShapeItem* shape : addedShapes) {
-        if (const auto found = entries_.find(shape);
-            found != entries_.end() && found->second.listings > 0) {
-            addedKnown.insert(shape);
-        }
-    }
-    // The listing of a list, made from its listing of the last pass. With
-    // a record of additions, the shapes that stand at the same places at
-    // the start and at the end keep their listings as they are; the ones
-    // between are walked beside the last listing: a shape at the next place
-    // there, or the one after, takes its listing over; any other is looked
-    // for in the map. Without one, every shape is keyed again.
-    const auto follow = [&](std::size_t piece,
-                            const ShapeList& shapes) -> const std::vector<ListedShape>& {
-        std::vector<ListedShape> none;
-        std::vector<ListedShape>& before = piece < listed_.size() ? listed_[piece] : none;
-        const std::size_t count = shapes.size();
-        const std::size_t held = before.size();
-        const auto stands = [&](std::size_t i, std::size_t j) {
-            return before[j].shape == shapes[i].get() &&
-                   (addedKnown.empty() || !addedKnown.contains(before[j].shape));
-        };
-        std::size_t prefix = 0;
-        std::size_t suffix = 0;
-        if (onlyAdded) {
-            while (prefix < count && prefix < held && stands(prefix, prefix)) {
-                ++prefix;
-            }
-            while (suffix < count - prefix && suffix < held - prefix &&
-                   stands(count - 1 - suffix, held - 1 - suffix)) {
-                ++suffix;
-            }
-        }
-        const std::size_t heldEnd = held - suffix;
-        // The room of the last middle is reused: a fresh one of tens of
-        // thousands of listings costs its pages again.
-        std::vector<ListedShape>& middle = middle_;
-        middle.clear();
-        middle.reserve(count - prefix - suffix);
-        std::size_t next = prefix;
-        for (std::size_t i = prefix; i < count - suffix; ++i) {
-            const ShapeItem* shape = shapes[i].get();
-            // Every entry a listing of the last pass holds was keyed
-            // (a pass that failed left none).
-            bool keyed = true;
-            if (next < heldEnd && before[next].shape == shape) {
-                middle.push_back(std::move(before[next]));
-                ++next;
-            } else if (next + 1 < heldEnd && before[next + 1].shape == shape) {
-                drop(before[next]);
-                middle.push_back(std::move(before[next + 1]));
-                next += 2;
-            } else {
-                Entry& entry = entries_[shape];
-                ++entry.listings;
-                if (entry.placesPass != pass_) {
-                    entry.places.clear();
-                    entry.placesPass = pass_;
-                }
-                entry.places.emplace_back(piece, i);
-                middle.push_back({shape, &entry, entry.text, entry.flags});
-                keyed = entry.keyed;
-            }
-            ListedShape& listing = middle.back();
-            const bool isAdded = !addedShapes.empty() && addedShapes.contains(shape);
-            if (!onlyAdded || !keyed || isAdded) {
-                keyEntry(*shape, *listing.entry, isAdded);
-                listing.text = listing.entry->text;
-                listing.flags = listing.entry->flags;
-            }
-        }
-        for (; next < heldEnd; ++next) {
-            drop(before[next]);
-        }
-        // The middle takes the place of the last listing's.
-        std::vector<ListedShape>& now = listed[piece];
-        now = std::move(before);
-        const auto from = now.begin() + static_cast<std::ptrdiff_t>(prefix);
-        if (middle.size() == heldEnd - prefix) {
-            std::move(middle.begin(), middle.end(), from);
-        } else {
-            now.erase(from, now.begin() + static_cast<std::ptrdiff_t>(heldEnd));
-            now.insert(now.begin() + static_cast<std::ptrdiff_t>(prefix),
-                       std::make_move_iterator(middle.begin()),
-                       std::make_move_iterator(middle.end()));
-        }
-        return now;
-    };
+    pieces_.clear();
+    pieces_.reserve(2 * listedCount + 16);
+    pass.listed.resize(lists.size());
+    pass.aliases.resize(lists.size());
+    pass.listStarts.resize(lists.size(), 0);
     std::size_t orderPlace = 0;
     std::string text;
     // A pass that fails halfway (out of memory) has taken listings over
@@ -251,68 +115,201 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         value, false,
         [&](std::uint64_t piece, int, std::string& out) {
             if (piece == kOrderPiece) {
-                takeLiteral(out);
-                orderPlace = pieces.size();
+                takeLiteral(out, pass);
+                orderPlace = pieces_.size();
                 order_.write(document.executionOrderShapeIds);
                 for (const HistorySnapshot::Piece& orderPiece : order_.pieces()) {
-                    pieces.push_back(&orderPiece);
+                    pieces_.push_back(&orderPiece);
                 }
                 return;
             }
-            const ShapeList& shapes = *lists[piece];
             out += '[';
-            // A list the document writes twice (the first plateau's, as the
-            // top-level list) gives the texts of its first writing again.
-            for (std::size_t k = 0; k < piece; ++k) {
-                if (lists[k] == lists[piece]) {
-                    aliases[piece] = k;
-                    break;
-                }
-            }
-            const std::vector<ListedShape>& listing =
-                aliases[piece] ? listed[*aliases[piece]] : follow(piece, shapes);
-            for (std::size_t i = 0; i < listing.size(); ++i) {
-                if (i > 0) {
-                    pieces.push_back(&comma_);
-                } else {
-                    takeLiteral(out);
-                    listStarts[piece] = pieces.size();
-                }
-                pieces.push_back(&listing[i].text);
-            }
+            writeList(piece, lists, pass, out);
             out += ']';
         },
         text);
-    takeLiteral(text);
+    takeLiteral(text, pass);
+    finishPass(lists, orderPlace, pass);
+    forget.done = true;
+    return last_;
+}
+
+void HistorySnapshotEncoder::writeList(std::size_t list, const std::vector<const ShapeList*>& lists,
+                                       Pass& pass, std::string& out) {
+    // A list the document writes twice (the first plateau's, as the
+    // top-level list) gives the texts of its first writing again.
+    for (std::size_t k = 0; k < list; ++k) {
+        if (lists[k] == lists[list]) {
+            pass.aliases[list] = k;
+            break;
+        }
+    }
+    const std::vector<ListedShape>& listing =
+        pass.aliases[list] ? pass.listed[*pass.aliases[list]] : follow(list, *lists[list], pass);
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        if (i > 0) {
+            pieces_.push_back(&comma_);
+        } else {
+            takeLiteral(out, pass);
+            pass.listStarts[list] = pieces_.size();
+        }
+        pieces_.push_back(&listing[i].text);
+    }
+}
+
+void HistorySnapshotEncoder::finishPass(const std::vector<const ShapeList*>& lists,
+                                        std::size_t orderPlace, Pass& pass) {
     // A list of the last pass that is gone altogether.
-    for (std::size_t piece = lists.size(); piece < listed_.size(); ++piece) {
-        for (const ListedShape& listing : listed_[piece]) {
-            drop(listing);
+    for (std::size_t list = lists.size(); list < listed_.size(); ++list) {
+        for (const ListedShape& listing : listed_[list]) {
+            drop(listing, pass);
         }
     }
     // Entries are found by address: one whose shape no list holds goes now
     // (a new shape at a reused address is named as added or keyed anew).
-    for (const ShapeItem* shape : dropped) {
+    for (const ShapeItem* shape : pass.dropped) {
         const auto found = entries_.find(shape);
         if (found != entries_.end() && found->second.listings == 0) {
             entries_.erase(found);
         }
     }
-    last_ = HistorySnapshot(pieces, last_);
-    pieces.clear();
+    last_ = HistorySnapshot(pieces_, last_);
+    pieces_.clear();
     auto layout = std::make_shared<HistorySnapshot::Layout>();
     layout->lists.reserve(lists.size());
     for (std::size_t i = 0; i < lists.size(); ++i) {
-        layout->lists.push_back({listStarts[i], lists[i]->size()});
+        layout->lists.push_back({pass.listStarts[i], lists[i]->size()});
     }
     layout->order = {orderPlace, order_.counts()};
     last_.setLayout(std::move(layout));
-    literals_ = std::move(literals);
-    listed_ = std::move(listed);
-    listStarts_ = std::move(listStarts);
-    aliases_ = std::move(aliases);
-    forget.done = true;
-    return last_;
+    literals_ = std::move(pass.literals);
+    listed_ = std::move(pass.listed);
+    listStarts_ = std::move(pass.listStarts);
+    aliases_ = std::move(pass.aliases);
+}
+
+void HistorySnapshotEncoder::takeLiteral(std::string& text, Pass& pass) {
+    if (text.empty()) {
+        return;
+    }
+    // The text between shapes: mostly a comma, shared by all; a longer one
+    // is the one of the last pass at the same place when it reads the same.
+    if (text == ",") {
+        pieces_.push_back(&comma_);
+    } else {
+        std::deque<HistorySnapshot::Piece>& literals = pass.literals;
+        const std::size_t index = literals.size();
+        literals.push_back(index < literals_.size() && *literals_[index] == text
+                               ? literals_[index]
+                               : std::make_shared<const std::string>(text));
+        pieces_.push_back(&literals.back());
+    }
+    text.clear();
+}
+
+void HistorySnapshotEncoder::drop(const ListedShape& listing, Pass& pass) {
+    if (--listing.entry->listings == 0) {
+        pass.dropped.push_back(listing.shape);
+    }
+}
+
+void HistorySnapshotEncoder::keyEntry(const ShapeItem& shape, Entry& entry, bool anew) {
+    // A shape is keyed once per pass, and its text encoded again only when
+    // its state key changed (an added one's always). A shape listed twice
+    // (its plateau and the top-level list) is keyed once.
+    if (entry.pass == pass_) {
+        return;
+    }
+    entry.pass = pass_;
+    scratchKey_.clear();
+    appendShapeEditKey(shape, scratchKey_);
+    if (!anew && entry.keyed && scratchKey_ == entry.key) {
+        return;
+    }
+    entry.key.swap(scratchKey_);
+    entry.keyed = true;
+    entry.flags = flagsOf(shape);
+    // The kept piece stays when it reads the same, but for an added shape.
+    HistorySnapshot::Piece text = shapeText(shape);
+    if (anew || !entry.text || *entry.text != *text) {
+        entry.text = std::move(text);
+    }
+}
+
+const std::vector<HistorySnapshotEncoder::ListedShape>& HistorySnapshotEncoder::follow(
+    std::size_t list, const ShapeList& shapes, Pass& pass) {
+    // The listing of a list is made from its listing of the last pass.
+    // With a record of additions, the shapes that stand at the same places
+    // at the start and at the end keep their listings as they are; the
+    // ones between are followed beside the last listing and take their
+    // listings over; any other is looked for in the map of entries.
+    // Without one, every shape is keyed again.
+    std::vector<ListedShape> none;
+    std::vector<ListedShape>& before = list < listed_.size() ? listed_[list] : none;
+    const std::size_t count = shapes.size();
+    const std::size_t held = before.size();
+    const auto stands = [&](std::size_t i, std::size_t j) {
+        return before[j].shape == shapes[i].get() &&
+               (pass.addedKnown.empty() || !pass.addedKnown.contains(before[j].shape));
+    };
+    std::size_t prefix = 0;
+    std::size_t suffix = 0;
+    if (pass.onlyAdded) {
+        while (prefix < count && prefix < held && stands(prefix, prefix)) {
+            ++prefix;
+        }
+        while (suffix < count - prefix && suffix < held - prefix &&
+               stands(count - 1 - suffix, held - 1 - suffix)) {
+            ++suffix;
+        }
+    }
+    const std::size_t heldEnd = held - suffix;
+    // The room of the last middle is reused: a fresh one of tens of
+    // thousands of listings costs its pages again.
+    std::vector<ListedShape>& middle = middle_;
+    middle.clear();
+    middle.reserve(count - prefix - suffix);
+    auto walk =
+        followList([&before](std::size_t place) { return before[place].shape; }, prefix, heldEnd);
+    for (std::size_t i = prefix; i < count - suffix; ++i) {
+        const ShapeItem* shape = shapes[i].get();
+        // Every entry a listing of the last pass holds was keyed (a pass
+        // that failed left none).
+        bool keyed = true;
+        if (const std::optional<std::size_t> place = walk.find(shape)) {
+            middle.push_back(std::move(before[*place]));
+        } else {
+            Entry& entry = entries_[shape];
+            ++entry.listings;
+            if (entry.placesPass != pass_) {
+                entry.places.clear();
+                entry.placesPass = pass_;
+            }
+            entry.places.emplace_back(list, i);
+            middle.push_back({shape, &entry, entry.text, entry.flags});
+            keyed = entry.keyed;
+        }
+        ListedShape& listing = middle.back();
+        const bool isAdded = !pass.added.empty() && pass.added.contains(shape);
+        if (!pass.onlyAdded || !keyed || isAdded) {
+            keyEntry(*shape, *listing.entry, isAdded);
+            listing.text = listing.entry->text;
+            listing.flags = listing.entry->flags;
+        }
+    }
+    walk.forEachPassedOver([&](std::size_t place) { drop(before[place], pass); });
+    // The middle takes the place of the last listing's.
+    std::vector<ListedShape>& now = pass.listed[list];
+    now = std::move(before);
+    const auto from = now.begin() + static_cast<std::ptrdiff_t>(prefix);
+    if (middle.size() == heldEnd - prefix) {
+        std::move(middle.begin(), middle.end(), from);
+    } else {
+        now.erase(from, now.begin() + static_cast<std::ptrdiff_t>(heldEnd));
+        now.insert(now.begin() + static_cast<std::ptrdiff_t>(prefix),
+                   std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+    }
+    return now;
 }
 
 void HistorySnapshotEncoder::forgetAll() {
@@ -596,47 +593,45 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
         // Where the last pass put the list, when it wrote one at this place.
         const bool laidOutBefore = list < lastLayout->lists.size();
         const std::size_t lastFirst = laidOutBefore ? lastLayout->lists[list].first : 0;
-        std::size_t next = 0;
+        auto walk = followList(
+            [&listed, list](std::size_t place) { return listed[list][place].text.get(); }, 0, held);
         // Where both texts stand at the same piece, in a block both
         // snapshots share, each text of the block is the last pass's at
         // its place: the shapes are taken without a look at each text.
         std::size_t unsharedUntil = 0;
         for (std::size_t i = 0; i < at.count;) {
             const std::size_t place = at.first + 2 * i;
+            const std::size_t next = walk.next();
             if (place >= unsharedUntil && next < held && laidOutBefore &&
                 place == lastFirst + 2 * next && place < last.pieceCount()) {
                 const HistorySnapshot::Reader::Span span = reader.spanOf(place);
                 const HistorySnapshot::Reader::Span lastSpan = lastReader.spanOf(place);
                 const std::size_t spanEnd = span.first + span.count;
                 if (span.block == lastSpan.block && span.first == lastSpan.first) {
-                    const std::size_t taken =
+                    const std::size_t shared =
                         std::min({(spanEnd - place + 1) / 2, at.count - i, held - next});
-                    for (std::size_t k = 0; k < taken; ++k) {
-                        keep(items, list, next + k, listed[list][next + k].text);
+                    std::size_t taken = 0;
+                    for (; taken < shared && !walk.taken(next + taken); ++taken) {
+                        walk.take(next + taken);
+                        keep(items, list, next + taken, listed[list][next + taken].text);
                     }
-                    i += taken;
-                    next += taken;
-                    continue;
+                    if (taken > 0) {
+                        i += taken;
+                        continue;
+                    }
                 }
                 unsharedUntil = spanEnd;
             }
             const HistorySnapshot::Piece& text = reader.at(place);
             ++i;
-            if (next < held && listed[list][next].text == text) {
-                keep(items, list, next, text);
-                ++next;
-            } else if (next + 1 < held && listed[list][next + 1].text == text) {
-                passOver(list, next);
-                keep(items, list, next + 1, text);
-                next += 2;
+            if (const std::optional<std::size_t> found = walk.find(text.get())) {
+                keep(items, list, *found, text);
             } else {
                 unmatched.emplace_back(list, items.size());
                 items.push_back(toRead(text));
             }
         }
-        for (; next < held; ++next) {
-            passOver(list, next);
-        }
+        walk.forEachPassedOver([&](std::size_t place) { passOver(list, place); });
     }
     for (std::size_t p = lists; p < plateaus.size(); ++p) {
         for (std::size_t place = 0; place < listed[p].size(); ++place) {

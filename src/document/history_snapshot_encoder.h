@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/history_snapshot.h"
@@ -91,6 +92,36 @@ class HistorySnapshotEncoder {
         ShapeFlags flags;
     };
     std::vector<std::vector<ListedShape>> listed_;
+    // What one pass knows of the edit it follows, and what it makes.
+    struct Pass {
+        // Whether the document differs from the last pass's by the shapes
+        // named as added alone; those shapes, and those of them the last
+        // pass listed already.
+        bool onlyAdded = false;
+        std::unordered_set<const ShapeItem*> added;
+        std::unordered_set<const ShapeItem*> addedKnown;
+        // The shapes of listings no list holds any more.
+        std::vector<const ShapeItem*> dropped;
+        // The texts between shapes other than a comma, in order.
+        std::deque<HistorySnapshot::Piece> literals;
+        std::vector<std::vector<ListedShape>> listed;
+        std::vector<std::optional<std::size_t>> aliases;
+        std::vector<std::size_t> listStarts;
+    };
+    // Writes the pieces of the `list`th list.
+    void writeList(std::size_t list, const std::vector<const ShapeList*>& lists, Pass& pass,
+                   std::string& out);
+    // The listing of `shapes`, the `list`th list, made from the last pass's.
+    const std::vector<ListedShape>& follow(std::size_t list, const ShapeList& shapes, Pass& pass);
+    // Keys the shape's entry, and writes its text again when the key
+    // changed or `anew`.
+    void keyEntry(const ShapeItem& shape, Entry& entry, bool anew);
+    // A listing of the last pass that no list holds any more.
+    void drop(const ListedShape& listing, Pass& pass);
+    // Takes the text written between shapes as a piece, and empties it.
+    void takeLiteral(std::string& text, Pass& pass);
+    // Makes the snapshot of the pieces and keeps what the pass made.
+    void finishPass(const std::vector<const ShapeList*>& lists, std::size_t orderPlace, Pass& pass);
     // The listings a pass walks in a list, kept empty between lists for
     // the room they hold.
     std::vector<ListedShape> middle_;
