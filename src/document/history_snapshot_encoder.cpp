@@ -673,51 +673,58 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
             continue;
         }
         if (place == layout->order.first) {
-            // The order by its difference from the document's: nothing
-            // when it stands as it was, else the ids of the chunks that
-            // differ from the order of the last pass, or all of them where
-            // the difference cannot tell. Like every order the encoder
-            // wrote, it lists each shape of the snapshot once.
-            const std::size_t count = layout->order.pieceCount();
-            const std::size_t lastFirst = lastLayout->order.first;
-            const std::size_t lastCount = lastLayout->order.pieceCount();
-            if (place + count > pieces || lastFirst + lastCount > last.pieceCount()) {
+            if (!keepOrder(snapshot, place)) {
                 return std::nullopt;
             }
-            const std::vector<HistorySnapshot::Piece> now = piecesOf(snapshot, place, count);
-            const std::vector<HistorySnapshot::Piece> before = piecesOf(last, lastFirst, lastCount);
-            const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
-            if (now == before) {
-                orderKept_.emplace();
-            } else if (before == encoder_.order_.pieces() &&
-                       encoder_.order_.ids().size() == order.size()) {
-                std::vector<HistorySnapshot::Piece> chunks;
-                for (std::size_t i = 1; i + 1 < count; i += 2) {
-                    chunks.push_back(now[i]);
-                }
-                orderKept_ = encoder_.order_.readDifference(chunks);
-            }
-            if (!orderKept_) {
-                std::string whole;
-                for (const HistorySnapshot::Piece& piece : now) {
-                    whole += *piece;
-                }
-                const Json ids = parseJsonText(whole);
-                if (!ids.is_array()) {
-                    return std::nullopt;
-                }
-                OrderChange& all = orderKept_.emplace();
-                all.to = order.size();
-                all.ids = readOrderIds(ids);
-            }
             text += "{\"\\u0002\":0}";
-            place += count - 1;
+            place += layout->order.pieceCount() - 1;
             continue;
         }
         text += *snapshot.piece(place);
     }
     keptLists_ = std::move(keptLists);
     return text;
+}
+
+bool ControllerSnapshots::keepOrder(const HistorySnapshot& snapshot, std::size_t place) {
+    // The order by its difference from the document's: nothing when it
+    // stands as it was, else the ids of the chunks that differ from the
+    // order of the last pass, or all of them where the difference cannot
+    // tell. Like every order the encoder wrote, it lists each shape of the
+    // snapshot once.
+    const HistorySnapshot& last = encoder_.last();
+    const std::size_t count = snapshot.layout()->order.pieceCount();
+    const std::size_t lastFirst = last.layout()->order.first;
+    const std::size_t lastCount = last.layout()->order.pieceCount();
+    if (place + count > snapshot.pieceCount() || lastFirst + lastCount > last.pieceCount()) {
+        return false;
+    }
+    const std::vector<HistorySnapshot::Piece> now = piecesOf(snapshot, place, count);
+    const std::vector<HistorySnapshot::Piece> before = piecesOf(last, lastFirst, lastCount);
+    const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    if (now == before) {
+        orderKept_.emplace();
+    } else if (before == encoder_.order_.pieces() && encoder_.order_.ids().size() == order.size()) {
+        std::vector<HistorySnapshot::Piece> chunks;
+        for (std::size_t i = 1; i + 1 < count; i += 2) {
+            chunks.push_back(now[i]);
+        }
+        orderKept_ = encoder_.order_.readDifference(chunks);
+    }
+    if (!orderKept_) {
+        std::string whole;
+        for (const HistorySnapshot::Piece& piece : now) {
+            whole += *piece;
+        }
+        const Json ids = parseJsonText(whole);
+        if (!ids.is_array()) {
+            return false;
+        }
+        OrderChange& all = orderKept_.emplace();
+        all.to = order.size();
+        all.ids = readOrderIds(ids);
+    }
+    return true;
 }
 
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller) {

@@ -27,6 +27,21 @@ class EditorController;
 // only the shapes whose key changed. The snapshot holds the texts of the
 // shapes as shared pieces, so snapshots share the texts of the shapes that
 // did not change between them (and the blocks of pieces that did not).
+//
+// What it trusts, and when it lets go:
+// - A shape's entry (its key, text and flags) is found by the shape's
+//   address: it is trusted while the shape's state key reads the same, and
+//   dropped once no list of a pass holds the shape. A new shape at a reused
+//   address is keyed anew, or named as added.
+// - The listing of each list (listed_) is the last pass's, followed beside
+//   the new list (see ListFollow). It trusts the caller's word: with
+//   `edited`, no shape came or went; with `added`, the shapes already
+//   listed did not change. Without either, every shape is keyed again.
+// - The texts between shapes (literals_) and the order's chunks (order_)
+//   are reused where they read the same.
+// A pass that fails halfway drops everything (forgetAll): the next encodes
+// every shape. The random-edit tests hold each snapshot against a full
+// encodeHistorySnapshot.
 class HistorySnapshotEncoder {
   public:
     // With `edited`, the document differs from the one of the last call by
@@ -158,6 +173,9 @@ class HistorySnapshotEncoder {
 
 // The snapshots the undo history of the controller's document takes: during
 // a notification that names the edited shapes, only those are encoded again.
+// What a read-back keeps (the shapes, lists and order its stand-ins stand
+// for) holds while the document is the one of the encoder's last pass: it
+// is dropped by the next encode or read-back.
 class ControllerSnapshots {
   public:
     explicit ControllerSnapshots(const EditorController& controller) : controller_(controller) {}
@@ -198,6 +216,11 @@ class ControllerSnapshots {
     // none when a snapshot was not laid out by the encoder or the document
     // is not the one of its last pass.
     std::optional<std::string> textWithKeptLists(const HistorySnapshot& snapshot);
+    // Keeps the execution order of `snapshot`, whose pieces start at
+    // `place`, by its difference from the document's (orderKept_); false
+    // when the pieces are not those of an order. Throws JsonTextError as
+    // parsing the order would.
+    bool keepOrder(const HistorySnapshot& snapshot, std::size_t place);
 
     const EditorController& controller_;
     HistorySnapshotEncoder encoder_;
