@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/history_snapshot.h"
@@ -26,6 +27,21 @@ class EditorController;
 // only the shapes whose key changed. The snapshot holds the texts of the
 // shapes as shared pieces, so snapshots share the texts of the shapes that
 // did not change between them (and the blocks of pieces that did not).
+//
+// What it trusts, and when it lets go:
+// - A shape's entry (its key, text and flags) is found by the shape's
+//   address: it is trusted while the shape's state key reads the same, and
+//   dropped once no list of a pass holds the shape. A new shape at a reused
+//   address is keyed anew, or named as added.
+// - The listing of each list (listed_) is the last pass's, followed beside
+//   the new list (see ListFollow). It trusts the caller's word: with
+//   `edited`, no shape came or went; with `added`, the shapes already
+//   listed did not change. Without either, every shape is keyed again.
+// - The texts between shapes (literals_) and the order's chunks (order_)
+//   are reused where they read the same.
+// A pass that fails halfway drops everything (forgetAll): the next encodes
+// every shape. The random-edit tests hold each snapshot against a full
+// encodeHistorySnapshot.
 class HistorySnapshotEncoder {
   public:
     // With `edited`, the document differs from the one of the last call by
@@ -91,6 +107,36 @@ class HistorySnapshotEncoder {
         ShapeFlags flags;
     };
     std::vector<std::vector<ListedShape>> listed_;
+    // What one pass knows of the edit it follows, and what it makes.
+    struct Pass {
+        // Whether the document differs from the last pass's by the shapes
+        // named as added alone; those shapes, and those of them the last
+        // pass listed already.
+        bool onlyAdded = false;
+        std::unordered_set<const ShapeItem*> added;
+        std::unordered_set<const ShapeItem*> addedKnown;
+        // The shapes of listings no list holds any more.
+        std::vector<const ShapeItem*> dropped;
+        // The texts between shapes other than a comma, in order.
+        std::deque<HistorySnapshot::Piece> literals;
+        std::vector<std::vector<ListedShape>> listed;
+        std::vector<std::optional<std::size_t>> aliases;
+        std::vector<std::size_t> listStarts;
+    };
+    // Writes the pieces of the `list`th list.
+    void writeList(std::size_t list, const std::vector<const ShapeList*>& lists, Pass& pass,
+                   std::string& out);
+    // The listing of `shapes`, the `list`th list, made from the last pass's.
+    const std::vector<ListedShape>& follow(std::size_t list, const ShapeList& shapes, Pass& pass);
+    // Keys the shape's entry, and writes its text again when the key
+    // changed or `anew`.
+    void keyEntry(const ShapeItem& shape, Entry& entry, bool anew);
+    // A listing of the last pass that no list holds any more.
+    void drop(const ListedShape& listing, Pass& pass);
+    // Takes the text written between shapes as a piece, and empties it.
+    void takeLiteral(std::string& text, Pass& pass);
+    // Makes the snapshot of the pieces and keeps what the pass made.
+    void finishPass(const std::vector<const ShapeList*>& lists, std::size_t orderPlace, Pass& pass);
     // The listings a pass walks in a list, kept empty between lists for
     // the room they hold.
     std::vector<ListedShape> middle_;
@@ -127,6 +173,9 @@ class HistorySnapshotEncoder {
 
 // The snapshots the undo history of the controller's document takes: during
 // a notification that names the edited shapes, only those are encoded again.
+// What a read-back keeps (the shapes, lists and order its stand-ins stand
+// for) holds while the document is the one of the encoder's last pass: it
+// is dropped by the next encode or read-back.
 class ControllerSnapshots {
   public:
     explicit ControllerSnapshots(const EditorController& controller) : controller_(controller) {}
@@ -167,6 +216,11 @@ class ControllerSnapshots {
     // none when a snapshot was not laid out by the encoder or the document
     // is not the one of its last pass.
     std::optional<std::string> textWithKeptLists(const HistorySnapshot& snapshot);
+    // Keeps the execution order of `snapshot`, whose pieces start at
+    // `place`, by its difference from the document's (orderKept_); false
+    // when the pieces are not those of an order. Throws JsonTextError as
+    // parsing the order would.
+    bool keepOrder(const HistorySnapshot& snapshot, std::size_t place);
 
     const EditorController& controller_;
     HistorySnapshotEncoder encoder_;

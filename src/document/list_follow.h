@@ -127,8 +127,13 @@ struct ChunkPolicy {
     static constexpr std::size_t chunksFor(std::size_t count) {
         return count <= kMost ? 1 : (count + kItems - 1) / kItems;
     }
-    // Where the `chunk`th of `chunks` chunks of `count` items ends, the
-    // first starting at 0: the items are shared out evenly.
+    // Where the `chunk`th of `chunks` chunks of `count` items starts, the
+    // first at 0: the items are shared out evenly.
+    static constexpr std::size_t chunkStart(std::size_t count, std::size_t chunks,
+                                            std::size_t chunk) {
+        return count * chunk / chunks;
+    }
+    // Where it ends: where the next one starts.
     static constexpr std::size_t chunkEnd(std::size_t count, std::size_t chunks,
                                           std::size_t chunk) {
         return count * (chunk + 1) / chunks;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "document/list_follow.h"
 #include "utils/json_pieces.h"
 #include "utils/json_text.h"
 #include "utils/json_values.h"
@@ -63,17 +64,6 @@ OrderChange orderChange(const std::vector<QString>& before, const std::vector<QS
     return change;
 }
 
-namespace {
-
-// A chunk holds about kChunkIds ids: one written anew holds at most
-// kMostChunkIds, and one of fewer than kFewestChunkIds takes the one
-// before it in.
-constexpr std::size_t kChunkIds = 64;
-constexpr std::size_t kMostChunkIds = 2 * kChunkIds;
-constexpr std::size_t kFewestChunkIds = kChunkIds / 4;
-
-}  // namespace
-
 void OrderText::write(const std::vector<QString>& ids) {
     // The ids written are none while there is no text.
     const OrderChange change = orderChange(ids_, ids);
@@ -100,22 +90,22 @@ void OrderText::write(const std::vector<QString>& ids) {
         ++last;
     }
     std::size_t count = (change.from - low) + change.ids.size() + (high - change.to);
-    if (count < kFewestChunkIds && first > 0) {
+    if (ChunkPolicy::tooShort(count) && first > 0) {
         --first;
         low -= chunks_[first].count;
         count += chunks_[first].count;
-    } else if (count < kFewestChunkIds && last < chunks_.size()) {
+    } else if (ChunkPolicy::tooShort(count) && last < chunks_.size()) {
         count += chunks_[last].count;
         ++last;
     }
     // They are the ids now from `low` on.
     std::vector<Chunk> made;
     if (count > 0) {
-        const std::size_t parts = count <= kMostChunkIds ? 1 : (count + kChunkIds - 1) / kChunkIds;
+        const std::size_t parts = ChunkPolicy::chunksFor(count);
         made.reserve(parts);
         for (std::size_t part = 0; part < parts; ++part) {
-            const std::size_t begin = low + count * part / parts;
-            const std::size_t end = low + count * (part + 1) / parts;
+            const std::size_t begin = low + ChunkPolicy::chunkStart(count, parts, part);
+            const std::size_t end = low + ChunkPolicy::chunkEnd(count, parts, part);
             std::string text;
             for (std::size_t i = begin; i < end; ++i) {
                 if (i > begin) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shapes/shape_item.h"
 #include "utils/json_text.h"
 
 namespace quarv {
@@ -27,6 +28,19 @@ struct ProjectWriteOptions {
 Json serializeProject(
     const Document& document, const ViewState& view, ProjectWriteOptions options = {},
     std::chrono::system_clock::time_point savedAt = std::chrono::system_clock::now());
+
+// Writers of the values of a project document that others write their own
+// way: a list of shapes, and the execution order ("executionOrderShapeIds").
+using ShapeListWriter = std::function<Json(const ShapeList&)>;
+using OrderWriter = std::function<Json(const std::vector<QString>&)>;
+
+// The project document object as serializeProject makes it, with each list
+// of shapes written by `listWriter` and the execution order by
+// `orderWriter`.
+Json serializeProjectWith(const Document& document, const ViewState& view,
+                          ProjectWriteOptions options,
+                          std::chrono::system_clock::time_point savedAt,
+                          const ShapeListWriter& listWriter, const OrderWriter& orderWriter);
 
 // Local date and time without zone: "2024-05-01T13:45:12.123", with three
 // more digits when the microseconds are not zero.

@@ -146,6 +146,7 @@ TEST(ListFollowTest, ChunksOfItemsWrittenAnewHoldBetweenTheFewestAndTheMost) {
         const std::size_t chunks = ChunkPolicy::chunksFor(count);
         std::size_t start = 0;
         for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+            ASSERT_EQ(ChunkPolicy::chunkStart(count, chunks, chunk), start);
             const std::size_t end = ChunkPolicy::chunkEnd(count, chunks, chunk);
             ASSERT_FALSE(ChunkPolicy::tooShort(end - start)) << count;
             ASSERT_LE(end - start, ChunkPolicy::kMost) << count;

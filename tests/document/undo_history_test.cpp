@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "document/project_fixture.h"
@@ -336,6 +337,112 @@ TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
         ASSERT_EQ(fixture.snapshot(), states[i]) << i;
     }
     EXPECT_FALSE(history.canRedo());
+}
+
+// Shapes reordered at large, so that following a list beside its last
+// version finds most of them by its map: each snapshot equals the full
+// text, and undo and redo, read back over the document as the page does,
+// give every text back and keep the shapes that only moved.
+TEST(UndoHistoryCachingTest, ListsReorderedAtLargeUndoExactlyAndKeepTheirShapes) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
+    for (int i = 0; i < 60; ++i) {
+        shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
+                                                    QPointF(i, 2 * i), 10, 5));
+    }
+    ControllerSnapshots snapshots(c);
+    std::string taken;
+    UndoHistory history(
+        [&] {
+            HistorySnapshot snapshot = snapshots.encode();
+            taken = snapshot.text();
+            return snapshot;
+        },
+        [&](const Json& snapshot) {
+            fixture.reader.keptShape = [&](const Json& o) { return snapshots.keptShape(o); };
+            fixture.reader.keptList = [&](const Json& o) { return snapshots.keptList(o); };
+            fixture.reader.keptOrder = [&](const Json& o) { return snapshots.keptOrder(o); };
+            fixture.reader.loadProjectFromMap(snapshot);
+        });
+    history.setSnapshotReader([&](const HistorySnapshot& s) { return snapshots.readBack(s); });
+    c.addListener([&] {
+        c.document.executionOrderShapeIds.clear();
+        for (const ShapePtr& shape : c.document.foamPlateaus[0]->shapes) {
+            c.document.executionOrderShapeIds.push_back(shape->id());
+        }
+        history.recordHistoryChangeIfNeeded();
+    });
+    c.refresh();
+    history.resetHistory();
+    const auto rectangles = [](const ShapeList& list) {
+        std::vector<const ShapeItem*> found;
+        for (const ShapePtr& shape : list) {
+            if (shape->type() == ShapeType::rect) {
+                found.push_back(shape.get());
+            }
+        }
+        return found;
+    };
+    const auto reverse = [&](std::size_t from, std::size_t to) {
+        ShapeList& now = c.document.foamPlateaus[0]->shapes;
+        std::reverse(now.begin() + static_cast<std::ptrdiff_t>(from),
+                     now.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Edit> edits = {
+        {"a range reversed",
+         [&] {
+             reverse(5, 45);
+             c.refresh();
+         }},
+        {"a block moved to the back",
+         [&] {
+             ShapeList& now = c.document.foamPlateaus[0]->shapes;
+             std::rotate(now.begin(), now.begin() + 20, now.end());
+             c.refresh();
+         }},
+        {"shapes added amid a reversal, told as added",
+         [&] {
+             reverse(10, 40);
+             ShapeList& now = c.document.foamPlateaus[0]->shapes;
+             ShapeList drawn;
+             drawn.push_back(
+                 std::make_shared<RectItem>(QStringLiteral("drawn"), QPointF(1, 1), 3, 2));
+             now.insert(now.begin() + 25, drawn.front());
+             c.refreshAdded(drawn);
+         }},
+        {"everything reversed",
+         [&] {
+             reverse(0, c.document.foamPlateaus[0]->shapes.size());
+             c.refresh();
+         }},
+    };
+    std::vector<std::string> states = {fixture.snapshot()};
+    std::vector<ShapeList> lists;
+    lists.push_back(shapes);
+    for (const Edit& edit : edits) {
+        edit.run();
+        ASSERT_EQ(taken, fixture.snapshot()) << edit.name;
+        states.push_back(fixture.snapshot());
+        lists.push_back(c.document.foamPlateaus[0]->shapes);
+    }
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        history.undo();
+        ASSERT_EQ(fixture.snapshot(), states[i - 1]) << edits[i - 1].name;
+        // Every rectangle, which its text holds whole, is the one the list
+        // held then, taken as it stood.
+        EXPECT_EQ(rectangles(c.document.foamPlateaus[0]->shapes), rectangles(lists[i - 1]))
+            << edits[i - 1].name;
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        history.redo();
+        ASSERT_EQ(fixture.snapshot(), states[i]) << edits[i - 1].name;
+    }
 }
 
 TEST_F(UndoHistoryTest, DragInOneTransactionIsOneStepAndAReturnTripIsNone) {

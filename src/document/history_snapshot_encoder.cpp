@@ -1,0 +1,734 @@
+#include "document/history_snapshot_encoder.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "document/document.h"
+#include "document/editor_controller.h"
+#include "document/list_follow.h"
+#include "document/shape_json.h"
+#include "document/shape_state_key.h"
+#include "document/view_state.h"
+#include "shapes/path_item.h"
+#include "utils/json_pieces.h"
+#include "utils/json_values.h"
+
+namespace quarv {
+
+namespace {
+
+// Whether reading the shape's text back gives the shape as it is: its text
+// holds all its state. A path keeps the source of a simplification beside
+// its text, a text its outlines and a watermark its image.
+bool readsBackAsItIs(const ShapeItem& shape) {
+    switch (shape.type()) {
+        case ShapeType::rect:
+        case ShapeType::circle:
+        case ShapeType::line:
+            return true;
+        case ShapeType::path: {
+            const auto& path = static_cast<const PathItem&>(shape);
+            return !path.hasSimplificationSource() && path.simplificationPercent() == 0;
+        }
+        case ShapeType::text:
+        case ShapeType::watermark:
+            return false;
+    }
+    return false;
+}
+
+// What the read-back needs to know of a shape, noted when its text is
+// written: its text changes whenever any of these may.
+HistorySnapshotEncoder::ShapeFlags flagsOf(const ShapeItem& shape) {
+    HistorySnapshotEncoder::ShapeFlags flags;
+    flags.asItIs = readsBackAsItIs(shape);
+    flags.execution = shape.type() != ShapeType::watermark;
+    const std::optional<QString>& tool = shape.machining.toolPresetId;
+    flags.linked = tool && !tool->isEmpty();
+    return flags;
+}
+
+}  // namespace
+
+HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const ViewState& view,
+                                               const ShapeList* edited, const ShapeList* added) {
+    if (edited && !last_.empty()) {
+        return encodeEdited(*edited);
+    }
+    Pass pass;
+    pass.onlyAdded = added && !last_.empty();
+    if (pass.onlyAdded) {
+        for (const ShapePtr& shape : *added) {
+            pass.added.insert(shape.get());
+        }
+        // The shapes named as added that the last pass listed already:
+        // their texts are written anew wherever they stand.
+        for (const ShapeItem* shape : pass.added) {
+            if (const auto found = entries_.find(shape);
+                found != entries_.end() && found->second.listings > 0) {
+                pass.addedKnown.insert(shape);
+            }
+        }
+    }
+    ++pass_;
+    // Each list of shapes is one placeholder, numbered in order; the one of
+    // the execution order comes after them all.
+    std::vector<const ShapeList*> lists;
+    const auto listWriter = [&lists](const ShapeList& shapes) {
+        lists.push_back(&shapes);
+        return Json::binary({}, lists.size() - 1);
+    };
+    constexpr std::uint64_t kOrderPiece = std::numeric_limits<std::uint64_t>::max();
+    const auto orderWriter = [](const std::vector<QString>&) {
+        return Json::binary({}, kOrderPiece);
+    };
+    const Json value = serializeProjectWith(
+        document, view, {false, false}, std::chrono::system_clock::now(), listWriter, orderWriter);
+    std::size_t listedCount = 0;
+    for (const ShapeList* list : lists) {
+        listedCount += list->size();
+    }
+    // The pieces are held by the lists' shapes, the literals and the order
+    // text while the snapshot is made.
+    pieces_.clear();
+    pieces_.reserve(2 * listedCount + 16);
+    pass.listed.resize(lists.size());
+    pass.aliases.resize(lists.size());
+    pass.listStarts.resize(lists.size(), 0);
+    std::size_t orderPlace = 0;
+    std::string text;
+    // A pass that fails halfway (out of memory) has taken listings over
+    // already: the next one starts afresh.
+    struct ForgetOnFailure {
+        HistorySnapshotEncoder& encoder;
+        bool done = false;
+        ~ForgetOnFailure() {
+            if (!done) {
+                encoder.forgetAll();
+            }
+        }
+    } forget{*this};
+    encodeJsonWithPieces(
+        value, false,
+        [&](std::uint64_t piece, int, std::string& out) {
+            if (piece == kOrderPiece) {
+                takeLiteral(out, pass);
+                orderPlace = pieces_.size();
+                order_.write(document.executionOrderShapeIds);
+                for (const HistorySnapshot::Piece& orderPiece : order_.pieces()) {
+                    pieces_.push_back(&orderPiece);
+                }
+                return;
+            }
+            out += '[';
+            writeList(piece, lists, pass, out);
+            out += ']';
+        },
+        text);
+    takeLiteral(text, pass);
+    finishPass(lists, orderPlace, pass);
+    forget.done = true;
+    return last_;
+}
+
+void HistorySnapshotEncoder::writeList(std::size_t list, const std::vector<const ShapeList*>& lists,
+                                       Pass& pass, std::string& out) {
+    // A list the document writes twice (the first plateau's, as the
+    // top-level list) gives the texts of its first writing again.
+    for (std::size_t k = 0; k < list; ++k) {
+        if (lists[k] == lists[list]) {
+            pass.aliases[list] = k;
+            break;
+        }
+    }
+    const std::vector<ListedShape>& listing =
+        pass.aliases[list] ? pass.listed[*pass.aliases[list]] : follow(list, *lists[list], pass);
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        if (i > 0) {
+            pieces_.push_back(&comma_);
+        } else {
+            takeLiteral(out, pass);
+            pass.listStarts[list] = pieces_.size();
+        }
+        pieces_.push_back(&listing[i].text);
+    }
+}
+
+void HistorySnapshotEncoder::finishPass(const std::vector<const ShapeList*>& lists,
+                                        std::size_t orderPlace, Pass& pass) {
+    // A list of the last pass that is gone altogether.
+    for (std::size_t list = lists.size(); list < listed_.size(); ++list) {
+        for (const ListedShape& listing : listed_[list]) {
+            drop(listing, pass);
+        }
+    }
+    // Entries are found by address: one whose shape no list holds goes now
+    // (a new shape at a reused address is named as added or keyed anew).
+    for (const ShapeItem* shape : pass.dropped) {
+        const auto found = entries_.find(shape);
+        if (found != entries_.end() && found->second.listings == 0) {
+            entries_.erase(found);
+        }
+    }
+    last_ = HistorySnapshot(pieces_, last_);
+    pieces_.clear();
+    auto layout = std::make_shared<HistorySnapshot::Layout>();
+    layout->lists.reserve(lists.size());
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        layout->lists.push_back({pass.listStarts[i], lists[i]->size()});
+    }
+    layout->order = {orderPlace, order_.counts()};
+    last_.setLayout(std::move(layout));
+    literals_ = std::move(pass.literals);
+    listed_ = std::move(pass.listed);
+    listStarts_ = std::move(pass.listStarts);
+    aliases_ = std::move(pass.aliases);
+}
+
+void HistorySnapshotEncoder::takeLiteral(std::string& text, Pass& pass) {
+    if (text.empty()) {
+        return;
+    }
+    // The text between shapes: mostly a comma, shared by all; a longer one
+    // is the one of the last pass at the same place when it reads the same.
+    if (text == ",") {
+        pieces_.push_back(&comma_);
+    } else {
+        std::deque<HistorySnapshot::Piece>& literals = pass.literals;
+        const std::size_t index = literals.size();
+        literals.push_back(index < literals_.size() && *literals_[index] == text
+                               ? literals_[index]
+                               : std::make_shared<const std::string>(text));
+        pieces_.push_back(&literals.back());
+    }
+    text.clear();
+}
+
+void HistorySnapshotEncoder::drop(const ListedShape& listing, Pass& pass) {
+    if (--listing.entry->listings == 0) {
+        pass.dropped.push_back(listing.shape);
+    }
+}
+
+void HistorySnapshotEncoder::keyEntry(const ShapeItem& shape, Entry& entry, bool anew) {
+    // A shape is keyed once per pass, and its text encoded again only when
+    // its state key changed (an added one's always). A shape listed twice
+    // (its plateau and the top-level list) is keyed once.
+    if (entry.pass == pass_) {
+        return;
+    }
+    entry.pass = pass_;
+    scratchKey_.clear();
+    appendShapeEditKey(shape, scratchKey_);
+    if (!anew && entry.keyed && scratchKey_ == entry.key) {
+        return;
+    }
+    entry.key.swap(scratchKey_);
+    entry.keyed = true;
+    entry.flags = flagsOf(shape);
+    // The kept piece stays when it reads the same, but for an added shape.
+    HistorySnapshot::Piece text = shapeText(shape);
+    if (anew || !entry.text || *entry.text != *text) {
+        entry.text = std::move(text);
+    }
+}
+
+const std::vector<HistorySnapshotEncoder::ListedShape>& HistorySnapshotEncoder::follow(
+    std::size_t list, const ShapeList& shapes, Pass& pass) {
+    // The listing of a list is made from its listing of the last pass.
+    // With a record of additions, the shapes that stand at the same places
+    // at the start and at the end keep their listings as they are; the
+    // ones between are followed beside the last listing and take their
+    // listings over; any other is looked for in the map of entries.
+    // Without one, every shape is keyed again.
+    std::vector<ListedShape> none;
+    std::vector<ListedShape>& before = list < listed_.size() ? listed_[list] : none;
+    const std::size_t count = shapes.size();
+    const std::size_t held = before.size();
+    const auto stands = [&](std::size_t i, std::size_t j) {
+        return before[j].shape == shapes[i].get() &&
+               (pass.addedKnown.empty() || !pass.addedKnown.contains(before[j].shape));
+    };
+    std::size_t prefix = 0;
+    std::size_t suffix = 0;
+    if (pass.onlyAdded) {
+        while (prefix < count && prefix < held && stands(prefix, prefix)) {
+            ++prefix;
+        }
+        while (suffix < count - prefix && suffix < held - prefix &&
+               stands(count - 1 - suffix, held - 1 - suffix)) {
+            ++suffix;
+        }
+    }
+    const std::size_t heldEnd = held - suffix;
+    // The room of the last middle is reused: a fresh one of tens of
+    // thousands of listings costs its pages again.
+    std::vector<ListedShape>& middle = middle_;
+    middle.clear();
+    middle.reserve(count - prefix - suffix);
+    auto walk =
+        followList([&before](std::size_t place) { return before[place].shape; }, prefix, heldEnd);
+    for (std::size_t i = prefix; i < count - suffix; ++i) {
+        const ShapeItem* shape = shapes[i].get();
+        // Every entry a listing of the last pass holds was keyed (a pass
+        // that failed left none).
+        bool keyed = true;
+        if (const std::optional<std::size_t> place = walk.find(shape)) {
+            middle.push_back(std::move(before[*place]));
+        } else {
+            Entry& entry = entries_[shape];
+            ++entry.listings;
+            if (entry.placesPass != pass_) {
+                entry.places.clear();
+                entry.placesPass = pass_;
+            }
+            entry.places.emplace_back(list, i);
+            middle.push_back({shape, &entry, entry.text, entry.flags});
+            keyed = entry.keyed;
+        }
+        ListedShape& listing = middle.back();
+        const bool isAdded = !pass.added.empty() && pass.added.contains(shape);
+        if (!pass.onlyAdded || !keyed || isAdded) {
+            keyEntry(*shape, *listing.entry, isAdded);
+            listing.text = listing.entry->text;
+            listing.flags = listing.entry->flags;
+        }
+    }
+    walk.forEachPassedOver([&](std::size_t place) { drop(before[place], pass); });
+    // The middle takes the place of the last listing's.
+    std::vector<ListedShape>& now = pass.listed[list];
+    now = std::move(before);
+    const auto from = now.begin() + static_cast<std::ptrdiff_t>(prefix);
+    if (middle.size() == heldEnd - prefix) {
+        std::move(middle.begin(), middle.end(), from);
+    } else {
+        now.erase(from, now.begin() + static_cast<std::ptrdiff_t>(heldEnd));
+        now.insert(now.begin() + static_cast<std::ptrdiff_t>(prefix),
+                   std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+    }
+    return now;
+}
+
+void HistorySnapshotEncoder::forgetAll() {
+    entries_.clear();
+    listed_.clear();
+    middle_.clear();
+    listStarts_.clear();
+    aliases_.clear();
+    literals_.clear();
+    order_.clear();
+    last_ = HistorySnapshot();
+}
+
+HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
+    // No shape came or went since the last call: every shape of the
+    // document has its entry, and the text between shapes stays.
+    std::vector<std::pair<std::size_t, HistorySnapshot::Piece>> replaced;
+    // Many edited shapes find their places in one walk over the lists.
+    constexpr std::size_t kLookedForAlone = 8;
+    if (edited.size() > kLookedForAlone) {
+        findAllPlaces();
+    }
+    for (const ShapePtr& shape : edited) {
+        const auto found = shape ? entries_.find(shape.get()) : entries_.end();
+        if (found == entries_.end()) {
+            continue;  // not in the document
+        }
+        Entry& entry = found->second;
+        scratchKey_.clear();
+        appendShapeEditKey(*shape, scratchKey_);
+        if (entry.keyed && scratchKey_ == entry.key) {
+            continue;
+        }
+        entry.key.swap(scratchKey_);
+        entry.keyed = true;
+        entry.flags = flagsOf(*shape);
+        entry.text = shapeText(*shape);
+        for (const auto& [list, place] : placesOf(shape.get(), entry)) {
+            listed_[list][place].text = entry.text;
+            listed_[list][place].flags = entry.flags;
+            replaced.emplace_back(listStarts_[list] + 2 * place, entry.text);
+            for (std::size_t again = 0; again < aliases_.size(); ++again) {
+                if (aliases_[again] == list) {
+                    replaced.emplace_back(listStarts_[again] + 2 * place, entry.text);
+                }
+            }
+        }
+    }
+    if (!replaced.empty()) {
+        last_ = last_.withPieces(std::move(replaced));
+    }
+    return last_;
+}
+
+void HistorySnapshotEncoder::findAllPlaces() {
+    ++pass_;
+    for (std::size_t list = 0; list < listed_.size(); ++list) {
+        for (std::size_t place = 0; place < listed_[list].size(); ++place) {
+            Entry& entry = *listed_[list][place].entry;
+            if (entry.placesPass != pass_) {
+                entry.places.clear();
+                entry.placesPass = pass_;
+            }
+            entry.places.emplace_back(list, place);
+        }
+    }
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> HistorySnapshotEncoder::placesOf(
+    const ShapeItem* shape, Entry& entry) {
+    const auto holds = [&](const std::pair<std::size_t, std::size_t>& at) {
+        return at.first < listed_.size() && at.second < listed_[at.first].size() &&
+               listed_[at.first][at.second].shape == shape;
+    };
+    if (entry.places.size() == entry.listings &&
+        std::all_of(entry.places.begin(), entry.places.end(), holds)) {
+        return entry.places;
+    }
+    // Shapes before it came or went since it was looked for.
+    entry.places.clear();
+    for (std::size_t list = 0; list < listed_.size(); ++list) {
+        for (std::size_t place = 0; place < listed_[list].size(); ++place) {
+            if (listed_[list][place].shape == shape) {
+                entry.places.emplace_back(list, place);
+            }
+        }
+    }
+    return entry.places;
+}
+
+HistorySnapshot::Piece HistorySnapshotEncoder::shapeText(const ShapeItem& shape) {
+    scratchText_.clear();
+    appendCompactShapeText(shape, scratchText_);
+    return std::make_shared<const std::string>(scratchText_);
+}
+
+const HistorySnapshot::Piece* HistorySnapshotEncoder::textOf(const ShapeItem* shape) const {
+    const auto found = entries_.find(shape);
+    return found == entries_.end() || !found->second.text ? nullptr : &found->second.text;
+}
+
+namespace {
+
+// The keys of the stand-in objects for a shape, a list of shapes and the
+// execution order; no object of a document has them.
+const std::string& standInKey() {
+    static const std::string key(1, '\0');
+    return key;
+}
+const std::string& listStandInKey() {
+    static const std::string key(1, '\1');
+    return key;
+}
+const std::string& orderStandInKey() {
+    static const std::string key(1, '\2');
+    return key;
+}
+
+// The number a stand-in object holds under `key`.
+std::optional<std::size_t> standInNumber(const Json& object, const std::string& key) {
+    if (!object.is_object() || object.size() != 1) {
+        return std::nullopt;
+    }
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number_unsigned()) {
+        return std::nullopt;
+    }
+    return found->get<std::size_t>();
+}
+
+}  // namespace
+
+void ControllerSnapshots::forgetReadBack() {
+    kept_.clear();
+    keptLists_.clear();
+    orderKept_.reset();
+}
+
+HistorySnapshot ControllerSnapshots::encode() {
+    // A read-back is over once the document it was read into is encoded.
+    forgetReadBack();
+    bool added = false;
+    const ShapeList* changed = controller_.changedSince(syncedAt_, added);
+    return encoder_.encode(controller_.document, controller_.view, added ? nullptr : changed,
+                           added ? changed : nullptr);
+}
+
+HistorySnapshot ControllerSnapshots::encodeNotified() {
+    if (encoder_.last().empty() || controller_.notifiedSince(syncedAt_)) {
+        return encode();
+    }
+    forgetReadBack();
+    return encoder_.last();
+}
+
+Json ControllerSnapshots::readBack(const HistorySnapshot& snapshot) {
+    forgetReadBack();
+    if (const std::optional<std::string> text = textWithKeptLists(snapshot)) {
+        return parseJsonText(*text);
+    }
+    std::unordered_map<const std::string*, std::size_t> owners;
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        for (const ShapePtr& shape : plateau->shapes) {
+            const HistorySnapshot::Piece* text = encoder_.textOf(shape.get());
+            if (text && readsBackAsItIs(*shape) &&
+                owners.emplace(text->get(), kept_.size()).second) {
+                kept_.push_back(shape);
+            }
+        }
+    }
+    std::string text;
+    for (const HistorySnapshot::Piece& piece : snapshot.pieces()) {
+        const auto owner = owners.find(piece.get());
+        if (owner == owners.end()) {
+            text += *piece;
+        } else {
+            text += "{\"\\u0000\":";
+            text += std::to_string(owner->second);
+            text += '}';
+        }
+    }
+    return parseJsonText(text);
+}
+
+ShapePtr ControllerSnapshots::keptShape(const Json& object) const {
+    const std::optional<std::size_t> index = standInNumber(object, standInKey());
+    return index && *index < kept_.size() ? kept_[*index] : nullptr;
+}
+
+const KeptList* ControllerSnapshots::keptList(const Json& object) const {
+    const std::optional<std::size_t> index = standInNumber(object, listStandInKey());
+    return index && *index < keptLists_.size() ? &keptLists_[*index] : nullptr;
+}
+
+const OrderChange* ControllerSnapshots::keptOrder(const Json& value) const {
+    if (!orderKept_ || !standInNumber(value, orderStandInKey())) {
+        return nullptr;
+    }
+    return &*orderKept_;
+}
+
+namespace {
+
+// The `count` pieces of `snapshot` from the `first`.
+std::vector<HistorySnapshot::Piece> piecesOf(const HistorySnapshot& snapshot, std::size_t first,
+                                             std::size_t count) {
+    std::vector<HistorySnapshot::Piece> pieces;
+    pieces.reserve(count);
+    HistorySnapshot::Reader reader(snapshot);
+    for (std::size_t i = first; i < first + count; ++i) {
+        pieces.push_back(reader.at(i));
+    }
+    return pieces;
+}
+
+}  // namespace
+
+std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistorySnapshot& snapshot) {
+    const HistorySnapshot::Layout* layout = snapshot.layout();
+    const HistorySnapshot& last = encoder_.last();
+    const HistorySnapshot::Layout* lastLayout = last.layout();
+    const PlateauList& plateaus = controller_.document.foamPlateaus;
+    const auto& listed = encoder_.listed_;
+    // The lists of the last pass are the plateaus' and then the top-level
+    // one; the document is the one of that pass.
+    if (layout == nullptr || lastLayout == nullptr || layout->lists.empty() ||
+        listed.size() != plateaus.size() + 1) {
+        return std::nullopt;
+    }
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        if (listed[p].size() != plateaus[p]->shapes.size()) {
+            return std::nullopt;
+        }
+    }
+    // Each plateau list of the snapshot is walked beside the list of the
+    // last pass at its place: a text there, or at the place after, is that
+    // shape's. A text found nowhere near is looked for among the shapes
+    // passed over, and else read.
+    const std::size_t lists = layout->lists.size() - 1;
+    std::vector<KeptList> keptLists(lists);
+    std::vector<std::pair<std::size_t, std::size_t>> unmatched;
+    std::unordered_map<const std::string*, std::pair<std::size_t, std::size_t>> passedOver;
+    bool sameDocument = true;
+    const auto passOver = [&](std::size_t p, std::size_t place) {
+        passedOver.emplace(listed[p][place].text.get(), std::pair(p, place));
+    };
+    const auto toRead = [](const HistorySnapshot::Piece& text) {
+        KeptListItem item;
+        item.text = text;
+        return item;
+    };
+    // A shape is taken as it is, by its place in the document, when its
+    // text holds all it is: it ends the run of shapes taken before it when
+    // it follows them in the same list.
+    const auto keep = [&](KeptList& items, std::size_t p, std::size_t place,
+                          const HistorySnapshot::Piece& text) {
+        const HistorySnapshotEncoder::ListedShape& listing = listed[p][place];
+        sameDocument = sameDocument && plateaus[p]->shapes[place].get() == listing.shape;
+        if (!listing.flags.asItIs) {
+            items.push_back(toRead(text));
+            return;
+        }
+        if (items.empty() || !items.back().place || items.back().place->plateau != p ||
+            items.back().place->place + items.back().count != place) {
+            items.emplace_back();
+            items.back().place = KeptListItem::Place{p, place};
+        }
+        KeptListItem& run = items.back();
+        if (listing.flags.linked) {
+            run.linked.push_back(run.count);
+        }
+        run.execution += listing.flags.execution ? 1 : 0;
+        ++run.count;
+    };
+    HistorySnapshot::Reader reader(snapshot);
+    HistorySnapshot::Reader lastReader(last);
+    for (std::size_t list = 0; list < lists; ++list) {
+        const HistorySnapshot::Layout::List& at = layout->lists[list];
+        KeptList& items = keptLists[list];
+        const std::size_t held = list < plateaus.size() ? listed[list].size() : 0;
+        // Where the last pass put the list, when it wrote one at this place.
+        const bool laidOutBefore = list < lastLayout->lists.size();
+        const std::size_t lastFirst = laidOutBefore ? lastLayout->lists[list].first : 0;
+        auto walk = followList(
+            [&listed, list](std::size_t place) { return listed[list][place].text.get(); }, 0, held);
+        // Where both texts stand at the same piece, in a block both
+        // snapshots share, each text of the block is the last pass's at
+        // its place: the shapes are taken without a look at each text.
+        std::size_t unsharedUntil = 0;
+        for (std::size_t i = 0; i < at.count;) {
+            const std::size_t place = at.first + 2 * i;
+            const std::size_t next = walk.next();
+            if (place >= unsharedUntil && next < held && laidOutBefore &&
+                place == lastFirst + 2 * next && place < last.pieceCount()) {
+                const HistorySnapshot::Reader::Span span = reader.spanOf(place);
+                const HistorySnapshot::Reader::Span lastSpan = lastReader.spanOf(place);
+                const std::size_t spanEnd = span.first + span.count;
+                if (span.block == lastSpan.block && span.first == lastSpan.first) {
+                    const std::size_t shared =
+                        std::min({(spanEnd - place + 1) / 2, at.count - i, held - next});
+                    std::size_t taken = 0;
+                    for (; taken < shared && !walk.taken(next + taken); ++taken) {
+                        walk.take(next + taken);
+                        keep(items, list, next + taken, listed[list][next + taken].text);
+                    }
+                    if (taken > 0) {
+                        i += taken;
+                        continue;
+                    }
+                }
+                unsharedUntil = spanEnd;
+            }
+            const HistorySnapshot::Piece& text = reader.at(place);
+            ++i;
+            if (const std::optional<std::size_t> found = walk.find(text.get())) {
+                keep(items, list, *found, text);
+            } else {
+                unmatched.emplace_back(list, items.size());
+                items.push_back(toRead(text));
+            }
+        }
+        walk.forEachPassedOver([&](std::size_t place) { passOver(list, place); });
+    }
+    for (std::size_t p = lists; p < plateaus.size(); ++p) {
+        for (std::size_t place = 0; place < listed[p].size(); ++place) {
+            passOver(p, place);
+        }
+    }
+    // A text found elsewhere takes the place of its item, as a run of one.
+    for (const auto& [list, place] : unmatched) {
+        KeptListItem& item = keptLists[list][place];
+        const auto found = passedOver.find(item.text.get());
+        if (found != passedOver.end()) {
+            KeptList one;
+            keep(one, found->second.first, found->second.second, item.text);
+            item = std::move(one.front());
+            passedOver.erase(found);
+        }
+    }
+    // Each shape taken is at its place in the document of the last pass.
+    if (!sameDocument) {
+        return std::nullopt;
+    }
+    // The text with a stand-in for each plateau's list, nothing in the
+    // top-level list, and a stand-in for an order that stands as it was.
+    std::string text;
+    const std::size_t pieces = snapshot.pieceCount();
+    std::size_t list = 0;
+    for (std::size_t place = 0; place < pieces; ++place) {
+        while (list < layout->lists.size() && layout->lists[list].count == 0) {
+            ++list;
+        }
+        if (list < layout->lists.size() && place == layout->lists[list].first) {
+            if (list < lists) {
+                text += "{\"\\u0001\":";
+                text += std::to_string(list);
+                text += '}';
+            }
+            place += 2 * layout->lists[list].count - 2;
+            ++list;
+            continue;
+        }
+        if (place == layout->order.first) {
+            if (!keepOrder(snapshot, place)) {
+                return std::nullopt;
+            }
+            text += "{\"\\u0002\":0}";
+            place += layout->order.pieceCount() - 1;
+            continue;
+        }
+        text += *snapshot.piece(place);
+    }
+    keptLists_ = std::move(keptLists);
+    return text;
+}
+
+bool ControllerSnapshots::keepOrder(const HistorySnapshot& snapshot, std::size_t place) {
+    // The order by its difference from the document's: nothing when it
+    // stands as it was, else the ids of the chunks that differ from the
+    // order of the last pass, or all of them where the difference cannot
+    // tell. Like every order the encoder wrote, it lists each shape of the
+    // snapshot once.
+    const HistorySnapshot& last = encoder_.last();
+    const std::size_t count = snapshot.layout()->order.pieceCount();
+    const std::size_t lastFirst = last.layout()->order.first;
+    const std::size_t lastCount = last.layout()->order.pieceCount();
+    if (place + count > snapshot.pieceCount() || lastFirst + lastCount > last.pieceCount()) {
+        return false;
+    }
+    const std::vector<HistorySnapshot::Piece> now = piecesOf(snapshot, place, count);
+    const std::vector<HistorySnapshot::Piece> before = piecesOf(last, lastFirst, lastCount);
+    const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    if (now == before) {
+        orderKept_.emplace();
+    } else if (before == encoder_.order_.pieces() && encoder_.order_.ids().size() == order.size()) {
+        std::vector<HistorySnapshot::Piece> chunks;
+        for (std::size_t i = 1; i + 1 < count; i += 2) {
+            chunks.push_back(now[i]);
+        }
+        orderKept_ = encoder_.order_.readDifference(chunks);
+    }
+    if (!orderKept_) {
+        std::string whole;
+        for (const HistorySnapshot::Piece& piece : now) {
+            whole += *piece;
+        }
+        const Json ids = parseJsonText(whole);
+        if (!ids.is_array()) {
+            return false;
+        }
+        OrderChange& all = orderKept_.emplace();
+        all.to = order.size();
+        all.ids = readOrderIds(ids);
+    }
+    return true;
+}
+
+std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller) {
+    return [state = std::make_shared<ControllerSnapshots>(controller)] { return state->encode(); };
+}
+
+}  // namespace quarv
