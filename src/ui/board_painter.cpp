@@ -173,6 +173,11 @@ void drawLabelTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double
     p.restore();
 }
 
+bool isFinite(const QRectF& r) {
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) &&
+           std::isfinite(r.bottom());
+}
+
 bool hasClosedContour(const Path2D& path) {
     return std::any_of(path.contours().begin(), path.contours().end(),
                        [](const PathContour& c) { return c.closed; });
@@ -377,6 +382,31 @@ BoardPainter BoardPainter::forPart(const QRectF& part) const {
     return painter;
 }
 
+BoardPainter BoardPainter::onlyShapes(std::vector<std::size_t> indices,
+                                      double pocketDepthScaleMm) const {
+    BoardPainter painter(*this);
+    painter.onlyShapes_ = std::make_shared<const std::vector<std::size_t>>(std::move(indices));
+    painter.onlyShapesPocketDepthScale_ = pocketDepthScaleMm;
+    painter.prepared_.reset();
+    return painter;
+}
+
+std::size_t BoardPainter::shapeSlots() const {
+    return onlyShapes_ ? onlyShapes_->size() : in_.shapes.size();
+}
+
+const ShapeItem& BoardPainter::shapeInSlot(std::size_t slot) const {
+    return *in_.shapes[onlyShapes_ ? (*onlyShapes_)[slot] : slot];
+}
+
+template <typename Visit>
+void BoardPainter::forEachShape(Visit visit) const {
+    const std::size_t count = shapeSlots();
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        visit(slot, shapeInSlot(slot));
+    }
+}
+
 bool BoardPainter::isContourOff(const ToolpathRenderGeometry& geometry, double toolDiameter,
                                 const QRectF& area) const {
     // The direction arrow's barbs reach up to 2.2 mm off the path, whatever
@@ -448,22 +478,40 @@ void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelF
         });
     }
     // Shapes keep some of their paths on first use.
-    for (const ShapePtr& shape : in_.shapes) {
-        prepared.bounds.push_back(shape->worldBounds());
-        prepared.nameLabels.push_back(in_.showShapeNames ? nameLabelRect(*shape, in_.ppm)
-                                                         : QRectF());
-        prepared.depthLabels.push_back(in_.showShapeDepths ? depthLabelRect(*shape, in_.ppm)
-                                                           : QRectF());
+    const std::size_t count = shapeSlots();
+    prepared.bounds.resize(count);
+    if (in_.showShapeNames) {
+        prepared.nameLabels.resize(count);
     }
+    if (in_.showShapeDepths) {
+        prepared.depthLabels.resize(count);
+    }
+    forEachShape([&](std::size_t i, const ShapeItem& shape) {
+        prepared.bounds[i] = shape.worldBounds();
+        if (in_.showShapeNames) {
+            prepared.nameLabels[i] = nameLabelRect(shape, in_.ppm);
+        }
+        if (in_.showShapeDepths) {
+            prepared.depthLabels[i] = depthLabelRect(shape, in_.ppm);
+        }
+    });
     if (in_.foamPlateaus) {
         for (const PlateauPtr& plateau : *in_.foamPlateaus) {
+            // The active plateau's shapes are those above.
+            if (in_.activePlateauId && plateau->id == *in_.activePlateauId) {
+                continue;
+            }
             for (const ShapePtr& shape : plateau->shapes) {
                 shape->worldBounds();
             }
         }
     }
-    prepared.namePictures.resize(in_.shapes.size());
-    prepared.depthPictures.resize(in_.shapes.size());
+    if (in_.showShapeNames) {
+        prepared.namePictures.resize(count);
+    }
+    if (in_.showShapeDepths) {
+        prepared.depthPictures.resize(count);
+    }
     if (labels && device && (in_.showShapeNames || in_.showShapeDepths)) {
         keepLabelPictures(*labels, size, *device, parallelFor, prepared);
     }
@@ -471,9 +519,7 @@ void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelF
 }
 
 bool BoardPainter::skipsOffPart(const QRectF& bounds, const QRectF& drawn) const {
-    const bool finite = std::isfinite(bounds.left()) && std::isfinite(bounds.right()) &&
-                        std::isfinite(bounds.top()) && std::isfinite(bounds.bottom());
-    if (!prepared_ || !part_ || !finite) {
+    if (!prepared_ || !part_ || !isFinite(bounds)) {
         return false;
     }
     const double m = px(8);
@@ -688,11 +734,11 @@ void BoardPainter::drawWatermarks(QPainter& p) const {
     ShapePaint stroke;
     stroke.color = argb(0xFF2563EB);
     stroke.strokeWidth = px(1.5);
-    for (const ShapePtr& shape : in_.shapes) {
-        if (isWatermark(*shape)) {
-            shape->paint(p, stroke);
+    forEachShape([&](std::size_t, const ShapeItem& shape) {
+        if (isWatermark(shape)) {
+            shape.paint(p, stroke);
         }
-    }
+    });
 }
 
 void BoardPainter::drawSelectionZones(QPainter& p) const {
@@ -705,16 +751,15 @@ void BoardPainter::drawSelectionZones(QPainter& p) const {
     }
     const double step = outlineStepFromTolerance(t);
     const QPen pen = strokePen(withOpacity(argb(0xFFF59E0B), 0.3), 2 * t);
-    for (const ShapePtr& shape : in_.shapes) {
-        if (isWatermark(*shape)) {
-            continue;
+    forEachShape([&](std::size_t, const ShapeItem& shape) {
+        if (isWatermark(shape)) {
+            return;
         }
-        const auto polylines = shape->outlinePolylines(step);
-        if (polylines.empty()) {
-            continue;
+        const auto polylines = shape.outlinePolylines(step);
+        if (!polylines.empty()) {
+            p.strokePath(polylinesToPath(polylines).toPainterPath(), pen);
         }
-        p.strokePath(polylinesToPath(polylines).toPainterPath(), pen);
-    }
+    });
 }
 
 bool BoardPainter::shouldDrawPocketDepthFill(const ShapeItem& shape) const {
@@ -724,6 +769,9 @@ bool BoardPainter::shouldDrawPocketDepthFill(const ShapeItem& shape) const {
 }
 
 double BoardPainter::pocketDepthScaleMm() const {
+    if (onlyShapes_) {
+        return onlyShapesPocketDepthScale_;
+    }
     double scale = 10;
     for (const ShapePtr& shape : in_.shapes) {
         if (!isWatermark(*shape) && shouldDrawPocketDepthFill(*shape) &&
@@ -751,31 +799,30 @@ QColor BoardPainter::pocketDepthColor(const QColor& base, double depth, double s
 void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
     const double scale = pocketDepthScaleMm();
     const QRectF drawn = drawnRect(size);
-    for (std::size_t i = 0; i < in_.shapes.size(); ++i) {
-        const ShapePtr& shape = in_.shapes[i];
-        if (isWatermark(*shape) || (prepared_ && skipsOffPart(prepared_->bounds[i], drawn))) {
-            continue;
+    forEachShape([&](std::size_t i, const ShapeItem& shape) {
+        if (isWatermark(shape) || (prepared_ && skipsOffPart(prepared_->bounds[i], drawn))) {
+            return;
         }
-        const Path2D outline = shape->outlinePathWorld();
+        const Path2D outline = shape.outlinePathWorld();
         const bool closed = hasClosedContour(outline);
-        const MachiningSettings& m = shape->machining;
+        const MachiningSettings& m = shape.machining;
         if (closed) {
             const QPainterPath path = outline.toPainterPath();
             if (in_.contourFillColor.alpha() > 0) {
                 p.fillPath(path, in_.contourFillColor);
             }
-            if (shouldDrawPocketDepthFill(*shape)) {
+            if (shouldDrawPocketDepthFill(shape)) {
                 p.fillPath(path,
                            pocketDepthColor(in_.pocketDepthFillColor, std::abs(m.depthMm), scale));
             }
-            if (shape->isMachiningEnabled && m.toolType == ToolType::laser &&
+            if (shape.isMachiningEnabled && m.toolType == ToolType::laser &&
                 m.area == CutArea::pocket) {
                 p.fillPath(path, argb(0x66EF4444));
             }
         }
-        const bool selected = isSelected(*shape);
+        const bool selected = isSelected(shape);
         ShapePaint stroke;
-        if (!shape->isMachiningEnabled) {
+        if (!shape.isMachiningEnabled) {
             stroke.color = argb(0xFF2563EB);
             stroke.strokeWidth = px(1.5);
         } else if (m.toolType == ToolType::laser) {
@@ -785,8 +832,8 @@ void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
             stroke.color = argb(selected ? theme::kAccent : 0xFF222222);
             stroke.strokeWidth = px(selected ? 2 : 1.5);
         }
-        shape->paint(p, stroke);
-    }
+        shape.paint(p, stroke);
+    });
     if (!in_.selection.empty()) {
         p.setPen(QPen(withOpacity(argb(theme::kAccent), 0.35), px(1)));
         p.setBrush(Qt::NoBrush);
@@ -884,17 +931,16 @@ void BoardPainter::drawLabels(QPainter& p, const QSizeF& size, LabelKind kind) c
         pixels = devicePixelsWorld(p);
     }
     const QPoint whole = pixels ? wholePixelOfOrigin(device) : QPoint();
-    for (std::size_t i = 0; i < in_.shapes.size(); ++i) {
-        const ShapeItem& shape = *in_.shapes[i];
+    forEachShape([&](std::size_t i, const ShapeItem& shape) {
         if (isWatermark(shape) ||
             (depth ? !shape.isMachiningEnabled : nameLabelText(shape).isEmpty())) {
-            continue;
+            return;
         }
         const QRectF box = prepared_ ? (depth ? prepared_->depthLabels : prepared_->nameLabels)[i]
                            : depth   ? depthLabelRect(shape, in_.ppm)
                                      : nameLabelRect(shape, in_.ppm);
         if (skipsOffPart(box, drawn)) {
-            continue;
+            return;
         }
         const auto& picture =
             prepared_ ? (depth ? prepared_->depthPictures : prepared_->namePictures)[i] : nullptr;
@@ -906,10 +952,10 @@ void BoardPainter::drawLabels(QPainter& p, const QSizeF& size, LabelKind kind) c
             }
             p.setWorldTransform(world);
             drawLabelOf(p, kind, shape, box, false);
-            continue;
+            return;
         }
         drawLabelOf(p, kind, shape, box, true);
-    }
+    });
 }
 
 void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
@@ -952,7 +998,7 @@ void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
         if (!box.intersects(visible)) {
             return;
         }
-        const LabelLook look = labelLook(depth, *in_.shapes[i]);
+        const LabelLook look = labelLook(depth, shapeInSlot(i));
         LabelPictures::Kept::Entry& entry = kept.entries[LabelKey{
             depth ? 1 : 0, look.sizeMm, box.x(), box.y(), box.width(), box.height(), look.text}];
         entry.seenAt = kept.scene;
@@ -968,10 +1014,9 @@ void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
             entry.lastPlacement = placement;
         }
     };
-    for (std::size_t i = 0; i < in_.shapes.size(); ++i) {
-        const ShapeItem& shape = *in_.shapes[i];
+    forEachShape([&](std::size_t i, const ShapeItem& shape) {
         if (isWatermark(shape)) {
-            continue;
+            return;
         }
         if (in_.showShapeNames && !nameLabelText(shape).isEmpty()) {
             note(LabelKind::name, i);
@@ -979,7 +1024,7 @@ void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
         if (in_.showShapeDepths && shape.isMachiningEnabled) {
             note(LabelKind::depth, i);
         }
-    }
+    });
     // The world as the device sees it, shifted by the whole pixels of its
     // origin: a picture's pixels are those of the label painted there.
     const QTransform shifted(placement->scaleX, 0, 0, placement->scaleY, placement->fractionX,
@@ -1008,7 +1053,7 @@ void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
                 for (std::size_t n = 0; n < labels.size(); ++n) {
                     const ToPaint& label = toPaint[labels[n]];
                     const bool depth = label.kind == LabelKind::depth;
-                    const ShapeItem& shape = *in_.shapes[label.shape];
+                    const ShapeItem& shape = shapeInSlot(label.shape);
                     const QRectF& box =
                         (depth ? prepared.depthLabels : prepared.nameLabels)[label.shape];
                     const LabelLook look = labelLook(depth, shape);
@@ -1331,12 +1376,12 @@ bool BoardPainter::drawContourPictures(QPainter& p, const ToolpathRenderGeometry
 }
 
 void BoardPainter::drawToolpathTabs(QPainter& p, const std::vector<QString>& previewed) const {
-    for (const ShapePtr& shape : in_.shapes) {
-        const MachiningSettings& m = shape->machining;
+    forEachShape([&](std::size_t, const ShapeItem& shape) {
+        const MachiningSettings& m = shape.machining;
         if (m.contourTabsMm.empty() ||
             (m.area != CutArea::contour && m.area != CutArea::contourOutside) ||
-            std::find(previewed.begin(), previewed.end(), shape->id()) == previewed.end()) {
-            continue;
+            std::find(previewed.begin(), previewed.end(), shape.id()) == previewed.end()) {
+            return;
         }
         for (const QPointF& tab : m.contourTabsMm) {
             p.setBrush(Qt::NoBrush);
@@ -1349,7 +1394,7 @@ void BoardPainter::drawToolpathTabs(QPainter& p, const std::vector<QString>& pre
             p.setPen(QPen(Qt::white, px(1)));
             p.drawEllipse(tab, px(4.2), px(4.2));
         }
-    }
+    });
 }
 
 void BoardPainter::drawZLiftMarkers(QPainter& p, const QSizeF& size) const {

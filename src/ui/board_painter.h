@@ -151,6 +151,11 @@ class BoardPainter {
     // A painter of the same frame that paints only what reaches `part` (in
     // canvas pixels) and skips the shapes, labels and toolpaths that cannot.
     BoardPainter forPart(const QRectF& part) const;
+    // A painter of the same frame that draws, of the frame's shapes, only
+    // those at `indices` (ascending), for areas that no other shape
+    // reaches; pockets are shaded as in the whole frame, whose deepest
+    // pocket gives `pocketDepthScaleMm`.
+    BoardPainter onlyShapes(std::vector<std::size_t> indices, double pocketDepthScaleMm) const;
 
     // The shading of a pocket of `depth` on a plateau whose deepest pocket
     // gives `scale`.
@@ -228,7 +233,7 @@ class BoardPainter {
 
     std::shared_ptr<const BoardPaintInput> input_;
     const BoardPaintInput& in_;
-    // What prepareScene notes of in_.shapes, by index: world bounds and
+    // What prepareScene notes of the shapes drawn, by slot: world bounds and
     // label boxes with the labels' kept pictures, when there are; and the
     // toolpaths' geometry.
     struct PreparedShapes {
@@ -247,6 +252,18 @@ class BoardPainter {
                            const ParallelFor& parallelFor, PreparedShapes& prepared) const;
 
     std::optional<QRectF> part_;
+    // The indices of the shapes drawn, when not all of them are, and the
+    // pocket shading's scale then.
+    std::shared_ptr<const std::vector<std::size_t>> onlyShapes_;
+    double onlyShapesPocketDepthScale_ = 10;
+    // The shapes this painter draws, in drawing order, each in a slot of
+    // its own (its place among them); what is prepared of a shape is found
+    // by its slot.
+    std::size_t shapeSlots() const;
+    const ShapeItem& shapeInSlot(std::size_t slot) const;
+    // Calls visit(slot, shape) for each of them.
+    template <typename Visit>
+    void forEachShape(Visit visit) const;
     // Whether a painter of a part skips what lies within `bounds`, grown by
     // a few pixels for strokes and antialiasing, because it cannot reach
     // `drawn` (the painter's drawnRect).

@@ -73,8 +73,10 @@ class Digest {
 // geometry stamp and the values outside it; any other shape's is small
 // enough to be looked at whole.
 void addGeometry(Digest& d, const ShapeItem& shape) {
-    d.add(static_cast<int>(shape.type()));
-    if (const auto* path = dynamic_cast<const PathItem*>(&shape)) {
+    const ShapeType type = shape.type();
+    d.add(static_cast<int>(type));
+    if (type == ShapeType::path) {
+        const auto* path = static_cast<const PathItem*>(&shape);
         d.add(path->geometryStamp());
         d.add(path->position);
         d.add(path->rotationDeg);
@@ -83,7 +85,8 @@ void addGeometry(Digest& d, const ShapeItem& shape) {
         d.add(path->useBezierInterpolation);
         d.add(path->limitBezierTangents);
         d.add(path->bezierTangentStabilization());
-    } else if (const auto* mark = dynamic_cast<const WatermarkItem*>(&shape)) {
+    } else if (type == ShapeType::watermark) {
+        const auto* mark = static_cast<const WatermarkItem*>(&shape);
         d.add(mark->position);
         d.add(mark->rotationDeg);
         d.add(mark->widthMm);
@@ -97,6 +100,18 @@ void addGeometry(Digest& d, const ShapeItem& shape) {
         d.add(shape.outlinePathWorld());
     }
 }
+
+// Asks the memory for a shape's fields ahead of reading them: a walk over
+// the tens of thousands of shapes of a drawing, spread over the heap, would
+// otherwise wait on the memory at each shape in turn.
+void prefetchShape(const ShapeItem* shape) {
+    const auto* bytes = reinterpret_cast<const char*>(shape);
+    for (std::size_t at = 0; at < sizeof(PathItem); at += 64) {
+        __builtin_prefetch(bytes + at);
+    }
+}
+// How many shapes on the walk asks for.
+constexpr std::size_t kPrefetchAhead = 16;
 
 QRectF grown(const QRectF& r, double m) {
     return r.adjusted(-m, -m, m, m);
@@ -143,11 +158,23 @@ bool BoardSceneCache::sameSettings(const BoardPaintInput& a, const BoardPaintInp
            a.overlay.contourTabEditMode == b.overlay.contourTabEditMode;
 }
 
+void BoardSceneCache::keepSeen(SceneSeen now) {
+    spare_ = std::move(seen_);
+    seen_ = std::move(now);
+}
+
 BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
-                                                   const SceneSeen* before) {
-    SceneSeen seen;
+                                                   const SceneSeen* before, SceneSeen room) {
+    // A list of tens of thousands of shapes is not asked of the memory anew
+    // for each frame.
+    SceneSeen seen = std::move(room);
+    seen.shapes.clear();
+    seen.plateaus.clear();
+    seen.toolpaths.clear();
+    seen.finite = true;
     const BoardPainter painter = BoardPainter::borrowing(input);
-    seen.pocketDepthScale = painter.pocketDepthScaleMm();
+    // The deepest pocket, found on the way (as BoardPainter finds it).
+    seen.pocketDepthScale = 10;
     const double ppm = input.ppm;
     if (!(ppm > 0) || !std::isfinite(ppm)) {
         seen.finite = false;
@@ -202,11 +229,18 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
     };
     std::size_t cursor = 0;
     seen.shapes.reserve(input.shapes.size());
-    for (const ShapePtr& shape : input.shapes) {
+    for (std::size_t i = 0; i < input.shapes.size(); ++i) {
+        if (i + kPrefetchAhead < input.shapes.size()) {
+            prefetchShape(input.shapes[i + kPrefetchAhead].get());
+        }
+        const ShapePtr& shape = input.shapes[i];
         Digest d;
         addGeometry(d, *shape);
         const bool watermark = shape->type() == ShapeType::watermark;
         const MachiningSettings& m = shape->machining;
+        if (!watermark && painter.shouldDrawPocketDepthFill(*shape) && std::isfinite(m.depthMm)) {
+            seen.pocketDepthScale = std::max(seen.pocketDepthScale, std::abs(m.depthMm));
+        }
         const bool named =
             input.showShapeNames && !watermark && !BoardPainter::nameLabelText(*shape).isEmpty();
         const bool depth = input.showShapeDepths && !watermark && shape->isMachiningEnabled;
@@ -508,7 +542,8 @@ std::optional<std::vector<QRectF>> BoardSceneCache::changedAreas(const BoardPain
     return areas;
 }
 
-bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vector<QRectF>& areas) {
+bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vector<QRectF>& areas,
+                                   const SceneSeen& now) {
     const qreal ratio = devicePixelRatio_;
     // Areas are painted at a whole ratio only, where device pixels are whole
     // canvas pixels.
@@ -560,8 +595,31 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
     if (painted > kMaxChangedShare * canvas.width() * canvas.height()) {
         return false;
     }
-    BoardPainter painter = BoardPainter::borrowing(input);
-    painter.prepareScene(QSizeF(size_), runJobsInParallel, ratio, QPointF(), &labels_);
+    // The shapes whose drawing reaches a painted rectangle, found by their
+    // reach in the world: the others cannot change its pixels.
+    const double margin = 2 / input.ppm;
+    std::vector<QRectF> parts;
+    QRectF all;
+    for (const QRect& rect : rects) {
+        const QRectF world((QPointF(rect.topLeft()) / ratio - input.pan) / input.ppm,
+                           QSizeF(rect.size()) / ratio / input.ppm);
+        parts.push_back(grown(world, margin));
+        all |= parts.back();
+    }
+    std::vector<std::size_t> reaching;
+    for (std::size_t i = 0; i < now.shapes.size(); ++i) {
+        const QRectF& reach = now.shapes[i].reach;
+        if (reach.intersects(all) &&
+            std::any_of(parts.begin(), parts.end(),
+                        [&reach](const QRectF& part) { return reach.intersects(part); })) {
+            reaching.push_back(i);
+        }
+    }
+    // Labels are drawn as they are, not from kept pictures: the pictures
+    // follow the scenes painted whole.
+    BoardPainter painter =
+        BoardPainter::borrowing(input).onlyShapes(std::move(reaching), now.pocketDepthScale);
+    painter.prepareScene(QSizeF(size_), runJobsInParallel, ratio, QPointF());
     QPainter p(&image_);
     for (const QRect& rect : rects) {
         const QRectF part(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio);
@@ -589,6 +647,7 @@ void BoardSceneCache::clear() {
     image_ = QImage();
     drawn_.reset();
     seen_ = SceneSeen{};
+    spare_ = SceneSeen{};
 }
 
 void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
@@ -611,7 +670,7 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
         paintInParts(painter, QSizeF(size), image_, QPointF(0, 0), parts);
     }
     keep(input);
-    seen_ = seenIn(input);
+    keepSeen(seenIn(input, nullptr, std::move(spare_)));
     size_ = size;
     devicePixelRatio_ = devicePixelRatio;
 }
@@ -723,12 +782,14 @@ bool BoardSceneCache::paint(QPainter& painter, const BoardPaintInput& input, con
         // changed are painted anew.
         bool repainted = false;
         if (sameCanvas && sameView(*drawn_, input) && sameSettings(*drawn_, input)) {
-            SceneSeen now = seenIn(input, &seen_);
+            SceneSeen now = seenIn(input, &seen_, std::move(spare_));
             const auto areas = changedAreas(input, now);
-            if (areas && repaintAreas(input, *areas)) {
+            if (areas && repaintAreas(input, *areas, now)) {
                 keep(input);
-                seen_ = std::move(now);
+                keepSeen(std::move(now));
                 repainted = true;
+            } else {
+                spare_ = std::move(now);
             }
         }
         if (!repainted) {

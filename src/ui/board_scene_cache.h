@@ -92,15 +92,21 @@ class BoardSceneCache {
     };
     // What `input` shows; the reach of a shape that looks as it did in
     // `before`, a scene of the same view and settings, is taken from there.
-    static SceneSeen seenIn(const BoardPaintInput& input, const SceneSeen* before = nullptr);
+    // Written into `room`, whose lists are used again.
+    static SceneSeen seenIn(const BoardPaintInput& input, const SceneSeen* before, SceneSeen room);
+    // Keeps `now` as what the image shows; the lists of what it showed
+    // before are kept for the next look.
+    void keepSeen(SceneSeen now);
     // The world areas whose drawing differs between the kept scene and
     // `input`, seen as `now`; none when the whole scene is to be painted.
     std::optional<std::vector<QRectF>> changedAreas(const BoardPaintInput& input,
                                                     const SceneSeen& now) const;
-    // Paints the scene of `input` anew over the areas of the kept image;
-    // false, having painted nothing, when painting the whole scene would do
+    // Paints the scene of `input`, seen as `now`, anew over the areas of
+    // the kept image, drawing only the shapes that reach them; false,
+    // having painted nothing, when painting the whole scene would do
     // better.
-    bool repaintAreas(const BoardPaintInput& input, const std::vector<QRectF>& areas);
+    bool repaintAreas(const BoardPaintInput& input, const std::vector<QRectF>& areas,
+                      const SceneSeen& now);
 
     // How many parts of the canvas are painted at once, each on its own
     // thread, and the painting of those parts.
@@ -122,6 +128,7 @@ class BoardSceneCache {
     LabelPictures labels_;
     std::optional<BoardPaintInput> drawn_;  // what image_ shows (overlay ignored)
     SceneSeen seen_;                        // what it shows, shape by shape
+    SceneSeen spare_;                       // lists of a scene before, to use again
     QSize size_;
     qreal devicePixelRatio_ = 1;
 };

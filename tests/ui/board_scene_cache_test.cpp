@@ -420,6 +420,19 @@ TEST(BoardSceneCacheEdits, FrameAfterEachEditIsThePaintersFrame) {
              b.showToolpaths = false;
              b.zLiftMarkers.clear();
          }},
+        // The shapes the drag passes over are drawn again, frame after frame.
+        {"drag on a little",
+         [](BoardPaintInput& b) {
+             b.shapes[40]->translate({0.7, 0.4});
+         }},
+        {"and a little more",
+         [](BoardPaintInput& b) {
+             b.shapes[40]->translate({0.6, -0.3});
+         }},
+        {"and back",
+         [](BoardPaintInput& b) {
+             b.shapes[40]->translate({-1.3, -0.1});
+         }},
         {"edit a path's point",
          [](BoardPaintInput& b) {
              auto* path = dynamic_cast<PathItem*>(b.shapes[122].get());
