@@ -88,7 +88,11 @@ class ToolpathPlanner {
 
     // The V-carve plan of a shape, looked up in `vCarvePlanCache` and planned
     // on a miss. Never throws for a planning failure: the plan carries the
-    // error. `allShapes` is where the shape's contour group is looked up.
+    // error. The plan's work and the lines of its program in every pass are
+    // taken from the shape's budget (from one of its own when none is open);
+    // a plan that does not fit throws PlanningBudgetExceeded as soon as that
+    // is known and is not kept. `allShapes` is where the shape's contour group
+    // is looked up.
     VCarvePlanPtr buildVCarvePlan(const ShapeItem& shape, const ShapeList& allShapes) const;
     // What a plan is made from: the shape's outline sampled at 0.1 mm, then
     // the closed outlines of its contour group that lie inside it.
