@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <new>
 
 #include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
@@ -132,6 +133,19 @@ PlannedShape ToolpathPlanner::planShape(const ShapePtr& shape, const GcodeJob& j
         planned.linkContext.reset();
         planned.vCarvePlan.reset();
         planned.overBudget = true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // A shape the planning cannot take (one beyond the clipping grid's
+        // range, say) gives no toolpath: the writer skips it and names it,
+        // and the other shapes are written.
+        if (planned.cut == ShapeCut::vCarve) {
+            throw;
+        }
+        planned.toolpaths.clear();
+        planned.roundedPathProgram.reset();
+        planned.roundedRectProgram.reset();
+        planned.linkContext.reset();
     }
     return planned;
 }

@@ -77,8 +77,10 @@ class ToolpathPlanner {
     // The plan of every shape of `shapes` (in program order) for a program
     // about `gcodeOriginMm`, with `allShapes` as context. `strictVCarve` and
     // `built` go into the job (see `GcodeJob`). A shape over its planning
-    // budget is planned as `overBudget`; one that cannot be planned for
-    // another reason throws a FormatError of its label (see `shapeLabel`),
+    // budget is planned as `overBudget`; a milled or laser shape that cannot
+    // be planned for another reason (out of the clipping grid's range, say)
+    // is planned with no toolpath, which the writer skips. What else fails
+    // (memory) throws a FormatError of the shape's label (see `shapeLabel`),
     // ": " and the reason, in the language of `tr`.
     PlannedJob planJob(const ShapeList& shapes, const ShapeList& allShapes, QPointF gcodeOriginMm,
                        bool strictVCarve = true, const BuiltToolpaths* built = nullptr) const;
