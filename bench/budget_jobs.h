@@ -72,6 +72,25 @@ inline ShapePtr pocketText(const QString& text, double heightMm, double toolMm,
     return word;
 }
 
+// A V-carve of `text` with a 90 degree V-bit of `toolMm`, `depthMm` deep
+// (as deep as the bit reaches at most) in passes of `passMm`.
+inline ShapePtr vCarveText(const QString& text, double heightMm, double toolMm, double depthMm,
+                           double passMm, PocketStrategy strategy = PocketStrategy::raster) {
+    auto word = std::make_shared<TextItem>(QStringLiteral("text_0001"),
+                                           QPointF(1.5 * heightMm, 0.6 * heightMm), text, heightMm,
+                                           TextVectorFont::robotoRegular);
+    MachiningSettings& m = word->machining;
+    m.toolType = ToolType::vBit;
+    m.area = CutArea::vCarve;
+    m.toolDiameterMm = toolMm;
+    m.vBitAngleDeg = 90;
+    m.vBitTipDiameterMm = 0;
+    m.depthMm = depthMm;
+    m.passDepthMm = passMm;
+    m.pocketStrategy = strategy;
+    return word;
+}
+
 // Jobs users cut: each plans in well under ten seconds.
 inline std::vector<BudgetJob> budgetJobsThatPlan() {
     auto circle =
@@ -93,6 +112,12 @@ inline std::vector<BudgetJob> budgetJobsThatPlan() {
         {"text_WWW_1m_3mm_raster",
          {pocketText(QStringLiteral("WWW"), 1000, 3, PocketStrategy::raster)},
          QPointF(0, 5000)},
+        {"vcarve_text_MILL_150mm_6mm",
+         {vCarveText(QStringLiteral("MILL"), 150, 6, 3, 1)},
+         QPointF(0, 1000)},
+        {"vcarve_text_WWW_1m_6mm_spiral",
+         {vCarveText(QStringLiteral("WWW"), 1000, 6, 3, 1, PocketStrategy::spiralOut)},
+         QPointF(0, 5000)},
     };
 }
 
@@ -107,6 +132,10 @@ inline std::vector<BudgetJob> budgetJobsRefused() {
          QPointF(0, 12000)},
         {"square_9km_tenth_mm", {pocketRect(9e6, 9e6, 0.1)}, QPointF(0, 0)},
         {"strip_9999m_tenth_mm", {thin}, QPointF(0, 0)},
+        // A two-gigabyte program: a thousand passes of a 100 mm V-bit.
+        {"vcarve_text_WWW_2m_1000_passes",
+         {vCarveText(QStringLiteral("WWW"), 2000, 100, 50, 0.05)},
+         QPointF(0, 5000)},
     };
 }
 

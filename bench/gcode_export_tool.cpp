@@ -15,11 +15,9 @@
 #include <exception>
 
 #include "assets/runtime_assets.h"
-#include "cam/gcode_export_plan.h"
 #include "document/project_gcode_programs.h"
 #include "document/project_reader.h"
 #include "step_clock.h"
-#include "utils/atomic_file.h"
 #include "utils/format_error.h"
 
 namespace quarv {
@@ -30,38 +28,27 @@ int run(const QString& projectPath, const QString& outputFolder) {
     // The fonts and other runtime files, as the window starts them.
     loadRuntimeAssetsNow(findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));
     clock.step(QStringLiteral("runtime assets"));
-    std::vector<PlateauProgram> programs;
-    try {
-        const QByteArray bytes = readProjectFile(projectPath);
-        clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
-        programs =
-            exportProjectPrograms(bytes, [&clock](const QString& what) { clock.step(what); });
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "Project open failed: %s\n", errorMessage(error).toUtf8().constData());
-        return 1;
-    }
     if (!QDir().mkpath(outputFolder)) {
         std::fprintf(stderr, "Cannot create %s\n", outputFolder.toUtf8().constData());
         return 1;
     }
+    std::vector<PlateauProgram> programs;
+    try {
+        const QByteArray bytes = readProjectFile(projectPath);
+        clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
+        // Each program goes to its file as it is made.
+        programs = exportProjectPrograms(
+            bytes, [&clock](const QString& what) { clock.step(what); }, outputFolder);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Project open failed: %s\n", errorMessage(error).toUtf8().constData());
+        return 1;
+    }
     int failures = 0;
     for (const PlateauProgram& result : programs) {
-        const QString label = result.plateauId + QStringLiteral(": ");
-        if (!result.program) {
-            // A plateau with nothing to machine is no failure.
-            if (result.message != QStringLiteral("Aucune forme usinable a exporter.")) {
-                ++failures;
-            }
-            continue;
-        }
-        const QString path = QDir(outputFolder).filePath(plateauProgramFileName(result.plateauId));
-        if (const std::optional<QString> error =
-                writeFileAtomically(path, QByteArray::fromStdString(*result.program))) {
-            clock.step(label + QStringLiteral("GCode export failed: ") + *error);
+        // A plateau with nothing to machine is no failure.
+        if (!result.path && result.message != QStringLiteral("Aucune forme usinable a exporter.")) {
             ++failures;
-            continue;
         }
-        clock.step(label + QStringLiteral("write ") + path);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The planning budget's charge against the real time of the work it stands
 // for. Each benchmark runs one step that can grow (clearance tests, raster
-// scan lines, spiral rings, the pocket linker's search, program lines) or a
+// scan lines, spiral rings, the pocket linker's search, the V-carve's
+// samples, clearing lines and rings, program lines) or a
 // whole job of the budget's tests, and reports in "charged_ms" what that work
 // took from the budget: the charge is right when it is about the real time
 // per iteration, and the bound (PlanningBudget::kMaxWorkNs) then stands for
@@ -17,6 +18,7 @@
 #include "cam/raster_pocket.h"
 #include "cam/spiral_pocket.h"
 #include "cam/toolpath_planner.h"
+#include "cam/v_carve_planner.h"
 #include "shapes/circle_item.h"
 #include "shapes/text_font_library.h"
 
@@ -35,6 +37,12 @@ void measureCharge(benchmark::State& state, Step step) {
         charged += PlanningBudget::takenOnThread() - before;
     }
     state.counters["charged_ms"] = charged / 1e6 / static_cast<double>(state.iterations());
+}
+
+// The fonts the jobs' words are outlined in.
+void loadFonts() {
+    TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
+    TextFontLibrary::ensureInitialized();
 }
 
 std::vector<QPointF> square(double sizeMm) {
@@ -67,8 +75,7 @@ BENCHMARK(BM_BudgetRasterLinks)->Unit(benchmark::kMillisecond);
 // The spiral rings of a 1 m TrueType "W", 3 mm tool: every level offset
 // from the whole outline.
 void BM_BudgetSpiralRings(benchmark::State& state) {
-    TextFontLibrary::setAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR));
-    TextFontLibrary::ensureInitialized();
+    loadFonts();
     const ShapePtr word =
         bench::pocketText(QStringLiteral("W"), 1000, 3, PocketStrategy::spiralOut);
     const std::vector<std::vector<QPointF>> polygons =
@@ -94,6 +101,44 @@ void BM_BudgetLinker(benchmark::State& state) {
 }
 BENCHMARK(BM_BudgetLinker)->Unit(benchmark::kMillisecond);
 
+// A V-carve of a 1 000-sided ring of 600 mm: its boundary samples, each
+// tested against every side, and its clearing scan lines or rings.
+void vCarveRing(benchmark::State& state, double toolMm, PocketStrategy strategy) {
+    PolylineContour ring{{}, true};
+    for (int k = 0; k < 1000; ++k) {
+        const double angle = 2 * M_PI * k / 1000;
+        ring.points.emplace_back(300 * std::cos(angle), 300 * std::sin(angle));
+    }
+    MachiningSettings settings;
+    settings.toolType = ToolType::vBit;
+    settings.area = CutArea::vCarve;
+    settings.toolDiameterMm = toolMm;
+    settings.depthMm = 3;
+    settings.pocketStrategy = strategy;
+    measureCharge(state, [&] {
+        VCarvePlanner planner;
+        benchmark::DoNotOptimize(planner.generate({ring}, settings));
+    });
+}
+
+// The samples outweigh the clearing: a 6 mm bit clears in long steps.
+void BM_BudgetVCarveSamples(benchmark::State& state) {
+    vCarveRing(state, 6, PocketStrategy::raster);
+}
+BENCHMARK(BM_BudgetVCarveSamples)->Unit(benchmark::kMillisecond);
+
+// A 0.4 mm bit: the clearing's scan lines, 0.3 mm apart.
+void BM_BudgetVCarveClearingLines(benchmark::State& state) {
+    vCarveRing(state, 0.4, PocketStrategy::raster);
+}
+BENCHMARK(BM_BudgetVCarveClearingLines)->Unit(benchmark::kMillisecond);
+
+// A 3 mm bit clearing by rings 2.4 mm apart.
+void BM_BudgetVCarveClearingRings(benchmark::State& state) {
+    vCarveRing(state, 3, PocketStrategy::spiralOut);
+}
+BENCHMARK(BM_BudgetVCarveClearingRings)->Unit(benchmark::kMillisecond);
+
 // Program lines: a 1 m circle profile cut in 100 passes.
 void BM_BudgetProgramLines(benchmark::State& state) {
     auto circle = std::make_shared<CircleItem>(QStringLiteral("circle_0001"), QPointF(0, 0), 500);
@@ -110,6 +155,7 @@ BENCHMARK(BM_BudgetProgramLines)->Unit(benchmark::kMillisecond);
 
 // Every job of the budget's tests, planned and written.
 void BM_BudgetJob(benchmark::State& state) {
+    loadFonts();
     const bench::BudgetJob job =
         bench::budgetJobsThatPlan()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(job.name);
@@ -118,6 +164,6 @@ void BM_BudgetJob(benchmark::State& state) {
         benchmark::DoNotOptimize(exportProgram(planner, job.shapes, job.shapes, job.originMm));
     });
 }
-BENCHMARK(BM_BudgetJob)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetJob)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

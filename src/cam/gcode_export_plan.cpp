@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cam/planning_budget.h"
 #include "cam/shape_program_writer.h"
 #include "cam/toolpath_planner.h"
 #include "shapes/shape_limits.h"
@@ -177,7 +178,12 @@ std::optional<QString> firstVCarvePlanError(const ToolpathPlanner& planner,
         if (ToolpathPlanner::cutOf(*shape) != ShapeCut::vCarve) {
             continue;
         }
-        const VCarvePlanPtr plan = planner.buildVCarvePlan(*shape, ordered);
+        VCarvePlanPtr plan;
+        try {
+            plan = planner.buildVCarvePlan(*shape, ordered);
+        } catch (const PlanningBudgetExceeded&) {
+            continue;  // skipped and named by the export, like any shape over its budget
+        }
         if (plan && plan->error) {
             return ToolpathPlanner::shapeLabel(*shape) + QStringLiteral(" : ") + *plan->error;
         }

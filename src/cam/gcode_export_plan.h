@@ -50,7 +50,8 @@ std::vector<ToolGroup> groupShapesByTool(const ShapeList& shapes);
 
 // Plans every V-carve shape of `ordered` whose machining is enabled (cut area
 // V-carve or V-bit tool, eligible or not) with `ordered` as context. The
-// first refusal gives the shape's name, " : " and the planner's message.
+// first refusal gives the shape's name, " : " and the planner's message;
+// a plan over its budget is no refusal here: the export skips that shape.
 std::optional<QString> firstVCarvePlanError(const ToolpathPlanner& planner,
                                             const ShapeList& ordered);
 

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "cam/gcode_writer.h"
+#include "utils/atomic_file.h"
+#include "utils/format_error.h"
 
 namespace quarv {
 
@@ -44,6 +46,20 @@ ExportedProgram exportProgram(const ToolpathPlanner& planner, const ShapeList& s
                               const GcodeOutput::PartWriter& writePart) {
     GcodeOutput output(writePart);
     return writeProgram(output, planner, shapes, allShapes, gcodeOriginMm);
+}
+
+ExportedProgram exportProgramToFile(const QString& path, const ToolpathPlanner& planner,
+                                    const ShapeList& shapes, const ShapeList& allShapes,
+                                    QPointF gcodeOriginMm) {
+    ExportedProgram program;
+    const std::optional<QString> error =
+        writeFileAtomically(path, [&](const FileWriter& writePart) {
+            program = exportProgram(planner, shapes, allShapes, gcodeOriginMm, writePart);
+        });
+    if (error) {
+        throw FormatError(*error);
+    }
+    return program;
 }
 
 std::vector<ToolpathZLiftMarker> buildZLiftPreview(const ToolpathPlanner& planner,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ ExportedProgram exportProgram(const ToolpathPlanner& planner, const ShapeList& s
 ExportedProgram exportProgram(const ToolpathPlanner& planner, const ShapeList& shapes,
                               const ShapeList& allShapes, QPointF gcodeOriginMm,
                               const GcodeOutput::PartWriter& writePart);
+
+// The same, written to the file at `path` as it is made, so that it is never
+// held whole; the file is replaced atomically. Throws a FormatError with the
+// platform's text when the file is not written, and what the export throws
+// (the file then stays as it was).
+ExportedProgram exportProgramToFile(const QString& path, const ToolpathPlanner& planner,
+                                    const ShapeList& shapes, const ShapeList& allShapes,
+                                    QPointF gcodeOriginMm);
 
 // The places where the tool rises inside a shape, as the program would move:
 // the writer runs into a sink that only records them. Invalid V-carve plans

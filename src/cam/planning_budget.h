@@ -53,6 +53,20 @@ class PlanningBudget {
     // One contour linked by the pocket linker: its route checked against
     // the walls and the islands near it, detours included.
     static constexpr double kLinkContourNs = 300e3;
+    // One V-carve point tested against one segment of its region's outline:
+    // a boundary sample's tangent circle with the inside test and the safe
+    // link from the point before, or a clearing scan line's crossings.
+    static constexpr double kVCarveEdgeTestNs = 5;
+    // One move of a V-carve clearing ring checked against one segment (most
+    // are set aside by their boxes).
+    static constexpr double kVCarveMoveEdgeNs = 1;
+    // One path end looked at when the V-carve paths are joined into chains.
+    static constexpr double kVCarveJoinCandidateNs = 5;
+    // One point of a V-carve clearing ring: the offset that makes it.
+    static constexpr double kVCarveRingPointNs = 1000;
+    // One point of the V-carve clearing rings in the band each clears, in
+    // what the bands leave uncovered and in the finishing lines there.
+    static constexpr double kVCarveBandPointNs = 30000;
     // One program line written.
     static constexpr double kProgramLineNs = 300;
 

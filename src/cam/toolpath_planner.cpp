@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <new>
 
 #include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
@@ -130,7 +131,21 @@ PlannedShape ToolpathPlanner::planShape(const ShapePtr& shape, const GcodeJob& j
         planned.roundedPathProgram.reset();
         planned.roundedRectProgram.reset();
         planned.linkContext.reset();
+        planned.vCarvePlan.reset();
         planned.overBudget = true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // A shape the planning cannot take (one beyond the clipping grid's
+        // range, say) gives no toolpath: the writer skips it and names it,
+        // and the other shapes are written.
+        if (planned.cut == ShapeCut::vCarve) {
+            throw;
+        }
+        planned.toolpaths.clear();
+        planned.roundedPathProgram.reset();
+        planned.roundedRectProgram.reset();
+        planned.linkContext.reset();
     }
     return planned;
 }
@@ -256,16 +271,28 @@ VCarvePlanPtr ToolpathPlanner::buildVCarvePlan(const ShapeItem& shape,
                 QString::fromUtf8("Une fraise en V nécessite le mode Gravure en V.")));
         return wrongArea;
     }
+    // The shape's budget when it is being planned for its program, else one
+    // of the plan's own.
+    const PlanningBudget budget;
     try {
         const std::vector<PolylineContour> contours = vCarveContours(shape, shapes);
         const std::string key = vCarvePlanKey(contours, shape.machining);
         if (VCarvePlanPtr cached = vCarvePlanCache.find(key)) {
+            // Its program is as long as when it was planned.
+            if (!cached->error) {
+                const double lines = vCarveProgramLines(
+                    cached->paths,
+                    depthPasses(cached->maxDepth(), shape.machining.passDepthMm).size());
+                PlanningBudget::take(lines * PlanningBudget::kProgramLineNs, lines);
+            }
             return cached;
         }
         VCarvePlanner planner;
         auto plan = std::make_shared<const VCarvePlan>(planner.generate(contours, shape.machining));
         vCarvePlanCache.insert(key, plan);
         return plan;
+    } catch (const PlanningBudgetExceeded&) {
+        throw;
     } catch (const std::exception& error) {
         // A shape out of the clipping grid's range, for one.
         return std::make_shared<const VCarvePlan>(VCarvePlan::failure(errorMessage(error)));
@@ -289,7 +316,15 @@ ToolpathContours ToolpathPlanner::vCarvePlanToolpaths(const ShapeItem& shape,
 void ToolpathPlanner::appendVCarvePreview(std::vector<ToolpathPreviewContour>& entries,
                                           const ShapeItem& shape, const ShapeList& context,
                                           const PreviewErrorHandler& onError) const {
-    const VCarvePlanPtr plan = buildVCarvePlan(shape, context);
+    VCarvePlanPtr plan;
+    try {
+        plan = buildVCarvePlan(shape, context);
+    } catch (const PlanningBudgetExceeded& error) {
+        if (onError) {
+            onError(shape, planningFailureText(error));
+        }
+        return;
+    }
     if (plan->error) {
         if (onError) {
             onError(shape, *plan->error);

@@ -77,8 +77,10 @@ class ToolpathPlanner {
     // The plan of every shape of `shapes` (in program order) for a program
     // about `gcodeOriginMm`, with `allShapes` as context. `strictVCarve` and
     // `built` go into the job (see `GcodeJob`). A shape over its planning
-    // budget is planned as `overBudget`; one that cannot be planned for
-    // another reason throws a FormatError of its label (see `shapeLabel`),
+    // budget is planned as `overBudget`; a milled or laser shape that cannot
+    // be planned for another reason (out of the clipping grid's range, say)
+    // is planned with no toolpath, which the writer skips. What else fails
+    // (memory) throws a FormatError of the shape's label (see `shapeLabel`),
     // ": " and the reason, in the language of `tr`.
     PlannedJob planJob(const ShapeList& shapes, const ShapeList& allShapes, QPointF gcodeOriginMm,
                        bool strictVCarve = true, const BuiltToolpaths* built = nullptr) const;
@@ -88,7 +90,11 @@ class ToolpathPlanner {
 
     // The V-carve plan of a shape, looked up in `vCarvePlanCache` and planned
     // on a miss. Never throws for a planning failure: the plan carries the
-    // error. `allShapes` is where the shape's contour group is looked up.
+    // error. The plan's work and the lines of its program in every pass are
+    // taken from the shape's budget (from one of its own when none is open);
+    // a plan that does not fit throws PlanningBudgetExceeded as soon as that
+    // is known and is not kept. `allShapes` is where the shape's contour group
+    // is looked up.
     VCarvePlanPtr buildVCarvePlan(const ShapeItem& shape, const ShapeList& allShapes) const;
     // What a plan is made from: the shape's outline sampled at 0.1 mm, then
     // the closed outlines of its contour group that lie inside it.

@@ -7,6 +7,8 @@
 #include <limits>
 #include <numeric>
 
+#include "cam/planning_budget.h"
+#include "cam/shape_program_writer.h"
 #include "cam/toolpath_contours.h"
 #include "cam/v_carve_spiral.h"
 #include "utils/format_error.h"
@@ -21,7 +23,7 @@ namespace {
 constexpr std::size_t kMaxContours = 20000;
 constexpr std::size_t kMaxInputPoints = 500000;
 constexpr std::size_t kMaxRegionEdges = 5000;
-constexpr int kMaxRegionSamples = 120000;
+constexpr std::size_t kMaxRegionSamples = 120000;
 constexpr std::size_t kMaxPlanPoints = 1000000;
 constexpr double kMaxPasses = 1000;
 
@@ -112,6 +114,14 @@ QRectF grown(const QRectF& box, double margin) {
 
 }  // namespace
 
+double vCarveProgramLines(const std::vector<VCarvePath>& paths, std::size_t passes) {
+    double perPass = 1;
+    for (const VCarvePath& path : paths) {
+        perPass += static_cast<double>(path.size()) + 2;
+    }
+    return perPass * static_cast<double>(passes);
+}
+
 VCarvePlan VCarvePlanner::generate(const std::vector<PolylineContour>& contours,
                                    const MachiningSettings& settings) {
     try {
@@ -145,6 +155,9 @@ VCarvePlan VCarvePlanner::generate(const std::vector<PolylineContour>& contours,
             fail("Gravure en V : aucun contour fermé.");
         }
 
+        // At most as many passes as the program will have: a program too
+        // long to write is refused after the first regions that show it.
+        const std::size_t passes = depthPasses(maxDepth_, settings.passDepthMm).size();
         VCarvePlan plan;
         std::size_t total = 0;
         for (std::vector<Ring>& region : independentRegions(rings)) {
@@ -158,6 +171,8 @@ VCarvePlan VCarvePlanner::generate(const std::vector<PolylineContour>& contours,
                     "Gravure en V : plus d’un million de points ; répartir le texte sur "
                     "plusieurs objets.");
             }
+            const double lines = vCarveProgramLines(paths, passes);
+            PlanningBudget::take(lines * PlanningBudget::kProgramLineNs, lines);
             std::move(paths.begin(), paths.end(), std::back_inserter(plan.paths));
         }
         if (plan.paths.empty()) {
@@ -239,45 +254,20 @@ std::vector<VCarvePath> VCarvePlanner::generateRegion() {
     }
     validateContours();
 
-    sampleCount_ = 0;
-    std::vector<VCarvePath> paths;
-    VCarvePath current;
-
-    // Ends the current path; one that never leaves the surface is dropped.
-    auto flush = [&]() {
-        const bool cuts = std::any_of(current.begin(), current.end(),
-                                      [](const VCarvePoint& p) { return p.depth > kSurfaceDepth; });
-        if (cuts) {
-            paths.push_back(std::move(current));
-        }
-        current = VCarvePath();
+    // The boundary samples of every ring, each with the direction into the
+    // material, gathered before any is planned: their count, times the
+    // outline segments each one is tested against, is the region's work.
+    struct Sample {
+        QPointF point;
+        QPointF normal;
     };
-
-    // Turns a boundary sample into a path point, bridging from the previous
-    // point by a safe link or starting a new path when there is none.
-    auto add = [&](QPointF point, QPointF normal) {
-        if (++sampleCount_ > kMaxRegionSamples) {
+    std::vector<std::vector<Sample>> samplesOfRings(rings_.size());
+    std::size_t sampleCount = 0;
+    auto sample = [&](std::vector<Sample>& samples, QPointF point, QPointF normal) {
+        if (++sampleCount > kMaxRegionSamples) {
             fail("Gravure en V : dessin trop grand ou trop détaillé.");
         }
-        const std::optional<VCarvePoint> t = tangentPoint(point, normal);
-        if (!t) {
-            flush();
-            return;
-        }
-        if (!current.empty()) {
-            const VCarvePoint last = current.back();
-            if (length(last.position - t->position) < kSamePointMm &&
-                std::abs(last.depth - t->depth) < kSameHeightMm) {
-                return;
-            }
-            const std::optional<VCarvePath> link = shortSafeLink(last, *t);
-            if (!link) {
-                flush();
-            } else {
-                current.insert(current.end(), link->begin(), link->end() - 1);
-            }
-        }
-        current.push_back(*t);
+        samples.push_back({point, normal});
     };
 
     for (std::size_t ringIndex = 0; ringIndex < rings_.size(); ++ringIndex) {
@@ -309,7 +299,7 @@ std::vector<VCarvePath> VCarvePlanner::generateRegion() {
             normals[j] = QPointF(-d.y(), d.x()) * (o / length(d));
         }
 
-        current.clear();
+        std::vector<Sample>& samples = samplesOfRings[ringIndex];
         for (std::size_t c = 0; c < n; ++c) {
             const QPointF p = ring[c];
             const QPointF q = ring[(c + 1) % n];
@@ -319,15 +309,15 @@ std::vector<VCarvePath> VCarvePlanner::generateRegion() {
 
             const double turnIn = std::atan2(cross(previous, normal), dot(previous, normal));
             if (std::abs(turnIn) > kCornerTurn) {
-                add(p, normal);
+                sample(samples, p, normal);
             }
             const int count = static_cast<int>(std::ceil(length(q - p) / sampleSpacingMm));
             for (int k = 0; k < count; ++k) {
-                add(p + (q - p) * ((k + 0.5) / count), normal);
+                sample(samples, p + (q - p) * ((k + 0.5) / count), normal);
             }
             const double turnOut = std::atan2(cross(normal, next), dot(normal, next));
             if (std::abs(turnOut) > kCornerTurn) {
-                add(q, normal);
+                sample(samples, q, normal);
             }
             // A reflex corner of the carved area: the nearest outline point
             // stays the corner for a whole fan of directions.
@@ -338,9 +328,54 @@ std::vector<VCarvePath> VCarvePlanner::generateRegion() {
                 const double base = std::atan2(normal.y(), normal.x());
                 for (int k = 1; k < m; ++k) {
                     const double angle = base + k * turnOut / m;
-                    add(q, QPointF(std::cos(angle), std::sin(angle)));
+                    sample(samples, q, QPointF(std::cos(angle), std::sin(angle)));
                 }
             }
+        }
+    }
+    PlanningBudget::take(static_cast<double>(sampleCount) * outlineTestNs());
+
+    std::vector<VCarvePath> paths;
+    VCarvePath current;
+
+    // Ends the current path; one that never leaves the surface is dropped.
+    auto flush = [&]() {
+        const bool cuts = std::any_of(current.begin(), current.end(),
+                                      [](const VCarvePoint& p) { return p.depth > kSurfaceDepth; });
+        if (cuts) {
+            paths.push_back(std::move(current));
+        }
+        current = VCarvePath();
+    };
+
+    // Turns a boundary sample into a path point, bridging from the previous
+    // point by a safe link or starting a new path when there is none.
+    auto add = [&](const Sample& boundary) {
+        const std::optional<VCarvePoint> t = tangentPoint(boundary.point, boundary.normal);
+        if (!t) {
+            flush();
+            return;
+        }
+        if (!current.empty()) {
+            const VCarvePoint last = current.back();
+            if (length(last.position - t->position) < kSamePointMm &&
+                std::abs(last.depth - t->depth) < kSameHeightMm) {
+                return;
+            }
+            const std::optional<VCarvePath> link = shortSafeLink(last, *t);
+            if (!link) {
+                flush();
+            } else {
+                current.insert(current.end(), link->begin(), link->end() - 1);
+            }
+        }
+        current.push_back(*t);
+    };
+
+    for (const std::vector<Sample>& samples : samplesOfRings) {
+        current.clear();
+        for (const Sample& boundary : samples) {
+            add(boundary);
         }
         flush();
     }
@@ -389,6 +424,10 @@ void VCarvePlanner::validateContours() const {
             }
         }
     }
+}
+
+double VCarvePlanner::outlineTestNs() const {
+    return static_cast<double>(edges_.size()) * PlanningBudget::kVCarveEdgeTestNs;
 }
 
 std::optional<VCarvePoint> VCarvePlanner::tangentPoint(QPointF p, QPointF n) const {
@@ -584,6 +623,11 @@ std::vector<VCarvePath> VCarvePlanner::joinNearbyPaths(std::vector<VCarvePath> p
     };
     constexpr std::size_t kCandidates = 64;
     const double reach = 16 * maxRadius_ * maxRadius_;
+    // Each path ends a search among the ends of all paths left and links
+    // to the nearest it can reach.
+    const double count = static_cast<double>(paths.size());
+    PlanningBudget::take(count * count * PlanningBudget::kVCarveJoinCandidateNs +
+                         count * outlineTestNs());
 
     std::vector<int> remaining(paths.size());
     std::iota(remaining.begin(), remaining.end(), 0);
@@ -653,6 +697,8 @@ std::vector<VCarvePath> VCarvePlanner::joinNearbyPaths(std::vector<VCarvePath> p
 std::vector<VCarvePath> VCarvePlanner::spiralClearing() const {
     const double depth = maxDepth_;
     auto isSafe = [this, depth](QPointF a, QPointF b) {
+        PlanningBudget::take(static_cast<double>(edges_.size()) *
+                             PlanningBudget::kVCarveMoveEdgeNs);
         return isSafeMove(VCarvePoint{a, depth}, VCarvePoint{b, depth});
     };
     auto fallbackLines = [this]() {

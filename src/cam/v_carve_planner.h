@@ -11,6 +11,11 @@
 
 namespace quarv {
 
+// The program lines of V-carve paths cut in `passes` depth passes: each pass
+// has its comment, and rises, moves over and plunges to every path before it
+// follows it.
+double vCarveProgramLines(const std::vector<VCarvePath>& paths, std::size_t passes);
+
 // Plans the V-carving of closed outlines: the bit's axis follows the middle
 // of the strokes (the centres of the largest circles that touch the outline)
 // and goes just deep enough for the cone to reach the outline at the stock
@@ -24,7 +29,9 @@ class VCarvePlanner {
     VCarvePlanner() = default;
 
     // Never throws for a planning failure: a refused input gives a plan with
-    // no path and the message as its error.
+    // no path and the message as its error. Takes its work and the lines its
+    // program will write from the planning budget, region by region, and
+    // throws PlanningBudgetExceeded when they do not fit.
     VCarvePlan generate(const std::vector<PolylineContour>& contours,
                         const MachiningSettings& settings);
 
@@ -79,9 +86,11 @@ class VCarvePlanner {
     double maxDepth_ = 0;
     double maxRadius_ = 0;
 
+    // The cost of testing one point or move against the region's outline.
+    double outlineTestNs() const;
+
     std::vector<Ring> rings_;
     std::vector<Edge> edges_;
-    int sampleCount_ = 0;
 };
 
 }  // namespace quarv

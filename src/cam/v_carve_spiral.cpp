@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cam/clipper_grid.h"
+#include "cam/planning_budget.h"
 #include "utils/format_error.h"
 
 namespace quarv {
@@ -141,6 +142,8 @@ VCarveSpiral::PointLists VCarveSpiral::build(const PointLists& rings, double too
                 if (polygon.size() < 3) {
                     continue;
                 }
+                PlanningBudget::take(static_cast<double>(polygon.size()) *
+                                     PlanningBudget::kVCarveRingPointNs);
                 Points ring = polygon;
                 ring.push_back(polygon.front());
                 requireSafe(ring, isSafe,
@@ -162,6 +165,7 @@ VCarveSpiral::PointLists VCarveSpiral::build(const PointLists& rings, double too
         // Each ring's band is made on its own and the bands are merged by the
         // non-zero rule of the difference: the same area as one offset of all
         // rings, without one large self-overlapping clipping problem.
+        PlanningBudget::take(static_cast<double>(total) * PlanningBudget::kVCarveBandPointNs);
         PointLists finishing;
         PointLists covered;
         for (const Points& ring : ringList) {
@@ -185,6 +189,9 @@ VCarveSpiral::PointLists VCarveSpiral::build(const PointLists& rings, double too
             }
         }
 
+        // Each ring is entered from the nearest point of the rings left.
+        PlanningBudget::take(static_cast<double>(ringList.size()) * static_cast<double>(total) / 2 *
+                             PlanningBudget::kVCarveJoinCandidateNs);
         PointLists result = chainRings(std::move(ringList), stepMm, isSafe);
         result.insert(result.end(), finishing.begin(), finishing.end());
         return result;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cam/planning_budget.h"
 #include "cam/v_carve_planner.h"
 #include "utils/format_error.h"
 #include "utils/geo_utils.h"
@@ -25,6 +26,9 @@ std::vector<VCarvePath> VCarvePlanner::surfaceClearing() const {
     }
 
     const double reach = maxRadius_ + 0.003;
+    // Every scan line is crossed with every segment of the outline.
+    const double lines = std::max(0.0, std::floor((box.height() - 2 * reach) / step) + 1);
+    PlanningBudget::take(lines * outlineTestNs());
     std::vector<VCarvePath> result;
     bool backwards = false;
     std::vector<double> crossings;

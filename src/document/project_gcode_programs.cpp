@@ -1,5 +1,6 @@
 #include "document/project_gcode_programs.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <exception>
@@ -13,7 +14,8 @@
 
 namespace quarv {
 std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes,
-                                                  const std::function<void(const QString&)>& step) {
+                                                  const std::function<void(const QString&)>& step,
+                                                  const std::optional<QString>& outputFolder) {
     auto tell = [&step](const QString& what) {
         if (step) {
             step(what);
@@ -39,7 +41,7 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
     ToolpathPlanner planner;
     std::vector<PlateauProgram> programs;
     for (const PlateauPtr& plateau : controller.document.foamPlateaus) {
-        PlateauProgram result{plateau->id, std::nullopt, QString()};
+        PlateauProgram result{plateau->id, std::nullopt, std::nullopt, QString()};
         const QString label = plateau->id + QStringLiteral(": ");
         const ExportPlan plan = planExport(
             planner,
@@ -48,9 +50,18 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
             result.message = *plan.refusal;
         } else {
             try {
-                ExportedProgram exported =
-                    exportProgram(planner, plan.eligible, plan.ordered, plateau->gcodeOriginMm);
-                result.program = std::move(exported.gcode);
+                ExportedProgram exported;
+                if (outputFolder) {
+                    const QString path =
+                        QDir(*outputFolder).filePath(plateauProgramFileName(plateau->id));
+                    exported = exportProgramToFile(path, planner, plan.eligible, plan.ordered,
+                                                   plateau->gcodeOriginMm);
+                    result.path = path;
+                } else {
+                    exported =
+                        exportProgram(planner, plan.eligible, plan.ordered, plateau->gcodeOriginMm);
+                    result.program = std::move(exported.gcode);
+                }
                 ShapeList tooManyPasses = plan.tooManyPasses;
                 tooManyPasses.insert(tooManyPasses.end(), exported.shapesOverBudget.begin(),
                                      exported.shapesOverBudget.end());
@@ -59,10 +70,15 @@ std::vector<PlateauProgram> exportProjectPrograms(const QByteArray& projectBytes
                 result.message = exportFailedMessage(error);
             }
         }
-        tell(label + (result.program ? QStringLiteral("export, %1 bytes%2")
-                                           .arg(result.program->size())
-                                           .arg(result.message)
-                                     : result.message));
+        if (result.program) {
+            tell(label + QStringLiteral("export, %1 bytes%2")
+                             .arg(result.program->size())
+                             .arg(result.message));
+        } else if (result.path) {
+            tell(label + QStringLiteral("export to %1%2").arg(*result.path, result.message));
+        } else {
+            tell(label + result.message);
+        }
         programs.push_back(std::move(result));
     }
     return programs;

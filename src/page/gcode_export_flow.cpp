@@ -5,30 +5,12 @@
 #include "cam/gcode_exporter.h"
 #include "document/editor_controller.h"
 #include "page/frame_on_screen.h"
-#include "utils/atomic_file.h"
-#include "utils/format_error.h"
 #include "utils/path_names.h"
 
 namespace quarv {
 namespace {
 
 const QString kExportedPrefix = QStringLiteral("GCode exported: ");
-
-// Writes the program of `shapes` to `path` as it is made, so that it is never
-// held whole. Throws a FormatError with the platform's text when the file is
-// not written, and what the export throws (the file then stays as it was).
-ExportedProgram writeProgram(const QString& path, const ToolpathPlanner& planner,
-                             const ShapeList& shapes, const ShapeList& allShapes, QPointF origin) {
-    ExportedProgram program;
-    const std::optional<QString> error =
-        writeFileAtomically(path, [&](const FileWriter& writePart) {
-            program = exportProgram(planner, shapes, allShapes, origin, writePart);
-        });
-    if (error) {
-        throw FormatError(*error);
-    }
-    return program;
-}
 
 void append(ShapeList& to, const ShapeList& more) {
     to.insert(to.end(), more.begin(), more.end());
@@ -98,7 +80,7 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
     if (!perTool) {
         ExportedProgram program;
         try {
-            program = writeProgram(path, planner_, plan.eligible, plan.ordered, origin);
+            program = exportProgramToFile(path, planner_, plan.eligible, plan.ordered, origin);
         } catch (const std::exception& error) {
             context_.showSnack(exportFailedMessage(error));
             return;
@@ -117,7 +99,8 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
     for (std::size_t j = 0; j < groups.size(); ++j) {
         ExportedProgram program;
         try {
-            program = writeProgram(paths[j], planner_, groups[j].shapes, plan.ordered, origin);
+            program =
+                exportProgramToFile(paths[j], planner_, groups[j].shapes, plan.ordered, origin);
         } catch (const std::exception& error) {
             // Programs written before the failure stay; the rest are not tried.
             context_.showSnack(exportFailedMessage(error));

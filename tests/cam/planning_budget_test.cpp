@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "budget_jobs.h"
+#include "cam/gcode_export_plan.h"
 #include "cam/gcode_exporter.h"
 #include "cam/raster_pocket.h"
 #include "cam/toolpath_planner.h"
@@ -50,6 +51,8 @@ const KnownProgram kKnownPrograms[] = {
     {"circle_800_1mm", 199124, "9986bc51ae034065943574e901476d469d1493bb"},
     {"square_1000_half_mm_raster", 176856, "be631f045fa41d2ee2ee6d8073a55d8b758985b7"},
     {"text_WWW_1m_3mm_raster", 224771, "579d32d4800ba243c994f7107889d45f33eeec5d"},
+    {"vcarve_text_MILL_150mm_6mm", 1395641, "4ef59d8103b8b41f0eb54916cfa97ce63f084c10"},
+    {"vcarve_text_WWW_1m_6mm_spiral", 15507179, "277a810b5ce1613d58e8bcf182def6750329768a"},
 };
 
 class JobThatPlans : public ::testing::TestWithParam<bench::BudgetJob> {};
@@ -111,6 +114,9 @@ TEST_P(ShapeOverBudget, IsRefusedByNameBeforeItsWorkIsDone) {
     // No toolpath for a tab to sit on, no lift markers.
     EXPECT_TRUE(planner.buildToolpathsForShape(*huge, all).empty());
     EXPECT_TRUE(buildZLiftPreview(planner, {huge}, all, job.originMm).empty());
+
+    // The export's checks before any program let it through, to be skipped.
+    EXPECT_EQ(planExport(planner, all).refusal, std::nullopt);
 
     // The program skips it by name and holds the other shape.
     const ExportedProgram program = exportProgram(planner, all, all, job.originMm);

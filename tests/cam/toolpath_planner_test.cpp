@@ -17,7 +17,6 @@
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "support/table_case.h"
-#include "utils/format_error.h"
 
 namespace quarv {
 namespace {
@@ -131,7 +130,8 @@ TEST(ToolpathPlanner, PlanCutsTheToolpathsThePreviewBuilt) {
 }
 
 // A pocket 3e8 mm wide is out of the clearance test's range: its planning
-// throws. Every road that plans it reports that shape and goes on.
+// throws. Every road that plans it reports that shape and goes on; the
+// program skips it as giving no toolpath.
 TEST(ToolpathPlanner, ShapeThatCannotBePlannedIsReportedAndTheOthersStillPlanned) {
     ToolpathPlanner planner;
     auto huge = std::make_shared<RectItem>("rect_huge", QPointF(0, 0), 3e8, 100);
@@ -161,13 +161,12 @@ TEST(ToolpathPlanner, ShapeThatCannotBePlannedIsReportedAndTheOthersStillPlanned
     EXPECT_TRUE(planner.buildToolpathsForShape(*huge, job).empty());
     EXPECT_TRUE(buildZLiftPreview(planner, {huge}, job, QPointF(0, 100)).empty());
 
-    // A program names it.
-    try {
-        planner.planJob(job, job, QPointF(0, 100));
-        ADD_FAILURE() << "the plan did not fail";
-    } catch (const FormatError& error) {
-        EXPECT_EQ(error.message(), "Immense: " + why);
-    }
+    // A program skips it by name and holds the other shape.
+    const ExportedProgram program = exportProgram(planner, job, job, QPointF(0, 100));
+    EXPECT_EQ(program.shapesWithoutToolpath, ShapeList{huge});
+    EXPECT_NE(program.gcode.find("; Skip rect_huge: no toolpath\n"), std::string::npos);
+    EXPECT_NE(program.gcode.find("; Shape " + pocket->id().toStdString() + " circle\n"),
+              std::string::npos);
 }
 
 TEST(GCodeWriter, CutsThePlannedToolpathsAsGiven) {
