@@ -15,6 +15,18 @@
 namespace quarv {
 namespace {
 
+// Records a step at each notification, the execution order first listing
+// every shape of the first plateau, as the page keeps it.
+void recordWithTheFirstPlateauOrdered(EditorController& c, UndoHistory& history) {
+    c.addListener([&c, &history] {
+        c.document.executionOrderShapeIds.clear();
+        for (const ShapePtr& shape : c.document.foamPlateaus[0]->shapes) {
+            c.document.executionOrderShapeIds.push_back(shape->id());
+        }
+        history.recordHistoryChangeIfNeeded();
+    });
+}
+
 // The page's wiring: every notification records a step when the snapshot
 // changed; undo loads snapshots through the reader.
 class UndoHistoryTest : public ::testing::Test {
@@ -146,14 +158,7 @@ TEST(UndoHistoryCachingTest, EditsThatNameTheirShapesGiveTheFullTextAndUndoExact
             return snapshot;
         },
         [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
-    // The execution order lists every shape, as the page keeps it.
-    c.addListener([&] {
-        c.document.executionOrderShapeIds.clear();
-        for (const ShapePtr& shape : c.document.foamPlateaus[0]->shapes) {
-            c.document.executionOrderShapeIds.push_back(shape->id());
-        }
-        history.recordHistoryChangeIfNeeded();
-    });
+    recordWithTheFirstPlateauOrdered(c, history);
     c.refresh();
     history.resetHistory();
     const ShapePtr outside = std::make_shared<RectItem>(QStringLiteral("outside"), QPointF(), 1, 1);
@@ -295,14 +300,7 @@ TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
     UndoHistory history(
         [&] { return encoder.encode(fixture.controller.document, fixture.controller.view); },
         [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
-    // The execution order lists every shape, as the page keeps it.
-    fixture.controller.addListener([&] {
-        fixture.controller.document.executionOrderShapeIds.clear();
-        for (const ShapePtr& shape : fixture.controller.document.foamPlateaus[0]->shapes) {
-            fixture.controller.document.executionOrderShapeIds.push_back(shape->id());
-        }
-        history.recordHistoryChangeIfNeeded();
-    });
+    recordWithTheFirstPlateauOrdered(fixture.controller, history);
     fixture.controller.refresh();
     history.resetHistory();
     std::vector<std::string> states = {fixture.snapshot()};
@@ -367,13 +365,7 @@ TEST(UndoHistoryCachingTest, ListsReorderedAtLargeUndoExactlyAndKeepTheirShapes)
             fixture.reader.loadProjectFromMap(snapshot);
         });
     history.setSnapshotReader([&](const HistorySnapshot& s) { return snapshots.readBack(s); });
-    c.addListener([&] {
-        c.document.executionOrderShapeIds.clear();
-        for (const ShapePtr& shape : c.document.foamPlateaus[0]->shapes) {
-            c.document.executionOrderShapeIds.push_back(shape->id());
-        }
-        history.recordHistoryChangeIfNeeded();
-    });
+    recordWithTheFirstPlateauOrdered(c, history);
     c.refresh();
     history.resetHistory();
     const auto rectangles = [](const ShapeList& list) {
