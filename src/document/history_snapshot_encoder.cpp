@@ -53,6 +53,10 @@ HistorySnapshotEncoder::ShapeFlags flagsOf(const ShapeItem& shape) {
 
 }  // namespace
 
+std::string encodeHistorySnapshot(const Document& document, const ViewState& view) {
+    return encodeJson(serializeProject(document, view, {false, false}), false);
+}
+
 HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const ViewState& view,
                                                const ShapeList* edited, const ShapeList* added) {
     if (edited && !last_.empty()) {

@@ -21,6 +21,12 @@ namespace quarv {
 
 class EditorController;
 
+// The undo snapshot's text, made whole: the document and the view's display
+// flags, without save time and view state, as compact JSON text. Equal
+// documents give equal texts. The encoder below gives the same text, byte
+// for byte, by its changes.
+std::string encodeHistorySnapshot(const Document& document, const ViewState& view);
+
 // Gives the texts of encodeHistorySnapshot, byte for byte, at a fraction of
 // the cost when called again after a few shapes changed: it keeps the
 // encoded text of every shape with the shape's state key and encodes again
