@@ -222,6 +222,12 @@ class ControllerSnapshots {
     // none when a snapshot was not laid out by the encoder or the document
     // is not the one of its last pass.
     std::optional<std::string> textWithKeptLists(const HistorySnapshot& snapshot);
+    // The text of `snapshot` with a stand-in for each plateau's list and
+    // for the order (see keepOrder), the top-level list left empty; none
+    // when the order's pieces are not those of an order.
+    std::optional<std::string> textWithStandIns(const HistorySnapshot& snapshot);
+    // Follows the plateau lists of a snapshot beside those of the last pass.
+    class ListReading;
     // Keeps the execution order of `snapshot`, whose pieces start at
     // `place`, by its difference from the document's (orderKept_); false
     // when the pieces are not those of an order. Throws JsonTextError as
