@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <unordered_set>
 
 #include "document/editor_controller.h"
+#include "document/execution_order.h"
 #include "document/project_writer.h"
 #include "document/shape_json.h"
 #include "document/tool_library.h"
@@ -754,34 +754,18 @@ class ProjectApplying {
             [](const ShapePtr& shape) { return shape->type() != ShapeType::watermark; }));
     }
 
-    // Ids of vanished shapes dropped, missing ones appended.
+    // The order read, or the open one changed as the reading said; synced
+    // with the shapes unless it was kept whole.
     void applyExecutionOrder() {
-        std::vector<QString>& executionOrder =
-            data_.orderChange ? controller_.document.executionOrderShapeIds : data_.executionOrder;
+        std::vector<QString>& order = controller_.document.executionOrderShapeIds;
         if (data_.orderChange) {
             // Within the order's places: decode checked them.
-            data_.orderChange->applyTo(executionOrder);
+            data_.orderChange->applyTo(order);
+        } else {
+            order = std::move(data_.executionOrder);
         }
-        if (!data_.orderKept || executionOrder.size() != executionShapes()) {
-            std::vector<QString> executionIds;
-            for (const ShapePtr& shape : all()) {
-                if (shape->type() != ShapeType::watermark) {
-                    executionIds.push_back(shape->id());
-                }
-            }
-            const QSet<QString> present(executionIds.begin(), executionIds.end());
-            std::erase_if(executionOrder,
-                          [&present](const QString& id) { return !present.contains(id); });
-            QSet<QString> listed(executionOrder.begin(), executionOrder.end());
-            for (const QString& id : executionIds) {
-                if (!listed.contains(id)) {
-                    executionOrder.push_back(id);
-                    listed.insert(id);
-                }
-            }
-        }
-        if (!data_.orderChange) {
-            controller_.document.executionOrderShapeIds = std::move(executionOrder);
+        if (!data_.orderKept || order.size() != executionShapes()) {
+            syncExecutionOrderWithShapes(controller_);
         }
     }
 
