@@ -8,13 +8,13 @@
 
 #include "document/document.h"
 #include "document/editor_controller.h"
-#include "document/list_follow.h"
 #include "document/shape_json.h"
 #include "document/shape_state_key.h"
 #include "document/view_state.h"
 #include "shapes/path_item.h"
 #include "utils/json_pieces.h"
 #include "utils/json_values.h"
+#include "utils/list_follow.h"
 
 namespace quarv {
 

@@ -4,10 +4,10 @@
 #include <iterator>
 #include <memory>
 
-#include "document/list_follow.h"
 #include "utils/json_pieces.h"
 #include "utils/json_text.h"
 #include "utils/json_values.h"
+#include "utils/list_follow.h"
 
 namespace quarv {
 
