@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "document/editor_controller.h"
+#include "document/history_snapshot_encoder.h"
 #include "document/project_reader.h"
 #include "document/project_writer.h"
 #include "document/tool_library.h"

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "cam/gcode_export_plan.h"
-#include "document/order_text.h"
+#include "document/order_change.h"
 
 namespace quarv {
 namespace {

@@ -8,13 +8,13 @@
 
 #include "document/document.h"
 #include "document/editor_controller.h"
-#include "document/list_follow.h"
 #include "document/shape_json.h"
 #include "document/shape_state_key.h"
 #include "document/view_state.h"
 #include "shapes/path_item.h"
 #include "utils/json_pieces.h"
 #include "utils/json_values.h"
+#include "utils/list_follow.h"
 
 namespace quarv {
 
@@ -52,6 +52,10 @@ HistorySnapshotEncoder::ShapeFlags flagsOf(const ShapeItem& shape) {
 }
 
 }  // namespace
+
+std::string encodeHistorySnapshot(const Document& document, const ViewState& view) {
+    return encodeJson(serializeProject(document, view, {false, false}), false);
+}
 
 HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const ViewState& view,
                                                const ShapeList* edited, const ShapeList* added) {
@@ -527,47 +531,64 @@ std::vector<HistorySnapshot::Piece> piecesOf(const HistorySnapshot& snapshot, st
 
 }  // namespace
 
-std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistorySnapshot& snapshot) {
-    const HistorySnapshot::Layout* layout = snapshot.layout();
-    const HistorySnapshot& last = encoder_.last();
-    const HistorySnapshot::Layout* lastLayout = last.layout();
-    const PlateauList& plateaus = controller_.document.foamPlateaus;
-    const auto& listed = encoder_.listed_;
-    // The lists of the last pass are the plateaus' and then the top-level
-    // one; the document is the one of that pass.
-    if (layout == nullptr || lastLayout == nullptr || layout->lists.empty() ||
-        listed.size() != plateaus.size() + 1) {
-        return std::nullopt;
-    }
-    for (std::size_t p = 0; p < plateaus.size(); ++p) {
-        if (listed[p].size() != plateaus[p]->shapes.size()) {
+// How the plateau lists of a snapshot stand beside the lists of the
+// encoder's last pass, read over the document of that pass: for each list,
+// the runs of the document's shapes it holds as they are and the texts to
+// read. Each plateau list of the snapshot is walked beside the list of the
+// last pass at its place: a text there, or at the place after, is that
+// shape's. A text found nowhere near is looked for among the shapes passed
+// over, and else read.
+class ControllerSnapshots::ListReading {
+  public:
+    using ListedShape = HistorySnapshotEncoder::ListedShape;
+
+    ListReading(const HistorySnapshotEncoder& encoder, const PlateauList& plateaus,
+                const HistorySnapshot& snapshot)
+        : listed_(encoder.listed_),
+          plateaus_(plateaus),
+          snapshot_(snapshot),
+          last_(encoder.last()),
+          reader_(snapshot),
+          lastReader_(last_) {}
+
+    // None when a shape taken is not at its place in the document: the
+    // document is not the one of the last pass.
+    std::optional<std::vector<KeptList>> run() {
+        const std::size_t lists = snapshot_.layout()->lists.size() - 1;
+        keptLists_.resize(lists);
+        for (std::size_t list = 0; list < lists; ++list) {
+            follow(list);
+        }
+        for (std::size_t p = lists; p < plateaus_.size(); ++p) {
+            for (std::size_t place = 0; place < listed_[p].size(); ++place) {
+                passOver(p, place);
+            }
+        }
+        matchElsewhere();
+        if (!sameDocument_) {
             return std::nullopt;
         }
+        return std::move(keptLists_);
     }
-    // Each plateau list of the snapshot is walked beside the list of the
-    // last pass at its place: a text there, or at the place after, is that
-    // shape's. A text found nowhere near is looked for among the shapes
-    // passed over, and else read.
-    const std::size_t lists = layout->lists.size() - 1;
-    std::vector<KeptList> keptLists(lists);
-    std::vector<std::pair<std::size_t, std::size_t>> unmatched;
-    std::unordered_map<const std::string*, std::pair<std::size_t, std::size_t>> passedOver;
-    bool sameDocument = true;
-    const auto passOver = [&](std::size_t p, std::size_t place) {
-        passedOver.emplace(listed[p][place].text.get(), std::pair(p, place));
-    };
-    const auto toRead = [](const HistorySnapshot::Piece& text) {
+
+  private:
+    void passOver(std::size_t p, std::size_t place) {
+        passedOver_.emplace(listed_[p][place].text.get(), std::pair(p, place));
+    }
+
+    static KeptListItem toRead(const HistorySnapshot::Piece& text) {
         KeptListItem item;
         item.text = text;
         return item;
-    };
+    }
+
     // A shape is taken as it is, by its place in the document, when its
     // text holds all it is: it ends the run of shapes taken before it when
     // it follows them in the same list.
-    const auto keep = [&](KeptList& items, std::size_t p, std::size_t place,
-                          const HistorySnapshot::Piece& text) {
-        const HistorySnapshotEncoder::ListedShape& listing = listed[p][place];
-        sameDocument = sameDocument && plateaus[p]->shapes[place].get() == listing.shape;
+    void keep(KeptList& items, std::size_t p, std::size_t place,
+              const HistorySnapshot::Piece& text) {
+        const ListedShape& listing = listed_[p][place];
+        sameDocument_ = sameDocument_ && plateaus_[p]->shapes[place].get() == listing.shape;
         if (!listing.flags.asItIs) {
             items.push_back(toRead(text));
             return;
@@ -583,18 +604,19 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
         }
         run.execution += listing.flags.execution ? 1 : 0;
         ++run.count;
-    };
-    HistorySnapshot::Reader reader(snapshot);
-    HistorySnapshot::Reader lastReader(last);
-    for (std::size_t list = 0; list < lists; ++list) {
-        const HistorySnapshot::Layout::List& at = layout->lists[list];
-        KeptList& items = keptLists[list];
-        const std::size_t held = list < plateaus.size() ? listed[list].size() : 0;
+    }
+
+    // The `list`th plateau list.
+    void follow(std::size_t list) {
+        const HistorySnapshot::Layout::List& at = snapshot_.layout()->lists[list];
+        const HistorySnapshot::Layout* lastLayout = last_.layout();
+        KeptList& items = keptLists_[list];
+        const std::size_t held = list < plateaus_.size() ? listed_[list].size() : 0;
         // Where the last pass put the list, when it wrote one at this place.
         const bool laidOutBefore = list < lastLayout->lists.size();
         const std::size_t lastFirst = laidOutBefore ? lastLayout->lists[list].first : 0;
         auto walk = followList(
-            [&listed, list](std::size_t place) { return listed[list][place].text.get(); }, 0, held);
+            [this, list](std::size_t place) { return listed_[list][place].text.get(); }, 0, held);
         // Where both texts stand at the same piece, in a block both
         // snapshots share, each text of the block is the last pass's at
         // its place: the shapes are taken without a look at each text.
@@ -603,9 +625,9 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
             const std::size_t place = at.first + 2 * i;
             const std::size_t next = walk.next();
             if (place >= unsharedUntil && next < held && laidOutBefore &&
-                place == lastFirst + 2 * next && place < last.pieceCount()) {
-                const HistorySnapshot::Reader::Span span = reader.spanOf(place);
-                const HistorySnapshot::Reader::Span lastSpan = lastReader.spanOf(place);
+                place == lastFirst + 2 * next && place < last_.pieceCount()) {
+                const HistorySnapshot::Reader::Span span = reader_.spanOf(place);
+                const HistorySnapshot::Reader::Span lastSpan = lastReader_.spanOf(place);
                 const std::size_t spanEnd = span.first + span.count;
                 if (span.block == lastSpan.block && span.first == lastSpan.first) {
                     const std::size_t shared =
@@ -613,7 +635,7 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
                     std::size_t taken = 0;
                     for (; taken < shared && !walk.taken(next + taken); ++taken) {
                         walk.take(next + taken);
-                        keep(items, list, next + taken, listed[list][next + taken].text);
+                        keep(items, list, next + taken, listed_[list][next + taken].text);
                     }
                     if (taken > 0) {
                         i += taken;
@@ -622,39 +644,79 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
                 }
                 unsharedUntil = spanEnd;
             }
-            const HistorySnapshot::Piece& text = reader.at(place);
+            const HistorySnapshot::Piece& text = reader_.at(place);
             ++i;
             if (const std::optional<std::size_t> found = walk.find(text.get())) {
                 keep(items, list, *found, text);
             } else {
-                unmatched.emplace_back(list, items.size());
+                unmatched_.emplace_back(list, items.size());
                 items.push_back(toRead(text));
             }
         }
         walk.forEachPassedOver([&](std::size_t place) { passOver(list, place); });
     }
-    for (std::size_t p = lists; p < plateaus.size(); ++p) {
-        for (std::size_t place = 0; place < listed[p].size(); ++place) {
-            passOver(p, place);
-        }
-    }
+
     // A text found elsewhere takes the place of its item, as a run of one.
-    for (const auto& [list, place] : unmatched) {
-        KeptListItem& item = keptLists[list][place];
-        const auto found = passedOver.find(item.text.get());
-        if (found != passedOver.end()) {
-            KeptList one;
-            keep(one, found->second.first, found->second.second, item.text);
-            item = std::move(one.front());
-            passedOver.erase(found);
+    void matchElsewhere() {
+        for (const auto& [list, place] : unmatched_) {
+            KeptListItem& item = keptLists_[list][place];
+            const auto found = passedOver_.find(item.text.get());
+            if (found != passedOver_.end()) {
+                KeptList one;
+                keep(one, found->second.first, found->second.second, item.text);
+                item = std::move(one.front());
+                passedOver_.erase(found);
+            }
         }
     }
-    // Each shape taken is at its place in the document of the last pass.
-    if (!sameDocument) {
+
+    const std::vector<std::vector<ListedShape>>& listed_;
+    const PlateauList& plateaus_;
+    const HistorySnapshot& snapshot_;
+    const HistorySnapshot& last_;
+    HistorySnapshot::Reader reader_;
+    HistorySnapshot::Reader lastReader_;
+    std::vector<KeptList> keptLists_;
+    // The items of texts found nowhere near (a list and a place among its
+    // items), and the texts of the shapes the walks passed over.
+    std::vector<std::pair<std::size_t, std::size_t>> unmatched_;
+    std::unordered_map<const std::string*, std::pair<std::size_t, std::size_t>> passedOver_;
+    bool sameDocument_ = true;
+};
+
+std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistorySnapshot& snapshot) {
+    const HistorySnapshot::Layout* layout = snapshot.layout();
+    const HistorySnapshot::Layout* lastLayout = encoder_.last().layout();
+    const PlateauList& plateaus = controller_.document.foamPlateaus;
+    const auto& listed = encoder_.listed_;
+    // The lists of the last pass are the plateaus' and then the top-level
+    // one; the document is the one of that pass.
+    if (layout == nullptr || lastLayout == nullptr || layout->lists.empty() ||
+        listed.size() != plateaus.size() + 1) {
         return std::nullopt;
     }
-    // The text with a stand-in for each plateau's list, nothing in the
-    // top-level list, and a stand-in for an order that stands as it was.
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        if (listed[p].size() != plateaus[p]->shapes.size()) {
+            return std::nullopt;
+        }
+    }
+    std::optional<std::vector<KeptList>> keptLists =
+        ListReading(encoder_, plateaus, snapshot).run();
+    if (!keptLists) {
+        return std::nullopt;
+    }
+    std::optional<std::string> text = textWithStandIns(snapshot);
+    if (text) {
+        keptLists_ = std::move(*keptLists);
+    }
+    return text;
+}
+
+std::optional<std::string> ControllerSnapshots::textWithStandIns(const HistorySnapshot& snapshot) {
+    // A stand-in for each plateau's list, nothing in the top-level list,
+    // and a stand-in for an order that stands as it was.
+    const HistorySnapshot::Layout* layout = snapshot.layout();
+    const std::size_t lists = layout->lists.size() - 1;
     std::string text;
     const std::size_t pieces = snapshot.pieceCount();
     std::size_t list = 0;
@@ -682,7 +744,6 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
         }
         text += *snapshot.piece(place);
     }
-    keptLists_ = std::move(keptLists);
     return text;
 }
 

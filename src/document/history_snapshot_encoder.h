@@ -21,6 +21,12 @@ namespace quarv {
 
 class EditorController;
 
+// The undo snapshot's text, made whole: the document and the view's display
+// flags, without save time and view state, as compact JSON text. Equal
+// documents give equal texts. The encoder below gives the same text, byte
+// for byte, by its changes.
+std::string encodeHistorySnapshot(const Document& document, const ViewState& view);
+
 // Gives the texts of encodeHistorySnapshot, byte for byte, at a fraction of
 // the cost when called again after a few shapes changed: it keeps the
 // encoded text of every shape with the shape's state key and encodes again
@@ -216,6 +222,12 @@ class ControllerSnapshots {
     // none when a snapshot was not laid out by the encoder or the document
     // is not the one of its last pass.
     std::optional<std::string> textWithKeptLists(const HistorySnapshot& snapshot);
+    // The text of `snapshot` with a stand-in for each plateau's list and
+    // for the order (see keepOrder), the top-level list left empty; none
+    // when the order's pieces are not those of an order.
+    std::optional<std::string> textWithStandIns(const HistorySnapshot& snapshot);
+    // Follows the plateau lists of a snapshot beside those of the last pass.
+    class ListReading;
     // Keeps the execution order of `snapshot`, whose pieces start at
     // `place`, by its difference from the document's (orderKept_); false
     // when the pieces are not those of an order. Throws JsonTextError as

@@ -7,35 +7,10 @@
 #include <vector>
 
 #include "document/history_snapshot.h"
+#include "document/order_change.h"
 #include "utils/json_text.h"
 
 namespace quarv {
-
-// How an execution order differs from another: its ids are those of the
-// other before `from`, then `ids`, then those of the other from `to`. With
-// none changed, it is the other as it is.
-struct OrderChange {
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::vector<QString> ids;
-
-    bool changesNothing() const { return from == to && ids.empty(); }
-    // Takes the change into `order`, the other order; false, with `order`
-    // left as it is, when the places are not in it.
-    bool applyTo(std::vector<QString>& order) const;
-};
-
-// The ids of an execution order's JSON array as the project reader reads
-// them: each trimmed, an empty one (or a value that is no text) left out.
-std::vector<QString> readOrderIds(const Json& list);
-
-// Equal ids; copies of one id compare without a look at their text.
-inline bool sameId(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
-}
-// How `now` differs from `before`: the ids between those both start and
-// end with.
-OrderChange orderChange(const std::vector<QString>& before, const std::vector<QString>& now);
 
 // The text of an execution order as a snapshot holds it (a JSON array of
 // the ids), in pieces: "[", the ids in chunks of a few dozen between

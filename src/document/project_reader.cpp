@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <unordered_set>
 
 #include "document/editor_controller.h"
+#include "document/execution_order.h"
 #include "document/project_writer.h"
 #include "document/shape_json.h"
 #include "document/tool_library.h"
@@ -195,144 +195,176 @@ std::vector<ClampedShapeValues> ProjectReader::loadProjectFromMap(const Json& ob
     return clamped;
 }
 
-ProjectData ProjectReader::decode(const Json& root) const {
-    // Everything that can refuse the document, with no change to it.
-    const auto format = jsonText(jsonMember(root, "format"));
-    if (format && *format != QLatin1String("qrv")) {
-        throw FormatError(QStringLiteral("Unsupported format: ") + *format);
-    }
-    const Json* canvasValue = jsonObjectMember(root, "canvas");
-    const Json canvas = canvasValue != nullptr ? *canvasValue : Json::object();
-    const auto canvasMember = [&canvas](const char* key) { return jsonMember(canvas, key); };
-    const Json* shapesValue = jsonMember(root, "shapes");
-    if (shapesValue == nullptr || !shapesValue->is_array()) {
-        throw FormatError(QStringLiteral("Missing \"shapes\" list."));
+namespace {
+
+// One decode of a project document, step by step in the order of the file's
+// parts. What the reading brings to its bounds is noted by owner, and told in
+// the order the notice gives: the canvas, the plateaus, the tool presets and
+// the shapes.
+class ProjectDecoding {
+  public:
+    ProjectDecoding(const ProjectReader& reader, const EditorController& controller,
+                    const Json& root)
+        : reader_(reader), controller_(controller), root_(root) {}
+
+    ProjectData run() {
+        readFrame();
+        readToolLibrary();
+        readDefaultToolPresetId();
+        readExecutionOrder();
+        readLabels();
+        readTopLevelShapes();
+        readPlateaus();
+        readOlderStock();
+        readOlderWatermarks();
+        readMachine();
+        if (!plateaus_) {
+            makePlateauOfTopLevelShapes();
+        }
+        return finish();
     }
 
-    // The canvas's values beyond their bounds, then the plateaus', the tool
-    // presets' and the shapes'.
-    ClampedShapeValues canvasClamped{QString(), {}, ClampedShapeValues::Owner::canvas};
-    const auto noteCanvas = [&canvasClamped](const char* key) {
-        canvasClamped.keys.push_back(QString::fromLatin1(key));
-    };
+  private:
+    const Json* canvasMember(const char* key) const { return jsonMember(data_.canvas, key); }
+    void noteCanvas(const char* key) { canvasClamped_.keys.push_back(QString::fromLatin1(key)); }
     // A view value is read when the data is applied, falling back on the
     // open document's: here it is only looked at.
-    const auto noteCanvasBeyond = [&](const char* key, double low, double high) {
+    void noteCanvasBeyond(const char* key, double low, double high) {
         const double stored = readDouble(canvasMember(key), std::nan(""));
         if (!std::isnan(stored) && clampDouble(stored, low, high) != stored) {
             noteCanvas(key);
         }
-    };
-    std::vector<ClampedPlateauValues> plateausClamped;
-    std::vector<ClampedShapeValues> presetsClamped;
+    }
+    ShapePtr kept(const Json& object) const {
+        return reader_.keptShape ? reader_.keptShape(object) : ShapePtr();
+    }
 
-    std::vector<ToolPreset> library;
-    if (const Json* list = jsonMember(root, "toolLibrary"); list != nullptr && list->is_array()) {
-        for (const Json& element : *list) {
-            if (element.is_object()) {
-                std::vector<ToolPreset::ClampedValue> values;
-                ToolPreset preset = ToolPreset::fromJson(element, newToolPresetId(), &values);
-                std::vector<QString> keys;
-                for (const ToolPreset::ClampedValue& value : values) {
-                    keys.push_back(value.key);
+    // The format, the canvas and the top-level "shapes" every file has.
+    void readFrame() {
+        const auto format = jsonText(jsonMember(root_, "format"));
+        if (format && *format != QLatin1String("qrv")) {
+            throw FormatError(QStringLiteral("Unsupported format: ") + *format);
+        }
+        const Json* canvasValue = jsonObjectMember(root_, "canvas");
+        data_.canvas = canvasValue != nullptr ? *canvasValue : Json::object();
+        shapesValue_ = jsonMember(root_, "shapes");
+        if (shapesValue_ == nullptr || !shapesValue_->is_array()) {
+            throw FormatError(QStringLiteral("Missing \"shapes\" list."));
+        }
+    }
+
+    void readToolLibrary() {
+        const Json* list = jsonMember(root_, "toolLibrary");
+        if (list != nullptr && list->is_array()) {
+            for (const Json& element : *list) {
+                if (element.is_object()) {
+                    data_.toolLibrary.push_back(readToolPreset(element));
                 }
-                for (QString& key : holdVBitWithinLimits(preset)) {
-                    keys.push_back(std::move(key));
-                }
-                if (!keys.empty()) {
-                    const QString name = preset.name.trimmed();
-                    presetsClamped.push_back({name.isEmpty() ? preset.id : name, std::move(keys),
-                                              ClampedShapeValues::Owner::toolPreset});
-                }
-                library.push_back(std::move(preset));
+            }
+        }
+        if (data_.toolLibrary.empty()) {
+            data_.toolLibrary = buildDefaultToolPresets();
+        }
+    }
+
+    ToolPreset readToolPreset(const Json& element) {
+        std::vector<ToolPreset::ClampedValue> values;
+        ToolPreset preset = ToolPreset::fromJson(element, newToolPresetId(), &values);
+        std::vector<QString> keys;
+        for (const ToolPreset::ClampedValue& value : values) {
+            keys.push_back(value.key);
+        }
+        for (QString& key : holdVBitWithinLimits(preset)) {
+            keys.push_back(std::move(key));
+        }
+        if (!keys.empty()) {
+            const QString name = preset.name.trimmed();
+            presetsClamped_.push_back({name.isEmpty() ? preset.id : name, std::move(keys),
+                                       ClampedShapeValues::Owner::toolPreset});
+        }
+        return preset;
+    }
+
+    void readDefaultToolPresetId() {
+        data_.defaultToolPresetId = readTrimmedText(jsonMember(root_, "defaultToolPresetId"));
+        if (data_.defaultToolPresetId.isEmpty()) {
+            data_.defaultToolPresetId =
+                controller_.document.defaultToolPresetId.value_or(QString()).trimmed();
+        }
+    }
+
+    void readExecutionOrder() {
+        const Json* orderValue = jsonMember(root_, "executionOrderShapeIds");
+        // The open document's own order takes the change kept in place.
+        const OrderChange* orderChange =
+            orderValue != nullptr && reader_.keptOrder ? reader_.keptOrder(*orderValue) : nullptr;
+        if (orderChange != nullptr) {
+            if (orderChange->from > orderChange->to ||
+                orderChange->to > controller_.document.executionOrderShapeIds.size()) {
+                throw FormatError(QStringLiteral("Invalid history snapshot."));
+            }
+            data_.orderKept = true;
+            data_.orderChange = *orderChange;
+        } else if (orderValue != nullptr && orderValue->is_array()) {
+            data_.executionOrder = readOrderIds(*orderValue);
+        }
+    }
+
+    void readLabels() {
+        labels_.nameLabelTextSizeMm =
+            clampDouble(readDouble(canvasMember("nameInfoTextSizeMm"), 6), 2, 40);
+        labels_.depthLabelTextSizeMm =
+            clampDouble(readDouble(canvasMember("depthInfoTextSizeMm"), 5.5), 2, 40);
+        noteCanvasBeyond("nameInfoTextSizeMm", 2, 40);
+        noteCanvasBeyond("depthInfoTextSizeMm", 2, 40);
+    }
+
+    // Read whether or not the file has plateaus: a file without makes them
+    // its first plateau's.
+    void readTopLevelShapes() {
+        for (const Json& element : *shapesValue_) {
+            if (!element.is_object()) {
+                continue;
+            }
+            if (ShapePtr shape = kept(element)) {
+                topLevelShapes_.push_back(std::move(shape));
+                topLevelObjects_.push_back(nullptr);
+            } else if (ShapePtr read = deserializeShape(element, labels_)) {
+                topLevelShapes_.push_back(std::move(read));
+                topLevelObjects_.push_back(&element);
             }
         }
     }
-    if (library.empty()) {
-        library = buildDefaultToolPresets();
-    }
 
-    QString defaultToolPresetId = readTrimmedText(jsonMember(root, "defaultToolPresetId"));
-    if (defaultToolPresetId.isEmpty()) {
-        defaultToolPresetId =
-            controller_.document.defaultToolPresetId.value_or(QString()).trimmed();
-    }
-
-    std::vector<QString> executionOrder;
-    const Json* orderValue = jsonMember(root, "executionOrderShapeIds");
-    // The open document's own order takes the change kept in place.
-    const OrderChange* orderChange =
-        orderValue != nullptr && keptOrder ? keptOrder(*orderValue) : nullptr;
-    if (orderChange != nullptr) {
-        if (orderChange->from > orderChange->to ||
-            orderChange->to > controller_.document.executionOrderShapeIds.size()) {
-            throw FormatError(QStringLiteral("Invalid history snapshot."));
-        }
-    } else if (orderValue != nullptr && orderValue->is_array()) {
-        executionOrder = readOrderIds(*orderValue);
-    }
-
-    ShapeLabelDefaults labels;
-    labels.nameLabelTextSizeMm =
-        clampDouble(readDouble(canvasMember("nameInfoTextSizeMm"), 6), 2, 40);
-    labels.depthLabelTextSizeMm =
-        clampDouble(readDouble(canvasMember("depthInfoTextSizeMm"), 5.5), 2, 40);
-    noteCanvasBeyond("nameInfoTextSizeMm", 2, 40);
-    noteCanvasBeyond("depthInfoTextSizeMm", 2, 40);
-
-    const auto kept = [this](const Json& object) {
-        return keptShape ? keptShape(object) : ShapePtr();
-    };
-    ShapeList topLevelShapes;
-    std::vector<const Json*> topLevelObjects;
-    for (const Json& element : *shapesValue) {
-        if (!element.is_object()) {
-            continue;
-        }
-        if (ShapePtr shape = kept(element)) {
-            topLevelShapes.push_back(std::move(shape));
-            topLevelObjects.push_back(nullptr);
-        } else if (ShapePtr read = deserializeShape(element, labels)) {
-            topLevelShapes.push_back(std::move(read));
-            topLevelObjects.push_back(&element);
-        }
-    }
-
-    std::vector<ClampedShapeValues> clamped;
-    std::optional<PlateauList> plateaus;
-    bool keptAny = false;
-    bool keptAlone = false;
-    ShapeList readAnew;
-    const auto shapeReader = [labels, &kept, &clamped, &keptAny, &keptAlone,
-                              &readAnew](const Json& object) {
+    // A shape of a plateau's list, held within its bounds.
+    ShapePtr readPlateauShape(const Json& object) {
         ShapePtr shape = kept(object);
         const bool taken = shape != nullptr;
         if (!shape) {
-            shape = deserializeShape(object, labels);
+            shape = deserializeShape(object, labels_);
         }
         if (shape) {
-            const std::size_t before = clamped.size();
-            holdWithinLimits(*shape, clamped);
-            keptAny = keptAny || taken;
-            keptAlone = keptAlone || taken;
-            if (!taken || clamped.size() != before) {
-                readAnew.push_back(shape);
+            const std::size_t before = clamped_.size();
+            holdWithinLimits(*shape, clamped_);
+            keptAny_ = keptAny_ || taken;
+            keptAlone_ = keptAlone_ || taken;
+            if (!taken || clamped_.size() != before) {
+                readAnew_.push_back(shape);
             }
         }
         return shape;
-    };
+    }
+
     // A stand-in for a list of shapes: the kept ones are the open
     // document's, within their bounds, and keep an empty slot until the
     // data is applied; the others are read as any shape.
-    const PlateauList& openPlateaus = controller_.document.foamPlateaus;
-    std::vector<const KeptListItem*> keptItems;
-    const auto shapesReader = [this, &shapeReader, &keptAny, &keptItems, &openPlateaus](
-                                  const Json& object, ShapeList& shapes, ShapeList& read) {
-        const KeptList* list = keptList ? keptList(object) : nullptr;
+    bool readKeptList(const Json& object, ShapeList& shapes, ShapeList& read) {
+        const KeptList* list = reader_.keptList ? reader_.keptList(object) : nullptr;
         if (list == nullptr) {
             return false;
         }
-        keptAny = true;
+        keptAny_ = true;
+        const PlateauList& openPlateaus = controller_.document.foamPlateaus;
         // Room for every slot at once: the runs hold most of the shapes.
         std::size_t slotCount = 0;
         for (const KeptListItem& item : *list) {
@@ -345,365 +377,436 @@ ProjectData ProjectReader::decode(const Json& root) const {
             }
             slotCount += item.place ? item.count : 1;
         }
-        if (spareShapes != nullptr && shapes.empty() && spareShapes->capacity() >= slotCount) {
-            shapes.swap(*spareShapes);
+        ShapeList* spare = reader_.spareShapes;
+        if (spare != nullptr && shapes.empty() && spare->capacity() >= slotCount) {
+            shapes.swap(*spare);
         }
         shapes.reserve(shapes.size() + slotCount);
         for (const KeptListItem& item : *list) {
             if (item.place) {
                 shapes.resize(shapes.size() + item.count);
-                keptItems.push_back(&item);
+                keptItems_.push_back(&item);
                 continue;
             }
             const Json shapeObject = parseJsonText(*item.text);
-            ShapePtr shape = shapeObject.is_object() ? shapeReader(shapeObject) : nullptr;
+            ShapePtr shape = shapeObject.is_object() ? readPlateauShape(shapeObject) : nullptr;
             shapes.push_back(shape);
             read.push_back(std::move(shape));
         }
         return true;
-    };
-    std::vector<ProjectData::KeptSlot> keptSlots;
-    std::optional<std::size_t> executionShapes;
-    if (root.contains("foamPlateaus")) {
-        plateaus = FoamPlateau::decodeList(*jsonMember(root, "foamPlateaus"), shapeReader,
-                                           shapesReader, &plateausClamped);
-        if (!keptItems.empty()) {
-            // The runs of empty slots, in the order their items came; each
-            // other shape was read.
-            std::size_t count = 0;
-            auto item = keptItems.begin();
-            keptSlots.reserve(keptItems.size());
-            for (const PlateauPtr& plateau : *plateaus) {
-                ShapeList& shapes = plateau->shapes;
-                for (std::size_t i = 0; i < shapes.size(); ++i) {
-                    if (shapes[i]) {
-                        count += shapes[i]->type() != ShapeType::watermark ? 1 : 0;
-                        continue;
+    }
+
+    void readPlateaus() {
+        const auto shapeReader = [this](const Json& object) { return readPlateauShape(object); };
+        if (root_.contains("foamPlateaus")) {
+            plateaus_ = FoamPlateau::decodeList(
+                *jsonMember(root_, "foamPlateaus"), shapeReader,
+                [this](const Json& object, ShapeList& shapes, ShapeList& read) {
+                    return readKeptList(object, shapes, read);
+                },
+                &plateausClamped_);
+            if (!keptItems_.empty()) {
+                findKeptSlots();
+            }
+        } else if (root_.contains("oltPlateaus")) {
+            plateaus_ = FoamPlateau::decodeList(*jsonMember(root_, "oltPlateaus"), shapeReader, {},
+                                                &plateausClamped_);
+        }
+    }
+
+    // The runs of empty slots, in the order their items came; each other
+    // shape was read.
+    void findKeptSlots() {
+        std::size_t count = 0;
+        auto item = keptItems_.begin();
+        data_.keptSlots.reserve(keptItems_.size());
+        for (const PlateauPtr& plateau : *plateaus_) {
+            ShapeList& shapes = plateau->shapes;
+            for (std::size_t i = 0; i < shapes.size(); ++i) {
+                if (shapes[i]) {
+                    count += shapes[i]->type() != ShapeType::watermark ? 1 : 0;
+                    continue;
+                }
+                if (item == keptItems_.end() || i + (*item)->count > shapes.size()) {
+                    throw FormatError(QStringLiteral("Invalid history snapshot."));
+                }
+                const KeptListItem& run = **item;
+                data_.keptSlots.push_back({&shapes[i], *run.place, run.count, run.linked});
+                count += run.execution;
+                i += run.count - 1;
+                ++item;
+            }
+        }
+        if (!keptAlone_) {
+            data_.executionShapes = count;
+        }
+    }
+
+    void readOlderStock() {
+        const Json* stockValue = jsonMember(root_, "oltFoamStock");
+        if (stockValue != nullptr && !stockValue->is_null()) {
+            olderStock_ = FoamStock::fromJson(*stockValue);
+            if (!olderStock_) {
+                throw FormatError(QStringLiteral("Invalid foam outline."));
+            }
+        }
+    }
+
+    // Watermarks of older files, listed apart: they go before the shapes.
+    void readOlderWatermarks() {
+        ShapeList watermarks;
+        const Json* list = jsonMember(root_, "watermarks");
+        if (list != nullptr && list->is_array()) {
+            for (const Json& element : *list) {
+                if (element.is_object()) {
+                    if (auto watermark = deserializeLegacyWatermark(element)) {
+                        watermarks.push_back(std::move(watermark));
                     }
-                    if (item == keptItems.end() || i + (*item)->count > shapes.size()) {
-                        throw FormatError(QStringLiteral("Invalid history snapshot."));
-                    }
-                    const KeptListItem& run = **item;
-                    keptSlots.push_back({&shapes[i], *run.place, run.count, run.linked});
-                    count += run.execution;
-                    i += run.count - 1;
-                    ++item;
                 }
             }
-            if (!keptAlone) {
-                executionShapes = count;
-            }
         }
-    } else if (root.contains("oltPlateaus")) {
-        plateaus = FoamPlateau::decodeList(*jsonMember(root, "oltPlateaus"), shapeReader, {},
-                                           &plateausClamped);
-    }
-
-    std::optional<FoamStock> olderStock;
-    if (const Json* stockValue = jsonMember(root, "oltFoamStock");
-        stockValue != nullptr && !stockValue->is_null()) {
-        olderStock = FoamStock::fromJson(*stockValue);
-        if (!olderStock) {
-            throw FormatError(QStringLiteral("Invalid foam outline."));
+        if (!watermarks.empty()) {
+            topLevelShapes_.insert(topLevelShapes_.begin(), watermarks.begin(), watermarks.end());
+            topLevelObjects_.insert(topLevelObjects_.begin(), watermarks.size(), nullptr);
         }
     }
 
-    ShapeList olderWatermarks;
-    if (const Json* list = jsonMember(root, "watermarks"); list != nullptr && list->is_array()) {
-        for (const Json& element : *list) {
-            if (element.is_object()) {
-                if (auto watermark = deserializeLegacyWatermark(element)) {
-                    olderWatermarks.push_back(std::move(watermark));
-                }
-            }
+    // The machine's values among the canvas's, and the view values looked
+    // at for the notice.
+    void readMachine() {
+        // Held to the plateau size range as the work-area setter holds it, so
+        // that an older file whose canvas size lies outside it saves a
+        // project that opens again.
+        using namespace plateau_limits;
+        const QSizeF readWorkArea = readSize(canvasMember("workArea"), controller_.workAreaMm());
+        const QSizeF workArea(clampDouble(readWorkArea.width(), kMinSideMm, kMaxSideMm),
+                              clampDouble(readWorkArea.height(), kMinSideMm, kMaxSideMm));
+        if (workArea != readWorkArea) {
+            noteCanvas("workArea");
         }
-    }
-    if (!olderWatermarks.empty()) {
-        topLevelShapes.insert(topLevelShapes.begin(), olderWatermarks.begin(),
-                              olderWatermarks.end());
-        topLevelObjects.insert(topLevelObjects.begin(), olderWatermarks.size(), nullptr);
+        const double readSpeed = readDouble(canvasMember("maxTravelSpeedMmMin"),
+                                            controller_.document.maxTravelSpeedMmMin);
+        const double maxSpeed = clampDouble(readSpeed, kMinTravelSpeedMmMin, kMaxTravelSpeedMmMin);
+        if (maxSpeed != readSpeed) {
+            noteCanvas("maxTravelSpeedMmMin");
+        }
+        data_.machineProfile =
+            machineProfileFromString(readTrimmedText(canvasMember("machineProfile")))
+                .value_or(detectMachineProfile(workArea, maxSpeed));
+        const QPointF readOrigin =
+            readOffset(canvasMember("gcodeOriginMm"), QPointF(0, workArea.height()));
+        // Where a plateau's origin may lie: a plateau built from it saves a
+        // project that opens again.
+        const QPointF origin = pointWithinLimits(readOrigin);
+        if (origin != readOrigin) {
+            noteCanvas("gcodeOriginMm");
+        }
+        noteCanvasBeyond("plateThicknessMm", kMinThicknessMm, kMaxThicknessMm);
+        noteCanvasBeyond("ppm", 0.005, 20);
+        noteCanvasBeyond("gridStepMm", 1, 200);
+        noteCanvasBeyond("selectionTolerancePx", 2, 30);
+        data_.workAreaMm = workArea;
+        data_.maxTravelSpeedMmMin = maxSpeed;
+        data_.gcodeOriginMm = origin;
+        data_.workspaceColor = readColor(canvasMember("workspaceColor"), EditorController::kWhite);
     }
 
-    // Held to the plateau size range as the work-area setter holds it, so that
-    // an older file whose canvas size lies outside it saves a project that
-    // opens again.
-    using namespace plateau_limits;
-    const QSizeF readWorkArea = readSize(canvasMember("workArea"), controller_.workAreaMm());
-    const QSizeF workArea(clampDouble(readWorkArea.width(), kMinSideMm, kMaxSideMm),
-                          clampDouble(readWorkArea.height(), kMinSideMm, kMaxSideMm));
-    if (workArea != readWorkArea) {
-        noteCanvas("workArea");
-    }
-    const double readSpeed =
-        readDouble(canvasMember("maxTravelSpeedMmMin"), controller_.document.maxTravelSpeedMmMin);
-    const double maxSpeed = clampDouble(readSpeed, kMinTravelSpeedMmMin, kMaxTravelSpeedMmMin);
-    if (maxSpeed != readSpeed) {
-        noteCanvas("maxTravelSpeedMmMin");
-    }
-    const MachineProfile profile =
-        machineProfileFromString(readTrimmedText(canvasMember("machineProfile")))
-            .value_or(detectMachineProfile(workArea, maxSpeed));
-    const QPointF readOrigin =
-        readOffset(canvasMember("gcodeOriginMm"), QPointF(0, workArea.height()));
-    // Where a plateau's origin may lie: a plateau built from it saves a
-    // project that opens again.
-    const QPointF origin = pointWithinLimits(readOrigin);
-    if (origin != readOrigin) {
-        noteCanvas("gcodeOriginMm");
-    }
-    noteCanvasBeyond("plateThicknessMm", kMinThicknessMm, kMaxThicknessMm);
-    noteCanvasBeyond("ppm", 0.005, 20);
-    noteCanvasBeyond("gridStepMm", 1, 200);
-    noteCanvasBeyond("selectionTolerancePx", 2, 30);
-    const std::uint32_t workspaceColor =
-        readColor(canvasMember("workspaceColor"), EditorController::kWhite);
-
-    if (!plateaus) {
+    // "Plateau 1" of a file without plateaus, of its top-level shapes.
+    void makePlateauOfTopLevelShapes() {
+        using namespace plateau_limits;
         // A repeated id is read again under a new one: held after that.
-        ShapeList shapes = withUniqueIds(std::move(topLevelShapes), topLevelObjects, labels);
+        ShapeList shapes = withUniqueIds(std::move(topLevelShapes_), topLevelObjects_, labels_);
         for (const ShapePtr& shape : shapes) {
-            holdWithinLimits(*shape, clamped);
+            holdWithinLimits(*shape, clamped_);
         }
         const double thickness = clampDouble(readDouble(canvasMember("plateThicknessMm"), 18),
                                              kMinThicknessMm, kMaxThicknessMm);
-        plateaus = PlateauList{std::make_shared<FoamPlateau>(
-            QStringLiteral("plateau_1"), QStringLiteral("Plateau 1"), workArea, thickness,
-            olderStock.value_or(EditorController::defaultStock(workspaceColor)), origin,
-            std::move(shapes))};
+        plateaus_ = PlateauList{std::make_shared<FoamPlateau>(
+            QStringLiteral("plateau_1"), QStringLiteral("Plateau 1"), data_.workAreaMm, thickness,
+            olderStock_.value_or(EditorController::defaultStock(data_.workspaceColor)),
+            data_.gcodeOriginMm, std::move(shapes))};
     }
 
-    ProjectData data;
-    data.plateaus = std::move(*plateaus);
-    data.activePlateauId = jsonText(jsonMember(root, "activePlateauId"));
-    if (!data.activePlateauId) {
-        data.activePlateauId = jsonText(jsonMember(root, "oltActivePlateauId"));
+    ProjectData finish() {
+        data_.plateaus = std::move(*plateaus_);
+        data_.activePlateauId = jsonText(jsonMember(root_, "activePlateauId"));
+        if (!data_.activePlateauId) {
+            data_.activePlateauId = jsonText(jsonMember(root_, "oltActivePlateauId"));
+        }
+        std::vector<ClampedShapeValues>& notes = data_.clampedValues;
+        if (!canvasClamped_.keys.empty()) {
+            notes.push_back(std::move(canvasClamped_));
+        }
+        for (ClampedPlateauValues& plateau : plateausClamped_) {
+            notes.push_back({std::move(plateau.plateau), std::move(plateau.keys),
+                             ClampedShapeValues::Owner::plateau});
+        }
+        notes.insert(notes.end(), std::make_move_iterator(presetsClamped_.begin()),
+                     std::make_move_iterator(presetsClamped_.end()));
+        notes.insert(notes.end(), std::make_move_iterator(clamped_.begin()),
+                     std::make_move_iterator(clamped_.end()));
+        if (keptAny_ && root_.contains("foamPlateaus")) {
+            data_.readAnew = std::move(readAnew_);
+        }
+        return std::move(data_);
     }
-    data.toolLibrary = std::move(library);
-    data.defaultToolPresetId = std::move(defaultToolPresetId);
-    data.executionOrder = std::move(executionOrder);
-    data.orderKept = orderChange != nullptr;
-    if (orderChange != nullptr) {
-        data.orderChange = *orderChange;
-    }
-    data.workAreaMm = workArea;
-    data.maxTravelSpeedMmMin = maxSpeed;
-    data.machineProfile = profile;
-    data.gcodeOriginMm = origin;
-    data.workspaceColor = workspaceColor;
-    data.canvas = canvas;
-    if (!canvasClamped.keys.empty()) {
-        data.clampedValues.push_back(std::move(canvasClamped));
-    }
-    for (ClampedPlateauValues& plateau : plateausClamped) {
-        data.clampedValues.push_back({std::move(plateau.plateau), std::move(plateau.keys),
-                                      ClampedShapeValues::Owner::plateau});
-    }
-    data.clampedValues.insert(data.clampedValues.end(),
-                              std::make_move_iterator(presetsClamped.begin()),
-                              std::make_move_iterator(presetsClamped.end()));
-    data.clampedValues.insert(data.clampedValues.end(), std::make_move_iterator(clamped.begin()),
-                              std::make_move_iterator(clamped.end()));
-    if (keptAny && root.contains("foamPlateaus")) {
-        data.readAnew = std::move(readAnew);
-    }
-    data.keptSlots = std::move(keptSlots);
-    data.executionShapes = executionShapes;
-    return data;
+
+    const ProjectReader& reader_;
+    const EditorController& controller_;
+    const Json& root_;
+    ProjectData data_;
+    const Json* shapesValue_ = nullptr;
+    ShapeLabelDefaults labels_;
+    ClampedShapeValues canvasClamped_{QString(), {}, ClampedShapeValues::Owner::canvas};
+    std::vector<ClampedPlateauValues> plateausClamped_;
+    std::vector<ClampedShapeValues> presetsClamped_;
+    std::vector<ClampedShapeValues> clamped_;
+    ShapeList topLevelShapes_;
+    std::vector<const Json*> topLevelObjects_;
+    std::optional<PlateauList> plateaus_;
+    std::optional<FoamStock> olderStock_;
+    // Whether a shape of the plateaus was taken as it was, by a stand-in of
+    // its own or of its list; by one of its own.
+    bool keptAny_ = false;
+    bool keptAlone_ = false;
+    ShapeList readAnew_;
+    std::vector<const KeptListItem*> keptItems_;
+};
+
+}  // namespace
+
+ProjectData ProjectReader::decode(const Json& root) const {
+    // Everything that can refuse the document, with no change to it.
+    return ProjectDecoding(*this, controller_, root).run();
 }
 
-void ProjectReader::apply(ProjectData data) {
-    const Json& canvas = data.canvas;
-    const auto canvasMember = [&canvas](const char* key) { return jsonMember(canvas, key); };
-    const QSizeF workArea = data.workAreaMm;
-    const QPointF origin = data.gcodeOriginMm;
-    const QPointF layoutOriginOnScreen =
-        controller_.view.pan - controller_.activeOffset() * controller_.view.ppm;
-    const std::optional<QString> previousActiveId = controller_.view.activePlateauId;
+namespace {
 
-    // The document is replaced from here on; nothing below can fail.
-    if (resetTransientUiState) {
-        resetTransientUiState();
-    }
-    for (const PlateauPtr& plateau : data.plateaus) {
-        if (!plateau->stock) {
-            plateau->stock = EditorController::defaultStock(data.workspaceColor);
+// One replacement of the open document by decoded data, step by step; none
+// of them can fail.
+class ProjectApplying {
+  public:
+    ProjectApplying(const ProjectReader& reader, EditorController& controller, ToolLibrary& tools,
+                    ProjectData& data)
+        : reader_(reader), controller_(controller), tools_(tools), data_(data) {}
+
+    void run() {
+        const QPointF layoutOriginOnScreen =
+            controller_.view.pan - controller_.activeOffset() * controller_.view.ppm;
+        const std::optional<QString> previousActiveId = controller_.view.activePlateauId;
+        // The document is replaced from here on.
+        if (reader_.resetTransientUiState) {
+            reader_.resetTransientUiState();
         }
+        for (const PlateauPtr& plateau : data_.plateaus) {
+            if (!plateau->stock) {
+                plateau->stock = EditorController::defaultStock(data_.workspaceColor);
+            }
+        }
+        takePlateausOver();
+        applyActivePlateau(previousActiveId);
+        applyToolLibrary();
+        applyCanvas(layoutOriginOnScreen);
+        applyExecutionOrder();
+        finish();
     }
+
+  private:
+    // Every shape of the document, looked at only where the reading did not
+    // tell enough.
+    const ShapeList& all() {
+        if (!allRead_) {
+            allRead_ = controller_.allShapes();
+        }
+        return *allRead_;
+    }
+
     // A plateau read takes the place of the open one of its id in that very
-    // object, so that what holds the plateau sees it as read. The shapes
-    // taken as they are move over from the open lists that go so, and are
-    // shared with the others; a place taken twice would leave a slot
-    // empty, which goes too.
-    const PlateauList& open = controller_.document.foamPlateaus;
-    std::vector<std::optional<std::size_t>> continues(data.plateaus.size());
-    std::vector<bool> continued(open.size(), false);
-    for (std::size_t i = 0; i < data.plateaus.size(); ++i) {
-        for (std::size_t j = 0; j < open.size(); ++j) {
-            if (!continued[j] && open[j]->id == data.plateaus[i]->id) {
-                continues[i] = j;
-                continued[j] = true;
-                break;
+    // object, so that what holds the plateau sees it as read.
+    void takePlateausOver() {
+        const PlateauList& open = controller_.document.foamPlateaus;
+        std::vector<std::optional<std::size_t>> continues(data_.plateaus.size());
+        std::vector<bool> continued(open.size(), false);
+        for (std::size_t i = 0; i < data_.plateaus.size(); ++i) {
+            for (std::size_t j = 0; j < open.size(); ++j) {
+                if (!continued[j] && open[j]->id == data_.plateaus[i]->id) {
+                    continues[i] = j;
+                    continued[j] = true;
+                    break;
+                }
             }
         }
-    }
-    bool emptySlot = false;
-    for (const ProjectData::KeptSlot& kept : data.keptSlots) {
-        const auto from =
-            open[kept.from.plateau]->shapes.begin() + static_cast<std::ptrdiff_t>(kept.from.place);
-        const auto count = static_cast<std::ptrdiff_t>(kept.count);
-        if (continued[kept.from.plateau]) {
-            std::move(from, from + count, kept.slot);
-        } else {
-            std::copy(from, from + count, kept.slot);
-        }
-        emptySlot =
-            emptySlot || std::find(kept.slot, kept.slot + count, nullptr) != kept.slot + count;
-    }
-    if (emptySlot) {
-        // What the reading noted of the slots no longer holds: the shapes
-        // are looked at below.
-        for (const PlateauPtr& plateau : data.plateaus) {
-            std::erase(plateau->shapes, nullptr);
-        }
-        data.keptSlots.clear();
-        data.executionShapes.reset();
-    }
-    for (std::size_t i = 0; i < data.plateaus.size(); ++i) {
-        if (continues[i]) {
-            const PlateauPtr& same = open[*continues[i]];
-            ShapeList room = std::move(same->shapes);
-            *same = std::move(*data.plateaus[i]);
-            data.plateaus[i] = same;
-            room.clear();
-            if (spareShapes != nullptr && room.capacity() > spareShapes->capacity()) {
-                *spareShapes = std::move(room);
+        moveKeptShapes(continued);
+        ShapeList* spare = reader_.spareShapes;
+        for (std::size_t i = 0; i < data_.plateaus.size(); ++i) {
+            if (continues[i]) {
+                const PlateauPtr& same = open[*continues[i]];
+                ShapeList room = std::move(same->shapes);
+                *same = std::move(*data_.plateaus[i]);
+                data_.plateaus[i] = same;
+                room.clear();
+                if (spare != nullptr && room.capacity() > spare->capacity()) {
+                    *spare = std::move(room);
+                }
             }
         }
+        controller_.document.foamPlateaus = std::move(data_.plateaus);
+        FoamPlateau::arrange(controller_.document.foamPlateaus);
     }
-    controller_.document.foamPlateaus = std::move(data.plateaus);
-    FoamPlateau::arrange(controller_.document.foamPlateaus);
 
-    std::optional<QString> activeId = std::move(data.activePlateauId);
-    if (!activeId) {
-        activeId = previousActiveId;
-    }
-    controller_.view.activePlateauId.reset();
-    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
-        if (activeId && plateau->id == *activeId) {
-            controller_.view.activePlateauId = plateau->id;
+    // The shapes taken as they are move over from the open lists that go
+    // (`continued`), and are shared with the others; a place taken twice
+    // would leave a slot empty, which goes too.
+    void moveKeptShapes(const std::vector<bool>& continued) {
+        const PlateauList& open = controller_.document.foamPlateaus;
+        bool emptySlot = false;
+        for (const ProjectData::KeptSlot& kept : data_.keptSlots) {
+            const auto from = open[kept.from.plateau]->shapes.begin() +
+                              static_cast<std::ptrdiff_t>(kept.from.place);
+            const auto count = static_cast<std::ptrdiff_t>(kept.count);
+            if (continued[kept.from.plateau]) {
+                std::move(from, from + count, kept.slot);
+            } else {
+                std::copy(from, from + count, kept.slot);
+            }
+            emptySlot =
+                emptySlot || std::find(kept.slot, kept.slot + count, nullptr) != kept.slot + count;
+        }
+        if (emptySlot) {
+            // What the reading noted of the slots no longer holds: the
+            // shapes are looked at below.
+            for (const PlateauPtr& plateau : data_.plateaus) {
+                std::erase(plateau->shapes, nullptr);
+            }
+            data_.keptSlots.clear();
+            data_.executionShapes.reset();
         }
     }
-    if (!controller_.view.activePlateauId && !controller_.document.foamPlateaus.empty()) {
-        controller_.view.activePlateauId = controller_.document.foamPlateaus.front()->id;
-    }
 
-    controller_.document.toolLibrary = std::move(data.toolLibrary);
-    controller_.document.defaultToolPresetId = controller_.toolPresetById(data.defaultToolPresetId)
-                                                   ? std::optional(data.defaultToolPresetId)
-                                                   : std::nullopt;
-
-    controller_.view.selection.clear();
-    controller_.document.noPlateauWorkAreaMm = workArea;
-    controller_.document.machineProfile = data.machineProfile;
-    controller_.document.maxTravelSpeedMmMin = data.maxTravelSpeedMmMin;
-    const PlateauPtr active = controller_.activePlateau();
-    controller_.document.noPlateauThicknessMm = clampDouble(
-        readDouble(canvasMember("plateThicknessMm"),
-                   active ? active->thickness : controller_.document.noPlateauThicknessMm),
-        plateau_limits::kMinThicknessMm, plateau_limits::kMaxThicknessMm);
-    controller_.view.ppm =
-        clampDouble(readDouble(canvasMember("ppm"), controller_.view.ppm), 0.005, 20);
-    controller_.view.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen) +
-                           controller_.activeOffset() * controller_.view.ppm;
-    controller_.view.gridStepMm =
-        clampDouble(readDouble(canvasMember("gridStepMm"), controller_.view.gridStepMm), 1, 200);
-    controller_.view.selectionTolerancePx = clampDouble(
-        readDouble(canvasMember("selectionTolerancePx"), controller_.view.selectionTolerancePx), 2,
-        30);
-    controller_.view.showSelectionZone =
-        readBool(canvasMember("showSelectionZone"), controller_.view.showSelectionZone);
-    controller_.view.showGrid = readBool(canvasMember("showGrid"), controller_.view.showGrid);
-    controller_.view.snapToGrid = readBool(canvasMember("snapToGrid"), controller_.view.snapToGrid);
-    controller_.view.showShapeNames =
-        readBool(canvasMember("showShapeNames"), controller_.view.showShapeNames);
-    controller_.view.showShapeDepths =
-        readBool(canvasMember("showShapeDepths"), controller_.view.showShapeDepths);
-    controller_.document.contourFillColor = readColor(canvasMember("contourFillColor"), 0);
-    controller_.document.noPlateauGcodeOriginMm =
-        QPointF(clampDouble(origin.x(), 0, workArea.width()),
-                clampDouble(origin.y(), 0, workArea.height()));
-    controller_.view.settingGcodeOrigin = false;
-    controller_.view.cameraInitialized = true;
-
-    // Execution order: ids of vanished shapes dropped, missing ones appended.
-    // Every shape is looked at only where the reading did not tell enough.
-    std::optional<ShapeList> allRead;
-    const auto all = [&]() -> const ShapeList& {
-        if (!allRead) {
-            allRead = controller_.allShapes();
+    void applyActivePlateau(const std::optional<QString>& previousActiveId) {
+        std::optional<QString> activeId = std::move(data_.activePlateauId);
+        if (!activeId) {
+            activeId = previousActiveId;
         }
-        return *allRead;
-    };
-    std::vector<QString>& executionOrder =
-        data.orderChange ? controller_.document.executionOrderShapeIds : data.executionOrder;
-    if (data.orderChange) {
-        // Within the order's places: decode checked them.
-        data.orderChange->applyTo(executionOrder);
+        controller_.view.activePlateauId.reset();
+        for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+            if (activeId && plateau->id == *activeId) {
+                controller_.view.activePlateauId = plateau->id;
+            }
+        }
+        if (!controller_.view.activePlateauId && !controller_.document.foamPlateaus.empty()) {
+            controller_.view.activePlateauId = controller_.document.foamPlateaus.front()->id;
+        }
     }
-    const auto executionShapes = [&] {
-        if (data.executionShapes) {
-            return *data.executionShapes;
+
+    void applyToolLibrary() {
+        controller_.document.toolLibrary = std::move(data_.toolLibrary);
+        controller_.document.defaultToolPresetId =
+            controller_.toolPresetById(data_.defaultToolPresetId)
+                ? std::optional(data_.defaultToolPresetId)
+                : std::nullopt;
+    }
+
+    // The machine's values, and the view's, which fall back on what the
+    // window shows.
+    void applyCanvas(const QPointF& layoutOriginOnScreen) {
+        const auto canvasMember = [this](const char* key) { return jsonMember(data_.canvas, key); };
+        Document& document = controller_.document;
+        ViewState& view = controller_.view;
+        const QSizeF workArea = data_.workAreaMm;
+        const QPointF origin = data_.gcodeOriginMm;
+        view.selection.clear();
+        document.noPlateauWorkAreaMm = workArea;
+        document.machineProfile = data_.machineProfile;
+        document.maxTravelSpeedMmMin = data_.maxTravelSpeedMmMin;
+        const PlateauPtr active = controller_.activePlateau();
+        document.noPlateauThicknessMm =
+            clampDouble(readDouble(canvasMember("plateThicknessMm"),
+                                   active ? active->thickness : document.noPlateauThicknessMm),
+                        plateau_limits::kMinThicknessMm, plateau_limits::kMaxThicknessMm);
+        view.ppm = clampDouble(readDouble(canvasMember("ppm"), view.ppm), 0.005, 20);
+        view.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen) +
+                   controller_.activeOffset() * view.ppm;
+        view.gridStepMm =
+            clampDouble(readDouble(canvasMember("gridStepMm"), view.gridStepMm), 1, 200);
+        view.selectionTolerancePx = clampDouble(
+            readDouble(canvasMember("selectionTolerancePx"), view.selectionTolerancePx), 2, 30);
+        view.showSelectionZone =
+            readBool(canvasMember("showSelectionZone"), view.showSelectionZone);
+        view.showGrid = readBool(canvasMember("showGrid"), view.showGrid);
+        view.snapToGrid = readBool(canvasMember("snapToGrid"), view.snapToGrid);
+        view.showShapeNames = readBool(canvasMember("showShapeNames"), view.showShapeNames);
+        view.showShapeDepths = readBool(canvasMember("showShapeDepths"), view.showShapeDepths);
+        document.contourFillColor = readColor(canvasMember("contourFillColor"), 0);
+        document.noPlateauGcodeOriginMm = QPointF(clampDouble(origin.x(), 0, workArea.width()),
+                                                  clampDouble(origin.y(), 0, workArea.height()));
+        view.settingGcodeOrigin = false;
+        view.cameraInitialized = true;
+    }
+
+    // The number of the document's shapes that are no watermark.
+    std::size_t executionShapes() {
+        if (data_.executionShapes) {
+            return *data_.executionShapes;
         }
         return static_cast<std::size_t>(std::count_if(
             all().begin(), all().end(),
             [](const ShapePtr& shape) { return shape->type() != ShapeType::watermark; }));
-    };
-    if (!data.orderKept || executionOrder.size() != executionShapes()) {
-        std::vector<QString> executionIds;
-        for (const ShapePtr& shape : all()) {
-            if (shape->type() != ShapeType::watermark) {
-                executionIds.push_back(shape->id());
-            }
-        }
-        const QSet<QString> present(executionIds.begin(), executionIds.end());
-        std::erase_if(executionOrder,
-                      [&present](const QString& id) { return !present.contains(id); });
-        QSet<QString> listed(executionOrder.begin(), executionOrder.end());
-        for (const QString& id : executionIds) {
-            if (!listed.contains(id)) {
-                executionOrder.push_back(id);
-                listed.insert(id);
-            }
-        }
-    }
-    if (!data.orderChange) {
-        controller_.document.executionOrderShapeIds = std::move(executionOrder);
     }
 
-    // The shapes kept from the open document raised the counter already,
-    // and a kept shape is no watermark: those were all read anew.
-    const ShapeList& readAnew = data.readAnew ? *data.readAnew : all();
-    raiseIdCounterPast(readAnew);
-
-    if (decodeWatermarkImage) {
-        for (const ShapePtr& shape : readAnew) {
-            if (shape->type() == ShapeType::watermark) {
-                decodeWatermarkImage(std::static_pointer_cast<WatermarkItem>(shape));
-            }
+    // The order read, or the open one changed as the reading said; synced
+    // with the shapes unless it was kept whole.
+    void applyExecutionOrder() {
+        std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+        if (data_.orderChange) {
+            // Within the order's places: decode checked them.
+            data_.orderChange->applyTo(order);
+        } else {
+            order = std::move(data_.executionOrder);
+        }
+        if (!data_.orderKept || order.size() != executionShapes()) {
+            syncExecutionOrderWithShapes(controller_);
         }
     }
+
+    // The shapes read anew: their ids, images and tools, then the
+    // notification.
+    void finish() {
+        // The shapes kept from the open document raised the counter already,
+        // and a kept shape is no watermark: those were all read anew.
+        const ShapeList& readAnew = data_.readAnew ? *data_.readAnew : all();
+        raiseIdCounterPast(readAnew);
+        if (reader_.decodeWatermarkImage) {
+            for (const ShapePtr& shape : readAnew) {
+                if (shape->type() == ShapeType::watermark) {
+                    reader_.decodeWatermarkImage(std::static_pointer_cast<WatermarkItem>(shape));
+                }
+            }
+        }
+        std::optional<ShapeList> changed = syncLinkedShapes();
+        tools_.saveToolLibraryToPrefs();
+        if (changed) {
+            controller_.refreshAdded(*changed);
+        } else {
+            controller_.notifyListeners();
+        }
+    }
+
     // A kept shape linked to a tool may take the tool's values, or lose its
-    // link, in the sync below: it is named with the shapes read anew. The
-    // others are not linked, and the sync leaves them.
-    std::optional<ShapeList> changed = data.readAnew;
-    if (changed && data.executionShapes) {
-        for (const ProjectData::KeptSlot& kept : data.keptSlots) {
-            for (const std::size_t linked : kept.linked) {
-                changed->push_back(kept.slot[linked]);
+    // link, in the sync: it is named with the shapes read anew. The others
+    // are not linked, and the sync leaves them. Gives the shapes to name,
+    // none for all.
+    std::optional<ShapeList> syncLinkedShapes() {
+        std::optional<ShapeList> changed = data_.readAnew;
+        if (changed && data_.executionShapes) {
+            for (const ProjectData::KeptSlot& kept : data_.keptSlots) {
+                for (const std::size_t linked : kept.linked) {
+                    changed->push_back(kept.slot[linked]);
+                }
             }
+            tools_.syncLinkedShapesWithToolPresets(*changed);
+            return changed;
         }
-        tools_.syncLinkedShapesWithToolPresets(*changed);
-    } else {
         if (changed) {
             std::unordered_set<const ShapeItem*> anew;
             for (const ShapePtr& shape : *changed) {
@@ -717,13 +820,20 @@ void ProjectReader::apply(ProjectData data) {
             }
         }
         tools_.syncAllLinkedShapesWithToolPresets();
+        return changed;
     }
-    tools_.saveToolLibraryToPrefs();
-    if (changed) {
-        controller_.refreshAdded(*changed);
-    } else {
-        controller_.notifyListeners();
-    }
+
+    const ProjectReader& reader_;
+    EditorController& controller_;
+    ToolLibrary& tools_;
+    ProjectData& data_;
+    std::optional<ShapeList> allRead_;
+};
+
+}  // namespace
+
+void ProjectReader::apply(ProjectData data) {
+    ProjectApplying(*this, controller_, tools_, data).run();
 }
 
 }  // namespace quarv

@@ -13,7 +13,7 @@
 
 #include "cam/tool_preset.h"
 #include "config/machine_profile.h"
-#include "document/order_text.h"
+#include "document/order_change.h"
 #include "foam/foam_plateau.h"
 #include "utils/atomic_file.h"
 #include "utils/format_error.h"

@@ -153,8 +153,4 @@ void writeProjectFile(const Document& document, const ViewState& view,
     write(text);
 }
 
-std::string encodeHistorySnapshot(const Document& document, const ViewState& view) {
-    return encodeJson(serializeProject(document, view, {false, false}), false);
-}
-
 }  // namespace quarv

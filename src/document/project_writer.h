@@ -59,12 +59,3 @@ void writeProjectFile(
     std::chrono::system_clock::time_point savedAt = std::chrono::system_clock::now());
 
 }  // namespace quarv
-
-namespace quarv {
-
-// The undo snapshot: the document and the view's display flags, without save
-// time and view state, as compact JSON text. Equal documents give equal
-// texts.
-std::string encodeHistorySnapshot(const Document& document, const ViewState& view);
-
-}  // namespace quarv

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "document/list_follow.h"
+#include "utils/list_follow.h"
 
 namespace quarv {
 namespace {

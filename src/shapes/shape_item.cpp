@@ -7,9 +7,11 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 #include "utils/enum_names.h"
 #include "utils/geo_utils.h"
+#include "utils/list_follow.h"
 #include "utils/math.h"
 #include "utils/tolerances.h"
 
@@ -215,18 +217,14 @@ ShapeList followShapeList(ShapeList held, const ShapeList& now,
     ShapeList middle;
     middle.swap(room);
     middle.reserve(nowEnd - prefix);
-    std::size_t next = prefix;
+    // A shape moved over leaves an empty slot, which the walk has found
+    // already and looks at no more.
+    auto walk =
+        followList([&held](std::size_t place) { return held[place].get(); }, prefix, heldEnd);
     for (std::size_t i = prefix; i < nowEnd; ++i) {
         const ShapePtr& shape = now[i];
-        if (next < heldEnd && same(held[next], shape)) {
-            middle.push_back(std::move(held[next]));
-            ++next;
-        } else if (next + 1 < heldEnd && same(held[next + 1], shape)) {
-            if (passedOver) {
-                passedOver(held[next].get());
-            }
-            middle.push_back(std::move(held[next + 1]));
-            next += 2;
+        if (const std::optional<std::size_t> place = walk.find(shape.get())) {
+            middle.push_back(std::move(held[*place]));
         } else {
             if (elsewhere) {
                 elsewhere(shape);
@@ -234,8 +232,8 @@ ShapeList followShapeList(ShapeList held, const ShapeList& now,
             middle.push_back(shape);
         }
     }
-    for (; passedOver && next < heldEnd; ++next) {
-        passedOver(held[next].get());
+    if (passedOver) {
+        walk.forEachPassedOver([&](std::size_t place) { passedOver(held[place].get()); });
     }
     const auto from = held.begin() + static_cast<std::ptrdiff_t>(prefix);
     const auto rest = held.erase(from, held.begin() + static_cast<std::ptrdiff_t>(heldEnd));

@@ -139,12 +139,12 @@ class ShapeItem {
 using ShapePtr = std::shared_ptr<ShapeItem>;
 using ShapeList = std::vector<ShapePtr>;
 
-// The list `now`, made from `held`, a copy of a list that was like it: a
-// shape at its place in `held`, or one place on, stays or moves over, so
-// that only the others are copied (a copy of every shape costs a look at
-// each one). Between the shapes both lists start and end with,
-// `passedOver` is told each shape of `held` left behind, and `elsewhere`
-// each shape of `now` that was not found so.
+// The list `now`, made from `held`, a copy of a list that was like it: each
+// shape the walk of ListFollow finds in `held` moves over, so that only the
+// others are copied (a copy of every shape costs a look at each one).
+// Between the shapes both lists start and end with, `elsewhere` is told each
+// shape of `now` the walk did not find, and then `passedOver` each shape of
+// `held` it did not find, in order.
 ShapeList followShapeList(ShapeList held, const ShapeList& now,
                           const std::function<void(const ShapeItem*)>& passedOver = {},
                           const std::function<void(const ShapePtr&)>& elsewhere = {});

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include "document/history_snapshot_encoder.h"
 #include "document/project_writer.h"
 #include "document/undo_history.h"
 #include "drawing_road.h"

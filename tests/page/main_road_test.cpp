@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "cam/gcode_exporter.h"
+#include "document/history_snapshot_encoder.h"
 #include "document/project_gcode_programs.h"
 #include "document/project_writer.h"
 #include "file_bytes.h"

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 
+#include "document/history_snapshot_encoder.h"
 #include "document/project_writer.h"
 #include "document/shape_json.h"
 #include "page/canvas_tools.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "cam/v_carve_test_shapes.h"
 #include "shapes/circle_item.h"
@@ -294,6 +295,27 @@ TEST(ShapeItem, FollowedListIsTheListNowAndReportsWhatMoved) {
         EXPECT_EQ(ids(passed), QString::fromLatin1(c.passedOver)) << c.name;
         EXPECT_EQ(ids(found), QString::fromLatin1(c.elsewhere)) << c.name;
     }
+}
+
+// A list reordered at large is still the list now: past a few misses the
+// walk finds the shapes by a map and moves them over unreported, and a shape
+// reported as found elsewhere is one reported as left behind, so that a
+// shape that only moved is seen to have stayed in the list.
+TEST(ShapeItem, FollowedListReorderedAtLargeReportsEachMovedShapeBothWays) {
+    ShapeList shapes;
+    for (int i = 0; i < 40; ++i) {
+        shapes.push_back(
+            std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(i), QPointF(i, 0), 1, 1));
+    }
+    ShapeList now(shapes.rbegin(), shapes.rend());
+    std::set<const ShapeItem*> passed;
+    std::set<const ShapeItem*> found;
+    const ShapeList followed = followShapeList(
+        shapes, now, [&](const ShapeItem* shape) { passed.insert(shape); },
+        [&](const ShapePtr& shape) { found.insert(shape.get()); });
+    EXPECT_EQ(followed, now);
+    EXPECT_EQ(passed, found);
+    EXPECT_LT(found.size(), shapes.size() / 2);
 }
 
 }  // namespace

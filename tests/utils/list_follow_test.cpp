@@ -1,4 +1,4 @@
-#include "document/list_follow.h"
+#include "utils/list_follow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,54 @@
+#include "document/order_change.h"
+
+#include <iterator>
+#include <utility>
+
+#include "utils/json_values.h"
+
+namespace quarv {
+
+bool OrderChange::applyTo(std::vector<QString>& order) const {
+    if (from > to || to > order.size()) {
+        return false;
+    }
+    if (changesNothing()) {
+        return true;
+    }
+    // The ids between are replaced in place: the others are not copied.
+    const auto first = order.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto kept = order.erase(first, order.begin() + static_cast<std::ptrdiff_t>(to));
+    order.insert(kept, ids.begin(), ids.end());
+    return true;
+}
+
+std::vector<QString> readOrderIds(const Json& list) {
+    std::vector<QString> ids;
+    ids.reserve(list.size());
+    for (const Json& element : list) {
+        QString id = readTrimmedText(&element);
+        if (!id.isEmpty()) {
+            ids.push_back(std::move(id));
+        }
+    }
+    return ids;
+}
+
+OrderChange orderChange(const std::vector<QString>& before, const std::vector<QString>& now) {
+    std::size_t prefix = 0;
+    while (prefix < before.size() && prefix < now.size() && sameId(before[prefix], now[prefix])) {
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < before.size() - prefix && suffix < now.size() - prefix &&
+           sameId(before[before.size() - 1 - suffix], now[now.size() - 1 - suffix])) {
+        ++suffix;
+    }
+    OrderChange change;
+    change.from = prefix;
+    change.to = before.size() - suffix;
+    change.ids.assign(now.begin() + static_cast<std::ptrdiff_t>(prefix),
+                      now.end() - static_cast<std::ptrdiff_t>(suffix));
+    return change;
+}
+
+}  // namespace quarv
