@@ -122,6 +122,14 @@ bool isFinite(const QRectF& r) {
            std::isfinite(r.bottom());
 }
 
+// How far past its bounds an outline's drawing may reach, in canvas pixels:
+// a stroke at most 2.2 px wide with round caps and joins reaches 1.1 px
+// past the outline and its antialiased edge a pixel more.
+constexpr double kStrokeReachPx = 3;
+// What a painted area is grown by when the shapes reaching it are looked
+// for, in canvas pixels: room for the rounding of its edges.
+constexpr double kReachSlackPx = 0.5;
+
 // Beyond this many changed areas a frame is painted whole.
 constexpr std::size_t kMaxChangedAreas = 4096;
 // A frame whose changed areas cover more than this share of the canvas is
@@ -181,10 +189,10 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
         return seen;
     }
     const double px = 1 / ppm;
-    // Outlines are stroked at most 2.2 px wide, with round caps; the hit
-    // zones reach the selection tolerance past them.
+    // The hit zones reach the selection tolerance past the outlines.
     const double strokeMargin =
-        6 * px + (input.showSelectionZone ? std::max(0.0, input.selectionTolerancePx) * px : 0);
+        kStrokeReachPx * px +
+        (input.showSelectionZone ? std::max(0.0, input.selectionTolerancePx) * px : 0);
     // Tabs are drawn at the previewed shapes' tab points.
     QSet<QString> previewed;
     const bool tabsShown =
@@ -313,7 +321,7 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
                     std::optional<QRectF> reach =
                         reachBefore(shapesBefore, at, shape.get(), d.value());
                     if (!reach) {
-                        reach = grown(shape->worldBounds().translated(shift), 6 * px);
+                        reach = grown(shape->worldBounds().translated(shift), kStrokeReachPx * px);
                     }
                     seen.finite = seen.finite && isFinite(*reach);
                     p.shapes.push_back({shape.get(), d.value(), *reach});
@@ -597,7 +605,7 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
     }
     // The shapes whose drawing reaches a painted rectangle, found by their
     // reach in the world: the others cannot change its pixels.
-    const double margin = 2 / input.ppm;
+    const double margin = kReachSlackPx / input.ppm;
     std::vector<QRectF> parts;
     QRectF all;
     for (const QRect& rect : rects) {
