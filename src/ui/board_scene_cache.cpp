@@ -112,6 +112,8 @@ void prefetchShape(const ShapeItem* shape) {
 }
 // How many shapes on the walk asks for.
 constexpr std::size_t kPrefetchAhead = 16;
+// How many shapes a thread looks over, at least, when a scene is looked at.
+constexpr std::size_t kShapesPerRun = 2048;
 
 QRectF grown(const QRectF& r, double m) {
     return r.adjusted(-m, -m, m, m);
@@ -235,72 +237,120 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
         }
         return std::nullopt;
     };
-    std::size_t cursor = 0;
-    seen.shapes.reserve(input.shapes.size());
-    for (std::size_t i = 0; i < input.shapes.size(); ++i) {
-        if (i + kPrefetchAhead < input.shapes.size()) {
-            prefetchShape(input.shapes[i + kPrefetchAhead].get());
-        }
-        const ShapePtr& shape = input.shapes[i];
-        Digest d;
-        addGeometry(d, *shape);
-        const bool watermark = shape->type() == ShapeType::watermark;
-        const MachiningSettings& m = shape->machining;
-        if (!watermark && painter.shouldDrawPocketDepthFill(*shape) && std::isfinite(m.depthMm)) {
-            seen.pocketDepthScale = std::max(seen.pocketDepthScale, std::abs(m.depthMm));
-        }
-        const bool named =
-            input.showShapeNames && !watermark && !BoardPainter::nameLabelText(*shape).isEmpty();
-        const bool depth = input.showShapeDepths && !watermark && shape->isMachiningEnabled;
-        const bool tabs = tabsShown && !watermark && !m.contourTabsMm.empty() &&
-                          (m.area == CutArea::contour || m.area == CutArea::contourOutside) &&
-                          previewed.contains(shape->id());
-        // How it is drawn besides its outline.
+    // How a shape is drawn besides its outline, and which of its marks the
+    // frame shows.
+    struct ShapeLook {
+        std::uint64_t style = 0;
+        bool named = false;
+        bool depth = false;
+        bool tabs = false;
+    };
+    const auto lookOf = [&](const ShapeItem& shape, bool watermark) {
+        const MachiningSettings& m = shape.machining;
+        ShapeLook look;
+        look.named =
+            input.showShapeNames && !watermark && !BoardPainter::nameLabelText(shape).isEmpty();
+        look.depth = input.showShapeDepths && !watermark && shape.isMachiningEnabled;
+        look.tabs = tabsShown && !watermark && !m.contourTabsMm.empty() &&
+                    (m.area == CutArea::contour || m.area == CutArea::contourOutside) &&
+                    previewed.contains(shape.id());
         Digest style;
         if (!watermark) {
-            style.add(isSelected(shape.get()));
-            style.add(shape->isMachiningEnabled);
+            style.add(isSelected(&shape));
+            style.add(shape.isMachiningEnabled);
             style.add(static_cast<int>(m.toolType));
             style.add(static_cast<int>(m.area));
             style.add(m.depthMm);
-            style.add(named);
-            if (named) {
-                style.add(BoardPainter::nameLabelText(*shape));
-                style.add(shape->nameLabelOffsetMm);
-                style.add(shape->nameLabelTextSizeMm);
+            style.add(look.named);
+            if (look.named) {
+                style.add(BoardPainter::nameLabelText(shape));
+                style.add(shape.nameLabelOffsetMm);
+                style.add(shape.nameLabelTextSizeMm);
             }
-            style.add(depth);
-            if (depth) {
-                style.add(shape->depthLabelOffsetMm);
-                style.add(shape->depthLabelTextSizeMm);
+            style.add(look.depth);
+            if (look.depth) {
+                style.add(shape.depthLabelOffsetMm);
+                style.add(shape.depthLabelTextSizeMm);
             }
-            style.add(tabs);
-            if (tabs) {
+            style.add(look.tabs);
+            if (look.tabs) {
                 for (const QPointF& tab : m.contourTabsMm) {
                     style.add(tab);
                 }
             }
         }
-        d.add(style.value());
-        std::optional<QRectF> reach =
-            reachBefore(before ? &before->shapes : nullptr, cursor, shape.get(), d.value());
-        if (!reach) {
-            reach = grown(shape->worldBounds(), strokeMargin);
-            if (named) {
-                *reach |= grown(BoardPainter::nameLabelRect(*shape, ppm), 3 * px);
+        look.style = style.value();
+        return look;
+    };
+    // The shapes are looked over in runs, each on a thread of the pool: a
+    // look reads each shape's fields and builds nothing shared. A shape whose
+    // reach is not that of the scene before is measured afterwards, here.
+    const std::size_t count = input.shapes.size();
+    const std::vector<Seen>* shapesBefore = before ? &before->shapes : nullptr;
+    seen.shapes.resize(count);
+    const std::size_t runs = std::clamp<std::size_t>(count / kShapesPerRun, 1, kMaxParts);
+    std::vector<double> runDepthScale(runs, seen.pocketDepthScale);
+    struct Unmeasured {
+        std::size_t index;
+        ShapeLook look;
+    };
+    std::vector<std::vector<Unmeasured>> runUnmeasured(runs);
+    const auto lookOverRun = [&](int run) {
+        const auto r = static_cast<std::size_t>(run);
+        const std::size_t first = count * r / runs;
+        const std::size_t last = count * (r + 1) / runs;
+        // The scene before holds the same shapes at about the same places.
+        std::size_t cursor = first;
+        for (std::size_t i = first; i < last; ++i) {
+            if (i + kPrefetchAhead < last) {
+                prefetchShape(input.shapes[i + kPrefetchAhead].get());
             }
-            if (depth) {
-                *reach |= grown(BoardPainter::depthLabelRect(*shape, ppm), 3 * px);
+            const ShapeItem& shape = *input.shapes[i];
+            Digest d;
+            addGeometry(d, shape);
+            const bool watermark = shape.type() == ShapeType::watermark;
+            const MachiningSettings& m = shape.machining;
+            if (!watermark && painter.shouldDrawPocketDepthFill(shape) &&
+                std::isfinite(m.depthMm)) {
+                runDepthScale[r] = std::max(runDepthScale[r], std::abs(m.depthMm));
             }
-            if (tabs) {
-                for (const QPointF& tab : m.contourTabsMm) {
-                    *reach |= grown(QRectF(tab, tab), 10 * px);
-                }
+            const ShapeLook look = lookOf(shape, watermark);
+            d.add(look.style);
+            Seen& item = seen.shapes[i];
+            item = {&shape, d.value(), QRectF(), look.style};
+            if (const auto reach = reachBefore(shapesBefore, cursor, &shape, d.value())) {
+                item.reach = *reach;
+            } else {
+                runUnmeasured[r].push_back({i, look});
             }
         }
-        seen.finite = seen.finite && isFinite(*reach);
-        seen.shapes.push_back({shape.get(), d.value(), *reach, style.value()});
+    };
+    if (runs == 1) {
+        lookOverRun(0);
+    } else {
+        runJobsInParallel(static_cast<int>(runs), lookOverRun);
     }
+    for (std::size_t r = 0; r < runs; ++r) {
+        seen.pocketDepthScale = std::max(seen.pocketDepthScale, runDepthScale[r]);
+        for (const auto& [i, look] : runUnmeasured[r]) {
+            const ShapeItem& shape = *input.shapes[i];
+            QRectF reach = grown(shape.worldBounds(), strokeMargin);
+            if (look.named) {
+                reach |= grown(BoardPainter::nameLabelRect(shape, ppm), 3 * px);
+            }
+            if (look.depth) {
+                reach |= grown(BoardPainter::depthLabelRect(shape, ppm), 3 * px);
+            }
+            if (look.tabs) {
+                for (const QPointF& tab : shape.machining.contourTabsMm) {
+                    reach |= grown(QRectF(tab, tab), 10 * px);
+                }
+            }
+            seen.shapes[i].reach = reach;
+        }
+    }
+    seen.finite = std::all_of(seen.shapes.begin(), seen.shapes.end(),
+                              [](const Seen& item) { return isFinite(item.reach); });
     if (input.foamPlateaus) {
         for (std::size_t i = 0; i < input.foamPlateaus->size(); ++i) {
             const PlateauPtr& plateau = (*input.foamPlateaus)[i];
