@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/list_follow.h"
 #include "shapes/path_item.h"
 #include "shapes/watermark_item.h"
 #include "ui/parallel_jobs.h"
@@ -463,25 +464,24 @@ bool addChangedAreas(const std::vector<Seen>& before, const std::vector<Seen>& a
     }
     const std::size_t beforeEnd = before.size() - suffix;
     const std::size_t afterEnd = after.size() - suffix;
-    std::unordered_map<const void*, std::size_t> place;
-    place.reserve(beforeEnd - prefix);
-    for (std::size_t i = prefix; i < beforeEnd; ++i) {
-        place.emplace(before[i].item, i);
-    }
+    // Where each item after was before, by identity: an item moved to
+    // another place leaves the others in step, and one not found near its
+    // place comes back below as one that came and one that went.
+    auto follow =
+        followList([&before](std::size_t i) { return before[i].item; }, prefix, beforeEnd);
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    // Where each item after was before, by identity.
     std::vector<std::size_t> from(afterEnd - prefix, kNone);
     std::vector<bool> stayed(beforeEnd - prefix, false);
     std::vector<std::size_t> came;
     for (std::size_t j = prefix; j < afterEnd; ++j) {
-        const auto found = place.find(after[j].item);
-        if (found == place.end()) {
+        const std::optional<std::size_t> found = follow.find(after[j].item);
+        if (!found) {
             came.push_back(j);
             continue;
         }
-        from[j - prefix] = found->second;
-        stayed[found->second - prefix] = true;
-        changed(before[found->second], after[j]);
+        from[j - prefix] = *found;
+        stayed[*found - prefix] = true;
+        changed(before[*found], after[j]);
     }
     // Items that came, told apart from those that went by what they draw.
     if (!came.empty() && came.size() <= kMaxChangedAreas) {
