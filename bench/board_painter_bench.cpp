@@ -96,6 +96,34 @@ BENCHMARK(BM_PaintKeptBoardWithMovingSelectionBox)
     ->Arg(8000)
     ->Unit(benchmark::kMillisecond);
 
+// A step of a drag of one shape with every shape selected: the area it
+// changed is painted anew, the selection's frames with it.
+void BM_DragStepOfKeptBoardWithAllSelected(benchmark::State& state) {
+    const BoardPaintInput first = boardOf(state);
+    BoardPaintInput board = first;
+    board.selection = board.shapes;
+    const ShapePtr dragged = board.shapes[board.shapes.size() / 2];
+    BoardSceneCache cache;
+    QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&image);
+        cache.paint(p, board, kCanvas, 1, BoardSceneCache::Quality::exact);
+    }
+    long long frame = 0;
+    for (auto _ : state) {
+        dragged->translate(frame++ % 2 == 0 ? QPointF(1.5, 1) : QPointF(-1.5, -1));
+        ++board.documentRevision;
+        QPainter p(&image);
+        cache.paint(p, board, kCanvas, 1, BoardSceneCache::Quality::exact);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_DragStepOfKeptBoardWithAllSelected)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_PanStepOfKeptBoard(benchmark::State& state) {
     paintCachedFrames(state, BoardSceneCache::Quality::viewMayLag,
                       [](BoardPaintInput& b, const BoardPaintInput&, long long k) {
