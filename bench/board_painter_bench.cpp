@@ -62,10 +62,11 @@ BENCHMARK(BM_PaintBoardWithShapesThroughSceneCache)
     ->Unit(benchmark::kMillisecond);
 
 // Paints frames through one scene cache, `change(board, first, k)` altering
-// the input before frame k; `first` is the board as first painted.
+// the input before frame k; `first` is the board as first painted, the
+// benchmark's board unless given.
 template <typename Change>
-void paintCachedFrames(benchmark::State& state, BoardSceneCache::Quality quality, Change change) {
-    const BoardPaintInput first = boardOf(state);
+void paintCachedFrames(benchmark::State& state, const BoardPaintInput& first,
+                       BoardSceneCache::Quality quality, Change change) {
     BoardPaintInput board = first;
     BoardSceneCache cache;
     QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
@@ -81,6 +82,11 @@ void paintCachedFrames(benchmark::State& state, BoardSceneCache::Quality quality
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+}
+
+template <typename Change>
+void paintCachedFrames(benchmark::State& state, BoardSceneCache::Quality quality, Change change) {
+    paintCachedFrames(state, boardOf(state), quality, change);
 }
 
 void BM_PaintKeptBoardWithMovingSelectionBox(benchmark::State& state) {
@@ -99,25 +105,14 @@ BENCHMARK(BM_PaintKeptBoardWithMovingSelectionBox)
 // A step of a drag of one shape with every shape selected: the area it
 // changed is painted anew, the selection's frames with it.
 void BM_DragStepOfKeptBoardWithAllSelected(benchmark::State& state) {
-    const BoardPaintInput first = boardOf(state);
-    BoardPaintInput board = first;
+    BoardPaintInput board = boardOf(state);
     board.selection = board.shapes;
     const ShapePtr dragged = board.shapes[board.shapes.size() / 2];
-    BoardSceneCache cache;
-    QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&image);
-        cache.paint(p, board, kCanvas, 1, BoardSceneCache::Quality::exact);
-    }
-    long long frame = 0;
-    for (auto _ : state) {
-        dragged->translate(frame++ % 2 == 0 ? QPointF(1.5, 1) : QPointF(-1.5, -1));
-        ++board.documentRevision;
-        QPainter p(&image);
-        cache.paint(p, board, kCanvas, 1, BoardSceneCache::Quality::exact);
-        p.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    paintCachedFrames(state, board, BoardSceneCache::Quality::exact,
+                      [&dragged](BoardPaintInput& b, const BoardPaintInput&, long long k) {
+                          dragged->translate(k % 2 == 0 ? QPointF(1.5, 1) : QPointF(-1.5, -1));
+                          ++b.documentRevision;
+                      });
 }
 BENCHMARK(BM_DragStepOfKeptBoardWithAllSelected)
     ->Arg(2000)
