@@ -62,10 +62,11 @@ BENCHMARK(BM_PaintBoardWithShapesThroughSceneCache)
     ->Unit(benchmark::kMillisecond);
 
 // Paints frames through one scene cache, `change(board, first, k)` altering
-// the input before frame k; `first` is the board as first painted.
+// the input before frame k; `first` is the board as first painted, the
+// benchmark's board unless given.
 template <typename Change>
-void paintCachedFrames(benchmark::State& state, BoardSceneCache::Quality quality, Change change) {
-    const BoardPaintInput first = boardOf(state);
+void paintCachedFrames(benchmark::State& state, const BoardPaintInput& first,
+                       BoardSceneCache::Quality quality, Change change) {
     BoardPaintInput board = first;
     BoardSceneCache cache;
     QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
@@ -83,6 +84,11 @@ void paintCachedFrames(benchmark::State& state, BoardSceneCache::Quality quality
     }
 }
 
+template <typename Change>
+void paintCachedFrames(benchmark::State& state, BoardSceneCache::Quality quality, Change change) {
+    paintCachedFrames(state, boardOf(state), quality, change);
+}
+
 void BM_PaintKeptBoardWithMovingSelectionBox(benchmark::State& state) {
     paintCachedFrames(state, BoardSceneCache::Quality::exact,
                       [](BoardPaintInput& b, const BoardPaintInput&, long long k) {
@@ -92,6 +98,23 @@ void BM_PaintKeptBoardWithMovingSelectionBox(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintKeptBoardWithMovingSelectionBox)
     ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
+
+// A step of a drag of one shape with every shape selected: the area it
+// changed is painted anew, the selection's frames with it.
+void BM_DragStepOfKeptBoardWithAllSelected(benchmark::State& state) {
+    BoardPaintInput board = boardOf(state);
+    board.selection = board.shapes;
+    const ShapePtr dragged = board.shapes[board.shapes.size() / 2];
+    paintCachedFrames(state, board, BoardSceneCache::Quality::exact,
+                      [&dragged](BoardPaintInput& b, const BoardPaintInput&, long long k) {
+                          dragged->translate(k % 2 == 0 ? QPointF(1.5, 1) : QPointF(-1.5, -1));
+                          ++b.documentRevision;
+                      });
+}
+BENCHMARK(BM_DragStepOfKeptBoardWithAllSelected)
     ->Arg(2000)
     ->Arg(8000)
     ->Unit(benchmark::kMillisecond);

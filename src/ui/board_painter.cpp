@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "shapes/line_item.h"
@@ -356,9 +357,45 @@ BoardPainter BoardPainter::borrowing(const BoardPaintInput& input) {
     return BoardPainter(std::shared_ptr<const BoardPaintInput>(std::shared_ptr<void>(), &input));
 }
 
-bool BoardPainter::isSelected(const ShapeItem& shape) const {
-    return std::any_of(in_.selection.begin(), in_.selection.end(),
-                       [&](const ShapePtr& s) { return s.get() == &shape; });
+std::vector<bool> BoardPainter::selectedSlots() const {
+    const std::size_t count = shapeSlots();
+    std::vector<bool> selected(count, false);
+    if (in_.selection.empty()) {
+        return selected;
+    }
+    // A few selected shapes are looked for in the selection; else the
+    // smaller of the two lists is put in a set and the other one walked.
+    constexpr std::size_t kFewSelected = 8;
+    if (in_.selection.size() <= kFewSelected) {
+        forEachShape([&](std::size_t slot, const ShapeItem& shape) {
+            selected[slot] = std::any_of(in_.selection.begin(), in_.selection.end(),
+                                         [&](const ShapePtr& s) { return s.get() == &shape; });
+        });
+    } else if (count < in_.selection.size()) {
+        const std::unordered_map<const ShapeItem*, std::size_t> slotOf = drawnSlots();
+        for (const ShapePtr& shape : in_.selection) {
+            if (const auto found = slotOf.find(shape.get()); found != slotOf.end()) {
+                selected[found->second] = true;
+            }
+        }
+    } else {
+        std::unordered_set<const ShapeItem*> set;
+        set.reserve(in_.selection.size());
+        for (const ShapePtr& shape : in_.selection) {
+            set.insert(shape.get());
+        }
+        forEachShape([&](std::size_t slot, const ShapeItem& shape) {
+            selected[slot] = set.count(&shape) > 0;
+        });
+    }
+    return selected;
+}
+
+std::unordered_map<const ShapeItem*, std::size_t> BoardPainter::drawnSlots() const {
+    std::unordered_map<const ShapeItem*, std::size_t> slotOf;
+    slotOf.reserve(shapeSlots());
+    forEachShape([&](std::size_t slot, const ShapeItem& shape) { slotOf.emplace(&shape, slot); });
+    return slotOf;
 }
 
 QRectF BoardPainter::visibleRect(const QSizeF& size) const {
@@ -799,6 +836,7 @@ QColor BoardPainter::pocketDepthColor(const QColor& base, double depth, double s
 void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
     const double scale = pocketDepthScaleMm();
     const QRectF drawn = drawnRect(size);
+    const std::vector<bool> selectedSlot = selectedSlots();
     forEachShape([&](std::size_t i, const ShapeItem& shape) {
         if (isWatermark(shape) || (prepared_ && skipsOffPart(prepared_->bounds[i], drawn))) {
             return;
@@ -820,7 +858,7 @@ void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
                 p.fillPath(path, argb(0x66EF4444));
             }
         }
-        const bool selected = isSelected(shape);
+        const bool selected = selectedSlot[i];
         ShapePaint stroke;
         if (!shape.isMachiningEnabled) {
             stroke.color = argb(0xFF2563EB);
@@ -837,8 +875,20 @@ void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
     if (!in_.selection.empty()) {
         p.setPen(QPen(withOpacity(argb(theme::kAccent), 0.35), px(1)));
         p.setBrush(Qt::NoBrush);
+        // A painter of some shapes frames only those of them selected: the
+        // frames of the others lie within their shapes' reach, off its areas.
+        std::unordered_map<const ShapeItem*, std::size_t> slotOf;
+        if (onlyShapes_) {
+            slotOf = drawnSlots();
+        }
         for (const ShapePtr& shape : in_.selection) {
-            p.drawRect(shape->worldBounds());
+            if (onlyShapes_ && slotOf.count(shape.get()) == 0) {
+                continue;
+            }
+            const QRectF bounds = shape->worldBounds();
+            if (!skipsOffPart(bounds, drawn)) {
+                p.drawRect(bounds);
+            }
         }
     }
 }

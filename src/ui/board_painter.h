@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "cam/toolpath_contours.h"
@@ -181,7 +182,10 @@ class BoardPainter {
     // Sets the world-to-canvas transform; false when the view has no scale.
     bool beginWorld(QPainter& p) const;
     bool hasScale() const;
-    bool isSelected(const ShapeItem& shape) const;
+    // Whether each shape this painter draws, by slot, is selected.
+    std::vector<bool> selectedSlots() const;
+    // The slot of each shape this painter draws.
+    std::unordered_map<const ShapeItem*, std::size_t> drawnSlots() const;
     // Whether a contour's band cannot reach `area` (world millimetres).
     bool isContourOff(const ToolpathRenderGeometry& geometry, double toolDiameter,
                       const QRectF& area) const;

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/list_follow.h"
 #include "shapes/path_item.h"
 #include "shapes/watermark_item.h"
 #include "ui/parallel_jobs.h"
@@ -112,6 +113,8 @@ void prefetchShape(const ShapeItem* shape) {
 }
 // How many shapes on the walk asks for.
 constexpr std::size_t kPrefetchAhead = 16;
+// How many shapes a thread looks over, at least, when a scene is looked at.
+constexpr std::size_t kShapesPerRun = 2048;
 
 QRectF grown(const QRectF& r, double m) {
     return r.adjusted(-m, -m, m, m);
@@ -121,6 +124,14 @@ bool isFinite(const QRectF& r) {
     return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) &&
            std::isfinite(r.bottom());
 }
+
+// How far past its bounds an outline's drawing may reach, in canvas pixels:
+// a stroke at most 2.2 px wide with round caps and joins reaches 1.1 px
+// past the outline and its antialiased edge a pixel more.
+constexpr double kStrokeReachPx = 3;
+// What a painted area is grown by when the shapes reaching it are looked
+// for, in canvas pixels: room for the rounding of its edges.
+constexpr double kReachSlackPx = 0.5;
 
 // Beyond this many changed areas a frame is painted whole.
 constexpr std::size_t kMaxChangedAreas = 4096;
@@ -181,10 +192,10 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
         return seen;
     }
     const double px = 1 / ppm;
-    // Outlines are stroked at most 2.2 px wide, with round caps; the hit
-    // zones reach the selection tolerance past them.
+    // The hit zones reach the selection tolerance past the outlines.
     const double strokeMargin =
-        6 * px + (input.showSelectionZone ? std::max(0.0, input.selectionTolerancePx) * px : 0);
+        kStrokeReachPx * px +
+        (input.showSelectionZone ? std::max(0.0, input.selectionTolerancePx) * px : 0);
     // Tabs are drawn at the previewed shapes' tab points.
     QSet<QString> previewed;
     const bool tabsShown =
@@ -227,72 +238,120 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
         }
         return std::nullopt;
     };
-    std::size_t cursor = 0;
-    seen.shapes.reserve(input.shapes.size());
-    for (std::size_t i = 0; i < input.shapes.size(); ++i) {
-        if (i + kPrefetchAhead < input.shapes.size()) {
-            prefetchShape(input.shapes[i + kPrefetchAhead].get());
-        }
-        const ShapePtr& shape = input.shapes[i];
-        Digest d;
-        addGeometry(d, *shape);
-        const bool watermark = shape->type() == ShapeType::watermark;
-        const MachiningSettings& m = shape->machining;
-        if (!watermark && painter.shouldDrawPocketDepthFill(*shape) && std::isfinite(m.depthMm)) {
-            seen.pocketDepthScale = std::max(seen.pocketDepthScale, std::abs(m.depthMm));
-        }
-        const bool named =
-            input.showShapeNames && !watermark && !BoardPainter::nameLabelText(*shape).isEmpty();
-        const bool depth = input.showShapeDepths && !watermark && shape->isMachiningEnabled;
-        const bool tabs = tabsShown && !watermark && !m.contourTabsMm.empty() &&
-                          (m.area == CutArea::contour || m.area == CutArea::contourOutside) &&
-                          previewed.contains(shape->id());
-        // How it is drawn besides its outline.
+    // How a shape is drawn besides its outline, and which of its marks the
+    // frame shows.
+    struct ShapeLook {
+        std::uint64_t style = 0;
+        bool named = false;
+        bool depth = false;
+        bool tabs = false;
+    };
+    const auto lookOf = [&](const ShapeItem& shape, bool watermark) {
+        const MachiningSettings& m = shape.machining;
+        ShapeLook look;
+        look.named =
+            input.showShapeNames && !watermark && !BoardPainter::nameLabelText(shape).isEmpty();
+        look.depth = input.showShapeDepths && !watermark && shape.isMachiningEnabled;
+        look.tabs = tabsShown && !watermark && !m.contourTabsMm.empty() &&
+                    (m.area == CutArea::contour || m.area == CutArea::contourOutside) &&
+                    previewed.contains(shape.id());
         Digest style;
         if (!watermark) {
-            style.add(isSelected(shape.get()));
-            style.add(shape->isMachiningEnabled);
+            style.add(isSelected(&shape));
+            style.add(shape.isMachiningEnabled);
             style.add(static_cast<int>(m.toolType));
             style.add(static_cast<int>(m.area));
             style.add(m.depthMm);
-            style.add(named);
-            if (named) {
-                style.add(BoardPainter::nameLabelText(*shape));
-                style.add(shape->nameLabelOffsetMm);
-                style.add(shape->nameLabelTextSizeMm);
+            style.add(look.named);
+            if (look.named) {
+                style.add(BoardPainter::nameLabelText(shape));
+                style.add(shape.nameLabelOffsetMm);
+                style.add(shape.nameLabelTextSizeMm);
             }
-            style.add(depth);
-            if (depth) {
-                style.add(shape->depthLabelOffsetMm);
-                style.add(shape->depthLabelTextSizeMm);
+            style.add(look.depth);
+            if (look.depth) {
+                style.add(shape.depthLabelOffsetMm);
+                style.add(shape.depthLabelTextSizeMm);
             }
-            style.add(tabs);
-            if (tabs) {
+            style.add(look.tabs);
+            if (look.tabs) {
                 for (const QPointF& tab : m.contourTabsMm) {
                     style.add(tab);
                 }
             }
         }
-        d.add(style.value());
-        std::optional<QRectF> reach =
-            reachBefore(before ? &before->shapes : nullptr, cursor, shape.get(), d.value());
-        if (!reach) {
-            reach = grown(shape->worldBounds(), strokeMargin);
-            if (named) {
-                *reach |= grown(BoardPainter::nameLabelRect(*shape, ppm), 3 * px);
+        look.style = style.value();
+        return look;
+    };
+    // The shapes are looked over in runs, each on a thread of the pool: a
+    // look reads each shape's fields and builds nothing shared. A shape whose
+    // reach is not that of the scene before is measured afterwards, here.
+    const std::size_t count = input.shapes.size();
+    const std::vector<Seen>* shapesBefore = before ? &before->shapes : nullptr;
+    seen.shapes.resize(count);
+    const std::size_t runs = std::clamp<std::size_t>(count / kShapesPerRun, 1, kMaxParts);
+    std::vector<double> runDepthScale(runs, seen.pocketDepthScale);
+    struct Unmeasured {
+        std::size_t index;
+        ShapeLook look;
+    };
+    std::vector<std::vector<Unmeasured>> runUnmeasured(runs);
+    const auto lookOverRun = [&](int run) {
+        const auto r = static_cast<std::size_t>(run);
+        const std::size_t first = count * r / runs;
+        const std::size_t last = count * (r + 1) / runs;
+        // The scene before holds the same shapes at about the same places.
+        std::size_t cursor = first;
+        for (std::size_t i = first; i < last; ++i) {
+            if (i + kPrefetchAhead < last) {
+                prefetchShape(input.shapes[i + kPrefetchAhead].get());
             }
-            if (depth) {
-                *reach |= grown(BoardPainter::depthLabelRect(*shape, ppm), 3 * px);
+            const ShapeItem& shape = *input.shapes[i];
+            Digest d;
+            addGeometry(d, shape);
+            const bool watermark = shape.type() == ShapeType::watermark;
+            const MachiningSettings& m = shape.machining;
+            if (!watermark && painter.shouldDrawPocketDepthFill(shape) &&
+                std::isfinite(m.depthMm)) {
+                runDepthScale[r] = std::max(runDepthScale[r], std::abs(m.depthMm));
             }
-            if (tabs) {
-                for (const QPointF& tab : m.contourTabsMm) {
-                    *reach |= grown(QRectF(tab, tab), 10 * px);
-                }
+            const ShapeLook look = lookOf(shape, watermark);
+            d.add(look.style);
+            Seen& item = seen.shapes[i];
+            item = {&shape, d.value(), QRectF(), look.style};
+            if (const auto reach = reachBefore(shapesBefore, cursor, &shape, d.value())) {
+                item.reach = *reach;
+            } else {
+                runUnmeasured[r].push_back({i, look});
             }
         }
-        seen.finite = seen.finite && isFinite(*reach);
-        seen.shapes.push_back({shape.get(), d.value(), *reach, style.value()});
+    };
+    if (runs == 1) {
+        lookOverRun(0);
+    } else {
+        runJobsInParallel(static_cast<int>(runs), lookOverRun);
     }
+    for (std::size_t r = 0; r < runs; ++r) {
+        seen.pocketDepthScale = std::max(seen.pocketDepthScale, runDepthScale[r]);
+        for (const auto& [i, look] : runUnmeasured[r]) {
+            const ShapeItem& shape = *input.shapes[i];
+            QRectF reach = grown(shape.worldBounds(), strokeMargin);
+            if (look.named) {
+                reach |= grown(BoardPainter::nameLabelRect(shape, ppm), 3 * px);
+            }
+            if (look.depth) {
+                reach |= grown(BoardPainter::depthLabelRect(shape, ppm), 3 * px);
+            }
+            if (look.tabs) {
+                for (const QPointF& tab : shape.machining.contourTabsMm) {
+                    reach |= grown(QRectF(tab, tab), 10 * px);
+                }
+            }
+            seen.shapes[i].reach = reach;
+        }
+    }
+    seen.finite = std::all_of(seen.shapes.begin(), seen.shapes.end(),
+                              [](const Seen& item) { return isFinite(item.reach); });
     if (input.foamPlateaus) {
         for (std::size_t i = 0; i < input.foamPlateaus->size(); ++i) {
             const PlateauPtr& plateau = (*input.foamPlateaus)[i];
@@ -313,7 +372,7 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
                     std::optional<QRectF> reach =
                         reachBefore(shapesBefore, at, shape.get(), d.value());
                     if (!reach) {
-                        reach = grown(shape->worldBounds().translated(shift), 6 * px);
+                        reach = grown(shape->worldBounds().translated(shift), kStrokeReachPx * px);
                     }
                     seen.finite = seen.finite && isFinite(*reach);
                     p.shapes.push_back({shape.get(), d.value(), *reach});
@@ -405,25 +464,24 @@ bool addChangedAreas(const std::vector<Seen>& before, const std::vector<Seen>& a
     }
     const std::size_t beforeEnd = before.size() - suffix;
     const std::size_t afterEnd = after.size() - suffix;
-    std::unordered_map<const void*, std::size_t> place;
-    place.reserve(beforeEnd - prefix);
-    for (std::size_t i = prefix; i < beforeEnd; ++i) {
-        place.emplace(before[i].item, i);
-    }
+    // Where each item after was before, by identity: an item moved to
+    // another place leaves the others in step, and one not found near its
+    // place comes back below as one that came and one that went.
+    auto follow =
+        followList([&before](std::size_t i) { return before[i].item; }, prefix, beforeEnd);
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    // Where each item after was before, by identity.
     std::vector<std::size_t> from(afterEnd - prefix, kNone);
     std::vector<bool> stayed(beforeEnd - prefix, false);
     std::vector<std::size_t> came;
     for (std::size_t j = prefix; j < afterEnd; ++j) {
-        const auto found = place.find(after[j].item);
-        if (found == place.end()) {
+        const std::optional<std::size_t> found = follow.find(after[j].item);
+        if (!found) {
             came.push_back(j);
             continue;
         }
-        from[j - prefix] = found->second;
-        stayed[found->second - prefix] = true;
-        changed(before[found->second], after[j]);
+        from[j - prefix] = *found;
+        stayed[*found - prefix] = true;
+        changed(before[*found], after[j]);
     }
     // Items that came, told apart from those that went by what they draw.
     if (!came.empty() && came.size() <= kMaxChangedAreas) {
@@ -597,7 +655,7 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
     }
     // The shapes whose drawing reaches a painted rectangle, found by their
     // reach in the world: the others cannot change its pixels.
-    const double margin = 2 / input.ppm;
+    const double margin = kReachSlackPx / input.ppm;
     std::vector<QRectF> parts;
     QRectF all;
     for (const QRect& rect : rects) {

@@ -484,6 +484,14 @@ TEST(BoardSceneCacheEdits, FrameAfterEachEditIsThePaintersFrame) {
          }},
         {"a pocket deeper than all",
          [](BoardPaintInput& b) { b.shapes[10]->machining.depthMm = 25; }},
+        // More shapes selected than an area draws: the frames of those it
+        // draws are drawn again, the others' stay.
+        {"select forty shapes",
+         [](BoardPaintInput& b) { b.selection.assign(b.shapes.begin(), b.shapes.begin() + 40); }},
+        {"drag one of them",
+         [](BoardPaintInput& b) {
+             b.shapes[20]->translate({1.2, 0.8});
+         }},
     };
     const QSize canvas(640, 400);
     for (const View& view : views) {
