@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "document/list_follow.h"
+#include "utils/list_follow.h"
 #include "shapes/path_item.h"
 #include "shapes/watermark_item.h"
 #include "ui/parallel_jobs.h"
