@@ -11,12 +11,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "utils/list_follow.h"
 #include "shapes/path_item.h"
 #include "shapes/watermark_item.h"
 #include "ui/parallel_jobs.h"
 #include "ui/theme.h"
 #include "ui/toolpath_render_geometry.h"
+#include "utils/list_follow.h"
 
 namespace quarv {
 namespace {
