@@ -23,6 +23,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "bench_drawings.h"
@@ -350,24 +351,57 @@ void BM_SwitchPlateauSeen(benchmark::State& state) {
 // and the undo are timed.
 void BM_MoveShapeToOtherPlateauSeen(benchmark::State& state) {
     const auto page = pageWithTwoPlateaus(state);
+    const PlateauPtr first = page->controller().activePlateau();
     const PlateauPtr other = page->controller().document.foamPlateaus.back();
     StepTimes drops;
     StepTimes undos;
     std::size_t n = 0;
-    for (auto _ : state) {
-        ++n;
-        const QPointF at = page->shapePoint(n);
+    const QPointF target = [&] {
+        page->page().plateauControls().activatePlateau(first);
+        return page->layoutPoint(other->offset +
+                                 QPointF(other->size.width(), other->size.height()) / 2);
+    }();
+    // Drags the `n`th shape onto the other plateau, the release timed; none
+    // when the release moved nothing, its gesture then undone. The press
+    // may find a selection handle under the pointer (a point of an outline
+    // at a corner of its frame), and a click on a shape drawn past its
+    // plateau, over the other one, activates that plateau.
+    const auto dropOnOther = [&](std::size_t shape) -> std::optional<StepTimes> {
+        UndoHistory& history = page->page().history();
+        page->page().plateauControls().activatePlateau(first);
+        const QPointF at = page->shapePoint(shape);
         page->click(at);
+        if (page->controller().selected() == nullptr) {
+            return std::nullopt;
+        }
         QCoreApplication::processEvents();
+        const std::size_t steps = history.undoSnapshots().size();
+        const std::size_t before = other->shapes.size();
         page->page().onPointerDown(ImportedPage::pointer(at, 1));
-        const QPointF target = page->layoutPoint(
-            other->offset + QPointF(other->size.width(), other->size.height()) / 2);
         page->page().onPointerMove(ImportedPage::pointer(target, 1));
         QCoreApplication::processEvents();
         const StepTimes times =
             timed([&] { page->page().onPointerUp(ImportedPage::pointer(target, 0)); });
-        state.SetIterationTime(times.step + times.paint);
-        drops += times;
+        if (other->shapes.size() == before + 1) {
+            return times;
+        }
+        if (history.undoSnapshots().size() != steps) {
+            page->key(Qt::Key_Z, Qt::ControlModifier);
+        }
+        return std::nullopt;
+    };
+    for (auto _ : state) {
+        std::optional<StepTimes> times;
+        for (int tries = 0; !times && tries < 100; ++tries) {
+            times = dropOnOther(++n);
+        }
+        if (!times) {
+            state.SkipWithError("no shape of the drawing could be dropped on the other plateau");
+            break;
+        }
+        state.SetIterationTime(times->step + times->paint);
+        drops += *times;
+        // The undo brings the shape back and keeps the other plateau active.
         undos += timed([&] { page->key(Qt::Key_Z, Qt::ControlModifier); });
     }
     addCounters(state, *page, drops, undos, StepTimes{});
