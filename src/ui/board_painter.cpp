@@ -871,8 +871,8 @@ void BoardPainter::strokeOutline(QPainter& p, const ShapeItem& shape, const Path
         shape.paint(p, stroke);
         return;
     }
-    ScreenOutline(outline, devicePerWorld, outlineTolerancePx_)
-        .stroke(p, stroke.color, stroke.strokeWidth * devicePerWorld);
+    ScreenOutline::kept(outline, devicePerWorld, outlineTolerancePx_)
+        ->stroke(p, stroke.color, stroke.strokeWidth * devicePerWorld);
 }
 
 QString BoardPainter::nameLabelText(const ShapeItem& shape) {

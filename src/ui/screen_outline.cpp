@@ -1,10 +1,15 @@
 #include "ui/screen_outline.h"
 
+#include <QHashFunctions>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "utils/math.h"
@@ -213,7 +218,60 @@ class StrokePolygons {
     std::vector<QPointF> scratch_;
 };
 
+// The geometry an outline is simplified from, the scale and the tolerance,
+// as one value: equal for equal paths, and but for a collision of 64-bit
+// values, different for different ones.
+std::size_t keyOf(const Path2D& path, double devicePerWorld, double tolerancePx) {
+    std::size_t key = qHashMulti(0, devicePerWorld, tolerancePx, path.contours().size());
+    for (const PathContour& contour : path.contours()) {
+        key = qHashMulti(key, contour.start.x(), contour.start.y(), contour.closed,
+                         contour.segments.size());
+        for (const PathSegment& s : contour.segments) {
+            // Every field from the start point on is a double.
+            static_assert(sizeof(PathSegment) - offsetof(PathSegment, start) ==
+                          13 * sizeof(double));
+            key = qHashBits(&s.start, sizeof(PathSegment) - offsetof(PathSegment, start),
+                            qHash(static_cast<int>(s.kind), key));
+        }
+    }
+    return key;
+}
+
+// The kept outlines, in shards of their own lock, so that the painters of
+// the parts of a scene seldom wait on each other. A shard that grows past
+// its share is emptied.
+constexpr std::size_t kShards = 16;
+constexpr std::size_t kKeptPerShard = (std::size_t{1} << 16) / kShards;
+
+struct KeptShard {
+    std::mutex mutex;
+    std::unordered_map<std::size_t, std::shared_ptr<const ScreenOutline>> outlines;
+};
+
 }  // namespace
+
+std::shared_ptr<const ScreenOutline> ScreenOutline::kept(const Path2D& path, double devicePerWorld,
+                                                         double tolerancePx) {
+    // Never destroyed: painters may run until the process ends.
+    static auto* const shards = new std::array<KeptShard, kShards>;
+    const std::size_t key = keyOf(path, devicePerWorld, tolerancePx);
+    KeptShard& shard = (*shards)[key % kShards];
+    {
+        const std::lock_guard<std::mutex> lock(shard.mutex);
+        const auto it = shard.outlines.find(key);
+        if (it != shard.outlines.end()) {
+            return it->second;
+        }
+    }
+    // Simplified outside the lock.
+    auto outline = std::make_shared<const ScreenOutline>(path, devicePerWorld, tolerancePx);
+    const std::lock_guard<std::mutex> lock(shard.mutex);
+    if (shard.outlines.size() >= kKeptPerShard) {
+        shard.outlines.clear();
+    }
+    shard.outlines.emplace(key, outline);
+    return outline;
+}
 
 ScreenOutline::ScreenOutline(const Path2D& path, double devicePerWorld, double tolerancePx)
     : devicePerWorld_(devicePerWorld) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <memory>
 #include <vector>
 
 #include "utils/path2d.h"
@@ -30,6 +31,13 @@ class ScreenOutline {
     // simplified within `tolerancePx` device pixels.
     ScreenOutline(const Path2D& path, double devicePerWorld,
                   double tolerancePx = kDefaultTolerancePx);
+    // The same outline, kept from a path of the same geometry simplified
+    // before at the same scale and tolerance when there is one: the board
+    // draws the same shapes at the same zoom again and again (a plateau
+    // switched to and back, a scene painted anew). Keeps the outlines of a
+    // few ten thousand paths; may be called from several threads at once.
+    static std::shared_ptr<const ScreenOutline> kept(const Path2D& path, double devicePerWorld,
+                                                     double tolerancePx = kDefaultTolerancePx);
 
     // Strokes the outline on `p`, whose world units are those of the path
     // at the scale given above, in `color` with a pen `widthPx` device

@@ -80,6 +80,22 @@ TEST(ScreenOutline, KeepsThePointsThatShowOnTheDevice) {
     }
 }
 
+// A path drawn again at the same zoom is drawn from the outline kept of it;
+// a path whose geometry or zoom differs, however little, gets its own.
+TEST(ScreenOutline, KeptOutlineIsThatOfTheSameGeometryAndZoom) {
+    auto pathThrough = [](QPointF tip) {
+        Path2D path;
+        path.addPolygon({{0, 0}, {10, 0}, tip, {0, 10}}, true);
+        return path;
+    };
+    const auto first = ScreenOutline::kept(pathThrough({10, 10}), 2);
+    EXPECT_EQ(ScreenOutline::kept(pathThrough({10, 10}), 2), first);
+    const auto moved = ScreenOutline::kept(pathThrough({10, 10.001}), 2);
+    ASSERT_NE(moved, first);
+    EXPECT_EQ(moved->contours()[0].points[2], QPointF(10, 10.001));
+    EXPECT_NE(ScreenOutline::kept(pathThrough({10, 10}), 2.001), first);
+}
+
 // The largest difference of a channel between the two frames' pixels
 // averaged over each 3 x 3 neighbourhood. Anti-aliasing spreads a line's
 // ink differently over the pixels it crosses but keeps the ink of a
