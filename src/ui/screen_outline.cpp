@@ -110,13 +110,17 @@ constexpr double kArcTolerancePx = 0.05;
 // joins and caps.
 class StrokePolygons {
   public:
-    StrokePolygons(double radius, double radiusPx) : radius_(radius) {
+    // For polylines of `points` points in all.
+    StrokePolygons(double radius, double radiusPx, std::size_t points) : radius_(radius) {
         const double step =
             radiusPx > kArcTolerancePx ? 2 * std::acos(1 - kArcTolerancePx / radiusPx) : kPi / 2;
         const double clamped = std::min(step, kPi / 2);
         cosStep_ = std::cos(clamped);
         sinStep_ = std::sin(clamped);
         path_.setFillRule(Qt::WindingFill);
+        // A band of five elements per segment and a wedge of about six per
+        // join.
+        path_.reserve(static_cast<int>(std::min<std::size_t>(points * 11, 1 << 24)));
     }
 
     void add(const std::vector<QPointF>& points, bool closed) {
@@ -285,7 +289,11 @@ ScreenOutline::ScreenOutline(const Path2D& path, double devicePerWorld, double t
 }
 
 void ScreenOutline::stroke(QPainter& p, const QColor& color, double widthPx) const {
-    StrokePolygons stroke(widthPx / 2 / devicePerWorld_, widthPx / 2);
+    std::size_t points = 0;
+    for (const PolylineContour& contour : contours_) {
+        points += contour.points.size();
+    }
+    StrokePolygons stroke(widthPx / 2 / devicePerWorld_, widthPx / 2, points);
     for (const PolylineContour& contour : contours_) {
         stroke.add(contour.points, contour.closed && contour.points.size() > 2);
     }
