@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bench_drawings.h"
 #include "cam/gcode_exporter.h"
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
+#include "svg/svg_importer.h"
 #include "ui/board_painter.h"
 
 namespace quarv::bench {
@@ -57,6 +59,30 @@ inline BoardPaintInput wholeBoardOfShapes(int count) {
     const double k = columns / 25.0;
     in.workAreaMm = QSizeF(1000 * k, 600 * k);
     in.ppm = 1.8 / k;
+    return in;
+}
+
+// The imported drawing of `count` small detailed paths (about 4 px across
+// with some 120 points each) on a first plateau of 420 x 650 mm, beside an
+// empty second one, seen as the editor's canvas of 887 x 748 px shows them
+// after the import. With `onSecond` the empty plateau is the active one and
+// the drawing lies faded on the other.
+inline BoardPaintInput boardOfSmallPaths(int count, bool onSecond = false) {
+    auto first = std::make_shared<FoamPlateau>(QStringLiteral("p1"), QStringLiteral("Plateau 1"),
+                                               QSizeF(420, 650), 30, std::nullopt);
+    auto second = std::make_shared<FoamPlateau>(QStringLiteral("p2"), QStringLiteral("Plateau 2"),
+                                                QSizeF(300, 300), 30, std::nullopt);
+    second->offset = QPointF(520, 0);
+    first->shapes = SvgImporter().import(makeSvgOfSmallClosedPaths(count));
+    const PlateauPtr& active = onSecond ? second : first;
+    BoardPaintInput in;
+    in.foamPlateaus = PlateauList{first, second};
+    in.activePlateauId = active->id;
+    in.activeOffset = active->offset;
+    in.workAreaMm = active->size;
+    in.shapes = active->shapes;
+    in.ppm = 0.814154;
+    in.pan = QPointF(272.527692, 129.4) + active->offset * in.ppm;
     return in;
 }
 

@@ -163,5 +163,30 @@ BENCHMARK(BM_RestingFrameAfterZoomOfKeptBoard)
     ->Arg(8000)
     ->Unit(benchmark::kMillisecond);
 
+// The whole scene of a drawing of many small detailed paths painted anew,
+// as after a switch of plateau: on the canvas of the editor page, the
+// drawing on the active plateau (second argument 0) or faded on the other
+// one (1).
+void BM_PaintSceneOfSmallPaths(benchmark::State& state) {
+    const BoardPaintInput board =
+        bench::boardOfSmallPaths(static_cast<int>(state.range(0)), state.range(1) != 0);
+    const QSize canvas(887, 748);
+    BoardSceneCache cache;
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        cache.clear();
+        QPainter p(&image);
+        cache.paint(p, board, canvas, 1, BoardSceneCache::Quality::exact);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintSceneOfSmallPaths)
+    ->Args({6000, 0})
+    ->Args({6000, 1})
+    ->Args({30000, 0})
+    ->Args({30000, 1})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quarv

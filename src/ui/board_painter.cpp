@@ -24,6 +24,7 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/watermark_item.h"
+#include "ui/screen_outline.h"
 #include "ui/theme.h"
 #include "ui/toolpath_render_geometry.h"
 #include "utils/geo_utils.h"
@@ -350,7 +351,9 @@ BoardPainter::BoardPainter(BoardPaintInput input)
     : BoardPainter(std::make_shared<const BoardPaintInput>(std::move(input))) {}
 
 BoardPainter::BoardPainter(std::shared_ptr<const BoardPaintInput> input)
-    : input_(std::move(input)), in_(*input_) {}
+    : input_(std::move(input)),
+      in_(*input_),
+      outlineTolerancePx_(ScreenOutline::kDefaultTolerancePx) {}
 
 BoardPainter BoardPainter::borrowing(const BoardPaintInput& input) {
     // Owns nothing: points at the caller's input.
@@ -425,6 +428,12 @@ BoardPainter BoardPainter::onlyShapes(std::vector<std::size_t> indices,
     painter.onlyShapes_ = std::make_shared<const std::vector<std::size_t>>(std::move(indices));
     painter.onlyShapesPocketDepthScale_ = pocketDepthScaleMm;
     painter.prepared_.reset();
+    return painter;
+}
+
+BoardPainter BoardPainter::withOutlineTolerance(double tolerancePx) const {
+    BoardPainter painter(*this);
+    painter.outlineTolerancePx_ = tolerancePx;
     return painter;
 }
 
@@ -720,11 +729,15 @@ void BoardPainter::drawInactivePlateaus(QPainter& p, const QSizeF& size) const {
         // the layer down at 48 % opacity.
         const QRectF layerWorld = outline.boundingRect().adjusted(-px(4), -px(4), px(4), px(4));
         const QTransform toDevice = p.combinedTransform();
-        // Only the part on the canvas is drawn into the layer: the part of
-        // the painter's clip, when it has one.
-        QRect deviceRect = toDevice.mapRect(layerWorld)
-                               .toAlignedRect()
-                               .intersected(QRect(QPoint(0, 0), size.toSize()));
+        // Only the part on the canvas is drawn into the layer: the part this
+        // painter draws (its rows, for a part's painter), and of that the
+        // part of the painter's clip, when it has one; in device pixels,
+        // whatever the device's ratio.
+        const QRectF drawn = drawnRect(size).translated(in_.activeOffset - plateau->offset);
+        QRect deviceRect =
+            toDevice.mapRect(layerWorld)
+                .toAlignedRect()
+                .intersected(toDevice.mapRect(drawn).toAlignedRect().adjusted(-1, -1, 1, 1));
         if (p.hasClipping()) {
             const QRectF clip = p.clipBoundingRect();
             deviceRect &= toDevice.mapRect(clip).toAlignedRect().adjusted(-1, -1, 1, 1);
@@ -754,13 +767,15 @@ void BoardPainter::drawInactivePlateaus(QPainter& p, const QSizeF& size) const {
                     bounds.bottom() < layerArea.top() || bounds.top() > layerArea.bottom()) {
                     continue;
                 }
+                const Path2D outline = shape->outlinePathWorld();
                 if (in_.contourFillColor.alpha() > 0) {
-                    lp.fillPath(shape->outlinePathWorld().toPainterPath(), in_.contourFillColor);
+                    lp.fillPath(outline.toPainterPath(), in_.contourFillColor);
                 }
-                shape->paint(lp, stroke);
+                strokeOutline(lp, *shape, outline, stroke);
             }
         }
-        p.resetTransform();
+        // The layer's pixels are the device's, whatever the device's ratio.
+        p.setWorldTransform(devicePixelsWorld(p).value_or(QTransform()));
         p.setOpacity(0.48);
         p.drawImage(deviceRect.topLeft(), layer);
         p.restore();
@@ -844,17 +859,20 @@ void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
         const Path2D outline = shape.outlinePathWorld();
         const bool closed = hasClosedContour(outline);
         const MachiningSettings& m = shape.machining;
-        if (closed) {
+        const bool contourFill = in_.contourFillColor.alpha() > 0;
+        const bool pocketFill = shouldDrawPocketDepthFill(shape);
+        const bool laserFill =
+            shape.isMachiningEnabled && m.toolType == ToolType::laser && m.area == CutArea::pocket;
+        if ((contourFill || pocketFill || laserFill) && closed) {
             const QPainterPath path = outline.toPainterPath();
-            if (in_.contourFillColor.alpha() > 0) {
+            if (contourFill) {
                 p.fillPath(path, in_.contourFillColor);
             }
-            if (shouldDrawPocketDepthFill(shape)) {
+            if (pocketFill) {
                 p.fillPath(path,
                            pocketDepthColor(in_.pocketDepthFillColor, std::abs(m.depthMm), scale));
             }
-            if (shape.isMachiningEnabled && m.toolType == ToolType::laser &&
-                m.area == CutArea::pocket) {
+            if (laserFill) {
                 p.fillPath(path, argb(0x66EF4444));
             }
         }
@@ -870,7 +888,7 @@ void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
             stroke.color = argb(selected ? theme::kAccent : 0xFF222222);
             stroke.strokeWidth = px(selected ? 2 : 1.5);
         }
-        shape.paint(p, stroke);
+        strokeOutline(p, shape, outline, stroke);
     });
     if (!in_.selection.empty()) {
         p.setPen(QPen(withOpacity(argb(theme::kAccent), 0.35), px(1)));
@@ -891,6 +909,20 @@ void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
             }
         }
     }
+}
+
+void BoardPainter::strokeOutline(QPainter& p, const ShapeItem& shape, const Path2D& outline,
+                                 const ShapePaint& stroke) const {
+    const ShapeType type = shape.type();
+    const QTransform device = p.combinedTransform();
+    const double devicePerWorld = std::sqrt(std::abs(device.determinant()));
+    if (!(outlineTolerancePx_ > 0) || (type != ShapeType::path && type != ShapeType::text) ||
+        outline.isEmpty() || !(devicePerWorld > 0) || !std::isfinite(devicePerWorld)) {
+        shape.paint(p, stroke);
+        return;
+    }
+    ScreenOutline::kept(outline, devicePerWorld, outlineTolerancePx_)
+        ->stroke(p, stroke.color, stroke.strokeWidth * devicePerWorld);
 }
 
 QString BoardPainter::nameLabelText(const ShapeItem& shape) {

@@ -157,6 +157,11 @@ class BoardPainter {
     // reaches; pockets are shaded as in the whole frame, whose deepest
     // pocket gives `pocketDepthScaleMm`.
     BoardPainter onlyShapes(std::vector<std::size_t> indices, double pocketDepthScaleMm) const;
+    // A painter of the same frame whose detailed outlines (free paths and
+    // texts) are stroked from points simplified within `tolerancePx` device
+    // pixels (ScreenOutline); at 0 or less, every outline is stroked exactly
+    // as the shape paints itself.
+    BoardPainter withOutlineTolerance(double tolerancePx) const;
 
     // The shading of a pocket of `depth` on a plateau whose deepest pocket
     // gives `scale`.
@@ -196,6 +201,9 @@ class BoardPainter {
     void drawWatermarks(QPainter& p) const;
     void drawSelectionZones(QPainter& p) const;
     void drawShapes(QPainter& p, const QSizeF& size) const;
+    // Strokes a shape's outline, `outline` being its world outline path.
+    void strokeOutline(QPainter& p, const ShapeItem& shape, const Path2D& outline,
+                       const ShapePaint& stroke) const;
     void drawAnnotationDragLink(QPainter& p) const;
     void drawSelectionRect(QPainter& p) const;
     void drawPathPoints(QPainter& p) const;
@@ -260,6 +268,7 @@ class BoardPainter {
     // pocket shading's scale then.
     std::shared_ptr<const std::vector<std::size_t>> onlyShapes_;
     double onlyShapesPocketDepthScale_ = 10;
+    double outlineTolerancePx_;
     // The shapes this painter draws, in drawing order, each in a slot of
     // its own (its place among them); what is prepared of a shape is found
     // by its slot.

@@ -8,9 +8,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 #include <memory>
 
+#include "bench_boards.h"
+#include "frame_compare.h"
 #include "shapes/rect_item.h"
+#include "ui/board_scene_cache.h"
 
 namespace quarv {
 namespace {
@@ -70,6 +74,37 @@ TEST(BoardPainterLabels, KeptLabelGlyphsFollowTheApplicationFont) {
         EXPECT_FALSE(widened == first);
         EXPECT_TRUE(frameOf(name, 6.3, QPointF(-100.7, -60.3), true) == first);
     }
+}
+
+// The faded plateau is painted by each part of a scene painted in parts
+// only over the part's own rows; the parts join into the frame painted in
+// one piece, at whole and fractional pixels and at two device pixels per
+// canvas pixel.
+TEST(BoardPainterPlateaus, FadedPlateauPaintedInPartsIsThePaintersFrame) {
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(8);
+    BoardPaintInput board = bench::boardOfSmallPaths(900, true);
+    const QSize canvas(887, 748);
+    for (const auto& [pan, ratio] :
+         {std::pair{QPointF(0, 0), 1.0}, std::pair{QPointF(3.3, 7.7), 1.0},
+          std::pair{QPointF(-40.5, 20.25), 2.0}}) {
+        SCOPED_TRACE(ratio);
+        board.pan += pan;
+        QImage whole(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&whole);
+            BoardPainter(board).paint(p, QSizeF(canvas));
+        }
+        QImage parts(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+        parts.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&parts);
+            BoardSceneCache().paint(p, board, canvas, ratio, BoardSceneCache::Quality::exact);
+        }
+        EXPECT_TRUE(testing::nearlySameFrame(parts, whole));
+    }
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
 }
 
 }  // namespace

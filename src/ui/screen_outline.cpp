@@ -1,0 +1,303 @@
+#include "ui/screen_outline.h"
+
+#include <QHashFunctions>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "utils/math.h"
+
+namespace quarv {
+namespace {
+
+double dot(QPointF a, QPointF b) {
+    return a.x() * b.x() + a.y() * b.y();
+}
+
+double cross(QPointF a, QPointF b) {
+    return a.x() * b.y() - a.y() * b.x();
+}
+
+double squaredDistanceToSegment(QPointF p, QPointF a, QPointF b) {
+    const QPointF ab = b - a;
+    const QPointF ap = p - a;
+    const double length2 = dot(ab, ab);
+    const double t = length2 > 0 ? std::clamp(dot(ap, ab) / length2, 0.0, 1.0) : 0.0;
+    const QPointF d = ap - ab * t;
+    return dot(d, d);
+}
+
+// Marks in `keep` the points of points[first .. last] that a line within
+// `tolerance` of every point needs (Ramer-Douglas-Peucker, measured to the
+// segments, so that the tip of a spike that turns back is kept).
+void markKept(const std::vector<QPointF>& points, std::size_t first, std::size_t last,
+              double tolerance, std::vector<char>& keep) {
+    const double tolerance2 = tolerance * tolerance;
+    std::vector<std::pair<std::size_t, std::size_t>> runs{{first, last}};
+    while (!runs.empty()) {
+        const auto [a, b] = runs.back();
+        runs.pop_back();
+        double farthest = tolerance2;
+        std::size_t at = 0;
+        for (std::size_t i = a + 1; i < b; ++i) {
+            const double d = squaredDistanceToSegment(points[i], points[a], points[b]);
+            if (d > farthest) {
+                farthest = d;
+                at = i;
+            }
+        }
+        if (at != 0) {
+            keep[at] = 1;
+            runs.emplace_back(a, at);
+            runs.emplace_back(at, b);
+        }
+    }
+}
+
+// The points of a contour that a line within `tolerance` of it needs. A
+// closed contour is cut at its first point and at the point farthest from
+// it, both kept.
+std::vector<QPointF> simplified(std::vector<QPointF> points, bool closed, double tolerance) {
+    const std::size_t n = points.size();
+    if (n < 3) {
+        return points;
+    }
+    std::vector<char> keep(n + 1, 0);
+    keep[0] = 1;
+    if (closed) {
+        std::size_t far = 0;
+        double farthest = -1;
+        for (std::size_t i = 1; i < n; ++i) {
+            const QPointF d = points[i] - points[0];
+            if (dot(d, d) > farthest) {
+                farthest = dot(d, d);
+                far = i;
+            }
+        }
+        keep[far] = 1;
+        // The second run ends on the first point again, at index n.
+        points.push_back(points.front());
+        markKept(points, 0, far, tolerance, keep);
+        markKept(points, far, n, tolerance, keep);
+    } else {
+        keep[n - 1] = 1;
+        markKept(points, 0, n - 1, tolerance, keep);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keep[i]) {
+            points[kept++] = points[i];
+        }
+    }
+    points.resize(kept);
+    return points;
+}
+
+// How far a polygon's chord may lie inside the round joins and caps, in
+// device pixels.
+constexpr double kArcTolerancePx = 0.05;
+
+// The stroke of polylines as polygons of one orientation: a band along each
+// segment and a wedge of the pen's disc at each join and end. Filled with
+// the winding rule, they cover their union, which is the stroke with round
+// joins and caps.
+class StrokePolygons {
+  public:
+    // For polylines of `points` points in all.
+    StrokePolygons(double radius, double radiusPx, std::size_t points) : radius_(radius) {
+        const double step =
+            radiusPx > kArcTolerancePx ? 2 * std::acos(1 - kArcTolerancePx / radiusPx) : kPi / 2;
+        const double clamped = std::min(step, kPi / 2);
+        cosStep_ = std::cos(clamped);
+        sinStep_ = std::sin(clamped);
+        path_.setFillRule(Qt::WindingFill);
+        // A band of five elements per segment and a wedge of about six per
+        // join.
+        path_.reserve(static_cast<int>(std::min<std::size_t>(points * 11, 1 << 24)));
+    }
+
+    void add(const std::vector<QPointF>& points, bool closed) {
+        const std::size_t n = points.size();
+        if (n < 2) {
+            return;
+        }
+        const std::size_t segments = closed ? n : n - 1;
+        std::optional<QPointF> first;  // direction of the first segment
+        std::optional<QPointF> last;   // direction of the segment before
+        for (std::size_t i = 0; i < segments; ++i) {
+            const QPointF a = points[i];
+            const QPointF b = points[(i + 1) % n];
+            const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+            if (!(length > 0)) {
+                continue;
+            }
+            const QPointF u = (b - a) / length;
+            const QPointF normal = leftNormal(u);
+            polygon({a + normal, b + normal, b - normal, a - normal});
+            if (last) {
+                join(a, *last, u);
+            } else {
+                first = u;
+                if (!closed) {
+                    wedge(a, normal, -normal, 1);  // the cap, round behind the start
+                }
+            }
+            last = u;
+        }
+        if (!last) {
+            return;
+        }
+        if (closed) {
+            join(points[0], *last, *first);
+        } else {
+            const QPointF normal = leftNormal(*last);
+            wedge(points[n - 1], normal, -normal, -1);  // the cap, round past the end
+        }
+    }
+
+    const QPainterPath& path() const { return path_; }
+
+  private:
+    QPointF leftNormal(QPointF u) const { return QPointF(-u.y(), u.x()) * radius_; }
+
+    // The round join at `at` from a segment going `in` to one going `out`:
+    // the wedge on the outer side of the turn, between the two bands' ends.
+    void join(QPointF at, QPointF in, QPointF out) {
+        const double side = cross(in, out) > 0 ? -1 : 1;
+        wedge(at, leftNormal(in) * side, leftNormal(out) * side, side > 0 ? -1 : 1);
+    }
+
+    // The part of the pen's disc at `at` from the radius `from` to the
+    // radius `to`, turning `direction` (+1 or -1), its arc cut in steps of
+    // at most the arc step.
+    void wedge(QPointF at, QPointF from, QPointF to, int direction) {
+        std::vector<QPointF>& points = scratch_;
+        points.clear();
+        points.push_back(at);
+        points.push_back(at + from);
+        const double r2 = radius_ * radius_;
+        const double s = direction * sinStep_;
+        QPointF v = from;
+        // Half a turn at most.
+        for (int step = 0; dot(v, to) < r2 * cosStep_ && step < 64; ++step) {
+            v = QPointF(v.x() * cosStep_ - v.y() * s, v.x() * s + v.y() * cosStep_);
+            points.push_back(at + v);
+        }
+        points.push_back(at + to);
+        addPolygon(points);
+    }
+
+    void polygon(std::initializer_list<QPointF> corners) {
+        scratch_.assign(corners);
+        addPolygon(scratch_);
+    }
+
+    // Adds a polygon, turned to the common orientation.
+    void addPolygon(std::vector<QPointF>& points) {
+        double area = 0;
+        for (std::size_t i = 0, n = points.size(); i < n; ++i) {
+            area += cross(points[i], points[(i + 1) % n]);
+        }
+        if (area < 0) {
+            std::reverse(points.begin(), points.end());
+        }
+        path_.moveTo(points[0]);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            path_.lineTo(points[i]);
+        }
+        path_.closeSubpath();
+    }
+
+    double radius_;
+    double cosStep_ = 0;
+    double sinStep_ = 1;
+    QPainterPath path_;
+    std::vector<QPointF> scratch_;
+};
+
+// The geometry an outline is simplified from, the scale and the tolerance,
+// as one value: equal for equal paths, and but for a collision of 64-bit
+// values, different for different ones.
+std::size_t keyOf(const Path2D& path, double devicePerWorld, double tolerancePx) {
+    std::size_t key = qHashMulti(0, devicePerWorld, tolerancePx, path.contours().size());
+    for (const PathContour& contour : path.contours()) {
+        key = qHashMulti(key, contour.start.x(), contour.start.y(), contour.closed,
+                         contour.segments.size());
+        for (const PathSegment& s : contour.segments) {
+            // Every field from the start point on is a double.
+            static_assert(sizeof(PathSegment) - offsetof(PathSegment, start) ==
+                          13 * sizeof(double));
+            key = qHashBits(&s.start, sizeof(PathSegment) - offsetof(PathSegment, start),
+                            qHash(static_cast<int>(s.kind), key));
+        }
+    }
+    return key;
+}
+
+// The kept outlines, in shards of their own lock, so that the painters of
+// the parts of a scene seldom wait on each other. A shard that grows past
+// its share is emptied.
+constexpr std::size_t kShards = 16;
+constexpr std::size_t kKeptPerShard = (std::size_t{1} << 16) / kShards;
+
+struct KeptShard {
+    std::mutex mutex;
+    std::unordered_map<std::size_t, std::shared_ptr<const ScreenOutline>> outlines;
+};
+
+}  // namespace
+
+std::shared_ptr<const ScreenOutline> ScreenOutline::kept(const Path2D& path, double devicePerWorld,
+                                                         double tolerancePx) {
+    // Never destroyed: painters may run until the process ends.
+    static auto* const shards = new std::array<KeptShard, kShards>;
+    const std::size_t key = keyOf(path, devicePerWorld, tolerancePx);
+    KeptShard& shard = (*shards)[key % kShards];
+    {
+        const std::lock_guard<std::mutex> lock(shard.mutex);
+        const auto it = shard.outlines.find(key);
+        if (it != shard.outlines.end()) {
+            return it->second;
+        }
+    }
+    // Simplified outside the lock.
+    auto outline = std::make_shared<const ScreenOutline>(path, devicePerWorld, tolerancePx);
+    const std::lock_guard<std::mutex> lock(shard.mutex);
+    if (shard.outlines.size() >= kKeptPerShard) {
+        shard.outlines.clear();
+    }
+    shard.outlines.emplace(key, outline);
+    return outline;
+}
+
+ScreenOutline::ScreenOutline(const Path2D& path, double devicePerWorld, double tolerancePx)
+    : devicePerWorld_(devicePerWorld) {
+    const double tolerance = tolerancePx / devicePerWorld;
+    // Half the tolerance to flattening the curves, half to leaving points
+    // out.
+    contours_ = path.flatten(tolerance / 2);
+    for (PolylineContour& contour : contours_) {
+        contour.points = simplified(std::move(contour.points), contour.closed, tolerance / 2);
+    }
+}
+
+void ScreenOutline::stroke(QPainter& p, const QColor& color, double widthPx) const {
+    std::size_t points = 0;
+    for (const PolylineContour& contour : contours_) {
+        points += contour.points.size();
+    }
+    StrokePolygons stroke(widthPx / 2 / devicePerWorld_, widthPx / 2, points);
+    for (const PolylineContour& contour : contours_) {
+        stroke.add(contour.points, contour.closed && contour.points.size() > 2);
+    }
+    p.fillPath(stroke.path(), color);
+}
+
+}  // namespace quarv

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <memory>
+#include <vector>
+
+#include "utils/path2d.h"
+#include "utils/polyline_contour.h"
+
+class QPainter;
+
+namespace quarv {
+
+// A shape's outline at the screen's level of detail, as the board strokes
+// it. A detailed outline a few pixels across is mostly points closer
+// together than a pixel, and stroking each of them with the painter's
+// round joins costs far more than the pixels it changes: this outline
+// keeps only the points that move the line by more than a fraction of a
+// device pixel, and strokes them as the union of one band per segment and
+// one round wedge per join and cap, each a polygon whose arcs stay within a
+// twentieth of a pixel of the circle, filled at once.
+class ScreenOutline {
+  public:
+    // How far, in device pixels, the simplified line may lie from the
+    // exact one: a tenth of a pixel changes the coverage of the pixels along
+    // the line by a few levels.
+    static constexpr double kDefaultTolerancePx = 0.1;
+
+    // The outline of `path` (world units) for a view of `devicePerWorld`
+    // device pixels per world unit, its curves flattened and its points
+    // simplified within `tolerancePx` device pixels.
+    ScreenOutline(const Path2D& path, double devicePerWorld,
+                  double tolerancePx = kDefaultTolerancePx);
+    // The same outline, kept from a path of the same geometry simplified
+    // before at the same scale and tolerance when there is one: the board
+    // draws the same shapes at the same zoom again and again (a plateau
+    // switched to and back, a scene painted anew). Keeps the outlines of a
+    // few ten thousand paths; may be called from several threads at once.
+    static std::shared_ptr<const ScreenOutline> kept(const Path2D& path, double devicePerWorld,
+                                                     double tolerancePx = kDefaultTolerancePx);
+
+    // Strokes the outline on `p`, whose world units are those of the path
+    // at the scale given above, in `color` with a pen `widthPx` device
+    // pixels wide, round caps and round joins.
+    void stroke(QPainter& p, const QColor& color, double widthPx) const;
+
+    // The simplified contours, in world units.
+    const std::vector<PolylineContour>& contours() const { return contours_; }
+
+  private:
+    std::vector<PolylineContour> contours_;
+    double devicePerWorld_ = 1;
+};
+
+}  // namespace quarv

@@ -1,0 +1,193 @@
+// The board strokes detailed outlines from points simplified to the
+// screen's resolution, with round joins of its own: its pictures are those
+// of the exact strokes but for anti-aliasing.
+
+#include "ui/screen_outline.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "bench_drawings.h"
+#include "shapes/path_item.h"
+#include "shapes/text_item.h"
+#include "svg/svg_importer.h"
+#include "ui/board_painter.h"
+
+namespace quarv {
+namespace {
+
+double distanceToPolyline(QPointF p, const std::vector<QPointF>& line, bool closed) {
+    double best = INFINITY;
+    const std::size_t n = line.size();
+    for (std::size_t i = 0; i + 1 < n + (closed ? 1 : 0); ++i) {
+        const QPointF a = line[i];
+        const QPointF b = line[(i + 1) % n];
+        const QPointF ab = b - a;
+        const double length2 = QPointF::dotProduct(ab, ab);
+        const double t =
+            length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+        const QPointF d = p - (a + ab * t);
+        best = std::min(best, std::hypot(d.x(), d.y()));
+    }
+    return best;
+}
+
+// A contour keeps the points that move its line by more than the tolerance
+// on the device: a circle of many points keeps few, a spike its tip, a
+// polygon its corners; every point left out lies within the tolerance.
+TEST(ScreenOutline, KeepsThePointsThatShowOnTheDevice) {
+    std::vector<QPointF> circle;
+    for (int i = 0; i < 400; ++i) {
+        circle.emplace_back(10 * std::cos(i * 2 * M_PI / 400), 10 * std::sin(i * 2 * M_PI / 400));
+    }
+    const std::vector<QPointF> spike{{0, 0}, {1, 0}, {2, 0}, {2.01, 5}, {2.02, 0}, {3, 0}};
+    const std::vector<QPointF> square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    struct Case {
+        const char* name;
+        std::vector<QPointF> points;
+        bool closed;
+        double devicePerWorld;
+        std::size_t mostKept;
+        std::vector<QPointF> kept;
+    };
+    const Case cases[] = {
+        // 10 px across: chords of 0.05 px sagitta span about 11 degrees.
+        {"circle of 400 points", circle, true, 1, 50, {}},
+        {"circle a fifth of a pixel across", circle, true, 0.01, 4, {}},
+        {"spike thinner than a pixel", spike, false, 1, 6, {{2.01, 5}, {0, 0}, {3, 0}}},
+        {"square", square, true, 0.5, 4, square},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Path2D path;
+        path.addPolygon(c.points, c.closed);
+        const ScreenOutline outline(path, c.devicePerWorld);
+        ASSERT_EQ(outline.contours().size(), 1U);
+        const std::vector<QPointF>& kept = outline.contours()[0].points;
+        EXPECT_LE(kept.size(), c.mostKept);
+        for (const QPointF& p : c.kept) {
+            EXPECT_NE(std::find(kept.begin(), kept.end(), p), kept.end()) << p.x() << ", " << p.y();
+        }
+        for (const QPointF& p : c.points) {
+            EXPECT_LE(distanceToPolyline(p, kept, c.closed) * c.devicePerWorld,
+                      ScreenOutline::kDefaultTolerancePx + 1e-9);
+        }
+    }
+}
+
+// A path drawn again at the same zoom is drawn from the outline kept of it;
+// a path whose geometry or zoom differs, however little, gets its own.
+TEST(ScreenOutline, KeptOutlineIsThatOfTheSameGeometryAndZoom) {
+    auto pathThrough = [](QPointF tip) {
+        Path2D path;
+        path.addPolygon({{0, 0}, {10, 0}, tip, {0, 10}}, true);
+        return path;
+    };
+    const auto first = ScreenOutline::kept(pathThrough({10, 10}), 2);
+    EXPECT_EQ(ScreenOutline::kept(pathThrough({10, 10}), 2), first);
+    const auto moved = ScreenOutline::kept(pathThrough({10, 10.001}), 2);
+    ASSERT_NE(moved, first);
+    EXPECT_EQ(moved->contours()[0].points[2], QPointF(10, 10.001));
+    EXPECT_NE(ScreenOutline::kept(pathThrough({10, 10}), 2.001), first);
+}
+
+// The largest difference of a channel between the two frames' pixels
+// averaged over each 3 x 3 neighbourhood. Anti-aliasing spreads a line's
+// ink differently over the pixels it crosses but keeps the ink of a
+// neighbourhood; a line moved by a pixel changes it by a third of the
+// line's contrast.
+int largestNeighbourhoodDifference(const QImage& frame, const QImage& expected) {
+    const QImage a = frame.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = expected.convertToFormat(QImage::Format_ARGB32);
+    auto meanAround = [](const QImage& image, int x, int y, int shift) {
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int px = std::clamp(x + dx, 0, image.width() - 1);
+                const int py = std::clamp(y + dy, 0, image.height() - 1);
+                sum += static_cast<int>((image.pixel(px, py) >> shift) & 0xFF);
+            }
+        }
+        return sum / 9;
+    };
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            for (int shift : {0, 8, 16}) {
+                largest = std::max(
+                    largest, std::abs(meanAround(a, x, y, shift) - meanAround(b, x, y, shift)));
+            }
+        }
+    }
+    return largest;
+}
+
+// A board of detailed outlines: a drawing of small combs (teeth thinner
+// than a pixel at most zooms, about 120 points each), a smoothed star and
+// one with rounded corners, a text, two of them selected, and more combs
+// faded on the other plateau.
+BoardPaintInput detailedBoard() {
+    auto active = std::make_shared<FoamPlateau>(QStringLiteral("p1"), QStringLiteral("P1"),
+                                                QSizeF(300, 200), 30, std::nullopt);
+    auto other = std::make_shared<FoamPlateau>(QStringLiteral("p2"), QStringLiteral("P2"),
+                                               QSizeF(100, 100), 30, std::nullopt);
+    other->offset = QPointF(0, 120);
+    active->shapes = SvgImporter().import(bench::makeSvgOfSmallClosedPaths(120));
+    other->shapes = SvgImporter().import(bench::makeSvgOfSmallClosedPaths(40, 500));
+    std::vector<QPointF> star;
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 != 0 ? 8 : 20;
+        star.emplace_back(r * std::cos(i * M_PI / 5), r * std::sin(i * M_PI / 5));
+    }
+    PathItemOptions smooth;
+    smooth.useBezierInterpolation = true;
+    PathItemOptions rounded;
+    rounded.cornerRadiiMm = std::vector<double>(star.size(), 2.0);
+    active->shapes.push_back(
+        std::make_shared<PathItem>(QStringLiteral("s1"), QPointF(40, 60), star, true, smooth));
+    active->shapes.push_back(
+        std::make_shared<PathItem>(QStringLiteral("s2"), QPointF(90, 60), star, true, rounded));
+    active->shapes.push_back(std::make_shared<TextItem>(QStringLiteral("t1"), QPointF(60, 100),
+                                                        QStringLiteral("Quarv 123"), 12));
+    BoardPaintInput in;
+    in.foamPlateaus = PlateauList{active, other};
+    in.activePlateauId = active->id;
+    in.workAreaMm = active->size;
+    in.shapes = active->shapes;
+    in.selection = {in.shapes[3], in.shapes[in.shapes.size() - 2]};
+    in.showGrid = false;
+    return in;
+}
+
+QImage frameOf(const BoardPaintInput& in, double tolerancePx) {
+    QImage image(QSize(480, 360), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    BoardPainter(in).withOutlineTolerance(tolerancePx).paint(p, QSizeF(image.size()));
+    return image;
+}
+
+// At every zoom, from a drawing of dots to one of large shapes, the board
+// stroked from its simplified outlines is the board stroked exactly but for
+// anti-aliasing; outlines simplified to two pixels are not.
+TEST(ScreenOutline, BoardLooksAsStrokedExactly) {
+    constexpr int kAntialiasingLevels = 32;
+    BoardPaintInput in = detailedBoard();
+    for (double ppm : {0.1, 0.3, 0.8, 2.0, 5.0, 10.0}) {
+        SCOPED_TRACE(ppm);
+        in.ppm = ppm;
+        in.pan = QPointF(10.3, 12.7);
+        const QImage exact = frameOf(in, 0);
+        EXPECT_LE(
+            largestNeighbourhoodDifference(frameOf(in, ScreenOutline::kDefaultTolerancePx), exact),
+            kAntialiasingLevels);
+        EXPECT_GT(largestNeighbourhoodDifference(frameOf(in, 2), exact), kAntialiasingLevels);
+    }
+}
+
+}  // namespace
+}  // namespace quarv
