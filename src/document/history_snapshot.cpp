@@ -1,262 +1,409 @@
 #include "document/history_snapshot.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+
+#include "utils/list_follow.h"
 
 namespace quarv {
 
 namespace {
 
-// Walks the text of a snapshot piece by piece.
-class TextCursor {
+const HistorySnapshot::Piece& commaPiece() {
+    static const HistorySnapshot::Piece piece = std::make_shared<const std::string>(",");
+    return piece;
+}
+const HistorySnapshot::Piece& openPiece() {
+    static const HistorySnapshot::Piece piece = std::make_shared<const std::string>("[");
+    return piece;
+}
+const HistorySnapshot::Piece& closePiece() {
+    static const HistorySnapshot::Piece piece = std::make_shared<const std::string>("]");
+    return piece;
+}
+
+bool sameShape(const HistorySnapshot::Shape& a, const HistorySnapshot::Shape& b) {
+    return a.text == b.text && a.flags == b.flags;
+}
+
+// Walks the text of a snapshot piece by piece, and tells where a chunk of a
+// list starts, so that two walks passing the same chunk at the same place of
+// their texts pass it whole.
+class PieceCursor {
   public:
-    explicit TextCursor(std::vector<HistorySnapshot::Piece> pieces) : pieces_(std::move(pieces)) {}
+    explicit PieceCursor(const HistorySnapshot& snapshot) : snapshot_(snapshot) { settle(); }
+
+    // The chunk whose text starts here, none elsewhere.
+    const void* chunkHere() const {
+        if (part_ == parts().size() || offset_ != 0 || comma_ || shape_ != 0) {
+            return nullptr;
+        }
+        const HistorySnapshot::Part& part = parts()[part_];
+        return part.kind == HistorySnapshot::Part::Kind::list ? list().chunks[chunk_].get()
+                                                              : nullptr;
+    }
+    // Passes the chunk that starts here.
+    void skipChunk() {
+        ++chunk_;
+        shape_ = 0;
+        comma_ = chunk_ < list().chunks.size();
+        if (!comma_) {
+            nextPart();
+        }
+        settle();
+    }
 
     // The text left in the current piece, empty at the end.
-    std::string_view rest() {
-        while (index_ < pieces_.size() && offset_ == pieces_[index_]->size()) {
-            ++index_;
-            offset_ = 0;
+    std::string_view rest() const { return view_.substr(offset_); }
+    void advance(std::size_t count) {
+        offset_ += count;
+        if (offset_ == view_.size()) {
+            step();
+            settle();
         }
-        return index_ < pieces_.size() ? std::string_view(*pieces_[index_]).substr(offset_)
-                                       : std::string_view();
     }
-    void advance(std::size_t count) { offset_ += count; }
 
   private:
-    std::vector<HistorySnapshot::Piece> pieces_;
-    std::size_t index_ = 0;
+    const std::vector<HistorySnapshot::Part>& parts() const { return snapshot_.parts(); }
+    const HistorySnapshot::List& list() const { return snapshot_.lists()[parts()[part_].list]; }
+    void nextPart() {
+        ++part_;
+        chunk_ = 0;
+        shape_ = 0;
+        comma_ = false;
+        token_ = 0;
+    }
+    // Moves past the current piece.
+    void step() {
+        const HistorySnapshot::Part& part = parts()[part_];
+        switch (part.kind) {
+            case HistorySnapshot::Part::Kind::text:
+                nextPart();
+                return;
+            case HistorySnapshot::Part::Kind::list: {
+                if (comma_) {
+                    comma_ = false;
+                    return;
+                }
+                if (list().chunks.empty()) {
+                    nextPart();
+                    return;
+                }
+                const std::size_t size = list().chunks[chunk_]->size();
+                if (++shape_ == size) {
+                    shape_ = 0;
+                    ++chunk_;
+                }
+                comma_ = chunk_ < list().chunks.size();
+                if (!comma_) {
+                    nextPart();
+                }
+                return;
+            }
+            case HistorySnapshot::Part::Kind::order:
+                if (++token_ == orderTokens()) {
+                    nextPart();
+                }
+                return;
+        }
+    }
+    std::size_t orderTokens() const {
+        const std::size_t chunks = snapshot_.order().size();
+        return chunks == 0 ? 2 : 2 * chunks + 1;
+    }
+    // Loads the current piece, passing empty ones.
+    void settle() {
+        offset_ = 0;
+        for (; part_ < parts().size(); step()) {
+            view_ = current();
+            if (!view_.empty()) {
+                return;
+            }
+        }
+        view_ = std::string_view();
+    }
+    std::string_view current() const {
+        const HistorySnapshot::Part& part = parts()[part_];
+        switch (part.kind) {
+            case HistorySnapshot::Part::Kind::text:
+                return part.text ? std::string_view(*part.text) : std::string_view();
+            case HistorySnapshot::Part::Kind::list:
+                if (list().chunks.empty()) {
+                    return std::string_view();
+                }
+                return comma_ ? std::string_view(",")
+                              : std::string_view(*(*list().chunks[chunk_])[shape_].text);
+            case HistorySnapshot::Part::Kind::order:
+                if (token_ == 0) {
+                    return "[";
+                }
+                if (token_ + 1 == orderTokens()) {
+                    return "]";
+                }
+                return token_ % 2 == 0 ? std::string_view(",")
+                                       : std::string_view(*snapshot_.order()[(token_ - 1) / 2]);
+        }
+        return std::string_view();
+    }
+
+    const HistorySnapshot& snapshot_;
+    std::size_t part_ = 0;
+    std::size_t chunk_ = 0;
+    std::size_t shape_ = 0;
+    bool comma_ = false;
+    std::size_t token_ = 0;
+    std::string_view view_;
     std::size_t offset_ = 0;
 };
 
 }  // namespace
 
-namespace {
-
-// A block holds at least kMinBlockPieces pieces and at most kMaxBlockPieces;
-// in between, it ends after a piece whose address hashes to a multiple of
-// kBlockSpread. Where blocks end thus depends on the pieces alone, not on
-// how many come before them.
-constexpr std::size_t kMinBlockPieces = 16;
-constexpr std::size_t kMaxBlockPieces = 256;
-constexpr std::uint64_t kBlockSpread = 32;
-
-bool endsBlock(const std::string* piece, const std::string* twoBefore) {
-    // A piece that comes again every second place (the comma between
-    // shapes) ends none: blocks would end at fixed counts again.
-    if (piece == twoBefore) {
-        return false;
-    }
-    std::uint64_t hash = reinterpret_cast<std::uintptr_t>(piece);
-    hash ^= hash >> 33;
-    hash *= 0xff51afd7ed558ccdULL;
-    hash ^= hash >> 33;
-    return hash % kBlockSpread == 0;
+std::size_t HistorySnapshot::List::chunkOf(std::size_t place) const {
+    const auto after = std::upper_bound(starts.begin(), starts.end(), place);
+    return static_cast<std::size_t>(after - starts.begin()) - 1;
 }
 
-}  // namespace
+const HistorySnapshot::Shape& HistorySnapshot::List::at(std::size_t place) const {
+    const std::size_t chunk = chunkOf(place);
+    return (*chunks[chunk])[place - starts[chunk]];
+}
 
 HistorySnapshot::HistorySnapshot(std::string text) {
-    if (text.empty()) {
-        return;
+    if (!text.empty()) {
+        parts_.push_back({Part::Kind::text, std::make_shared<const std::string>(std::move(text))});
     }
-    length_ = text.size();
-    auto block = std::make_shared<Block>();
-    block->length = length_;
-    block->pieces.push_back(std::make_shared<const std::string>(std::move(text)));
-    blocks_.push_back(std::move(block));
-    starts_.push_back(0);
-    pieceCount_ = 1;
+    measure();
 }
 
-HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces,
-                                 const HistorySnapshot& previous) {
-    std::vector<const Piece*> held;
-    held.reserve(pieces.size());
+HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces) {
+    parts_.reserve(pieces.size());
     for (const Piece& piece : pieces) {
-        held.push_back(&piece);
+        parts_.push_back({Part::Kind::text, piece});
     }
-    *this = HistorySnapshot(held, previous);
+    measure();
 }
 
-HistorySnapshot::HistorySnapshot(const std::vector<const Piece*>& pieces,
-                                 const HistorySnapshot& previous) {
-    const std::vector<BlockPtr>& before = previous.blocks_;
-    // About as many blocks as before, or as many as the pieces make.
-    const std::size_t blocks =
-        before.empty() ? pieces.size() / kMinBlockPieces + 1 : before.size() + 8;
-    blocks_.reserve(blocks);
-    starts_.reserve(blocks);
-    // The block of `previous` looked at first is the one after the block
-    // last shared; where pieces came or went, the next block is looked for
-    // among the next few by its last piece, which mostly ended it (a first
-    // piece is mostly the comma after a shape). The blocks are put in a map
-    // by their last piece only when a few in a row were not found so.
-    constexpr std::size_t kLookedAtNext = 2;
-    constexpr std::size_t kMissesBeforeAMap = 4;
-    std::size_t expected = 0;
-    std::size_t misses = 0;
-    std::unordered_map<const std::string*, std::size_t> byLastPiece;
-    const auto sameAs = [&pieces](const Block& block, std::size_t start, std::size_t end) {
-        return block.pieces.size() == end - start &&
-               std::equal(block.pieces.begin(), block.pieces.end(), pieces.begin() + start,
-                          [](const Piece& a, const Piece* b) { return a == *b; });
-    };
-    // The block before whose pieces are those from `start` to `end`.
-    const auto findShared = [&](std::size_t start, std::size_t end) -> std::optional<std::size_t> {
-        const std::string* last = pieces[end - 1]->get();
-        for (std::size_t b = expected; b < before.size() && b < expected + kLookedAtNext; ++b) {
-            if (before[b]->pieces.back().get() == last) {
-                if (sameAs(*before[b], start, end)) {
-                    return b;
+HistorySnapshot::HistorySnapshot(std::vector<Part> parts, std::vector<List> lists,
+                                 std::vector<Piece> order)
+    : parts_(std::move(parts)), lists_(std::move(lists)), order_(std::move(order)) {
+    measure();
+}
+
+template <class OnPiece>
+void HistorySnapshot::forEachPiece(OnPiece&& piece) const {
+    for (const Part& part : parts_) {
+        switch (part.kind) {
+            case Part::Kind::text:
+                if (part.text && !part.text->empty()) {
+                    piece(part.text);
                 }
-                // Made anew, this block takes that one's place.
-                expected = b + 1;
-                return std::nullopt;
+                break;
+            case Part::Kind::list: {
+                bool first = true;
+                for (const Chunk& chunk : lists_[part.list].chunks) {
+                    for (const Shape& shape : *chunk) {
+                        if (!first) {
+                            piece(commaPiece());
+                        }
+                        first = false;
+                        piece(shape.text);
+                    }
+                }
+                break;
+            }
+            case Part::Kind::order:
+                piece(openPiece());
+                for (std::size_t i = 0; i < order_.size(); ++i) {
+                    if (i > 0) {
+                        piece(commaPiece());
+                    }
+                    piece(order_[i]);
+                }
+                piece(closePiece());
+                break;
+        }
+    }
+}
+
+void HistorySnapshot::measure() {
+    // The lists know their lengths: their shapes are not looked at.
+    length_ = 0;
+    for (const Part& part : parts_) {
+        switch (part.kind) {
+            case Part::Kind::text:
+                length_ += part.text ? part.text->size() : 0;
+                break;
+            case Part::Kind::list:
+                length_ += lists_[part.list].length;
+                break;
+            case Part::Kind::order:
+                length_ += order_.empty() ? 2 : order_.size() + 1;
+                for (const Piece& chunk : order_) {
+                    length_ += chunk->size();
+                }
+                break;
+        }
+    }
+}
+
+HistorySnapshot::List HistorySnapshot::listOf(const std::vector<const Shape*>& shapes,
+                                              const List* previous) {
+    // The chunks of `previous` that hold the same shapes in a row are
+    // taken as they are: the one after the last taken is looked at first,
+    // then the one after it (a chunk made anew before it), then any by its
+    // first shape. The runs of shapes between them are cut anew; a run too
+    // short to stand alone takes in the chunk after it, or else the one
+    // before.
+    const std::size_t count = shapes.size();
+    const std::vector<Chunk> none;
+    const std::vector<Chunk>& before = previous != nullptr ? previous->chunks : none;
+    const auto holdsAt = [&](std::size_t chunk, std::size_t place) {
+        const std::vector<Shape>& held = *before[chunk];
+        return !held.empty() && place + held.size() <= count &&
+               std::equal(held.begin(), held.end(),
+                          shapes.begin() + static_cast<std::ptrdiff_t>(place),
+                          [](const Shape& a, const Shape* b) { return sameShape(a, *b); });
+    };
+    std::unordered_map<const std::string*, std::size_t> byFirst;
+    const auto sharedAt = [&](std::size_t place,
+                              std::size_t expected) -> std::optional<std::size_t> {
+        for (std::size_t c = expected; c < before.size() && c < expected + 2; ++c) {
+            if (holdsAt(c, place)) {
+                return c;
             }
         }
-        if (++misses <= kMissesBeforeAMap || before.empty()) {
+        if (before.empty()) {
             return std::nullopt;
         }
-        if (byLastPiece.empty()) {
-            for (std::size_t b = before.size(); b-- > 0;) {
-                byLastPiece[before[b]->pieces.back().get()] = b;
+        if (byFirst.empty()) {
+            for (std::size_t c = before.size(); c-- > 0;) {
+                if (!before[c]->empty()) {
+                    byFirst[before[c]->front().text.get()] = c;
+                }
             }
         }
-        const auto found = byLastPiece.find(last);
-        if (found != byLastPiece.end() && sameAs(*before[found->second], start, end)) {
+        const auto found = byFirst.find(shapes[place]->text.get());
+        if (found != byFirst.end() && holdsAt(found->second, place)) {
             return found->second;
         }
         return std::nullopt;
     };
-    const auto share = [&](std::size_t start, std::size_t block) {
-        starts_.push_back(start);
-        blocks_.push_back(before[block]);
-        length_ += before[block]->length;
-        expected = block + 1;
-        misses = 0;
+    // Runs of shapes: a chunk of `previous`, or shapes to cut anew.
+    struct Run {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::optional<std::size_t> shared;
     };
-    std::size_t start = 0;
-    while (start < pieces.size()) {
-        // The block expected, when its pieces come next, is the block the
-        // rule below would cut here: its end was cut by the rule from its
-        // own first piece, unless it ended its text. Taken so, the pieces
-        // are compared without a look at where each would end a block.
-        if (expected < before.size()) {
-            const std::size_t end = start + before[expected]->pieces.size();
-            const bool endedItsText = expected + 1 == before.size();
-            if (end <= pieces.size() && (!endedItsText || end == pieces.size()) &&
-                sameAs(*before[expected], start, end)) {
-                share(start, expected);
-                start = end;
-                continue;
-            }
-        }
-        std::size_t end = start + 1;
-        while (end < pieces.size() && end - start < kMaxBlockPieces &&
-               (end - start < kMinBlockPieces ||
-                !endsBlock(pieces[end - 1]->get(), end >= 3 ? pieces[end - 3]->get() : nullptr))) {
-            ++end;
-        }
-        if (const std::optional<std::size_t> shared = findShared(start, end)) {
-            share(start, *shared);
+    std::vector<Run> runs;
+    std::size_t expected = 0;
+    for (std::size_t place = 0; place < count;) {
+        if (const std::optional<std::size_t> chunk = sharedAt(place, expected)) {
+            const std::size_t end = place + before[*chunk]->size();
+            runs.push_back({place, end, chunk});
+            expected = *chunk + 1;
+            place = end;
+        } else if (!runs.empty() && !runs.back().shared) {
+            runs.back().end = ++place;
         } else {
-            starts_.push_back(start);
-            auto block = std::make_shared<Block>();
-            block->pieces.reserve(end - start);
-            for (std::size_t i = start; i < end; ++i) {
-                block->pieces.push_back(*pieces[i]);
-                block->length += pieces[i]->get()->size();
+            runs.push_back({place, place + 1, std::nullopt});
+            ++place;
+        }
+    }
+    std::vector<Run> merged;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        Run run = runs[r];
+        if (!run.shared && ChunkPolicy::tooShort(run.end - run.begin)) {
+            if (r + 1 < runs.size()) {
+                run.end = runs[++r].end;
+            } else if (!merged.empty() && merged.back().shared) {
+                run.begin = merged.back().begin;
+                merged.pop_back();
             }
-            length_ += block->length;
-            blocks_.push_back(std::move(block));
         }
-        start = end;
+        if (!run.shared && !merged.empty() && !merged.back().shared) {
+            merged.back().end = run.end;
+        } else {
+            merged.push_back(run);
+        }
     }
-    pieceCount_ = pieces.size();
+    List list;
+    list.count = count;
+    list.length = count > 0 ? count - 1 : 0;
+    for (const Run& run : merged) {
+        if (run.shared) {
+            list.starts.push_back(run.begin);
+            list.chunks.push_back(before[*run.shared]);
+            list.lengths.push_back(previous->lengths[*run.shared]);
+            list.length += list.lengths.back();
+            continue;
+        }
+        const std::size_t size = run.end - run.begin;
+        const std::size_t chunks = ChunkPolicy::chunksFor(size);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            const std::size_t begin = run.begin + ChunkPolicy::chunkStart(size, chunks, c);
+            const std::size_t end = run.begin + ChunkPolicy::chunkEnd(size, chunks, c);
+            auto chunk = std::make_shared<std::vector<Shape>>();
+            chunk->reserve(end - begin);
+            std::size_t length = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                chunk->push_back(*shapes[i]);
+                length += shapes[i]->text->size();
+            }
+            list.starts.push_back(begin);
+            list.chunks.push_back(std::move(chunk));
+            list.lengths.push_back(length);
+            list.length += length;
+        }
+    }
+    return list;
 }
 
-HistorySnapshot HistorySnapshot::withPieces(
-    std::vector<std::pair<std::size_t, Piece>> replaced) const {
-    std::sort(replaced.begin(), replaced.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+HistorySnapshot HistorySnapshot::withShapes(const std::vector<Replaced>& replaced) const {
+    std::vector<const Replaced*> sorted;
+    sorted.reserve(replaced.size());
+    for (const Replaced& r : replaced) {
+        if (r.list < lists_.size() && r.place < lists_[r.list].count) {
+            sorted.push_back(&r);
+        }
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Replaced* a, const Replaced* b) {
+        return a->list != b->list ? a->list < b->list : a->place < b->place;
+    });
     HistorySnapshot result = *this;
-    auto next = replaced.begin();
-    while (next != replaced.end() && next->first < pieceCount_) {
-        const std::size_t index = blockOf(next->first);
-        const std::size_t start = starts_[index];
-        const std::size_t count = blocks_[index]->pieces.size();
-        auto block = std::make_shared<Block>(*blocks_[index]);
-        for (; next != replaced.end() && next->first < start + count; ++next) {
-            Piece& piece = block->pieces[next->first - start];
-            block->length = block->length - piece->size() + next->second->size();
-            result.length_ = result.length_ - piece->size() + next->second->size();
-            piece = next->second;
+    std::shared_ptr<std::vector<Shape>> editing;
+    std::size_t editingList = 0;
+    std::size_t editingChunk = 0;
+    for (const Replaced* r : sorted) {
+        List& list = result.lists_[r->list];
+        const std::size_t chunk = list.chunkOf(r->place);
+        if (!editing || editingList != r->list || editingChunk != chunk) {
+            editing = std::make_shared<std::vector<Shape>>(*list.chunks[chunk]);
+            list.chunks[chunk] = editing;
+            editingList = r->list;
+            editingChunk = chunk;
         }
-        result.blocks_[index] = std::move(block);
+        Shape& shape = (*editing)[r->place - list.starts[chunk]];
+        list.lengths[chunk] = list.lengths[chunk] - shape.text->size() + r->shape.text->size();
+        list.length = list.length - shape.text->size() + r->shape.text->size();
+        shape = r->shape;
     }
+    result.measure();
     return result;
-}
-
-std::size_t HistorySnapshot::blockOf(std::size_t index) const {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), index);
-    return static_cast<std::size_t>(after - starts_.begin()) - 1;
-}
-
-const HistorySnapshot::Piece& HistorySnapshot::piece(std::size_t index) const {
-    const std::size_t block = blockOf(index);
-    return blocks_[block]->pieces[index - starts_[block]];
-}
-
-const HistorySnapshot::Piece& HistorySnapshot::Reader::at(std::size_t index) {
-    const HistorySnapshot& s = snapshot_;
-    // The block of the last piece read, or one of the next few.
-    for (int step = 0; step < 4 && block_ < s.blocks_.size(); ++step, ++block_) {
-        const std::size_t start = s.starts_[block_];
-        if (index < start) {
-            break;
-        }
-        if (index < start + s.blocks_[block_]->pieces.size()) {
-            return s.blocks_[block_]->pieces[index - start];
-        }
-    }
-    block_ = s.blockOf(index);
-    return s.blocks_[block_]->pieces[index - s.starts_[block_]];
-}
-
-HistorySnapshot::Reader::Span HistorySnapshot::Reader::spanOf(std::size_t index) {
-    at(index);
-    const BlockPtr& block = snapshot_.blocks_[block_];
-    return {block.get(), snapshot_.starts_[block_], block->pieces.size()};
 }
 
 std::string HistorySnapshot::text() const {
     std::string text;
     text.reserve(length_);
-    for (const BlockPtr& block : blocks_) {
-        for (const Piece& piece : block->pieces) {
-            text += *piece;
-        }
-    }
+    forEachPiece([&text](const Piece& piece) { text += *piece; });
     return text;
 }
 
 std::vector<HistorySnapshot::Piece> HistorySnapshot::pieces() const {
-    return piecesFrom(0, 0);
-}
-
-std::vector<HistorySnapshot::Piece> HistorySnapshot::piecesFrom(std::size_t block,
-                                                                std::size_t piece) const {
     std::vector<Piece> all;
-    for (; block < blocks_.size(); ++block, piece = 0) {
-        const std::vector<Piece>& own = blocks_[block]->pieces;
-        all.insert(all.end(),
-                   own.begin() + static_cast<std::ptrdiff_t>(std::min(piece, own.size())),
-                   own.end());
-    }
+    forEachPiece([&all](const Piece& piece) { all.push_back(piece); });
     return all;
 }
 
@@ -264,64 +411,24 @@ bool operator==(const HistorySnapshot& a, const HistorySnapshot& b) {
     if (a.length_ != b.length_) {
         return false;
     }
-    // Snapshots of one encoder cut equal texts alike. While the pieces of
-    // both have had the same lengths, the next ones start at the same place
-    // in both texts, so a pair of pieces of one length tells by itself. Laid
-    // out alike, both hold each list, shape, chunk of the order (of as many
-    // ids) and text between at the same piece, so a pair of pieces of
-    // unequal lengths tells as well. Blocks
-    // that start together and are the same block are passed over whole.
-    const bool laidOutAlike =
-        a.layout_ && b.layout_ && (a.layout_ == b.layout_ || *a.layout_ == *b.layout_);
-    std::size_t ab = 0;
-    std::size_t ai = 0;
-    std::size_t bb = 0;
-    std::size_t bi = 0;
-    bool cutAlike = true;
-    while (ab < a.blocks_.size() && bb < b.blocks_.size()) {
-        if (ai == 0 && bi == 0 && a.blocks_[ab] == b.blocks_[bb]) {
-            ++ab;
-            ++bb;
+    // The texts compared as they come; a chunk both reach at the same place
+    // of their texts is passed over whole.
+    PieceCursor x(a);
+    PieceCursor y(b);
+    for (;;) {
+        const void* chunk = x.chunkHere();
+        if (chunk != nullptr && chunk == y.chunkHere()) {
+            x.skipChunk();
+            y.skipChunk();
             continue;
         }
-        const HistorySnapshot::Piece& x = a.blocks_[ab]->pieces[ai];
-        const HistorySnapshot::Piece& y = b.blocks_[bb]->pieces[bi];
-        if (x != y) {
-            if (x->size() != y->size()) {
-                if (laidOutAlike) {
-                    return false;
-                }
-                cutAlike = false;
-                break;
-            }
-            if (*x != *y) {
-                return false;
-            }
-        }
-        if (++ai == a.blocks_[ab]->pieces.size()) {
-            ++ab;
-            ai = 0;
-        }
-        if (++bi == b.blocks_[bb]->pieces.size()) {
-            ++bb;
-            bi = 0;
-        }
-    }
-    if (cutAlike && ab == a.blocks_.size() && bb == b.blocks_.size()) {
-        return true;
-    }
-    // Cut otherwise from there on: the rest of the texts, compared as they
-    // come.
-    TextCursor x(a.piecesFrom(ab, ai));
-    TextCursor y(b.piecesFrom(bb, bi));
-    for (;;) {
         const std::string_view p = x.rest();
         const std::string_view q = y.rest();
         if (p.empty() || q.empty()) {
             return p.empty() && q.empty();
         }
         const std::size_t count = std::min(p.size(), q.size());
-        if (p.substr(0, count) != q.substr(0, count)) {
+        if (p.data() != q.data() && std::memcmp(p.data(), q.data(), count) != 0) {
             return false;
         }
         x.advance(count);

@@ -3,117 +3,111 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace quarv {
 
-// The text of one undo step, held as a list of shared pieces: a snapshot
-// taken after an edit shares the pieces of every unchanged shape with the
-// one before, and the lists of pieces go in blocks that are shared as well
-// while none of their pieces changed. A block ends where its pieces say (a
-// piece whose address falls so), not at a fixed count: a piece inserted or
-// removed changes the blocks around it alone, and the blocks after it are
-// shared again. So a step costs about the text of what changed, not a
-// whole document.
+// One undo step: the document as the history keeps it. Its text is the
+// compact JSON of the document (see encodeHistorySnapshot), made of parts in
+// order: texts written as they stand (the head of the document, between its
+// lists), lists of shapes and the execution order.
+//
+// A list holds the text of each shape with what reading it back needs to
+// know, in chunks (cut by ChunkPolicy); the order holds its ids in chunks of
+// their text. A snapshot taken after an edit shares with the one before the
+// chunks and texts the edit left alone: a step costs about the text of what
+// changed, not a whole document, and undo finds what it can keep by the
+// chunks both snapshots share.
 class HistorySnapshot {
   public:
     using Piece = std::shared_ptr<const std::string>;
 
-    HistorySnapshot() = default;
-    // The whole text as one piece.
-    HistorySnapshot(std::string text);  // NOLINT(google-explicit-constructor)
-    // The text of `pieces` one after the other; blocks whose pieces are the
-    // same objects as those of a block of `previous` are that block.
-    HistorySnapshot(const std::vector<Piece>& pieces, const HistorySnapshot& previous);
-    // The same over pieces held elsewhere: only the blocks made anew copy
-    // theirs.
-    HistorySnapshot(const std::vector<const Piece*>& pieces, const HistorySnapshot& previous);
-
-    // This text with the piece at each given place (counted over all the
-    // pieces) replaced; the blocks without a replaced piece are shared.
-    // Places past the end are ignored.
-    HistorySnapshot withPieces(std::vector<std::pair<std::size_t, Piece>> replaced) const;
-
-    // Where the encoder put the lists of shapes and the execution order
-    // among the pieces: the first text of each list (the others follow at
-    // every second piece) and its number of shapes, in the order the lists
-    // were written, and the order's first piece (its "[", each chunk of ids
-    // after a comma but the first, then its "]") with how many ids each
-    // chunk holds.
-    struct Layout {
-        struct List {
-            std::size_t first = 0;
-            std::size_t count = 0;
-            bool operator==(const List&) const = default;
-        };
-        struct Order {
-            std::size_t first = 0;
-            std::vector<std::size_t> counts;
-            std::size_t pieceCount() const { return counts.empty() ? 2 : 2 * counts.size() + 1; }
-            bool operator==(const Order&) const = default;
-        };
-        std::vector<List> lists;
-        Order order;
-        bool operator==(const Layout&) const = default;
+    // What reading a shape's text back needs to know of the shape: whether
+    // the text holds all it is, whether it is no watermark (it stands in the
+    // execution order), and whether it is linked to a tool preset.
+    struct ShapeFlags {
+        bool asItIs = false;
+        bool execution = true;
+        bool linked = false;
+        bool operator==(const ShapeFlags&) const = default;
     };
-    // None for a snapshot the encoder did not make; kept by withPieces.
-    const Layout* layout() const { return layout_.get(); }
-    void setLayout(std::shared_ptr<const Layout> layout) { layout_ = std::move(layout); }
+    struct Shape {
+        Piece text;
+        ShapeFlags flags;
+    };
+    using Chunk = std::shared_ptr<const std::vector<Shape>>;
+    // A list of shapes, written between commas.
+    struct List {
+        std::vector<Chunk> chunks;
+        // The place of each chunk's first shape, and the length of its
+        // text.
+        std::vector<std::size_t> starts;
+        std::vector<std::size_t> lengths;
+        std::size_t count = 0;
+        // The length of the whole list's text, commas included.
+        std::size_t length = 0;
+        // The chunk that holds the shape at `place` (fewer than count).
+        std::size_t chunkOf(std::size_t place) const;
+        const Shape& at(std::size_t place) const;
+    };
+    // A part of the text: a text as it stands, the `list`th list, or the
+    // execution order, a JSON array of its chunks between commas.
+    struct Part {
+        enum class Kind { text, list, order };
+        Kind kind = Kind::text;
+        Piece text;
+        std::size_t list = 0;
+    };
+
+    HistorySnapshot() = default;
+    // The whole text as one part.
+    HistorySnapshot(std::string text);  // NOLINT(google-explicit-constructor)
+    // The texts of `pieces` one after the other.
+    explicit HistorySnapshot(const std::vector<Piece>& pieces);
+    // The parts in order, with the lists and the order's chunks they name.
+    HistorySnapshot(std::vector<Part> parts, std::vector<List> lists, std::vector<Piece> order);
+
+    // A list of `shapes` made of `previous`'s chunks where they hold the
+    // same shapes (the same texts and flags) in a row, and of chunks made
+    // anew elsewhere, cut as ChunkPolicy says.
+    static List listOf(const std::vector<const Shape*>& shapes, const List* previous);
+
+    // One shape replaced: the `place`th of the `list`th list.
+    struct Replaced {
+        std::size_t list = 0;
+        std::size_t place = 0;
+        Shape shape;
+    };
+    // This snapshot with those shapes replaced; the chunks without a
+    // replaced shape are shared. Places past the ends are ignored.
+    HistorySnapshot withShapes(const std::vector<Replaced>& replaced) const;
 
     bool empty() const { return length_ == 0; }
     std::size_t length() const { return length_; }
     std::string text() const;
-    // Every piece in order.
+    // Every piece of the text in order: each text part, each shape's text
+    // and the commas between them, the order's brackets, chunks and commas.
     std::vector<Piece> pieces() const;
-    std::size_t pieceCount() const { return pieceCount_; }
-    // The piece at `index`, counted over all the pieces (fewer than
-    // pieceCount).
-    const Piece& piece(std::size_t index) const;
 
-    // Reads pieces by place, quickest when the places asked for go forward
-    // a little at a time, as when walking a list.
-    class Reader {
-      public:
-        explicit Reader(const HistorySnapshot& snapshot) : snapshot_(snapshot) {}
-        // The piece at `index` (fewer than pieceCount).
-        const Piece& at(std::size_t index);
-        // The block holding the piece at `index` (fewer than pieceCount):
-        // the block itself, shared by the snapshots that share it, the
-        // place of its first piece and its number of pieces.
-        struct Span {
-            const void* block = nullptr;
-            std::size_t first = 0;
-            std::size_t count = 0;
-        };
-        Span spanOf(std::size_t index);
+    const std::vector<Part>& parts() const { return parts_; }
+    const std::vector<List>& lists() const { return lists_; }
+    const std::vector<Piece>& order() const { return order_; }
+    // Whether the snapshot names its lists, as the encoder's do.
+    bool hasLists() const { return !lists_.empty(); }
 
-      private:
-        const HistorySnapshot& snapshot_;
-        std::size_t block_ = 0;
-    };
-
-    // Equal texts, however they are cut into pieces.
+    // Equal texts, however they are cut into parts.
     friend bool operator==(const HistorySnapshot& a, const HistorySnapshot& b);
 
   private:
-    struct Block {
-        std::vector<Piece> pieces;
-        std::size_t length = 0;
-    };
-    using BlockPtr = std::shared_ptr<const Block>;
+    // Calls `piece(text)` for each piece of the text, in order.
+    template <class OnPiece>
+    void forEachPiece(OnPiece&& piece) const;
+    void measure();
 
-    // The block that holds the piece at `index`.
-    std::size_t blockOf(std::size_t index) const;
-    // The pieces from the `piece`th of the `block`th block on.
-    std::vector<Piece> piecesFrom(std::size_t block, std::size_t piece) const;
-
-    std::vector<BlockPtr> blocks_;
-    // The place of each block's first piece.
-    std::vector<std::size_t> starts_;
-    std::size_t pieceCount_ = 0;
+    std::vector<Part> parts_;
+    std::vector<List> lists_;
+    std::vector<Piece> order_;
     std::size_t length_ = 0;
-    std::shared_ptr<const Layout> layout_;
 };
 
 }  // namespace quarv

@@ -91,18 +91,8 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
     };
     const Json value = serializeProjectWith(
         document, view, {false, false}, std::chrono::system_clock::now(), listWriter, orderWriter);
-    std::size_t listedCount = 0;
-    for (const ShapeList* list : lists) {
-        listedCount += list->size();
-    }
-    // The pieces are held by the lists' shapes, the literals and the order
-    // text while the snapshot is made.
-    pieces_.clear();
-    pieces_.reserve(2 * listedCount + 16);
     pass.listed.resize(lists.size());
     pass.aliases.resize(lists.size());
-    pass.listStarts.resize(lists.size(), 0);
-    std::size_t orderPlace = 0;
     std::string text;
     // A pass that fails halfway (out of memory) has taken listings over
     // already: the next one starts afresh.
@@ -120,49 +110,37 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         [&](std::uint64_t piece, int, std::string& out) {
             if (piece == kOrderPiece) {
                 takeLiteral(out, pass);
-                orderPlace = pieces_.size();
                 order_.write(document.executionOrderShapeIds);
-                for (const HistorySnapshot::Piece& orderPiece : order_.pieces()) {
-                    pieces_.push_back(&orderPiece);
-                }
+                pass.parts.push_back({HistorySnapshot::Part::Kind::order, nullptr, 0});
                 return;
             }
             out += '[';
-            writeList(piece, lists, pass, out);
+            takeLiteral(out, pass);
+            writeList(piece, lists, pass);
+            pass.parts.push_back({HistorySnapshot::Part::Kind::list, nullptr, piece});
             out += ']';
         },
         text);
     takeLiteral(text, pass);
-    finishPass(lists, orderPlace, pass);
+    finishPass(lists, pass);
     forget.done = true;
     return last_;
 }
 
 void HistorySnapshotEncoder::writeList(std::size_t list, const std::vector<const ShapeList*>& lists,
-                                       Pass& pass, std::string& out) {
+                                       Pass& pass) {
     // A list the document writes twice (the first plateau's, as the
     // top-level list) gives the texts of its first writing again.
     for (std::size_t k = 0; k < list; ++k) {
         if (lists[k] == lists[list]) {
             pass.aliases[list] = k;
-            break;
+            return;
         }
     }
-    const std::vector<ListedShape>& listing =
-        pass.aliases[list] ? pass.listed[*pass.aliases[list]] : follow(list, *lists[list], pass);
-    for (std::size_t i = 0; i < listing.size(); ++i) {
-        if (i > 0) {
-            pieces_.push_back(&comma_);
-        } else {
-            takeLiteral(out, pass);
-            pass.listStarts[list] = pieces_.size();
-        }
-        pieces_.push_back(&listing[i].text);
-    }
+    follow(list, *lists[list], pass);
 }
 
-void HistorySnapshotEncoder::finishPass(const std::vector<const ShapeList*>& lists,
-                                        std::size_t orderPlace, Pass& pass) {
+void HistorySnapshotEncoder::finishPass(const std::vector<const ShapeList*>& lists, Pass& pass) {
     // A list of the last pass that is gone altogether.
     for (std::size_t list = lists.size(); list < listed_.size(); ++list) {
         for (const ListedShape& listing : listed_[list]) {
@@ -177,18 +155,25 @@ void HistorySnapshotEncoder::finishPass(const std::vector<const ShapeList*>& lis
             entries_.erase(found);
         }
     }
-    last_ = HistorySnapshot(pieces_, last_);
-    pieces_.clear();
-    auto layout = std::make_shared<HistorySnapshot::Layout>();
-    layout->lists.reserve(lists.size());
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        layout->lists.push_back({pass.listStarts[i], lists[i]->size()});
+    // Each list is cut in chunks, those of the last snapshot's list at its
+    // place kept where they hold the same shapes.
+    std::vector<HistorySnapshot::List> made(lists.size());
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+        if (pass.aliases[list]) {
+            made[list] = made[*pass.aliases[list]];
+            continue;
+        }
+        cut_.clear();
+        for (const ListedShape& listing : pass.listed[list]) {
+            cut_.push_back(&listing);
+        }
+        const std::vector<HistorySnapshot::List>& before = last_.lists();
+        made[list] = HistorySnapshot::listOf(cut_, list < before.size() ? &before[list] : nullptr);
     }
-    layout->order = {orderPlace, order_.counts()};
-    last_.setLayout(std::move(layout));
+    cut_.clear();
+    last_ = HistorySnapshot(std::move(pass.parts), std::move(made), order_.chunks());
     literals_ = std::move(pass.literals);
     listed_ = std::move(pass.listed);
-    listStarts_ = std::move(pass.listStarts);
     aliases_ = std::move(pass.aliases);
 }
 
@@ -199,14 +184,14 @@ void HistorySnapshotEncoder::takeLiteral(std::string& text, Pass& pass) {
     // The text between shapes: mostly a comma, shared by all; a longer one
     // is the one of the last pass at the same place when it reads the same.
     if (text == ",") {
-        pieces_.push_back(&comma_);
+        pass.parts.push_back({HistorySnapshot::Part::Kind::text, comma_});
     } else {
         std::deque<HistorySnapshot::Piece>& literals = pass.literals;
         const std::size_t index = literals.size();
         literals.push_back(index < literals_.size() && *literals_[index] == text
                                ? literals_[index]
                                : std::make_shared<const std::string>(text));
-        pieces_.push_back(&literals.back());
+        pass.parts.push_back({HistorySnapshot::Part::Kind::text, literals.back()});
     }
     text.clear();
 }
@@ -290,7 +275,7 @@ const std::vector<HistorySnapshotEncoder::ListedShape>& HistorySnapshotEncoder::
                 entry.placesPass = pass_;
             }
             entry.places.emplace_back(list, i);
-            middle.push_back({shape, &entry, entry.text, entry.flags});
+            middle.push_back({{entry.text, entry.flags}, shape, &entry});
             keyed = entry.keyed;
         }
         ListedShape& listing = middle.back();
@@ -320,7 +305,7 @@ void HistorySnapshotEncoder::forgetAll() {
     entries_.clear();
     listed_.clear();
     middle_.clear();
-    listStarts_.clear();
+    cut_.clear();
     aliases_.clear();
     literals_.clear();
     order_.clear();
@@ -330,7 +315,7 @@ void HistorySnapshotEncoder::forgetAll() {
 HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
     // No shape came or went since the last call: every shape of the
     // document has its entry, and the text between shapes stays.
-    std::vector<std::pair<std::size_t, HistorySnapshot::Piece>> replaced;
+    std::vector<HistorySnapshot::Replaced> replaced;
     // Many edited shapes find their places in one walk over the lists.
     constexpr std::size_t kLookedForAlone = 8;
     if (edited.size() > kLookedForAlone) {
@@ -354,16 +339,16 @@ HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
         for (const auto& [list, place] : placesOf(shape.get(), entry)) {
             listed_[list][place].text = entry.text;
             listed_[list][place].flags = entry.flags;
-            replaced.emplace_back(listStarts_[list] + 2 * place, entry.text);
+            replaced.push_back({list, place, {entry.text, entry.flags}});
             for (std::size_t again = 0; again < aliases_.size(); ++again) {
                 if (aliases_[again] == list) {
-                    replaced.emplace_back(listStarts_[again] + 2 * place, entry.text);
+                    replaced.push_back({again, place, {entry.text, entry.flags}});
                 }
             }
         }
     }
     if (!replaced.empty()) {
-        last_ = last_.withPieces(std::move(replaced));
+        last_ = last_.withShapes(replaced);
     }
     return last_;
 }
@@ -515,29 +500,15 @@ const OrderChange* ControllerSnapshots::keptOrder(const Json& value) const {
     return &*orderKept_;
 }
 
-namespace {
-
-// The `count` pieces of `snapshot` from the `first`.
-std::vector<HistorySnapshot::Piece> piecesOf(const HistorySnapshot& snapshot, std::size_t first,
-                                             std::size_t count) {
-    std::vector<HistorySnapshot::Piece> pieces;
-    pieces.reserve(count);
-    HistorySnapshot::Reader reader(snapshot);
-    for (std::size_t i = first; i < first + count; ++i) {
-        pieces.push_back(reader.at(i));
-    }
-    return pieces;
-}
-
-}  // namespace
-
 // How the plateau lists of a snapshot stand beside the lists of the
 // encoder's last pass, read over the document of that pass: for each list,
 // the runs of the document's shapes it holds as they are and the texts to
 // read. Each plateau list of the snapshot is walked beside the list of the
-// last pass at its place: a text there, or at the place after, is that
-// shape's. A text found nowhere near is looked for among the shapes passed
-// over, and else read.
+// last pass at its place: a chunk both snapshots share holds the shapes of
+// the last pass where that chunk stood, taken without a look at each text;
+// in another chunk, a text at the place after the last one found, or the
+// place after that, is that shape's. A text found nowhere near is looked
+// for among the shapes passed over, and else read.
 class ControllerSnapshots::ListReading {
   public:
     using ListedShape = HistorySnapshotEncoder::ListedShape;
@@ -547,14 +518,12 @@ class ControllerSnapshots::ListReading {
         : listed_(encoder.listed_),
           plateaus_(plateaus),
           snapshot_(snapshot),
-          last_(encoder.last()),
-          reader_(snapshot),
-          lastReader_(last_) {}
+          last_(encoder.last()) {}
 
     // None when a shape taken is not at its place in the document: the
     // document is not the one of the last pass.
     std::optional<std::vector<KeptList>> run() {
-        const std::size_t lists = snapshot_.layout()->lists.size() - 1;
+        const std::size_t lists = snapshot_.lists().size() - 1;
         keptLists_.resize(lists);
         for (std::size_t list = 0; list < lists; ++list) {
             follow(list);
@@ -606,51 +575,52 @@ class ControllerSnapshots::ListReading {
         ++run.count;
     }
 
+    // Where each chunk of the last snapshot's `list`th list starts, while
+    // that list is the one of the last pass.
+    std::unordered_map<const void*, std::size_t> lastChunks(std::size_t list,
+                                                            std::size_t held) const {
+        std::unordered_map<const void*, std::size_t> starts;
+        if (list < last_.lists().size() && last_.lists()[list].count == held) {
+            const HistorySnapshot::List& before = last_.lists()[list];
+            starts.reserve(before.chunks.size());
+            for (std::size_t c = 0; c < before.chunks.size(); ++c) {
+                starts.emplace(before.chunks[c].get(), before.starts[c]);
+            }
+        }
+        return starts;
+    }
+
     // The `list`th plateau list.
     void follow(std::size_t list) {
-        const HistorySnapshot::Layout::List& at = snapshot_.layout()->lists[list];
-        const HistorySnapshot::Layout* lastLayout = last_.layout();
+        const HistorySnapshot::List& now = snapshot_.lists()[list];
         KeptList& items = keptLists_[list];
         const std::size_t held = list < plateaus_.size() ? listed_[list].size() : 0;
-        // Where the last pass put the list, when it wrote one at this place.
-        const bool laidOutBefore = list < lastLayout->lists.size();
-        const std::size_t lastFirst = laidOutBefore ? lastLayout->lists[list].first : 0;
+        const std::unordered_map<const void*, std::size_t> lastStarts = lastChunks(list, held);
         auto walk = followList(
             [this, list](std::size_t place) { return listed_[list][place].text.get(); }, 0, held);
-        // Where both texts stand at the same piece, in a block both
-        // snapshots share, each text of the block is the last pass's at
-        // its place: the shapes are taken without a look at each text.
-        std::size_t unsharedUntil = 0;
-        for (std::size_t i = 0; i < at.count;) {
-            const std::size_t place = at.first + 2 * i;
-            const std::size_t next = walk.next();
-            if (place >= unsharedUntil && next < held && laidOutBefore &&
-                place == lastFirst + 2 * next && place < last_.pieceCount()) {
-                const HistorySnapshot::Reader::Span span = reader_.spanOf(place);
-                const HistorySnapshot::Reader::Span lastSpan = lastReader_.spanOf(place);
-                const std::size_t spanEnd = span.first + span.count;
-                if (span.block == lastSpan.block && span.first == lastSpan.first) {
-                    const std::size_t shared =
-                        std::min({(spanEnd - place + 1) / 2, at.count - i, held - next});
-                    std::size_t taken = 0;
-                    for (; taken < shared && !walk.taken(next + taken); ++taken) {
-                        walk.take(next + taken);
-                        keep(items, list, next + taken, listed_[list][next + taken].text);
-                    }
-                    if (taken > 0) {
-                        i += taken;
-                        continue;
-                    }
+        for (const HistorySnapshot::Chunk& chunk : now.chunks) {
+            const auto shared = lastStarts.find(chunk.get());
+            if (shared != lastStarts.end()) {
+                const std::size_t start = shared->second;
+                bool free = true;
+                for (std::size_t k = 0; k < chunk->size() && free; ++k) {
+                    free = !walk.taken(start + k);
                 }
-                unsharedUntil = spanEnd;
+                if (free) {
+                    for (std::size_t k = 0; k < chunk->size(); ++k) {
+                        walk.take(start + k);
+                        keep(items, list, start + k, listed_[list][start + k].text);
+                    }
+                    continue;
+                }
             }
-            const HistorySnapshot::Piece& text = reader_.at(place);
-            ++i;
-            if (const std::optional<std::size_t> found = walk.find(text.get())) {
-                keep(items, list, *found, text);
-            } else {
-                unmatched_.emplace_back(list, items.size());
-                items.push_back(toRead(text));
+            for (const HistorySnapshot::Shape& shape : *chunk) {
+                if (const std::optional<std::size_t> found = walk.find(shape.text.get())) {
+                    keep(items, list, *found, shape.text);
+                } else {
+                    unmatched_.emplace_back(list, items.size());
+                    items.push_back(toRead(shape.text));
+                }
             }
         }
         walk.forEachPassedOver([&](std::size_t place) { passOver(list, place); });
@@ -674,8 +644,6 @@ class ControllerSnapshots::ListReading {
     const PlateauList& plateaus_;
     const HistorySnapshot& snapshot_;
     const HistorySnapshot& last_;
-    HistorySnapshot::Reader reader_;
-    HistorySnapshot::Reader lastReader_;
     std::vector<KeptList> keptLists_;
     // The items of texts found nowhere near (a list and a place among its
     // items), and the texts of the shapes the walks passed over.
@@ -685,13 +653,11 @@ class ControllerSnapshots::ListReading {
 };
 
 std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistorySnapshot& snapshot) {
-    const HistorySnapshot::Layout* layout = snapshot.layout();
-    const HistorySnapshot::Layout* lastLayout = encoder_.last().layout();
     const PlateauList& plateaus = controller_.document.foamPlateaus;
     const auto& listed = encoder_.listed_;
     // The lists of the last pass are the plateaus' and then the top-level
     // one; the document is the one of that pass.
-    if (layout == nullptr || lastLayout == nullptr || layout->lists.empty() ||
+    if (!snapshot.hasLists() || !encoder_.last().hasLists() ||
         listed.size() != plateaus.size() + 1) {
         return std::nullopt;
     }
@@ -715,68 +681,52 @@ std::optional<std::string> ControllerSnapshots::textWithKeptLists(const HistoryS
 std::optional<std::string> ControllerSnapshots::textWithStandIns(const HistorySnapshot& snapshot) {
     // A stand-in for each plateau's list, nothing in the top-level list,
     // and a stand-in for an order that stands as it was.
-    const HistorySnapshot::Layout* layout = snapshot.layout();
-    const std::size_t lists = layout->lists.size() - 1;
+    const std::size_t lists = snapshot.lists().size() - 1;
     std::string text;
-    const std::size_t pieces = snapshot.pieceCount();
-    std::size_t list = 0;
-    for (std::size_t place = 0; place < pieces; ++place) {
-        while (list < layout->lists.size() && layout->lists[list].count == 0) {
-            ++list;
+    for (const HistorySnapshot::Part& part : snapshot.parts()) {
+        switch (part.kind) {
+            case HistorySnapshot::Part::Kind::text:
+                text += *part.text;
+                break;
+            case HistorySnapshot::Part::Kind::list:
+                if (part.list < lists && snapshot.lists()[part.list].count > 0) {
+                    text += "{\"\\u0001\":";
+                    text += std::to_string(part.list);
+                    text += '}';
+                }
+                break;
+            case HistorySnapshot::Part::Kind::order:
+                if (!keepOrder(snapshot)) {
+                    return std::nullopt;
+                }
+                text += "{\"\\u0002\":0}";
+                break;
         }
-        if (list < layout->lists.size() && place == layout->lists[list].first) {
-            if (list < lists) {
-                text += "{\"\\u0001\":";
-                text += std::to_string(list);
-                text += '}';
-            }
-            place += 2 * layout->lists[list].count - 2;
-            ++list;
-            continue;
-        }
-        if (place == layout->order.first) {
-            if (!keepOrder(snapshot, place)) {
-                return std::nullopt;
-            }
-            text += "{\"\\u0002\":0}";
-            place += layout->order.pieceCount() - 1;
-            continue;
-        }
-        text += *snapshot.piece(place);
     }
     return text;
 }
 
-bool ControllerSnapshots::keepOrder(const HistorySnapshot& snapshot, std::size_t place) {
+bool ControllerSnapshots::keepOrder(const HistorySnapshot& snapshot) {
     // The order by its difference from the document's: nothing when it
     // stands as it was, else the ids of the chunks that differ from the
     // order of the last pass, or all of them where the difference cannot
     // tell. Like every order the encoder wrote, it lists each shape of the
     // snapshot once.
-    const HistorySnapshot& last = encoder_.last();
-    const std::size_t count = snapshot.layout()->order.pieceCount();
-    const std::size_t lastFirst = last.layout()->order.first;
-    const std::size_t lastCount = last.layout()->order.pieceCount();
-    if (place + count > snapshot.pieceCount() || lastFirst + lastCount > last.pieceCount()) {
-        return false;
-    }
-    const std::vector<HistorySnapshot::Piece> now = piecesOf(snapshot, place, count);
-    const std::vector<HistorySnapshot::Piece> before = piecesOf(last, lastFirst, lastCount);
+    const std::vector<HistorySnapshot::Piece>& now = snapshot.order();
+    const std::vector<HistorySnapshot::Piece>& before = encoder_.last().order();
     const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
     if (now == before) {
         orderKept_.emplace();
-    } else if (before == encoder_.order_.pieces() && encoder_.order_.ids().size() == order.size()) {
-        std::vector<HistorySnapshot::Piece> chunks;
-        for (std::size_t i = 1; i + 1 < count; i += 2) {
-            chunks.push_back(now[i]);
-        }
-        orderKept_ = encoder_.order_.readDifference(chunks);
+    } else if (before == encoder_.order_.chunks() && encoder_.order_.ids().size() == order.size()) {
+        orderKept_ = encoder_.order_.readDifference(now);
     }
     if (!orderKept_) {
-        std::string whole;
-        for (const HistorySnapshot::Piece& piece : now) {
-            whole += *piece;
+        std::string whole = "[";
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            whole += i > 0 ? "," : "";
+            whole += *now[i];
         }
+        whole += ']';
         const Json ids = parseJsonText(whole);
         if (!ids.is_array()) {
             return false;

@@ -31,8 +31,9 @@ std::string encodeHistorySnapshot(const Document& document, const ViewState& vie
 // the cost when called again after a few shapes changed: it keeps the
 // encoded text of every shape with the shape's state key and encodes again
 // only the shapes whose key changed. The snapshot holds the texts of the
-// shapes as shared pieces, so snapshots share the texts of the shapes that
-// did not change between them (and the blocks of pieces that did not).
+// shapes as shared pieces in shared chunks, so snapshots share the texts of
+// the shapes that did not change between them (and the chunks of shapes that
+// did not).
 //
 // What it trusts, and when it lets go:
 // - A shape's entry (its key, text and flags) is found by the shape's
@@ -75,14 +76,7 @@ class HistorySnapshotEncoder {
     HistorySnapshot::Piece shapeText(const ShapeItem& shape);
 
   public:
-    // What reading a shape's text back needs to know of the shape: whether
-    // the text holds all it is, whether it is no watermark (it stands in the
-    // execution order), and whether it is linked to a tool preset.
-    struct ShapeFlags {
-        bool asItIs = false;
-        bool execution = true;
-        bool linked = false;
-    };
+    using ShapeFlags = HistorySnapshot::ShapeFlags;
 
   private:
     struct Entry {
@@ -106,11 +100,10 @@ class HistorySnapshotEncoder {
     // texts, in order: a list that stands as it was, or that lost or gained
     // a shape here and there, finds its entries without a look in the map
     // and its texts without a look at the entries.
-    struct ListedShape {
+    // Its text and flags are those the snapshot lists.
+    struct ListedShape : HistorySnapshot::Shape {
         const ShapeItem* shape = nullptr;
         Entry* entry = nullptr;
-        HistorySnapshot::Piece text;
-        ShapeFlags flags;
     };
     std::vector<std::vector<ListedShape>> listed_;
     // What one pass knows of the edit it follows, and what it makes.
@@ -127,11 +120,10 @@ class HistorySnapshotEncoder {
         std::deque<HistorySnapshot::Piece> literals;
         std::vector<std::vector<ListedShape>> listed;
         std::vector<std::optional<std::size_t>> aliases;
-        std::vector<std::size_t> listStarts;
+        std::vector<HistorySnapshot::Part> parts;
     };
-    // Writes the pieces of the `list`th list.
-    void writeList(std::size_t list, const std::vector<const ShapeList*>& lists, Pass& pass,
-                   std::string& out);
+    // Follows the `list`th list, unless it repeats an earlier one.
+    void writeList(std::size_t list, const std::vector<const ShapeList*>& lists, Pass& pass);
     // The listing of `shapes`, the `list`th list, made from the last pass's.
     const std::vector<ListedShape>& follow(std::size_t list, const ShapeList& shapes, Pass& pass);
     // Keys the shape's entry, and writes its text again when the key
@@ -141,14 +133,13 @@ class HistorySnapshotEncoder {
     void drop(const ListedShape& listing, Pass& pass);
     // Takes the text written between shapes as a piece, and empties it.
     void takeLiteral(std::string& text, Pass& pass);
-    // Makes the snapshot of the pieces and keeps what the pass made.
-    void finishPass(const std::vector<const ShapeList*>& lists, std::size_t orderPlace, Pass& pass);
+    // Makes the snapshot of the parts and keeps what the pass made.
+    void finishPass(const std::vector<const ShapeList*>& lists, Pass& pass);
     // The listings a pass walks in a list, kept empty between lists for
-    // the room they hold.
+    // the room they hold, and the same for the shapes of a list cut in
+    // chunks.
     std::vector<ListedShape> middle_;
-    // The place of each list's first text among the pieces of the last
-    // snapshot; the others follow every second piece.
-    std::vector<std::size_t> listStarts_;
+    std::vector<const HistorySnapshot::Shape*> cut_;
     // For each list of the last pass that repeats an earlier one (the
     // first plateau's, written again as the top-level list), that list: it
     // has no listing of its own.
@@ -164,9 +155,6 @@ class HistorySnapshotEncoder {
     OrderText order_;
     std::uint64_t pass_ = 0;
     std::string scratchKey_;
-    // The pieces of a pass while it runs, kept empty between passes for
-    // the room it holds.
-    std::vector<const HistorySnapshot::Piece*> pieces_;
     // A shape's text is written here, grown once, and copied to a piece of
     // its own length.
     std::string scratchText_;
@@ -224,15 +212,14 @@ class ControllerSnapshots {
     std::optional<std::string> textWithKeptLists(const HistorySnapshot& snapshot);
     // The text of `snapshot` with a stand-in for each plateau's list and
     // for the order (see keepOrder), the top-level list left empty; none
-    // when the order's pieces are not those of an order.
+    // when the order's chunks are not those of an order.
     std::optional<std::string> textWithStandIns(const HistorySnapshot& snapshot);
     // Follows the plateau lists of a snapshot beside those of the last pass.
     class ListReading;
-    // Keeps the execution order of `snapshot`, whose pieces start at
-    // `place`, by its difference from the document's (orderKept_); false
-    // when the pieces are not those of an order. Throws JsonTextError as
-    // parsing the order would.
-    bool keepOrder(const HistorySnapshot& snapshot, std::size_t place);
+    // Keeps the execution order of `snapshot` by its difference from the
+    // document's (orderKept_); false when its chunks are not those of an
+    // order. Throws JsonTextError as parsing the order would.
+    bool keepOrder(const HistorySnapshot& snapshot);
 
     const EditorController& controller_;
     HistorySnapshotEncoder encoder_;

@@ -94,6 +94,15 @@ void OrderText::write(const std::vector<QString>& ids) {
     pieces_.push_back(close_);
 }
 
+std::vector<OrderText::Piece> OrderText::chunks() const {
+    std::vector<Piece> texts;
+    texts.reserve(chunks_.size());
+    for (const Chunk& chunk : chunks_) {
+        texts.push_back(chunk.text);
+    }
+    return texts;
+}
+
 std::vector<std::size_t> OrderText::counts() const {
     std::vector<std::size_t> counts;
     counts.reserve(chunks_.size());

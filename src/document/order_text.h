@@ -30,6 +30,8 @@ class OrderText {
     void write(const std::vector<QString>& ids);
     // The pieces of the text written, to be put one after the other.
     const std::vector<Piece>& pieces() const { return pieces_; }
+    // The text of each chunk, in order.
+    std::vector<Piece> chunks() const;
     // How many ids each chunk holds, in order.
     std::vector<std::size_t> counts() const;
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "utils/list_follow.h"
+
 namespace quarv {
 namespace {
 
@@ -10,7 +15,7 @@ HistorySnapshot cut(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) {
         pieces.push_back(std::make_shared<const std::string>(text));
     }
-    return HistorySnapshot(pieces, {});
+    return HistorySnapshot(pieces);
 }
 
 // Snapshots are equal exactly when their texts are, however the texts are
@@ -46,28 +51,144 @@ TEST(HistorySnapshotTest, EqualExactlyWhenTheTextsAreEqual) {
     }
 }
 
-// Pieces replaced by place give the text with those pieces replaced, and
-// keep sharing the blocks without one.
-TEST(HistorySnapshotTest, PiecesReplacedByPlaceShareTheOtherBlocks) {
+HistorySnapshot::Piece piece(const std::string& text) {
+    return std::make_shared<const std::string>(text);
+}
+
+std::vector<HistorySnapshot::Shape> shapesOf(const std::vector<std::string>& texts) {
+    std::vector<HistorySnapshot::Shape> shapes;
+    for (const std::string& text : texts) {
+        shapes.push_back({piece(text), {}});
+    }
+    return shapes;
+}
+
+std::vector<const HistorySnapshot::Shape*> pointersTo(
+    const std::vector<HistorySnapshot::Shape>& shapes) {
+    std::vector<const HistorySnapshot::Shape*> pointers;
+    for (const HistorySnapshot::Shape& shape : shapes) {
+        pointers.push_back(&shape);
+    }
+    return pointers;
+}
+
+// A snapshot of one list between brackets.
+HistorySnapshot listed(const HistorySnapshot::List& list) {
+    using Part = HistorySnapshot::Part;
+    return HistorySnapshot({{Part::Kind::text, piece("[")},
+                            {Part::Kind::list, nullptr, 0},
+                            {Part::Kind::text, piece("]")}},
+                           {list}, {});
+}
+
+std::string joined(const std::vector<HistorySnapshot::Shape>& shapes) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        text += (i > 0 ? "," : "") + *shapes[i].text;
+    }
+    return text + "]";
+}
+
+// Shapes replaced by place give the text with those shapes replaced, and
+// keep sharing the chunks without one.
+TEST(HistorySnapshotTest, ShapesReplacedByPlaceShareTheOtherChunks) {
     std::vector<std::string> texts(200, "ab");
-    const HistorySnapshot before = cut(texts);
-    const auto piece = [](const char* text) { return std::make_shared<const std::string>(text); };
-    const HistorySnapshot after = before.withPieces(
-        {{150, piece("xyz")}, {3, piece("")}, {4, piece("c")}, {900, piece("q")}});
+    const std::vector<HistorySnapshot::Shape> shapes = shapesOf(texts);
+    const HistorySnapshot before = listed(HistorySnapshot::listOf(pointersTo(shapes), nullptr));
+    const auto shape = [](const char* text) { return HistorySnapshot::Shape{piece(text), {}}; };
+    const HistorySnapshot after = before.withShapes(
+        {{0, 150, shape("xyz")}, {0, 3, shape("")}, {0, 4, shape("c")}, {0, 900, shape("q")}});
     texts[150] = "xyz";
     texts[3] = "";
     texts[4] = "c";
-    EXPECT_EQ(after.text(), cut(texts).text());
+    EXPECT_EQ(after.text(), joined(shapesOf(texts)));
     EXPECT_EQ(after.length(), after.text().size());
-    EXPECT_EQ(after, cut(texts));
+    EXPECT_EQ(after, HistorySnapshot(joined(shapesOf(texts))));
     const std::vector<HistorySnapshot::Piece> a = before.pieces();
     const std::vector<HistorySnapshot::Piece> b = after.pieces();
+    ASSERT_EQ(a.size(), b.size());
     std::size_t shared = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         shared += a[i] == b[i] ? 1 : 0;
     }
-    EXPECT_EQ(shared, 197u);
-    EXPECT_EQ(before.withPieces({}).pieces(), a);
+    EXPECT_EQ(shared, a.size() - 3);
+    const std::vector<HistorySnapshot::Chunk>& beforeChunks = before.lists()[0].chunks;
+    const std::vector<HistorySnapshot::Chunk>& afterChunks = after.lists()[0].chunks;
+    ASSERT_EQ(beforeChunks.size(), afterChunks.size());
+    for (std::size_t c = 0; c < beforeChunks.size(); ++c) {
+        const std::size_t start = before.lists()[0].starts[c];
+        const std::size_t end = start + beforeChunks[c]->size();
+        const bool edited = (start <= 4 && 3 < end) || (start <= 150 && 150 < end);
+        EXPECT_EQ(beforeChunks[c] == afterChunks[c], !edited) << c;
+    }
+    EXPECT_EQ(before.withShapes({}).pieces(), a);
+}
+
+// A list made again after an edit holds the text of its shapes, keeps every
+// chunk of the list before that the edit left alone, and cuts what it makes
+// anew in chunks of the policy's sizes.
+TEST(HistorySnapshotTest, ListsMadeAgainKeepTheChunksAnEditLeftAlone) {
+    // Each shape a text of its own, told apart by address.
+    std::vector<HistorySnapshot::Shape> first;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        first.push_back({piece(std::to_string(i)), {}});
+    }
+    const HistorySnapshot::List previous = HistorySnapshot::listOf(pointersTo(first), nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<HistorySnapshot::Shape>&)> edit;
+        // How many chunks before the edit may touch at most: its own and
+        // the neighbour a short run takes in.
+        std::size_t touched;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&) {}, 0},
+        {"one replaced", [](auto& s) { s[500].text = piece("x"); }, 2},
+        {"one inserted",
+         [](auto& s) {
+             s.insert(s.begin() + 100, {piece("y"), {}});
+         },
+         2},
+        {"one removed", [](auto& s) { s.erase(s.begin() + 800); }, 2},
+        {"flags changed", [](auto& s) { s[10].flags.linked = true; }, 2},
+        {"many added at the end",
+         [](auto& s) {
+             for (int i = 0; i < 300; ++i) {
+                 s.push_back({piece("z"), {}});
+             }
+         },
+         1},
+        {"all but a few removed", [](auto& s) { s.erase(s.begin() + 5, s.end()); },
+         previous.chunks.size()},
+    };
+    for (const Case& c : cases) {
+        std::vector<HistorySnapshot::Shape> now = first;
+        c.edit(now);
+        const HistorySnapshot::List list = HistorySnapshot::listOf(pointersTo(now), &previous);
+        EXPECT_EQ(listed(list).text(), joined(now)) << c.name;
+        EXPECT_EQ(list.count, now.size()) << c.name;
+        EXPECT_EQ(listed(list).length(), joined(now).size()) << c.name;
+        std::size_t place = 0;
+        for (std::size_t k = 0; k < list.chunks.size(); ++k) {
+            const std::vector<HistorySnapshot::Shape>& chunk = *list.chunks[k];
+            EXPECT_EQ(list.starts[k], place) << c.name;
+            const bool kept = std::find(previous.chunks.begin(), previous.chunks.end(),
+                                        list.chunks[k]) != previous.chunks.end();
+            if (!kept) {
+                EXPECT_LE(chunk.size(), ChunkPolicy::kMost) << c.name;
+                EXPECT_TRUE(!ChunkPolicy::tooShort(chunk.size()) || list.chunks.size() == 1)
+                    << c.name;
+            }
+            place += chunk.size();
+        }
+        EXPECT_EQ(place, now.size()) << c.name;
+        // Every chunk before that holds none of the shapes edited stays.
+        std::size_t keptCount = 0;
+        for (const HistorySnapshot::Chunk& chunk : previous.chunks) {
+            keptCount += std::count(list.chunks.begin(), list.chunks.end(), chunk);
+        }
+        EXPECT_GE(keptCount, previous.chunks.size() - c.touched) << c.name;
+    }
 }
 
 }  // namespace

@@ -246,8 +246,8 @@ TEST(ProjectWriterTest, SnapshotsLaidOutAlikeCompareAsTheirTexts) {
     const QString name = shape->name;
     shape->name += QStringLiteral(" longer");
     const HistorySnapshot renamed = encoder.encode(c.document, c.view, nullptr, nullptr);
-    ASSERT_TRUE(before.layout() && renamed.layout());
-    EXPECT_EQ(*before.layout(), *renamed.layout());
+    ASSERT_TRUE(before.hasLists() && renamed.hasLists());
+    EXPECT_EQ(before.parts().size(), renamed.parts().size());
     EXPECT_FALSE(before == renamed);
     shape->name = name;
     const HistorySnapshot back = encoder.encode(c.document, c.view);
