@@ -22,9 +22,10 @@ namespace quarv::testing {
 // counts as touched, so a test checks that a path of this kind was refused
 // before it was opened.
 //
-// Only an opening in this process counts: a child started meanwhile holds
-// copies of the watcher's own ends between its fork and its exec, which let
-// the watcher through as if someone had opened the pipe.
+// Bytes written count, and of the openings only those in this process: a
+// child started meanwhile holds copies of the watcher's own ends between its
+// fork and its exec, which let the watcher through as if someone had opened
+// the pipe.
 class FifoWatch {
   public:
     explicit FifoWatch(const QString& path)
