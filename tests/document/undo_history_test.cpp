@@ -15,6 +15,15 @@
 namespace quarv {
 namespace {
 
+// Appends `count` rectangles "rect_100" on, each a step further down the
+// plateau than the one before.
+void addRectangles(ShapeList& shapes, int count) {
+    for (int i = 0; i < count; ++i) {
+        shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
+                                                    QPointF(i, 2 * i), 10, 5));
+    }
+}
+
 // Records a step at each notification, the execution order first listing
 // every shape of the first plateau, as the page keeps it.
 void recordWithTheFirstPlateauOrdered(EditorController& c, UndoHistory& history) {
@@ -107,10 +116,7 @@ TEST(UndoHistoryCachingTest, SnapshotsShareTheTextsOfUnchangedShapes) {
     testing::DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
     ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
-    for (int i = 0; i < 150; ++i) {
-        shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
-                                                    QPointF(i, 2 * i), 10, 5));
-    }
+    addRectangles(shapes, 150);
     HistorySnapshotEncoder encoder;
     const HistorySnapshot before =
         encoder.encode(fixture.controller.document, fixture.controller.view);
@@ -145,10 +151,7 @@ TEST(UndoHistoryCachingTest, EditsThatNameTheirShapesGiveTheFullTextAndUndoExact
     testing::buildGoldenDocument(fixture);
     EditorController& c = fixture.controller;
     ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
-    for (int i = 0; i < 150; ++i) {
-        shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
-                                                    QPointF(i, 2 * i), 10, 5));
-    }
+    addRectangles(shapes, 150);
     const auto snapshots = controllerSnapshots(c);
     std::string taken;
     UndoHistory history(
@@ -292,10 +295,7 @@ TEST(UndoHistoryCachingTest, UndoAndRedoOverManyEditsRestoreEveryTextExactly) {
     testing::DocumentFixture fixture;
     testing::buildGoldenDocument(fixture);
     ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
-    for (int i = 0; i < 200; ++i) {
-        shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
-                                                    QPointF(i, 2 * i), 10, 5));
-    }
+    addRectangles(shapes, 200);
     HistorySnapshotEncoder encoder;
     UndoHistory history(
         [&] { return encoder.encode(fixture.controller.document, fixture.controller.view); },
@@ -346,10 +346,7 @@ TEST(UndoHistoryCachingTest, ListsReorderedAtLargeUndoExactlyAndKeepTheirShapes)
     testing::buildGoldenDocument(fixture);
     EditorController& c = fixture.controller;
     ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
-    for (int i = 0; i < 60; ++i) {
-        shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(100 + i),
-                                                    QPointF(i, 2 * i), 10, 5));
-    }
+    addRectangles(shapes, 60);
     ControllerSnapshots snapshots(c);
     std::string taken;
     UndoHistory history(
