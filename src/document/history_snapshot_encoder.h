@@ -13,13 +13,13 @@
 
 #include "document/history_snapshot.h"
 #include "document/order_text.h"
-#include "document/project_reader.h"
 #include "document/project_writer.h"
 #include "shapes/shape_item.h"
 
 namespace quarv {
 
 class EditorController;
+class ProjectReader;
 
 // The undo snapshot's text, made whole: the document and the view's display
 // flags, without save time and view state, as compact JSON text. Equal
@@ -61,24 +61,32 @@ class HistorySnapshotEncoder {
     HistorySnapshot encode(const Document& document, const ViewState& view,
                            const ShapeList* edited = nullptr, const ShapeList* added = nullptr);
 
-    // The piece of the shape's text in the last snapshot; none for a shape
-    // that was not in the document of the last call.
-    const HistorySnapshot::Piece* textOf(const ShapeItem* shape) const;
     // The snapshot of the last call.
     const HistorySnapshot& last() const { return last_; }
 
   private:
-    // Reads snapshots back beside the lists of the last pass.
-    friend class ControllerSnapshots;
+    struct Entry;
 
+  public:
+    using ShapeFlags = HistorySnapshot::ShapeFlags;
+    // A shape of a list of the last pass, with its entry; its text and
+    // flags are those the snapshot lists.
+    struct ListedShape : HistorySnapshot::Shape {
+        const ShapeItem* shape = nullptr;
+        Entry* entry = nullptr;
+    };
+    // The shapes of each list of the last pass, in order: the plateaus'
+    // lists, then the top-level one (empty where it repeats the first
+    // plateau's).
+    const std::vector<std::vector<ListedShape>>& listed() const { return listed_; }
+    // The text of the last pass's execution order.
+    const OrderText& orderText() const { return order_; }
+
+  private:
     HistorySnapshot encodeEdited(const ShapeList& edited);
     // A new piece of the shape's text.
     HistorySnapshot::Piece shapeText(const ShapeItem& shape);
 
-  public:
-    using ShapeFlags = HistorySnapshot::ShapeFlags;
-
-  private:
     struct Entry {
         // Empty while the shape has none.
         std::string key;
@@ -100,11 +108,6 @@ class HistorySnapshotEncoder {
     // texts, in order: a list that stands as it was, or that lost or gained
     // a shape here and there, finds its entries without a look in the map
     // and its texts without a look at the entries.
-    // Its text and flags are those the snapshot lists.
-    struct ListedShape : HistorySnapshot::Shape {
-        const ShapeItem* shape = nullptr;
-        Entry* entry = nullptr;
-    };
     std::vector<std::vector<ListedShape>> listed_;
     // What one pass knows of the edit it follows, and what it makes.
     struct Pass {
@@ -165,11 +168,11 @@ class HistorySnapshotEncoder {
     const HistorySnapshot::Piece comma_ = std::make_shared<const std::string>(",");
 };
 
-// The snapshots the undo history of the controller's document takes: during
-// a notification that names the edited shapes, only those are encoded again.
-// What a read-back keeps (the shapes, lists and order its stand-ins stand
-// for) holds while the document is the one of the encoder's last pass: it
-// is dropped by the next encode or read-back.
+// The snapshots the undo history of the controller's document takes, and
+// their reading back: during a notification that names the edited shapes,
+// only those are encoded again, and a snapshot is read back over the
+// document of the last one this gave by what the two share (see
+// HistoryReadBack).
 class ControllerSnapshots {
   public:
     explicit ControllerSnapshots(const EditorController& controller) : controller_(controller) {}
@@ -181,53 +184,19 @@ class ControllerSnapshots {
     // in place was followed by a notification or a snapshot taken.
     HistorySnapshot encodeNotified();
 
-    // The document value of `snapshot` for the project reader, to be read
-    // back over the document of the last snapshot this gave: each shape of
-    // that document whose text `snapshot` holds as it stands (the same
-    // piece) is a stand-in for the shape, found again by keptShape, so that
-    // only the shapes that differ are read. Kept are the shapes that hold
-    // nothing beyond their text. Where both snapshots were laid out by the
-    // encoder, each plateau's list is one stand-in (keptList) and the top-
-    // level list, which a document with plateaus does not read, is left
-    // empty; an execution order that stands as it was is one too
-    // (keptOrder). Throws JsonTextError as parsing the text would.
-    Json readBack(const HistorySnapshot& snapshot);
-    // The shape a stand-in of the last readBack stands for; none for any
-    // other value.
-    ShapePtr keptShape(const Json& object) const;
-    // The shapes a stand-in of the last readBack for a whole list stands
-    // for; none for any other value.
-    const KeptList* keptList(const Json& object) const;
-    // The execution order a stand-in of the last readBack stands for, by
-    // its difference from the document's; none for any other value.
-    const OrderChange* keptOrder(const Json& value) const;
+    // Replaces the controller's document by `snapshot` through `reader`
+    // (a reader of that controller), reading only what differs from the
+    // document of the last snapshot this gave. False, with nothing changed,
+    // where the document is not that one: read the whole text then. Raises
+    // what the reader raises, or a JsonTextError for a part of the text.
+    bool apply(const HistorySnapshot& snapshot, const ProjectReader& reader);
 
   private:
-    // Drops what the last readBack kept: the shapes and the order its
-    // stand-ins stood for.
-    void forgetReadBack();
-    // The text of `snapshot` with the stand-ins for lists and the order;
-    // none when a snapshot was not laid out by the encoder or the document
-    // is not the one of its last pass.
-    std::optional<std::string> textWithKeptLists(const HistorySnapshot& snapshot);
-    // The text of `snapshot` with a stand-in for each plateau's list and
-    // for the order (see keepOrder), the top-level list left empty; none
-    // when the order's chunks are not those of an order.
-    std::optional<std::string> textWithStandIns(const HistorySnapshot& snapshot);
-    // Follows the plateau lists of a snapshot beside those of the last pass.
-    class ListReading;
-    // Keeps the execution order of `snapshot` by its difference from the
-    // document's (orderKept_); false when its chunks are not those of an
-    // order. Throws JsonTextError as parsing the order would.
-    bool keepOrder(const HistorySnapshot& snapshot);
-
     const EditorController& controller_;
     HistorySnapshotEncoder encoder_;
     std::uint64_t syncedAt_ = 0;
-    ShapeList kept_;
-    std::vector<KeptList> keptLists_;
-    // The order the snapshot lists, by its difference from the document's.
-    std::optional<OrderChange> orderKept_;
+    // The room of the largest list a read-back let go, for the next one.
+    ShapeList spare_;
 };
 
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller);

@@ -13,6 +13,7 @@
 
 #include "document/editor_controller.h"
 #include "document/execution_order.h"
+#include "document/order_change.h"
 #include "document/project_writer.h"
 #include "document/shape_json.h"
 #include "document/tool_library.h"
@@ -97,6 +98,15 @@ void holdWithinLimits(ShapeItem& shape, std::vector<ClampedShapeValues>& clamped
 }
 
 }  // namespace
+
+ShapePtr readPlateauShape(const Json& object, const ShapeLabelDefaults& labels,
+                          std::vector<ClampedShapeValues>& clamped) {
+    ShapePtr shape = deserializeShape(object, labels);
+    if (shape) {
+        holdWithinLimits(*shape, clamped);
+    }
+    return shape;
+}
 
 QString projectFileTooLargeReason(qint64 fileBytes) {
     return QStringLiteral("File of %1 bytes: a project opens up to %2 bytes.")
@@ -203,9 +213,8 @@ namespace {
 // the shapes.
 class ProjectDecoding {
   public:
-    ProjectDecoding(const ProjectReader& reader, const EditorController& controller,
-                    const Json& root)
-        : reader_(reader), controller_(controller), root_(root) {}
+    ProjectDecoding(const EditorController& controller, const Json& root)
+        : controller_(controller), root_(root) {}
 
     ProjectData run() {
         readFrame();
@@ -235,10 +244,6 @@ class ProjectDecoding {
             noteCanvas(key);
         }
     }
-    ShapePtr kept(const Json& object) const {
-        return reader_.keptShape ? reader_.keptShape(object) : ShapePtr();
-    }
-
     // The format, the canvas and the top-level "shapes" every file has.
     void readFrame() {
         const auto format = jsonText(jsonMember(root_, "format"));
@@ -295,17 +300,7 @@ class ProjectDecoding {
 
     void readExecutionOrder() {
         const Json* orderValue = jsonMember(root_, "executionOrderShapeIds");
-        // The open document's own order takes the change kept in place.
-        const OrderChange* orderChange =
-            orderValue != nullptr && reader_.keptOrder ? reader_.keptOrder(*orderValue) : nullptr;
-        if (orderChange != nullptr) {
-            if (orderChange->from > orderChange->to ||
-                orderChange->to > controller_.document.executionOrderShapeIds.size()) {
-                throw FormatError(QStringLiteral("Invalid history snapshot."));
-            }
-            data_.orderKept = true;
-            data_.orderChange = *orderChange;
-        } else if (orderValue != nullptr && orderValue->is_array()) {
+        if (orderValue != nullptr && orderValue->is_array()) {
             data_.executionOrder = readOrderIds(*orderValue);
         }
     }
@@ -317,6 +312,7 @@ class ProjectDecoding {
             clampDouble(readDouble(canvasMember("depthInfoTextSizeMm"), 5.5), 2, 40);
         noteCanvasBeyond("nameInfoTextSizeMm", 2, 40);
         noteCanvasBeyond("depthInfoTextSizeMm", 2, 40);
+        data_.labels = labels_;
     }
 
     // Read whether or not the file has plateaus: a file without makes them
@@ -326,119 +322,23 @@ class ProjectDecoding {
             if (!element.is_object()) {
                 continue;
             }
-            if (ShapePtr shape = kept(element)) {
-                topLevelShapes_.push_back(std::move(shape));
-                topLevelObjects_.push_back(nullptr);
-            } else if (ShapePtr read = deserializeShape(element, labels_)) {
+            if (ShapePtr read = deserializeShape(element, labels_)) {
                 topLevelShapes_.push_back(std::move(read));
                 topLevelObjects_.push_back(&element);
             }
         }
     }
 
-    // A shape of a plateau's list, held within its bounds.
-    ShapePtr readPlateauShape(const Json& object) {
-        ShapePtr shape = kept(object);
-        const bool taken = shape != nullptr;
-        if (!shape) {
-            shape = deserializeShape(object, labels_);
-        }
-        if (shape) {
-            const std::size_t before = clamped_.size();
-            holdWithinLimits(*shape, clamped_);
-            keptAny_ = keptAny_ || taken;
-            keptAlone_ = keptAlone_ || taken;
-            if (!taken || clamped_.size() != before) {
-                readAnew_.push_back(shape);
-            }
-        }
-        return shape;
-    }
-
-    // A stand-in for a list of shapes: the kept ones are the open
-    // document's, within their bounds, and keep an empty slot until the
-    // data is applied; the others are read as any shape.
-    bool readKeptList(const Json& object, ShapeList& shapes, ShapeList& read) {
-        const KeptList* list = reader_.keptList ? reader_.keptList(object) : nullptr;
-        if (list == nullptr) {
-            return false;
-        }
-        keptAny_ = true;
-        const PlateauList& openPlateaus = controller_.document.foamPlateaus;
-        // Room for every slot at once: the runs hold most of the shapes.
-        std::size_t slotCount = 0;
-        for (const KeptListItem& item : *list) {
-            if (item.place) {
-                const auto [plateau, place] = *item.place;
-                if (item.count == 0 || plateau >= openPlateaus.size() ||
-                    place + item.count > openPlateaus[plateau]->shapes.size()) {
-                    throw FormatError(QStringLiteral("Invalid history snapshot."));
-                }
-            }
-            slotCount += item.place ? item.count : 1;
-        }
-        ShapeList* spare = reader_.spareShapes;
-        if (spare != nullptr && shapes.empty() && spare->capacity() >= slotCount) {
-            shapes.swap(*spare);
-        }
-        shapes.reserve(shapes.size() + slotCount);
-        for (const KeptListItem& item : *list) {
-            if (item.place) {
-                shapes.resize(shapes.size() + item.count);
-                keptItems_.push_back(&item);
-                continue;
-            }
-            const Json shapeObject = parseJsonText(*item.text);
-            ShapePtr shape = shapeObject.is_object() ? readPlateauShape(shapeObject) : nullptr;
-            shapes.push_back(shape);
-            read.push_back(std::move(shape));
-        }
-        return true;
-    }
-
     void readPlateaus() {
-        const auto shapeReader = [this](const Json& object) { return readPlateauShape(object); };
-        if (root_.contains("foamPlateaus")) {
-            plateaus_ = FoamPlateau::decodeList(
-                *jsonMember(root_, "foamPlateaus"), shapeReader,
-                [this](const Json& object, ShapeList& shapes, ShapeList& read) {
-                    return readKeptList(object, shapes, read);
-                },
-                &plateausClamped_);
-            if (!keptItems_.empty()) {
-                findKeptSlots();
+        const auto shapeReader = [this](const Json& object) {
+            return readPlateauShape(object, labels_, clamped_);
+        };
+        for (const char* key : {"foamPlateaus", "oltPlateaus"}) {
+            if (root_.contains(key)) {
+                plateaus_ = FoamPlateau::decodeList(*jsonMember(root_, key), shapeReader,
+                                                    &plateausClamped_);
+                return;
             }
-        } else if (root_.contains("oltPlateaus")) {
-            plateaus_ = FoamPlateau::decodeList(*jsonMember(root_, "oltPlateaus"), shapeReader, {},
-                                                &plateausClamped_);
-        }
-    }
-
-    // The runs of empty slots, in the order their items came; each other
-    // shape was read.
-    void findKeptSlots() {
-        std::size_t count = 0;
-        auto item = keptItems_.begin();
-        data_.keptSlots.reserve(keptItems_.size());
-        for (const PlateauPtr& plateau : *plateaus_) {
-            ShapeList& shapes = plateau->shapes;
-            for (std::size_t i = 0; i < shapes.size(); ++i) {
-                if (shapes[i]) {
-                    count += shapes[i]->type() != ShapeType::watermark ? 1 : 0;
-                    continue;
-                }
-                if (item == keptItems_.end() || i + (*item)->count > shapes.size()) {
-                    throw FormatError(QStringLiteral("Invalid history snapshot."));
-                }
-                const KeptListItem& run = **item;
-                data_.keptSlots.push_back({&shapes[i], *run.place, run.count, run.linked});
-                count += run.execution;
-                i += run.count - 1;
-                ++item;
-            }
-        }
-        if (!keptAlone_) {
-            data_.executionShapes = count;
         }
     }
 
@@ -545,13 +445,9 @@ class ProjectDecoding {
                      std::make_move_iterator(presetsClamped_.end()));
         notes.insert(notes.end(), std::make_move_iterator(clamped_.begin()),
                      std::make_move_iterator(clamped_.end()));
-        if (keptAny_ && root_.contains("foamPlateaus")) {
-            data_.readAnew = std::move(readAnew_);
-        }
         return std::move(data_);
     }
 
-    const ProjectReader& reader_;
     const EditorController& controller_;
     const Json& root_;
     ProjectData data_;
@@ -565,275 +461,153 @@ class ProjectDecoding {
     std::vector<const Json*> topLevelObjects_;
     std::optional<PlateauList> plateaus_;
     std::optional<FoamStock> olderStock_;
-    // Whether a shape of the plateaus was taken as it was, by a stand-in of
-    // its own or of its list; by one of its own.
-    bool keptAny_ = false;
-    bool keptAlone_ = false;
-    ShapeList readAnew_;
-    std::vector<const KeptListItem*> keptItems_;
 };
 
 }  // namespace
 
 ProjectData ProjectReader::decode(const Json& root) const {
     // Everything that can refuse the document, with no change to it.
-    return ProjectDecoding(*this, controller_, root).run();
+    return ProjectDecoding(controller_, root).run();
 }
 
-namespace {
+ProjectApplying::ProjectApplying(const ProjectReader& reader, ProjectData& data)
+    : reader_(reader), controller_(reader.controller_), tools_(reader.tools_), data_(data) {}
 
-// One replacement of the open document by decoded data, step by step; none
-// of them can fail.
-class ProjectApplying {
-  public:
-    ProjectApplying(const ProjectReader& reader, EditorController& controller, ToolLibrary& tools,
-                    ProjectData& data)
-        : reader_(reader), controller_(controller), tools_(tools), data_(data) {}
+void ProjectApplying::run() {
+    begin();
+    takePlateausOver();
+    applySettings();
+    applyExecutionOrder();
+    takeShapesRead(controller_.allShapes());
+    notify(std::nullopt);
+}
 
-    void run() {
-        const QPointF layoutOriginOnScreen =
-            controller_.view.pan - controller_.activeOffset() * controller_.view.ppm;
-        const std::optional<QString> previousActiveId = controller_.view.activePlateauId;
-        // The document is replaced from here on.
-        if (reader_.resetTransientUiState) {
-            reader_.resetTransientUiState();
-        }
-        for (const PlateauPtr& plateau : data_.plateaus) {
-            if (!plateau->stock) {
-                plateau->stock = EditorController::defaultStock(data_.workspaceColor);
-            }
-        }
-        takePlateausOver();
-        applyActivePlateau(previousActiveId);
-        applyToolLibrary();
-        applyCanvas(layoutOriginOnScreen);
-        applyExecutionOrder();
-        finish();
+void ProjectApplying::begin() {
+    layoutOriginOnScreen_ =
+        controller_.view.pan - controller_.activeOffset() * controller_.view.ppm;
+    previousActiveId_ = controller_.view.activePlateauId;
+    if (reader_.resetTransientUiState) {
+        reader_.resetTransientUiState();
     }
-
-  private:
-    // Every shape of the document, looked at only where the reading did not
-    // tell enough.
-    const ShapeList& all() {
-        if (!allRead_) {
-            allRead_ = controller_.allShapes();
-        }
-        return *allRead_;
-    }
-
-    // A plateau read takes the place of the open one of its id in that very
-    // object, so that what holds the plateau sees it as read.
-    void takePlateausOver() {
-        const PlateauList& open = controller_.document.foamPlateaus;
-        std::vector<std::optional<std::size_t>> continues(data_.plateaus.size());
-        std::vector<bool> continued(open.size(), false);
-        for (std::size_t i = 0; i < data_.plateaus.size(); ++i) {
-            for (std::size_t j = 0; j < open.size(); ++j) {
-                if (!continued[j] && open[j]->id == data_.plateaus[i]->id) {
-                    continues[i] = j;
-                    continued[j] = true;
-                    break;
-                }
-            }
-        }
-        moveKeptShapes(continued);
-        ShapeList* spare = reader_.spareShapes;
-        for (std::size_t i = 0; i < data_.plateaus.size(); ++i) {
-            if (continues[i]) {
-                const PlateauPtr& same = open[*continues[i]];
-                ShapeList room = std::move(same->shapes);
-                *same = std::move(*data_.plateaus[i]);
-                data_.plateaus[i] = same;
-                room.clear();
-                if (spare != nullptr && room.capacity() > spare->capacity()) {
-                    *spare = std::move(room);
-                }
-            }
-        }
-        controller_.document.foamPlateaus = std::move(data_.plateaus);
-        FoamPlateau::arrange(controller_.document.foamPlateaus);
-    }
-
-    // The shapes taken as they are move over from the open lists that go
-    // (`continued`), and are shared with the others; a place taken twice
-    // would leave a slot empty, which goes too.
-    void moveKeptShapes(const std::vector<bool>& continued) {
-        const PlateauList& open = controller_.document.foamPlateaus;
-        bool emptySlot = false;
-        for (const ProjectData::KeptSlot& kept : data_.keptSlots) {
-            const auto from = open[kept.from.plateau]->shapes.begin() +
-                              static_cast<std::ptrdiff_t>(kept.from.place);
-            const auto count = static_cast<std::ptrdiff_t>(kept.count);
-            if (continued[kept.from.plateau]) {
-                std::move(from, from + count, kept.slot);
-            } else {
-                std::copy(from, from + count, kept.slot);
-            }
-            emptySlot =
-                emptySlot || std::find(kept.slot, kept.slot + count, nullptr) != kept.slot + count;
-        }
-        if (emptySlot) {
-            // What the reading noted of the slots no longer holds: the
-            // shapes are looked at below.
-            for (const PlateauPtr& plateau : data_.plateaus) {
-                std::erase(plateau->shapes, nullptr);
-            }
-            data_.keptSlots.clear();
-            data_.executionShapes.reset();
+    for (const PlateauPtr& plateau : data_.plateaus) {
+        if (!plateau->stock) {
+            plateau->stock = EditorController::defaultStock(data_.workspaceColor);
         }
     }
+}
 
-    void applyActivePlateau(const std::optional<QString>& previousActiveId) {
-        std::optional<QString> activeId = std::move(data_.activePlateauId);
-        if (!activeId) {
-            activeId = previousActiveId;
-        }
-        controller_.view.activePlateauId.reset();
-        for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
-            if (activeId && plateau->id == *activeId) {
-                controller_.view.activePlateauId = plateau->id;
+void ProjectApplying::takePlateausOver() {
+    const PlateauList& open = controller_.document.foamPlateaus;
+    std::vector<bool> continued(open.size(), false);
+    for (PlateauPtr& plateau : data_.plateaus) {
+        for (std::size_t j = 0; j < open.size(); ++j) {
+            if (!continued[j] && open[j]->id == plateau->id) {
+                continued[j] = true;
+                *open[j] = std::move(*plateau);
+                plateau = open[j];
+                break;
             }
         }
-        if (!controller_.view.activePlateauId && !controller_.document.foamPlateaus.empty()) {
-            controller_.view.activePlateauId = controller_.document.foamPlateaus.front()->id;
+    }
+    controller_.document.foamPlateaus = std::move(data_.plateaus);
+    FoamPlateau::arrange(controller_.document.foamPlateaus);
+}
+
+void ProjectApplying::applySettings() {
+    applyActivePlateau();
+    applyToolLibrary();
+    applyCanvas();
+}
+
+void ProjectApplying::applyActivePlateau() {
+    std::optional<QString> activeId = std::move(data_.activePlateauId);
+    if (!activeId) {
+        activeId = previousActiveId_;
+    }
+    controller_.view.activePlateauId.reset();
+    for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        if (activeId && plateau->id == *activeId) {
+            controller_.view.activePlateauId = plateau->id;
         }
     }
-
-    void applyToolLibrary() {
-        controller_.document.toolLibrary = std::move(data_.toolLibrary);
-        controller_.document.defaultToolPresetId =
-            controller_.toolPresetById(data_.defaultToolPresetId)
-                ? std::optional(data_.defaultToolPresetId)
-                : std::nullopt;
+    if (!controller_.view.activePlateauId && !controller_.document.foamPlateaus.empty()) {
+        controller_.view.activePlateauId = controller_.document.foamPlateaus.front()->id;
     }
+}
 
-    // The machine's values, and the view's, which fall back on what the
-    // window shows.
-    void applyCanvas(const QPointF& layoutOriginOnScreen) {
-        const auto canvasMember = [this](const char* key) { return jsonMember(data_.canvas, key); };
-        Document& document = controller_.document;
-        ViewState& view = controller_.view;
-        const QSizeF workArea = data_.workAreaMm;
-        const QPointF origin = data_.gcodeOriginMm;
-        view.selection.clear();
-        document.noPlateauWorkAreaMm = workArea;
-        document.machineProfile = data_.machineProfile;
-        document.maxTravelSpeedMmMin = data_.maxTravelSpeedMmMin;
-        const PlateauPtr active = controller_.activePlateau();
-        document.noPlateauThicknessMm =
-            clampDouble(readDouble(canvasMember("plateThicknessMm"),
-                                   active ? active->thickness : document.noPlateauThicknessMm),
-                        plateau_limits::kMinThicknessMm, plateau_limits::kMaxThicknessMm);
-        view.ppm = clampDouble(readDouble(canvasMember("ppm"), view.ppm), 0.005, 20);
-        view.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen) +
-                   controller_.activeOffset() * view.ppm;
-        view.gridStepMm =
-            clampDouble(readDouble(canvasMember("gridStepMm"), view.gridStepMm), 1, 200);
-        view.selectionTolerancePx = clampDouble(
-            readDouble(canvasMember("selectionTolerancePx"), view.selectionTolerancePx), 2, 30);
-        view.showSelectionZone =
-            readBool(canvasMember("showSelectionZone"), view.showSelectionZone);
-        view.showGrid = readBool(canvasMember("showGrid"), view.showGrid);
-        view.snapToGrid = readBool(canvasMember("snapToGrid"), view.snapToGrid);
-        view.showShapeNames = readBool(canvasMember("showShapeNames"), view.showShapeNames);
-        view.showShapeDepths = readBool(canvasMember("showShapeDepths"), view.showShapeDepths);
-        document.contourFillColor = readColor(canvasMember("contourFillColor"), 0);
-        document.noPlateauGcodeOriginMm = QPointF(clampDouble(origin.x(), 0, workArea.width()),
-                                                  clampDouble(origin.y(), 0, workArea.height()));
-        view.settingGcodeOrigin = false;
-        view.cameraInitialized = true;
-    }
+void ProjectApplying::applyToolLibrary() {
+    controller_.document.toolLibrary = std::move(data_.toolLibrary);
+    controller_.document.defaultToolPresetId = controller_.toolPresetById(data_.defaultToolPresetId)
+                                                   ? std::optional(data_.defaultToolPresetId)
+                                                   : std::nullopt;
+}
 
-    // The number of the document's shapes that are no watermark.
-    std::size_t executionShapes() {
-        if (data_.executionShapes) {
-            return *data_.executionShapes;
-        }
-        return static_cast<std::size_t>(std::count_if(
-            all().begin(), all().end(),
-            [](const ShapePtr& shape) { return shape->type() != ShapeType::watermark; }));
-    }
+// The view's values fall back on what the window shows.
+void ProjectApplying::applyCanvas() {
+    const auto canvasMember = [this](const char* key) { return jsonMember(data_.canvas, key); };
+    Document& document = controller_.document;
+    ViewState& view = controller_.view;
+    const QSizeF workArea = data_.workAreaMm;
+    const QPointF origin = data_.gcodeOriginMm;
+    view.selection.clear();
+    document.noPlateauWorkAreaMm = workArea;
+    document.machineProfile = data_.machineProfile;
+    document.maxTravelSpeedMmMin = data_.maxTravelSpeedMmMin;
+    const PlateauPtr active = controller_.activePlateau();
+    document.noPlateauThicknessMm =
+        clampDouble(readDouble(canvasMember("plateThicknessMm"),
+                               active ? active->thickness : document.noPlateauThicknessMm),
+                    plateau_limits::kMinThicknessMm, plateau_limits::kMaxThicknessMm);
+    view.ppm = clampDouble(readDouble(canvasMember("ppm"), view.ppm), 0.005, 20);
+    view.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen_) +
+               controller_.activeOffset() * view.ppm;
+    view.gridStepMm = clampDouble(readDouble(canvasMember("gridStepMm"), view.gridStepMm), 1, 200);
+    view.selectionTolerancePx = clampDouble(
+        readDouble(canvasMember("selectionTolerancePx"), view.selectionTolerancePx), 2, 30);
+    view.showSelectionZone = readBool(canvasMember("showSelectionZone"), view.showSelectionZone);
+    view.showGrid = readBool(canvasMember("showGrid"), view.showGrid);
+    view.snapToGrid = readBool(canvasMember("snapToGrid"), view.snapToGrid);
+    view.showShapeNames = readBool(canvasMember("showShapeNames"), view.showShapeNames);
+    view.showShapeDepths = readBool(canvasMember("showShapeDepths"), view.showShapeDepths);
+    document.contourFillColor = readColor(canvasMember("contourFillColor"), 0);
+    document.noPlateauGcodeOriginMm = QPointF(clampDouble(origin.x(), 0, workArea.width()),
+                                              clampDouble(origin.y(), 0, workArea.height()));
+    view.settingGcodeOrigin = false;
+    view.cameraInitialized = true;
+}
 
-    // The order read, or the open one changed as the reading said; synced
-    // with the shapes unless it was kept whole.
-    void applyExecutionOrder() {
-        std::vector<QString>& order = controller_.document.executionOrderShapeIds;
-        if (data_.orderChange) {
-            // Within the order's places: decode checked them.
-            data_.orderChange->applyTo(order);
-        } else {
-            order = std::move(data_.executionOrder);
-        }
-        if (!data_.orderKept || order.size() != executionShapes()) {
-            syncExecutionOrderWithShapes(controller_);
-        }
-    }
+void ProjectApplying::applyExecutionOrder() {
+    controller_.document.executionOrderShapeIds = std::move(data_.executionOrder);
+    syncExecutionOrderWithShapes(controller_);
+}
 
-    // The shapes read anew: their ids, images and tools, then the
-    // notification.
-    void finish() {
-        // The shapes kept from the open document raised the counter already,
-        // and a kept shape is no watermark: those were all read anew.
-        const ShapeList& readAnew = data_.readAnew ? *data_.readAnew : all();
-        raiseIdCounterPast(readAnew);
-        if (reader_.decodeWatermarkImage) {
-            for (const ShapePtr& shape : readAnew) {
-                if (shape->type() == ShapeType::watermark) {
-                    reader_.decodeWatermarkImage(std::static_pointer_cast<WatermarkItem>(shape));
-                }
+void ProjectApplying::takeShapesRead(const ShapeList& read) {
+    raiseIdCounterPast(read);
+    if (reader_.decodeWatermarkImage) {
+        for (const ShapePtr& shape : read) {
+            if (shape->type() == ShapeType::watermark) {
+                reader_.decodeWatermarkImage(std::static_pointer_cast<WatermarkItem>(shape));
             }
         }
-        std::optional<ShapeList> changed = syncLinkedShapes();
-        tools_.saveToolLibraryToPrefs();
-        if (changed) {
-            controller_.refreshAdded(*changed);
-        } else {
-            controller_.notifyListeners();
-        }
     }
+}
 
-    // A kept shape linked to a tool may take the tool's values, or lose its
-    // link, in the sync: it is named with the shapes read anew. The others
-    // are not linked, and the sync leaves them. Gives the shapes to name,
-    // none for all.
-    std::optional<ShapeList> syncLinkedShapes() {
-        std::optional<ShapeList> changed = data_.readAnew;
-        if (changed && data_.executionShapes) {
-            for (const ProjectData::KeptSlot& kept : data_.keptSlots) {
-                for (const std::size_t linked : kept.linked) {
-                    changed->push_back(kept.slot[linked]);
-                }
-            }
-            tools_.syncLinkedShapesWithToolPresets(*changed);
-            return changed;
-        }
-        if (changed) {
-            std::unordered_set<const ShapeItem*> anew;
-            for (const ShapePtr& shape : *changed) {
-                anew.insert(shape.get());
-            }
-            for (const ShapePtr& shape : all()) {
-                const std::optional<QString>& tool = shape->machining.toolPresetId;
-                if (tool && !tool->isEmpty() && !anew.contains(shape.get())) {
-                    changed->push_back(shape);
-                }
-            }
-        }
+void ProjectApplying::notify(std::optional<ShapeList> named) {
+    if (named) {
+        tools_.syncLinkedShapesWithToolPresets(*named);
+    } else {
         tools_.syncAllLinkedShapesWithToolPresets();
-        return changed;
     }
-
-    const ProjectReader& reader_;
-    EditorController& controller_;
-    ToolLibrary& tools_;
-    ProjectData& data_;
-    std::optional<ShapeList> allRead_;
-};
-
-}  // namespace
+    tools_.saveToolLibraryToPrefs();
+    if (named) {
+        controller_.refreshAdded(*named);
+    } else {
+        controller_.notifyListeners();
+    }
+}
 
 void ProjectReader::apply(ProjectData data) {
-    ProjectApplying(*this, controller_, tools_, data).run();
+    ProjectApplying(*this, data).run();
 }
 
 }  // namespace quarv

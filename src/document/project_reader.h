@@ -13,7 +13,7 @@
 
 #include "cam/tool_preset.h"
 #include "config/machine_profile.h"
-#include "document/order_change.h"
+#include "document/shape_json.h"
 #include "foam/foam_plateau.h"
 #include "utils/atomic_file.h"
 #include "utils/format_error.h"
@@ -90,28 +90,6 @@ QString clampedValuesNotice(
     const std::vector<ClampedShapeValues>& clamped,
     const std::function<QString(const QString& french, const QString& english)>& tr);
 
-// A part of what stands for a whole list of shapes (see
-// ProjectReader::keptList): shapes of the open document that follow one
-// another in a plateau's list, taken as they are, or else the text of one
-// shape object to read.
-struct KeptListItem {
-    // Where the first shape taken lies in the open document: the index of
-    // its plateau and its place in that plateau's list. None for a text.
-    struct Place {
-        std::size_t plateau = 0;
-        std::size_t place = 0;
-    };
-    std::shared_ptr<const std::string> text;
-    std::optional<Place> place;
-    // Of the shapes taken: how many (from `place` on), how many of them are
-    // no watermark, and which (counted from the first) are linked to a
-    // tool preset.
-    std::size_t count = 0;
-    std::size_t execution = 0;
-    std::vector<std::size_t> linked;
-};
-using KeptList = std::vector<KeptListItem>;
-
 // A project document decoded and checked: what replaces the open document.
 struct ProjectData {
     // Never empty for a file without plateaus of its own: its shapes then
@@ -124,13 +102,6 @@ struct ProjectData {
     // As read: vanished ids are dropped and missing ones appended when the
     // data is applied.
     std::vector<QString> executionOrder;
-    // The order the undo history kept (`keptOrder`): it lists the id of
-    // every shape once already, so it is taken as it is when it holds as
-    // many ids as there are shapes.
-    bool orderKept = false;
-    // The order kept, told by its difference from the open document's own,
-    // which takes the change in place (`executionOrder` is left empty).
-    std::optional<OrderChange> orderChange;
     QSizeF workAreaMm;
     double maxTravelSpeedMmMin = 0;
     MachineProfile machineProfile = MachineProfile::custom;
@@ -144,28 +115,9 @@ struct ProjectData {
     // What held values beyond their bounds: the canvas, then the plateaus,
     // the tool presets and the shapes, each in file order.
     std::vector<ClampedShapeValues> clampedValues;
-    // Once a shape of the plateaus was taken as it was (`keptShape`), the
-    // shapes read from their text or changed by the reading: the
-    // notification of `apply` names these alone, since the others are the
-    // open document's own, unchanged.
-    std::optional<ShapeList> readAnew;
-    // The shapes of the plateaus taken as they are from the open document's
-    // lists (`keptList`), in runs: decode leaves their slots empty, and
-    // `apply` moves the shapes over from their places.
-    struct KeptSlot {
-        // The first of `count` slots, and the place of the first shape.
-        ShapePtr* slot = nullptr;
-        KeptListItem::Place from;
-        std::size_t count = 0;
-        // The shapes linked to a tool preset, counted from the first.
-        std::vector<std::size_t> linked;
-    };
-    std::vector<KeptSlot> keptSlots;
-    // With shapes taken from lists and none taken alone (`keptShape`): the
-    // number of the plateaus' shapes that are no watermark. The shapes
-    // linked to a tool preset are then those read anew and the linked ones
-    // of `keptSlots`.
-    std::optional<std::size_t> executionShapes;
+    // The label sizes of the canvas, which a shape read without its own
+    // takes (see readPlateauShape).
+    ShapeLabelDefaults labels;
 };
 
 // Turns a project document object back into the controller's document and
@@ -189,30 +141,69 @@ class ProjectReader {
     ProjectData decode(const Json& root) const;
     void apply(ProjectData data);
 
+    EditorController& controller() const { return controller_; }
+
     // Hooks of the page: ending the transient canvas state before the
     // document is replaced, and starting the decoding of a watermark image.
     std::function<void()> resetTransientUiState;
     std::function<void(const std::shared_ptr<WatermarkItem>&)> decodeWatermarkImage;
-    // The undo history's: the shape an object of a shape list stands for,
-    // taken as it is instead of being read; none for a shape's own object.
-    std::function<ShapePtr(const Json&)> keptShape;
-    // The undo history's as well: the shapes an element of a plateau's shape
-    // list stands for, in order; none for a shape's own object. Those taken
-    // as they are are the open document's own, within their bounds and of
-    // ids unique among them.
-    std::function<const KeptList*(const Json&)> keptList;
-    // The execution order a value of "executionOrderShapeIds" stands for,
-    // by its difference from the open document's; none for the list of ids
-    // itself.
-    std::function<const OrderChange*(const Json&)> keptOrder;
-    // Where the room of the largest plateau list a read let go is kept for
-    // the next one's list of kept shapes, when given: a fresh list of tens
-    // of thousands of slots costs its pages again.
-    ShapeList* spareShapes = nullptr;
 
   private:
+    friend class ProjectApplying;
+
     EditorController& controller_;
     ToolLibrary& tools_;
+};
+
+// A shape of a plateau's list read from its object and held within its
+// bounds, the values changed noted in `clamped`: how every reading makes a
+// shape of its text. None for an object that makes no shape.
+ShapePtr readPlateauShape(const Json& object, const ShapeLabelDefaults& labels,
+                          std::vector<ClampedShapeValues>& clamped);
+
+// `ProjectReader::apply`, step by step; none of the steps can fail. A reading
+// that brings shapes of the open document over fills the plateaus' lists
+// itself, and runs its own steps for the order and the notification between
+// these.
+class ProjectApplying {
+  public:
+    ProjectApplying(const ProjectReader& reader, ProjectData& data);
+
+    // Every step, each shape of the data taken as read.
+    void run();
+
+    // Ends the transient canvas state and gives each plateau without stock
+    // the workspace's: from here on the document is replaced.
+    void begin();
+    // A plateau read takes the place of the open one of its id in that very
+    // object, so that what holds the plateau sees it as read.
+    void takePlateausOver();
+    // The active plateau, the tool library, and the machine's and the
+    // view's values of the canvas.
+    void applySettings();
+    // The order read, synced with the shapes.
+    void applyExecutionOrder();
+    // The shapes read from their objects: the id counter is raised past
+    // their ids and their watermark images are decoded.
+    void takeShapesRead(const ShapeList& read);
+    // The linked shapes take their tool presets' values, the library is
+    // stored, and the listeners hear of the change: of `named` alone (with
+    // those the presets changed), or of the whole document without it. A
+    // shape of the document left out of `named` is the open one's, and not
+    // linked.
+    void notify(std::optional<ShapeList> named);
+
+  private:
+    void applyActivePlateau();
+    void applyToolLibrary();
+    void applyCanvas();
+
+    const ProjectReader& reader_;
+    EditorController& controller_;
+    ToolLibrary& tools_;
+    ProjectData& data_;
+    QPointF layoutOriginOnScreen_;
+    std::optional<QString> previousActiveId_;
 };
 
 }  // namespace quarv

@@ -9,6 +9,21 @@ namespace quarv {
 
 namespace {
 
+// The whole text of `snapshot` parsed: a FormatError "Invalid history
+// snapshot." when it is no JSON object.
+Json parseHistorySnapshot(const HistorySnapshot& snapshot) {
+    Json decoded;
+    try {
+        decoded = parseJsonText(snapshot.text());
+    } catch (const JsonTextError&) {
+        // Reported as a snapshot that is not an object, below.
+    }
+    if (!decoded.is_object()) {
+        throw FormatError(invalidHistorySnapshotReason());
+    }
+    return decoded;
+}
+
 // Snapshots are moved onto a stack, not copied, where the caller has no
 // further use for them.
 void pushSnapshot(std::deque<HistorySnapshot>& stack, HistorySnapshot&& text) {
@@ -125,16 +140,15 @@ void UndoHistory::applyHistorySnapshot(const HistorySnapshot& snapshot) {
     applyingHistory_ = true;
     recordedWhileApplying_ = false;
     try {
-        Json decoded;
         try {
-            decoded = read_ ? read_(snapshot) : parseJsonText(snapshot.text());
+            if (!apply_ || !apply_(snapshot)) {
+                load_(parseHistorySnapshot(snapshot));
+            }
         } catch (const JsonTextError&) {
-            // Reported as a snapshot that is not an object, below.
+            // A text of the snapshot that is no JSON: it was not written
+            // by the encoder.
+            throw FormatError(invalidHistorySnapshotReason());
         }
-        if (!decoded.is_object()) {
-            throw FormatError(QStringLiteral("Invalid history snapshot."));
-        }
-        load_(decoded);
     } catch (const FormatError& error) {
         if (showMessage_) {
             showMessage_(QStringLiteral("Undo failed: ") + error.message());
@@ -150,6 +164,10 @@ void UndoHistory::applyHistorySnapshot(const HistorySnapshot& snapshot) {
     if (!recordedWhileApplying_) {
         setLastSnapshot(encode_());
     }
+}
+
+QString invalidHistorySnapshotReason() {
+    return QStringLiteral("Invalid history snapshot.");
 }
 
 bool UndoHistory::hasUnsavedProjectChanges() const {

@@ -30,11 +30,12 @@ class UndoHistory {
           load_(std::move(load)),
           showMessage_(std::move(showMessage)) {}
 
-    // Snapshots are then read back into the document by `read` instead of
-    // by parsing their whole text (see ControllerSnapshots::readBack); it
-    // throws what parseJsonText throws.
-    void setSnapshotReader(std::function<Json(const HistorySnapshot&)> read) {
-        read_ = std::move(read);
+    // Snapshots are then applied to the document by `apply` (see
+    // ControllerSnapshots::apply), and parsed whole for `load` only where it
+    // gives false, having changed nothing. It may throw what `load` and
+    // parseJsonText throw.
+    void setSnapshotApplier(std::function<bool(const HistorySnapshot&)> apply) {
+        apply_ = std::move(apply);
     }
     // A transaction then ends on the snapshot `encodeAtEnd` gives instead
     // of `encode`: the one the notifications during the transaction made.
@@ -87,7 +88,7 @@ class UndoHistory {
     std::function<HistorySnapshot()> encode_;
     std::function<HistorySnapshot()> encodeAtEnd_;
     std::function<void(const Json&)> load_;
-    std::function<Json(const HistorySnapshot&)> read_;
+    std::function<bool(const HistorySnapshot&)> apply_;
     std::function<void(const QString&)> showMessage_;
     std::deque<HistorySnapshot> undoSnapshots_;
     std::deque<HistorySnapshot> redoSnapshots_;
@@ -100,6 +101,10 @@ class UndoHistory {
     bool recordedWhileApplying_ = false;
     std::uint64_t documentRevision_ = 0;
 };
+
+// What an undo says of a snapshot that cannot be read: "Invalid history
+// snapshot.".
+QString invalidHistorySnapshotReason();
 
 // Opens a history transaction for its lifetime, so that no early return or
 // exception leaves one open.

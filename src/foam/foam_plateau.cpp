@@ -48,8 +48,13 @@ double heldWithin(double value, double low, double high, bool& changed) {
 
 }  // namespace
 
+void FoamPlateau::checkShapeRead(const ShapePtr& shape, std::unordered_set<QString>& ids) {
+    if (!shape || !ids.insert(shape->id()).second) {
+        throw FormatError(QStringLiteral("Contour invalide ou dupliqué."));
+    }
+}
+
 PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeReader,
-                                    const ShapesReader& shapesReader,
                                     std::vector<ClampedPlateauValues>* clamped) {
     using namespace plateau_limits;
     if (!value.is_array() || value.size() > static_cast<std::size_t>(kMaxPlateaus)) {
@@ -101,24 +106,12 @@ PlateauList FoamPlateau::decodeList(const Json& value, const ShapeReader& shapeR
         ShapeList shapes;
         shapes.reserve(shapeList->size());
         shapeIds.reserve(shapeIds.size() + shapeList->size());
-        ShapeList read;
         for (const Json& shapeObject : *shapeList) {
             if (!shapeObject.is_object()) {
                 throw FormatError(QStringLiteral("Contour invalide."));
             }
-            read.clear();
-            if (shapesReader && shapesReader(shapeObject, shapes, read)) {
-                for (const ShapePtr& shape : read) {
-                    if (!shape || !shapeIds.insert(shape->id()).second) {
-                        throw FormatError(QStringLiteral("Contour invalide ou dupliqué."));
-                    }
-                }
-                continue;
-            }
             ShapePtr shape = shapeReader(shapeObject);
-            if (!shape || !shapeIds.insert(shape->id()).second) {
-                throw FormatError(QStringLiteral("Contour invalide ou dupliqué."));
-            }
+            checkShapeRead(shape, shapeIds);
             shapes.push_back(std::move(shape));
         }
         const auto name = jsonText(jsonMember(entry, "name"));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "foam/foam_stock.h"
@@ -46,10 +47,6 @@ class FoamPlateau {
     using ShapeListWriter = std::function<Json(const ShapeList&)>;
     // Turns one shape object into a shape, or nothing when it is not one.
     using ShapeReader = std::function<ShapePtr(const Json&)>;
-    // Turns an object that stands for several shapes into them: appends
-    // them all to `shapes`, and those read from a text also to `read`, and
-    // gives true; false for any other object.
-    using ShapesReader = std::function<bool(const Json&, ShapeList& shapes, ShapeList& read)>;
 
     FoamPlateau(QString id, QString name, QSizeF size, double thickness,
                 std::optional<FoamStock> stock, std::optional<QPointF> gcodeOriginMm = {},
@@ -59,13 +56,16 @@ class FoamPlateau {
 
     Json toJson(const ShapeListWriter& listWriter) const;
     // Every plateau of a project file, or a FormatError with the first fault;
-    // nothing of a partial list survives a failure. The ids of the shapes
-    // `shapesReader` took as they are are not looked at again. A size,
+    // nothing of a partial list survives a failure. A size,
     // thickness or origin beyond its bound is no fault: it is brought to the
     // bound, and the plateau is added to `clamped` when given.
     static std::vector<std::shared_ptr<FoamPlateau>> decodeList(
-        const Json& value, const ShapeReader& shapeReader, const ShapesReader& shapesReader = {},
+        const Json& value, const ShapeReader& shapeReader,
         std::vector<ClampedPlateauValues>* clamped = nullptr);
+    // The check of each shape the reading of a list makes: a FormatError
+    // when the object made no shape or the shape's id is among `ids`, which
+    // then holds it.
+    static void checkShapeRead(const ShapePtr& shape, std::unordered_set<QString>& ids);
     // Lays the plateaus out five to a row, 100 mm apart both ways, each row as
     // tall as its tallest plateau.
     static void arrange(const std::vector<std::shared_ptr<FoamPlateau>>& plateaus);

@@ -183,8 +183,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
            [this] { return canCreateContourGroup(); }, [this] { return canUngroupContourGroup(); },
            [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); },
            [this] { applyTypedFieldText(); }}) {
-    history_.setSnapshotReader(
-        [this](const HistorySnapshot& snapshot) { return snapshots_.readBack(snapshot); });
+    history_.setSnapshotApplier(
+        [this](const HistorySnapshot& snapshot) { return applyHistorySnapshot(snapshot); });
     history_.setTransactionEndEncoder([this] { return snapshots_.encodeNotified(); });
     planner_.tr = [this](const QString& french, const QString& english) {
         return tr(french, english);
@@ -296,20 +296,26 @@ void EditorPage::onControllerChanged() {
 }
 
 void EditorPage::readHistorySnapshot(const Json& snapshot) {
+    ProjectReader reader = historyReader();
+    // Its notification runs onControllerChanged, which brings the kept
+    // execution order and then the sequence tiles up to the document read.
+    const ExecutionOrder::ReadingSnapshot reading(executionOrder_);
+    reader.loadProjectFromMap(snapshot);
+}
+
+bool EditorPage::applyHistorySnapshot(const HistorySnapshot& snapshot) {
+    const ProjectReader reader = historyReader();
+    const ExecutionOrder::ReadingSnapshot reading(executionOrder_);
+    return snapshots_.apply(snapshot, reader);
+}
+
+ProjectReader EditorPage::historyReader() {
     ProjectReader reader(controller_, toolLibrary_);
     reader.resetTransientUiState = [this] { resetTransientUiState(); };
     reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
         attachWatermarkImage(controller_, w);
     };
-    reader.keptShape = [this](const Json& object) { return snapshots_.keptShape(object); };
-    reader.keptList = [this](const Json& object) { return snapshots_.keptList(object); };
-    reader.keptOrder = [this](const Json& value) { return snapshots_.keptOrder(value); };
-    reader.spareShapes = &spareShapes_;
-    // The reader syncs the order's ids as the page would; its notification
-    // runs onControllerChanged, which brings the kept execution order and
-    // then the sequence tiles up to the document read.
-    const ExecutionOrder::ReadingSnapshot reading(executionOrder_);
-    reader.loadProjectFromMap(snapshot);
+    return reader;
 }
 
 QString EditorPage::tr(const QString& french, const QString& english) const {

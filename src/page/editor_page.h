@@ -72,7 +72,7 @@ class BusyIndicator;
 // table of editor_page_commands.cpp. The execution order kept between edits
 // is an `ExecutionOrder`, the sequence tiles a `SequenceTiles`: the page
 // brings them up to date in `onControllerChanged`, the undo history's
-// snapshots included (`readHistorySnapshot`).
+// snapshots included (`applyHistorySnapshot`).
 class EditorPage : public QWidget, private CanvasHandler {
     Q_OBJECT
 
@@ -225,9 +225,14 @@ class EditorPage : public QWidget, private CanvasHandler {
     void setBusy(bool busy);
     void startUp();
     void onControllerChanged();
-    // Restores an undo or redo snapshot through the project reader; the
-    // reader's notification brings the rest up to date.
+    // Restores an undo or redo snapshot through the project reader, from
+    // its whole text or by what it shares with the document (false where it
+    // cannot tell); the reader's notification brings the rest up to date.
     void readHistorySnapshot(const Json& snapshot);
+    bool applyHistorySnapshot(const HistorySnapshot& snapshot);
+    // A reader of the page's document that ends the canvas's transient
+    // state and decodes watermark images as the page does.
+    ProjectReader historyReader();
     void activatePlateau(const PlateauPtr& plateau);
     // The board's frame; with `shapes`, the active plateau's shapes as the
     // page has them already.
@@ -275,8 +280,6 @@ class EditorPage : public QWidget, private CanvasHandler {
     std::size_t normalizedCount_ = 0;
     ExecutionOrder executionOrder_;
     SequenceTiles sequenceTiles_;
-    // The room of a plateau list an undo or redo let go, for the next one.
-    ShapeList spareShapes_;
     std::vector<Json> copiedShapes_;
     int pasteCount_ = 0;
     int listenerHandle_ = 0;

@@ -355,13 +355,9 @@ TEST(UndoHistoryCachingTest, ListsReorderedAtLargeUndoExactlyAndKeepTheirShapes)
             taken = snapshot.text();
             return snapshot;
         },
-        [&](const Json& snapshot) {
-            fixture.reader.keptShape = [&](const Json& o) { return snapshots.keptShape(o); };
-            fixture.reader.keptList = [&](const Json& o) { return snapshots.keptList(o); };
-            fixture.reader.keptOrder = [&](const Json& o) { return snapshots.keptOrder(o); };
-            fixture.reader.loadProjectFromMap(snapshot);
-        });
-    history.setSnapshotReader([&](const HistorySnapshot& s) { return snapshots.readBack(s); });
+        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    history.setSnapshotApplier(
+        [&](const HistorySnapshot& s) { return snapshots.apply(s, fixture.reader); });
     recordWithTheFirstPlateauOrdered(c, history);
     c.refresh();
     history.resetHistory();
@@ -432,6 +428,70 @@ TEST(UndoHistoryCachingTest, ListsReorderedAtLargeUndoExactlyAndKeepTheirShapes)
         history.redo();
         ASSERT_EQ(fixture.snapshot(), states[i]) << edits[i - 1].name;
     }
+}
+
+// A snapshot is read back by what it shares with the document only over the
+// document of the last snapshot taken: elsewhere the read-back declines and
+// changes nothing (the history then reads the whole text).
+TEST(UndoHistoryCachingTest, ReadBackOverAnotherDocumentDeclinesAndChangesNothing) {
+    struct Case {
+        const char* name;
+        // Changes the document after the snapshot was taken, behind the
+        // encoder's back, and gives the snapshot to read back.
+        std::function<HistorySnapshot(EditorController&, const HistorySnapshot&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a snapshot of one text",
+         [](EditorController&, const HistorySnapshot& taken) {
+             return HistorySnapshot(taken.text());
+         }},
+        {"a shape added to a list",
+         [](EditorController& c, const HistorySnapshot& taken) {
+             addRectangles(c.document.foamPlateaus[0]->shapes, 1);
+             return taken;
+         }},
+        {"a shape replaced by an equal one at its place",
+         [](EditorController& c, const HistorySnapshot& taken) {
+             ShapePtr& third = c.document.foamPlateaus[0]->shapes[2];
+             third = deserializeShape(serializeShape(*third));
+             return taken;
+         }},
+    };
+    for (const Case& test : cases) {
+        testing::DocumentFixture fixture;
+        testing::buildGoldenDocument(fixture);
+        EditorController& c = fixture.controller;
+        addRectangles(c.document.foamPlateaus[0]->shapes, 6);
+        ControllerSnapshots snapshots(c);
+        const HistorySnapshot taken = snapshots.encode();
+        const HistorySnapshot snapshot = test.change(c, taken);
+        const std::string before = fixture.snapshot();
+        const ShapeList shapes = c.document.foamPlateaus[0]->shapes;
+        EXPECT_FALSE(snapshots.apply(snapshot, fixture.reader)) << test.name;
+        EXPECT_EQ(fixture.snapshot(), before) << test.name;
+        EXPECT_EQ(c.document.foamPlateaus[0]->shapes, shapes) << test.name;
+    }
+}
+
+TEST_F(UndoHistoryTest, ASnapshotTheApplierDeclinesIsReadWholeAndOneItCannotReadIsReported) {
+    int applied = 0;
+    history.setSnapshotApplier([&](const HistorySnapshot&) {
+        ++applied;
+        return false;
+    });
+    const std::string before = fixture.snapshot();
+    moveFirstShape(5);
+    history.undo();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(fixture.snapshot(), before);
+
+    history.setSnapshotApplier([](const HistorySnapshot&) -> bool {
+        throw JsonTextError(QStringLiteral("Unexpected end."), JsonTextError::Kind::syntax);
+    });
+    history.redo();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.back(), QStringLiteral("Undo failed: Invalid history snapshot."));
+    EXPECT_EQ(fixture.snapshot(), before);
 }
 
 TEST_F(UndoHistoryTest, DragInOneTransactionIsOneStepAndAReturnTripIsNone) {

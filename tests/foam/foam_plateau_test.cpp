@@ -149,7 +149,7 @@ TEST(FoamPlateauTest, DecodeListBringsNumbersBeyondTheirBoundsToThem) {
         c.spoil(entry);
         std::vector<ClampedPlateauValues> clamped;
         const PlateauList plateaus =
-            FoamPlateau::decodeList(Json::array({entry}), readTestShape, {}, &clamped);
+            FoamPlateau::decodeList(Json::array({entry}), readTestShape, &clamped);
         ASSERT_EQ(plateaus.size(), 1u);
         EXPECT_EQ(plateaus[0]->size, c.size);
         EXPECT_EQ(plateaus[0]->thickness, c.thickness);
@@ -164,7 +164,7 @@ TEST(FoamPlateauTest, DecodeListBringsNumbersBeyondTheirBoundsToThem) {
     blank["name"] = " ";
     blank["thickness"] = 0;
     std::vector<ClampedPlateauValues> clamped;
-    FoamPlateau::decodeList(Json::array({blank}), readTestShape, {}, &clamped);
+    FoamPlateau::decodeList(Json::array({blank}), readTestShape, &clamped);
     EXPECT_EQ(clamped, (std::vector<ClampedPlateauValues>{{"p7", {"thickness"}}}));
 }
 

@@ -1,0 +1,396 @@
+#include "document/history_read_back.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "document/editor_controller.h"
+#include "document/execution_order.h"
+#include "document/history_snapshot_encoder.h"
+#include "document/undo_history.h"
+#include "utils/format_error.h"
+#include "utils/json_text.h"
+#include "utils/list_follow.h"
+
+namespace quarv {
+
+namespace {
+
+using Item = HistoryReadBack::Item;
+using Items = HistoryReadBack::Items;
+
+// How the plateau lists of a snapshot stand beside the lists of the
+// encoder's last pass, read over the document of that pass: for each list,
+// the runs of the document's shapes it holds as they are and the texts to
+// read. Each plateau list of the snapshot is walked beside the list of the
+// last pass at its place: a chunk both snapshots share holds the shapes of
+// the last pass where that chunk stood, taken without a look at each text;
+// in another chunk, a text at the place after the last one found, or the
+// place after that, is that shape's. A text found nowhere near is looked
+// for among the shapes passed over, and else read.
+class ListReading {
+  public:
+    using ListedShape = HistorySnapshotEncoder::ListedShape;
+
+    ListReading(const HistorySnapshotEncoder& encoder, const PlateauList& plateaus,
+                const HistorySnapshot& snapshot)
+        : listed_(encoder.listed()),
+          plateaus_(plateaus),
+          snapshot_(snapshot),
+          last_(encoder.last()) {}
+
+    // None when a shape taken is not at its place in the document: the
+    // document is not the one of the last pass.
+    std::optional<std::vector<Items>> run() {
+        const std::size_t lists = snapshot_.lists().size() - 1;
+        lists_.resize(lists);
+        for (std::size_t list = 0; list < lists; ++list) {
+            follow(list);
+        }
+        for (std::size_t p = lists; p < plateaus_.size(); ++p) {
+            for (std::size_t place = 0; place < listed_[p].size(); ++place) {
+                passOver(p, place);
+            }
+        }
+        matchElsewhere();
+        if (!sameDocument_) {
+            return std::nullopt;
+        }
+        return std::move(lists_);
+    }
+
+  private:
+    void passOver(std::size_t p, std::size_t place) {
+        passedOver_.emplace(listed_[p][place].text.get(), std::pair(p, place));
+    }
+
+    static Item toRead(const HistorySnapshot::Piece& text) {
+        Item item;
+        item.text = text;
+        return item;
+    }
+
+    // A shape is taken as it is, by its place in the document, when its
+    // text holds all it is: it ends the run of shapes taken before it when
+    // it follows them in the same list.
+    void keep(Items& items, std::size_t p, std::size_t place, const HistorySnapshot::Piece& text) {
+        const ListedShape& listing = listed_[p][place];
+        sameDocument_ = sameDocument_ && plateaus_[p]->shapes[place].get() == listing.shape;
+        if (!listing.flags.asItIs) {
+            items.push_back(toRead(text));
+            return;
+        }
+        if (items.empty() || !items.back().place || items.back().place->plateau != p ||
+            items.back().place->place + items.back().count != place) {
+            items.emplace_back();
+            items.back().place = HistoryReadBack::Place{p, place};
+        }
+        Item& run = items.back();
+        if (listing.flags.linked) {
+            run.linked.push_back(run.count);
+        }
+        run.execution += listing.flags.execution ? 1 : 0;
+        ++run.count;
+    }
+
+    // Where each chunk of the last snapshot's `list`th list starts, while
+    // that list is the one of the last pass.
+    std::unordered_map<const void*, std::size_t> lastChunks(std::size_t list,
+                                                            std::size_t held) const {
+        std::unordered_map<const void*, std::size_t> starts;
+        if (list < last_.lists().size() && last_.lists()[list].count == held) {
+            const HistorySnapshot::List& before = last_.lists()[list];
+            starts.reserve(before.chunks.size());
+            for (std::size_t c = 0; c < before.chunks.size(); ++c) {
+                starts.emplace(before.chunks[c].get(), before.starts[c]);
+            }
+        }
+        return starts;
+    }
+
+    // Takes the shapes of a chunk both snapshots share, from `start` on in
+    // the list of the last pass; false when the walk took one already.
+    template <class Walk>
+    bool keepShared(std::size_t list, std::size_t start, std::size_t count, Walk& walk) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (walk.taken(start + k)) {
+                return false;
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            walk.take(start + k);
+            keep(lists_[list], list, start + k, listed_[list][start + k].text);
+        }
+        return true;
+    }
+
+    // The `list`th plateau list.
+    void follow(std::size_t list) {
+        const HistorySnapshot::List& now = snapshot_.lists()[list];
+        Items& items = lists_[list];
+        const std::size_t held = list < plateaus_.size() ? listed_[list].size() : 0;
+        const std::unordered_map<const void*, std::size_t> lastStarts = lastChunks(list, held);
+        auto walk = followList(
+            [this, list](std::size_t place) { return listed_[list][place].text.get(); }, 0, held);
+        for (const HistorySnapshot::Chunk& chunk : now.chunks) {
+            const auto shared = lastStarts.find(chunk.get());
+            if (shared != lastStarts.end() &&
+                keepShared(list, shared->second, chunk->size(), walk)) {
+                continue;
+            }
+            for (const HistorySnapshot::Shape& shape : *chunk) {
+                if (const std::optional<std::size_t> found = walk.find(shape.text.get())) {
+                    keep(items, list, *found, shape.text);
+                } else {
+                    unmatched_.emplace_back(list, items.size());
+                    items.push_back(toRead(shape.text));
+                }
+            }
+        }
+        walk.forEachPassedOver([&](std::size_t place) { passOver(list, place); });
+    }
+
+    // A text found elsewhere takes the place of its item, as a run of one.
+    void matchElsewhere() {
+        for (const auto& [list, place] : unmatched_) {
+            Item& item = lists_[list][place];
+            const auto found = passedOver_.find(item.text.get());
+            if (found != passedOver_.end()) {
+                Items one;
+                keep(one, found->second.first, found->second.second, item.text);
+                item = std::move(one.front());
+                passedOver_.erase(found);
+            }
+        }
+    }
+
+    const std::vector<std::vector<ListedShape>>& listed_;
+    const PlateauList& plateaus_;
+    const HistorySnapshot& snapshot_;
+    const HistorySnapshot& last_;
+    std::vector<Items> lists_;
+    // The items of texts found nowhere near (a list and a place among its
+    // items), and the texts of the shapes the walks passed over.
+    std::vector<std::pair<std::size_t, std::size_t>> unmatched_;
+    std::unordered_map<const std::string*, std::pair<std::size_t, std::size_t>> passedOver_;
+    bool sameDocument_ = true;
+};
+
+}  // namespace
+
+HistoryReadBack::HistoryReadBack(const HistorySnapshotEncoder& encoder, const ProjectReader& reader,
+                                 ShapeList& spare)
+    : encoder_(encoder), reader_(reader), controller_(reader.controller()), spare_(spare) {}
+
+bool HistoryReadBack::apply(const HistorySnapshot& snapshot) {
+    const PlateauList& plateaus = controller_.document.foamPlateaus;
+    const auto& listed = encoder_.listed();
+    // The lists of the last pass are the plateaus' and then the top-level
+    // one; the document is the one of that pass.
+    if (!snapshot.hasLists() || !encoder_.last().hasLists() ||
+        listed.size() != plateaus.size() + 1) {
+        return false;
+    }
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        if (listed[p].size() != plateaus[p]->shapes.size()) {
+            return false;
+        }
+    }
+    std::optional<std::vector<Items>> lists = ListReading(encoder_, plateaus, snapshot).run();
+    if (!lists || takesAPlaceTwice(*lists)) {
+        return false;
+    }
+    const std::optional<OrderChange> order = orderOf(snapshot);
+    if (!order) {
+        return false;
+    }
+    // Everything that can refuse the snapshot, with no change to the
+    // document: the head, then the texts of the shapes.
+    ProjectData data = reader_.decode(parseJsonText(headText(snapshot)));
+    if (data.plateaus.size() != lists->size()) {
+        return false;
+    }
+    readTexts(*lists, data);
+    if (order->from > order->to || order->to > controller_.document.executionOrderShapeIds.size()) {
+        throw FormatError(invalidHistorySnapshotReason());
+    }
+    // The document is replaced from here on; nothing below can fail.
+    ProjectApplying applying(reader_, data);
+    applying.begin();
+    fillLists(*lists, data);
+    applying.takePlateausOver();
+    applying.applySettings();
+    applyOrder(*order);
+    applying.takeShapesRead(read_);
+    ShapeList named = std::move(read_);
+    named.insert(named.end(), linked_.begin(), linked_.end());
+    applying.notify(std::move(named));
+    return true;
+}
+
+std::string HistoryReadBack::headText(const HistorySnapshot& snapshot) {
+    std::string text;
+    for (const HistorySnapshot::Part& part : snapshot.parts()) {
+        switch (part.kind) {
+            case HistorySnapshot::Part::Kind::text:
+                text += *part.text;
+                break;
+            case HistorySnapshot::Part::Kind::list:
+                break;
+            case HistorySnapshot::Part::Kind::order:
+                text += "[]";
+                break;
+        }
+    }
+    return text;
+}
+
+bool HistoryReadBack::takesAPlaceTwice(const std::vector<Items>& lists) const {
+    const PlateauList& plateaus = controller_.document.foamPlateaus;
+    std::vector<std::vector<bool>> taken(plateaus.size());
+    for (const Items& items : lists) {
+        for (const Item& item : items) {
+            if (!item.place) {
+                continue;
+            }
+            const auto [plateau, place] = *item.place;
+            if (item.count == 0 || plateau >= plateaus.size() ||
+                place + item.count > plateaus[plateau]->shapes.size()) {
+                return true;
+            }
+            std::vector<bool>& places = taken[plateau];
+            places.resize(plateaus[plateau]->shapes.size());
+            for (std::size_t k = place; k < place + item.count; ++k) {
+                if (places[k]) {
+                    return true;
+                }
+                places[k] = true;
+            }
+        }
+    }
+    return false;
+}
+
+std::optional<OrderChange> HistoryReadBack::orderOf(const HistorySnapshot& snapshot) const {
+    // Nothing when the order stands as it was, else the ids of the chunks
+    // that differ from the order of the last pass, or all of them where the
+    // difference cannot tell. Like every order the encoder wrote, it lists
+    // each shape of the snapshot once.
+    const std::vector<HistorySnapshot::Piece>& now = snapshot.order();
+    const std::vector<HistorySnapshot::Piece>& before = encoder_.last().order();
+    const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    const OrderText& written = encoder_.orderText();
+    if (now == before) {
+        return OrderChange{};
+    }
+    if (before == written.chunks() && written.ids().size() == order.size()) {
+        if (std::optional<OrderChange> change = written.readDifference(now)) {
+            return change;
+        }
+    }
+    std::string whole = "[";
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        whole += i > 0 ? "," : "";
+        whole += *now[i];
+    }
+    whole += ']';
+    const Json ids = parseJsonText(whole);
+    if (!ids.is_array()) {
+        return std::nullopt;
+    }
+    OrderChange all;
+    all.to = order.size();
+    all.ids = readOrderIds(ids);
+    return all;
+}
+
+void HistoryReadBack::readTexts(const std::vector<Items>& lists, ProjectData& data) {
+    // The kept shapes are the document's own: within their bounds, and of
+    // ids unique among them.
+    std::vector<ClampedShapeValues> clamped;
+    std::unordered_set<QString> ids;
+    for (const Items& items : lists) {
+        for (const Item& item : items) {
+            if (item.place) {
+                execution_ += item.execution;
+                continue;
+            }
+            const Json object = parseJsonText(*item.text);
+            ShapePtr shape =
+                object.is_object() ? readPlateauShape(object, data.labels, clamped) : nullptr;
+            FoamPlateau::checkShapeRead(shape, ids);
+            execution_ += shape->type() != ShapeType::watermark ? 1 : 0;
+            read_.push_back(std::move(shape));
+        }
+    }
+    data.clampedValues.insert(data.clampedValues.end(), std::make_move_iterator(clamped.begin()),
+                              std::make_move_iterator(clamped.end()));
+}
+
+void HistoryReadBack::fillLists(const std::vector<Items>& lists, ProjectData& data) {
+    // The shapes move over from the lists of the plateaus read replace, and
+    // are shared with the others.
+    const PlateauList& open = controller_.document.foamPlateaus;
+    std::vector<ShapeList> replaced(open.size());
+    for (std::size_t j = 0; j < open.size(); ++j) {
+        for (const PlateauPtr& plateau : data.plateaus) {
+            if (plateau->id == open[j]->id) {
+                replaced[j] = std::move(open[j]->shapes);
+                break;
+            }
+        }
+    }
+    auto read = read_.begin();
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+        ShapeList& shapes = data.plateaus[list]->shapes;
+        std::size_t count = 0;
+        for (const Item& item : lists[list]) {
+            count += item.place ? item.count : 1;
+        }
+        if (spare_.capacity() >= count) {
+            shapes.swap(spare_);
+        }
+        shapes.reserve(count);
+        for (const Item& item : lists[list]) {
+            if (!item.place) {
+                shapes.push_back(*read++);
+                continue;
+            }
+            const std::size_t plateau = item.place->plateau;
+            const bool moves = replaced[plateau].size() > 0;
+            ShapeList& from = moves ? replaced[plateau] : open[plateau]->shapes;
+            const auto first = from.begin() + static_cast<std::ptrdiff_t>(item.place->place);
+            const auto last = first + static_cast<std::ptrdiff_t>(item.count);
+            const std::size_t start = shapes.size();
+            if (moves) {
+                shapes.insert(shapes.end(), std::make_move_iterator(first),
+                              std::make_move_iterator(last));
+            } else {
+                shapes.insert(shapes.end(), first, last);
+            }
+            for (const std::size_t linked : item.linked) {
+                linked_.push_back(shapes[start + linked]);
+            }
+        }
+    }
+    // The room of the largest list let go is kept for the next read-back:
+    // a fresh list of tens of thousands of slots costs its pages again.
+    for (ShapeList& room : replaced) {
+        room.clear();
+        if (room.capacity() > spare_.capacity()) {
+            spare_ = std::move(room);
+        }
+    }
+}
+
+void HistoryReadBack::applyOrder(const OrderChange& change) const {
+    std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    // Within the order's places: they were checked before.
+    change.applyTo(order);
+    if (order.size() != execution_) {
+        syncExecutionOrderWithShapes(controller_);
+    }
+}
+
+}  // namespace quarv
