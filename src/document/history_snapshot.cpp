@@ -249,17 +249,25 @@ void HistorySnapshot::measure() {
     }
 }
 
-HistorySnapshot::List HistorySnapshot::listOf(const std::vector<const Shape*>& shapes,
-                                              const List* previous) {
-    // The chunks of `previous` that hold the same shapes in a row are
-    // taken as they are: the one after the last taken is looked at first,
-    // then the one after it (a chunk made anew before it), then any by its
-    // first shape. The runs of shapes between them are cut anew; a run too
-    // short to stand alone takes in the chunk after it, or else the one
-    // before.
+namespace {
+
+using Shape = HistorySnapshot::Shape;
+using Chunk = HistorySnapshot::Chunk;
+
+// Shapes of a list being cut, from `begin` to `end`: a chunk of the
+// previous list that holds them (`shared`), or shapes to cut anew.
+struct Run {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::optional<std::size_t> shared;
+};
+
+// The runs of `shapes`: the chunks of `before` that hold the same shapes
+// in a row, and the shapes between them. The chunk after the last one
+// found is looked at first, then the one after it (a chunk made anew
+// before it), then any by its first shape.
+std::vector<Run> runsOf(const std::vector<const Shape*>& shapes, const std::vector<Chunk>& before) {
     const std::size_t count = shapes.size();
-    const std::vector<Chunk> none;
-    const std::vector<Chunk>& before = previous != nullptr ? previous->chunks : none;
     const auto holdsAt = [&](std::size_t chunk, std::size_t place) {
         const std::vector<Shape>& held = *before[chunk];
         return !held.empty() && place + held.size() <= count &&
@@ -291,12 +299,6 @@ HistorySnapshot::List HistorySnapshot::listOf(const std::vector<const Shape*>& s
         }
         return std::nullopt;
     };
-    // Runs of shapes: a chunk of `previous`, or shapes to cut anew.
-    struct Run {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        std::optional<std::size_t> shared;
-    };
     std::vector<Run> runs;
     std::size_t expected = 0;
     for (std::size_t place = 0; place < count;) {
@@ -312,6 +314,13 @@ HistorySnapshot::List HistorySnapshot::listOf(const std::vector<const Shape*>& s
             ++place;
         }
     }
+    return runs;
+}
+
+// A run to cut anew too short to stand alone takes in the run after it,
+// or else the shared chunk before it; runs to cut anew side by side are
+// joined.
+std::vector<Run> withoutShortRuns(const std::vector<Run>& runs) {
     std::vector<Run> merged;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         Run run = runs[r];
@@ -329,10 +338,22 @@ HistorySnapshot::List HistorySnapshot::listOf(const std::vector<const Shape*>& s
             merged.push_back(run);
         }
     }
+    return merged;
+}
+
+}  // namespace
+
+HistorySnapshot::List HistorySnapshot::listOf(const std::vector<const Shape*>& shapes,
+                                              const List* previous) {
+    // The chunks of `previous` that hold the same shapes in a row are
+    // taken as they are; the runs of shapes between them are cut anew.
+    const std::size_t count = shapes.size();
+    const std::vector<Chunk> none;
+    const std::vector<Chunk>& before = previous != nullptr ? previous->chunks : none;
     List list;
     list.count = count;
     list.length = count > 0 ? count - 1 : 0;
-    for (const Run& run : merged) {
+    for (const Run& run : withoutShortRuns(runsOf(shapes, before))) {
         if (run.shared) {
             list.starts.push_back(run.begin);
             list.chunks.push_back(before[*run.shared]);
