@@ -110,6 +110,7 @@ void ExecutionOrder::keep() {
         syncExecutionOrderWithShapes(controller_);
     }
     kept_ = orderedShapesForExecution(controller_);
+    ++changes_;
     noteBasis();
 }
 
@@ -335,6 +336,7 @@ bool ExecutionOrder::followOrderIds(Follow& follow) const {
 }
 
 bool ExecutionOrder::updateKeptOrder(Follow& follow) {
+    ++changes_;
     if (!follow.replaced.empty()) {
         for (ShapePtr& shape : kept_) {
             if (const auto swap = follow.replaced.find(shape.get());

@@ -68,6 +68,10 @@ class ExecutionOrder {
     // notification; a value made from the kept order is made again once it
     // moves on.
     std::uint64_t followCount() const { return follows_; }
+    // Counts the times the kept order became another list: made afresh, or
+    // followed to shapes replaced, removed or added. While it stands still,
+    // the kept order holds the very shapes it held, at their places.
+    std::uint64_t changeCount() const { return changes_; }
 
     // While a snapshot is read: the reader syncs the order's ids itself
     // before it notifies.
@@ -149,6 +153,7 @@ class ExecutionOrder {
     // (`EditorController::editedSince`).
     std::uint64_t syncedAt_ = 0;
     std::uint64_t follows_ = 0;
+    std::uint64_t changes_ = 0;
     // The notification at whose end the kept order was current, and the
     // lists as they were then.
     std::uint64_t heldAt_ = 0;

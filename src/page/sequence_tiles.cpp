@@ -82,6 +82,13 @@ ExecutionTileList SequenceTiles::current() {
         return tiles_;
     }
     const Pass pass = startPass(keptOrder, now);
+    // The kept order holds the shapes it held at the notification before,
+    // at their places, and none of them changed its values.
+    if (pass.trusted && pass.named->empty() && checkedChanges_ == order_.changeCount() &&
+        shapes_.size() == order.size()) {
+        setCheckedAt(now);
+        return tiles_;
+    }
     if (pass.trusted && !pass.added && checkedAt() != 0 && pass.named->size() <= kLookedForAlone &&
         shapes_.size() == order.size() && namedHoldTheirTiles(pass)) {
         setCheckedAt(now);
@@ -103,6 +110,7 @@ std::uint64_t SequenceTiles::checkedAt() const {
 void SequenceTiles::setCheckedAt(std::uint64_t notification) {
     checkedAt_ = notification;
     checkedFollow_ = order_.followCount();
+    checkedChanges_ = order_.changeCount();
 }
 
 SequenceTiles::Pass SequenceTiles::startPass(bool keptOrder, std::uint64_t now) {

@@ -24,7 +24,9 @@ namespace quarv {
 // - Tiles made from the kept order at the notification before trust the
 //   controller's record of the shapes the edits named
 //   (`EditorController::changedSince`): a shape not named holds its tile.
-//   Any other case looks at every shape.
+//   With none named and the kept order the same list
+//   (`ExecutionOrder::changeCount`), every tile holds. Any other case looks
+//   at every shape.
 // - A tile whose shape left its place moves with the shape; a tile whose
 //   shape no longer makes it is made again. In an order of the same length,
 //   a shape replaced by one that makes the same tile (an undo reads shapes
@@ -77,6 +79,8 @@ class SequenceTiles {
     // notification, with the order.
     std::uint64_t checkedAt_ = 0;
     std::uint64_t checkedFollow_ = 0;
+    // The changes of the kept order at that check.
+    std::uint64_t checkedChanges_ = 0;
     // The notification the tiles were last made current at, and whether
     // they were the tiles of the kept order then.
     std::uint64_t syncedAt_ = 0;

@@ -211,6 +211,35 @@ ShapeList followShapeList(ShapeList held, const ShapeList& now,
     }
     const std::size_t heldEnd = held.size() - suffix;
     const std::size_t nowEnd = now.size() - suffix;
+    // A shape brought to the top (a click selects so) is the first shape
+    // between and the last one now, the others in a row before it; its undo
+    // takes the last shape between back to the first place. Either is
+    // reported as the walk would report it, and rotated to its place.
+    const auto from = held.begin() + static_cast<std::ptrdiff_t>(prefix);
+    const auto to = held.begin() + static_cast<std::ptrdiff_t>(heldEnd);
+    const auto nowFrom = now.begin() + static_cast<std::ptrdiff_t>(prefix);
+    const auto nowTo = now.begin() + static_cast<std::ptrdiff_t>(nowEnd);
+    const std::size_t between = heldEnd - prefix;
+    const auto rotated = [&](const ShapePtr& moved, auto middle) {
+        if (elsewhere) {
+            elsewhere(moved);
+        }
+        if (passedOver) {
+            passedOver(moved.get());
+        }
+        std::rotate(from, middle, to);
+        return std::move(held);
+    };
+    if (heldEnd == nowEnd && between >= 2 && same(*from, *(nowTo - 1)) &&
+        std::equal(from + 1, to, nowFrom, same)) {
+        return rotated(*(nowTo - 1), from + 1);
+    }
+    // With two shapes between, the walk finds the first one now and
+    // reports the other: the rotation above.
+    if (heldEnd == nowEnd && between >= 3 && same(*(to - 1), *nowFrom) &&
+        std::equal(from, to - 1, nowFrom + 1, same)) {
+        return rotated(*nowFrom, to - 1);
+    }
     // The room of the last walk's middle is taken and given back (a walk
     // called from a callback finds none and makes its own).
     static thread_local ShapeList room;
@@ -235,10 +264,16 @@ ShapeList followShapeList(ShapeList held, const ShapeList& now,
     if (passedOver) {
         walk.forEachPassedOver([&](std::size_t place) { passedOver(held[place].get()); });
     }
-    const auto from = held.begin() + static_cast<std::ptrdiff_t>(prefix);
-    const auto rest = held.erase(from, held.begin() + static_cast<std::ptrdiff_t>(heldEnd));
-    held.insert(rest, std::make_move_iterator(middle.begin()),
-                std::make_move_iterator(middle.end()));
+    if (middle.size() == heldEnd - prefix) {
+        // As many shapes as before between the ends (a shape moved in the
+        // list, one replaced): they take their places, and nothing after
+        // them shifts.
+        std::move(middle.begin(), middle.end(), from);
+    } else {
+        const auto rest = held.erase(from, to);
+        held.insert(rest, std::make_move_iterator(middle.begin()),
+                    std::make_move_iterator(middle.end()));
+    }
     middle.clear();
     room.swap(middle);
     return held;

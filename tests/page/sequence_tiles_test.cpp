@@ -77,6 +77,43 @@ TEST_F(SequenceTilesTest, EveryFieldATileShowsIsKeptOnlyWhileItHolds) {
     }
 }
 
+// A click brings its shape to the top of the list and leaves the execution
+// order; its undo and redo read the list back with the very shapes.
+TEST_F(SequenceTilesTest, ShapesBroughtToTheTopAndTheirUndoKeepTheirTilesExact) {
+    for (int i = 0; i < 5; ++i) {
+        page->addRect();
+    }
+    page->addCircle();
+    page->addLine();
+    const auto shapeAt = [this](std::size_t place) { return controller().shapes()[place]; };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps{
+        {"second selected", [&] { controller().select(shapeAt(1)); }},
+        {"depth of the selected",
+         [&] {
+             const ShapePtr shape = controller().selected();
+             shape->machining.depthMm += 3;
+             controller().refreshShapes({shape});
+         }},
+        {"first selected", [&] { controller().select(shapeAt(0)); }},
+        {"undo", [&] { undo(); }},
+        {"undo again", [&] { undo(); }},
+        {"redo", [&] { redo(); }},
+        {"redo again", [&] { redo(); }},
+        {"fourth deleted",
+         [&] {
+             controller().select(shapeAt(3));
+             controller().deleteSelected();
+         }},
+        {"delete undone", [&] { undo(); }},
+        {"delete redone", [&] { redo(); }},
+    };
+    expectTilesMadeAfresh("seven shapes");
+    for (const auto& [name, step] : steps) {
+        step();
+        expectTilesMadeAfresh(name);
+    }
+}
+
 TEST_F(SequenceTilesTest, ManyShapesEditedHereAndThereKeepTheirTilesExact) {
     // Enough shapes for many runs of tiles, and deletes enough to look the
     // moved tiles up by their shapes.

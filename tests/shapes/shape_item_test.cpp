@@ -275,14 +275,23 @@ TEST(ShapeItem, FollowedListIsTheListNowAndReportsWhatMoved) {
     withAdded.insert(withAdded.begin() + 5, added);
     ShapeList swapped = shapes;
     std::swap(swapped[1], swapped[6]);
+    ShapeList replaced = shapes;
+    replaced[3] = added;
+    ShapeList backFromTheEnd = without(7);
+    backFromTheEnd.insert(backFromTheEnd.begin() + 2, shapes[7]);
+    ShapeList neighboursSwapped = shapes;
+    std::swap(neighboursSwapped[3], neighboursSwapped[4]);
     const std::vector<Case> cases = {
         {"the same list", shapes, "", ""},
         {"one removed", without(4), "rect_4", ""},
         {"the first removed", without(0), "rect_0", ""},
         {"the last removed", without(7), "rect_7", ""},
         {"one brought to the end", toTheEnd, "rect_2", "rect_2"},
+        {"the last taken back", backFromTheEnd, "rect_7", "rect_7"},
+        {"two neighbours swapped", neighboursSwapped, "rect_3", "rect_3"},
         {"one added", withAdded, "", "rect_new"},
         {"two swapped", swapped, "rect_1 rect_6", "rect_6 rect_1"},
+        {"one replaced", replaced, "rect_3", "rect_new"},
         {"emptied", {}, "rect_0 rect_1 rect_2 rect_3 rect_4 rect_5 rect_6 rect_7", ""},
     };
     for (const Case& c : cases) {
