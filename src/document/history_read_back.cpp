@@ -179,7 +179,7 @@ class ListReading {
 
 }  // namespace
 
-HistoryReadBack::HistoryReadBack(const HistorySnapshotEncoder& encoder, const ProjectReader& reader,
+HistoryReadBack::HistoryReadBack(HistorySnapshotEncoder& encoder, const ProjectReader& reader,
                                  ShapeList& spare)
     : encoder_(encoder), reader_(reader), controller_(reader.controller()), spare_(spare) {}
 
@@ -223,6 +223,7 @@ bool HistoryReadBack::apply(const HistorySnapshot& snapshot) {
     applying.applySettings();
     applyOrder(*order);
     applying.takeShapesRead(read_);
+    encoder_.expect(snapshot, std::move(runs_), std::move(named_));
     ShapeList named = std::move(read_);
     named.insert(named.end(), linked_.begin(), linked_.end());
     applying.notify(std::move(named));
@@ -342,6 +343,7 @@ void HistoryReadBack::fillLists(const std::vector<Items>& lists, ProjectData& da
         }
     }
     auto read = read_.begin();
+    runs_.resize(lists.size());
     for (std::size_t list = 0; list < lists.size(); ++list) {
         ShapeList& shapes = data.plateaus[list]->shapes;
         std::size_t count = 0;
@@ -354,6 +356,8 @@ void HistoryReadBack::fillLists(const std::vector<Items>& lists, ProjectData& da
         shapes.reserve(count);
         for (const Item& item : lists[list]) {
             if (!item.place) {
+                runs_[list].push_back({read->get()});
+                named_.emplace_back(list, shapes.size());
                 shapes.push_back(*read++);
                 continue;
             }
@@ -369,8 +373,10 @@ void HistoryReadBack::fillLists(const std::vector<Items>& lists, ProjectData& da
             } else {
                 shapes.insert(shapes.end(), first, last);
             }
+            runs_[list].push_back({nullptr, plateau, item.place->place, item.count});
             for (const std::size_t linked : item.linked) {
                 linked_.push_back(shapes[start + linked]);
+                named_.emplace_back(list, start + linked);
             }
         }
     }

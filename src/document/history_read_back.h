@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "document/history_snapshot.h"
+#include "document/history_snapshot_encoder.h"
 #include "document/order_change.h"
 #include "document/project_reader.h"
 
 namespace quarv {
-
-class HistorySnapshotEncoder;
 
 // An undo step read back into the document, list by list: a snapshot the
 // encoder laid out, over the document of the encoder's last pass.
@@ -29,6 +28,9 @@ class HistorySnapshotEncoder;
 //   OrderText::readDifference), or read whole where that cannot be told.
 // - The listeners hear of the shapes read and the kept shapes linked to a
 //   tool preset alone: every other shape is the document's own, unchanged.
+//   The encoder is told how the lists made stand beside its last pass, so
+//   that the snapshot the notification records takes them over as they
+//   are (see HistorySnapshotEncoder::expect).
 //
 // It trusts the encoder's listing of its last pass only while each shape
 // that listing names stands at its place in the document; else nothing is
@@ -36,8 +38,7 @@ class HistorySnapshotEncoder;
 class HistoryReadBack {
   public:
     // `spare` keeps the room of a list one read-back lets go for the next.
-    HistoryReadBack(const HistorySnapshotEncoder& encoder, const ProjectReader& reader,
-                    ShapeList& spare);
+    HistoryReadBack(HistorySnapshotEncoder& encoder, const ProjectReader& reader, ShapeList& spare);
 
     // Replaces the document by `snapshot`. False, with the document left as
     // it was, when the snapshot was not laid out by the encoder or the
@@ -87,7 +88,7 @@ class HistoryReadBack {
     // holds one id for each already.
     void applyOrder(const OrderChange& change) const;
 
-    const HistorySnapshotEncoder& encoder_;
+    HistorySnapshotEncoder& encoder_;
     const ProjectReader& reader_;
     EditorController& controller_;
     ShapeList& spare_;
@@ -97,6 +98,10 @@ class HistoryReadBack {
     // tool preset.
     std::size_t execution_ = 0;
     ShapeList linked_;
+    // How the lists made stand beside the last pass's, and where the
+    // shapes the notification names stand in them, for the encoder.
+    std::vector<std::vector<HistorySnapshotEncoder::Run>> runs_;
+    std::vector<std::pair<std::size_t, std::size_t>> named_;
 };
 
 }  // namespace quarv

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "document/document.h"
 #include "document/editor_controller.h"
@@ -61,6 +62,7 @@ std::string encodeHistorySnapshot(const Document& document, const ViewState& vie
 HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const ViewState& view,
                                                const ShapeList* edited, const ShapeList* added) {
     if (edited && !last_.empty()) {
+        expected_.reset();
         return encodeEdited(*edited);
     }
     Pass pass;
@@ -106,6 +108,7 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
             }
         }
     } forget{*this};
+    takeExpected(lists, pass);
     encodeJsonWithPieces(
         value, false,
         [&](std::uint64_t piece, int, std::string& out) {
@@ -130,6 +133,9 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
 
 void HistorySnapshotEncoder::writeList(std::size_t list, const std::vector<const ShapeList*>& lists,
                                        Pass& pass) {
+    if (list < pass.known.size()) {
+        return;  // taken over from a read-back
+    }
     // A list the document writes twice (the first plateau's, as the
     // top-level list) gives the texts of its first writing again.
     for (std::size_t k = 0; k < list; ++k) {
@@ -160,6 +166,10 @@ void HistorySnapshotEncoder::finishPass(const std::vector<const ShapeList*>& lis
     // place kept where they hold the same shapes.
     std::vector<HistorySnapshot::List> made(lists.size());
     for (std::size_t list = 0; list < lists.size(); ++list) {
+        if (list < pass.known.size()) {
+            made[list] = std::move(pass.known[list]);
+            continue;
+        }
         if (pass.aliases[list]) {
             made[list] = made[*pass.aliases[list]];
             continue;
@@ -302,7 +312,246 @@ const std::vector<HistorySnapshotEncoder::ListedShape>& HistorySnapshotEncoder::
     return now;
 }
 
+void HistorySnapshotEncoder::expect(const HistorySnapshot& snapshot,
+                                    std::vector<std::vector<Run>> lists,
+                                    std::vector<std::pair<std::size_t, std::size_t>> named) {
+    Expected expected;
+    const std::vector<HistorySnapshot::List>& texts = snapshot.lists();
+    if (texts.size() < lists.size()) {
+        expected_.reset();
+        return;
+    }
+    expected.texts.assign(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(lists.size()));
+    expected.lists = std::move(lists);
+    expected.named = std::move(named);
+    expected_ = std::move(expected);
+}
+
+bool HistorySnapshotEncoder::takeExpected(const std::vector<const ShapeList*>& lists, Pass& pass) {
+    std::optional<Expected> expected = std::exchange(expected_, std::nullopt);
+    // The pass follows the read-back's notification when it names the
+    // shapes the read-back named, and no other.
+    if (!expected || !pass.onlyAdded || lists.size() != expected->lists.size() + 1 ||
+        expected->named.size() != pass.added.size()) {
+        return false;
+    }
+    const std::size_t count = expected->lists.size();
+    for (const auto& [list, place] : expected->named) {
+        if (list >= count || place >= lists[list]->size() ||
+            !pass.added.contains((*lists[list])[place].get())) {
+            return false;
+        }
+    }
+    std::vector<Span> spans;
+    if (!holdsExpected(*expected, lists, spans)) {
+        return false;
+    }
+    // The named shapes may have changed since they were read or kept (a
+    // tool preset synced): they must read as the snapshot says.
+    std::vector<std::string> keys(expected->named.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const auto [list, place] = expected->named[k];
+        const ShapeItem& shape = *(*lists[list])[place];
+        const HistorySnapshot::Shape& text = expected->texts[list].at(place);
+        scratchText_.clear();
+        appendCompactShapeText(shape, scratchText_);
+        if (scratchText_ != *text.text || !(flagsOf(shape) == text.flags)) {
+            return false;
+        }
+        appendShapeEditKey(shape, keys[k]);
+    }
+    // The middle of each list: the listings of the last pass move out of
+    // their lists, their entries let go there to mark them taken; a shape
+    // read takes an entry of its own with the snapshot's text.
+    middles_.resize(std::max(middles_.size(), count));
+    for (std::size_t list = 0; list < count; ++list) {
+        std::vector<ListedShape>& middle = middles_[list];
+        middle.clear();
+        if (spans[list].turn) {
+            continue;
+        }
+        std::size_t place = spans[list].prefix;
+        const std::vector<Run>& runs = expected->lists[list];
+        for (std::size_t r = spans[list].first; r < spans[list].last; ++r) {
+            const Run& run = runs[r];
+            if (run.read) {
+                const HistorySnapshot::Shape& text = expected->texts[list].at(place++);
+                Entry& entry = entries_[run.read];
+                ++entry.listings;
+                entry.text = text.text;
+                entry.flags = text.flags;
+                middle.push_back({text, run.read, &entry});
+                continue;
+            }
+            for (std::size_t k = 0; k < run.count; ++k, ++place) {
+                ListedShape& from = listed_[run.list][run.place + k];
+                middle.push_back(std::move(from));
+                from.entry = nullptr;
+            }
+        }
+    }
+    // The listings of the last pass's middles that no list took are
+    // dropped; its lists with no list at their place go.
+    std::vector<std::size_t> held(listed_.size());
+    for (std::size_t list = 0; list < listed_.size(); ++list) {
+        held[list] = listed_[list].size();
+        const bool turned = list < count && spans[list].turn;
+        const std::size_t begin = list < count ? spans[list].prefix : 0;
+        const std::size_t end = list < count && !turned ? held[list] - spans[list].suffix : begin;
+        for (std::size_t place = begin; place < end; ++place) {
+            if (listed_[list][place].entry) {
+                drop(listed_[list][place], pass);
+            }
+        }
+        if (list >= count) {
+            listed_[list].clear();
+        }
+    }
+    // Each list is the last pass's at its place, its middle replaced.
+    for (std::size_t list = 0; list < count; ++list) {
+        std::vector<ListedShape>& now = pass.listed[list];
+        std::vector<ListedShape>& middle = middles_[list];
+        const std::size_t from = spans[list].prefix;
+        const std::size_t to = list < listed_.size() ? held[list] - spans[list].suffix : 0;
+        if (list < listed_.size()) {
+            now = std::move(listed_[list]);
+        }
+        const auto at = [&now](std::size_t place) {
+            return now.begin() + static_cast<std::ptrdiff_t>(place);
+        };
+        if (const std::optional<std::size_t> turn = spans[list].turn) {
+            std::rotate(at(from), at(*turn), at(to));
+        } else if (middle.size() == to - from) {
+            std::move(middle.begin(), middle.end(), at(from));
+        } else {
+            now.erase(at(from), at(to));
+            now.insert(at(from), std::make_move_iterator(middle.begin()),
+                       std::make_move_iterator(middle.end()));
+        }
+        middle.clear();
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const auto [list, place] = expected->named[k];
+        Entry& entry = *pass.listed[list][place].entry;
+        entry.key = std::move(keys[k]);
+        entry.keyed = true;
+        entry.pass = pass_;
+    }
+    pass.known = std::move(expected->texts);
+    return true;
+}
+
+bool HistorySnapshotEncoder::holdsExpected(const Expected& expected,
+                                           const std::vector<const ShapeList*>& lists,
+                                           std::vector<Span>& spans) const {
+    const std::size_t count = expected.lists.size();
+    spans.assign(count, {});
+    const auto heldIn = [this](std::size_t list) {
+        return list < listed_.size() ? listed_[list].size() : 0;
+    };
+    // The places of the last pass's lists the middles take: a list and a
+    // range in it.
+    struct Source {
+        std::size_t list;
+        std::size_t begin;
+        std::size_t end;
+        bool operator<(const Source& other) const {
+            return std::pair(list, begin) < std::pair(other.list, other.begin);
+        }
+    };
+    std::vector<Source> sources;
+    for (std::size_t list = 0; list < count; ++list) {
+        const ShapeList& shapes = *lists[list];
+        const std::vector<Run>& runs = expected.lists[list];
+        const std::size_t held = heldIn(list);
+        std::size_t size = 0;
+        for (const Run& run : runs) {
+            size += run.read ? 1 : run.count;
+        }
+        if (size != shapes.size() || expected.texts[list].count != size) {
+            return false;
+        }
+        // The runs at their own places in the list at the same place, from
+        // the front and from the back.
+        Span& span = spans[list];
+        span.last = runs.size();
+        while (span.first < span.last) {
+            const Run& run = runs[span.first];
+            if (run.read || run.list != list || run.place != span.prefix ||
+                run.place + run.count > held) {
+                break;
+            }
+            span.prefix += run.count;
+            ++span.first;
+        }
+        while (span.last > span.first) {
+            const Run& run = runs[span.last - 1];
+            if (run.read || run.list != list || run.place < span.prefix ||
+                run.place + run.count + span.suffix != held) {
+                break;
+            }
+            span.suffix += run.count;
+            --span.last;
+        }
+        for (std::size_t i = 0; i < span.prefix; ++i) {
+            if (listed_[list][i].shape != shapes[i].get()) {
+                return false;
+            }
+        }
+        for (std::size_t k = 1; k <= span.suffix; ++k) {
+            if (listed_[list][held - k].shape != shapes[size - k].get()) {
+                return false;
+            }
+        }
+        // Two runs of the list that swap places make the middle turned.
+        if (span.last == span.first + 2) {
+            const Run& front = runs[span.first];
+            const Run& back = runs[span.first + 1];
+            if (!front.read && !back.read && front.list == list && back.list == list &&
+                back.place == span.prefix && front.place == span.prefix + back.count &&
+                front.place + front.count + span.suffix == held) {
+                span.turn = front.place;
+            }
+        }
+        std::size_t i = span.prefix;
+        for (std::size_t r = span.first; r < span.last; ++r) {
+            const Run& run = runs[r];
+            if (run.read) {
+                if (shapes[i++].get() != run.read || entries_.contains(run.read)) {
+                    return false;
+                }
+                continue;
+            }
+            if (run.list >= listed_.size() || run.place + run.count > listed_[run.list].size()) {
+                return false;
+            }
+            for (std::size_t k = 0; k < run.count; ++k) {
+                if (listed_[run.list][run.place + k].shape != shapes[i++].get()) {
+                    return false;
+                }
+            }
+            sources.push_back({run.list, run.place, run.place + run.count});
+        }
+    }
+    // No place is taken twice, nor one of a list's first or last shapes
+    // kept at their places.
+    std::sort(sources.begin(), sources.end());
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        const Source& source = sources[s];
+        if (s > 0 && sources[s - 1].list == source.list && sources[s - 1].end > source.begin) {
+            return false;
+        }
+        if (source.list < count && (source.begin < spans[source.list].prefix ||
+                                    source.end > heldIn(source.list) - spans[source.list].suffix)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void HistorySnapshotEncoder::forgetAll() {
+    expected_.reset();
+    middles_.clear();
     entries_.clear();
     listed_.clear();
     middle_.clear();

@@ -46,6 +46,11 @@ std::string encodeHistorySnapshot(const Document& document, const ViewState& vie
 //   listed did not change. Without either, every shape is keyed again.
 // - The texts between shapes (literals_) and the order's chunks (order_)
 //   are reused where they read the same.
+// - After a read-back (see expect), the pass its notification records takes
+//   the lists the read-back made as they stand, with the snapshot's texts:
+//   it trusts that each listing it kept was found by its text. It checks
+//   that the document's lists hold those shapes, each listing taken once,
+//   and that the shapes the notification names read as the snapshot says.
 // A pass that fails halfway drops everything (forgetAll): the next encodes
 // every shape. The random-edit tests hold each snapshot against a full
 // encodeHistorySnapshot.
@@ -63,6 +68,27 @@ class HistorySnapshotEncoder {
 
     // The snapshot of the last call.
     const HistorySnapshot& last() const { return last_; }
+
+    // A run of a plateau's list as a read-back made it: `count` shapes of
+    // the last pass's listing, from `place` of its `list`th list, or one
+    // shape read anew (`read`).
+    struct Run {
+        const ShapeItem* read = nullptr;
+        std::size_t list = 0;
+        std::size_t place = 0;
+        std::size_t count = 1;
+    };
+    // What a read-back of `snapshot` made of the document, for the pass
+    // that follows its notification: each plateau's list is its `lists`
+    // runs in order, and its text the snapshot's list at its place. The
+    // notification names the shapes read anew and the kept shapes at
+    // `named` (a list and a place in it, in the lists made), which may have
+    // changed (see ProjectApplying::notify). That pass then takes those
+    // lists over instead of following and cutting them again, where the
+    // document's lists hold those shapes, the named ones reading as the
+    // snapshot says; any other call lets go of it.
+    void expect(const HistorySnapshot& snapshot, std::vector<std::vector<Run>> lists,
+                std::vector<std::pair<std::size_t, std::size_t>> named);
 
   private:
     struct Entry;
@@ -124,7 +150,40 @@ class HistorySnapshotEncoder {
         std::vector<std::vector<ListedShape>> listed;
         std::vector<std::optional<std::size_t>> aliases;
         std::vector<HistorySnapshot::Part> parts;
+        // The plateaus' lists taken over from a read-back, as its snapshot
+        // cut them (see expect).
+        std::vector<HistorySnapshot::List> known;
     };
+    // What a read-back made, for the next pass (see expect).
+    struct Expected {
+        std::vector<HistorySnapshot::List> texts;
+        std::vector<std::vector<Run>> lists;
+        std::vector<std::pair<std::size_t, std::size_t>> named;
+    };
+    std::optional<Expected> expected_;
+    // Takes the plateaus' lists over from the read-back expected, where the
+    // pass follows its notification; false, with nothing changed, else.
+    bool takeExpected(const std::vector<const ShapeList*>& lists, Pass& pass);
+    // How a list made by a read-back stands beside the last pass's list at
+    // its place: its first `prefix` and last `suffix` shapes are those of
+    // that list at the same places, and its runs from `first` to `last`
+    // (past the end) make the middle between. Where that middle is the
+    // middle of the last pass's list turned about a place (a shape brought
+    // to the top, or taken back), that place.
+    struct Span {
+        std::size_t prefix = 0;
+        std::size_t suffix = 0;
+        std::size_t first = 0;
+        std::size_t last = 0;
+        std::optional<std::size_t> turn;
+    };
+    // Whether the lists hold the shapes the expected runs name, each
+    // listing of the last pass taken once; the span of each list.
+    bool holdsExpected(const Expected& expected, const std::vector<const ShapeList*>& lists,
+                       std::vector<Span>& spans) const;
+    // The middles of the lists taken over, kept empty between passes for
+    // the room they hold.
+    std::vector<std::vector<ListedShape>> middles_;
     // Follows the `list`th list, unless it repeats an earlier one.
     void writeList(std::size_t list, const std::vector<const ShapeList*>& lists, Pass& pass);
     // The listing of `shapes`, the `list`th list, made from the last pass's.

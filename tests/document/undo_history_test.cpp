@@ -430,6 +430,150 @@ TEST(UndoHistoryCachingTest, ListsReorderedAtLargeUndoExactlyAndKeepTheirShapes)
     }
 }
 
+// Edits across two plateaus, undone and redone through the read-back as the
+// page wires it: the step recorded after each undo or redo is the full text
+// of the document, and where the read-back took the lists over, it is the
+// snapshot read back, chunk for chunk.
+TEST(UndoHistoryCachingTest, ReadBackStepsRecordTheFullTextAndShareTheSnapshotRead) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    addRectangles(c.document.foamPlateaus[0]->shapes, 150);
+    const PlateauPtr second = c.addPlateau(QSizeF(600, 400), EditorController::defaultStock(), 30);
+    c.activatePlateau(c.document.foamPlateaus[0], false);
+    for (int i = 0; i < 80; ++i) {
+        second->shapes.push_back(
+            std::make_shared<RectItem>(QStringLiteral("other_%1").arg(i), QPointF(i, i), 4, 4));
+    }
+    ControllerSnapshots snapshots(c);
+    std::string taken;
+    UndoHistory history(
+        [&] {
+            HistorySnapshot snapshot = snapshots.encode();
+            taken = snapshot.text();
+            return snapshot;
+        },
+        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    history.setSnapshotApplier(
+        [&](const HistorySnapshot& s) { return snapshots.apply(s, fixture.reader); });
+    recordWithTheFirstPlateauOrdered(c, history);
+    c.refresh();
+    history.resetHistory();
+    const auto list = [&](std::size_t plateau) -> ShapeList& {
+        return c.document.foamPlateaus[plateau]->shapes;
+    };
+    const auto at = [](ShapeList& shapes, std::size_t place) {
+        return shapes.begin() + static_cast<std::ptrdiff_t>(place);
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Edit> edits = {
+        {"a value edited",
+         [&] {
+             list(0)[70]->translate(QPointF(2, 0));
+             c.refreshShapes({list(0)[70]});
+         }},
+        {"a shape deleted",
+         [&] {
+             list(0).erase(at(list(0), 30));
+             c.refresh();
+         }},
+        {"a shape brought to the top",
+         [&] {
+             std::rotate(at(list(0), 90), at(list(0), 91), list(0).end());
+             c.refresh();
+         }},
+        {"a shape moved to the other plateau",
+         [&] {
+             list(1).insert(at(list(1), 40), list(0)[12]);
+             list(0).erase(at(list(0), 12));
+             c.refresh();
+         }},
+        {"a shape drawn, told as added",
+         [&] {
+             ShapeList drawn{
+                 std::make_shared<RectItem>(QStringLiteral("drawn"), QPointF(5, 5), 3, 2)};
+             list(1).insert(at(list(1), 7), drawn.front());
+             c.refreshAdded(drawn);
+         }},
+        {"the linked tool preset changed",
+         [&] {
+             c.document.toolLibrary.front().feedRateMmMin = 1500;
+             fixture.tools.syncAllLinkedShapesWithToolPresets();
+             c.refresh();
+         }},
+        {"a plateau added",
+         [&] { c.addPlateau(QSizeF(300, 300), EditorController::defaultStock(), 20); }},
+    };
+    std::vector<std::string> states = {fixture.snapshot()};
+    for (const Edit& edit : edits) {
+        edit.run();
+        ASSERT_TRUE(taken == fixture.snapshot()) << edit.name;
+        states.push_back(fixture.snapshot());
+    }
+    ASSERT_EQ(history.undoSnapshots().size(), edits.size());
+    // Whether the step recorded holds the lists of the snapshot read back.
+    std::size_t sharing = 0;
+    const auto step = [&](bool undo, std::size_t to, const char* name) {
+        const HistorySnapshot read =
+            undo ? history.undoSnapshots().back() : history.redoSnapshots().back();
+        undo ? history.undo() : history.redo();
+        ASSERT_TRUE(fixture.snapshot() == states[to]) << name;
+        ASSERT_TRUE(taken == fixture.snapshot()) << name;
+        const HistorySnapshot& recorded = history.currentSnapshot();
+        // The plateaus' lists; the top-level one repeats the first.
+        bool shares = read.lists().size() == recorded.lists().size();
+        for (std::size_t l = 0; shares && l + 1 < read.lists().size(); ++l) {
+            shares = read.lists()[l].chunks == recorded.lists()[l].chunks;
+        }
+        sharing += shares ? 1 : 0;
+    };
+    for (std::size_t i = edits.size(); i > 0; --i) {
+        step(true, i - 1, edits[i - 1].name);
+    }
+    for (std::size_t i = 1; i <= edits.size(); ++i) {
+        step(false, i, edits[i - 1].name);
+    }
+    EXPECT_EQ(sharing, 2 * edits.size());
+}
+
+// A kept shape linked to a tool preset is synced with the preset when read
+// back: where that changes it, the step recorded is still the full text.
+TEST(UndoHistoryCachingTest, AKeptLinkedShapeTheReadBackSyncsIsRecordedAsItIsNow) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
+    addRectangles(shapes, 20);
+    const ShapePtr circle = shapes[1];
+    ControllerSnapshots snapshots(c);
+    std::string taken;
+    UndoHistory history(
+        [&] {
+            HistorySnapshot snapshot = snapshots.encode();
+            taken = snapshot.text();
+            return snapshot;
+        },
+        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    history.setSnapshotApplier(
+        [&](const HistorySnapshot& s) { return snapshots.apply(s, fixture.reader); });
+    recordWithTheFirstPlateauOrdered(c, history);
+    // The preset changes behind its linked circle.
+    c.document.toolLibrary.front().feedRateMmMin = 1500;
+    c.refresh();
+    history.resetHistory();
+    shapes.erase(shapes.begin() + 10);
+    c.refresh();
+    history.undo();
+    EXPECT_EQ(c.document.foamPlateaus[0]->shapes.size(), 24u);
+    EXPECT_EQ(circle->machining.feedRateMmMin, 1500);
+    EXPECT_TRUE(taken == fixture.snapshot());
+    history.redo();
+    EXPECT_TRUE(taken == fixture.snapshot());
+}
+
 // A snapshot is read back by what it shares with the document only over the
 // document of the last snapshot taken: elsewhere the read-back declines and
 // changes nothing (the history then reads the whole text).
