@@ -36,6 +36,38 @@ void recordWithTheFirstPlateauOrdered(EditorController& c, UndoHistory& history)
     });
 }
 
+// An edit of the document, named for the steps of a table.
+struct Edit {
+    const char* name;
+    std::function<void()> run;
+};
+
+// The page's wiring of the history: snapshots taken by their changes, and
+// read back over the document; `taken` is the text of the last one taken.
+// It starts from the document as it stands, the first plateau ordered.
+struct ReadBackHistory {
+    explicit ReadBackHistory(testing::DocumentFixture& fixture)
+        : snapshots(fixture.controller),
+          history(
+              [this] {
+                  HistorySnapshot snapshot = snapshots.encode();
+                  taken = snapshot.text();
+                  return snapshot;
+              },
+              [&fixture](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); }) {
+        history.setSnapshotApplier([this, &fixture](const HistorySnapshot& s) {
+            return snapshots.apply(s, fixture.reader);
+        });
+        recordWithTheFirstPlateauOrdered(fixture.controller, history);
+        fixture.controller.refresh();
+        history.resetHistory();
+    }
+
+    ControllerSnapshots snapshots;
+    std::string taken;
+    UndoHistory history;
+};
+
 // The page's wiring: every notification records a step when the snapshot
 // changed; undo loads snapshots through the reader.
 class UndoHistoryTest : public ::testing::Test {
@@ -347,20 +379,9 @@ TEST(UndoHistoryCachingTest, ListsReorderedAtLargeUndoExactlyAndKeepTheirShapes)
     EditorController& c = fixture.controller;
     ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
     addRectangles(shapes, 60);
-    ControllerSnapshots snapshots(c);
-    std::string taken;
-    UndoHistory history(
-        [&] {
-            HistorySnapshot snapshot = snapshots.encode();
-            taken = snapshot.text();
-            return snapshot;
-        },
-        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
-    history.setSnapshotApplier(
-        [&](const HistorySnapshot& s) { return snapshots.apply(s, fixture.reader); });
-    recordWithTheFirstPlateauOrdered(c, history);
-    c.refresh();
-    history.resetHistory();
+    ReadBackHistory wired(fixture);
+    std::string& taken = wired.taken;
+    UndoHistory& history = wired.history;
     const auto rectangles = [](const ShapeList& list) {
         std::vector<const ShapeItem*> found;
         for (const ShapePtr& shape : list) {
@@ -374,10 +395,6 @@ TEST(UndoHistoryCachingTest, ListsReorderedAtLargeUndoExactlyAndKeepTheirShapes)
         ShapeList& now = c.document.foamPlateaus[0]->shapes;
         std::reverse(now.begin() + static_cast<std::ptrdiff_t>(from),
                      now.begin() + static_cast<std::ptrdiff_t>(to));
-    };
-    struct Edit {
-        const char* name;
-        std::function<void()> run;
     };
     const std::vector<Edit> edits = {
         {"a range reversed",
@@ -445,29 +462,14 @@ TEST(UndoHistoryCachingTest, ReadBackStepsRecordTheFullTextAndShareTheSnapshotRe
         second->shapes.push_back(
             std::make_shared<RectItem>(QStringLiteral("other_%1").arg(i), QPointF(i, i), 4, 4));
     }
-    ControllerSnapshots snapshots(c);
-    std::string taken;
-    UndoHistory history(
-        [&] {
-            HistorySnapshot snapshot = snapshots.encode();
-            taken = snapshot.text();
-            return snapshot;
-        },
-        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
-    history.setSnapshotApplier(
-        [&](const HistorySnapshot& s) { return snapshots.apply(s, fixture.reader); });
-    recordWithTheFirstPlateauOrdered(c, history);
-    c.refresh();
-    history.resetHistory();
+    ReadBackHistory wired(fixture);
+    std::string& taken = wired.taken;
+    UndoHistory& history = wired.history;
     const auto list = [&](std::size_t plateau) -> ShapeList& {
         return c.document.foamPlateaus[plateau]->shapes;
     };
     const auto at = [](ShapeList& shapes, std::size_t place) {
         return shapes.begin() + static_cast<std::ptrdiff_t>(place);
-    };
-    struct Edit {
-        const char* name;
-        std::function<void()> run;
     };
     const std::vector<Edit> edits = {
         {"a value edited",
@@ -548,18 +550,9 @@ TEST(UndoHistoryCachingTest, AKeptLinkedShapeTheReadBackSyncsIsRecordedAsItIsNow
     ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
     addRectangles(shapes, 20);
     const ShapePtr circle = shapes[1];
-    ControllerSnapshots snapshots(c);
-    std::string taken;
-    UndoHistory history(
-        [&] {
-            HistorySnapshot snapshot = snapshots.encode();
-            taken = snapshot.text();
-            return snapshot;
-        },
-        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
-    history.setSnapshotApplier(
-        [&](const HistorySnapshot& s) { return snapshots.apply(s, fixture.reader); });
-    recordWithTheFirstPlateauOrdered(c, history);
+    ReadBackHistory wired(fixture);
+    std::string& taken = wired.taken;
+    UndoHistory& history = wired.history;
     // The preset changes behind its linked circle.
     c.document.toolLibrary.front().feedRateMmMin = 1500;
     c.refresh();
