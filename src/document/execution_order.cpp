@@ -196,7 +196,8 @@ bool ExecutionOrder::followBasis() {
         return false;
     }
     Follow follow;
-    follow.change = orderChange(basis_.orderIds, controller_.document.executionOrderShapeIds);
+    follow.change =
+        orderChangeSharing(basis_.orderIds, controller_.document.executionOrderShapeIds);
     follow.sameOrder = follow.change.changesNothing();
     walkLists(follow);
     if (!sortFoundElsewhere(follow)) {
