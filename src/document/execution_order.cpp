@@ -10,6 +10,11 @@
 namespace quarv {
 namespace {
 
+// The shapes removed at a notification, held against the kept order's by
+// address in turn while they are a few (a delete, an undo of an add), in a
+// set beyond.
+constexpr std::size_t kRemovedInTurn = 8;
+
 bool isExecutionShape(const ShapePtr& shape) {
     return shape->type() != ShapeType::watermark;
 }
@@ -191,7 +196,8 @@ bool ExecutionOrder::followBasis() {
         return false;
     }
     Follow follow;
-    follow.change = orderChange(basis_.orderIds, controller_.document.executionOrderShapeIds);
+    follow.change =
+        orderChangeSharing(basis_.orderIds, controller_.document.executionOrderShapeIds);
     follow.sameOrder = follow.change.changesNothing();
     walkLists(follow);
     if (!sortFoundElsewhere(follow)) {
@@ -345,9 +351,14 @@ bool ExecutionOrder::updateKeptOrder(Follow& follow) {
             }
         }
     }
-    if (!follow.removed.empty()) {
+    if (follow.removed.size() > kRemovedInTurn) {
         std::erase_if(kept_, [&follow](const ShapePtr& shape) {
             return follow.removed.contains(shape.get());
+        });
+    } else if (!follow.removed.empty()) {
+        const std::vector<const ShapeItem*> few(follow.removed.begin(), follow.removed.end());
+        std::erase_if(kept_, [&few](const ShapePtr& shape) {
+            return std::find(few.begin(), few.end(), shape.get()) != few.end();
         });
     }
     if (follow.added.isEmpty()) {

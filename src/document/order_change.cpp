@@ -33,14 +33,19 @@ std::vector<QString> readOrderIds(const Json& list) {
     return ids;
 }
 
-OrderChange orderChange(const std::vector<QString>& before, const std::vector<QString>& now) {
+namespace {
+
+// How `now` differs from `before`, ids compared by `same`.
+template <class Same>
+OrderChange changeBetween(const std::vector<QString>& before, const std::vector<QString>& now,
+                          Same same) {
     std::size_t prefix = 0;
-    while (prefix < before.size() && prefix < now.size() && sameId(before[prefix], now[prefix])) {
+    while (prefix < before.size() && prefix < now.size() && same(before[prefix], prefix)) {
         ++prefix;
     }
     std::size_t suffix = 0;
     while (suffix < before.size() - prefix && suffix < now.size() - prefix &&
-           sameId(before[before.size() - 1 - suffix], now[now.size() - 1 - suffix])) {
+           same(before[before.size() - 1 - suffix], now.size() - 1 - suffix)) {
         ++suffix;
     }
     OrderChange change;
@@ -49,6 +54,29 @@ OrderChange orderChange(const std::vector<QString>& before, const std::vector<QS
     change.ids.assign(now.begin() + static_cast<std::ptrdiff_t>(prefix),
                       now.end() - static_cast<std::ptrdiff_t>(suffix));
     return change;
+}
+
+}  // namespace
+
+OrderChange orderChange(const std::vector<QString>& before, const std::vector<QString>& now) {
+    return changeBetween(before, now,
+                         [&now](const QString& id, std::size_t at) { return sameId(id, now[at]); });
+}
+
+OrderChange orderChangeSharing(const std::vector<QString>& before, std::vector<QString>& now) {
+    return changeBetween(before, now, [&now](const QString& id, std::size_t at) {
+        QString& other = now[at];
+        if (other.size() != id.size()) {
+            return false;
+        }
+        if (other.constData() != id.constData()) {
+            if (other != id) {
+                return false;
+            }
+            other = id;
+        }
+        return true;
+    });
 }
 
 }  // namespace quarv

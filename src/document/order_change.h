@@ -33,5 +33,9 @@ inline bool sameId(const QString& a, const QString& b) {
 // How `now` differs from `before`: the ids between those both start and
 // end with.
 OrderChange orderChange(const std::vector<QString>& before, const std::vector<QString>& now);
+// The same, where an id `now` starts or ends with is the one of `before`
+// by its text alone, it becomes a copy of that one: a reading makes its ids
+// anew, and the comparisons after this one then look at no text.
+OrderChange orderChangeSharing(const std::vector<QString>& before, std::vector<QString>& now);
 
 }  // namespace quarv

@@ -311,7 +311,8 @@ bool EditorPage::applyHistorySnapshot(const HistorySnapshot& snapshot) {
 
 ProjectReader EditorPage::historyReader() {
     ProjectReader reader(controller_, toolLibrary_);
-    reader.resetTransientUiState = [this] { resetTransientUiState(); };
+    // The reader's notification rebuilds the page from the document read.
+    reader.resetTransientUiState = [this] { endTransientUiState(); };
     reader.decodeWatermarkImage = [this](const std::shared_ptr<WatermarkItem>& w) {
         attachWatermarkImage(controller_, w);
     };
@@ -342,13 +343,17 @@ void EditorPage::setLanguage(AppLanguage language) {
 }
 
 void EditorPage::resetTransientUiState() {
+    endTransientUiState();
+    rebuild();
+}
+
+void EditorPage::endTransientUiState() {
     previewCache_.clear();
     showAllToolpaths_ = false;
     toolpathPreview_.clear();
     toolpathZLiftMarkers_.clear();
     tools_.resetTransientState();
     pdfExport_.reset();
-    rebuild();
 }
 
 void EditorPage::activatePlateau(const PlateauPtr& plateau) {

@@ -104,7 +104,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     BoardCanvas* canvas() const { return canvasWidget_; }
 
     // Ends every transient canvas state (plateau change, new or loaded
-    // document); the gesture itself and its handle stay.
+    // document) and rebuilds the page; the gesture itself and its handle
+    // stay.
     void resetTransientUiState();
     // Brings the widgets up to date with the document and the page state.
     void rebuild();
@@ -233,6 +234,9 @@ class EditorPage : public QWidget, private CanvasHandler {
     // A reader of the page's document that ends the canvas's transient
     // state and decodes watermark images as the page does.
     ProjectReader historyReader();
+    // `resetTransientUiState` without its rebuild, for a change whose
+    // notification rebuilds the page right after.
+    void endTransientUiState();
     void activatePlateau(const PlateauPtr& plateau);
     // The board's frame; with `shapes`, the active plateau's shapes as the
     // page has them already.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "utils/list_follow.h"
 
@@ -152,23 +154,61 @@ bool SequenceTiles::namedHoldTheirTiles(const Pass& pass) const {
     });
 }
 
-std::size_t SequenceTiles::keptHead(const Pass& pass, const ShapeList& order) {
-    const std::size_t held = shapes_.size();
-    std::size_t same = 0;
-    while (same < order.size() && same < held && holdsAt(pass, order, same)) {
+bool SequenceTiles::byAddress(const Pass& pass) const {
+    return pass.trusted && pass.named->size() <= kNamedInTurn;
+}
+
+std::vector<std::size_t> SequenceTiles::namedChanged(const Pass& pass, std::size_t begin,
+                                                     std::size_t end) const {
+    std::vector<std::size_t> places;
+    for (const ShapePtr& shape : *pass.named) {
+        std::optional<ExecutionTrajectoryTileData> tile;
+        for (auto at = std::find(shapes_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                 shapes_.begin() + static_cast<std::ptrdiff_t>(end), shape.get());
+             at != shapes_.begin() + static_cast<std::ptrdiff_t>(end);
+             at = std::find(at + 1, shapes_.begin() + static_cast<std::ptrdiff_t>(end),
+                            shape.get())) {
+            const auto place = static_cast<std::size_t>(at - shapes_.begin());
+            if (!tile) {
+                tile = executionTile(*shape);
+            }
+            if (!(pass.tileAt(*tiles_, place) == *tile)) {
+                places.push_back(place);
+            }
+        }
+    }
+    return places;
+}
+
+std::size_t SequenceTiles::holdingFrom(const Pass& pass, const ShapeList& order,
+                                       std::size_t from) const {
+    const std::size_t end = std::min(order.size(), shapes_.size());
+    std::size_t same = from;
+    if (!byAddress(pass)) {
+        while (same < end && holdsAt(pass, order, same)) {
+            ++same;
+        }
+        return same;
+    }
+    while (same < end && shapes_[same] == order[same].get()) {
         ++same;
     }
+    for (const std::size_t place : namedChanged(pass, from, same)) {
+        same = std::min(same, place);
+    }
+    return same;
+}
+
+std::size_t SequenceTiles::keptHead(const Pass& pass, const ShapeList& order) {
+    std::size_t same = holdingFrom(pass, order, 0);
     // In an order of the same length, a shape replaced by one that makes
     // the same tile (an undo reads a shape anew) keeps it: the tile follows
     // the new shape.
-    if (tiles_ && order.size() == held) {
-        for (; same < order.size(); ++same) {
-            if (shapes_[same] != order[same].get() &&
-                pass.tileAt(*tiles_, same) == executionTile(*order[same])) {
-                shapes_[same] = order[same].get();
-            } else if (!holdsAt(pass, order, same)) {
-                break;
-            }
+    if (tiles_ && order.size() == shapes_.size()) {
+        while (same < order.size() && shapes_[same] != order[same].get() &&
+               pass.tileAt(*tiles_, same) == executionTile(*order[same])) {
+            shapes_[same] = order[same].get();
+            same = holdingFrom(pass, order, same + 1);
         }
     }
     return same;
@@ -181,10 +221,20 @@ std::size_t SequenceTiles::keptTail(const Pass& pass, const ShapeList& order,
     const std::size_t held = shapes_.size();
     const std::size_t sharedLength = std::min(order.size(), held);
     std::size_t tail = 0;
+    if (!byAddress(pass)) {
+        while (head + tail < sharedLength &&
+               shapes_[held - 1 - tail] == order[order.size() - 1 - tail].get() &&
+               holdsValues(pass, held - 1 - tail, *order[order.size() - 1 - tail])) {
+            ++tail;
+        }
+        return tail;
+    }
     while (head + tail < sharedLength &&
-           shapes_[held - 1 - tail] == order[order.size() - 1 - tail].get() &&
-           holdsValues(pass, held - 1 - tail, *order[order.size() - 1 - tail])) {
+           shapes_[held - 1 - tail] == order[order.size() - 1 - tail].get()) {
         ++tail;
+    }
+    for (const std::size_t place : namedChanged(pass, held - tail, held)) {
+        tail = std::min(tail, held - 1 - place);
     }
     return tail;
 }

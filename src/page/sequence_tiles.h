@@ -59,6 +59,16 @@ class SequenceTiles {
     bool holdsAt(const Pass& pass, const ShapeList& order, std::size_t place) const;
     // Whether the few shapes named by the edit each hold their tile.
     bool namedHoldTheirTiles(const Pass& pass) const;
+    // Whether the tiles are trusted with a few shapes named: a shape at the
+    // place of its tile then holds it unless named, and the places are
+    // compared by address, the named shapes looked at after.
+    bool byAddress(const Pass& pass) const;
+    // The places from `begin` to `end` of a named shape whose tile it no
+    // longer makes.
+    std::vector<std::size_t> namedChanged(const Pass& pass, std::size_t begin,
+                                          std::size_t end) const;
+    // The first place from `from` on whose tile does not stand.
+    std::size_t holdingFrom(const Pass& pass, const ShapeList& order, std::size_t from) const;
     // How many tiles from the start stand, shapes replaced in place
     // included; then how many from the end, short of those.
     std::size_t keptHead(const Pass& pass, const ShapeList& order);

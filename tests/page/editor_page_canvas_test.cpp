@@ -10,6 +10,9 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace quarv {
 namespace {
@@ -162,6 +165,45 @@ TEST_F(CanvasFixture, SecondaryButtonMeasuresAndLeavesNoTrace) {
     release(QPointF(30, 40));
     EXPECT_FALSE(page->canvasTools().gesture<MeasureGesture>().startMm.has_value());
     EXPECT_FALSE(page->history().canUndo());
+}
+
+// An undo or a redo reads another document: the frame drawn after it shows
+// no toolpath preview and no measurement of the document before.
+TEST_F(CanvasFixture, UndoAndRedoEndThePreviewAndTheMeasurement) {
+    drag(QPointF(40, 60), QPointF(50, 65));
+    ASSERT_TRUE(page->history().canUndo());
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        QPointF rectAt;
+    };
+    const std::vector<Step> steps = {
+        {"undo", [this] { page->history().undo(); }, QPointF(60, 60)},
+        {"redo", [this] { page->history().redo(); }, QPointF(70, 65)},
+    };
+    for (const Step& step : steps) {
+        page->toggleAllToolpaths();
+        ASSERT_TRUE(page->showAllToolpaths()) << step.name;
+        ASSERT_FALSE(page->canvas()->board().toolpaths.empty()) << step.name;
+        press(QPointF(0, 0), 2);
+        moveTo(QPointF(30, 40), 2);
+        ASSERT_TRUE(page->canvas()->board().overlay.measureEndMm) << step.name;
+
+        step.run();
+        const ShapeList& shapes = controller().shapes();
+        const auto moved = std::find_if(shapes.begin(), shapes.end(), [](const ShapePtr& shape) {
+            return shape->id() == QStringLiteral("rect_0001");
+        });
+        ASSERT_NE(moved, shapes.end()) << step.name;
+        EXPECT_EQ((*moved)->position, step.rectAt) << step.name;
+        EXPECT_FALSE(page->showAllToolpaths()) << step.name;
+        const BoardPaintInput& frame = page->canvas()->board();
+        EXPECT_TRUE(frame.toolpaths.empty()) << step.name;
+        EXPECT_TRUE(frame.zLiftMarkers.empty()) << step.name;
+        EXPECT_FALSE(frame.overlay.measureStartMm) << step.name;
+        EXPECT_FALSE(frame.overlay.measureEndMm) << step.name;
+        release(QPointF(30, 40));
+    }
 }
 
 TEST_F(CanvasFixture, OriginPickSnapsToTheGrid) {

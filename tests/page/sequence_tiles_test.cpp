@@ -77,6 +77,27 @@ TEST_F(SequenceTilesTest, EveryFieldATileShowsIsKeptOnlyWhileItHolds) {
     }
 }
 
+// An edit naming shapes far apart in the order, over many runs of tiles:
+// the tiles between stand, and the tile of each named shape is made again,
+// the last one included.
+TEST_F(SequenceTilesTest, ShapesEditedTogetherFarApartHaveEachTileMadeAgain) {
+    for (int i = 0; i < 200; ++i) {
+        page->addRect();
+    }
+    expectTilesMadeAfresh("two hundred rectangles");
+    const std::vector<std::pair<std::size_t, std::size_t>> pairs{
+        {0, 199}, {3, 150}, {150, 3}, {99, 100}, {198, 199}};
+    for (const auto& [first, second] : pairs) {
+        const ShapeList order = page->orderedShapesForExecution();
+        const ShapeList named{order[first], order[second]};
+        for (const ShapePtr& shape : named) {
+            shape->machining.depthMm += 1;
+        }
+        controller().refreshShapes(named);
+        expectTilesMadeAfresh("tiles " + std::to_string(first) + " and " + std::to_string(second));
+    }
+}
+
 // A click brings its shape to the top of the list and leaves the execution
 // order; its undo and redo read the list back with the very shapes.
 TEST_F(SequenceTilesTest, ShapesBroughtToTheTopAndTheirUndoKeepTheirTilesExact) {
