@@ -1,5 +1,7 @@
 #include "document/history_read_back.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,57 +73,87 @@ class ListReading {
         return item;
     }
 
-    // A shape is taken as it is, by its place in the document, when its
+    // Keeps the `count` shapes of the last pass's `p`th list from `first`
+    // on. A shape is taken as it is, by its place in the document, when its
     // text holds all it is: it ends the run of shapes taken before it when
-    // it follows them in the same list.
-    void keep(Items& items, std::size_t p, std::size_t place, const HistorySnapshot::Piece& text) {
-        const ListedShape& listing = listed_[p][place];
-        sameDocument_ = sameDocument_ && plateaus_[p]->shapes[place].get() == listing.shape;
-        if (!listing.flags.asItIs) {
-            items.push_back(toRead(text));
-            return;
+    // it follows them in the same list. The text of any other is read.
+    void keep(Items& items, std::size_t p, std::size_t first, std::size_t count) {
+        const ListedShape* listing = listed_[p].data() + first;
+        const ShapePtr* shapes = plateaus_[p]->shapes.data() + first;
+        bool same = true;
+        for (std::size_t k = 0; k < count; ++k) {
+            same = same && shapes[k].get() == listing[k].shape;
         }
+        sameDocument_ = sameDocument_ && same;
+        for (std::size_t k = 0; k < count;) {
+            if (!listing[k].flags.asItIs) {
+                items.push_back(toRead(listing[k].text));
+                ++k;
+                continue;
+            }
+            Item& run = runTo(items, p, first + k);
+            const std::size_t from = k;
+            for (; k < count && listing[k].flags.asItIs; ++k) {
+                if (listing[k].flags.linked) {
+                    run.linked.push_back(run.count + k - from);
+                }
+                run.execution += listing[k].flags.execution ? 1 : 0;
+            }
+            run.count += k - from;
+        }
+    }
+
+    // The run of `items` that `place` of the `p`th list goes on: the last
+    // one when it ends just before, else a new one.
+    static Item& runTo(Items& items, std::size_t p, std::size_t place) {
         if (items.empty() || !items.back().place || items.back().place->plateau != p ||
             items.back().place->place + items.back().count != place) {
             items.emplace_back();
             items.back().place = HistoryReadBack::Place{p, place};
         }
-        Item& run = items.back();
-        if (listing.flags.linked) {
-            run.linked.push_back(run.count);
-        }
-        run.execution += listing.flags.execution ? 1 : 0;
-        ++run.count;
+        return items.back();
     }
 
-    // Where each chunk of the last snapshot's `list`th list starts, while
-    // that list is the one of the last pass.
-    std::unordered_map<const void*, std::size_t> lastChunks(std::size_t list,
-                                                            std::size_t held) const {
-        std::unordered_map<const void*, std::size_t> starts;
+    // The chunks of the last snapshot's `list`th list by their address,
+    // with where each starts, while that list is the one of the last pass:
+    // a table sorted once, without a node for each chunk.
+    void holdLastChunks(std::size_t list, std::size_t held) {
+        lastChunks_.clear();
         if (list < last_.lists().size() && last_.lists()[list].count == held) {
             const HistorySnapshot::List& before = last_.lists()[list];
-            starts.reserve(before.chunks.size());
+            lastChunks_.reserve(before.chunks.size());
             for (std::size_t c = 0; c < before.chunks.size(); ++c) {
-                starts.emplace(before.chunks[c].get(), before.starts[c]);
+                lastChunks_.emplace_back(address(before.chunks[c]), before.starts[c]);
             }
+            std::sort(lastChunks_.begin(), lastChunks_.end());
         }
-        return starts;
+    }
+
+    // Where `chunk` starts in the last snapshot's list held; where it
+    // starts first, should that list hold it twice.
+    std::optional<std::size_t> lastStart(const HistorySnapshot::Chunk& chunk) const {
+        const std::uintptr_t key = address(chunk);
+        const auto found = std::lower_bound(lastChunks_.begin(), lastChunks_.end(), key,
+                                            [](const std::pair<std::uintptr_t, std::size_t>& a,
+                                               std::uintptr_t b) { return a.first < b; });
+        if (found == lastChunks_.end() || found->first != key) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    static std::uintptr_t address(const HistorySnapshot::Chunk& chunk) {
+        return reinterpret_cast<std::uintptr_t>(chunk.get());
     }
 
     // Takes the shapes of a chunk both snapshots share, from `start` on in
     // the list of the last pass; false when the walk took one already.
     template <class Walk>
     bool keepShared(std::size_t list, std::size_t start, std::size_t count, Walk& walk) {
-        for (std::size_t k = 0; k < count; ++k) {
-            if (walk.taken(start + k)) {
-                return false;
-            }
+        if (!walk.takeRun(start, count)) {
+            return false;
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            walk.take(start + k);
-            keep(lists_[list], list, start + k, listed_[list][start + k].text);
-        }
+        keep(lists_[list], list, start, count);
         return true;
     }
 
@@ -130,18 +162,17 @@ class ListReading {
         const HistorySnapshot::List& now = snapshot_.lists()[list];
         Items& items = lists_[list];
         const std::size_t held = list < plateaus_.size() ? listed_[list].size() : 0;
-        const std::unordered_map<const void*, std::size_t> lastStarts = lastChunks(list, held);
+        holdLastChunks(list, held);
         auto walk = followList(
             [this, list](std::size_t place) { return listed_[list][place].text.get(); }, 0, held);
         for (const HistorySnapshot::Chunk& chunk : now.chunks) {
-            const auto shared = lastStarts.find(chunk.get());
-            if (shared != lastStarts.end() &&
-                keepShared(list, shared->second, chunk->size(), walk)) {
+            const std::optional<std::size_t> shared = lastStart(chunk);
+            if (shared && keepShared(list, *shared, chunk->size(), walk)) {
                 continue;
             }
             for (const HistorySnapshot::Shape& shape : *chunk) {
                 if (const std::optional<std::size_t> found = walk.find(shape.text.get())) {
-                    keep(items, list, *found, shape.text);
+                    keep(items, list, *found, 1);
                 } else {
                     unmatched_.emplace_back(list, items.size());
                     items.push_back(toRead(shape.text));
@@ -158,7 +189,7 @@ class ListReading {
             const auto found = passedOver_.find(item.text.get());
             if (found != passedOver_.end()) {
                 Items one;
-                keep(one, found->second.first, found->second.second, item.text);
+                keep(one, found->second.first, found->second.second, 1);
                 item = std::move(one.front());
                 passedOver_.erase(found);
             }
@@ -170,6 +201,8 @@ class ListReading {
     const HistorySnapshot& snapshot_;
     const HistorySnapshot& last_;
     std::vector<Items> lists_;
+    // The chunks of the last snapshot's list followed, by address.
+    std::vector<std::pair<std::uintptr_t, std::size_t>> lastChunks_;
     // The items of texts found nowhere near (a list and a place among its
     // items), and the texts of the shapes the walks passed over.
     std::vector<std::pair<std::size_t, std::size_t>> unmatched_;
