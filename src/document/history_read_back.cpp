@@ -282,7 +282,10 @@ std::string HistoryReadBack::headText(const HistorySnapshot& snapshot) {
 
 bool HistoryReadBack::takesAPlaceTwice(const std::vector<Items>& lists) const {
     const PlateauList& plateaus = controller_.document.foamPlateaus;
-    std::vector<std::vector<bool>> taken(plateaus.size());
+    // Runs that each start after the last one of their plateau ended take
+    // no place twice; only runs that go back need each place marked.
+    std::vector<std::size_t> ends(plateaus.size(), 0);
+    bool inOrder = true;
     for (const Items& items : lists) {
         for (const Item& item : items) {
             if (!item.place) {
@@ -293,6 +296,20 @@ bool HistoryReadBack::takesAPlaceTwice(const std::vector<Items>& lists) const {
                 place + item.count > plateaus[plateau]->shapes.size()) {
                 return true;
             }
+            inOrder = inOrder && place >= ends[plateau];
+            ends[plateau] = place + item.count;
+        }
+    }
+    if (inOrder) {
+        return false;
+    }
+    std::vector<std::vector<bool>> taken(plateaus.size());
+    for (const Items& items : lists) {
+        for (const Item& item : items) {
+            if (!item.place) {
+                continue;
+            }
+            const auto [plateau, place] = *item.place;
             std::vector<bool>& places = taken[plateau];
             places.resize(plateaus[plateau]->shapes.size());
             for (std::size_t k = place; k < place + item.count; ++k) {
