@@ -1,6 +1,7 @@
 #include "document/history_read_back.h"
 
 #include <algorithm>
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -282,10 +283,17 @@ std::string HistoryReadBack::headText(const HistorySnapshot& snapshot) {
 
 bool HistoryReadBack::takesAPlaceTwice(const std::vector<Items>& lists) const {
     const PlateauList& plateaus = controller_.document.foamPlateaus;
-    // Runs that each start after the last one of their plateau ended take
-    // no place twice; only runs that go back need each place marked.
-    std::vector<std::size_t> ends(plateaus.size(), 0);
-    bool inOrder = true;
+    // A place is taken twice where a run starts before the one before it in
+    // its plateau ends, the runs in the order of their plateau and their
+    // first place: sorting the runs, far fewer than the places and mostly
+    // in that order already, costs less than marking each place.
+    struct Run {
+        std::size_t plateau = 0;
+        std::size_t place = 0;
+        std::size_t end = 0;
+        auto operator<=>(const Run&) const = default;
+    };
+    std::vector<Run> runs;
     for (const Items& items : lists) {
         for (const Item& item : items) {
             if (!item.place) {
@@ -296,28 +304,15 @@ bool HistoryReadBack::takesAPlaceTwice(const std::vector<Items>& lists) const {
                 place + item.count > plateaus[plateau]->shapes.size()) {
                 return true;
             }
-            inOrder = inOrder && place >= ends[plateau];
-            ends[plateau] = place + item.count;
+            runs.push_back({plateau, place, place + item.count});
         }
     }
-    if (inOrder) {
-        return false;
+    if (!std::is_sorted(runs.begin(), runs.end())) {
+        std::sort(runs.begin(), runs.end());
     }
-    std::vector<std::vector<bool>> taken(plateaus.size());
-    for (const Items& items : lists) {
-        for (const Item& item : items) {
-            if (!item.place) {
-                continue;
-            }
-            const auto [plateau, place] = *item.place;
-            std::vector<bool>& places = taken[plateau];
-            places.resize(plateaus[plateau]->shapes.size());
-            for (std::size_t k = place; k < place + item.count; ++k) {
-                if (places[k]) {
-                    return true;
-                }
-                places[k] = true;
-            }
+    for (std::size_t r = 1; r < runs.size(); ++r) {
+        if (runs[r].plateau == runs[r - 1].plateau && runs[r].place < runs[r - 1].end) {
+            return true;
         }
     }
     return false;
