@@ -82,26 +82,27 @@ class ListReading {
         const ListedShape* listing = listed_[p].data() + first;
         const ShapePtr* shapes = plateaus_[p]->shapes.data() + first;
         bool same = true;
-        for (std::size_t k = 0; k < count; ++k) {
-            same = same && shapes[k].get() == listing[k].shape;
-        }
-        sameDocument_ = sameDocument_ && same;
         for (std::size_t k = 0; k < count;) {
             if (!listing[k].flags.asItIs) {
+                same &= shapes[k].get() == listing[k].shape;
                 items.push_back(toRead(listing[k].text));
                 ++k;
                 continue;
             }
             Item& run = runTo(items, p, first + k);
             const std::size_t from = k;
+            std::size_t execution = 0;
             for (; k < count && listing[k].flags.asItIs; ++k) {
+                same &= shapes[k].get() == listing[k].shape;
                 if (listing[k].flags.linked) {
                     run.linked.push_back(run.count + k - from);
                 }
-                run.execution += listing[k].flags.execution ? 1 : 0;
+                execution += listing[k].flags.execution ? 1 : 0;
             }
             run.count += k - from;
+            run.execution += execution;
         }
+        sameDocument_ = sameDocument_ && same;
     }
 
     // The run of `items` that `place` of the `p`th list goes on: the last
@@ -115,36 +116,57 @@ class ListReading {
         return items.back();
     }
 
-    // The chunks of the last snapshot's `list`th list by their address,
-    // with where each starts, while that list is the one of the last pass:
-    // a table sorted once, without a node for each chunk.
+    // Holds the chunks of the last snapshot's `list`th list by their
+    // address, with where each starts, while that list is the one of the
+    // last pass: an open table of at least twice as many slots as chunks,
+    // made without a node for each.
     void holdLastChunks(std::size_t list, std::size_t held) {
         lastChunks_.clear();
-        if (list < last_.lists().size() && last_.lists()[list].count == held) {
-            const HistorySnapshot::List& before = last_.lists()[list];
-            lastChunks_.reserve(before.chunks.size());
-            for (std::size_t c = 0; c < before.chunks.size(); ++c) {
-                lastChunks_.emplace_back(address(before.chunks[c]), before.starts[c]);
+        if (list >= last_.lists().size() || last_.lists()[list].count != held) {
+            return;
+        }
+        const HistorySnapshot::List& before = last_.lists()[list];
+        slotBits_ = 4;
+        while ((std::size_t{1} << slotBits_) < 2 * before.chunks.size()) {
+            ++slotBits_;
+        }
+        lastChunks_.assign(std::size_t{1} << slotBits_, ChunkSlot{});
+        for (std::size_t c = 0; c < before.chunks.size(); ++c) {
+            const std::uintptr_t key = address(before.chunks[c]);
+            std::size_t slot = firstSlot(key);
+            while (lastChunks_[slot].address != 0 && lastChunks_[slot].address != key) {
+                slot = (slot + 1) & (lastChunks_.size() - 1);
             }
-            std::sort(lastChunks_.begin(), lastChunks_.end());
+            // A chunk the list holds twice is where it starts first.
+            if (lastChunks_[slot].address == 0) {
+                lastChunks_[slot] = {key, before.starts[c]};
+            }
         }
     }
 
-    // Where `chunk` starts in the last snapshot's list held; where it
-    // starts first, should that list hold it twice.
+    // Where `chunk` starts in the last snapshot's list held.
     std::optional<std::size_t> lastStart(const HistorySnapshot::Chunk& chunk) const {
         const std::uintptr_t key = address(chunk);
-        const auto found = std::lower_bound(lastChunks_.begin(), lastChunks_.end(), key,
-                                            [](const std::pair<std::uintptr_t, std::size_t>& a,
-                                               std::uintptr_t b) { return a.first < b; });
-        if (found == lastChunks_.end() || found->first != key) {
+        if (lastChunks_.empty() || key == 0) {
             return std::nullopt;
         }
-        return found->second;
+        for (std::size_t slot = firstSlot(key); lastChunks_[slot].address != 0;
+             slot = (slot + 1) & (lastChunks_.size() - 1)) {
+            if (lastChunks_[slot].address == key) {
+                return lastChunks_[slot].start;
+            }
+        }
+        return std::nullopt;
     }
 
     static std::uintptr_t address(const HistorySnapshot::Chunk& chunk) {
         return reinterpret_cast<std::uintptr_t>(chunk.get());
+    }
+    // The slot an address is looked for first: its bits mixed, the top
+    // ones taken.
+    std::size_t firstSlot(std::uintptr_t key) const {
+        return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15u) >>
+                                        (64 - slotBits_));
     }
 
     // Takes the shapes of a chunk both snapshots share, from `start` on in
@@ -202,8 +224,14 @@ class ListReading {
     const HistorySnapshot& snapshot_;
     const HistorySnapshot& last_;
     std::vector<Items> lists_;
-    // The chunks of the last snapshot's list followed, by address.
-    std::vector<std::pair<std::uintptr_t, std::size_t>> lastChunks_;
+    // The chunks of the last snapshot's list followed, by address: no
+    // chunk is at address 0, which marks a free slot.
+    struct ChunkSlot {
+        std::uintptr_t address = 0;
+        std::size_t start = 0;
+    };
+    std::vector<ChunkSlot> lastChunks_;
+    unsigned slotBits_ = 4;
     // The items of texts found nowhere near (a list and a place among its
     // items), and the texts of the shapes the walks passed over.
     std::vector<std::pair<std::size_t, std::size_t>> unmatched_;
