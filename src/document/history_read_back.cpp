@@ -1,5 +1,8 @@
 #include "document/history_read_back.h"
 
+#include <algorithm>
+#include <compare>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,57 +74,109 @@ class ListReading {
         return item;
     }
 
-    // A shape is taken as it is, by its place in the document, when its
+    // Keeps the `count` shapes of the last pass's `p`th list from `first`
+    // on. A shape is taken as it is, by its place in the document, when its
     // text holds all it is: it ends the run of shapes taken before it when
-    // it follows them in the same list.
-    void keep(Items& items, std::size_t p, std::size_t place, const HistorySnapshot::Piece& text) {
-        const ListedShape& listing = listed_[p][place];
-        sameDocument_ = sameDocument_ && plateaus_[p]->shapes[place].get() == listing.shape;
-        if (!listing.flags.asItIs) {
-            items.push_back(toRead(text));
-            return;
+    // it follows them in the same list. The text of any other is read.
+    void keep(Items& items, std::size_t p, std::size_t first, std::size_t count) {
+        const ListedShape* listing = listed_[p].data() + first;
+        const ShapePtr* shapes = plateaus_[p]->shapes.data() + first;
+        bool same = true;
+        for (std::size_t k = 0; k < count;) {
+            if (!listing[k].flags.asItIs) {
+                same &= shapes[k].get() == listing[k].shape;
+                items.push_back(toRead(listing[k].text));
+                ++k;
+                continue;
+            }
+            Item& run = runTo(items, p, first + k);
+            const std::size_t from = k;
+            std::size_t execution = 0;
+            for (; k < count && listing[k].flags.asItIs; ++k) {
+                same &= shapes[k].get() == listing[k].shape;
+                if (listing[k].flags.linked) {
+                    run.linked.push_back(run.count + k - from);
+                }
+                execution += listing[k].flags.execution ? 1 : 0;
+            }
+            run.count += k - from;
+            run.execution += execution;
         }
+        sameDocument_ = sameDocument_ && same;
+    }
+
+    // The run of `items` that `place` of the `p`th list goes on: the last
+    // one when it ends just before, else a new one.
+    static Item& runTo(Items& items, std::size_t p, std::size_t place) {
         if (items.empty() || !items.back().place || items.back().place->plateau != p ||
             items.back().place->place + items.back().count != place) {
             items.emplace_back();
             items.back().place = HistoryReadBack::Place{p, place};
         }
-        Item& run = items.back();
-        if (listing.flags.linked) {
-            run.linked.push_back(run.count);
-        }
-        run.execution += listing.flags.execution ? 1 : 0;
-        ++run.count;
+        return items.back();
     }
 
-    // Where each chunk of the last snapshot's `list`th list starts, while
-    // that list is the one of the last pass.
-    std::unordered_map<const void*, std::size_t> lastChunks(std::size_t list,
-                                                            std::size_t held) const {
-        std::unordered_map<const void*, std::size_t> starts;
-        if (list < last_.lists().size() && last_.lists()[list].count == held) {
-            const HistorySnapshot::List& before = last_.lists()[list];
-            starts.reserve(before.chunks.size());
-            for (std::size_t c = 0; c < before.chunks.size(); ++c) {
-                starts.emplace(before.chunks[c].get(), before.starts[c]);
+    // Holds the chunks of the last snapshot's `list`th list by their
+    // address, with where each starts, while that list is the one of the
+    // last pass: an open table of at least twice as many slots as chunks,
+    // made without a node for each.
+    void holdLastChunks(std::size_t list, std::size_t held) {
+        lastChunks_.clear();
+        if (list >= last_.lists().size() || last_.lists()[list].count != held) {
+            return;
+        }
+        const HistorySnapshot::List& before = last_.lists()[list];
+        slotBits_ = 4;
+        while ((std::size_t{1} << slotBits_) < 2 * before.chunks.size()) {
+            ++slotBits_;
+        }
+        lastChunks_.assign(std::size_t{1} << slotBits_, ChunkSlot{});
+        for (std::size_t c = 0; c < before.chunks.size(); ++c) {
+            const std::uintptr_t key = address(before.chunks[c]);
+            std::size_t slot = firstSlot(key);
+            while (lastChunks_[slot].address != 0 && lastChunks_[slot].address != key) {
+                slot = (slot + 1) & (lastChunks_.size() - 1);
+            }
+            // A chunk the list holds twice is where it starts first.
+            if (lastChunks_[slot].address == 0) {
+                lastChunks_[slot] = {key, before.starts[c]};
             }
         }
-        return starts;
+    }
+
+    // Where `chunk` starts in the last snapshot's list held.
+    std::optional<std::size_t> lastStart(const HistorySnapshot::Chunk& chunk) const {
+        const std::uintptr_t key = address(chunk);
+        if (lastChunks_.empty() || key == 0) {
+            return std::nullopt;
+        }
+        for (std::size_t slot = firstSlot(key); lastChunks_[slot].address != 0;
+             slot = (slot + 1) & (lastChunks_.size() - 1)) {
+            if (lastChunks_[slot].address == key) {
+                return lastChunks_[slot].start;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static std::uintptr_t address(const HistorySnapshot::Chunk& chunk) {
+        return reinterpret_cast<std::uintptr_t>(chunk.get());
+    }
+    // The slot an address is looked for first: its bits mixed, the top
+    // ones taken.
+    std::size_t firstSlot(std::uintptr_t key) const {
+        return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15u) >>
+                                        (64 - slotBits_));
     }
 
     // Takes the shapes of a chunk both snapshots share, from `start` on in
     // the list of the last pass; false when the walk took one already.
     template <class Walk>
     bool keepShared(std::size_t list, std::size_t start, std::size_t count, Walk& walk) {
-        for (std::size_t k = 0; k < count; ++k) {
-            if (walk.taken(start + k)) {
-                return false;
-            }
+        if (!walk.takeRun(start, count)) {
+            return false;
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            walk.take(start + k);
-            keep(lists_[list], list, start + k, listed_[list][start + k].text);
-        }
+        keep(lists_[list], list, start, count);
         return true;
     }
 
@@ -130,18 +185,17 @@ class ListReading {
         const HistorySnapshot::List& now = snapshot_.lists()[list];
         Items& items = lists_[list];
         const std::size_t held = list < plateaus_.size() ? listed_[list].size() : 0;
-        const std::unordered_map<const void*, std::size_t> lastStarts = lastChunks(list, held);
+        holdLastChunks(list, held);
         auto walk = followList(
             [this, list](std::size_t place) { return listed_[list][place].text.get(); }, 0, held);
         for (const HistorySnapshot::Chunk& chunk : now.chunks) {
-            const auto shared = lastStarts.find(chunk.get());
-            if (shared != lastStarts.end() &&
-                keepShared(list, shared->second, chunk->size(), walk)) {
+            const std::optional<std::size_t> shared = lastStart(chunk);
+            if (shared && keepShared(list, *shared, chunk->size(), walk)) {
                 continue;
             }
             for (const HistorySnapshot::Shape& shape : *chunk) {
                 if (const std::optional<std::size_t> found = walk.find(shape.text.get())) {
-                    keep(items, list, *found, shape.text);
+                    keep(items, list, *found, 1);
                 } else {
                     unmatched_.emplace_back(list, items.size());
                     items.push_back(toRead(shape.text));
@@ -158,7 +212,7 @@ class ListReading {
             const auto found = passedOver_.find(item.text.get());
             if (found != passedOver_.end()) {
                 Items one;
-                keep(one, found->second.first, found->second.second, item.text);
+                keep(one, found->second.first, found->second.second, 1);
                 item = std::move(one.front());
                 passedOver_.erase(found);
             }
@@ -170,6 +224,14 @@ class ListReading {
     const HistorySnapshot& snapshot_;
     const HistorySnapshot& last_;
     std::vector<Items> lists_;
+    // The chunks of the last snapshot's list followed, by address: no
+    // chunk is at address 0, which marks a free slot.
+    struct ChunkSlot {
+        std::uintptr_t address = 0;
+        std::size_t start = 0;
+    };
+    std::vector<ChunkSlot> lastChunks_;
+    unsigned slotBits_ = 4;
     // The items of texts found nowhere near (a list and a place among its
     // items), and the texts of the shapes the walks passed over.
     std::vector<std::pair<std::size_t, std::size_t>> unmatched_;
@@ -249,7 +311,17 @@ std::string HistoryReadBack::headText(const HistorySnapshot& snapshot) {
 
 bool HistoryReadBack::takesAPlaceTwice(const std::vector<Items>& lists) const {
     const PlateauList& plateaus = controller_.document.foamPlateaus;
-    std::vector<std::vector<bool>> taken(plateaus.size());
+    // A place is taken twice where a run starts before the one before it in
+    // its plateau ends, the runs in the order of their plateau and their
+    // first place: sorting the runs, far fewer than the places and mostly
+    // in that order already, costs less than marking each place.
+    struct Run {
+        std::size_t plateau = 0;
+        std::size_t place = 0;
+        std::size_t end = 0;
+        auto operator<=>(const Run&) const = default;
+    };
+    std::vector<Run> runs;
     for (const Items& items : lists) {
         for (const Item& item : items) {
             if (!item.place) {
@@ -260,14 +332,15 @@ bool HistoryReadBack::takesAPlaceTwice(const std::vector<Items>& lists) const {
                 place + item.count > plateaus[plateau]->shapes.size()) {
                 return true;
             }
-            std::vector<bool>& places = taken[plateau];
-            places.resize(plateaus[plateau]->shapes.size());
-            for (std::size_t k = place; k < place + item.count; ++k) {
-                if (places[k]) {
-                    return true;
-                }
-                places[k] = true;
-            }
+            runs.push_back({plateau, place, place + item.count});
+        }
+    }
+    if (!std::is_sorted(runs.begin(), runs.end())) {
+        std::sort(runs.begin(), runs.end());
+    }
+    for (std::size_t r = 1; r < runs.size(); ++r) {
+        if (runs[r].plateau == runs[r - 1].plateau && runs[r].place < runs[r - 1].end) {
+            return true;
         }
     }
     return false;

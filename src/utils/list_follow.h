@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
@@ -36,7 +38,7 @@ class ListFollow {
           begin_(begin),
           end_(end < begin ? begin : end),
           next_(begin_),
-          taken_(end_ - begin_, false) {}
+          taken_((end_ - begin_ + kBits - 1) / kBits, 0) {}
 
     // The place in the last version of the next item of the new list, of
     // key `key`; none for an item that stands at none of the places not yet
@@ -69,16 +71,47 @@ class ListFollow {
     // list of the same length, say): the walk goes on after it. Returns it.
     std::size_t take(std::size_t place) {
         if (place >= begin_ && place < end_) {
-            taken_[place - begin_] = true;
+            const std::size_t bit = place - begin_;
+            taken_[bit / kBits] |= std::uint64_t{1} << (bit % kBits);
         }
         next_ = place + 1;
         return place;
     }
 
+    // Takes the `count` places from `first` on as found, the run of them
+    // the caller knows (a run both versions share, say), when none of them
+    // was found yet: the walk goes on after the last. False, with nothing
+    // taken, when one of them was found already or lies out of the range
+    // followed. A run of none takes nothing.
+    bool takeRun(std::size_t first, std::size_t count) {
+        if (count == 0) {
+            return true;
+        }
+        if (first < begin_ || first >= end_ || count > end_ - first) {
+            return false;
+        }
+        const std::size_t from = first - begin_;
+        const std::size_t to = from + count;
+        bool free = true;
+        forEachWord(from, to, [&](std::size_t word, std::uint64_t bits) {
+            free = free && (taken_[word] & bits) == 0;
+        });
+        if (!free) {
+            return false;
+        }
+        forEachWord(from, to, [&](std::size_t word, std::uint64_t bits) { taken_[word] |= bits; });
+        next_ = first + count;
+        return true;
+    }
+
     // Whether `place` was found already; a place out of the range followed
     // counts as found.
     bool taken(std::size_t place) const {
-        return place < begin_ || place >= end_ || taken_[place - begin_];
+        if (place < begin_ || place >= end_) {
+            return true;
+        }
+        const std::size_t bit = place - begin_;
+        return ((taken_[bit / kBits] >> (bit % kBits)) & 1) != 0;
     }
 
     // The place after the last one found, where the next item is looked
@@ -90,21 +123,38 @@ class ListFollow {
     // followed to its end.
     template <class PassedOver>
     void forEachPassedOver(PassedOver&& passedOver) const {
-        for (std::size_t place = begin_; place < end_; ++place) {
-            if (!taken_[place - begin_]) {
-                passedOver(place);
+        forEachWord(0, end_ - begin_, [&](std::size_t word, std::uint64_t bits) {
+            for (std::uint64_t left = bits & ~taken_[word]; left != 0; left &= left - 1) {
+                passedOver(begin_ + word * kBits +
+                           static_cast<std::size_t>(std::countr_zero(left)));
             }
-        }
+        });
     }
 
   private:
+    // The places found are bits, a word of them at a time.
+    static constexpr std::size_t kBits = 64;
+
+    // Calls `onWord(word, bits)` for each word that holds the bits `from`
+    // to `to` (counted from `begin_`), in order, with those bits set.
+    template <class OnWord>
+    static void forEachWord(std::size_t from, std::size_t to, OnWord&& onWord) {
+        constexpr std::uint64_t all = ~std::uint64_t{0};
+        for (std::size_t word = from / kBits; word * kBits < to; ++word) {
+            const std::size_t low = word * kBits < from ? from % kBits : 0;
+            const std::size_t high = (word + 1) * kBits > to ? to % kBits : kBits;
+            const std::uint64_t below = high == kBits ? all : (std::uint64_t{1} << high) - 1;
+            onWord(word, below & (all << low));
+        }
+    }
+
     bool holds(std::size_t place, const Key& key) { return !taken(place) && keyAt_(place) == key; }
 
     KeyAt keyAt_;
     std::size_t begin_;
     std::size_t end_;
     std::size_t next_;
-    std::vector<bool> taken_;
+    std::vector<std::uint64_t> taken_;
     std::size_t misses_ = 0;
     bool mapped_ = false;
     std::unordered_map<Key, std::size_t> places_;

@@ -10,6 +10,7 @@
 #include "document/qt_print.h"
 #include "document/shape_json.h"
 #include "shapes/rect_item.h"
+#include "shapes/text_item.h"
 #include "utils/format_error.h"
 
 namespace quarv {
@@ -565,6 +566,72 @@ TEST(UndoHistoryCachingTest, AKeptLinkedShapeTheReadBackSyncsIsRecordedAsItIsNow
     EXPECT_TRUE(taken == fixture.snapshot());
     history.redo();
     EXPECT_TRUE(taken == fixture.snapshot());
+}
+
+// Undo and redo over a list of several chunks, whose linked shapes and
+// texts to read stand amid runs of shapes kept: every shape kept is the one
+// the list held, and the listeners hear of the shapes read, then of the kept
+// shapes linked to a tool preset, each in list order.
+TEST(UndoHistoryCachingTest, ReadBackNamesTheShapesReadAndTheKeptLinkedShapes) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
+    addRectangles(shapes, 300);
+    for (std::size_t i = 7; i < shapes.size(); i += 9) {
+        c.document.toolLibrary[0].applyTo(shapes[i]->machining);
+    }
+    // A text, read each time, amid the runs.
+    shapes.insert(shapes.begin() + 150,
+                  std::make_shared<TextItem>("text_amid", QPointF(4, 4), "amid", 6,
+                                             TextVectorFont::robotoBold, false));
+    ControllerSnapshots snapshots(c);
+    UndoHistory history([&] { return snapshots.encode(); },
+                        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
+    history.setSnapshotApplier(
+        [&](const HistorySnapshot& s) { return snapshots.apply(s, fixture.reader); });
+    recordWithTheFirstPlateauOrdered(c, history);
+    std::uint64_t syncedAt = 0;
+    ShapeList named;
+    c.addListener([&] {
+        bool added = false;
+        const ShapeList* changed = c.changedSince(syncedAt, added);
+        named = changed != nullptr && added ? *changed : ShapeList{};
+    });
+    c.refresh();
+    history.resetHistory();
+    std::vector<std::string> states = {fixture.snapshot()};
+    shapes[201]->translate(QPointF(1, 0));
+    c.refresh();
+    states.push_back(fixture.snapshot());
+    // Steps the history to `state`, and gives the ids of the shapes read.
+    const auto step = [&](const std::function<void()>& run, const std::string& state) {
+        const ShapeList before = c.document.foamPlateaus[0]->shapes;
+        run();
+        EXPECT_EQ(fixture.snapshot(), state);
+        const ShapeList& now = c.document.foamPlateaus[0]->shapes;
+        EXPECT_EQ(now.size(), before.size());
+        ShapeList read;
+        ShapeList linked;
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < now.size() && i < before.size(); ++i) {
+            if (now[i] != before[i]) {
+                read.push_back(now[i]);
+                ids.push_back(now[i]->id().toStdString());
+            } else if (now[i]->machining.toolPresetId) {
+                linked.push_back(now[i]);
+            }
+        }
+        ShapeList expected = read;
+        expected.insert(expected.end(), linked.begin(), linked.end());
+        EXPECT_EQ(named, expected);
+        return ids;
+    };
+    // Undo reads the edited rectangle and the texts, and keeps every other
+    // shape.
+    EXPECT_EQ(step([&] { history.undo(); }, states[0]),
+              (std::vector<std::string>{"text_0004", "text_amid", "rect_296"}));
+    step([&] { history.redo(); }, states[1]);
 }
 
 // A snapshot is read back by what it shares with the document only over the

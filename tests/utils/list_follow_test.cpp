@@ -136,6 +136,82 @@ TEST(ListFollowTest, RandomEditsFindOnlyTheItemsTheLastVersionHeld) {
     }
 }
 
+TEST(ListFollowTest, TakesARunWholeOnlyWhenNoneOfItsPlacesWasFound) {
+    // The range followed is 2 to 140: runs cross the words the places found
+    // are kept in.
+    const std::string before(150, 'x');
+    auto walk = followList([&before](std::size_t place) { return before[place]; }, 2, 140);
+    EXPECT_TRUE(walk.takeRun(60, 70));
+    EXPECT_EQ(walk.next(), 130u);
+    EXPECT_TRUE(walk.takeRun(10, 0));  // a run of none
+    EXPECT_EQ(walk.next(), 130u);
+    EXPECT_EQ(walk.take(5), 5u);
+    struct Refused {
+        const char* name;
+        std::size_t first;
+        std::size_t count;
+    };
+    const std::vector<Refused> refused = {
+        {"its last place found", 3, 3},  {"its first place found", 129, 4},
+        {"a found run within", 20, 120}, {"before the range", 1, 2},
+        {"past the range", 135, 6},      {"after the range", 140, 1},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FALSE(walk.takeRun(r.first, r.count));
+        EXPECT_EQ(walk.next(), 6u);
+    }
+    std::vector<std::size_t> passedOver;
+    walk.forEachPassedOver([&passedOver](std::size_t place) { passedOver.push_back(place); });
+    std::vector<std::size_t> expected = {2, 3, 4};
+    for (std::size_t place = 6; place < 140; ++place) {
+        if (place < 60 || place >= 130) {
+            expected.push_back(place);
+        }
+    }
+    EXPECT_EQ(passedOver, expected);
+}
+
+// Places taken one at a time and in runs, at random over a range longer
+// than a word of places: each place reads as taken just when it was, and
+// the places passed over are the others, in order.
+TEST(ListFollowTest, RandomTakesReadBackAsTheirPlaces) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 100; ++round) {
+        const std::size_t begin = std::uniform_int_distribution<std::size_t>(0, 70)(random);
+        const std::size_t end = begin + std::uniform_int_distribution<std::size_t>(0, 300)(random);
+        auto walk = followList([](std::size_t place) { return place; }, begin, end);
+        std::vector<bool> taken(end + 2, false);
+        for (int step = 0; step < 20; ++step) {
+            const std::size_t first =
+                std::uniform_int_distribution<std::size_t>(0, end + 1)(random);
+            const std::size_t count = std::uniform_int_distribution<std::size_t>(0, 80)(random);
+            bool free = true;
+            for (std::size_t place = first; place < first + count; ++place) {
+                free = free && place >= begin && place < end && !taken[place];
+            }
+            ASSERT_EQ(walk.takeRun(first, count), free) << "round " << round;
+            for (std::size_t place = first; free && place < first + count; ++place) {
+                taken[place] = true;
+            }
+            if (step % 4 == 0 && first < end) {
+                walk.take(first);
+                taken[first] = first >= begin;
+            }
+        }
+        std::vector<std::size_t> passedOver;
+        std::vector<std::size_t> expected;
+        for (std::size_t place = 0; place < end + 2; ++place) {
+            ASSERT_EQ(walk.taken(place), place < begin || place >= end || taken[place]);
+            if (place >= begin && place < end && !taken[place]) {
+                expected.push_back(place);
+            }
+        }
+        walk.forEachPassedOver([&passedOver](std::size_t place) { passedOver.push_back(place); });
+        EXPECT_EQ(passedOver, expected) << "round " << round;
+    }
+}
+
 TEST(ListFollowTest, ChunksOfItemsWrittenAnewHoldBetweenTheFewestAndTheMost) {
     EXPECT_EQ(ChunkPolicy::chunksFor(1), 1u);
     EXPECT_EQ(ChunkPolicy::chunksFor(ChunkPolicy::kMost), 1u);
