@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -53,6 +54,24 @@ class PieceCursor {
         if (!comma_) {
             nextPart();
         }
+        settle();
+    }
+
+    // The shapes of a list's chunk from the one whose text starts here on,
+    // none elsewhere.
+    std::span<const HistorySnapshot::Shape> shapesHere() const {
+        if (part_ == parts().size() || offset_ != 0 || comma_ ||
+            parts()[part_].kind != HistorySnapshot::Part::Kind::list ||
+            chunk_ >= list().chunks.size()) {
+            return {};
+        }
+        const std::vector<HistorySnapshot::Shape>& shapes = *list().chunks[chunk_];
+        return std::span(shapes).subspan(shape_);
+    }
+    // Passes `count` shapes from the one that starts here, each with the
+    // comma after it, within the chunk.
+    void skipShapes(std::size_t count) {
+        shape_ += count;
         settle();
     }
 
@@ -442,6 +461,23 @@ bool operator==(const HistorySnapshot& a, const HistorySnapshot& b) {
             x.skipChunk();
             y.skipChunk();
             continue;
+        }
+        // Shapes of the same text pieces in chunks cut otherwise, each
+        // followed by a comma in its chunk on both sides, are passed over
+        // without a look at their texts.
+        const std::span<const HistorySnapshot::Shape> xs = x.shapesHere();
+        const std::span<const HistorySnapshot::Shape> ys = y.shapesHere();
+        if (xs.size() > 1 && ys.size() > 1) {
+            const std::size_t most = std::min(xs.size(), ys.size()) - 1;
+            std::size_t same = 0;
+            while (same < most && xs[same].text == ys[same].text) {
+                ++same;
+            }
+            if (same > 0) {
+                x.skipShapes(same);
+                y.skipShapes(same);
+                continue;
+            }
         }
         const std::string_view p = x.rest();
         const std::string_view q = y.rest();

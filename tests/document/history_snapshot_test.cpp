@@ -72,6 +72,66 @@ std::vector<const HistorySnapshot::Shape*> pointersTo(
     return pointers;
 }
 
+// Lists of the same shapes cut into other chunks, or with a shape's text in
+// another piece, compare by their texts too.
+TEST(HistorySnapshotTest, ListsCutOtherwiseAreEqualExactlyWhenTheirTextsAre) {
+    using Part = HistorySnapshot::Part;
+    std::vector<HistorySnapshot::Shape> shapes = shapesOf({"a", "bb", "c", "dd", "e", "f"});
+    const auto chunked = [&](const std::vector<std::size_t>& sizes,
+                             const std::vector<HistorySnapshot::Shape>& from) {
+        HistorySnapshot::List list;
+        std::size_t at = 0;
+        for (const std::size_t size : sizes) {
+            list.chunks.push_back(std::make_shared<const std::vector<HistorySnapshot::Shape>>(
+                from.begin() + static_cast<std::ptrdiff_t>(at),
+                from.begin() + static_cast<std::ptrdiff_t>(at + size)));
+            list.starts.push_back(at);
+            std::size_t length = 0;
+            for (std::size_t i = at; i < at + size; ++i) {
+                length += from[i].text->size();
+            }
+            list.lengths.push_back(length);
+            list.length += length;
+            at += size;
+        }
+        list.count = at;
+        list.length += at > 0 ? at - 1 : 0;
+        return list;
+    };
+    // The list of the first shapes, and the text after it.
+    const auto snapshot = [](const HistorySnapshot::List& list, const std::string& after) {
+        return HistorySnapshot({{Part::Kind::text, piece("[")},
+                                {Part::Kind::list, nullptr, 0},
+                                {Part::Kind::text, piece(after)}},
+                               {list}, {});
+    };
+    std::vector<HistorySnapshot::Shape> copied = shapes;
+    copied[3].text = piece("dd");
+    std::vector<HistorySnapshot::Shape> changed = shapes;
+    changed[3].text = piece("dx");
+    struct Case {
+        const char* name;
+        HistorySnapshot a;
+        HistorySnapshot b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"cut otherwise", snapshot(chunked({4, 2}, shapes), "]"),
+         snapshot(chunked({1, 3, 2}, shapes), "]"), true},
+        {"a text in another piece", snapshot(chunked({4, 2}, shapes), "]"),
+         snapshot(chunked({2, 4}, copied), "]"), true},
+        {"a text changed", snapshot(chunked({4, 2}, shapes), "]"),
+         snapshot(chunked({2, 4}, changed), "]"), false},
+        {"the last shape written after the list", snapshot(chunked({3, 3}, shapes), "]"),
+         snapshot(chunked({3, 2}, shapes), ",f]"), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.name;
+        EXPECT_EQ(c.b == c.a, c.equal) << c.name;
+        EXPECT_EQ(c.a.text() == c.b.text(), c.equal) << c.name;
+    }
+}
+
 // A snapshot of one list between brackets.
 HistorySnapshot listed(const HistorySnapshot::List& list) {
     using Part = HistorySnapshot::Part;
