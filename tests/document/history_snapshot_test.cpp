@@ -18,6 +18,23 @@ HistorySnapshot cut(const std::vector<std::string>& texts) {
     return HistorySnapshot(pieces);
 }
 
+// Two snapshots, and whether their texts are equal.
+struct EqualityCase {
+    const char* name;
+    HistorySnapshot a;
+    HistorySnapshot b;
+    bool equal;
+};
+
+// Each pair compares as its texts do, both ways round.
+void expectEqualExactlyWhenTheTextsAre(const std::vector<EqualityCase>& cases) {
+    for (const EqualityCase& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.name;
+        EXPECT_EQ(c.b == c.a, c.equal) << c.name;
+        EXPECT_EQ(c.a.text() == c.b.text(), c.equal) << c.name;
+    }
+}
+
 // Snapshots are equal exactly when their texts are, however the texts are
 // cut into pieces and blocks.
 TEST(HistorySnapshotTest, EqualExactlyWhenTheTextsAreEqual) {
@@ -27,13 +44,7 @@ TEST(HistorySnapshotTest, EqualExactlyWhenTheTextsAreEqual) {
     manyOtherwise.push_back("b");
     std::vector<std::string> manyChangedLast = many;
     manyChangedLast.back() = "ac";
-    struct Case {
-        const char* name;
-        HistorySnapshot a;
-        HistorySnapshot b;
-        bool equal;
-    };
-    const Case cases[] = {
+    const std::vector<EqualityCase> cases = {
         {"both empty", HistorySnapshot(), cut({}), true},
         {"one piece and three", std::string("{\"a\":1}"), cut({"{\"a\"", ":", "1}"}), true},
         {"same cut, one piece differs", cut({"{", "12", "}"}), cut({"{", "13", "}"}), false},
@@ -44,11 +55,7 @@ TEST(HistorySnapshotTest, EqualExactlyWhenTheTextsAreEqual) {
         {"whole text against blocks", std::string(300, 'x'),
          cut(std::vector<std::string>(100, "xxx")), true},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.a == c.b, c.equal) << c.name;
-        EXPECT_EQ(c.b == c.a, c.equal) << c.name;
-        EXPECT_EQ(c.a.text() == c.b.text(), c.equal) << c.name;
-    }
+    expectEqualExactlyWhenTheTextsAre(cases);
 }
 
 HistorySnapshot::Piece piece(const std::string& text) {
@@ -109,13 +116,7 @@ TEST(HistorySnapshotTest, ListsCutOtherwiseAreEqualExactlyWhenTheirTextsAre) {
     copied[3].text = piece("dd");
     std::vector<HistorySnapshot::Shape> changed = shapes;
     changed[3].text = piece("dx");
-    struct Case {
-        const char* name;
-        HistorySnapshot a;
-        HistorySnapshot b;
-        bool equal;
-    };
-    const Case cases[] = {
+    const std::vector<EqualityCase> cases = {
         {"cut otherwise", snapshot(chunked({4, 2}, shapes), "]"),
          snapshot(chunked({1, 3, 2}, shapes), "]"), true},
         {"a text in another piece", snapshot(chunked({4, 2}, shapes), "]"),
@@ -125,11 +126,7 @@ TEST(HistorySnapshotTest, ListsCutOtherwiseAreEqualExactlyWhenTheirTextsAre) {
         {"the last shape written after the list", snapshot(chunked({3, 3}, shapes), "]"),
          snapshot(chunked({3, 2}, shapes), ",f]"), true},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.a == c.b, c.equal) << c.name;
-        EXPECT_EQ(c.b == c.a, c.equal) << c.name;
-        EXPECT_EQ(c.a.text() == c.b.text(), c.equal) << c.name;
-    }
+    expectEqualExactlyWhenTheTextsAre(cases);
 }
 
 // A snapshot of one list between brackets.

@@ -585,12 +585,8 @@ TEST(UndoHistoryCachingTest, ReadBackNamesTheShapesReadAndTheKeptLinkedShapes) {
     shapes.insert(shapes.begin() + 150,
                   std::make_shared<TextItem>("text_amid", QPointF(4, 4), "amid", 6,
                                              TextVectorFont::robotoBold, false));
-    ControllerSnapshots snapshots(c);
-    UndoHistory history([&] { return snapshots.encode(); },
-                        [&](const Json& snapshot) { fixture.reader.loadProjectFromMap(snapshot); });
-    history.setSnapshotApplier(
-        [&](const HistorySnapshot& s) { return snapshots.apply(s, fixture.reader); });
-    recordWithTheFirstPlateauOrdered(c, history);
+    ReadBackHistory wired(fixture);
+    UndoHistory& history = wired.history;
     std::uint64_t syncedAt = 0;
     ShapeList named;
     c.addListener([&] {
