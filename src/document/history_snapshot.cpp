@@ -76,7 +76,12 @@ class PieceCursor {
     }
 
     // The text left in the current piece, empty at the end.
-    std::string_view rest() const { return view_.substr(offset_); }
+    std::string_view rest() {
+        if (unread_) {
+            load();
+        }
+        return view_.substr(offset_);
+    }
     void advance(std::size_t count) {
         offset_ += count;
         if (offset_ == view_.size()) {
@@ -133,9 +138,20 @@ class PieceCursor {
         const std::size_t chunks = snapshot_.order().size();
         return chunks == 0 ? 2 : 2 * chunks + 1;
     }
-    // Loads the current piece, passing empty ones.
+    // Moves to the start of the current piece. At a chunk's start the
+    // piece is left unread: a walk that passes the chunk whole never
+    // reads its shapes' texts, which are far apart in memory.
     void settle() {
         offset_ = 0;
+        unread_ = part_ < parts().size() && parts()[part_].kind == HistorySnapshot::Part::Kind::list &&
+                  !comma_ && shape_ == 0 && chunk_ < list().chunks.size();
+        if (!unread_) {
+            load();
+        }
+    }
+    // Loads the current piece, passing empty ones.
+    void load() {
+        unread_ = false;
         for (; part_ < parts().size(); step()) {
             view_ = current();
             if (!view_.empty()) {
@@ -175,6 +191,7 @@ class PieceCursor {
     bool comma_ = false;
     std::size_t token_ = 0;
     std::string_view view_;
+    bool unread_ = false;
     std::size_t offset_ = 0;
 };
 

@@ -116,6 +116,12 @@ TEST(HistorySnapshotTest, ListsCutOtherwiseAreEqualExactlyWhenTheirTextsAre) {
     copied[3].text = piece("dd");
     std::vector<HistorySnapshot::Shape> changed = shapes;
     changed[3].text = piece("dx");
+    // The same chunks, the last one changed.
+    const HistorySnapshot::List shared = chunked({2, 2, 2}, shapes);
+    HistorySnapshot::List sharedButLast = shared;
+    sharedButLast.chunks.back() = std::make_shared<const std::vector<HistorySnapshot::Shape>>(
+        shapesOf({"e", "g"}));
+    const std::vector<HistorySnapshot::Shape> firstEmpty = shapesOf({"", "a", "bb"});
     const std::vector<EqualityCase> cases = {
         {"cut otherwise", snapshot(chunked({4, 2}, shapes), "]"),
          snapshot(chunked({1, 3, 2}, shapes), "]"), true},
@@ -125,6 +131,11 @@ TEST(HistorySnapshotTest, ListsCutOtherwiseAreEqualExactlyWhenTheirTextsAre) {
          snapshot(chunked({2, 4}, changed), "]"), false},
         {"the last shape written after the list", snapshot(chunked({3, 3}, shapes), "]"),
          snapshot(chunked({3, 2}, shapes), ",f]"), true},
+        {"the same chunks", snapshot(shared, "]"), snapshot(shared, "]"), true},
+        {"the same chunks but the last", snapshot(shared, "]"), snapshot(sharedButLast, "]"),
+         false},
+        {"a chunk whose first text is empty", snapshot(chunked({1, 2}, firstEmpty), "]"),
+         std::string("[,a,bb]"), true},
     };
     expectEqualExactlyWhenTheTextsAre(cases);
 }
