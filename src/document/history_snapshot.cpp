@@ -207,30 +207,40 @@ const HistorySnapshot::Shape& HistorySnapshot::List::at(std::size_t place) const
     return (*chunks[chunk])[place - starts[chunk]];
 }
 
-HistorySnapshot::HistorySnapshot(std::string text) {
-    if (!text.empty()) {
-        parts_.push_back({Part::Kind::text, std::make_shared<const std::string>(std::move(text))});
-    }
+HistorySnapshot::HistorySnapshot(Body body)
+    : body_(std::make_shared<const Body>(std::move(body))) {
     measure();
 }
 
-HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces) {
-    parts_.reserve(pieces.size());
-    for (const Piece& piece : pieces) {
-        parts_.push_back({Part::Kind::text, piece});
-    }
-    measure();
-}
+HistorySnapshot::HistorySnapshot(std::string text)
+    : HistorySnapshot(text.empty() ? Body{}
+                                   : Body{{{Part::Kind::text, std::make_shared<const std::string>(
+                                                                  std::move(text))}},
+                                          {},
+                                          {}}) {}
+
+HistorySnapshot::HistorySnapshot(const std::vector<Piece>& pieces)
+    : HistorySnapshot([&pieces] {
+          Body body;
+          body.parts.reserve(pieces.size());
+          for (const Piece& piece : pieces) {
+              body.parts.push_back({Part::Kind::text, piece});
+          }
+          return body;
+      }()) {}
 
 HistorySnapshot::HistorySnapshot(std::vector<Part> parts, std::vector<List> lists,
                                  std::vector<Piece> order)
-    : parts_(std::move(parts)), lists_(std::move(lists)), order_(std::move(order)) {
-    measure();
+    : HistorySnapshot(Body{std::move(parts), std::move(lists), std::move(order)}) {}
+
+const HistorySnapshot::Body& HistorySnapshot::body() const {
+    static const Body none;
+    return body_ ? *body_ : none;
 }
 
 template <class OnPiece>
 void HistorySnapshot::forEachPiece(OnPiece&& piece) const {
-    for (const Part& part : parts_) {
+    for (const Part& part : parts()) {
         switch (part.kind) {
             case Part::Kind::text:
                 if (part.text && !part.text->empty()) {
@@ -239,7 +249,7 @@ void HistorySnapshot::forEachPiece(OnPiece&& piece) const {
                 break;
             case Part::Kind::list: {
                 bool first = true;
-                for (const Chunk& chunk : lists_[part.list].chunks) {
+                for (const Chunk& chunk : lists()[part.list].chunks) {
                     for (const Shape& shape : *chunk) {
                         if (!first) {
                             piece(commaPiece());
@@ -252,11 +262,11 @@ void HistorySnapshot::forEachPiece(OnPiece&& piece) const {
             }
             case Part::Kind::order:
                 piece(openPiece());
-                for (std::size_t i = 0; i < order_.size(); ++i) {
+                for (std::size_t i = 0; i < order().size(); ++i) {
                     if (i > 0) {
                         piece(commaPiece());
                     }
-                    piece(order_[i]);
+                    piece(order()[i]);
                 }
                 piece(closePiece());
                 break;
@@ -267,17 +277,17 @@ void HistorySnapshot::forEachPiece(OnPiece&& piece) const {
 void HistorySnapshot::measure() {
     // The lists know their lengths: their shapes are not looked at.
     length_ = 0;
-    for (const Part& part : parts_) {
+    for (const Part& part : parts()) {
         switch (part.kind) {
             case Part::Kind::text:
                 length_ += part.text ? part.text->size() : 0;
                 break;
             case Part::Kind::list:
-                length_ += lists_[part.list].length;
+                length_ += lists()[part.list].length;
                 break;
             case Part::Kind::order:
-                length_ += order_.empty() ? 2 : order_.size() + 1;
-                for (const Piece& chunk : order_) {
+                length_ += order().empty() ? 2 : order().size() + 1;
+                for (const Piece& chunk : order()) {
                     length_ += chunk->size();
                 }
                 break;
@@ -422,19 +432,19 @@ HistorySnapshot HistorySnapshot::withShapes(const std::vector<Replaced>& replace
     std::vector<const Replaced*> sorted;
     sorted.reserve(replaced.size());
     for (const Replaced& r : replaced) {
-        if (r.list < lists_.size() && r.place < lists_[r.list].count) {
+        if (r.list < lists().size() && r.place < lists()[r.list].count) {
             sorted.push_back(&r);
         }
     }
     std::sort(sorted.begin(), sorted.end(), [](const Replaced* a, const Replaced* b) {
         return a->list != b->list ? a->list < b->list : a->place < b->place;
     });
-    HistorySnapshot result = *this;
+    Body result = body();
     std::shared_ptr<std::vector<Shape>> editing;
     std::size_t editingList = 0;
     std::size_t editingChunk = 0;
     for (const Replaced* r : sorted) {
-        List& list = result.lists_[r->list];
+        List& list = result.lists[r->list];
         const std::size_t chunk = list.chunkOf(r->place);
         if (!editing || editingList != r->list || editingChunk != chunk) {
             editing = std::make_shared<std::vector<Shape>>(*list.chunks[chunk]);
@@ -447,8 +457,7 @@ HistorySnapshot HistorySnapshot::withShapes(const std::vector<Replaced>& replace
         list.length = list.length - shape.text->size() + r->shape.text->size();
         shape = r->shape;
     }
-    result.measure();
-    return result;
+    return HistorySnapshot(std::move(result));
 }
 
 std::string HistorySnapshot::text() const {
@@ -467,6 +476,9 @@ std::vector<HistorySnapshot::Piece> HistorySnapshot::pieces() const {
 bool operator==(const HistorySnapshot& a, const HistorySnapshot& b) {
     if (a.length_ != b.length_) {
         return false;
+    }
+    if (a.body_ == b.body_) {
+        return true;
     }
     // The texts compared as they come; a chunk both reach at the same place
     // of their texts is passed over whole.

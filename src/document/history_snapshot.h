@@ -89,24 +89,31 @@ class HistorySnapshot {
     // and the commas between them, the order's brackets, chunks and commas.
     std::vector<Piece> pieces() const;
 
-    const std::vector<Part>& parts() const { return parts_; }
-    const std::vector<List>& lists() const { return lists_; }
-    const std::vector<Piece>& order() const { return order_; }
+    const std::vector<Part>& parts() const { return body().parts; }
+    const std::vector<List>& lists() const { return body().lists; }
+    const std::vector<Piece>& order() const { return body().order; }
     // Whether the snapshot names its lists, as the encoder's do.
-    bool hasLists() const { return !lists_.empty(); }
+    bool hasLists() const { return !lists().empty(); }
 
     // Equal texts, however they are cut into parts.
     friend bool operator==(const HistorySnapshot& a, const HistorySnapshot& b);
 
   private:
+    // What a snapshot holds, never changed once made: copies of a snapshot
+    // (the history keeps several of the same one) share it.
+    struct Body {
+        std::vector<Part> parts;
+        std::vector<List> lists;
+        std::vector<Piece> order;
+    };
+    explicit HistorySnapshot(Body body);
+    const Body& body() const;
     // Calls `piece(text)` for each piece of the text, in order.
     template <class OnPiece>
     void forEachPiece(OnPiece&& piece) const;
     void measure();
 
-    std::vector<Part> parts_;
-    std::vector<List> lists_;
-    std::vector<Piece> order_;
+    std::shared_ptr<const Body> body_;
     std::size_t length_ = 0;
 };
 
