@@ -192,12 +192,20 @@ bool ExecutionOrder::basisHolds() const {
 }
 
 bool ExecutionOrder::followBasis() {
+    // The basis's ids are the order's as it was before a reading that
+    // began while the kept order stood.
+    std::optional<OrderChange> read = std::exchange(orderRead_, std::nullopt);
     if (!basisFits()) {
         return false;
     }
     Follow follow;
-    follow.change =
-        orderChangeSharing(basis_.orderIds, controller_.document.executionOrderShapeIds);
+    std::vector<QString>& order = controller_.document.executionOrderShapeIds;
+    if (read && read->fitsBetween(basis_.orderIds, order)) {
+        read->narrowAgainst(basis_.orderIds);
+        follow.change = std::move(*read);
+    } else {
+        follow.change = orderChangeSharing(basis_.orderIds, order);
+    }
     follow.sameOrder = follow.change.changesNothing();
     walkLists(follow);
     if (!sortFoundElsewhere(follow)) {

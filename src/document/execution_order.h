@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/editor_controller.h"
+#include "document/order_change.h"
 
 namespace quarv {
 
@@ -79,10 +80,25 @@ class ExecutionOrder {
       public:
         explicit ReadingSnapshot(ExecutionOrder& order) : order_(order) {
             order_.syncedByReader_ = true;
+            order_.readOverHeld_ = order_.stillHeld();
         }
-        ~ReadingSnapshot() { order_.syncedByReader_ = false; }
+        ~ReadingSnapshot() {
+            order_.syncedByReader_ = false;
+            order_.readOverHeld_ = false;
+            order_.orderRead_.reset();
+        }
         ReadingSnapshot(const ReadingSnapshot&) = delete;
         ReadingSnapshot& operator=(const ReadingSnapshot&) = delete;
+
+        // The reader changed the order's ids by `change` alone, before its
+        // notification: where the kept order stood when the reading began,
+        // its notification follows the order by that change, without a
+        // look at the other ids.
+        void orderRead(const OrderChange& change) {
+            if (order_.readOverHeld_) {
+                order_.orderRead_ = change;
+            }
+        }
 
       private:
         ExecutionOrder& order_;
@@ -149,6 +165,10 @@ class ExecutionOrder {
     Basis basis_;
     bool insideNotification_ = false;
     bool syncedByReader_ = false;
+    // Whether the kept order stood when a reading began, and the change
+    // the reader made to the order's ids.
+    bool readOverHeld_ = false;
+    std::optional<OrderChange> orderRead_;
     // The notification the kept order last ran a step in
     // (`EditorController::editedSince`).
     std::uint64_t syncedAt_ = 0;

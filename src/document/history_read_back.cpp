@@ -242,8 +242,12 @@ class ListReading {
 }  // namespace
 
 HistoryReadBack::HistoryReadBack(HistorySnapshotEncoder& encoder, const ProjectReader& reader,
-                                 ShapeList& spare)
-    : encoder_(encoder), reader_(reader), controller_(reader.controller()), spare_(spare) {}
+                                 ShapeList& spare, OrderRead orderRead)
+    : encoder_(encoder),
+      reader_(reader),
+      controller_(reader.controller()),
+      spare_(spare),
+      orderRead_(std::move(orderRead)) {}
 
 bool HistoryReadBack::apply(const HistorySnapshot& snapshot) {
     const PlateauList& plateaus = controller_.document.foamPlateaus;
@@ -283,9 +287,13 @@ bool HistoryReadBack::apply(const HistorySnapshot& snapshot) {
     fillLists(*lists, data);
     applying.takePlateausOver();
     applying.applySettings();
-    applyOrder(*order);
+    const bool orderAsRead = applyOrder(*order);
     applying.takeShapesRead(read_);
-    encoder_.expect(snapshot, std::move(runs_), std::move(named_));
+    encoder_.expect(snapshot, std::move(runs_), std::move(named_),
+                    orderAsRead ? order : std::nullopt);
+    if (orderAsRead && orderRead_) {
+        orderRead_(*order);
+    }
     ShapeList named = std::move(read_);
     named.insert(named.end(), linked_.begin(), linked_.end());
     applying.notify(std::move(named));
@@ -463,13 +471,15 @@ void HistoryReadBack::fillLists(const std::vector<Items>& lists, ProjectData& da
     }
 }
 
-void HistoryReadBack::applyOrder(const OrderChange& change) const {
+bool HistoryReadBack::applyOrder(const OrderChange& change) const {
     std::vector<QString>& order = controller_.document.executionOrderShapeIds;
     // Within the order's places: they were checked before.
     change.applyTo(order);
     if (order.size() != execution_) {
         syncExecutionOrderWithShapes(controller_);
+        return false;
     }
+    return true;
 }
 
 }  // namespace quarv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,8 +38,13 @@ namespace quarv {
 // kept, and the snapshot is read from its whole text.
 class HistoryReadBack {
   public:
+    // Told, before the notification, how the document's execution order
+    // changed, where the change alone made it.
+    using OrderRead = std::function<void(const OrderChange&)>;
+
     // `spare` keeps the room of a list one read-back lets go for the next.
-    HistoryReadBack(HistorySnapshotEncoder& encoder, const ProjectReader& reader, ShapeList& spare);
+    HistoryReadBack(HistorySnapshotEncoder& encoder, const ProjectReader& reader, ShapeList& spare,
+                    OrderRead orderRead = {});
 
     // Replaces the document by `snapshot`. False, with the document left as
     // it was, when the snapshot was not laid out by the encoder or the
@@ -85,13 +91,14 @@ class HistoryReadBack {
     // and those taken from the document.
     void fillLists(const std::vector<Items>& lists, ProjectData& data);
     // The order changed as `change` says, synced with the shapes unless it
-    // holds one id for each already.
-    void applyOrder(const OrderChange& change) const;
+    // holds one id for each already; false where it was synced.
+    bool applyOrder(const OrderChange& change) const;
 
     HistorySnapshotEncoder& encoder_;
     const ProjectReader& reader_;
     EditorController& controller_;
     ShapeList& spare_;
+    OrderRead orderRead_;
     // The shapes read from their texts, in the order of their items.
     ShapeList read_;
     // The shapes that are no watermark, and the kept shapes linked to a

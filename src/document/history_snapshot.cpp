@@ -35,7 +35,10 @@ bool sameShape(const HistorySnapshot::Shape& a, const HistorySnapshot::Shape& b)
 // their texts pass it whole.
 class PieceCursor {
   public:
-    explicit PieceCursor(const HistorySnapshot& snapshot) : snapshot_(snapshot) { settle(); }
+    explicit PieceCursor(const HistorySnapshot& snapshot)
+        : parts_(snapshot.parts()), lists_(snapshot.lists()), order_(snapshot.order()) {
+        settle();
+    }
 
     // The chunk whose text starts here, none elsewhere.
     const void* chunkHere() const {
@@ -91,8 +94,8 @@ class PieceCursor {
     }
 
   private:
-    const std::vector<HistorySnapshot::Part>& parts() const { return snapshot_.parts(); }
-    const HistorySnapshot::List& list() const { return snapshot_.lists()[parts()[part_].list]; }
+    const std::vector<HistorySnapshot::Part>& parts() const { return parts_; }
+    const HistorySnapshot::List& list() const { return lists_[parts_[part_].list]; }
     void nextPart() {
         ++part_;
         chunk_ = 0;
@@ -135,7 +138,7 @@ class PieceCursor {
         }
     }
     std::size_t orderTokens() const {
-        const std::size_t chunks = snapshot_.order().size();
+        const std::size_t chunks = order_.size();
         return chunks == 0 ? 2 : 2 * chunks + 1;
     }
     // Moves to the start of the current piece. At a chunk's start the
@@ -179,12 +182,14 @@ class PieceCursor {
                     return "]";
                 }
                 return token_ % 2 == 0 ? std::string_view(",")
-                                       : std::string_view(*snapshot_.order()[(token_ - 1) / 2]);
+                                       : std::string_view(*order_[(token_ - 1) / 2]);
         }
         return std::string_view();
     }
 
-    const HistorySnapshot& snapshot_;
+    const std::vector<HistorySnapshot::Part>& parts_;
+    const std::vector<HistorySnapshot::List>& lists_;
+    const std::vector<HistorySnapshot::Piece>& order_;
     std::size_t part_ = 0;
     std::size_t chunk_ = 0;
     std::size_t shape_ = 0;
@@ -233,10 +238,7 @@ HistorySnapshot::HistorySnapshot(std::vector<Part> parts, std::vector<List> list
                                  std::vector<Piece> order)
     : HistorySnapshot(Body{std::move(parts), std::move(lists), std::move(order)}) {}
 
-const HistorySnapshot::Body& HistorySnapshot::body() const {
-    static const Body none;
-    return body_ ? *body_ : none;
-}
+const HistorySnapshot::Body HistorySnapshot::kNoBody;
 
 template <class OnPiece>
 void HistorySnapshot::forEachPiece(OnPiece&& piece) const {

@@ -107,7 +107,8 @@ class HistorySnapshot {
         std::vector<Piece> order;
     };
     explicit HistorySnapshot(Body body);
-    const Body& body() const;
+    const Body& body() const { return body_ ? *body_ : kNoBody; }
+    static const Body kNoBody;
     // Calls `piece(text)` for each piece of the text, in order.
     template <class OnPiece>
     void forEachPiece(OnPiece&& piece) const;

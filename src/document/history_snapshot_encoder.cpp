@@ -114,7 +114,8 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         [&](std::uint64_t piece, int, std::string& out) {
             if (piece == kOrderPiece) {
                 takeLiteral(out, pass);
-                order_.write(document.executionOrderShapeIds);
+                order_.write(document.executionOrderShapeIds,
+                             pass.order ? &*pass.order : nullptr);
                 pass.parts.push_back({HistorySnapshot::Part::Kind::order, nullptr, 0});
                 return;
             }
@@ -314,7 +315,8 @@ const std::vector<HistorySnapshotEncoder::ListedShape>& HistorySnapshotEncoder::
 
 void HistorySnapshotEncoder::expect(const HistorySnapshot& snapshot,
                                     std::vector<std::vector<Run>> lists,
-                                    std::vector<std::pair<std::size_t, std::size_t>> named) {
+                                    std::vector<std::pair<std::size_t, std::size_t>> named,
+                                    std::optional<OrderChange> order) {
     Expected expected;
     const std::vector<HistorySnapshot::List>& texts = snapshot.lists();
     if (texts.size() < lists.size()) {
@@ -324,6 +326,7 @@ void HistorySnapshotEncoder::expect(const HistorySnapshot& snapshot,
     expected.texts.assign(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(lists.size()));
     expected.lists = std::move(lists);
     expected.named = std::move(named);
+    expected.order = std::move(order);
     expected_ = std::move(expected);
 }
 
@@ -438,6 +441,7 @@ bool HistorySnapshotEncoder::takeExpected(const std::vector<const ShapeList*>& l
         entry.pass = pass_;
     }
     pass.known = std::move(expected->texts);
+    pass.order = std::move(expected->order);
     return true;
 }
 
@@ -659,8 +663,9 @@ HistorySnapshot ControllerSnapshots::encodeNotified() {
     return encoder_.last();
 }
 
-bool ControllerSnapshots::apply(const HistorySnapshot& snapshot, const ProjectReader& reader) {
-    return HistoryReadBack(encoder_, reader, spare_).apply(snapshot);
+bool ControllerSnapshots::apply(const HistorySnapshot& snapshot, const ProjectReader& reader,
+                                const std::function<void(const OrderChange&)>& orderRead) {
+    return HistoryReadBack(encoder_, reader, spare_, orderRead).apply(snapshot);
 }
 
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller) {

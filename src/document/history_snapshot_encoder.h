@@ -86,9 +86,12 @@ class HistorySnapshotEncoder {
     // changed (see ProjectApplying::notify). That pass then takes those
     // lists over instead of following and cutting them again, where the
     // document's lists hold those shapes, the named ones reading as the
-    // snapshot says; any other call lets go of it.
+    // snapshot says; any other call lets go of it. With `order`, the
+    // read-back applied that change to the order of the last pass, and the
+    // order is written by it.
     void expect(const HistorySnapshot& snapshot, std::vector<std::vector<Run>> lists,
-                std::vector<std::pair<std::size_t, std::size_t>> named);
+                std::vector<std::pair<std::size_t, std::size_t>> named,
+                std::optional<OrderChange> order);
 
   private:
     struct Entry;
@@ -151,14 +154,16 @@ class HistorySnapshotEncoder {
         std::vector<std::optional<std::size_t>> aliases;
         std::vector<HistorySnapshot::Part> parts;
         // The plateaus' lists taken over from a read-back, as its snapshot
-        // cut them (see expect).
+        // cut them, and the change it made to the order (see expect).
         std::vector<HistorySnapshot::List> known;
+        std::optional<OrderChange> order;
     };
     // What a read-back made, for the next pass (see expect).
     struct Expected {
         std::vector<HistorySnapshot::List> texts;
         std::vector<std::vector<Run>> lists;
         std::vector<std::pair<std::size_t, std::size_t>> named;
+        std::optional<OrderChange> order;
     };
     std::optional<Expected> expected_;
     // Takes the plateaus' lists over from the read-back expected, where the
@@ -248,7 +253,10 @@ class ControllerSnapshots {
     // document of the last snapshot this gave. False, with nothing changed,
     // where the document is not that one: read the whole text then. Raises
     // what the reader raises, or a JsonTextError for a part of the text.
-    bool apply(const HistorySnapshot& snapshot, const ProjectReader& reader);
+    // `orderRead` is told how the execution order changed, where the
+    // change alone made it (see HistoryReadBack).
+    bool apply(const HistorySnapshot& snapshot, const ProjectReader& reader,
+               const std::function<void(const OrderChange&)>& orderRead = {});
 
   private:
     const EditorController& controller_;

@@ -1,5 +1,6 @@
 #include "document/order_change.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -19,6 +20,33 @@ bool OrderChange::applyTo(std::vector<QString>& order) const {
     const auto kept = order.erase(first, order.begin() + static_cast<std::ptrdiff_t>(to));
     order.insert(kept, ids.begin(), ids.end());
     return true;
+}
+
+void OrderChange::narrowAgainst(const std::vector<QString>& order) {
+    if (from > to || to > order.size()) {
+        return;
+    }
+    std::size_t head = 0;
+    while (head < ids.size() && from + head < to && sameId(order[from + head], ids[head])) {
+        ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < ids.size() - head && to - tail > from + head &&
+           sameId(order[to - 1 - tail], ids[ids.size() - 1 - tail])) {
+        ++tail;
+    }
+    ids.erase(ids.end() - static_cast<std::ptrdiff_t>(tail), ids.end());
+    ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(head));
+    from += head;
+    to -= tail;
+}
+
+bool OrderChange::fitsBetween(const std::vector<QString>& order,
+                              const std::vector<QString>& now) const {
+    return from <= to && to <= order.size() &&
+           now.size() == order.size() - (to - from) + ids.size() &&
+           std::equal(ids.begin(), ids.end(), now.begin() + static_cast<std::ptrdiff_t>(from),
+                      sameId);
 }
 
 std::vector<QString> readOrderIds(const Json& list) {

@@ -20,6 +20,14 @@ struct OrderChange {
     // Takes the change into `order`, the other order; false, with `order`
     // left as it is, when the places are not in it.
     bool applyTo(std::vector<QString>& order) const;
+    // Leaves out the ids the change gives again at its ends, those `order`,
+    // the other order, holds at the same places (a change read by chunks
+    // holds every id of its chunks), as orderChange would. Nothing changes
+    // when the places are not in `order`.
+    void narrowAgainst(const std::vector<QString>& order);
+    // Whether `now` can be `order` with the change taken in, as far as the
+    // places, the lengths and the ids the change gives tell.
+    bool fitsBetween(const std::vector<QString>& order, const std::vector<QString>& now) const;
 };
 
 // The ids of an execution order's JSON array as the project reader reads

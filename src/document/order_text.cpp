@@ -20,9 +20,15 @@ bool readsBackAsItIs(const QString& id) {
 
 }  // namespace
 
-void OrderText::write(const std::vector<QString>& ids) {
+void OrderText::write(const std::vector<QString>& ids, const OrderChange* known) {
     // The ids written are none while there is no text.
-    const OrderChange change = orderChange(ids_, ids);
+    OrderChange change;
+    if (known && !pieces_.empty() && known->fitsBetween(ids_, ids)) {
+        change = *known;
+        change.narrowAgainst(ids_);
+    } else {
+        change = orderChange(ids_, ids);
+    }
     if (!pieces_.empty() && change.changesNothing()) {
         return;
     }

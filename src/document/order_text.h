@@ -26,8 +26,10 @@ class OrderText {
     // Writes the text of `ids`: the chunks of the ids that stand between
     // those the order starts and ends with are written anew, the others
     // stay. The pieces put together are the text of every id written,
-    // byte for byte.
-    void write(const std::vector<QString>& ids);
+    // byte for byte. With `known`, `ids` are the ids written here with
+    // that change taken in (a read-back applied it to the document's
+    // order): only the ids it gives are looked at.
+    void write(const std::vector<QString>& ids, const OrderChange* known = nullptr);
     // The pieces of the text written, to be put one after the other.
     const std::vector<Piece>& pieces() const { return pieces_; }
     // The text of each chunk, in order.

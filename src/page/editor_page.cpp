@@ -305,8 +305,9 @@ void EditorPage::readHistorySnapshot(const Json& snapshot) {
 
 bool EditorPage::applyHistorySnapshot(const HistorySnapshot& snapshot) {
     const ProjectReader reader = historyReader();
-    const ExecutionOrder::ReadingSnapshot reading(executionOrder_);
-    return snapshots_.apply(snapshot, reader);
+    ExecutionOrder::ReadingSnapshot reading(executionOrder_);
+    return snapshots_.apply(snapshot, reader,
+                            [&reading](const OrderChange& change) { reading.orderRead(change); });
 }
 
 ProjectReader EditorPage::historyReader() {

@@ -50,6 +50,12 @@ TEST(OrderChange, TheIdsBothOrdersStartAndEndWithBecomeCopiesOfThoseBefore) {
         EXPECT_EQ(plain.from, change.from) << c.name;
         EXPECT_EQ(plain.to, change.to) << c.name;
         EXPECT_EQ(plain.ids, change.ids) << c.name;
+        // A change that replaces every id, narrowed, is the same change.
+        OrderChange whole{0, before.size(), readAnew(c.now)};
+        whole.narrowAgainst(before);
+        EXPECT_EQ(whole.from, change.from) << c.name;
+        EXPECT_EQ(whole.to, change.to) << c.name;
+        EXPECT_EQ(whole.ids, change.ids) << c.name;
         // The texts stay; only which copies hold them changes.
         EXPECT_EQ(now, readAnew(c.now)) << c.name;
         for (std::size_t i = 0; i < change.from; ++i) {

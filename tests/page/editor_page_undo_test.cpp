@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 
+#include "cam/gcode_export_plan.h"
 #include "document/project_fixture.h"
 #include "document/project_reader.h"
 #include "document/project_writer.h"
@@ -193,6 +194,12 @@ TEST_F(EditorPageUndoTest, DeletesAmongManyPathsKeepTheTilesAndTheOrderExact) {
              page->createGroupFromSelection();
          }},
         {"a delete after the group", [&] { deleteAt(100); }},
+        {"one moved in the execution order",
+         [&] {
+             moveInExecutionOrder(c.document.executionOrderShapeIds,
+                                  page->orderedShapesForExecution(), 40, 180);
+             c.refresh();
+         }},
         // A notification without names: any shape may have changed.
         {"one near the end renamed as another is deleted",
          [&] {
