@@ -188,9 +188,14 @@ class ListReading {
         holdLastChunks(list, held);
         auto walk = followList(
             [this, list](std::size_t place) { return listed_[list][place].text.get(); }, 0, held);
-        for (const HistorySnapshot::Chunk& chunk : now.chunks) {
+        for (std::size_t c = 0; c < now.chunks.size(); ++c) {
+            const HistorySnapshot::Chunk& chunk = now.chunks[c];
+            // The sizes come from the list's starts: a shared chunk is
+            // taken without a look at it, far away in memory.
+            const std::size_t size =
+                (c + 1 < now.chunks.size() ? now.starts[c + 1] : now.count) - now.starts[c];
             const std::optional<std::size_t> shared = lastStart(chunk);
-            if (shared && keepShared(list, *shared, chunk->size(), walk)) {
+            if (shared && keepShared(list, *shared, size, walk)) {
                 continue;
             }
             for (const HistorySnapshot::Shape& shape : *chunk) {
