@@ -146,8 +146,9 @@ class PieceCursor {
     // reads its shapes' texts, which are far apart in memory.
     void settle() {
         offset_ = 0;
-        unread_ = part_ < parts().size() && parts()[part_].kind == HistorySnapshot::Part::Kind::list &&
-                  !comma_ && shape_ == 0 && chunk_ < list().chunks.size();
+        unread_ = part_ < parts().size() &&
+                  parts()[part_].kind == HistorySnapshot::Part::Kind::list && !comma_ &&
+                  shape_ == 0 && chunk_ < list().chunks.size();
         if (!unread_) {
             load();
         }
@@ -212,15 +213,14 @@ const HistorySnapshot::Shape& HistorySnapshot::List::at(std::size_t place) const
     return (*chunks[chunk])[place - starts[chunk]];
 }
 
-HistorySnapshot::HistorySnapshot(Body body)
-    : body_(std::make_shared<const Body>(std::move(body))) {
+HistorySnapshot::HistorySnapshot(Body body) : body_(std::make_shared<const Body>(std::move(body))) {
     measure();
 }
 
 HistorySnapshot::HistorySnapshot(std::string text)
     : HistorySnapshot(text.empty() ? Body{}
-                                   : Body{{{Part::Kind::text, std::make_shared<const std::string>(
-                                                                  std::move(text))}},
+                                   : Body{{{Part::Kind::text,
+                                            std::make_shared<const std::string>(std::move(text))}},
                                           {},
                                           {}}) {}
 

@@ -114,8 +114,7 @@ HistorySnapshot HistorySnapshotEncoder::encode(const Document& document, const V
         [&](std::uint64_t piece, int, std::string& out) {
             if (piece == kOrderPiece) {
                 takeLiteral(out, pass);
-                order_.write(document.executionOrderShapeIds,
-                             pass.order ? &*pass.order : nullptr);
+                order_.write(document.executionOrderShapeIds, pass.order ? &*pass.order : nullptr);
                 pass.parts.push_back({HistorySnapshot::Part::Kind::order, nullptr, 0});
                 return;
             }

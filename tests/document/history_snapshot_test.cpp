@@ -119,8 +119,8 @@ TEST(HistorySnapshotTest, ListsCutOtherwiseAreEqualExactlyWhenTheirTextsAre) {
     // The same chunks, the last one changed.
     const HistorySnapshot::List shared = chunked({2, 2, 2}, shapes);
     HistorySnapshot::List sharedButLast = shared;
-    sharedButLast.chunks.back() = std::make_shared<const std::vector<HistorySnapshot::Shape>>(
-        shapesOf({"e", "g"}));
+    sharedButLast.chunks.back() =
+        std::make_shared<const std::vector<HistorySnapshot::Shape>>(shapesOf({"e", "g"}));
     const std::vector<HistorySnapshot::Shape> firstEmpty = shapesOf({"", "a", "bb"});
     const std::vector<EqualityCase> cases = {
         {"cut otherwise", snapshot(chunked({4, 2}, shapes), "]"),
