@@ -420,18 +420,37 @@ void HistoryReadBack::fillLists(const std::vector<Items>& lists, ProjectData& da
     // are shared with the others.
     const PlateauList& open = controller_.document.foamPlateaus;
     std::vector<ShapeList> replaced(open.size());
+    // The plateau each list read replaces.
+    std::vector<std::optional<std::size_t>> own(lists.size());
     for (std::size_t j = 0; j < open.size(); ++j) {
-        for (const PlateauPtr& plateau : data.plateaus) {
-            if (plateau->id == open[j]->id) {
+        for (std::size_t list = 0; list < data.plateaus.size(); ++list) {
+            if (data.plateaus[list]->id == open[j]->id) {
                 replaced[j] = std::move(open[j]->shapes);
+                if (list < own.size() && !own[list]) {
+                    own[list] = j;
+                }
                 break;
             }
         }
     }
-    auto read = read_.begin();
+    // The plateaus some other list takes shapes from.
+    std::vector<bool> takenElsewhere(open.size(), false);
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+        for (const Item& item : lists[list]) {
+            if (item.place && item.place->plateau != own[list]) {
+                takenElsewhere[item.place->plateau] = true;
+            }
+        }
+    }
+    nextRead_ = 0;
     runs_.resize(lists.size());
     for (std::size_t list = 0; list < lists.size(); ++list) {
         ShapeList& shapes = data.plateaus[list]->shapes;
+        if (const std::optional<std::size_t> j = own[list];
+            j && !takenElsewhere[*j] && !replaced[*j].empty()) {
+            shapes = fillOver(lists[list], list, *j, replaced);
+            continue;
+        }
         std::size_t count = 0;
         for (const Item& item : lists[list]) {
             count += item.place ? item.count : 1;
@@ -441,29 +460,7 @@ void HistoryReadBack::fillLists(const std::vector<Items>& lists, ProjectData& da
         }
         shapes.reserve(count);
         for (const Item& item : lists[list]) {
-            if (!item.place) {
-                runs_[list].push_back({read->get()});
-                named_.emplace_back(list, shapes.size());
-                shapes.push_back(*read++);
-                continue;
-            }
-            const std::size_t plateau = item.place->plateau;
-            const bool moves = replaced[plateau].size() > 0;
-            ShapeList& from = moves ? replaced[plateau] : open[plateau]->shapes;
-            const auto first = from.begin() + static_cast<std::ptrdiff_t>(item.place->place);
-            const auto last = first + static_cast<std::ptrdiff_t>(item.count);
-            const std::size_t start = shapes.size();
-            if (moves) {
-                shapes.insert(shapes.end(), std::make_move_iterator(first),
-                              std::make_move_iterator(last));
-            } else {
-                shapes.insert(shapes.end(), first, last);
-            }
-            runs_[list].push_back({nullptr, plateau, item.place->place, item.count});
-            for (const std::size_t linked : item.linked) {
-                linked_.push_back(shapes[start + linked]);
-                named_.emplace_back(list, start + linked);
-            }
+            append(item, list, replaced, shapes, 0);
         }
     }
     // The room of the largest list let go is kept for the next read-back:
@@ -474,6 +471,90 @@ void HistoryReadBack::fillLists(const std::vector<Items>& lists, ProjectData& da
             spare_ = std::move(room);
         }
     }
+}
+
+void HistoryReadBack::append(const Item& item, std::size_t list, std::vector<ShapeList>& replaced,
+                             ShapeList& into, std::size_t offset) {
+    if (!item.place) {
+        const ShapePtr& shape = read_[nextRead_++];
+        runs_[list].push_back({shape.get()});
+        named_.emplace_back(list, offset + into.size());
+        into.push_back(shape);
+        return;
+    }
+    const PlateauList& open = controller_.document.foamPlateaus;
+    const std::size_t plateau = item.place->plateau;
+    const bool moves = replaced[plateau].size() > 0;
+    ShapeList& from = moves ? replaced[plateau] : open[plateau]->shapes;
+    const auto first = from.begin() + static_cast<std::ptrdiff_t>(item.place->place);
+    const auto last = first + static_cast<std::ptrdiff_t>(item.count);
+    const std::size_t start = into.size();
+    if (moves) {
+        into.insert(into.end(), std::make_move_iterator(first), std::make_move_iterator(last));
+    } else {
+        into.insert(into.end(), first, last);
+    }
+    noteKept(item, list, offset + start, into.data() + start);
+}
+
+void HistoryReadBack::noteKept(const Item& item, std::size_t list, std::size_t start,
+                               const ShapePtr* shapes) {
+    runs_[list].push_back({nullptr, item.place->plateau, item.place->place, item.count});
+    for (const std::size_t linked : item.linked) {
+        linked_.push_back(shapes[linked]);
+        named_.emplace_back(list, start + linked);
+    }
+}
+
+ShapeList HistoryReadBack::fillOver(const Items& items, std::size_t list, std::size_t j,
+                                    std::vector<ShapeList>& replaced) {
+    // The list is made over the one it replaces, which no other list takes
+    // from: the shapes it starts with at their places, and those it ends
+    // with at theirs, stay where they are, and only the middle between is
+    // made again (a shape brought to the top, or one deleted, costs the
+    // shapes after it, not the whole list).
+    ShapeList& shapes = replaced[j];
+    const std::size_t held = shapes.size();
+    const auto ownRun = [j](const Item& item) { return item.place && item.place->plateau == j; };
+    std::size_t first = 0;
+    std::size_t last = items.size();
+    std::size_t prefix = 0;
+    std::size_t suffix = 0;
+    if (first < last && ownRun(items[first]) && items[first].place->place == 0) {
+        prefix = items[first].count;
+        noteKept(items[first++], list, 0, shapes.data());
+    }
+    if (last > first && ownRun(items[last - 1]) && items[last - 1].place->place >= prefix &&
+        items[last - 1].place->place + items[last - 1].count == held) {
+        suffix = items[--last].count;
+    }
+    const auto at = [&shapes](std::size_t place) {
+        return shapes.begin() + static_cast<std::ptrdiff_t>(place);
+    };
+    // Two runs of the list that swap places: the middle is turned.
+    const bool turned = last == first + 2 && ownRun(items[first]) && ownRun(items[first + 1]) &&
+                        items[first + 1].place->place == prefix &&
+                        items[first].place->place == prefix + items[first + 1].count &&
+                        items[first].place->place + items[first].count + suffix == held;
+    if (turned) {
+        const Item& front = items[first];
+        const Item& back = items[first + 1];
+        noteKept(front, list, prefix, shapes.data() + front.place->place);
+        noteKept(back, list, prefix + front.count, shapes.data() + prefix);
+        std::rotate(at(prefix), at(front.place->place), at(held - suffix));
+    } else if (first < last || prefix + suffix != held) {
+        ShapeList middle;
+        for (std::size_t k = first; k < last; ++k) {
+            append(items[k], list, replaced, middle, prefix);
+        }
+        shapes.erase(at(prefix), at(held - suffix));
+        shapes.insert(at(prefix), std::make_move_iterator(middle.begin()),
+                      std::make_move_iterator(middle.end()));
+    }
+    if (last < items.size()) {
+        noteKept(items[last], list, shapes.size() - suffix, shapes.data() + shapes.size() - suffix);
+    }
+    return std::move(shapes);
 }
 
 bool HistoryReadBack::applyOrder(const OrderChange& change) const {

@@ -90,6 +90,19 @@ class HistoryReadBack {
     // Fills the plateaus of `data` with the shapes of `lists`: those read,
     // and those taken from the document.
     void fillLists(const std::vector<Items>& lists, ProjectData& data);
+    // Appends the shapes of `item` of the `list`th list to `into`, whose
+    // first shape takes `offset` in the list made: the next shape read, or
+    // those taken from the document, moved out of the `replaced` lists.
+    void append(const Item& item, std::size_t list, std::vector<ShapeList>& replaced,
+                ShapeList& into, std::size_t offset);
+    // Notes the run of shapes `item` keeps, at `start` of the `list`th list
+    // made, for the encoder, with its shapes linked to a tool preset (from
+    // `shapes`, the first one kept).
+    void noteKept(const Item& item, std::size_t list, std::size_t start, const ShapePtr* shapes);
+    // The `list`th list made over the `j`th plateau's, which it replaces
+    // and no other list takes from.
+    ShapeList fillOver(const Items& items, std::size_t list, std::size_t j,
+                       std::vector<ShapeList>& replaced);
     // The order changed as `change` says, synced with the shapes unless it
     // holds one id for each already; false where it was synced.
     bool applyOrder(const OrderChange& change) const;
@@ -99,8 +112,10 @@ class HistoryReadBack {
     EditorController& controller_;
     ShapeList& spare_;
     OrderRead orderRead_;
-    // The shapes read from their texts, in the order of their items.
+    // The shapes read from their texts, in the order of their items, and
+    // the next one a list takes.
     ShapeList read_;
+    std::size_t nextRead_ = 0;
     // The shapes that are no watermark, and the kept shapes linked to a
     // tool preset.
     std::size_t execution_ = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
@@ -457,6 +458,11 @@ TEST(UndoHistoryCachingTest, ReadBackStepsRecordTheFullTextAndShareTheSnapshotRe
     testing::buildGoldenDocument(fixture);
     EditorController& c = fixture.controller;
     addRectangles(c.document.foamPlateaus[0]->shapes, 150);
+    // Linked shapes all along: the read-back names each one it keeps, at
+    // its place in the list it makes.
+    for (std::size_t i = 2; i < c.document.foamPlateaus[0]->shapes.size(); i += 3) {
+        c.document.toolLibrary.front().applyTo(c.document.foamPlateaus[0]->shapes[i]->machining);
+    }
     const PlateauPtr second = c.addPlateau(QSizeF(600, 400), EditorController::defaultStock(), 30);
     c.activatePlateau(c.document.foamPlateaus[0], false);
     for (int i = 0; i < 80; ++i) {
@@ -540,6 +546,89 @@ TEST(UndoHistoryCachingTest, ReadBackStepsRecordTheFullTextAndShareTheSnapshotRe
         step(false, i, edits[i - 1].name);
     }
     EXPECT_EQ(sharing, 2 * edits.size());
+}
+
+// A list of shapes that all read back as they are is made over the list it
+// replaces: undone and redone, each edit gives the list it held, of the very
+// shapes it held, and the step recorded is the snapshot read, its linked
+// shapes named at their places.
+TEST(UndoHistoryCachingTest, AListMadeOverTheOneItReplacesHoldsItsOwnShapes) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    ShapeList& shapes = c.document.foamPlateaus[0]->shapes;
+    shapes.clear();
+    addRectangles(shapes, 200);
+    for (std::size_t i = 1; i < shapes.size(); i += 3) {
+        c.document.toolLibrary.front().applyTo(shapes[i]->machining);
+    }
+    ReadBackHistory wired(fixture);
+    UndoHistory& history = wired.history;
+    const auto at = [&shapes](std::size_t place) {
+        return shapes.begin() + static_cast<std::ptrdiff_t>(place);
+    };
+    const std::vector<Edit> edits = {
+        {"a shape brought to the top",
+         [&] {
+             std::rotate(at(40), at(41), shapes.end());
+             c.refresh();
+         }},
+        {"the last shape taken to the bottom",
+         [&] {
+             std::rotate(shapes.begin(), shapes.end() - 1, shapes.end());
+             c.refresh();
+         }},
+        {"a shape deleted near the end",
+         [&] {
+             shapes.erase(at(190));
+             c.refresh();
+         }},
+        {"the first shape deleted",
+         [&] {
+             shapes.erase(shapes.begin());
+             c.refresh();
+         }},
+        {"two shapes swapped",
+         [&] {
+             std::swap(shapes[20], shapes[150]);
+             c.refresh();
+         }},
+    };
+    std::vector<ShapeList> lists = {shapes};
+    std::vector<std::string> states = {fixture.snapshot()};
+    for (const Edit& edit : edits) {
+        edit.run();
+        lists.push_back(shapes);
+        states.push_back(fixture.snapshot());
+    }
+    const auto step = [&](bool undo, std::size_t to, const char* name) {
+        const HistorySnapshot read =
+            undo ? history.undoSnapshots().back() : history.redoSnapshots().back();
+        std::unordered_map<QString, const ShapeItem*> held;
+        for (const ShapePtr& shape : shapes) {
+            held.emplace(shape->id(), shape.get());
+        }
+        undo ? history.undo() : history.redo();
+        // Every shape the list held is the one it holds now; only a shape
+        // deleted is read again.
+        ASSERT_EQ(shapes.size(), lists[to].size()) << name;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            ASSERT_EQ(shapes[i]->id(), lists[to][i]->id()) << name << ", shape " << i;
+            const auto found = held.find(shapes[i]->id());
+            ASSERT_TRUE(found == held.end() || found->second == shapes[i].get())
+                << name << ", shape " << i;
+        }
+        EXPECT_TRUE(fixture.snapshot() == states[to]) << name;
+        EXPECT_TRUE(wired.taken == states[to]) << name;
+        EXPECT_EQ(read.lists().front().chunks, history.currentSnapshot().lists().front().chunks)
+            << name;
+    };
+    for (std::size_t i = edits.size(); i > 0; --i) {
+        step(true, i - 1, edits[i - 1].name);
+    }
+    for (std::size_t i = 1; i <= edits.size(); ++i) {
+        step(false, i, edits[i - 1].name);
+    }
 }
 
 // A kept shape linked to a tool preset is synced with the preset when read
