@@ -43,6 +43,10 @@ ShapeList orderedShapesForExecution(const EditorController& controller);
 //   order lists (an undo or redo brings them back). Any other change (a
 //   plateau switched, an id listed twice, an order reordered) drops it: the
 //   order's ids are synced and the order made afresh.
+// - A reading of a snapshot that began while the kept order stood may tell
+//   it the change the reader made to the order's ids (see ReadingSnapshot):
+//   the basis's ids, the order's before the reading, and that change then
+//   tell how the order differs, only the ids of the change looked at.
 // Either way it is the list `orderedShapesForExecution` would make.
 class ExecutionOrder {
   public:

@@ -31,7 +31,11 @@ namespace quarv {
 //   tool preset alone: every other shape is the document's own, unchanged.
 //   The encoder is told how the lists made stand beside its last pass, so
 //   that the snapshot the notification records takes them over as they
-//   are (see HistorySnapshotEncoder::expect).
+//   are (see HistorySnapshotEncoder::expect), and the encoder and the
+//   caller how the order changed.
+// - A list whose shapes no other list takes is made over the one it
+//   replaces: only the shapes between those it starts and ends with at
+//   their places move.
 //
 // It trusts the encoder's listing of its last pass only while each shape
 // that listing names stands at its place in the document; else nothing is

@@ -47,8 +47,9 @@ std::string encodeHistorySnapshot(const Document& document, const ViewState& vie
 // - The texts between shapes (literals_) and the order's chunks (order_)
 //   are reused where they read the same.
 // - After a read-back (see expect), the pass its notification records takes
-//   the lists the read-back made as they stand, with the snapshot's texts:
-//   it trusts that each listing it kept was found by its text. It checks
+//   the lists the read-back made as they stand, with the snapshot's texts,
+//   and writes the order by the change the read-back made to it: it trusts
+//   that each listing it kept was found by its text. It checks
 //   that the document's lists hold those shapes, each listing taken once,
 //   and that the shapes the notification names read as the snapshot says.
 // A pass that fails halfway drops everything (forgetAll): the next encodes
