@@ -104,7 +104,7 @@ const ShapeList& ExecutionOrder::current(ShapeList& made) const {
 }
 
 void ExecutionOrder::keep() {
-    ++follows_;
+    ++counts_.follows;
     // The order and its sync stand while the shapes, their ids and the
     // order's ids do: a selection or a move leaves them, a removal takes
     // its shapes out.
@@ -115,7 +115,7 @@ void ExecutionOrder::keep() {
         syncExecutionOrderWithShapes(controller_);
     }
     kept_ = orderedShapesForExecution(controller_);
-    ++changes_;
+    ++counts_.changes;
     noteBasis();
 }
 
@@ -350,7 +350,7 @@ bool ExecutionOrder::followOrderIds(Follow& follow) const {
 }
 
 bool ExecutionOrder::updateKeptOrder(Follow& follow) {
-    ++changes_;
+    ++counts_.changes;
     if (!follow.replaced.empty()) {
         for (ShapePtr& shape : kept_) {
             if (const auto swap = follow.replaced.find(shape.get());

@@ -44,7 +44,7 @@ ShapeList orderedShapesForExecution(const EditorController& controller);
 //   plateau switched, an id listed twice, an order reordered) drops it: the
 //   order's ids are synced and the order made afresh.
 // - A reading of a snapshot that began while the kept order stood may tell
-//   it the change the reader made to the order's ids (see ReadingSnapshot):
+//   it the change the reader made to the order's ids (see orderRead):
 //   the basis's ids, the order's before the reading, and that change then
 //   tell how the order differs, only the ids of the change looked at.
 // Either way it is the list `orderedShapesForExecution` would make.
@@ -69,14 +69,18 @@ class ExecutionOrder {
     // Whether the kept order stands without a look at the shapes (inside a
     // notification, or at its end with the lists where they were).
     bool standsUnlooked() const { return insideNotification_ || stillHeld(); }
-    // Counts the times the kept order was brought up to the document at a
-    // notification; a value made from the kept order is made again once it
-    // moves on.
-    std::uint64_t followCount() const { return follows_; }
-    // Counts the times the kept order became another list: made afresh, or
-    // followed to shapes replaced, removed or added. While it stands still,
-    // the kept order holds the very shapes it held, at their places.
-    std::uint64_t changeCount() const { return changes_; }
+
+    // The counters the caches made from the kept order trust (see
+    // SequenceTiles), both counted from 0 and never going back:
+    // - followCount: the times the kept order was brought up to the
+    //   document at a notification; a value made from the kept order is
+    //   made again once it moves on.
+    // - changeCount: the times the kept order became another list: made
+    //   afresh, or followed to shapes replaced, removed or added. While it
+    //   stands still, the kept order holds the very shapes it held, at their
+    //   places.
+    std::uint64_t followCount() const { return counts_.follows; }
+    std::uint64_t changeCount() const { return counts_.changes; }
 
     // While a snapshot is read: the reader syncs the order's ids itself
     // before it notifies.
@@ -94,19 +98,19 @@ class ExecutionOrder {
         ReadingSnapshot(const ReadingSnapshot&) = delete;
         ReadingSnapshot& operator=(const ReadingSnapshot&) = delete;
 
-        // The reader changed the order's ids by `change` alone, before its
-        // notification: where the kept order stood when the reading began,
-        // its notification follows the order by that change, without a
-        // look at the other ids.
-        void orderRead(const OrderChange& change) {
-            if (order_.readOverHeld_) {
-                order_.orderRead_ = change;
-            }
-        }
-
       private:
         ExecutionOrder& order_;
     };
+    // During a reading of a snapshot, the reader changed the order's ids by
+    // `change` alone, before its notification: where the kept order stood
+    // when the reading began, its notification follows the order by that
+    // change, without a look at the other ids. Outside a reading, or where
+    // the kept order did not stand, nothing is kept of it.
+    void orderRead(const OrderChange& change) {
+        if (readOverHeld_) {
+            orderRead_ = change;
+        }
+    }
 
   private:
     // The lists as they were at the end of a notification.
@@ -176,8 +180,13 @@ class ExecutionOrder {
     // The notification the kept order last ran a step in
     // (`EditorController::editedSince`).
     std::uint64_t syncedAt_ = 0;
-    std::uint64_t follows_ = 0;
-    std::uint64_t changes_ = 0;
+    // Written only by keep (a follow, and a list made afresh) and
+    // updateKeptOrder (a list followed), as followCount and changeCount say.
+    struct Counts {
+        std::uint64_t follows = 0;
+        std::uint64_t changes = 0;
+    };
+    Counts counts_;
     // The notification at whose end the kept order was current, and the
     // lists as they were then.
     std::uint64_t heldAt_ = 0;

@@ -246,63 +246,57 @@ class ListReading {
 
 }  // namespace
 
-HistoryReadBack::HistoryReadBack(HistorySnapshotEncoder& encoder, const ProjectReader& reader,
-                                 ShapeList& spare, OrderRead orderRead)
-    : encoder_(encoder),
-      reader_(reader),
-      controller_(reader.controller()),
-      spare_(spare),
-      orderRead_(std::move(orderRead)) {}
+HistoryReadBack::HistoryReadBack(const HistorySnapshotEncoder& encoder, const ProjectReader& reader,
+                                 ShapeList& spare)
+    : encoder_(encoder), reader_(reader), controller_(reader.controller()), spare_(spare) {}
 
-bool HistoryReadBack::apply(const HistorySnapshot& snapshot) {
+std::optional<HistoryReadBack::Made> HistoryReadBack::apply(const HistorySnapshot& snapshot) {
     const PlateauList& plateaus = controller_.document.foamPlateaus;
     const auto& listed = encoder_.listed();
     // The lists of the last pass are the plateaus' and then the top-level
     // one; the document is the one of that pass.
     if (!snapshot.hasLists() || !encoder_.last().hasLists() ||
         listed.size() != plateaus.size() + 1) {
-        return false;
+        return std::nullopt;
     }
     for (std::size_t p = 0; p < plateaus.size(); ++p) {
         if (listed[p].size() != plateaus[p]->shapes.size()) {
-            return false;
+            return std::nullopt;
         }
     }
     std::optional<std::vector<Items>> lists = ListReading(encoder_, plateaus, snapshot).run();
     if (!lists || takesAPlaceTwice(*lists)) {
-        return false;
+        return std::nullopt;
     }
-    const std::optional<OrderChange> order = orderOf(snapshot);
+    std::optional<OrderChange> order = orderOf(snapshot);
     if (!order) {
-        return false;
+        return std::nullopt;
     }
     // Everything that can refuse the snapshot, with no change to the
     // document: the head, then the texts of the shapes.
-    ProjectData data = reader_.decode(parseJsonText(headText(snapshot)));
+    ProjectData& data = data_.emplace(reader_.decode(parseJsonText(headText(snapshot))));
     if (data.plateaus.size() != lists->size()) {
-        return false;
+        return std::nullopt;
     }
     readTexts(*lists, data);
     if (order->from > order->to || order->to > controller_.document.executionOrderShapeIds.size()) {
         throw FormatError(invalidHistorySnapshotReason());
     }
     // The document is replaced from here on; nothing below can fail.
-    ProjectApplying applying(reader_, data);
+    ProjectApplying& applying = applying_.emplace(reader_, data);
     applying.begin();
     fillLists(*lists, data);
     applying.takePlateausOver();
     applying.applySettings();
     const bool orderAsRead = applyOrder(*order);
     applying.takeShapesRead(read_);
-    encoder_.expect(snapshot, std::move(runs_), std::move(named_),
-                    orderAsRead ? order : std::nullopt);
-    if (orderAsRead && orderRead_) {
-        orderRead_(*order);
-    }
+    return Made{std::move(runs_), std::move(named_), orderAsRead ? std::move(order) : std::nullopt};
+}
+
+void HistoryReadBack::notify() {
     ShapeList named = std::move(read_);
     named.insert(named.end(), linked_.begin(), linked_.end());
-    applying.notify(std::move(named));
-    return true;
+    applying_->notify(std::move(named));
 }
 
 std::string HistoryReadBack::headText(const HistorySnapshot& snapshot) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "document/history_snapshot.h"
@@ -27,12 +27,14 @@ namespace quarv {
 //   readPlateauShape, the one function that reads a shape.
 // - The execution order is told by its difference from the document's (see
 //   OrderText::readDifference), or read whole where that cannot be told.
+// - It returns what it made (how the lists made stand beside the encoder's
+//   last pass, and how the order changed) before any listener hears of the
+//   change: its owner gives that to the encoder, so that the snapshot the
+//   notification records takes the lists over as they are (see
+//   HistorySnapshotEncoder::expect), and the order change to the kept
+//   execution order, then calls notify.
 // - The listeners hear of the shapes read and the kept shapes linked to a
 //   tool preset alone: every other shape is the document's own, unchanged.
-//   The encoder is told how the lists made stand beside its last pass, so
-//   that the snapshot the notification records takes them over as they
-//   are (see HistorySnapshotEncoder::expect), and the encoder and the
-//   caller how the order changed.
 // - A list whose shapes no other list takes is made over the one it
 //   replaces: only the shapes between those it starts and ends with at
 //   their places move.
@@ -42,20 +44,31 @@ namespace quarv {
 // kept, and the snapshot is read from its whole text.
 class HistoryReadBack {
   public:
-    // Told, before the notification, how the document's execution order
-    // changed, where the change alone made it.
-    using OrderRead = std::function<void(const OrderChange&)>;
-
     // `spare` keeps the room of a list one read-back lets go for the next.
-    HistoryReadBack(HistorySnapshotEncoder& encoder, const ProjectReader& reader, ShapeList& spare,
-                    OrderRead orderRead = {});
+    HistoryReadBack(const HistorySnapshotEncoder& encoder, const ProjectReader& reader,
+                    ShapeList& spare);
 
-    // Replaces the document by `snapshot`. False, with the document left as
-    // it was, when the snapshot was not laid out by the encoder or the
-    // document is not the one of its last pass: read the whole text then.
-    // Raises what reading the whole text would (a FormatError, a
-    // JsonTextError), with the document left as it was.
-    bool apply(const HistorySnapshot& snapshot);
+    // What a read-back made of the document, for the encoder's next pass:
+    // each plateau's list as runs of the last pass's listing and shapes
+    // read anew, and the shapes the notification names (a list and a place
+    // in it, in the lists made). With `order`, the change made to the
+    // execution order of the last pass, which then holds one id for each
+    // shape; without, the order was synced with the shapes.
+    struct Made {
+        std::vector<std::vector<HistorySnapshotEncoder::Run>> runs;
+        std::vector<std::pair<std::size_t, std::size_t>> named;
+        std::optional<OrderChange> order;
+    };
+
+    // Replaces the document by `snapshot`, the listeners not told yet (see
+    // notify). None, with the document left as it was, when the snapshot
+    // was not laid out by the encoder or the document is not the one of its
+    // last pass: read the whole text then. Raises what reading the whole
+    // text would (a FormatError, a JsonTextError), with the document left as
+    // it was.
+    std::optional<Made> apply(const HistorySnapshot& snapshot);
+    // After an apply that made the document: the listeners hear of it.
+    void notify();
 
     // Where a run of shapes taken as they are lies in the document: the
     // index of its plateau and the place of the first in that plateau's
@@ -111,11 +124,14 @@ class HistoryReadBack {
     // holds one id for each already; false where it was synced.
     bool applyOrder(const OrderChange& change) const;
 
-    HistorySnapshotEncoder& encoder_;
+    const HistorySnapshotEncoder& encoder_;
     const ProjectReader& reader_;
     EditorController& controller_;
     ShapeList& spare_;
-    OrderRead orderRead_;
+    // The head read, and the reader's steps that replace the document by
+    // it, held from apply to notify.
+    std::optional<ProjectData> data_;
+    std::optional<ProjectApplying> applying_;
     // The shapes read from their texts, in the order of their items, and
     // the next one a list takes.
     ShapeList read_;

@@ -9,6 +9,7 @@
 
 #include "document/document.h"
 #include "document/editor_controller.h"
+#include "document/execution_order.h"
 #include "document/history_read_back.h"
 #include "document/shape_json.h"
 #include "document/shape_state_key.h"
@@ -662,9 +663,19 @@ HistorySnapshot ControllerSnapshots::encodeNotified() {
     return encoder_.last();
 }
 
-bool ControllerSnapshots::apply(const HistorySnapshot& snapshot, const ProjectReader& reader,
-                                const std::function<void(const OrderChange&)>& orderRead) {
-    return HistoryReadBack(encoder_, reader, spare_, orderRead).apply(snapshot);
+bool ControllerSnapshots::apply(const HistorySnapshot& snapshot, const ProjectReader& reader) {
+    HistoryReadBack readBack(encoder_, reader, spare_);
+    std::optional<HistoryReadBack::Made> made = readBack.apply(snapshot);
+    if (!made) {
+        return false;
+    }
+    if (order_ && made->order) {
+        order_->orderRead(*made->order);
+    }
+    encoder_.expect(snapshot, std::move(made->runs), std::move(made->named),
+                    std::move(made->order));
+    readBack.notify();
+    return true;
 }
 
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller) {

@@ -19,6 +19,7 @@
 namespace quarv {
 
 class EditorController;
+class ExecutionOrder;
 class ProjectReader;
 
 // The undo snapshot's text, made whole: the document and the view's display
@@ -240,7 +241,11 @@ class HistorySnapshotEncoder {
 // HistoryReadBack).
 class ControllerSnapshots {
   public:
-    explicit ControllerSnapshots(const EditorController& controller) : controller_(controller) {}
+    // With `order`, the kept execution order of the controller's document is
+    // told how a read-back changed the order (see ExecutionOrder::orderRead).
+    explicit ControllerSnapshots(const EditorController& controller,
+                                 ExecutionOrder* order = nullptr)
+        : controller_(controller), order_(order) {}
 
     HistorySnapshot encode();
     // The snapshot as the notifications left the document: with none since
@@ -254,13 +259,13 @@ class ControllerSnapshots {
     // document of the last snapshot this gave. False, with nothing changed,
     // where the document is not that one: read the whole text then. Raises
     // what the reader raises, or a JsonTextError for a part of the text.
-    // `orderRead` is told how the execution order changed, where the
-    // change alone made it (see HistoryReadBack).
-    bool apply(const HistorySnapshot& snapshot, const ProjectReader& reader,
-               const std::function<void(const OrderChange&)>& orderRead = {});
+    // What the read-back made goes to the encoder, and the order change to
+    // the kept order, before the listeners hear of the document read.
+    bool apply(const HistorySnapshot& snapshot, const ProjectReader& reader);
 
   private:
     const EditorController& controller_;
+    ExecutionOrder* order_ = nullptr;
     HistorySnapshotEncoder encoder_;
     std::uint64_t syncedAt_ = 0;
     // The room of the largest list a read-back let go, for the next one.

@@ -66,7 +66,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       settings_(settings ? settings : &ownPreferences_->settings()),
       toolStore_(*settings_),
       toolLibrary_(controller_, toolStore_),
-      snapshots_(controller_),
+      snapshots_(controller_, &executionOrder_),
       history_([this] { return snapshots_.encode(); },
                [this](const Json& snapshot) { readHistorySnapshot(snapshot); },
                [this](const QString& text) { showSnack(text); }),
@@ -305,9 +305,8 @@ void EditorPage::readHistorySnapshot(const Json& snapshot) {
 
 bool EditorPage::applyHistorySnapshot(const HistorySnapshot& snapshot) {
     const ProjectReader reader = historyReader();
-    ExecutionOrder::ReadingSnapshot reading(executionOrder_);
-    return snapshots_.apply(snapshot, reader,
-                            [&reading](const OrderChange& change) { reading.orderRead(change); });
+    const ExecutionOrder::ReadingSnapshot reading(executionOrder_);
+    return snapshots_.apply(snapshot, reader);
 }
 
 ProjectReader EditorPage::historyReader() {

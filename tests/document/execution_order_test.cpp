@@ -4,9 +4,11 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <functional>
 #include <random>
 
 #include "cam/gcode_export_plan.h"
+#include "document/history_snapshot_encoder.h"
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
 #include "shapes/rect_item.h"
@@ -167,6 +169,64 @@ TEST_F(ExecutionOrderTest, ShapesBroughtBackByAnUndoTakeThePlacesTheirIdsHold) {
         ids.push_back(shape->id());
     }
     EXPECT_EQ(ids.join(QLatin1Char(' ')), QStringLiteral("r3 r2 r4 r5 r6 r1"));
+}
+
+// The reader's order path, as the page's undo takes it: a snapshot read back
+// over the document of the encoder's last pass hands the kept order the
+// change it made to the order's ids, and the kept order follows it to the
+// order a fresh one makes. Each edit is undone and redone, then every step
+// is read back from the last.
+TEST_F(ExecutionOrderTest, AReadBackHandsTheKeptOrderTheChangeItMade) {
+    // The reader gives a document without tools the built-in ones.
+    fixture.tools.ensureDefaultToolPresets();
+    ControllerSnapshots snapshots(c, &order);
+    HistorySnapshot taken;
+    c.addListener([&] { taken = snapshots.encode(); });
+    for (int i = 0; i < 10; ++i) {
+        c.addShape(rect());
+    }
+    const auto move = [this](int from, int to) {
+        moveInExecutionOrder(c.document.executionOrderShapeIds, orderedShapesForExecution(c), from,
+                             to);
+        c.refresh();
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Edit edits[] = {
+        {"reorder", [&] { move(1, 7); }},
+        {"delete",
+         [&] {
+             c.setSelection({c.shapes()[2], c.shapes()[6]});
+             c.deleteSelected();
+         }},
+        {"add", [&] { c.addShape(rect()); }},
+        {"bring to the top", [&] { c.select(c.shapes()[0]); }},
+        {"reorder to the end", [&] { move(0, 10); }},
+        {"values",
+         [&] {
+             c.shapes()[3]->machining.depthMm += 1;
+             c.refreshShapes({c.shapes()[3]});
+         }},
+        {"watermark", [&] { c.addShape(watermark()); }},
+    };
+    const auto readBack = [&](const HistorySnapshot& snapshot, const std::string& step) {
+        const ExecutionOrder::ReadingSnapshot reading(order);
+        ASSERT_TRUE(snapshots.apply(snapshot, fixture.reader)) << step;
+        ASSERT_EQ(fixture.snapshot(), snapshot.text()) << step;
+        expectAsMadeAfresh(step);
+    };
+    std::vector<HistorySnapshot> steps{taken};
+    for (const Edit& edit : edits) {
+        edit.run();
+        steps.push_back(taken);
+        readBack(steps[steps.size() - 2], std::string("undo ") + edit.name);
+        readBack(steps.back(), std::string("redo ") + edit.name);
+    }
+    for (std::size_t k = steps.size() - 1; k-- > 0;) {
+        readBack(steps[k], "back to step " + std::to_string(k));
+    }
 }
 
 TEST_F(ExecutionOrderTest, ListsChangedSinceTheLastNotificationGiveAFreshOrder) {
