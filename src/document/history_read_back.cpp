@@ -10,8 +10,6 @@
 
 #include "document/editor_controller.h"
 #include "document/execution_order.h"
-#include "document/history_snapshot_encoder.h"
-#include "document/undo_history.h"
 #include "utils/format_error.h"
 #include "utils/json_text.h"
 #include "utils/list_follow.h"
@@ -34,14 +32,8 @@ using Items = HistoryReadBack::Items;
 // for among the shapes passed over, and else read.
 class ListReading {
   public:
-    using ListedShape = HistorySnapshotEncoder::ListedShape;
-
-    ListReading(const HistorySnapshotEncoder& encoder, const PlateauList& plateaus,
-                const HistorySnapshot& snapshot)
-        : listed_(encoder.listed()),
-          plateaus_(plateaus),
-          snapshot_(snapshot),
-          last_(encoder.last()) {}
+    ListReading(const LastPass& last, const PlateauList& plateaus, const HistorySnapshot& snapshot)
+        : listed_(last.listed), plateaus_(plateaus), snapshot_(snapshot), last_(last.snapshot) {}
 
     // None when a shape taken is not at its place in the document: the
     // document is not the one of the last pass.
@@ -246,16 +238,16 @@ class ListReading {
 
 }  // namespace
 
-HistoryReadBack::HistoryReadBack(const HistorySnapshotEncoder& encoder, const ProjectReader& reader,
+HistoryReadBack::HistoryReadBack(const LastPass& last, const ProjectReader& reader,
                                  ShapeList& spare)
-    : encoder_(encoder), reader_(reader), controller_(reader.controller()), spare_(spare) {}
+    : last_(last), reader_(reader), controller_(reader.controller()), spare_(spare) {}
 
 std::optional<HistoryReadBack::Made> HistoryReadBack::apply(const HistorySnapshot& snapshot) {
     const PlateauList& plateaus = controller_.document.foamPlateaus;
-    const auto& listed = encoder_.listed();
+    const auto& listed = last_.listed;
     // The lists of the last pass are the plateaus' and then the top-level
     // one; the document is the one of that pass.
-    if (!snapshot.hasLists() || !encoder_.last().hasLists() ||
+    if (!snapshot.hasLists() || !last_.snapshot.hasLists() ||
         listed.size() != plateaus.size() + 1) {
         return std::nullopt;
     }
@@ -264,7 +256,7 @@ std::optional<HistoryReadBack::Made> HistoryReadBack::apply(const HistorySnapsho
             return std::nullopt;
         }
     }
-    std::optional<std::vector<Items>> lists = ListReading(encoder_, plateaus, snapshot).run();
+    std::optional<std::vector<Items>> lists = ListReading(last_, plateaus, snapshot).run();
     if (!lists || takesAPlaceTwice(*lists)) {
         return std::nullopt;
     }
@@ -359,9 +351,9 @@ std::optional<OrderChange> HistoryReadBack::orderOf(const HistorySnapshot& snaps
     // difference cannot tell. Like every order the encoder wrote, it lists
     // each shape of the snapshot once.
     const std::vector<HistorySnapshot::Piece>& now = snapshot.order();
-    const std::vector<HistorySnapshot::Piece>& before = encoder_.last().order();
+    const std::vector<HistorySnapshot::Piece>& before = last_.snapshot.order();
     const std::vector<QString>& order = controller_.document.executionOrderShapeIds;
-    const OrderText& written = encoder_.orderText();
+    const OrderText& written = last_.order;
     if (now == before) {
         return OrderChange{};
     }

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "document/history_listing.h"
 #include "document/history_snapshot.h"
-#include "document/history_snapshot_encoder.h"
 #include "document/order_change.h"
 #include "document/project_reader.h"
 
@@ -45,8 +45,7 @@ namespace quarv {
 class HistoryReadBack {
   public:
     // `spare` keeps the room of a list one read-back lets go for the next.
-    HistoryReadBack(const HistorySnapshotEncoder& encoder, const ProjectReader& reader,
-                    ShapeList& spare);
+    HistoryReadBack(const LastPass& last, const ProjectReader& reader, ShapeList& spare);
 
     // What a read-back made of the document, for the encoder's next pass:
     // each plateau's list as runs of the last pass's listing and shapes
@@ -55,7 +54,7 @@ class HistoryReadBack {
     // execution order of the last pass, which then holds one id for each
     // shape; without, the order was synced with the shapes.
     struct Made {
-        std::vector<std::vector<HistorySnapshotEncoder::Run>> runs;
+        std::vector<std::vector<ListedRun>> runs;
         std::vector<std::pair<std::size_t, std::size_t>> named;
         std::optional<OrderChange> order;
     };
@@ -124,7 +123,7 @@ class HistoryReadBack {
     // holds one id for each already; false where it was synced.
     bool applyOrder(const OrderChange& change) const;
 
-    const HistorySnapshotEncoder& encoder_;
+    LastPass last_;
     const ProjectReader& reader_;
     EditorController& controller_;
     ShapeList& spare_;
@@ -142,7 +141,7 @@ class HistoryReadBack {
     ShapeList linked_;
     // How the lists made stand beside the last pass's, and where the
     // shapes the notification names stand in them, for the encoder.
-    std::vector<std::vector<HistorySnapshotEncoder::Run>> runs_;
+    std::vector<std::vector<ListedRun>> runs_;
     std::vector<std::pair<std::size_t, std::size_t>> named_;
 };
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "utils/format_error.h"
 #include "utils/list_follow.h"
 
 namespace quarv {
@@ -522,6 +523,23 @@ bool operator==(const HistorySnapshot& a, const HistorySnapshot& b) {
         x.advance(count);
         y.advance(count);
     }
+}
+
+QString invalidHistorySnapshotReason() {
+    return QStringLiteral("Invalid history snapshot.");
+}
+
+Json parseHistorySnapshot(const HistorySnapshot& snapshot) {
+    Json decoded;
+    try {
+        decoded = parseJsonText(snapshot.text());
+    } catch (const JsonTextError&) {
+        // Reported as a snapshot that is not an object, below.
+    }
+    if (!decoded.is_object()) {
+        throw FormatError(invalidHistorySnapshotReason());
+    }
+    return decoded;
 }
 
 }  // namespace quarv

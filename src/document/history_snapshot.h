@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "utils/json_text.h"
 
 namespace quarv {
 
@@ -117,5 +120,13 @@ class HistorySnapshot {
     std::shared_ptr<const Body> body_;
     std::size_t length_ = 0;
 };
+
+// What an undo says of a snapshot that cannot be read: "Invalid history
+// snapshot.".
+QString invalidHistorySnapshotReason();
+
+// The whole text of `snapshot` parsed, for a reader to read it whole: a
+// FormatError "Invalid history snapshot." when it is no JSON object.
+Json parseHistorySnapshot(const HistorySnapshot& snapshot);
 
 }  // namespace quarv

@@ -332,30 +332,53 @@ void HistorySnapshotEncoder::expect(const HistorySnapshot& snapshot,
 
 bool HistorySnapshotEncoder::takeExpected(const std::vector<const ShapeList*>& lists, Pass& pass) {
     std::optional<Expected> expected = std::exchange(expected_, std::nullopt);
-    // The pass follows the read-back's notification when it names the
-    // shapes the read-back named, and no other.
-    if (!expected || !pass.onlyAdded || lists.size() != expected->lists.size() + 1 ||
-        expected->named.size() != pass.added.size()) {
-        return false;
-    }
-    const std::size_t count = expected->lists.size();
-    for (const auto& [list, place] : expected->named) {
-        if (list >= count || place >= lists[list]->size() ||
-            !pass.added.contains((*lists[list])[place].get())) {
-            return false;
-        }
-    }
     std::vector<Span> spans;
-    if (!holdsExpected(*expected, lists, spans)) {
+    std::vector<std::string> keys;
+    if (!expected || !followsReadBack(*expected, lists, pass) ||
+        !holdsExpected(*expected, lists, spans) || !namedReadAsExpected(*expected, lists, keys)) {
         return false;
     }
-    // The named shapes may have changed since they were read or kept (a
-    // tool preset synced): they must read as the snapshot says.
-    std::vector<std::string> keys(expected->named.size());
+    takeMiddles(*expected, spans);
+    dropUntaken(spans, pass);
+    spliceMiddles(spans, pass);
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const auto [list, place] = expected->named[k];
+        Entry& entry = *pass.listed[list][place].entry;
+        entry.key = std::move(keys[k]);
+        entry.keyed = true;
+        entry.pass = pass_;
+    }
+    pass.known = std::move(expected->texts);
+    pass.order = std::move(expected->order);
+    return true;
+}
+
+bool HistorySnapshotEncoder::followsReadBack(const Expected& expected,
+                                             const std::vector<const ShapeList*>& lists,
+                                             const Pass& pass) {
+    // The pass follows the read-back's notification when it names the
+    // shapes the read-back named, and no other.
+    if (!pass.onlyAdded || lists.size() != expected.lists.size() + 1 ||
+        expected.named.size() != pass.added.size()) {
+        return false;
+    }
+    return std::all_of(expected.named.begin(), expected.named.end(), [&](const auto& at) {
+        const auto [list, place] = at;
+        return list < expected.lists.size() && place < lists[list]->size() &&
+               pass.added.contains((*lists[list])[place].get());
+    });
+}
+
+bool HistorySnapshotEncoder::namedReadAsExpected(const Expected& expected,
+                                                 const std::vector<const ShapeList*>& lists,
+                                                 std::vector<std::string>& keys) {
+    // The named shapes may have changed since they were read or kept (a
+    // tool preset synced): they must read as the snapshot says.
+    keys.assign(expected.named.size(), {});
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const auto [list, place] = expected.named[k];
         const ShapeItem& shape = *(*lists[list])[place];
-        const HistorySnapshot::Shape& text = expected->texts[list].at(place);
+        const HistorySnapshot::Shape& text = expected.texts[list].at(place);
         scratchText_.clear();
         appendCompactShapeText(shape, scratchText_);
         if (scratchText_ != *text.text || !(flagsOf(shape) == text.flags)) {
@@ -363,9 +386,14 @@ bool HistorySnapshotEncoder::takeExpected(const std::vector<const ShapeList*>& l
         }
         appendShapeEditKey(shape, keys[k]);
     }
+    return true;
+}
+
+void HistorySnapshotEncoder::takeMiddles(const Expected& expected, const std::vector<Span>& spans) {
     // The middle of each list: the listings of the last pass move out of
     // their lists, their entries let go there to mark them taken; a shape
     // read takes an entry of its own with the snapshot's text.
+    const std::size_t count = expected.lists.size();
     middles_.resize(std::max(middles_.size(), count));
     for (std::size_t list = 0; list < count; ++list) {
         std::vector<ListedShape>& middle = middles_[list];
@@ -374,11 +402,11 @@ bool HistorySnapshotEncoder::takeExpected(const std::vector<const ShapeList*>& l
             continue;
         }
         std::size_t place = spans[list].prefix;
-        const std::vector<Run>& runs = expected->lists[list];
+        const std::vector<Run>& runs = expected.lists[list];
         for (std::size_t r = spans[list].first; r < spans[list].last; ++r) {
             const Run& run = runs[r];
             if (run.read) {
-                const HistorySnapshot::Shape& text = expected->texts[list].at(place++);
+                const HistorySnapshot::Shape& text = expected.texts[list].at(place++);
                 Entry& entry = entries_[run.read];
                 ++entry.listings;
                 entry.text = text.text;
@@ -393,14 +421,17 @@ bool HistorySnapshotEncoder::takeExpected(const std::vector<const ShapeList*>& l
             }
         }
     }
+}
+
+void HistorySnapshotEncoder::dropUntaken(const std::vector<Span>& spans, Pass& pass) {
     // The listings of the last pass's middles that no list took are
     // dropped; its lists with no list at their place go.
-    std::vector<std::size_t> held(listed_.size());
+    const std::size_t count = spans.size();
     for (std::size_t list = 0; list < listed_.size(); ++list) {
-        held[list] = listed_[list].size();
+        const std::size_t held = listed_[list].size();
         const bool turned = list < count && spans[list].turn;
         const std::size_t begin = list < count ? spans[list].prefix : 0;
-        const std::size_t end = list < count && !turned ? held[list] - spans[list].suffix : begin;
+        const std::size_t end = list < count && !turned ? held - spans[list].suffix : begin;
         for (std::size_t place = begin; place < end; ++place) {
             if (listed_[list][place].entry) {
                 drop(listed_[list][place], pass);
@@ -410,12 +441,16 @@ bool HistorySnapshotEncoder::takeExpected(const std::vector<const ShapeList*>& l
             listed_[list].clear();
         }
     }
+}
+
+void HistorySnapshotEncoder::spliceMiddles(const std::vector<Span>& spans, Pass& pass) {
     // Each list is the last pass's at its place, its middle replaced.
-    for (std::size_t list = 0; list < count; ++list) {
+    for (std::size_t list = 0; list < spans.size(); ++list) {
         std::vector<ListedShape>& now = pass.listed[list];
         std::vector<ListedShape>& middle = middles_[list];
         const std::size_t from = spans[list].prefix;
-        const std::size_t to = list < listed_.size() ? held[list] - spans[list].suffix : 0;
+        const std::size_t to =
+            list < listed_.size() ? listed_[list].size() - spans[list].suffix : 0;
         if (list < listed_.size()) {
             now = std::move(listed_[list]);
         }
@@ -433,16 +468,6 @@ bool HistorySnapshotEncoder::takeExpected(const std::vector<const ShapeList*>& l
         }
         middle.clear();
     }
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const auto [list, place] = expected->named[k];
-        Entry& entry = *pass.listed[list][place].entry;
-        entry.key = std::move(keys[k]);
-        entry.keyed = true;
-        entry.pass = pass_;
-    }
-    pass.known = std::move(expected->texts);
-    pass.order = std::move(expected->order);
-    return true;
 }
 
 bool HistorySnapshotEncoder::holdsExpected(const Expected& expected,
@@ -450,93 +475,103 @@ bool HistorySnapshotEncoder::holdsExpected(const Expected& expected,
                                            std::vector<Span>& spans) const {
     const std::size_t count = expected.lists.size();
     spans.assign(count, {});
-    const auto heldIn = [this](std::size_t list) {
-        return list < listed_.size() ? listed_[list].size() : 0;
-    };
-    // The places of the last pass's lists the middles take: a list and a
-    // range in it.
-    struct Source {
-        std::size_t list;
-        std::size_t begin;
-        std::size_t end;
-        bool operator<(const Source& other) const {
-            return std::pair(list, begin) < std::pair(other.list, other.begin);
-        }
-    };
     std::vector<Source> sources;
     for (std::size_t list = 0; list < count; ++list) {
-        const ShapeList& shapes = *lists[list];
-        const std::vector<Run>& runs = expected.lists[list];
-        const std::size_t held = heldIn(list);
-        std::size_t size = 0;
-        for (const Run& run : runs) {
-            size += run.read ? 1 : run.count;
-        }
-        if (size != shapes.size() || expected.texts[list].count != size) {
+        if (!holdsList(expected, list, *lists[list], spans[list], sources)) {
             return false;
         }
-        // The runs at their own places in the list at the same place, from
-        // the front and from the back.
-        Span& span = spans[list];
-        span.last = runs.size();
-        while (span.first < span.last) {
-            const Run& run = runs[span.first];
-            if (run.read || run.list != list || run.place != span.prefix ||
-                run.place + run.count > held) {
-                break;
-            }
-            span.prefix += run.count;
-            ++span.first;
-        }
-        while (span.last > span.first) {
-            const Run& run = runs[span.last - 1];
-            if (run.read || run.list != list || run.place < span.prefix ||
-                run.place + run.count + span.suffix != held) {
-                break;
-            }
-            span.suffix += run.count;
-            --span.last;
-        }
-        for (std::size_t i = 0; i < span.prefix; ++i) {
-            if (listed_[list][i].shape != shapes[i].get()) {
-                return false;
-            }
-        }
-        for (std::size_t k = 1; k <= span.suffix; ++k) {
-            if (listed_[list][held - k].shape != shapes[size - k].get()) {
-                return false;
-            }
-        }
-        // Two runs of the list that swap places make the middle turned.
-        if (span.last == span.first + 2) {
-            const Run& front = runs[span.first];
-            const Run& back = runs[span.first + 1];
-            if (!front.read && !back.read && front.list == list && back.list == list &&
-                back.place == span.prefix && front.place == span.prefix + back.count &&
-                front.place + front.count + span.suffix == held) {
-                span.turn = front.place;
-            }
-        }
-        std::size_t i = span.prefix;
-        for (std::size_t r = span.first; r < span.last; ++r) {
-            const Run& run = runs[r];
-            if (run.read) {
-                if (shapes[i++].get() != run.read || entries_.contains(run.read)) {
-                    return false;
-                }
-                continue;
-            }
-            if (run.list >= listed_.size() || run.place + run.count > listed_[run.list].size()) {
-                return false;
-            }
-            for (std::size_t k = 0; k < run.count; ++k) {
-                if (listed_[run.list][run.place + k].shape != shapes[i++].get()) {
-                    return false;
-                }
-            }
-            sources.push_back({run.list, run.place, run.place + run.count});
+    }
+    return takenOnce(sources, spans);
+}
+
+std::size_t HistorySnapshotEncoder::heldIn(std::size_t list) const {
+    return list < listed_.size() ? listed_[list].size() : 0;
+}
+
+bool HistorySnapshotEncoder::holdsList(const Expected& expected, std::size_t list,
+                                       const ShapeList& shapes, Span& span,
+                                       std::vector<Source>& sources) const {
+    const std::vector<Run>& runs = expected.lists[list];
+    const std::size_t held = heldIn(list);
+    std::size_t size = 0;
+    for (const Run& run : runs) {
+        size += run.read ? 1 : run.count;
+    }
+    if (size != shapes.size() || expected.texts[list].count != size) {
+        return false;
+    }
+    span = spanOf(runs, list, held);
+    for (std::size_t i = 0; i < span.prefix; ++i) {
+        if (listed_[list][i].shape != shapes[i].get()) {
+            return false;
         }
     }
+    for (std::size_t k = 1; k <= span.suffix; ++k) {
+        if (listed_[list][held - k].shape != shapes[size - k].get()) {
+            return false;
+        }
+    }
+    std::size_t i = span.prefix;
+    for (std::size_t r = span.first; r < span.last; ++r) {
+        const Run& run = runs[r];
+        if (run.read) {
+            if (shapes[i++].get() != run.read || entries_.contains(run.read)) {
+                return false;
+            }
+            continue;
+        }
+        if (run.list >= listed_.size() || run.place + run.count > listed_[run.list].size()) {
+            return false;
+        }
+        for (std::size_t k = 0; k < run.count; ++k) {
+            if (listed_[run.list][run.place + k].shape != shapes[i++].get()) {
+                return false;
+            }
+        }
+        sources.push_back({run.list, run.place, run.place + run.count});
+    }
+    return true;
+}
+
+HistorySnapshotEncoder::Span HistorySnapshotEncoder::spanOf(const std::vector<Run>& runs,
+                                                            std::size_t list, std::size_t held) {
+    // The runs at their own places in the list at the same place, from the
+    // front and from the back.
+    Span span;
+    span.last = runs.size();
+    while (span.first < span.last) {
+        const Run& run = runs[span.first];
+        if (run.read || run.list != list || run.place != span.prefix ||
+            run.place + run.count > held) {
+            break;
+        }
+        span.prefix += run.count;
+        ++span.first;
+    }
+    while (span.last > span.first) {
+        const Run& run = runs[span.last - 1];
+        if (run.read || run.list != list || run.place < span.prefix ||
+            run.place + run.count + span.suffix != held) {
+            break;
+        }
+        span.suffix += run.count;
+        --span.last;
+    }
+    // Two runs of the list that swap places make the middle turned.
+    if (span.last == span.first + 2) {
+        const Run& front = runs[span.first];
+        const Run& back = runs[span.first + 1];
+        if (!front.read && !back.read && front.list == list && back.list == list &&
+            back.place == span.prefix && front.place == span.prefix + back.count &&
+            front.place + front.count + span.suffix == held) {
+            span.turn = front.place;
+        }
+    }
+    return span;
+}
+
+bool HistorySnapshotEncoder::takenOnce(std::vector<Source>& sources,
+                                       const std::vector<Span>& spans) const {
     // No place is taken twice, nor one of a list's first or last shapes
     // kept at their places.
     std::sort(sources.begin(), sources.end());
@@ -545,8 +580,9 @@ bool HistorySnapshotEncoder::holdsExpected(const Expected& expected,
         if (s > 0 && sources[s - 1].list == source.list && sources[s - 1].end > source.begin) {
             return false;
         }
-        if (source.list < count && (source.begin < spans[source.list].prefix ||
-                                    source.end > heldIn(source.list) - spans[source.list].suffix)) {
+        if (source.list < spans.size() &&
+            (source.begin < spans[source.list].prefix ||
+             source.end > heldIn(source.list) - spans[source.list].suffix)) {
             return false;
         }
     }
@@ -664,7 +700,7 @@ HistorySnapshot ControllerSnapshots::encodeNotified() {
 }
 
 bool ControllerSnapshots::apply(const HistorySnapshot& snapshot, const ProjectReader& reader) {
-    HistoryReadBack readBack(encoder_, reader, spare_);
+    HistoryReadBack readBack(encoder_.lastPass(), reader, spare_);
     std::optional<HistoryReadBack::Made> made = readBack.apply(snapshot);
     if (!made) {
         return false;

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/history_listing.h"
 #include "document/history_snapshot.h"
 #include "document/order_text.h"
 #include "document/project_writer.h"
@@ -27,6 +28,25 @@ class ProjectReader;
 // documents give equal texts. The encoder below gives the same text, byte
 // for byte, by its changes.
 std::string encodeHistorySnapshot(const Document& document, const ViewState& view);
+
+// The encoder's record of one shape: its state key, its text and flags,
+// and where the lists of its passes hold it.
+struct HistoryShapeEntry {
+    // Empty while the shape has none.
+    std::string key;
+    bool keyed = false;
+    HistorySnapshot::Piece text;
+    HistorySnapshot::ShapeFlags flags;
+    // The pass that last keyed the shape.
+    std::uint64_t pass = 0;
+    // How many lists of the last pass hold the shape.
+    std::size_t listings = 0;
+    // Where the lists held the shape when it was last looked for (a
+    // list and a place in it), and in which pass: places move when
+    // shapes before them come or go, so they are checked before use.
+    std::vector<std::pair<std::size_t, std::size_t>> places;
+    std::uint64_t placesPass = 0;
+};
 
 // Gives the texts of encodeHistorySnapshot, byte for byte, at a fraction of
 // the cost when called again after a few shapes changed: it keeps the
@@ -71,15 +91,8 @@ class HistorySnapshotEncoder {
     // The snapshot of the last call.
     const HistorySnapshot& last() const { return last_; }
 
-    // A run of a plateau's list as a read-back made it: `count` shapes of
-    // the last pass's listing, from `place` of its `list`th list, or one
-    // shape read anew (`read`).
-    struct Run {
-        const ShapeItem* read = nullptr;
-        std::size_t list = 0;
-        std::size_t place = 0;
-        std::size_t count = 1;
-    };
+    // A run of a plateau's list as a read-back made it (see ListedRun).
+    using Run = ListedRun;
     // What a read-back of `snapshot` made of the document, for the pass
     // that follows its notification: each plateau's list is its `lists`
     // runs in order, and its text the snapshot's list at its place. The
@@ -95,45 +108,24 @@ class HistorySnapshotEncoder {
                 std::vector<std::pair<std::size_t, std::size_t>> named,
                 std::optional<OrderChange> order);
 
-  private:
-    struct Entry;
-
-  public:
     using ShapeFlags = HistorySnapshot::ShapeFlags;
-    // A shape of a list of the last pass, with its entry; its text and
-    // flags are those the snapshot lists.
-    struct ListedShape : HistorySnapshot::Shape {
-        const ShapeItem* shape = nullptr;
-        Entry* entry = nullptr;
-    };
+    using ListedShape = quarv::ListedShape;
     // The shapes of each list of the last pass, in order: the plateaus'
     // lists, then the top-level one (empty where it repeats the first
     // plateau's).
     const std::vector<std::vector<ListedShape>>& listed() const { return listed_; }
     // The text of the last pass's execution order.
     const OrderText& orderText() const { return order_; }
+    // The last pass, as a read-back reads a snapshot over it.
+    LastPass lastPass() const { return {last_, listed_, order_}; }
 
   private:
+    using Entry = HistoryShapeEntry;
+
     HistorySnapshot encodeEdited(const ShapeList& edited);
     // A new piece of the shape's text.
     HistorySnapshot::Piece shapeText(const ShapeItem& shape);
 
-    struct Entry {
-        // Empty while the shape has none.
-        std::string key;
-        bool keyed = false;
-        HistorySnapshot::Piece text;
-        ShapeFlags flags;
-        // The pass that last keyed the shape.
-        std::uint64_t pass = 0;
-        // How many lists of the last pass hold the shape.
-        std::size_t listings = 0;
-        // Where the lists held the shape when it was last looked for (a
-        // list and a place in it), and in which pass: places move when
-        // shapes before them come or go, so they are checked before use.
-        std::vector<std::pair<std::size_t, std::size_t>> places;
-        std::uint64_t placesPass = 0;
-    };
     std::unordered_map<const ShapeItem*, Entry> entries_;
     // The shapes of each list of the last pass with their entries and
     // texts, in order: a list that stands as it was, or that lost or gained
@@ -184,10 +176,47 @@ class HistorySnapshotEncoder {
         std::size_t last = 0;
         std::optional<std::size_t> turn;
     };
+    // Whether the pass follows the notification of the read-back expected:
+    // it names the shapes the read-back named, and no other.
+    static bool followsReadBack(const Expected& expected,
+                                const std::vector<const ShapeList*>& lists, const Pass& pass);
     // Whether the lists hold the shapes the expected runs name, each
     // listing of the last pass taken once; the span of each list.
     bool holdsExpected(const Expected& expected, const std::vector<const ShapeList*>& lists,
                        std::vector<Span>& spans) const;
+    // The places of the last pass's lists the middles take: a list and a
+    // range in it.
+    struct Source {
+        std::size_t list;
+        std::size_t begin;
+        std::size_t end;
+        bool operator<(const Source& other) const {
+            return std::pair(list, begin) < std::pair(other.list, other.begin);
+        }
+    };
+    // Whether `shapes`, the `list`th list, holds the shapes the expected
+    // runs of that list name; its span, and the places its middle takes
+    // added to `sources`.
+    bool holdsList(const Expected& expected, std::size_t list, const ShapeList& shapes, Span& span,
+                   std::vector<Source>& sources) const;
+    // How the `runs` of the `list`th list stand beside the last pass's
+    // list at its place, of `held` shapes.
+    static Span spanOf(const std::vector<Run>& runs, std::size_t list, std::size_t held);
+    // Whether the middles take each place once, and none of the first or
+    // last shapes of a list kept at their places.
+    bool takenOnce(std::vector<Source>& sources, const std::vector<Span>& spans) const;
+    // How many shapes the `list`th list of the last pass holds.
+    std::size_t heldIn(std::size_t list) const;
+    // Whether the named shapes read as the snapshot says; their state keys.
+    bool namedReadAsExpected(const Expected& expected, const std::vector<const ShapeList*>& lists,
+                             std::vector<std::string>& keys);
+    // Moves the listings of each list's middle out of the last pass's lists
+    // into middles_, with an entry for each shape read.
+    void takeMiddles(const Expected& expected, const std::vector<Span>& spans);
+    // Drops the listings of the last pass's middles that no list took.
+    void dropUntaken(const std::vector<Span>& spans, Pass& pass);
+    // Makes each list of the pass the last pass's, its middle replaced.
+    void spliceMiddles(const std::vector<Span>& spans, Pass& pass);
     // The middles of the lists taken over, kept empty between passes for
     // the room they hold.
     std::vector<std::vector<ListedShape>> middles_;

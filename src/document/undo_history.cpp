@@ -9,21 +9,6 @@ namespace quarv {
 
 namespace {
 
-// The whole text of `snapshot` parsed: a FormatError "Invalid history
-// snapshot." when it is no JSON object.
-Json parseHistorySnapshot(const HistorySnapshot& snapshot) {
-    Json decoded;
-    try {
-        decoded = parseJsonText(snapshot.text());
-    } catch (const JsonTextError&) {
-        // Reported as a snapshot that is not an object, below.
-    }
-    if (!decoded.is_object()) {
-        throw FormatError(invalidHistorySnapshotReason());
-    }
-    return decoded;
-}
-
 // Snapshots are moved onto a stack, not copied, where the caller has no
 // further use for them.
 void pushSnapshot(std::deque<HistorySnapshot>& stack, HistorySnapshot&& text) {
@@ -164,10 +149,6 @@ void UndoHistory::applyHistorySnapshot(const HistorySnapshot& snapshot) {
     if (!recordedWhileApplying_) {
         setLastSnapshot(encode_());
     }
-}
-
-QString invalidHistorySnapshotReason() {
-    return QStringLiteral("Invalid history snapshot.");
 }
 
 bool UndoHistory::hasUnsavedProjectChanges() const {

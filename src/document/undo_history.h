@@ -102,10 +102,6 @@ class UndoHistory {
     std::uint64_t documentRevision_ = 0;
 };
 
-// What an undo says of a snapshot that cannot be read: "Invalid history
-// snapshot.".
-QString invalidHistorySnapshotReason();
-
 // Opens a history transaction for its lifetime, so that no early return or
 // exception leaves one open.
 class HistoryTransaction {
