@@ -32,17 +32,14 @@ struct HistoryOfAPlateau {
           store(settings),
           tools(controller, store),
           reader(controller, tools),
-          snapshots(controller),
-          history([this] { return snapshots.encode(); },
-                  [this](const Json& snapshot) { reader.loadProjectFromMap(snapshot); }) {
+          snapshots(reader),
+          history(snapshots) {
         ShapeList& shapes = controller.document.foamPlateaus[0]->shapes;
         for (int i = 0; i < count; ++i) {
             shapes.push_back(std::make_shared<RectItem>(QStringLiteral("rect_%1").arg(i),
                                                         QPointF(i % 400, i / 400), 1, 1));
         }
         syncExecutionOrderWithShapes(controller);
-        history.setSnapshotApplier(
-            [this](const HistorySnapshot& s) { return snapshots.apply(s, reader); });
         controller.addListener([this] { history.recordHistoryChangeIfNeeded(); });
         controller.refresh();
         history.resetHistory();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -685,6 +686,9 @@ HistorySnapshot::Piece HistorySnapshotEncoder::shapeText(const ShapeItem& shape)
     return std::make_shared<const std::string>(scratchText_);
 }
 
+ControllerSnapshots::ControllerSnapshots(ProjectReader reader, ExecutionOrder* order)
+    : controller_(reader.controller()), order_(order), reader_(std::move(reader)) {}
+
 HistorySnapshot ControllerSnapshots::encode() {
     bool added = false;
     const ShapeList* changed = controller_.changedSince(syncedAt_, added);
@@ -712,6 +716,20 @@ bool ControllerSnapshots::apply(const HistorySnapshot& snapshot, const ProjectRe
                     std::move(made->order));
     readBack.notify();
     return true;
+}
+
+void ControllerSnapshots::load(const HistorySnapshot& snapshot) {
+    if (!reader_) {
+        throw std::logic_error("snapshots made without a reader load none");
+    }
+    // The reader syncs the order's ids itself, before its notification.
+    std::optional<ExecutionOrder::ReadingSnapshot> reading;
+    if (order_) {
+        reading.emplace(*order_);
+    }
+    if (!apply(snapshot, *reader_)) {
+        reader_->loadProjectFromMap(parseHistorySnapshot(snapshot));
+    }
 }
 
 std::function<HistorySnapshot()> controllerSnapshots(const EditorController& controller) {

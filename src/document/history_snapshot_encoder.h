@@ -14,14 +14,15 @@
 #include "document/history_listing.h"
 #include "document/history_snapshot.h"
 #include "document/order_text.h"
+#include "document/project_reader.h"
 #include "document/project_writer.h"
+#include "document/undo_history.h"
 #include "shapes/shape_item.h"
 
 namespace quarv {
 
 class EditorController;
 class ExecutionOrder;
-class ProjectReader;
 
 // The undo snapshot's text, made whole: the document and the view's display
 // flags, without save time and view state, as compact JSON text. Equal
@@ -264,24 +265,33 @@ class HistorySnapshotEncoder {
 };
 
 // The snapshots the undo history of the controller's document takes, and
-// their reading back: during a notification that names the edited shapes,
-// only those are encoded again, and a snapshot is read back over the
-// document of the last one this gave by what the two share (see
-// HistoryReadBack).
-class ControllerSnapshots {
+// the document replaced by one of them: during a notification that names
+// the edited shapes, only those are encoded again, and a snapshot is read
+// back over the document of the last one this gave by what the two share
+// (see HistoryReadBack), or else read whole.
+class ControllerSnapshots final : public HistorySnapshots {
   public:
-    // With `order`, the kept execution order of the controller's document is
-    // told how a read-back changed the order (see ExecutionOrder::orderRead).
+    // The snapshots of the controller's document, read back by apply with
+    // the reader it is given. With `order`, the kept execution order of the
+    // document is told how a read-back changed the order (see
+    // ExecutionOrder::orderRead).
     explicit ControllerSnapshots(const EditorController& controller,
                                  ExecutionOrder* order = nullptr)
         : controller_(controller), order_(order) {}
+    // Those of the reader's controller's document, loaded by `reader`: the
+    // history's. With `order`, a load is a reading of the kept order's too
+    // (see ExecutionOrder::ReadingSnapshot).
+    explicit ControllerSnapshots(ProjectReader reader, ExecutionOrder* order = nullptr);
 
-    HistorySnapshot encode();
+    HistorySnapshot encode() override;
     // The snapshot as the notifications left the document: with none since
     // the last snapshot this gave, that snapshot, without a look at the
     // shapes. For the end of a history transaction, where every edit made
     // in place was followed by a notification or a snapshot taken.
-    HistorySnapshot encodeNotified();
+    HistorySnapshot encodeNotified() override;
+    // Replaces the document by `snapshot`: read back by apply, else read
+    // whole by the reader. Of snapshots made with a reader alone.
+    void load(const HistorySnapshot& snapshot) override;
 
     // Replaces the controller's document by `snapshot` through `reader`
     // (a reader of that controller), reading only what differs from the
@@ -295,6 +305,7 @@ class ControllerSnapshots {
   private:
     const EditorController& controller_;
     ExecutionOrder* order_ = nullptr;
+    std::optional<ProjectReader> reader_;
     HistorySnapshotEncoder encoder_;
     std::uint64_t syncedAt_ = 0;
     // The room of the largest list a read-back let go, for the next one.

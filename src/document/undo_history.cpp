@@ -7,6 +7,50 @@
 
 namespace quarv {
 
+class UndoHistory::Functions final : public HistorySnapshots {
+  public:
+    Functions(std::function<HistorySnapshot()> encode, std::function<void(const Json&)> load)
+        : encode_(std::move(encode)), load_(std::move(load)) {}
+
+    HistorySnapshot encode() override { return encode_(); }
+    HistorySnapshot encodeNotified() override { return encodeAtEnd_ ? encodeAtEnd_() : encode_(); }
+    void load(const HistorySnapshot& snapshot) override {
+        if (!apply_ || !apply_(snapshot)) {
+            load_(parseHistorySnapshot(snapshot));
+        }
+    }
+
+    std::function<HistorySnapshot()> encode_;
+    std::function<HistorySnapshot()> encodeAtEnd_;
+    std::function<void(const Json&)> load_;
+    std::function<bool(const HistorySnapshot&)> apply_;
+};
+
+UndoHistory::UndoHistory(HistorySnapshots& snapshots,
+                         std::function<void(const QString&)> showMessage)
+    : snapshots_(snapshots), showMessage_(std::move(showMessage)) {}
+
+UndoHistory::UndoHistory(std::function<HistorySnapshot()> encode,
+                         std::function<void(const Json&)> load,
+                         std::function<void(const QString&)> showMessage)
+    : functions_(std::make_unique<Functions>(std::move(encode), std::move(load))),
+      snapshots_(*functions_),
+      showMessage_(std::move(showMessage)) {}
+
+UndoHistory::~UndoHistory() = default;
+
+void UndoHistory::setSnapshotApplier(std::function<bool(const HistorySnapshot&)> apply) {
+    if (functions_) {
+        functions_->apply_ = std::move(apply);
+    }
+}
+
+void UndoHistory::setTransactionEndEncoder(std::function<HistorySnapshot()> encodeAtEnd) {
+    if (functions_) {
+        functions_->encodeAtEnd_ = std::move(encodeAtEnd);
+    }
+}
+
 namespace {
 
 // Snapshots are moved onto a stack, not copied, where the caller has no
@@ -36,7 +80,7 @@ void UndoHistory::setLastSnapshot(HistorySnapshot text) {
 }
 
 void UndoHistory::recordHistoryChangeIfNeeded() {
-    HistorySnapshot now = encode_();
+    HistorySnapshot now = snapshots_.encode();
     if (!applyingHistory_ && !lastHistorySnapshot_.empty()) {
         if (now == lastHistorySnapshot_) {
             return;
@@ -59,7 +103,7 @@ void UndoHistory::beginHistoryTransaction() {
         return;
     }
     if (lastHistorySnapshot_.empty()) {
-        setLastSnapshot(encode_());
+        setLastSnapshot(snapshots_.encode());
     }
     transactionStart_ = lastHistorySnapshot_;
     transactionOpen_ = true;
@@ -72,7 +116,7 @@ void UndoHistory::endHistoryTransaction() {
     transactionOpen_ = false;
     const HistorySnapshot start = std::move(transactionStart_);
     transactionStart_ = {};
-    setLastSnapshot(encodeAtEnd_ ? encodeAtEnd_() : encode_());
+    setLastSnapshot(snapshots_.encodeNotified());
     if (!start.empty() && start != lastHistorySnapshot_) {
         pushHistorySnapshot(undoSnapshots_, start);
         redoSnapshots_.clear();
@@ -85,7 +129,7 @@ void UndoHistory::resetHistory() {
     transactionOpen_ = false;
     transactionStart_ = {};
     applyingHistory_ = false;
-    setLastSnapshot(encode_());
+    setLastSnapshot(snapshots_.encode());
     savedSnapshot_ = lastHistorySnapshot_;
 }
 
@@ -93,7 +137,7 @@ HistorySnapshot UndoHistory::documentSnapshot() const {
     // Outside a transaction every change of the document is followed by a
     // notification, which records it.
     return transactionOpen_ || applyingHistory_ || lastHistorySnapshot_.empty()
-               ? encode_()
+               ? snapshots_.encode()
                : lastHistorySnapshot_;
 }
 
@@ -126,9 +170,7 @@ void UndoHistory::applyHistorySnapshot(const HistorySnapshot& snapshot) {
     recordedWhileApplying_ = false;
     try {
         try {
-            if (!apply_ || !apply_(snapshot)) {
-                load_(parseHistorySnapshot(snapshot));
-            }
+            snapshots_.load(snapshot);
         } catch (const JsonTextError&) {
             // A text of the snapshot that is no JSON: it was not written
             // by the encoder.
@@ -147,12 +189,12 @@ void UndoHistory::applyHistorySnapshot(const HistorySnapshot& snapshot) {
     // The notification of a load records the document it made; a load that
     // failed made none.
     if (!recordedWhileApplying_) {
-        setLastSnapshot(encode_());
+        setLastSnapshot(snapshots_.encode());
     }
 }
 
 bool UndoHistory::hasUnsavedProjectChanges() const {
-    return encode_() != savedSnapshot_;
+    return snapshots_.encode() != savedSnapshot_;
 }
 
 void UndoHistory::markSaved() {

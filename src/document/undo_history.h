@@ -4,12 +4,34 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "document/history_snapshot.h"
 #include "utils/json_text.h"
 
 namespace quarv {
+
+// What the undo history takes the document by, and gives it back by: its
+// snapshots, and the document replaced by one of them. ControllerSnapshots
+// is the one of an editor's document.
+class HistorySnapshots {
+  public:
+    virtual ~HistorySnapshots() = default;
+
+    // The snapshot of the document as it stands.
+    virtual HistorySnapshot encode() = 0;
+    // The snapshot a transaction ends on: the one the notifications during
+    // the transaction made. An edit made in place inside a transaction is
+    // followed by a notification, or by recordHistoryChangeIfNeeded, before
+    // it ends.
+    virtual HistorySnapshot encodeNotified() { return encode(); }
+    // Replaces the document by `snapshot`, read back over the document
+    // where that can be done, else from its whole text
+    // (parseHistorySnapshot). Raises a FormatError (or a JsonTextError, for
+    // a text the encoder did not write) with the document left as it was.
+    virtual void load(const HistorySnapshot& snapshot) = 0;
+};
 
 // Undo and redo over whole-document snapshots. A snapshot is the compact JSON
 // text of the document without save time and view state (held in pieces that
@@ -20,30 +42,29 @@ class UndoHistory {
   public:
     static constexpr std::size_t kMaxSnapshots = 100;
 
-    // `encode` gives the current snapshot; `load` replaces the document by a
-    // decoded snapshot (the project reader) and may throw a FormatError.
+    // The history of the document `snapshots` takes and loads.
     // `showMessage` receives "Undo failed: " and the error when a snapshot
     // cannot be loaded; without it the failure is not reported.
+    explicit UndoHistory(HistorySnapshots& snapshots,
+                         std::function<void(const QString&)> showMessage = {});
+    // The same with snapshots made of functions: `encode` gives the current
+    // snapshot; `load` replaces the document by a decoded snapshot (the
+    // project reader) and may throw a FormatError.
     UndoHistory(std::function<HistorySnapshot()> encode, std::function<void(const Json&)> load,
-                std::function<void(const QString&)> showMessage = {})
-        : encode_(std::move(encode)),
-          load_(std::move(load)),
-          showMessage_(std::move(showMessage)) {}
+                std::function<void(const QString&)> showMessage = {});
+    ~UndoHistory();
+    UndoHistory(const UndoHistory&) = delete;
+    UndoHistory& operator=(const UndoHistory&) = delete;
 
-    // Snapshots are then applied to the document by `apply` (see
-    // ControllerSnapshots::apply), and parsed whole for `load` only where it
-    // gives false, having changed nothing. It may throw what `load` and
-    // parseJsonText throw.
-    void setSnapshotApplier(std::function<bool(const HistorySnapshot&)> apply) {
-        apply_ = std::move(apply);
-    }
-    // A transaction then ends on the snapshot `encodeAtEnd` gives instead
-    // of `encode`: the one the notifications during the transaction made.
-    // An edit made in place inside a transaction is then followed by a
-    // notification, or by recordHistoryChangeIfNeeded, before it ends.
-    void setTransactionEndEncoder(std::function<HistorySnapshot()> encodeAtEnd) {
-        encodeAtEnd_ = std::move(encodeAtEnd);
-    }
+    // Of a history made of functions: snapshots are then applied to the
+    // document by `apply` (see ControllerSnapshots::apply), and parsed whole
+    // for `load` only where it gives false, having changed nothing. It may
+    // throw what `load` and parseJsonText throw.
+    void setSnapshotApplier(std::function<bool(const HistorySnapshot&)> apply);
+    // Of a history made of functions: a transaction then ends on the
+    // snapshot `encodeAtEnd` gives instead of `encode` (see
+    // HistorySnapshots::encodeNotified).
+    void setTransactionEndEncoder(std::function<HistorySnapshot()> encodeAtEnd);
 
     // Called after every controller notification: pushes the previous state
     // when the document changed outside a transaction.
@@ -85,10 +106,10 @@ class UndoHistory {
     void pushHistorySnapshot(std::deque<HistorySnapshot>& stack, const HistorySnapshot& snapshot);
     void applyHistorySnapshot(const HistorySnapshot& snapshot);
 
-    std::function<HistorySnapshot()> encode_;
-    std::function<HistorySnapshot()> encodeAtEnd_;
-    std::function<void(const Json&)> load_;
-    std::function<bool(const HistorySnapshot&)> apply_;
+    // The snapshots made of functions, for a history made of them.
+    class Functions;
+    std::unique_ptr<Functions> functions_;
+    HistorySnapshots& snapshots_;
     std::function<void(const QString&)> showMessage_;
     std::deque<HistorySnapshot> undoSnapshots_;
     std::deque<HistorySnapshot> redoSnapshots_;

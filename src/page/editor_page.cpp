@@ -66,10 +66,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       settings_(settings ? settings : &ownPreferences_->settings()),
       toolStore_(*settings_),
       toolLibrary_(controller_, toolStore_),
-      snapshots_(controller_, &executionOrder_),
-      history_([this] { return snapshots_.encode(); },
-               [this](const Json& snapshot) { readHistorySnapshot(snapshot); },
-               [this](const QString& text) { showSnack(text); }),
+      snapshots_(historyReader(), &executionOrder_),
+      history_(snapshots_, [this](const QString& text) { showSnack(text); }),
       previewCache_({
           [this](const ShapeList& shapes, const ShapeList& all,
                  const std::function<void(const QString&)>& onError, BuiltToolpaths& built) {
@@ -183,9 +181,6 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
            [this] { return canCreateContourGroup(); }, [this] { return canUngroupContourGroup(); },
            [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); },
            [this] { applyTypedFieldText(); }}) {
-    history_.setSnapshotApplier(
-        [this](const HistorySnapshot& snapshot) { return applyHistorySnapshot(snapshot); });
-    history_.setTransactionEndEncoder([this] { return snapshots_.encodeNotified(); });
     planner_.tr = [this](const QString& french, const QString& english) {
         return tr(french, english);
     };
@@ -293,20 +288,6 @@ void EditorPage::onControllerChanged() {
     tools_.documentChanged();
     // The inspector takes the sequence tiles of the order kept above.
     rebuild();
-}
-
-void EditorPage::readHistorySnapshot(const Json& snapshot) {
-    ProjectReader reader = historyReader();
-    // Its notification runs onControllerChanged, which brings the kept
-    // execution order and then the sequence tiles up to the document read.
-    const ExecutionOrder::ReadingSnapshot reading(executionOrder_);
-    reader.loadProjectFromMap(snapshot);
-}
-
-bool EditorPage::applyHistorySnapshot(const HistorySnapshot& snapshot) {
-    const ProjectReader reader = historyReader();
-    const ExecutionOrder::ReadingSnapshot reading(executionOrder_);
-    return snapshots_.apply(snapshot, reader);
 }
 
 ProjectReader EditorPage::historyReader() {

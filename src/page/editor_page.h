@@ -72,7 +72,7 @@ class BusyIndicator;
 // table of editor_page_commands.cpp. The execution order kept between edits
 // is an `ExecutionOrder`, the sequence tiles a `SequenceTiles`: the page
 // brings them up to date in `onControllerChanged`, the undo history's
-// snapshots included (`applyHistorySnapshot`).
+// snapshots included (its `ControllerSnapshots`, made with `historyReader`).
 class EditorPage : public QWidget, private CanvasHandler {
     Q_OBJECT
 
@@ -226,13 +226,10 @@ class EditorPage : public QWidget, private CanvasHandler {
     void setBusy(bool busy);
     void startUp();
     void onControllerChanged();
-    // Restores an undo or redo snapshot through the project reader, from
-    // its whole text or by what it shares with the document (false where it
-    // cannot tell); the reader's notification brings the rest up to date.
-    void readHistorySnapshot(const Json& snapshot);
-    bool applyHistorySnapshot(const HistorySnapshot& snapshot);
-    // A reader of the page's document that ends the canvas's transient
-    // state and decodes watermark images as the page does.
+    // The reader of the undo history's snapshots (see ControllerSnapshots):
+    // a reader of the page's document that ends the canvas's transient
+    // state and decodes watermark images as the page does. Its notification
+    // brings the kept execution order and the rest of the page up to date.
     ProjectReader historyReader();
     // `resetTransientUiState` without its rebuild, for a change whose
     // notification rebuilds the page right after.
