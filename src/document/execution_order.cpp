@@ -6,14 +6,10 @@
 
 #include "cam/gcode_export_plan.h"
 #include "document/order_change.h"
+#include "utils/list_follow.h"
 
 namespace quarv {
 namespace {
-
-// The shapes removed at a notification, held against the kept order's by
-// address in turn while they are a few (a delete, an undo of an add), in a
-// set beyond.
-constexpr std::size_t kRemovedInTurn = 8;
 
 bool isExecutionShape(const ShapePtr& shape) {
     return shape->type() != ShapeType::watermark;
@@ -359,7 +355,10 @@ bool ExecutionOrder::updateKeptOrder(Follow& follow) {
             }
         }
     }
-    if (follow.removed.size() > kRemovedInTurn) {
+    // The shapes removed are held against the kept order's by address in
+    // turn while they are a few (a delete, an undo of an add), in their set
+    // beyond.
+    if (follow.removed.size() > kFewInTurn) {
         std::erase_if(kept_, [&follow](const ShapePtr& shape) {
             return follow.removed.contains(shape.get());
         });

@@ -518,10 +518,9 @@ ShapeList HistoryReadBack::fillOver(const Items& items, std::size_t list, std::s
         return shapes.begin() + static_cast<std::ptrdiff_t>(place);
     };
     // Two runs of the list that swap places: the middle is turned.
+    const auto run = [](const Item& item) { return PlaceRun{item.place->place, item.count}; };
     const bool turned = last == first + 2 && ownRun(items[first]) && ownRun(items[first + 1]) &&
-                        items[first + 1].place->place == prefix &&
-                        items[first].place->place == prefix + items[first + 1].count &&
-                        items[first].place->place + items[first].count + suffix == held;
+                        swapsRuns(run(items[first]), run(items[first + 1]), prefix, held - suffix);
     if (turned) {
         const Item& front = items[first];
         const Item& back = items[first + 1];
@@ -533,9 +532,7 @@ ShapeList HistoryReadBack::fillOver(const Items& items, std::size_t list, std::s
         for (std::size_t k = first; k < last; ++k) {
             append(items[k], list, replaced, middle, prefix);
         }
-        shapes.erase(at(prefix), at(held - suffix));
-        shapes.insert(at(prefix), std::make_move_iterator(middle.begin()),
-                      std::make_move_iterator(middle.end()));
+        spliceMiddle(shapes, prefix, held - suffix, middle);
     }
     if (last < items.size()) {
         noteKept(items[last], list, shapes.size() - suffix, shapes.data() + shapes.size() - suffix);

@@ -327,10 +327,9 @@ std::vector<Run> runsOf(const std::vector<const Shape*>& shapes, const std::vect
     std::unordered_map<const std::string*, std::size_t> byFirst;
     const auto sharedAt = [&](std::size_t place,
                               std::size_t expected) -> std::optional<std::size_t> {
-        for (std::size_t c = expected; c < before.size() && c < expected + 2; ++c) {
-            if (holdsAt(c, place)) {
-                return c;
-            }
+        if (const std::optional<std::size_t> near = placeNearNext(
+                expected, before.size(), [&](std::size_t c) { return holdsAt(c, place); })) {
+            return near;
         }
         if (before.empty()) {
             return std::nullopt;

@@ -254,17 +254,12 @@ const std::vector<HistorySnapshotEncoder::ListedShape>& HistorySnapshotEncoder::
         return before[j].shape == shapes[i].get() &&
                (pass.addedKnown.empty() || !pass.addedKnown.contains(before[j].shape));
     };
-    std::size_t prefix = 0;
-    std::size_t suffix = 0;
-    if (pass.onlyAdded) {
-        while (prefix < count && prefix < held && stands(prefix, prefix)) {
-            ++prefix;
-        }
-        while (suffix < count - prefix && suffix < held - prefix &&
-               stands(count - 1 - suffix, held - 1 - suffix)) {
-            ++suffix;
-        }
-    }
+    const ListEnds ends =
+        pass.onlyAdded
+            ? equalEnds(held, count, [&](std::size_t j, std::size_t i) { return stands(i, j); })
+            : ListEnds{};
+    const std::size_t prefix = ends.prefix;
+    const std::size_t suffix = ends.suffix;
     const std::size_t heldEnd = held - suffix;
     // The room of the last middle is reused: a fresh one of tens of
     // thousands of listings costs its pages again.
@@ -303,14 +298,7 @@ const std::vector<HistorySnapshotEncoder::ListedShape>& HistorySnapshotEncoder::
     // The middle takes the place of the last listing's.
     std::vector<ListedShape>& now = pass.listed[list];
     now = std::move(before);
-    const auto from = now.begin() + static_cast<std::ptrdiff_t>(prefix);
-    if (middle.size() == heldEnd - prefix) {
-        std::move(middle.begin(), middle.end(), from);
-    } else {
-        now.erase(from, now.begin() + static_cast<std::ptrdiff_t>(heldEnd));
-        now.insert(now.begin() + static_cast<std::ptrdiff_t>(prefix),
-                   std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
-    }
+    spliceMiddle(now, prefix, heldEnd, middle);
     return now;
 }
 
@@ -455,17 +443,12 @@ void HistorySnapshotEncoder::spliceMiddles(const std::vector<Span>& spans, Pass&
         if (list < listed_.size()) {
             now = std::move(listed_[list]);
         }
-        const auto at = [&now](std::size_t place) {
-            return now.begin() + static_cast<std::ptrdiff_t>(place);
-        };
         if (const std::optional<std::size_t> turn = spans[list].turn) {
-            std::rotate(at(from), at(*turn), at(to));
-        } else if (middle.size() == to - from) {
-            std::move(middle.begin(), middle.end(), at(from));
+            std::rotate(now.begin() + static_cast<std::ptrdiff_t>(from),
+                        now.begin() + static_cast<std::ptrdiff_t>(*turn),
+                        now.begin() + static_cast<std::ptrdiff_t>(to));
         } else {
-            now.erase(at(from), at(to));
-            now.insert(at(from), std::make_move_iterator(middle.begin()),
-                       std::make_move_iterator(middle.end()));
+            spliceMiddle(now, from, to, middle);
         }
         middle.clear();
     }
@@ -563,8 +546,8 @@ HistorySnapshotEncoder::Span HistorySnapshotEncoder::spanOf(const std::vector<Ru
         const Run& front = runs[span.first];
         const Run& back = runs[span.first + 1];
         if (!front.read && !back.read && front.list == list && back.list == list &&
-            back.place == span.prefix && front.place == span.prefix + back.count &&
-            front.place + front.count + span.suffix == held) {
+            swapsRuns({front.place, front.count}, {back.place, back.count}, span.prefix,
+                      held - span.suffix)) {
             span.turn = front.place;
         }
     }
@@ -608,8 +591,7 @@ HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
     // document has its entry, and the text between shapes stays.
     std::vector<HistorySnapshot::Replaced> replaced;
     // Many edited shapes find their places in one walk over the lists.
-    constexpr std::size_t kLookedForAlone = 8;
-    if (edited.size() > kLookedForAlone) {
+    if (edited.size() > kFewInTurn) {
         findAllPlaces();
     }
     for (const ShapePtr& shape : edited) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "utils/json_values.h"
+#include "utils/list_follow.h"
 
 namespace quarv {
 
@@ -67,20 +68,14 @@ namespace {
 template <class Same>
 OrderChange changeBetween(const std::vector<QString>& before, const std::vector<QString>& now,
                           Same same) {
-    std::size_t prefix = 0;
-    while (prefix < before.size() && prefix < now.size() && same(before[prefix], prefix)) {
-        ++prefix;
-    }
-    std::size_t suffix = 0;
-    while (suffix < before.size() - prefix && suffix < now.size() - prefix &&
-           same(before[before.size() - 1 - suffix], now.size() - 1 - suffix)) {
-        ++suffix;
-    }
+    const ListEnds ends = equalEnds(before.size(), now.size(), [&](std::size_t i, std::size_t j) {
+        return same(before[i], j);
+    });
     OrderChange change;
-    change.from = prefix;
-    change.to = before.size() - suffix;
-    change.ids.assign(now.begin() + static_cast<std::ptrdiff_t>(prefix),
-                      now.end() - static_cast<std::ptrdiff_t>(suffix));
+    change.from = ends.prefix;
+    change.to = before.size() - ends.suffix;
+    change.ids.assign(now.begin() + static_cast<std::ptrdiff_t>(ends.prefix),
+                      now.end() - static_cast<std::ptrdiff_t>(ends.suffix));
     return change;
 }
 

@@ -123,19 +123,16 @@ std::optional<OrderChange> OrderText::readDifference(const std::vector<Piece>& c
         return std::nullopt;
     }
     // The chunks both start with, and those both end with after them.
-    const std::size_t shorter = std::min(chunks.size(), chunks_.size());
-    std::size_t prefix = 0;
+    const auto [prefix, suffix] =
+        equalEnds(chunks_.size(), chunks.size(),
+                  [&](std::size_t i, std::size_t j) { return chunks[j] == chunks_[i].text; });
     std::size_t from = 0;
-    while (prefix < shorter && chunks[prefix] == chunks_[prefix].text) {
-        from += chunks_[prefix].count;
-        ++prefix;
+    for (std::size_t i = 0; i < prefix; ++i) {
+        from += chunks_[i].count;
     }
-    std::size_t suffix = 0;
     std::size_t after = 0;
-    while (prefix + suffix < shorter &&
-           chunks[chunks.size() - 1 - suffix] == chunks_[chunks_.size() - 1 - suffix].text) {
-        after += chunks_[chunks_.size() - 1 - suffix].count;
-        ++suffix;
+    for (std::size_t i = chunks_.size() - suffix; i < chunks_.size(); ++i) {
+        after += chunks_[i].count;
     }
     OrderChange difference;
     difference.from = from;

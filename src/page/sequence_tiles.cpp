@@ -15,10 +15,8 @@ namespace {
 // in, up to kMost tiles.
 using Runs = ChunkPolicy;
 // After a check at the notification before, an edit naming a few shapes
-// changes their tiles alone: while those hold, the tiles stand.
-constexpr std::size_t kLookedForAlone = 8;
-// The shapes named, looked for among a few by address, else in a set.
-constexpr std::size_t kNamedInTurn = 8;
+// (kFewInTurn) changes their tiles alone: while those hold, the tiles
+// stand.
 
 }  // namespace
 
@@ -29,16 +27,11 @@ struct SequenceTiles::Pass {
     bool trusted = false;
     bool added = false;
     const ShapeList* named = nullptr;
-    std::unordered_set<const ShapeItem*> namedShapes;
+    // The shapes named, by address, while the tiles are trusted.
+    std::optional<KeysFewInTurn<const ShapeItem*>> namedShapes;
     mutable std::size_t run = 0;
 
-    bool isNamed(const ShapeItem* shape) const {
-        if (named->size() <= kNamedInTurn) {
-            return std::any_of(named->begin(), named->end(),
-                               [shape](const ShapePtr& one) { return one.get() == shape; });
-        }
-        return namedShapes.contains(shape);
-    }
+    bool isNamed(const ShapeItem* shape) const { return namedShapes->contains(shape); }
     // The run of tile `place`, from the run looked at last.
     std::size_t runOf(const ExecutionTiles& tiles, std::size_t place) const {
         const std::vector<std::size_t>& starts = tiles.starts();
@@ -91,7 +84,7 @@ ExecutionTileList SequenceTiles::current() {
         setCheckedAt(now);
         return tiles_;
     }
-    if (pass.trusted && !pass.added && checkedAt() != 0 && pass.named->size() <= kLookedForAlone &&
+    if (pass.trusted && !pass.added && checkedAt() != 0 && pass.named->size() <= kFewInTurn &&
         shapes_.size() == order.size() && namedHoldTheirTiles(pass)) {
         setCheckedAt(now);
         return tiles_;
@@ -127,10 +120,8 @@ SequenceTiles::Pass SequenceTiles::startPass(bool keptOrder, std::uint64_t now) 
     pass.trusted = keptOrder && tiles_ && ofKeptOrder_ && pass.named != nullptr;
     syncedAt_ = now;
     ofKeptOrder_ = keptOrder;
-    if (pass.trusted && pass.named->size() > kNamedInTurn) {
-        for (const ShapePtr& shape : *pass.named) {
-            pass.namedShapes.insert(shape.get());
-        }
+    if (pass.trusted) {
+        pass.namedShapes.emplace(*pass.named, [](const ShapePtr& shape) { return shape.get(); });
     }
     return pass;
 }
@@ -155,7 +146,7 @@ bool SequenceTiles::namedHoldTheirTiles(const Pass& pass) const {
 }
 
 bool SequenceTiles::byAddress(const Pass& pass) const {
-    return pass.trusted && pass.named->size() <= kNamedInTurn;
+    return pass.trusted && pass.named->size() <= kFewInTurn;
 }
 
 std::vector<std::size_t> SequenceTiles::namedChanged(const Pass& pass, std::size_t begin,
@@ -285,9 +276,7 @@ void SequenceTiles::remake(const Pass& pass, const ShapeList& order, std::size_t
     }
     tiles_ = std::make_shared<const ExecutionTiles>(std::move(build.runs));
     // The shapes of the tiles between take the place of those before.
-    const auto at = shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(build.begin),
-                                  shapes_.begin() + static_cast<std::ptrdiff_t>(build.limit));
-    shapes_.insert(at, build.shapes.begin(), build.shapes.end());
+    spliceMiddle(shapes_, build.begin, build.limit, build.shapes);
 }
 
 void SequenceTiles::walkBetween(const Pass& pass, Build& build, const ShapeList& order) {

@@ -188,57 +188,66 @@ void IdGenerator::resetForTesting(long long value) {
     counter_ = value;
 }
 
-ShapeList followShapeList(ShapeList held, const ShapeList& now,
-                          const std::function<void(const ShapeItem*)>& passedOver,
-                          const std::function<void(const ShapePtr&)>& elsewhere) {
+namespace {
+
+// A shape brought to the top (a click selects so) is the first shape of the
+// held middle and the last one now, the others in a row before it; its undo
+// takes the last shape of the held middle back to the first place. The
+// place of that shape now, where the middles (from `prefix` to `heldEnd`
+// and to `nowEnd`) are so; with two shapes between, the walk finds the
+// first one now and reports the other, as the first case.
+std::optional<std::size_t> movedAcrossMiddle(const ShapeList& held, const ShapeList& now,
+                                             std::size_t prefix, std::size_t heldEnd,
+                                             std::size_t nowEnd) {
     const auto same = [](const ShapePtr& a, const ShapePtr& b) { return a.get() == b.get(); };
-    // The shapes both lists start and end with stay where they are in
-    // `held`: only those between are walked, and the list is not made
-    // again (a fresh list of tens of thousands of shapes costs its pages).
-    const std::size_t shorter = std::min(held.size(), now.size());
-    const auto prefix = static_cast<std::size_t>(
-        std::mismatch(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(shorter),
-                      now.begin(), same)
-            .first -
-        held.begin());
-    if (prefix == held.size() && prefix == now.size()) {
-        return held;
+    const std::size_t between = heldEnd - prefix;
+    if (heldEnd != nowEnd || between < 2) {
+        return std::nullopt;
     }
-    std::size_t suffix = 0;
-    while (suffix < shorter - prefix &&
-           same(held[held.size() - 1 - suffix], now[now.size() - 1 - suffix])) {
-        ++suffix;
-    }
-    const std::size_t heldEnd = held.size() - suffix;
-    const std::size_t nowEnd = now.size() - suffix;
-    // A shape brought to the top (a click selects so) is the first shape
-    // between and the last one now, the others in a row before it; its undo
-    // takes the last shape between back to the first place. Either is
-    // reported as the walk would report it, and rotated to its place.
     const auto from = held.begin() + static_cast<std::ptrdiff_t>(prefix);
     const auto to = held.begin() + static_cast<std::ptrdiff_t>(heldEnd);
     const auto nowFrom = now.begin() + static_cast<std::ptrdiff_t>(prefix);
     const auto nowTo = now.begin() + static_cast<std::ptrdiff_t>(nowEnd);
-    const std::size_t between = heldEnd - prefix;
-    const auto rotated = [&](const ShapePtr& moved, auto middle) {
+    if (same(*from, *(nowTo - 1)) && std::equal(from + 1, to, nowFrom, same)) {
+        return nowEnd - 1;
+    }
+    if (between >= 3 && same(*(to - 1), *nowFrom) && std::equal(from, to - 1, nowFrom + 1, same)) {
+        return prefix;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ShapeList followShapeList(ShapeList held, const ShapeList& now,
+                          const std::function<void(const ShapeItem*)>& passedOver,
+                          const std::function<void(const ShapePtr&)>& elsewhere) {
+    // The shapes both lists start and end with stay where they are in
+    // `held`: only those between are walked, and the list is not made
+    // again (a fresh list of tens of thousands of shapes costs its pages).
+    const ListEnds ends = equalEnds(held.size(), now.size(), [&](std::size_t i, std::size_t j) {
+        return held[i].get() == now[j].get();
+    });
+    if (ends.prefix == held.size() && ends.prefix == now.size()) {
+        return held;
+    }
+    const std::size_t prefix = ends.prefix;
+    const std::size_t heldEnd = held.size() - ends.suffix;
+    const std::size_t nowEnd = now.size() - ends.suffix;
+    if (const std::optional<std::size_t> moved =
+            movedAcrossMiddle(held, now, prefix, heldEnd, nowEnd)) {
+        // Reported as the walk would report it, and turned to its place.
         if (elsewhere) {
-            elsewhere(moved);
+            elsewhere(now[*moved]);
         }
         if (passedOver) {
-            passedOver(moved.get());
+            passedOver(now[*moved].get());
         }
-        std::rotate(from, middle, to);
-        return std::move(held);
-    };
-    if (heldEnd == nowEnd && between >= 2 && same(*from, *(nowTo - 1)) &&
-        std::equal(from + 1, to, nowFrom, same)) {
-        return rotated(*(nowTo - 1), from + 1);
-    }
-    // With two shapes between, the walk finds the first one now and
-    // reports the other: the rotation above.
-    if (heldEnd == nowEnd && between >= 3 && same(*(to - 1), *nowFrom) &&
-        std::equal(from, to - 1, nowFrom + 1, same)) {
-        return rotated(*nowFrom, to - 1);
+        const std::size_t turn = *moved == nowEnd - 1 ? prefix + 1 : heldEnd - 1;
+        std::rotate(held.begin() + static_cast<std::ptrdiff_t>(prefix),
+                    held.begin() + static_cast<std::ptrdiff_t>(turn),
+                    held.begin() + static_cast<std::ptrdiff_t>(heldEnd));
+        return held;
     }
     // The room of the last walk's middle is taken and given back (a walk
     // called from a callback finds none and makes its own).
@@ -264,16 +273,9 @@ ShapeList followShapeList(ShapeList held, const ShapeList& now,
     if (passedOver) {
         walk.forEachPassedOver([&](std::size_t place) { passedOver(held[place].get()); });
     }
-    if (middle.size() == heldEnd - prefix) {
-        // As many shapes as before between the ends (a shape moved in the
-        // list, one replaced): they take their places, and nothing after
-        // them shifts.
-        std::move(middle.begin(), middle.end(), from);
-    } else {
-        const auto rest = held.erase(from, to);
-        held.insert(rest, std::make_move_iterator(middle.begin()),
-                    std::make_move_iterator(middle.end()));
-    }
+    // As many shapes as before between the ends (a shape moved in the list,
+    // one replaced) take their places, and nothing after them shifts.
+    spliceMiddle(held, prefix, heldEnd, middle);
     middle.clear();
     room.swap(middle);
     return held;

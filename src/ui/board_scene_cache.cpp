@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "shapes/path_item.h"
@@ -207,19 +206,9 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
             }
         }
     }
-    std::unordered_set<const ShapeItem*> selected;
-    if (input.selection.size() > 8) {
-        for (const ShapePtr& shape : input.selection) {
-            selected.insert(shape.get());
-        }
-    }
-    const auto isSelected = [&](const ShapeItem* shape) {
-        if (input.selection.size() <= 8) {
-            return std::any_of(input.selection.begin(), input.selection.end(),
-                               [shape](const ShapePtr& s) { return s.get() == shape; });
-        }
-        return selected.count(shape) > 0;
-    };
+    const KeysFewInTurn<const ShapeItem*> selected(
+        input.selection, [](const ShapePtr& shape) { return shape.get(); });
+    const auto isSelected = [&](const ShapeItem* shape) { return selected.contains(shape); };
     // The reach a shape had in the scene before, when it looks the same
     // there (found at its place, or one place on).
     const auto reachBefore = [](const std::vector<Seen>* list, std::size_t& cursor,
@@ -227,14 +216,14 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
         if (list == nullptr) {
             return std::nullopt;
         }
-        for (std::size_t k = cursor; k < std::min(cursor + 2, list->size()); ++k) {
-            if ((*list)[k].item == item) {
-                cursor = k + 1;
-                if ((*list)[k].look == look) {
-                    return (*list)[k].reach;
-                }
-                return std::nullopt;
-            }
+        const std::optional<std::size_t> k = placeNearNext(
+            cursor, list->size(), [&](std::size_t at) { return (*list)[at].item == item; });
+        if (!k) {
+            return std::nullopt;
+        }
+        cursor = *k + 1;
+        if ((*list)[*k].look == look) {
+            return (*list)[*k].reach;
         }
         return std::nullopt;
     };
@@ -450,18 +439,14 @@ bool addChangedAreas(const std::vector<Seen>& before, const std::vector<Seen>& a
     };
     // The items both lists start and end with are compared in place; those
     // between are found by their identity.
-    const std::size_t shorter = std::min(before.size(), after.size());
-    std::size_t prefix = 0;
-    while (prefix < shorter && before[prefix].item == after[prefix].item) {
-        changed(before[prefix], after[prefix]);
-        ++prefix;
-    }
-    std::size_t suffix = 0;
-    while (suffix < shorter - prefix &&
-           before[before.size() - 1 - suffix].item == after[after.size() - 1 - suffix].item) {
-        changed(before[before.size() - 1 - suffix], after[after.size() - 1 - suffix]);
-        ++suffix;
-    }
+    const auto [prefix, suffix] =
+        equalEnds(before.size(), after.size(), [&](std::size_t i, std::size_t j) {
+            if (before[i].item != after[j].item) {
+                return false;
+            }
+            changed(before[i], after[j]);
+            return true;
+        });
     const std::size_t beforeEnd = before.size() - suffix;
     const std::size_t afterEnd = after.size() - suffix;
     // Where each item after was before, by identity: an item moved to

@@ -1,15 +1,99 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace quarv {
+
+// The steps of following a list beside its last version, each written once
+// here: the items both versions start and end with (equalEnds), the middle
+// between walked item by item (ListFollow, which looks next to the last item
+// found first: placeNearNext), then put back in place of the last middle
+// (spliceMiddle), or the last middle turned where two runs of it swapped
+// places (swapsRuns).
+
+// How many items are looked for one by one (in turn, or next to the last
+// one found) before a map or a set of them pays for itself.
+inline constexpr std::size_t kFewInTurn = 8;
+
+// How two versions of a list stand at their ends: their first `prefix`
+// items are the same, and their last `suffix` items after those.
+struct ListEnds {
+    std::size_t prefix = 0;
+    std::size_t suffix = 0;
+};
+
+// The ends of a last version of `before` items and a new one of `after`
+// items, `same(i, j)` telling whether item `i` of the last is item `j` of
+// the new. The middle between is the last version's places from `prefix`
+// to `before - suffix`, the new one's to `after - suffix`.
+template <class Same>
+ListEnds equalEnds(std::size_t before, std::size_t after, Same&& same) {
+    const std::size_t shorter = std::min(before, after);
+    ListEnds ends;
+    while (ends.prefix < shorter && same(ends.prefix, ends.prefix)) {
+        ++ends.prefix;
+    }
+    while (ends.suffix < shorter - ends.prefix &&
+           same(before - 1 - ends.suffix, after - 1 - ends.suffix)) {
+        ++ends.suffix;
+    }
+    return ends;
+}
+
+// The first of `next` and `next + 1`, short of `end`, where `holds(place)`:
+// where an item of a list followed beside its last version mostly stands
+// (after the last one found, or one on when an item before it went).
+template <class Holds>
+std::optional<std::size_t> placeNearNext(std::size_t next, std::size_t end, Holds&& holds) {
+    for (std::size_t place = next; place < end && place < next + 2; ++place) {
+        if (holds(place)) {
+            return place;
+        }
+    }
+    return std::nullopt;
+}
+
+// Puts `middle` in the place of the items of `list` from `from` to `to`:
+// moved over them where it is as long (nothing after them shifts), else in
+// their place. `middle` is left with its items moved from.
+template <class T>
+void spliceMiddle(std::vector<T>& list, std::size_t from, std::size_t to, std::vector<T>& middle) {
+    const auto at = [&list](std::size_t place) {
+        return list.begin() + static_cast<std::ptrdiff_t>(place);
+    };
+    if (middle.size() == to - from) {
+        std::move(middle.begin(), middle.end(), at(from));
+        return;
+    }
+    const auto rest = list.erase(at(from), at(to));
+    list.insert(rest, std::make_move_iterator(middle.begin()),
+                std::make_move_iterator(middle.end()));
+}
+
+// A run of places of a list's last version: `count` of them from `place`.
+struct PlaceRun {
+    std::size_t place = 0;
+    std::size_t count = 0;
+};
+
+// Whether a new middle made of the runs `front` then `back` is the last
+// version's middle from `from` to `to` turned: `back` starts it and `front`
+// ends it (a shape brought to the top, or taken back). The middle is then
+// std::rotate's of the places from `from` to `to` about `front.place`.
+constexpr bool swapsRuns(PlaceRun front, PlaceRun back, std::size_t from, std::size_t to) {
+    return back.place == from && front.place == from + back.count &&
+           front.place + front.count == to;
+}
 
 // Follows a list beside its last version, item by item, to tell where each
 // item of the new list stood in the last one. An edit adds, removes or
@@ -30,7 +114,7 @@ class ListFollow {
 
     // How many items are looked for next to the last one found, and not
     // found there, before the map is made.
-    static constexpr std::size_t kMissesBeforeAMap = 8;
+    static constexpr std::size_t kMissesBeforeAMap = kFewInTurn;
 
     // Follows the places from `begin` to `end` of the last version.
     ListFollow(KeyAt keyAt, std::size_t begin, std::size_t end)
@@ -44,11 +128,9 @@ class ListFollow {
     // key `key`; none for an item that stands at none of the places not yet
     // found.
     std::optional<std::size_t> find(const Key& key) {
-        if (holds(next_, key)) {
-            return take(next_);
-        }
-        if (holds(next_ + 1, key)) {
-            return take(next_ + 1);
+        if (const std::optional<std::size_t> near =
+                placeNearNext(next_, end_, [&](std::size_t place) { return holds(place, key); })) {
+            return take(*near);
         }
         if (++misses_ <= kMissesBeforeAMap) {
             return std::nullopt;
@@ -158,6 +240,37 @@ class ListFollow {
     std::size_t misses_ = 0;
     bool mapped_ = false;
     std::unordered_map<Key, std::size_t> places_;
+};
+
+// The keys of a list's items, looked for in turn while they are a few, in a
+// set made once beyond.
+template <class Key>
+class KeysFewInTurn {
+  public:
+    template <class Items, class KeyOf>
+    KeysFewInTurn(const Items& items, KeyOf&& keyOf) {
+        if (items.size() <= kFewInTurn) {
+            for (const auto& item : items) {
+                few_.push_back(keyOf(item));
+            }
+            return;
+        }
+        many_.reserve(items.size());
+        for (const auto& item : items) {
+            many_.insert(keyOf(item));
+        }
+    }
+
+    bool contains(const Key& key) const {
+        if (many_.empty()) {
+            return std::find(few_.begin(), few_.end(), key) != few_.end();
+        }
+        return many_.contains(key);
+    }
+
+  private:
+    std::vector<Key> few_;
+    std::unordered_set<Key> many_;
 };
 
 // How a long list is cut into chunks that versions of it share: an edit
