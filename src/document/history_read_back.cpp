@@ -1,6 +1,7 @@
 #include "document/history_read_back.h"
 
 #include <algorithm>
+#include <cassert>
 #include <compare>
 #include <cstdint>
 #include <string>
@@ -257,9 +258,12 @@ std::optional<HistoryReadBack::Made> HistoryReadBack::apply(const HistorySnapsho
         }
     }
     std::optional<std::vector<Items>> lists = ListReading(last_, plateaus, snapshot).run();
-    if (!lists || takesAPlaceTwice(*lists)) {
+    if (!lists) {
         return std::nullopt;
     }
+    // The walks take each place they find once, and a text found elsewhere
+    // takes a place no walk found, once: no shape moves twice.
+    assert(!takesAPlaceTwice(*lists));
     std::optional<OrderChange> order = orderOf(snapshot);
     if (!order) {
         return std::nullopt;

@@ -95,7 +95,8 @@ class HistoryReadBack {
     // The snapshot's text without its shapes: each list empty, the order
     // an empty array.
     static std::string headText(const HistorySnapshot& snapshot);
-    // Whether some place of the document is taken twice.
+    // Whether some place of the document is taken twice, or lies past its
+    // plateau's list: never, as ListReading makes the lists.
     bool takesAPlaceTwice(const std::vector<Items>& lists) const;
     // The order of `snapshot` by its difference from the document's; none
     // when its chunks do not read as an order.

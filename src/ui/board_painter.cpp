@@ -466,63 +466,83 @@ bool BoardPainter::isContourOff(const ToolpathRenderGeometry& geometry, double t
 void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelFor,
                                 qreal devicePixelRatio, QPointF origin, LabelPictures* labels) {
     PreparedShapes prepared;
-    // The world-to-device transform the painters will have, set up the way
-    // they set it; pictures are kept only at a whole ratio.
-    std::optional<QTransform> device;
-    if (hasScale() && devicePixelRatio >= 1 && devicePixelRatio == std::round(devicePixelRatio)) {
-        QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-        probe.setDevicePixelRatio(devicePixelRatio);
-        QPainter p(&probe);
-        if (!origin.isNull()) {
-            p.translate(-origin);
-        }
-        if (beginWorld(p)) {
-            device = p.combinedTransform();
-            p.restore();
-        }
-    }
+    const std::optional<QTransform> device = deviceTransform(devicePixelRatio, origin);
     if (in_.showToolpaths && hasScale()) {
-        // The contours' geometry is found on this thread; each visible
-        // contour's outlines, and at a whole ratio its pictures, are then
-        // built by one job.
-        const QRectF visible = visibleRect(size);
-        std::vector<std::pair<const ToolpathRenderGeometry*, double>> shown;
-        prepared.toolpaths.resize(in_.toolpaths.size());
-        for (std::size_t i = 0; i < in_.toolpaths.size(); ++i) {
-            const auto& contour = in_.toolpaths[i];
-            if (!contour) {
-                continue;
+        prepareToolpaths(size, parallelFor, device, prepared);
+    }
+    prepareShapes(prepared);
+    if (labels && device && (in_.showShapeNames || in_.showShapeDepths)) {
+        keepLabelPictures(*labels, size, *device, parallelFor, prepared);
+    }
+    prepared_ = std::make_shared<const PreparedShapes>(std::move(prepared));
+}
+
+std::optional<QTransform> BoardPainter::deviceTransform(qreal devicePixelRatio,
+                                                        QPointF origin) const {
+    // Set up the way the painters set it; pictures are kept only at a whole
+    // ratio.
+    if (!hasScale() || devicePixelRatio < 1 || devicePixelRatio != std::round(devicePixelRatio)) {
+        return std::nullopt;
+    }
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    probe.setDevicePixelRatio(devicePixelRatio);
+    QPainter p(&probe);
+    if (!origin.isNull()) {
+        p.translate(-origin);
+    }
+    if (!beginWorld(p)) {
+        return std::nullopt;
+    }
+    const QTransform device = p.combinedTransform();
+    p.restore();
+    return device;
+}
+
+void BoardPainter::prepareToolpaths(const QSizeF& size, const ParallelFor& parallelFor,
+                                    const std::optional<QTransform>& device,
+                                    PreparedShapes& prepared) const {
+    // The contours' geometry is found on this thread; each visible contour's
+    // outlines, and at a whole ratio its pictures, are then built by one
+    // job.
+    const QRectF visible = visibleRect(size);
+    std::vector<std::pair<const ToolpathRenderGeometry*, double>> shown;
+    prepared.toolpaths.resize(in_.toolpaths.size());
+    for (std::size_t i = 0; i < in_.toolpaths.size(); ++i) {
+        const auto& contour = in_.toolpaths[i];
+        if (!contour) {
+            continue;
+        }
+        prepared.toolpaths[i] = ToolpathRenderGeometry::of(contour);
+        const double d = toolDiameter(*contour);
+        if (!isContourOff(*prepared.toolpaths[i], d, visible)) {
+            shown.emplace_back(prepared.toolpaths[i].get(), d);
+        }
+    }
+    const double lineWidth = px(1.2);
+    const int jobs = static_cast<int>(std::min<std::size_t>(shown.size(), 16));
+    parallelFor(jobs, [&](int job) {
+        // Filling a path the first time keeps its converted form inside the
+        // path; a fill far off a one-pixel image does that here.
+        QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter warm(&scratch);
+        warm.translate(-1e7, -1e7);
+        for (std::size_t i = static_cast<std::size_t>(job); i < shown.size();
+             i += static_cast<std::size_t>(jobs)) {
+            const ToolpathRenderGeometry& geometry = *shown[i].first;
+            if (device && geometry.pictures &&
+                geometry.pictures->placement == placementOf(*device, shown[i].second, lineWidth)) {
+                continue;  // laid down from its pictures
             }
-            prepared.toolpaths[i] = ToolpathRenderGeometry::of(contour);
-            const double d = toolDiameter(*contour);
-            if (!isContourOff(*prepared.toolpaths[i], d, visible)) {
-                shown.emplace_back(prepared.toolpaths[i].get(), d);
+            warm.fillPath(geometry.bandOutline(shown[i].second), Qt::black);
+            warm.fillPath(geometry.lineOutline(lineWidth), Qt::black);
+            if (device) {
+                keepContourPictures(geometry, shown[i].second, *device);
             }
         }
-        const double lineWidth = px(1.2);
-        const int jobs = static_cast<int>(std::min<std::size_t>(shown.size(), 16));
-        parallelFor(jobs, [&](int job) {
-            // Filling a path the first time keeps its converted form inside
-            // the path; a fill far off a one-pixel image does that here.
-            QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
-            QPainter warm(&scratch);
-            warm.translate(-1e7, -1e7);
-            for (std::size_t i = static_cast<std::size_t>(job); i < shown.size();
-                 i += static_cast<std::size_t>(jobs)) {
-                const ToolpathRenderGeometry& geometry = *shown[i].first;
-                if (device && geometry.pictures &&
-                    geometry.pictures->placement ==
-                        placementOf(*device, shown[i].second, lineWidth)) {
-                    continue;  // laid down from its pictures
-                }
-                warm.fillPath(geometry.bandOutline(shown[i].second), Qt::black);
-                warm.fillPath(geometry.lineOutline(lineWidth), Qt::black);
-                if (device) {
-                    keepContourPictures(geometry, shown[i].second, *device);
-                }
-            }
-        });
-    }
+    });
+}
+
+void BoardPainter::prepareShapes(PreparedShapes& prepared) const {
     // Shapes keep some of their paths on first use.
     const std::size_t count = shapeSlots();
     prepared.bounds.resize(count);
@@ -558,10 +578,6 @@ void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelF
     if (in_.showShapeDepths) {
         prepared.depthPictures.resize(count);
     }
-    if (labels && device && (in_.showShapeNames || in_.showShapeDepths)) {
-        keepLabelPictures(*labels, size, *device, parallelFor, prepared);
-    }
-    prepared_ = std::make_shared<const PreparedShapes>(std::move(prepared));
 }
 
 bool BoardPainter::skipsOffPart(const QRectF& bounds, const QRectF& drawn) const {

@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QTransform>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -258,6 +259,14 @@ class BoardPainter {
         std::vector<std::shared_ptr<const ToolpathRenderGeometry>> toolpaths;
     };
     std::shared_ptr<const PreparedShapes> prepared_;
+    // The steps of prepareScene: the world-to-device transform the painters
+    // will have at that ratio and origin (none where pictures are not
+    // kept), the toolpaths' geometry and pictures, and the shapes' bounds
+    // and label boxes.
+    std::optional<QTransform> deviceTransform(qreal devicePixelRatio, QPointF origin) const;
+    void prepareToolpaths(const QSizeF& size, const ParallelFor& parallelFor,
+                          const std::optional<QTransform>& device, PreparedShapes& prepared) const;
+    void prepareShapes(PreparedShapes& prepared) const;
     // Finds or paints the pictures of the visible labels for the
     // world-to-device transform `device`.
     void keepLabelPictures(LabelPictures& labels, const QSizeF& size, const QTransform& device,

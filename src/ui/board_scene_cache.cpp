@@ -173,6 +173,256 @@ void BoardSceneCache::keepSeen(SceneSeen now) {
     seen_ = std::move(now);
 }
 
+namespace {
+
+// How a shape is drawn besides its outline, and which of its marks the
+// frame shows.
+struct ShapeLook {
+    std::uint64_t style = 0;
+    bool named = false;
+    bool depth = false;
+    bool tabs = false;
+};
+
+// The reach an item had in the scene before, `list`, when it looks the same
+// there: found at `cursor`, the place after the last one found, or one
+// place on (the scene before holds the same items at about the same places).
+std::optional<QRectF> reachBefore(const std::vector<BoardSceneCache::Seen>* list,
+                                  std::size_t& cursor, const void* item, std::uint64_t look) {
+    if (list == nullptr) {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> k = placeNearNext(
+        cursor, list->size(), [&](std::size_t at) { return (*list)[at].item == item; });
+    if (!k) {
+        return std::nullopt;
+    }
+    cursor = *k + 1;
+    if ((*list)[*k].look == look) {
+        return (*list)[*k].reach;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// One look at the scene of a frame: what it knows besides the shapes (the
+// frame's input, the scene before, the size of a pixel in the world, how far
+// past its bounds a shape's drawing reaches, which shapes show their tabs and
+// which are selected), and its steps.
+struct BoardSceneCache::SceneLook {
+    SceneLook(const BoardPaintInput& input, const SceneSeen* before)
+        : input(input),
+          before(before),
+          painter(BoardPainter::borrowing(input)),
+          px(1 / input.ppm),
+          // The hit zones reach the selection tolerance past the outlines.
+          strokeMargin(kStrokeReachPx * px + (input.showSelectionZone
+                                                  ? std::max(0.0, input.selectionTolerancePx) * px
+                                                  : 0)),
+          tabsShown(input.showToolpaths && !input.toolpaths.empty() &&
+                    !input.overlay.contourTabEditMode),
+          selected(input.selection, [](const ShapePtr& shape) { return shape.get(); }) {
+        // Tabs are drawn at the previewed shapes' tab points.
+        if (tabsShown) {
+            for (const auto& contour : input.toolpaths) {
+                if (contour) {
+                    previewed.insert(contour->shapeId);
+                }
+            }
+        }
+    }
+
+    // The shapes of the active plateau, looked over in runs, each on a
+    // thread of the pool, with the deepest pocket (as BoardPainter finds
+    // it).
+    void lookOverShapes(SceneSeen& seen) const;
+    // The shapes of the other plateaus, and the toolpaths.
+    void lookOverPlateaus(SceneSeen& seen) const;
+    void lookOverToolpaths(SceneSeen& seen) const;
+
+  private:
+    // What one run of the shapes found: its deepest pocket, and the shapes
+    // whose reach is not that of the scene before.
+    struct RunLook {
+        double depthScale = 0;
+        std::vector<std::pair<std::size_t, ShapeLook>> unmeasured;
+    };
+    void lookOverRun(SceneSeen& seen, std::size_t first, std::size_t last, RunLook& run) const;
+    ShapeLook lookOf(const ShapeItem& shape, bool watermark) const;
+    // The part of the world a shape's drawing may cover, marks included.
+    QRectF reachOf(const ShapeItem& shape, const ShapeLook& look) const;
+
+    const BoardPaintInput& input;
+    const SceneSeen* before;
+    const BoardPainter painter;
+    const double px;
+    const double strokeMargin;
+    const bool tabsShown;
+    QSet<QString> previewed;
+    const KeysFewInTurn<const ShapeItem*> selected;
+};
+
+ShapeLook BoardSceneCache::SceneLook::lookOf(const ShapeItem& shape, bool watermark) const {
+    const MachiningSettings& m = shape.machining;
+    ShapeLook look;
+    look.named =
+        input.showShapeNames && !watermark && !BoardPainter::nameLabelText(shape).isEmpty();
+    look.depth = input.showShapeDepths && !watermark && shape.isMachiningEnabled;
+    look.tabs = tabsShown && !watermark && !m.contourTabsMm.empty() &&
+                (m.area == CutArea::contour || m.area == CutArea::contourOutside) &&
+                previewed.contains(shape.id());
+    Digest style;
+    if (!watermark) {
+        style.add(selected.contains(&shape));
+        style.add(shape.isMachiningEnabled);
+        style.add(static_cast<int>(m.toolType));
+        style.add(static_cast<int>(m.area));
+        style.add(m.depthMm);
+        style.add(look.named);
+        if (look.named) {
+            style.add(BoardPainter::nameLabelText(shape));
+            style.add(shape.nameLabelOffsetMm);
+            style.add(shape.nameLabelTextSizeMm);
+        }
+        style.add(look.depth);
+        if (look.depth) {
+            style.add(shape.depthLabelOffsetMm);
+            style.add(shape.depthLabelTextSizeMm);
+        }
+        style.add(look.tabs);
+        if (look.tabs) {
+            for (const QPointF& tab : m.contourTabsMm) {
+                style.add(tab);
+            }
+        }
+    }
+    look.style = style.value();
+    return look;
+}
+
+QRectF BoardSceneCache::SceneLook::reachOf(const ShapeItem& shape, const ShapeLook& look) const {
+    QRectF reach = grown(shape.worldBounds(), strokeMargin);
+    if (look.named) {
+        reach |= grown(BoardPainter::nameLabelRect(shape, input.ppm), 3 * px);
+    }
+    if (look.depth) {
+        reach |= grown(BoardPainter::depthLabelRect(shape, input.ppm), 3 * px);
+    }
+    if (look.tabs) {
+        for (const QPointF& tab : shape.machining.contourTabsMm) {
+            reach |= grown(QRectF(tab, tab), 10 * px);
+        }
+    }
+    return reach;
+}
+
+void BoardSceneCache::SceneLook::lookOverShapes(SceneSeen& seen) const {
+    // A look reads each shape's fields and builds nothing shared. A shape
+    // whose reach is not that of the scene before is measured afterwards,
+    // here.
+    const std::size_t count = input.shapes.size();
+    seen.shapes.resize(count);
+    const std::size_t runs = std::clamp<std::size_t>(count / kShapesPerRun, 1, kMaxParts);
+    std::vector<RunLook> looks(runs, RunLook{seen.pocketDepthScale, {}});
+    const auto lookOver = [&](int run) {
+        const auto r = static_cast<std::size_t>(run);
+        lookOverRun(seen, count * r / runs, count * (r + 1) / runs, looks[r]);
+    };
+    if (runs == 1) {
+        lookOver(0);
+    } else {
+        runJobsInParallel(static_cast<int>(runs), lookOver);
+    }
+    for (const RunLook& run : looks) {
+        seen.pocketDepthScale = std::max(seen.pocketDepthScale, run.depthScale);
+        for (const auto& [i, look] : run.unmeasured) {
+            seen.shapes[i].reach = reachOf(*input.shapes[i], look);
+        }
+    }
+    seen.finite = std::all_of(seen.shapes.begin(), seen.shapes.end(),
+                              [](const Seen& item) { return isFinite(item.reach); });
+}
+
+void BoardSceneCache::SceneLook::lookOverRun(SceneSeen& seen, std::size_t first, std::size_t last,
+                                             RunLook& run) const {
+    const std::vector<Seen>* shapesBefore = before ? &before->shapes : nullptr;
+    // The scene before holds the same shapes at about the same places.
+    std::size_t cursor = first;
+    for (std::size_t i = first; i < last; ++i) {
+        if (i + kPrefetchAhead < last) {
+            prefetchShape(input.shapes[i + kPrefetchAhead].get());
+        }
+        const ShapeItem& shape = *input.shapes[i];
+        Digest d;
+        addGeometry(d, shape);
+        const bool watermark = shape.type() == ShapeType::watermark;
+        const MachiningSettings& m = shape.machining;
+        if (!watermark && painter.shouldDrawPocketDepthFill(shape) && std::isfinite(m.depthMm)) {
+            run.depthScale = std::max(run.depthScale, std::abs(m.depthMm));
+        }
+        const ShapeLook look = lookOf(shape, watermark);
+        d.add(look.style);
+        Seen& item = seen.shapes[i];
+        item = {&shape, d.value(), QRectF(), look.style};
+        if (const auto reach = reachBefore(shapesBefore, cursor, &shape, d.value())) {
+            item.reach = *reach;
+        } else {
+            run.unmeasured.emplace_back(i, look);
+        }
+    }
+}
+
+void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen) const {
+    if (!input.foamPlateaus) {
+        return;
+    }
+    for (std::size_t i = 0; i < input.foamPlateaus->size(); ++i) {
+        const PlateauPtr& plateau = (*input.foamPlateaus)[i];
+        PlateauSeen p{plateau.get(), plateau->id,    plateau->offset,
+                      plateau->size, plateau->stock, {}};
+        if (!(input.activePlateauId && plateau->id == *input.activePlateauId)) {
+            const bool sameBefore = before && i < before->plateaus.size() &&
+                                    before->plateaus[i].plateau == plateau.get() &&
+                                    before->plateaus[i].offset == plateau->offset;
+            const std::vector<Seen>* shapesBefore =
+                sameBefore ? &before->plateaus[i].shapes : nullptr;
+            std::size_t at = 0;
+            const QPointF shift = plateau->offset - input.activeOffset;
+            p.shapes.reserve(plateau->shapes.size());
+            for (const ShapePtr& shape : plateau->shapes) {
+                Digest d;
+                addGeometry(d, *shape);
+                std::optional<QRectF> reach = reachBefore(shapesBefore, at, shape.get(), d.value());
+                if (!reach) {
+                    reach = grown(shape->worldBounds().translated(shift), kStrokeReachPx * px);
+                }
+                seen.finite = seen.finite && isFinite(*reach);
+                p.shapes.push_back({shape.get(), d.value(), *reach});
+            }
+        }
+        seen.plateaus.push_back(std::move(p));
+    }
+}
+
+void BoardSceneCache::SceneLook::lookOverToolpaths(SceneSeen& seen) const {
+    if (!input.showToolpaths) {
+        return;
+    }
+    for (const auto& contour : input.toolpaths) {
+        if (!contour) {
+            continue;
+        }
+        // The band, the centre line and the direction arrow, whose barbs
+        // reach 2.2 mm off the path.
+        const double d = contour->toolDiameterMm > 0 ? contour->toolDiameterMm : 0.1;
+        const QRectF reach =
+            grown(ToolpathRenderGeometry::of(contour)->bounds, std::max(d / 2, 2.2) + 8 * px);
+        seen.finite = seen.finite && isFinite(reach);
+        seen.toolpaths.push_back({contour.get(), 0, reach});
+    }
+}
+
 BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
                                                    const SceneSeen* before, SceneSeen room) {
     // A list of tens of thousands of shapes is not asked of the memory anew
@@ -182,208 +432,16 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
     seen.plateaus.clear();
     seen.toolpaths.clear();
     seen.finite = true;
-    const BoardPainter painter = BoardPainter::borrowing(input);
     // The deepest pocket, found on the way (as BoardPainter finds it).
     seen.pocketDepthScale = 10;
-    const double ppm = input.ppm;
-    if (!(ppm > 0) || !std::isfinite(ppm)) {
+    if (!(input.ppm > 0) || !std::isfinite(input.ppm)) {
         seen.finite = false;
         return seen;
     }
-    const double px = 1 / ppm;
-    // The hit zones reach the selection tolerance past the outlines.
-    const double strokeMargin =
-        kStrokeReachPx * px +
-        (input.showSelectionZone ? std::max(0.0, input.selectionTolerancePx) * px : 0);
-    // Tabs are drawn at the previewed shapes' tab points.
-    QSet<QString> previewed;
-    const bool tabsShown =
-        input.showToolpaths && !input.toolpaths.empty() && !input.overlay.contourTabEditMode;
-    if (tabsShown) {
-        for (const auto& contour : input.toolpaths) {
-            if (contour) {
-                previewed.insert(contour->shapeId);
-            }
-        }
-    }
-    const KeysFewInTurn<const ShapeItem*> selected(
-        input.selection, [](const ShapePtr& shape) { return shape.get(); });
-    const auto isSelected = [&](const ShapeItem* shape) { return selected.contains(shape); };
-    // The reach a shape had in the scene before, when it looks the same
-    // there (found at its place, or one place on).
-    const auto reachBefore = [](const std::vector<Seen>* list, std::size_t& cursor,
-                                const void* item, std::uint64_t look) -> std::optional<QRectF> {
-        if (list == nullptr) {
-            return std::nullopt;
-        }
-        const std::optional<std::size_t> k = placeNearNext(
-            cursor, list->size(), [&](std::size_t at) { return (*list)[at].item == item; });
-        if (!k) {
-            return std::nullopt;
-        }
-        cursor = *k + 1;
-        if ((*list)[*k].look == look) {
-            return (*list)[*k].reach;
-        }
-        return std::nullopt;
-    };
-    // How a shape is drawn besides its outline, and which of its marks the
-    // frame shows.
-    struct ShapeLook {
-        std::uint64_t style = 0;
-        bool named = false;
-        bool depth = false;
-        bool tabs = false;
-    };
-    const auto lookOf = [&](const ShapeItem& shape, bool watermark) {
-        const MachiningSettings& m = shape.machining;
-        ShapeLook look;
-        look.named =
-            input.showShapeNames && !watermark && !BoardPainter::nameLabelText(shape).isEmpty();
-        look.depth = input.showShapeDepths && !watermark && shape.isMachiningEnabled;
-        look.tabs = tabsShown && !watermark && !m.contourTabsMm.empty() &&
-                    (m.area == CutArea::contour || m.area == CutArea::contourOutside) &&
-                    previewed.contains(shape.id());
-        Digest style;
-        if (!watermark) {
-            style.add(isSelected(&shape));
-            style.add(shape.isMachiningEnabled);
-            style.add(static_cast<int>(m.toolType));
-            style.add(static_cast<int>(m.area));
-            style.add(m.depthMm);
-            style.add(look.named);
-            if (look.named) {
-                style.add(BoardPainter::nameLabelText(shape));
-                style.add(shape.nameLabelOffsetMm);
-                style.add(shape.nameLabelTextSizeMm);
-            }
-            style.add(look.depth);
-            if (look.depth) {
-                style.add(shape.depthLabelOffsetMm);
-                style.add(shape.depthLabelTextSizeMm);
-            }
-            style.add(look.tabs);
-            if (look.tabs) {
-                for (const QPointF& tab : m.contourTabsMm) {
-                    style.add(tab);
-                }
-            }
-        }
-        look.style = style.value();
-        return look;
-    };
-    // The shapes are looked over in runs, each on a thread of the pool: a
-    // look reads each shape's fields and builds nothing shared. A shape whose
-    // reach is not that of the scene before is measured afterwards, here.
-    const std::size_t count = input.shapes.size();
-    const std::vector<Seen>* shapesBefore = before ? &before->shapes : nullptr;
-    seen.shapes.resize(count);
-    const std::size_t runs = std::clamp<std::size_t>(count / kShapesPerRun, 1, kMaxParts);
-    std::vector<double> runDepthScale(runs, seen.pocketDepthScale);
-    struct Unmeasured {
-        std::size_t index;
-        ShapeLook look;
-    };
-    std::vector<std::vector<Unmeasured>> runUnmeasured(runs);
-    const auto lookOverRun = [&](int run) {
-        const auto r = static_cast<std::size_t>(run);
-        const std::size_t first = count * r / runs;
-        const std::size_t last = count * (r + 1) / runs;
-        // The scene before holds the same shapes at about the same places.
-        std::size_t cursor = first;
-        for (std::size_t i = first; i < last; ++i) {
-            if (i + kPrefetchAhead < last) {
-                prefetchShape(input.shapes[i + kPrefetchAhead].get());
-            }
-            const ShapeItem& shape = *input.shapes[i];
-            Digest d;
-            addGeometry(d, shape);
-            const bool watermark = shape.type() == ShapeType::watermark;
-            const MachiningSettings& m = shape.machining;
-            if (!watermark && painter.shouldDrawPocketDepthFill(shape) &&
-                std::isfinite(m.depthMm)) {
-                runDepthScale[r] = std::max(runDepthScale[r], std::abs(m.depthMm));
-            }
-            const ShapeLook look = lookOf(shape, watermark);
-            d.add(look.style);
-            Seen& item = seen.shapes[i];
-            item = {&shape, d.value(), QRectF(), look.style};
-            if (const auto reach = reachBefore(shapesBefore, cursor, &shape, d.value())) {
-                item.reach = *reach;
-            } else {
-                runUnmeasured[r].push_back({i, look});
-            }
-        }
-    };
-    if (runs == 1) {
-        lookOverRun(0);
-    } else {
-        runJobsInParallel(static_cast<int>(runs), lookOverRun);
-    }
-    for (std::size_t r = 0; r < runs; ++r) {
-        seen.pocketDepthScale = std::max(seen.pocketDepthScale, runDepthScale[r]);
-        for (const auto& [i, look] : runUnmeasured[r]) {
-            const ShapeItem& shape = *input.shapes[i];
-            QRectF reach = grown(shape.worldBounds(), strokeMargin);
-            if (look.named) {
-                reach |= grown(BoardPainter::nameLabelRect(shape, ppm), 3 * px);
-            }
-            if (look.depth) {
-                reach |= grown(BoardPainter::depthLabelRect(shape, ppm), 3 * px);
-            }
-            if (look.tabs) {
-                for (const QPointF& tab : shape.machining.contourTabsMm) {
-                    reach |= grown(QRectF(tab, tab), 10 * px);
-                }
-            }
-            seen.shapes[i].reach = reach;
-        }
-    }
-    seen.finite = std::all_of(seen.shapes.begin(), seen.shapes.end(),
-                              [](const Seen& item) { return isFinite(item.reach); });
-    if (input.foamPlateaus) {
-        for (std::size_t i = 0; i < input.foamPlateaus->size(); ++i) {
-            const PlateauPtr& plateau = (*input.foamPlateaus)[i];
-            PlateauSeen p{plateau.get(), plateau->id,    plateau->offset,
-                          plateau->size, plateau->stock, {}};
-            if (!(input.activePlateauId && plateau->id == *input.activePlateauId)) {
-                const bool sameBefore = before && i < before->plateaus.size() &&
-                                        before->plateaus[i].plateau == plateau.get() &&
-                                        before->plateaus[i].offset == plateau->offset;
-                const std::vector<Seen>* shapesBefore =
-                    sameBefore ? &before->plateaus[i].shapes : nullptr;
-                std::size_t at = 0;
-                const QPointF shift = plateau->offset - input.activeOffset;
-                p.shapes.reserve(plateau->shapes.size());
-                for (const ShapePtr& shape : plateau->shapes) {
-                    Digest d;
-                    addGeometry(d, *shape);
-                    std::optional<QRectF> reach =
-                        reachBefore(shapesBefore, at, shape.get(), d.value());
-                    if (!reach) {
-                        reach = grown(shape->worldBounds().translated(shift), kStrokeReachPx * px);
-                    }
-                    seen.finite = seen.finite && isFinite(*reach);
-                    p.shapes.push_back({shape.get(), d.value(), *reach});
-                }
-            }
-            seen.plateaus.push_back(std::move(p));
-        }
-    }
-    if (input.showToolpaths) {
-        for (const auto& contour : input.toolpaths) {
-            if (!contour) {
-                continue;
-            }
-            // The band, the centre line and the direction arrow, whose barbs
-            // reach 2.2 mm off the path.
-            const double d = contour->toolDiameterMm > 0 ? contour->toolDiameterMm : 0.1;
-            const QRectF reach =
-                grown(ToolpathRenderGeometry::of(contour)->bounds, std::max(d / 2, 2.2) + 8 * px);
-            seen.finite = seen.finite && isFinite(reach);
-            seen.toolpaths.push_back({contour.get(), 0, reach});
-        }
-    }
+    const SceneLook look(input, before);
+    look.lookOverShapes(seen);
+    look.lookOverPlateaus(seen);
+    look.lookOverToolpaths(seen);
     return seen;
 }
 
@@ -416,115 +474,155 @@ std::vector<bool> inLongestRisingRun(const std::vector<std::size_t>& values) {
     return in;
 }
 
-// Adds to `areas` where the drawing of the items `before` and `after` (in
-// drawing order) differs: the reach before and after of an item whose look
-// or reach changed, the reach of one that came or went, and that of one
-// drawn in another order among those that stayed. False once the areas are
-// too many to be worth painting one by one.
-// Adds to `areas` where the drawing of the items `before` and `after` (in
-// drawing order) differs: the reach before and after of an item whose look
-// or reach changed, the reach of one that came or went, and that of one
-// drawn in another order among those that stayed. With `sameContent`, an
-// item that came and one that went (a shape made again by an undo) are the
-// same item when it finds them drawn alike. False once the areas are too
-// many to be worth painting one by one.
-template <typename Seen, typename Content>
-bool addChangedAreas(const std::vector<Seen>& before, const std::vector<Seen>& after,
-                     std::vector<QRectF>& areas, Content sameContent) {
-    const auto changed = [&areas](const Seen& a, const Seen& b) {
-        if (a.look != b.look || a.reach != b.reach) {
-            areas.push_back(a.reach);
-            areas.push_back(b.reach);
-        }
-    };
+// Where the drawing of the items `before` and `after` (in drawing order)
+// differs, found step by step: the reach before and after of an item whose
+// look or reach changed, the reach of one that came or went, and that of one
+// drawn in another order among those that stayed.
+template <typename Seen>
+class ChangedAreas {
+  public:
+    ChangedAreas(const std::vector<Seen>& before, const std::vector<Seen>& after,
+                 std::vector<QRectF>& areas)
+        : before_(before), after_(after), areas_(areas) {}
+
     // The items both lists start and end with are compared in place; those
-    // between are found by their identity.
-    const auto [prefix, suffix] =
-        equalEnds(before.size(), after.size(), [&](std::size_t i, std::size_t j) {
-            if (before[i].item != after[j].item) {
-                return false;
+    // between are found by their identity: an item moved to another place
+    // leaves the others in step, and one not found near its place is taken
+    // as one that came and one that went.
+    void followLists() {
+        const auto [prefix, suffix] =
+            equalEnds(before_.size(), after_.size(), [this](std::size_t i, std::size_t j) {
+                if (before_[i].item != after_[j].item) {
+                    return false;
+                }
+                changed(before_[i], after_[j]);
+                return true;
+            });
+        prefix_ = prefix;
+        beforeEnd_ = before_.size() - suffix;
+        afterEnd_ = after_.size() - suffix;
+        auto follow =
+            followList([this](std::size_t i) { return before_[i].item; }, prefix_, beforeEnd_);
+        from_.assign(afterEnd_ - prefix_, kNone);
+        stayed_.assign(beforeEnd_ - prefix_, false);
+        for (std::size_t j = prefix_; j < afterEnd_; ++j) {
+            const std::optional<std::size_t> found = follow.find(after_[j].item);
+            if (!found) {
+                came_.push_back(j);
+                continue;
             }
-            changed(before[i], after[j]);
-            return true;
-        });
-    const std::size_t beforeEnd = before.size() - suffix;
-    const std::size_t afterEnd = after.size() - suffix;
-    // Where each item after was before, by identity: an item moved to
-    // another place leaves the others in step, and one not found near its
-    // place comes back below as one that came and one that went.
-    auto follow =
-        followList([&before](std::size_t i) { return before[i].item; }, prefix, beforeEnd);
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> from(afterEnd - prefix, kNone);
-    std::vector<bool> stayed(beforeEnd - prefix, false);
-    std::vector<std::size_t> came;
-    for (std::size_t j = prefix; j < afterEnd; ++j) {
-        const std::optional<std::size_t> found = follow.find(after[j].item);
-        if (!found) {
-            came.push_back(j);
-            continue;
+            from_[j - prefix_] = *found;
+            stayed_[*found - prefix_] = true;
+            changed(before_[*found], after_[j]);
         }
-        from[j - prefix] = *found;
-        stayed[*found - prefix] = true;
-        changed(before[*found], after[j]);
     }
-    // Items that came, told apart from those that went by what they draw.
-    if (!came.empty() && came.size() <= kMaxChangedAreas) {
+
+    // Items that came, told apart from those that went by what they draw:
+    // with `sameContent`, an item that came and one that went (a shape made
+    // again by an undo) are the same item when it finds them drawn alike.
+    template <typename Content>
+    void matchCameToWent(Content sameContent) {
+        if (came_.empty() || came_.size() > kMaxChangedAreas) {
+            return;
+        }
         std::unordered_multimap<std::uint64_t, std::size_t> went;
-        for (std::size_t i = prefix; i < beforeEnd; ++i) {
-            if (!stayed[i - prefix]) {
-                if (const auto content = sameContent(before[i])) {
+        for (std::size_t i = prefix_; i < beforeEnd_; ++i) {
+            if (!stayed_[i - prefix_]) {
+                if (const auto content = sameContent(before_[i])) {
                     went.emplace(*content, i);
                 }
             }
         }
-        for (std::size_t j : came) {
+        for (std::size_t j : came_) {
             if (went.empty()) {
                 break;
             }
-            const auto content = sameContent(after[j]);
+            const auto content = sameContent(after_[j]);
             const auto found = content ? went.find(*content) : went.end();
             if (found == went.end()) {
                 continue;
             }
             const std::size_t i = found->second;
             went.erase(found);
-            from[j - prefix] = i;
-            stayed[i - prefix] = true;
-            if (before[i].reach != after[j].reach) {
-                areas.push_back(before[i].reach);
-                areas.push_back(after[j].reach);
+            from_[j - prefix_] = i;
+            stayed_[i - prefix_] = true;
+            if (before_[i].reach != after_[j].reach) {
+                areas_.push_back(before_[i].reach);
+                areas_.push_back(after_[j].reach);
             }
         }
     }
-    // The places before of the items that stayed, in their order after.
-    std::vector<std::size_t> order;
-    std::vector<std::size_t> at;
-    for (std::size_t j = prefix; j < afterEnd; ++j) {
-        if (from[j - prefix] == kNone) {
-            areas.push_back(after[j].reach);
-        } else {
-            order.push_back(from[j - prefix]);
-            at.push_back(j);
+
+    // The items that came, went, or stayed in another order; false once the
+    // areas are too many to be worth painting one by one.
+    bool addOthers() {
+        // The places before of the items that stayed, in their order after.
+        std::vector<std::size_t> order;
+        std::vector<std::size_t> at;
+        for (std::size_t j = prefix_; j < afterEnd_; ++j) {
+            if (from_[j - prefix_] == kNone) {
+                areas_.push_back(after_[j].reach);
+            } else {
+                order.push_back(from_[j - prefix_]);
+                at.push_back(j);
+            }
+            if (areas_.size() > kMaxChangedAreas) {
+                return false;
+            }
         }
-        if (areas.size() > kMaxChangedAreas) {
-            return false;
+        // The longest run of them still in their order before keeps its
+        // place among the others; every other one is drawn in another order.
+        const std::vector<bool> kept = inLongestRisingRun(order);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (!kept[k]) {
+                areas_.push_back(after_[at[k]].reach);
+            }
+        }
+        for (std::size_t i = prefix_; i < beforeEnd_; ++i) {
+            if (!stayed_[i - prefix_]) {
+                areas_.push_back(before_[i].reach);
+            }
+        }
+        return areas_.size() <= kMaxChangedAreas;
+    }
+
+  private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    void changed(const Seen& a, const Seen& b) {
+        if (a.look != b.look || a.reach != b.reach) {
+            areas_.push_back(a.reach);
+            areas_.push_back(b.reach);
         }
     }
-    // The longest run of them still in their order before keeps its place
-    // among the others; every other one is drawn in another order.
-    const std::vector<bool> kept = inLongestRisingRun(order);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (!kept[k]) {
-            areas.push_back(after[at[k]].reach);
-        }
-    }
-    for (std::size_t i = prefix; i < beforeEnd; ++i) {
-        if (!stayed[i - prefix]) {
-            areas.push_back(before[i].reach);
-        }
-    }
-    return areas.size() <= kMaxChangedAreas;
+
+    const std::vector<Seen>& before_;
+    const std::vector<Seen>& after_;
+    std::vector<QRectF>& areas_;
+    // The middles: from `prefix_` to `beforeEnd_` before, to `afterEnd_`
+    // after.
+    std::size_t prefix_ = 0;
+    std::size_t beforeEnd_ = 0;
+    std::size_t afterEnd_ = 0;
+    // Where each item of the middle after was before (kNone for one that
+    // came), whether each item of the middle before stayed, and the places
+    // after of the items that came.
+    std::vector<std::size_t> from_;
+    std::vector<bool> stayed_;
+    std::vector<std::size_t> came_;
+};
+
+// Adds to `areas` where the drawing of the items `before` and `after` (in
+// drawing order) differs (see ChangedAreas), items that came matched to
+// items that went by `sameContent`. False once the areas are too many to be
+// worth painting one by one.
+template <typename Seen, typename Content>
+bool addChangedAreas(const std::vector<Seen>& before, const std::vector<Seen>& after,
+                     std::vector<QRectF>& areas, Content sameContent) {
+    ChangedAreas<Seen> changes(before, after, areas);
+    changes.followLists();
+    changes.matchCameToWent(sameContent);
+    return changes.addOthers();
 }
 
 // What a shape of the active plateau draws, for telling a shape made again
@@ -585,18 +683,10 @@ std::optional<std::vector<QRectF>> BoardSceneCache::changedAreas(const BoardPain
     return areas;
 }
 
-bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vector<QRectF>& areas,
-                                   const SceneSeen& now) {
+std::vector<QRect> BoardSceneCache::deviceRects(const BoardPaintInput& input,
+                                                const std::vector<QRectF>& areas) const {
     const qreal ratio = devicePixelRatio_;
-    // Areas are painted at a whole ratio only, where device pixels are whole
-    // canvas pixels.
-    if (ratio != std::round(ratio) || ratio < 1 || image_.isNull()) {
-        return false;
-    }
     const QRect canvas = image_.rect();
-    // The areas on the device's pixels, joined into rectangles that do not
-    // come near each other: each is painted in one pass, which goes over
-    // every shape once.
     std::vector<QRect> rects;
     for (const QRectF& area : areas) {
         const QRectF onCanvas(area.topLeft() * input.ppm + input.pan, area.size() * input.ppm);
@@ -621,9 +711,6 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
         }
         rects.push_back(rect);
     }
-    if (rects.empty()) {
-        return true;
-    }
     if (rects.size() > kMaxPaintedRects) {
         QRect all;
         for (const QRect& rect : rects) {
@@ -631,15 +718,13 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
         }
         rects = {all};
     }
-    double painted = 0;
-    for (const QRect& rect : rects) {
-        painted += static_cast<double>(rect.width()) * rect.height();
-    }
-    if (painted > kMaxChangedShare * canvas.width() * canvas.height()) {
-        return false;
-    }
-    // The shapes whose drawing reaches a painted rectangle, found by their
-    // reach in the world: the others cannot change its pixels.
+    return rects;
+}
+
+std::vector<std::size_t> BoardSceneCache::shapesReaching(const BoardPaintInput& input,
+                                                         const std::vector<QRect>& rects,
+                                                         const SceneSeen& now) const {
+    const qreal ratio = devicePixelRatio_;
     const double margin = kReachSlackPx / input.ppm;
     std::vector<QRectF> parts;
     QRectF all;
@@ -658,10 +743,33 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
             reaching.push_back(i);
         }
     }
+    return reaching;
+}
+
+bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vector<QRectF>& areas,
+                                   const SceneSeen& now) {
+    const qreal ratio = devicePixelRatio_;
+    // Areas are painted at a whole ratio only, where device pixels are whole
+    // canvas pixels.
+    if (ratio != std::round(ratio) || ratio < 1 || image_.isNull()) {
+        return false;
+    }
+    const QRect canvas = image_.rect();
+    const std::vector<QRect> rects = deviceRects(input, areas);
+    if (rects.empty()) {
+        return true;
+    }
+    double painted = 0;
+    for (const QRect& rect : rects) {
+        painted += static_cast<double>(rect.width()) * rect.height();
+    }
+    if (painted > kMaxChangedShare * canvas.width() * canvas.height()) {
+        return false;
+    }
     // Labels are drawn as they are, not from kept pictures: the pictures
     // follow the scenes painted whole.
-    BoardPainter painter =
-        BoardPainter::borrowing(input).onlyShapes(std::move(reaching), now.pocketDepthScale);
+    BoardPainter painter = BoardPainter::borrowing(input).onlyShapes(
+        shapesReaching(input, rects, now), now.pocketDepthScale);
     painter.prepareScene(QSizeF(size_), runJobsInParallel, ratio, QPointF());
     QPainter p(&image_);
     for (const QRect& rect : rects) {

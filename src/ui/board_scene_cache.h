@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <cstdint>
@@ -92,8 +93,10 @@ class BoardSceneCache {
     };
     // What `input` shows; the reach of a shape that looks as it did in
     // `before`, a scene of the same view and settings, is taken from there.
-    // Written into `room`, whose lists are used again.
+    // Written into `room`, whose lists are used again. Its steps are those
+    // of a SceneLook.
     static SceneSeen seenIn(const BoardPaintInput& input, const SceneSeen* before, SceneSeen room);
+    struct SceneLook;
     // Keeps `now` as what the image shows; the lists of what it showed
     // before are kept for the next look.
     void keepSeen(SceneSeen now);
@@ -107,6 +110,17 @@ class BoardSceneCache {
     // better.
     bool repaintAreas(const BoardPaintInput& input, const std::vector<QRectF>& areas,
                       const SceneSeen& now);
+    // The areas on the device's pixels, joined into rectangles that do not
+    // come near each other (each is painted in one pass, which goes over
+    // every shape once), at most kMaxPaintedRects of them.
+    std::vector<QRect> deviceRects(const BoardPaintInput& input,
+                                   const std::vector<QRectF>& areas) const;
+    // The shapes of `now` whose drawing reaches one of the rectangles,
+    // found by their reach in the world: the others cannot change its
+    // pixels.
+    std::vector<std::size_t> shapesReaching(const BoardPaintInput& input,
+                                            const std::vector<QRect>& rects,
+                                            const SceneSeen& now) const;
 
     // How many parts of the canvas are painted at once, each on its own
     // thread, and the painting of those parts.

@@ -13,17 +13,10 @@
 #include <utility>
 
 #include "utils/math.h"
+#include "utils/vector2d.h"
 
 namespace quarv {
 namespace {
-
-double dot(QPointF a, QPointF b) {
-    return a.x() * b.x() + a.y() * b.y();
-}
-
-double cross(QPointF a, QPointF b) {
-    return a.x() * b.y() - a.y() * b.x();
-}
 
 double squaredDistanceToSegment(QPointF p, QPointF a, QPointF b) {
     const QPointF ab = b - a;

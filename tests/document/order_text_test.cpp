@@ -9,6 +9,7 @@
 #include "utils/json_pieces.h"
 #include "utils/json_text.h"
 #include "utils/json_values.h"
+#include "utils/list_follow.h"
 
 namespace quarv {
 namespace {
@@ -174,7 +175,7 @@ TEST(OrderTextTest, KeepsThePiecesOfTheSameIdsAndReadsOnlyTheChunksThatDiffer) {
     OrderText order;
     order.write(ids);
     const std::vector<HistorySnapshot::Piece> first = order.pieces();
-    EXPECT_GT(first.size(), 30u);
+    EXPECT_GE(first.size(), ids.size() / ChunkPolicy::kItems);
     order.write(std::vector<QString>(ids));
     EXPECT_EQ(order.pieces(), first);
     const std::vector<HistorySnapshot::Piece> written = chunksOf(order);
@@ -192,7 +193,7 @@ TEST(OrderTextTest, KeepsThePiecesOfTheSameIdsAndReadsOnlyTheChunksThatDiffer) {
     ASSERT_TRUE(back);
     EXPECT_LE(back->from, 1000u);
     EXPECT_GE(back->to, 1000u);
-    EXPECT_LE(back->ids.size(), 128u);
+    EXPECT_LE(back->ids.size(), ChunkPolicy::kMost);
     EXPECT_EQ(applied(fewer, *back), ids);
 }
 

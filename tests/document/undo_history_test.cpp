@@ -762,6 +762,28 @@ TEST(UndoHistoryCachingTest, ReadBackOverAnotherDocumentDeclinesAndChangesNothin
     }
 }
 
+// A read-back's lists that would take a place of the last pass twice (a
+// shape its list holds twice, kept at its place at the front and taken
+// again at the back) are not taken over: the pass after the notification
+// follows the lists itself, and every later snapshot is the full text.
+TEST(UndoHistoryCachingTest, ExpectedListsThatTakeAPlaceTwiceAreNotTakenOver) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    const Document& document = fixture.controller.document;
+    const ViewState& view = fixture.controller.view;
+    ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
+    ASSERT_EQ(shapes.size(), 4u);
+    shapes.push_back(shapes.front());
+    HistorySnapshotEncoder encoder;
+    const HistorySnapshot last = encoder.encode(document, view);
+    using Run = HistorySnapshotEncoder::Run;
+    encoder.expect(last, {{Run{nullptr, 0, 0, 4}, Run{nullptr, 0, 0, 1}}}, {}, std::nullopt);
+    const ShapeList none;
+    EXPECT_EQ(encoder.encode(document, view, nullptr, &none).text(), fixture.snapshot());
+    shapes[1]->translate(QPointF(2, 0));
+    EXPECT_EQ(encoder.encode(document, view).text(), fixture.snapshot());
+}
+
 TEST_F(UndoHistoryTest, ASnapshotTheApplierDeclinesIsReadWholeAndOneItCannotReadIsReported) {
     int applied = 0;
     history.setSnapshotApplier([&](const HistorySnapshot&) {

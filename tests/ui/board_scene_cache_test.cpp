@@ -522,6 +522,32 @@ TEST(BoardSceneCacheEdits, FrameAfterEachEditIsThePaintersFrame) {
     }
 }
 
+// The reach of a shape's drawing holds its widest outline, a selected laser
+// cut's, antialiased edge and all: moved away, at a ratio of two, the shape
+// leaves no edge behind where it stood.
+TEST(BoardSceneCacheEdits, AWideOutlineMovedAwayLeavesNoEdgeBehind) {
+    BoardPaintInput board = bench::boardOfShapes(6);
+    board.toolpaths.clear();
+    board.showShapeNames = false;
+    const ShapePtr shape = board.shapes[0];
+    shape->machining.toolType = ToolType::laser;
+    board.selection = {shape};
+    const QSize canvas(320, 200);
+    const qreal ratio = 2;
+    BoardSceneCache cache;
+    const auto throughCache = [&] {
+        QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        QPainter p(&image);
+        cache.paint(p, board, canvas, ratio, BoardSceneCache::Quality::exact);
+        return image;
+    };
+    throughCache();
+    shape->translate({0, 50});
+    ++board.documentRevision;
+    EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas, ratio)));
+}
+
 TEST_F(BoardSceneCacheTest, ChangesOfTheDocumentOrTheSettingsArePaintedAnew) {
     paintedThrough(cache, board);
     // A shape edited in place is seen through the document's revision.
