@@ -126,11 +126,24 @@ inline std::vector<BudgetJob> budgetJobsRefused() {
     auto thin =
         std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(0, 0), 9'999'000, 0.2);
     setOnePassPocket(*thin, 0.1);
+    // Squares of the 10 km bound, about the world origin.
+    auto giant = std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(0, 0), 1e7, 1e7);
+    setOnePassPocket(*giant, 6);
+    auto roundedGiant =
+        std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(0, 0), 1e7, 1e7, 5);
+    setOnePassPocket(*roundedGiant, 0.1);
     return {
         {"text_WWW_10m_3mm_spiral",
          {pocketText(QStringLiteral("WWW"), 10000, 3, PocketStrategy::spiralOut)},
          QPointF(0, 12000)},
         {"square_9km_tenth_mm", {pocketRect(9e6, 9e6, 0.1)}, QPointF(0, 0)},
+        // A height of 100000 typed for 1000.
+        {"square_100m_tenth_mm", {pocketRect(1e5, 1e5, 0.1)}, QPointF(0, 0)},
+        // A square of 1e8 mm read back at the 10 km bound, with the default
+        // tool; the same with rounded corners and a 0.1 mm tool, whose
+        // outline is too long to be sampled.
+        {"square_10km_6mm", {giant}, QPointF(0, 0)},
+        {"rounded_square_10km_tenth_mm", {roundedGiant}, QPointF(0, 0)},
         {"strip_9999m_tenth_mm", {thin}, QPointF(0, 0)},
         // A two-gigabyte program: a thousand passes of a 100 mm V-bit.
         {"vcarve_text_WWW_2m_1000_passes",

@@ -166,4 +166,21 @@ void BM_BudgetJob(benchmark::State& state) {
 }
 BENCHMARK(BM_BudgetJob)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
+// Every giant of the budget's tests, up to its refusal: the time the window
+// waits before it is told no.
+void BM_BudgetGiantRefused(benchmark::State& state) {
+    loadFonts();
+    const bench::BudgetJob job =
+        bench::budgetJobsRefused()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(job.name);
+    const ToolpathPlanner planner;
+    measureCharge(state, [&] {
+        benchmark::DoNotOptimize(
+            exportProgram(planner, job.shapes, job.shapes, job.originMm, [](std::string_view) {}));
+    });
+}
+BENCHMARK(BM_BudgetGiantRefused)
+    ->DenseRange(0, static_cast<int>(bench::budgetJobsRefused().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "assets/runtime_assets.h"
 #include "cam/gcode_exporter.h"
+#include "cam/planning_progress.h"
 #include "document/history_snapshot_encoder.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
@@ -124,7 +125,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                                }}),
       gcodeExport_(
           context_, planner_, [this] { return orderedShapesForExecution(); },
-          [this](bool busy) { setBusy(busy); }),
+          [this](bool busy) { setBusy(busy); }, this),
       drawingImport_(context_, {[this] { return viewportCenterWorld(); },
                                 [this] { return cameraFlows_.openContourDetection(); }}),
       dxfExport_(context_,
@@ -281,6 +282,10 @@ void EditorPage::startUp() {
 }
 
 void EditorPage::onControllerChanged() {
+    if (PlanningProgress::running()) {
+        followChangesAfterLongWork();
+        return;
+    }
     normalizeDegeneratePathsToLines();
     executionOrder_.documentChanged();
     // A notification made by a step below ends it already.

@@ -226,6 +226,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     void setBusy(bool busy);
     void startUp();
     void onControllerChanged();
+    // Runs onControllerChanged once the long planning that runs has ended.
+    void followChangesAfterLongWork();
     // Restores an undo or redo snapshot through the project reader, from
     // its whole text or by what it shares with the document (false where it
     // cannot tell); the reader's notification brings the rest up to date.
@@ -271,6 +273,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     PreviewContourList toolpathPreview_;
     std::vector<ToolpathZLiftMarker> toolpathZLiftMarkers_;
     std::optional<QString> toolpathPreviewError_;
+    // A change came while a long planning ran: followed up after it.
+    bool changedDuringLongWork_ = false;
     // The notification each follow-up step last ran in
     // (EditorController::editedSince): after an edit that names its shapes,
     // a step that ran at the notification before looks at those alone.

@@ -129,6 +129,23 @@ TEST_P(ShapeOverBudget, IsRefusedByNameBeforeItsWorkIsDone) {
 INSTANTIATE_TEST_SUITE_P(Giants, ShapeOverBudget, ::testing::ValuesIn(bench::budgetJobsRefused()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A giant a slip of the keyboard makes is refused from its geometry, before
+// the steps that would take minutes run: within a second of work.
+TEST(PlanningBudget, GiantsAreRefusedFromTheirGeometryWithinASecondOfWork) {
+    for (const bench::BudgetJob& job : bench::budgetJobsRefused()) {
+        const std::string_view name = job.name;
+        if (name != "square_100m_tenth_mm" && name != "square_10km_6mm" &&
+            name != "rounded_square_10km_tenth_mm" && name != "square_9km_tenth_mm") {
+            continue;
+        }
+        const double before = PlanningBudget::takenOnThread();
+        const ExportedProgram program =
+            exportProgram(ToolpathPlanner(), job.shapes, job.shapes, job.originMm);
+        EXPECT_EQ(program.shapesOverBudget, job.shapes) << name;
+        EXPECT_LT(PlanningBudget::takenOnThread() - before, 1e9) << name;
+    }
+}
+
 TEST(PlanningBudget, RefusesWorkOrPointsBeyondItsBoundsAndTakesNothingThen) {
     const PlanningBudget budget;
     PlanningBudget::take(PlanningBudget::kMaxWorkNs - 10, PlanningBudget::kMaxPoints - 10);
