@@ -3,7 +3,10 @@
 // and drop events, then saved and opened again with every shape.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -439,6 +442,76 @@ TEST_F(ValueBoundsRoad, ALongerTextBeyondTheBoundIsRefusedOnItsField) {
     page->history().redo();
     EXPECT_EQ(std::dynamic_pointer_cast<TextItem>(controller().shapes().front())->text,
               QStringLiteral("QUARV FOAM"));
+    saveAndReopenKeepsTheDocument();
+}
+
+// Picks the item with that text from a drop-down's list with the keyboard:
+// the list opened with F4, the arrows, Return.
+void chooseWithKeys(QComboBox* combo, const QString& text) {
+    const int target = combo->findText(text);
+    ASSERT_GE(target, 0) << text.toStdString();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_F4);
+    QAbstractItemView* list = combo->view();
+    for (int i = combo->currentIndex(); i < target; ++i) {
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    for (int i = combo->currentIndex(); i > target; --i) {
+        QTest::keyClick(list, Qt::Key_Up);
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+// Seventeen "M" 10 m high whose right edge lies half a metre from the bound:
+// a bold font widens the text past it, and so do italics. Each is refused on
+// its control, naming the shape, and undo and redo leave the text where it
+// was.
+TEST_F(ValueBoundsRoad, AFontOrItalicsWideningATextBeyondTheBoundIsRefused) {
+    look({9'938'500, 0}, {600, 400}, 0.005);
+    auto text =
+        std::make_shared<TextItem>(IdGenerator::next(QStringLiteral("text")), QPointF(9'938'500, 0),
+                                   QString(17, QLatin1Char('M')), 10'000);
+    text->name = QStringLiteral("Titre");
+    controller().shapes().push_back(text);
+    controller().select(text);
+    page->history().resetHistory();
+    ASSERT_LE(text->worldBounds().right(), kBound);
+    // Either change alone passes the bound.
+    for (const auto& change : std::vector<std::function<void(TextItem&)>>{
+             [](TextItem& t) { t.updateFontFamily(TextVectorFont::robotoBold); },
+             [](TextItem& t) { t.updateItalic(true); }}) {
+        const ShapePtr copy = documentCopyOfShape(*text);
+        change(static_cast<TextItem&>(*copy));
+        ASSERT_GT(copy->worldBounds().right(), kBound);
+    }
+    const QRectF before = text->worldBounds();
+    const std::string start = snapshot();
+
+    InspectorComboField* font =
+        testing::comboField(page->inspector(), QStringLiteral("Police vectorielle"));
+    ASSERT_NE(font, nullptr);
+    chooseWithKeys(font->comboBox(), QStringLiteral("Roboto Bold"));
+    const QString refusal = QStringLiteral("Changement refuse, hors limites : Titre (size)");
+    const QLabel* fontSays = testing::labelWithText(font, refusal);
+    EXPECT_TRUE(fontSays && !fontSays->isHidden());
+    EXPECT_EQ(font->comboBox()->currentText(), QStringLiteral("Mono-line"));
+    EXPECT_EQ(text->fontFamily, TextVectorFont::monoLine);
+
+    QCheckBox* italic = testing::checkBox(page->inspector(), QStringLiteral("Italique"));
+    ASSERT_NE(italic, nullptr);
+    QTest::mouseClick(italic, Qt::LeftButton);
+    const QLabel* italicSays = testing::labelWithText(italic->parentWidget(), refusal);
+    EXPECT_TRUE(italicSays && !italicSays->isHidden());
+    EXPECT_FALSE(italic->isChecked());
+    EXPECT_FALSE(text->italic);
+
+    EXPECT_EQ(text->worldBounds(), before);
+    EXPECT_EQ(snapshot(), start);
+    EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+    page->history().undo();
+    page->history().redo();
+    EXPECT_EQ(controller().shapes().front()->position, QPointF(9'938'500, 0));
+    EXPECT_EQ(snapshot(), start);
     saveAndReopenKeepsTheDocument();
 }
 
