@@ -67,26 +67,6 @@ ShapeList withUniqueIds(ShapeList shapes, const std::vector<const Json*>& object
     return shapes;
 }
 
-// Holds the V-bit values a preset passes on to its shapes as a shape's own
-// are held, so that a linked shape takes no value beyond them; gives the
-// keys of the values changed.
-std::vector<QString> holdVBitWithinLimits(ToolPreset& preset) {
-    std::vector<QString> changed;
-    const ToolPreset defaults;
-    const auto hold = [&changed](double& value, double max, double fallback, const char* key) {
-        const double held = std::isfinite(value) ? std::clamp(value, -max, max) : fallback;
-        if (!(held == value)) {
-            value = held;
-            changed.push_back(QString::fromLatin1(key));
-        }
-    };
-    hold(preset.vBitAngleDeg, shape_limits::kMaxVBitAngleDeg, defaults.vBitAngleDeg,
-         "vBitAngleDeg");
-    hold(preset.vBitTipDiameterMm, shape_limits::kMaxToolDiameterMm, defaults.vBitTipDiameterMm,
-         "vBitTipDiameterMm");
-    return changed;
-}
-
 // Brings a shape's place, size and machining values that no machine can use
 // to their bounds, noting the shape and the values changed in `clamped`.
 void holdWithinLimits(ShapeItem& shape, std::vector<ClampedShapeValues>& clamped) {
@@ -279,8 +259,8 @@ class ProjectDecoding {
         for (const ToolPreset::ClampedValue& value : values) {
             keys.push_back(value.key);
         }
-        for (QString& key : holdVBitWithinLimits(preset)) {
-            keys.push_back(std::move(key));
+        for (const ToolPreset::ClampedValue& value : holdVBitWithinFieldRanges(preset)) {
+            keys.push_back(value.key);
         }
         if (!keys.empty()) {
             const QString name = preset.name.trimmed();

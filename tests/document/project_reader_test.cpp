@@ -242,7 +242,7 @@ TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
          {{"Fraise", {"feedRateMmMin", "vBitAngleDeg"}, ClampedShapeValues::Owner::toolPreset}},
          [&](const ShapeList& shapes) {
              EXPECT_EQ(only(shapes).machining.feedRateMmMin, 300000);
-             EXPECT_EQ(only(shapes).machining.vBitAngleDeg, 180);
+             EXPECT_EQ(only(shapes).machining.vBitAngleDeg, 170);
          }},
     };
     for (const Case& c : cases) {

@@ -588,5 +588,41 @@ TEST_F(StoredToolBeyondItsRange, IsClampedStoredSoAndNamed) {
     EXPECT_EQ(stored[0]["diameterMm"].get<double>(), 10000);
 }
 
+// A stored V-bit preset whose angle and tip lie beyond their fields'
+// ranges (5 .. 170 degrees, a tip of 0 or more) is held to them as a
+// project's library is, and named; a shape cut with it keeps those values
+// through undo and redo.
+struct StoredVBitBeyondItsRange : PageFixture {
+    void SetUp() override {
+        settings.setValue(QStringLiteral("quarv_tool_library_v1"),
+                          QStringLiteral(R"([{"id":"tool_v","name":"Graveur","kind":"vBit",)"
+                                         R"("diameterMm":6,"vBitAngleDeg":500,)"
+                                         R"("vBitTipDiameterMm":-3}])"));
+        PageFixture::SetUp();
+    }
+};
+
+TEST_F(StoredVBitBeyondItsRange, IsHeldToItsFieldsRangesAndNamed) {
+    const std::vector<ToolPreset>& library = controller().document.toolLibrary;
+    ASSERT_EQ(library.size(), 1u);
+    EXPECT_EQ(library[0].vBitAngleDeg, 170);
+    EXPECT_EQ(library[0].vBitTipDiameterMm, 0);
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Valeurs d'outils hors limites ramenees a leurs bornes et "
+                             "enregistrees ainsi : Graveur (vBitAngleDeg 500 -> 170), Graveur "
+                             "(vBitTipDiameterMm -3 -> 0)"));
+
+    auto rect = std::make_shared<RectItem>(QStringLiteral("r"), QPointF(50, 50), 40, 20, 0);
+    controller().shapes().push_back(rect);
+    controller().refresh();
+    library[0].applyTo(rect->machining);
+    controller().refresh();
+    page->history().undo();
+    page->history().redo();
+    const ShapePtr back = controller().shapes().front();
+    EXPECT_EQ(back->machining.vBitAngleDeg, 170);
+    EXPECT_EQ(back->machining.vBitTipDiameterMm, 0);
+}
+
 }  // namespace
 }  // namespace quarv
