@@ -498,7 +498,7 @@ void EditorController::setGridStepMm(double step) {
     if (!(finite(step))) {
         return;
     }
-    view.gridStepMm = clampDouble(step, 1, 200);
+    view.gridStepMm = clampDouble(step, kMinGridStepMm, kMaxGridStepMm);
     notifyListeners();
 }
 

@@ -34,6 +34,9 @@ class EditorController {
 
     static constexpr std::uint32_t kDefaultCoreColor = 0xFFB01820u;
     static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+    // The grid steps the canvas takes, wherever one is set or read.
+    static constexpr double kMinGridStepMm = 1;
+    static constexpr double kMaxGridStepMm = 200;
 
     // A new document: one empty plateau, "plateau_1", active.
     EditorController();

@@ -68,9 +68,19 @@ ShapeList withUniqueIds(ShapeList shapes, const std::vector<const Json*>& object
 }
 
 // Brings a shape's place, size and machining values that no machine can use
-// to their bounds, noting the shape and the values changed in `clamped`.
-void holdWithinLimits(ShapeItem& shape, std::vector<ClampedShapeValues>& clamped) {
-    std::vector<QString> keys = clampShapeToLimits(shape);
+// to their bounds, noting the shape and the values changed in `clamped`,
+// with those its object (when given) held beyond their ranges.
+void holdWithinLimits(ShapeItem& shape, const Json* object,
+                      std::vector<ClampedShapeValues>& clamped) {
+    std::vector<QString> keys;
+    if (object != nullptr) {
+        keys = shapeValuesHeldOnRead(*object);
+    }
+    for (QString& key : clampShapeToLimits(shape)) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(std::move(key));
+        }
+    }
     if (!keys.empty()) {
         const QString name = shape.name.trimmed();
         clamped.push_back({name.isEmpty() ? shape.id() : name, std::move(keys)});
@@ -83,7 +93,7 @@ ShapePtr readPlateauShape(const Json& object, const ShapeLabelDefaults& labels,
                           std::vector<ClampedShapeValues>& clamped) {
     ShapePtr shape = deserializeShape(object, labels);
     if (shape) {
-        holdWithinLimits(*shape, clamped);
+        holdWithinLimits(*shape, &object, clamped);
     }
     return shape;
 }
@@ -383,7 +393,8 @@ class ProjectDecoding {
         }
         noteCanvasBeyond("plateThicknessMm", kMinThicknessMm, kMaxThicknessMm);
         noteCanvasBeyond("ppm", 0.005, 20);
-        noteCanvasBeyond("gridStepMm", 1, 200);
+        noteCanvasBeyond("gridStepMm", EditorController::kMinGridStepMm,
+                         EditorController::kMaxGridStepMm);
         noteCanvasBeyond("selectionTolerancePx", 2, 30);
         data_.workAreaMm = workArea;
         data_.maxTravelSpeedMmMin = maxSpeed;
@@ -396,8 +407,9 @@ class ProjectDecoding {
         using namespace plateau_limits;
         // A repeated id is read again under a new one: held after that.
         ShapeList shapes = withUniqueIds(std::move(topLevelShapes_), topLevelObjects_, labels_);
-        for (const ShapePtr& shape : shapes) {
-            holdWithinLimits(*shape, clamped_);
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            holdWithinLimits(*shapes[i],
+                             i < topLevelObjects_.size() ? topLevelObjects_[i] : nullptr, clamped_);
         }
         const double thickness = clampDouble(readDouble(canvasMember("plateThicknessMm"), 18),
                                              kMinThicknessMm, kMaxThicknessMm);
@@ -541,7 +553,9 @@ void ProjectApplying::applyCanvas() {
     view.ppm = clampDouble(readDouble(canvasMember("ppm"), view.ppm), 0.005, 20);
     view.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen_) +
                controller_.activeOffset() * view.ppm;
-    view.gridStepMm = clampDouble(readDouble(canvasMember("gridStepMm"), view.gridStepMm), 1, 200);
+    view.gridStepMm =
+        clampDouble(readDouble(canvasMember("gridStepMm"), view.gridStepMm),
+                    EditorController::kMinGridStepMm, EditorController::kMaxGridStepMm);
     view.selectionTolerancePx = clampDouble(
         readDouble(canvasMember("selectionTolerancePx"), view.selectionTolerancePx), 2, 30);
     view.showSelectionZone = readBool(canvasMember("showSelectionZone"), view.showSelectionZone);

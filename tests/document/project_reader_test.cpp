@@ -166,6 +166,22 @@ TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
              // A negative rate asks for no cut: its sign stays.
              EXPECT_EQ(shapes[1]->machining.plungeRateMmMin, -300000);
          }},
+        {"an overlap of 99, a laser power of 150, label sizes of 100 and 1",
+         withShape(R"({"type":"circle","id":"c","name":"Grand","nameLabelTextSizeMm":100,)"
+                   R"("depthLabelTextSizeMm":1,"machining":{"toolOverlapPercent":99,)"
+                   R"("laserPowerPercent":150}},)"
+                   R"({"type":"circle","id":"d","name":"Sage","nameLabelTextSizeMm":40,)"
+                   R"("machining":{"toolOverlapPercent":95,"laserPowerPercent":0}})"),
+         {{"Grand",
+           {"nameLabelTextSizeMm", "depthLabelTextSizeMm", "toolOverlapPercent",
+            "laserPowerPercent"}}},
+         [](const ShapeList& shapes) {
+             ASSERT_EQ(shapes.size(), 2u);
+             EXPECT_EQ(shapes[0]->nameLabelTextSizeMm, 40);
+             EXPECT_EQ(shapes[0]->depthLabelTextSizeMm, 2);
+             EXPECT_EQ(shapes[0]->machining.toolOverlapPercent, 95);
+             EXPECT_EQ(shapes[0]->machining.laserPowerPercent, 100);
+         }},
         {"cutting values above zero below the fields' minimum",
          withShape(R"({"type":"circle","id":"c","name":"Fin","machining":{"toolDiameterMm":1e-320,)"
                    R"("spindleRpm":0.2,"plungeRateMmMin":0.5,)"
