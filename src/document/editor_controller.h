@@ -17,6 +17,7 @@
 #include "foam/foam_plateau.h"
 #include "foam/foam_stock.h"
 #include "shapes/shape_item.h"
+#include "utils/value_labels.h"
 
 namespace quarv {
 
@@ -122,7 +123,7 @@ class EditorController {
     bool transferSelectionTo(const PlateauPtr& target);
     // The selected shapes that would lie beyond the coordinate bound in
     // `target`'s frame, named "rect_0003 (size)".
-    QStringList selectionBeyondLimitsIn(const PlateauPtr& target) const;
+    QStringList selectionBeyondLimitsIn(const PlateauPtr& target, const Translate& tr = {}) const;
     void zoomAt(QPointF focal, double factor);
     void setPpm(QPointF focal, double value);
     void panBy(QPointF delta);

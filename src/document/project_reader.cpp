@@ -23,6 +23,7 @@
 #include "utils/format_error.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
+#include "utils/value_labels.h"
 
 namespace quarv {
 
@@ -176,7 +177,8 @@ QString clampedValuesNotice(
     for (const ClampedShapeValues& entry : clamped) {
         QStringList keys;
         for (const QString& key : entry.keys) {
-            keys << key;
+            const ReasonTexts label = valueLabel(key);
+            keys << translate(label.french, label.english);
         }
         const QString owner = entry.owner == ClampedShapeValues::Owner::canvas
                                   ? translate(QStringLiteral("Canevas"), QStringLiteral("Canvas"))

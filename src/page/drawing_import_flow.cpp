@@ -226,11 +226,11 @@ void DrawingImportFlow::addCameraImport(
     // A contour or photo beyond the coordinate bound once placed (a scale
     // typed far too large) is left out and named: the project could not be
     // read again with it.
-    QStringList refused = takeShapesBeyondLimits(contours);
+    QStringList refused = takeShapesBeyondLimits(contours, context_.tr);
     if (watermark) {
         watermark->translate(delta);
         ShapeList photo{watermark};
-        refused += takeShapesBeyondLimits(photo);
+        refused += takeShapesBeyondLimits(photo, context_.tr);
         if (photo.empty()) {
             watermark.reset();
         }

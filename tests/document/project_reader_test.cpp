@@ -363,17 +363,26 @@ TEST(ProjectReaderTest, SnapshotOfAPlateauBeyondItsRangeApplies) {
     EXPECT_EQ(c.allShapes().size(), shapeCount);
 }
 
+// Each value is named as the interface labels its field, in the
+// interface's language, not by its key in the file.
 TEST(ProjectReaderTest, ClampedValuesNoticeNamesEveryShapeInOneMessage) {
     const std::vector<ClampedShapeValues> clamped = {
-        {"Loin", {"position"}}, {"circle_5926", {"feedRateMmMin", "toolDiameterMm"}}};
+        {"", {"workArea", "gridStepMm"}, ClampedShapeValues::Owner::canvas},
+        {"Loin", {"position", "rotationDeg", "size"}},
+        {"circle_5926", {"feedRateMmMin", "toolDiameterMm"}},
+        {"Graveur", {"vBitAngleDeg", "vBitTipDiameterMm"}, ClampedShapeValues::Owner::toolPreset},
+        {"Plateau 2", {"thickness"}, ClampedShapeValues::Owner::plateau}};
     const auto french = [](const QString& fr, const QString&) { return fr; };
     const auto english = [](const QString&, const QString& en) { return en; };
     EXPECT_EQ(clampedValuesNotice(clamped, french),
-              "Valeurs hors limites ramenees a leur limite : Loin (position), circle_5926 "
-              "(feedRateMmMin, toolDiameterMm).");
+              QStringLiteral("Valeurs hors limites ramenees a leur limite : Canevas (Zone de "
+                             "travail, Pas de grille), Loin (Position, Rotation, Taille), "
+                             "circle_5926 (Vitesse avance, Diametre outil), Graveur (Angle total "
+                             "fraise, Diamètre de pointe), Plateau 2 (Epaisseur)."));
     EXPECT_EQ(clampedValuesNotice(clamped, english),
-              "Out-of-range values brought to their limit: Loin (position), circle_5926 "
-              "(feedRateMmMin, toolDiameterMm).");
+              "Out-of-range values brought to their limit: Canvas (Work area, Grid step), Loin "
+              "(Position, Rotation, Size), circle_5926 (Feed rate, Tool diameter), Graveur "
+              "(Included tool angle, Tip diameter), Plateau 2 (Thickness).");
     EXPECT_EQ(clampedValuesNotice({}, french), QString());
 }
 

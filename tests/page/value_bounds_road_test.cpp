@@ -208,7 +208,7 @@ TEST_F(ValueBoundsRoad, ARotationStopsAtTheCoordinateBound) {
         EXPECT_LT(rect->rotationDeg, 30) << withCircle;
         EXPECT_LE(rect->worldBounds().right(), kBound) << withCircle;
         EXPECT_NEAR(rect->worldBounds().right(), kBound, 1e-3) << withCircle;
-        EXPECT_EQ(message(), QStringLiteral("Rotation arretee, hors limites : Haut (size)"));
+        EXPECT_EQ(message(), QStringLiteral("Rotation arretee, hors limites : Haut (Taille)"));
         EXPECT_EQ(page->history().undoSnapshots().size(), 1u) << withCircle;
         const double stopped = rect->rotationDeg;
         const QPointF stoppedAt = rect->position;
@@ -263,7 +263,8 @@ TEST_F(ValueBoundsRoad, AMoveToAnotherPlateauBeyondTheBoundIsRefusedAndSaid) {
     EXPECT_TRUE(first->shapes.empty());
     EXPECT_EQ(rect->position, QPointF(4'999'750, 100));
     EXPECT_EQ(square->position, QPointF(-210, 100));
-    EXPECT_EQ(message(), QStringLiteral("Non deplace vers Plateau 1, hors limites : Long (size)"));
+    EXPECT_EQ(message(),
+              QStringLiteral("Non deplace vers Plateau 1, hors limites : Long (Taille)"));
     EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
 
     // Undo gives the plateaus and shapes back as new objects.
@@ -300,7 +301,7 @@ TEST_F(ValueBoundsRoad, APasteBeyondTheBoundIsRefusedAndSaid) {
     }
     ASSERT_EQ(controller().shapes().size(), 3u);
     EXPECT_EQ(controller().shapes().back()->worldBounds().right(), kBound);
-    EXPECT_EQ(message(), QStringLiteral("Non colle, hors limites : Bord (size)"));
+    EXPECT_EQ(message(), QStringLiteral("Non colle, hors limites : Bord (Taille)"));
     EXPECT_EQ(page->history().undoSnapshots().size(), 2u);
 
     page->history().undo();
@@ -327,20 +328,20 @@ TEST_F(ValueBoundsRoad, BankShapesBeyondTheBoundAreRefusedAndSaid) {
         {{rectMap("Loin", {1e308, 0}, 20)},
          {100, 100},
          0,
-         "Trace non insere, hors limites : Loin (position)"},
+         "Trace non insere, hors limites : Loin (Position)"},
         {{rectMap("Immense", {0, 0}, 3e8)},
          {100, 100},
          0,
-         "Trace non insere, hors limites : Immense (size)"},
+         "Trace non insere, hors limites : Immense (Taille)"},
         // Placed on the drop point, a 100 m rectangle would pass the bound.
         {{rectMap("Large", {0, 0}, 100'000)},
          {9'990'000, 0},
          0,
-         "Trace non insere, hors limites : Large (size)"},
+         "Trace non insere, hors limites : Large (Taille)"},
         {{rectMap("Bon", {0, 0}, 20), rectMap("Loin", {1e308, 0}, 20)},
          {100, 100},
          1,
-         "Trace insere en partie: Gabarit. Non insere, hors limites : Loin (position)"},
+         "Trace insere en partie: Gabarit. Non insere, hors limites : Loin (Position)"},
         {{rectMap("Bon", {0, 0}, 20)}, {9'999'000, 0}, 1, "Trace insere: Gabarit"},
     };
     controller().view.snapToGrid = false;
@@ -393,7 +394,7 @@ TEST_F(ValueBoundsRoad, AnOffsetBeyondTheBoundIsRefusedAndSaid) {
     offsetBy("10000");
     EXPECT_EQ(controller().shapes().size(), 1u);
     EXPECT_EQ(message(), QStringLiteral("Offset non cree, hors limites : Cadre offset +10000.00 mm "
-                                        "(size)"));
+                                        "(Taille)"));
     EXPECT_TRUE(page->history().undoSnapshots().empty());
 
     offsetBy("2");
@@ -429,7 +430,7 @@ TEST_F(ValueBoundsRoad, ALongerTextBeyondTheBoundIsRefusedOnItsField) {
     const QString longer = QStringLiteral("QUARV FOAM CUTTING MACHINE 1");
     ASSERT_EQ(longer.size(), 28);
     testing::typeAndSubmit(field, longer);
-    EXPECT_EQ(field->refusal(), QStringLiteral("Texte refuse, hors limites : Titre (size)"));
+    EXPECT_EQ(field->refusal(), QStringLiteral("Texte refuse, hors limites : Titre (Taille)"));
     EXPECT_EQ(text->text, QStringLiteral("QUARV FOAM"));
     EXPECT_EQ(text->worldBounds(), taken);
     EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
@@ -491,7 +492,7 @@ TEST_F(ValueBoundsRoad, AFontOrItalicsWideningATextBeyondTheBoundIsRefused) {
         testing::comboField(page->inspector(), QStringLiteral("Police vectorielle"));
     ASSERT_NE(font, nullptr);
     chooseWithKeys(font->comboBox(), QStringLiteral("Roboto Bold"));
-    const QString refusal = QStringLiteral("Changement refuse, hors limites : Titre (size)");
+    const QString refusal = QStringLiteral("Changement refuse, hors limites : Titre (Taille)");
     const QLabel* fontSays = testing::labelWithText(font, refusal);
     EXPECT_TRUE(fontSays && !fontSays->isHidden());
     EXPECT_EQ(font->comboBox()->currentText(), QStringLiteral("Mono-line"));
@@ -579,8 +580,8 @@ TEST_F(StoredToolBeyondItsRange, IsClampedStoredSoAndNamed) {
     EXPECT_EQ(library[0].diameterMm, 10000);
     EXPECT_EQ(page->snackBar()->currentMessage(),
               QStringLiteral("Valeurs d'outils hors limites ramenees a leurs bornes et "
-                             "enregistrees ainsi : Rapide (diameterMm 50000 -> 10000), Rapide "
-                             "(feedRateMmMin 1000000000 -> 300000)"));
+                             "enregistrees ainsi : Rapide (Diametre outil 50000 -> 10000), Rapide "
+                             "(Vitesse avance 1000000000 -> 300000)"));
     // What the table shows is what is stored.
     const Json stored = Json::parse(
         settings.value(QStringLiteral("quarv_tool_library_v1")).toString().toStdString());
@@ -609,8 +610,8 @@ TEST_F(StoredVBitBeyondItsRange, IsHeldToItsFieldsRangesAndNamed) {
     EXPECT_EQ(library[0].vBitTipDiameterMm, 0);
     EXPECT_EQ(page->snackBar()->currentMessage(),
               QStringLiteral("Valeurs d'outils hors limites ramenees a leurs bornes et "
-                             "enregistrees ainsi : Graveur (vBitAngleDeg 500 -> 170), Graveur "
-                             "(vBitTipDiameterMm -3 -> 0)"));
+                             "enregistrees ainsi : Graveur (Angle total fraise 500 -> 170), "
+                             "Graveur (Diamètre de pointe -3 -> 0)"));
 
     auto rect = std::make_shared<RectItem>(QStringLiteral("r"), QPointF(50, 50), 40, 20, 0);
     controller().shapes().push_back(rect);

@@ -114,10 +114,14 @@ std::function<NumberRefusal(Value)> boundedTextEdit(const InspectorInputs& in,
     if (!changed) {
         return nullptr;
     }
-    const QString start = QString::fromUtf8(in.isEnglish ? refused.second : refused.first);
-    return [text, changed, apply, start](Value value) -> NumberRefusal {
+    const bool english = in.isEnglish;
+    const QString start = QString::fromUtf8(english ? refused.second : refused.first);
+    return [text, changed, apply, start, english](Value value) -> NumberRefusal {
         if (const auto key = editBeyondLimits<TextItem, Value>(*text, apply, value)) {
-            return start + shapeBeyondLimitsName(*text, *key);
+            return start + shapeBeyondLimitsName(*text, *key,
+                                                 [english](const QString& fr, const QString& en) {
+                                                     return english ? en : fr;
+                                                 });
         }
         apply(*text, value);
         changed({text});
