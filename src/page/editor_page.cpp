@@ -127,7 +127,9 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           context_, planner_, [this] { return orderedShapesForExecution(); },
           [this](bool busy) { setBusy(busy); }),
       drawingImport_(context_, {[this] { return viewportCenterWorld(); },
-                                [this] { return cameraFlows_.openContourDetection(); }}),
+                                [this](const CameraFlows::ImportCheck& check) {
+                                    return cameraFlows_.openContourDetection(check);
+                                }}),
       dxfExport_(context_,
                  {[this](const QString& text, const QString& label, std::function<void()> action) {
                       snackBar_->showMessageWithAction(text, label, std::move(action));
