@@ -17,4 +17,9 @@ namespace quarv {
 // as it is rather than have the value rewritten as a text.
 std::optional<QString> firstBinaryIniValue(QByteArrayView text);
 
+struct IniEntry;
+// Whether an entry of an ini text holds a value (or a list item) in binary
+// stream form.
+bool isBinaryIniEntry(const IniEntry& entry);
+
 }  // namespace quarv

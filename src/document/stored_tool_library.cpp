@@ -115,6 +115,10 @@ StoredToolLibrary readStoredToolLibrary(const QSettings& settings) {
         if (element.is_object()) {
             std::vector<ToolPreset::ClampedValue> clamped;
             result.presets.push_back(ToolPreset::fromJson(element, newToolPresetId(), &clamped));
+            for (ToolPreset::ClampedValue& value :
+                 holdVBitWithinFieldRanges(result.presets.back())) {
+                clamped.push_back(std::move(value));
+            }
             for (ToolPreset::ClampedValue& value : clamped) {
                 result.clamped.push_back({result.presets.back().name, std::move(value)});
             }

@@ -257,9 +257,14 @@ class Reader {
             skip();
             return nullptr;
         }
-        return std::make_shared<TextItem>(IdGenerator::next(QStringLiteral("text")),
-                                          dxfToUi(position), text, height == 0 ? 10 : height,
-                                          TextVectorFont::monoLine, false, -angleDeg);
+        // The DXF angle turns from +x towards +y upwards; the editor's y
+        // points down. Stored within [0, 360), as every road stores an angle,
+        // so that an undo step or a project read back holds this very value
+        // (and a text at 0 degrees holds 0, not -0).
+        const double turned = normalizeDegrees(-angleDeg);
+        return std::make_shared<TextItem>(
+            IdGenerator::next(QStringLiteral("text")), dxfToUi(position), text,
+            height == 0 ? 10 : height, TextVectorFont::monoLine, false, turned == 0 ? 0.0 : turned);
     }
 
     // Counter-clockwise (in the DXF frame) from `start` to `end` degrees,

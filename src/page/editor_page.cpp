@@ -33,6 +33,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/busy_indicator.h"
 #include "utils/reason_text.h"
+#include "utils/value_labels.h"
 
 namespace quarv {
 namespace {
@@ -127,7 +128,9 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
           context_, planner_, [this] { return orderedShapesForExecution(); },
           [this](bool busy) { setBusy(busy); }, this),
       drawingImport_(context_, {[this] { return viewportCenterWorld(); },
-                                [this] { return cameraFlows_.openContourDetection(); }}),
+                                [this](const CameraFlows::ImportCheck& check) {
+                                    return cameraFlows_.openContourDetection(check);
+                                }}),
       dxfExport_(context_,
                  {[this](const QString& text, const QString& label, std::function<void()> action) {
                       snackBar_->showMessageWithAction(text, label, std::move(action));
@@ -262,9 +265,11 @@ void EditorPage::startUp() {
     if (!clampedTools.empty()) {
         QStringList values;
         for (const ClampedToolValue& c : clampedTools) {
-            values.push_back(c.presetName + QStringLiteral(" (") + c.value.key + QLatin1Char(' ') +
-                             QString::number(c.value.stored, 'g', 15) + QStringLiteral(" -> ") +
-                             QString::number(c.value.kept, 'g', 15) + QLatin1Char(')'));
+            const ReasonTexts label = valueLabel(c.value.key);
+            values.push_back(c.presetName + QStringLiteral(" (") + tr(label.french, label.english) +
+                             QLatin1Char(' ') + QString::number(c.value.stored, 'g', 15) +
+                             QStringLiteral(" -> ") + QString::number(c.value.kept, 'g', 15) +
+                             QLatin1Char(')'));
         }
         showSnack(tr(QStringLiteral("Valeurs d'outils hors limites ramenees a leurs bornes et "
                                     "enregistrees ainsi : "),

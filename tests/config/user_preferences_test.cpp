@@ -108,6 +108,42 @@ TEST(UserPreferences, AValueInBinaryFormIsRefusedBeforeItIsDecoded) {
     EXPECT_EQ(readFileBytes(path), text);
 }
 
+// A file refused for one binary value still gives the run every other
+// value it holds: the language of an English user stays English. The file
+// itself is left as it is.
+TEST(UserPreferences, AFileRefusedForABinaryValueKeepsEveryValueThatReads) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+    const QByteArray text =
+        "[General]\n"
+        "k=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
+        "\\0\\0\\0\\0\\0\\0\\0\\0)\n"
+        "quarv_language=en\n"
+        "quarv_list=a, b\n"
+        "when=@DateTime(\\0)\n"
+        "[Tools]\n"
+        "width=12\n";
+    ASSERT_TRUE(writeFileBytes(path, text));
+    {
+        UserPreferences preferences(path);
+        EXPECT_EQ(preferences.refusal(),
+                  QStringLiteral("Value in binary form, which the program never writes: k"));
+        QSettings& settings = preferences.settings();
+        QStringList keys = settings.allKeys();
+        keys.sort();
+        EXPECT_EQ(keys,
+                  QStringList({QStringLiteral("Tools/width"), QStringLiteral("quarv_language"),
+                               QStringLiteral("quarv_list")}));
+        EXPECT_EQ(settings.value(kKey), QStringLiteral("en"));
+        EXPECT_EQ(settings.value(QStringLiteral("quarv_list")),
+                  QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(settings.value(QStringLiteral("Tools/width")), QStringLiteral("12"));
+        settings.setValue(kKey, QStringLiteral("fr"));
+        settings.sync();
+    }
+    EXPECT_EQ(readFileBytes(path), text);
+}
+
 // The same polygon with a byte-order mark before it (82 bytes), alone or as
 // the quoted first item of a list: QSettings dropped the mark and decoded
 // the polygon. The store reads it as the text it is, and the rest of the

@@ -314,7 +314,7 @@ TEST_F(DxfImporterTest, TextHeightAngleAndBlank) {
     EXPECT_EQ(text->id(), "text_0001");
     EXPECT_EQ(text->text, "Hello");
     EXPECT_EQ(text->heightMm, 10);
-    EXPECT_EQ(text->rotationDeg, -30);
+    EXPECT_EQ(text->rotationDeg, 330);
     EXPECT_EQ(text->fontFamily, TextVectorFont::monoLine);
     EXPECT_FALSE(text->italic);
     expectNear(text->position, QPointF(3, -4));
@@ -334,7 +334,33 @@ TEST_F(DxfImporterTest, MTextIsDecoded) {
     ASSERT_EQ(shapes.size(), 2u);
     const auto text = std::static_pointer_cast<TextItem>(shapes[0]);
     EXPECT_EQ(text->text, QStringLiteral("Hello World\n25\u00B0"));
-    EXPECT_EQ(std::static_pointer_cast<TextItem>(shapes[1])->rotationDeg, -90);
+    EXPECT_EQ(std::static_pointer_cast<TextItem>(shapes[1])->rotationDeg, 270);
+}
+
+// A text turns the other way in the editor's y-down world; its angle is
+// stored within [0, 360), as every other road stores one, so that a project
+// and an undo step read back hold the very angle imported.
+TEST_F(DxfImporterTest, TextAnglesAreStoredWithinOneTurn) {
+    const struct {
+        const char* dxfAngle;
+        double rotationDeg;
+    } cases[] = {
+        {"45", 315}, {"-45", 45}, {"400", 320}, {"-400", 40}, {"0", 0}, {"360", 0}, {"-360", 0},
+    };
+    for (const auto& c : cases) {
+        const ShapeList texts = import(dxf({{"0", "TEXT"},
+                                            {"50", c.dxfAngle},
+                                            {"1", "A"},
+                                            {"0", "MTEXT"},
+                                            {"50", c.dxfAngle},
+                                            {"1", "B"}}));
+        ASSERT_EQ(texts.size(), 2u) << c.dxfAngle;
+        for (const ShapePtr& text : texts) {
+            EXPECT_NEAR(text->rotationDeg, c.rotationDeg, 1e-9) << c.dxfAngle;
+            EXPECT_GE(text->rotationDeg, 0) << c.dxfAngle;
+            EXPECT_LT(text->rotationDeg, 360) << c.dxfAngle;
+        }
+    }
 }
 
 TEST_F(DxfImporterTest, WithoutEntitiesSectionNothing) {

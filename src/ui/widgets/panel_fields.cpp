@@ -339,19 +339,28 @@ bool InspectorTextField::submitTypedText() {
 }
 
 InspectorCheckBox::InspectorCheckBox(QWidget* parent) : QWidget(parent), box_(new QCheckBox(this)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = fieldColumn(this);
     layout->addWidget(box_, 0, Qt::AlignLeft);
+    refusal_ = refusalLine(this, layout);
     connect(box_, &QCheckBox::clicked, this, [this](bool checked) {
         const auto handler = handler_;
-        if (handler) {
-            handler(checked);
+        if (!handler) {
+            return;
+        }
+        refusal_->hide();
+        if (const NumberRefusal refusal = handler(checked)) {
+            box_->setChecked(!checked);
+            refusal_->setText(*refusal);
+            refusal_->show();
         }
     });
 }
 
 void InspectorCheckBox::setup(const QString& text, bool checked, bool enabled, bool labelFirst) {
     box_->setText(text);
+    if (box_->isChecked() != checked) {
+        refusal_->hide();
+    }
     box_->setChecked(checked);
     box_->setLayoutDirection(labelFirst ? Qt::RightToLeft : Qt::LeftToRight);
     box_->setProperty("role", labelFirst ? "switch" : "check");
@@ -360,8 +369,24 @@ void InspectorCheckBox::setup(const QString& text, bool checked, bool enabled, b
 }
 
 void InspectorCheckBox::setHandler(std::function<void(bool)> handler) {
+    if (!handler) {
+        setHandler(std::function<NumberRefusal(bool)>());
+        return;
+    }
+    setHandler(std::function<NumberRefusal(bool)>(
+        [handler = std::move(handler)](bool checked) -> NumberRefusal {
+            handler(checked);
+            return std::nullopt;
+        }));
+}
+
+void InspectorCheckBox::setHandler(std::function<NumberRefusal(bool)> handler) {
     handler_ = std::move(handler);
     box_->setEnabled(enabled_ && handler_);
+}
+
+QString InspectorCheckBox::refusal() const {
+    return refusal_->isHidden() ? QString() : refusal_->text();
 }
 
 InspectorButton::InspectorButton(QWidget* parent) : QPushButton(parent) {
@@ -392,6 +417,7 @@ InspectorComboField::InspectorComboField(QWidget* parent)
     layout->addWidget(label_);
     layout->addWidget(combo_);
     combo_->setMinimumHeight(28);
+    refusal_ = refusalLine(this, layout);
     label_->setBuddy(combo_);
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(items_.size())) {
@@ -399,8 +425,15 @@ InspectorComboField::InspectorComboField(QWidget* parent)
         }
         const QString value = items_[static_cast<std::size_t>(index)].value;
         const auto handler = handler_;
-        if (handler) {
-            handler(value);
+        if (!handler) {
+            return;
+        }
+        refusal_->hide();
+        if (const NumberRefusal refusal = handler(value)) {
+            const QSignalBlocker block(combo_);
+            combo_->setCurrentIndex(combo_->findData(shown_));
+            refusal_->setText(*refusal);
+            refusal_->show();
         }
     });
 }
@@ -423,15 +456,35 @@ void InspectorComboField::setup(const QString& label, const std::vector<Item>& i
         }
     }
     combo_->setCurrentIndex(combo_->findData(current));
+    if (current != shown_) {
+        refusal_->hide();
+    }
+    shown_ = current;
 }
 
 void InspectorComboField::setHandler(std::function<void(const QString&)> handler) {
+    if (!handler) {
+        setHandler(std::function<NumberRefusal(const QString&)>());
+        return;
+    }
+    setHandler(std::function<NumberRefusal(const QString&)>(
+        [handler = std::move(handler)](const QString& value) -> NumberRefusal {
+            handler(value);
+            return std::nullopt;
+        }));
+}
+
+void InspectorComboField::setHandler(std::function<NumberRefusal(const QString&)> handler) {
     handler_ = std::move(handler);
     combo_->setEnabled(static_cast<bool>(handler_));
 }
 
 QString InspectorComboField::currentValue() const {
     return combo_->currentData().toString();
+}
+
+QString InspectorComboField::refusal() const {
+    return refusal_->isHidden() ? QString() : refusal_->text();
 }
 
 InspectorSlider::InspectorSlider(QWidget* parent)
