@@ -108,6 +108,31 @@ TEST(UserPreferences, AValueInBinaryFormIsRefusedBeforeItIsDecoded) {
     EXPECT_EQ(readFileBytes(path), text);
 }
 
+// Megabytes of short keys, or of commas in one value, made a string each
+// and took gigabytes before the window showed: the file is refused by its
+// count of values and left as it is.
+TEST(UserPreferences, AFileOfMillionsOfValuesIsRefusedAndLeftAsItIs) {
+    QByteArray keys = "[General]\n";
+    for (int i = 0; i < 1'000'000; ++i) {
+        keys += "k" + QByteArray::number(i) + "=\n";
+    }
+    const QByteArray commas = "[General]\nk=" + QByteArray(60'000'000, ',') + "\n";
+    for (const QByteArray& text : {keys, commas}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+        ASSERT_TRUE(writeFileBytes(path, text));
+        {
+            UserPreferences preferences(path);
+            EXPECT_EQ(preferences.refusal(),
+                      QStringLiteral("Preferences holding more than 100000 values."));
+            EXPECT_TRUE(preferences.settings().allKeys().isEmpty());
+            preferences.settings().setValue(kKey, QStringLiteral("en"));
+            preferences.settings().sync();
+        }
+        EXPECT_EQ(readFileBytes(path), text);
+    }
+}
+
 // The same polygon with a byte-order mark before it (82 bytes), alone or as
 // the quoted first item of a list: QSettings dropped the mark and decoded
 // the polygon. The store reads it as the text it is, and the rest of the

@@ -18,6 +18,10 @@ TEST(ReasonText, GivesTheFrenchOfEachKnownReason) {
         {"Not one text: the JSON must be written in quotes.",
          "Pas un texte: le JSON doit etre ecrit entre guillemets."},
         {"Not a list of tools.", "Pas une liste d'outils."},
+        {"More than 10000 tools.", "Plus de 10000 outils."},
+        {"Preferences holding more than 100000 values.", "Preferences de plus de 100000 valeurs."},
+        {"File too large to open in the memory at hand.",
+         "Fichier trop volumineux pour la memoire disponible."},
         // A detail that is no reason stays as it is.
         {"Value in binary form, which the program never writes: k",
          "Valeur sous forme binaire, que le programme n'ecrit jamais: k"},
