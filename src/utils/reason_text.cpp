@@ -75,6 +75,7 @@ constexpr ReasonEntry kReasons[] = {
     {"#1 folders", "#1 dossiers"},
     {"#1 entries", "#1 traces"},
     {"#1 MiB in memory", "#1 Mio en memoire"},
+    {"#1 bytes of text in one member", "#1 octets de texte dans un membre"},
     {"#1 values in one member", "#1 valeurs dans un membre"},
     {"#1 values", "#1 valeurs"},
     // Files whose values would take too much memory.

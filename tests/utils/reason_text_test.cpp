@@ -38,6 +38,9 @@ TEST(ReasonText, GivesTheFrenchOfEachKnownReason) {
          "Banque de contours trop grande pour etre lue: plus de 256 Mio en memoire."},
         {"Contour bank too large to read: more than 4000000 values in one member.",
          "Banque de contours trop grande pour etre lue: plus de 4000000 valeurs dans un membre."},
+        {"Contour bank too large to read: more than 16777216 bytes of text in one member.",
+         "Banque de contours trop grande pour etre lue: plus de 16777216 octets de texte dans un "
+         "membre."},
         {"Invalid contour bank payload: truncated gzip stream",
          "Contenu de banque de contours invalide: flux gzip tronque"},
         {"Invalid encrypted contour bank payload: inflated data larger than 1048576 bytes",
