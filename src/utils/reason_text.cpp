@@ -81,6 +81,9 @@ constexpr ReasonEntry kReasons[] = {
     // Files whose values would take too much memory.
     {"JSON values taking more than #1 MiB of memory.",
      "Valeurs JSON prenant plus de #1 Mio en memoire."},
+    {"Project too large to open: its text and values take more than #1 MiB of memory.",
+     "Projet trop grand pour etre ouvert: son texte et ses valeurs prennent plus de #1 Mio en "
+     "memoire."},
     {"Project too large to open: its values take more than #1 MiB of memory.",
      "Projet trop grand pour etre ouvert: ses valeurs prennent plus de #1 Mio en memoire."},
     {"Tutorial library too large to read: more than #1 MiB in memory.",

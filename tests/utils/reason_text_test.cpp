@@ -28,6 +28,9 @@ TEST(ReasonText, GivesTheFrenchOfEachKnownReason) {
         {"Cannot create the folder /home/a/Quarv", "Impossible de creer le dossier /home/a/Quarv"},
         {"Link to a missing folder: /home/a/gone", "Lien vers un dossier absent: /home/a/gone"},
         {"Not a JSON object.", "Pas un objet JSON."},
+        {"Project too large to open: its text and values take more than 1024 MiB of memory.",
+         "Projet trop grand pour etre ouvert: son texte et ses valeurs prennent plus de 1024 Mio "
+         "en memoire."},
         {"Project too large to open: its values take more than 1024 MiB of memory.",
          "Projet trop grand pour etre ouvert: ses valeurs prennent plus de 1024 Mio en memoire."},
         {"Too many levels of symbolic links", "Trop de niveaux de liens symboliques"},
