@@ -477,7 +477,17 @@ void appendValue(const QVariant& value, QByteArray& result) {
 }
 
 bool readIniDevice(QIODevice& device, QSettings::SettingsMap& map) {
-    const QByteArray text = device.read(kMaxIniTextBytes + 1);
+    // Read by pieces: a read of the bound at once takes the bound's memory
+    // for a file of a few bytes.
+    constexpr qint64 kPieceBytes = qint64(1) << 16;
+    QByteArray text;
+    while (text.size() <= kMaxIniTextBytes) {
+        const QByteArray piece = device.read(kPieceBytes);
+        if (piece.isEmpty()) {
+            break;
+        }
+        text += piece;
+    }
     if (text.size() > kMaxIniTextBytes) {
         return false;
     }
