@@ -9,7 +9,8 @@ namespace quarv {
 // The key of the first value in the ini text `text` that stands for a value
 // in binary stream form ("@Variant(…)" or "@DateTime(…)"), as written in the
 // file; nothing when no value is of that form. The text is read as the
-// preferences are read (`readIniEntries`), escapes and quotes undone.
+// preferences are read (`readIniEntries`), escapes and quotes undone; a text
+// that reader refuses raises its FormatError.
 //
 // The program stores only text, numbers and truth values, written as plain
 // text (a text starting with "@" is written "@@…"), so such a value is never

@@ -87,8 +87,13 @@ std::optional<QString> UserPreferences::refusalOf(const QString& path) {
     } catch (const FormatError& error) {
         return error.message();
     }
-    if (const std::optional<QString> key = firstBinaryIniValue(text)) {
-        return QStringLiteral("Value in binary form, which the program never writes: ") + *key;
+    try {
+        if (const std::optional<QString> key = firstBinaryIniValue(text)) {
+            return QStringLiteral("Value in binary form, which the program never writes: ") + *key;
+        }
+    } catch (const FormatError& error) {
+        // More keys or list items than the preferences' reader builds.
+        return error.message();
     }
     return std::nullopt;
 }

@@ -15,7 +15,8 @@ namespace quarv {
 // never handed to it: one that is there but is no regular file once links are
 // followed (a pipe would block the start, a device would be read without end
 // or replaced, a loop of links would be replaced by a file), that cannot be
-// read, that is larger than `kMaxFileBytes`, that holds a value in binary
+// read, that is larger than `kMaxFileBytes`, that holds more keys and list
+// items than `kMaxIniValues`, that holds a value in binary
 // form (which the program never writes, and would rewrite as a text), or a
 // link to a place where nothing is, in a folder that is not there (no file
 // could be made there: nothing set during the run would be kept). The

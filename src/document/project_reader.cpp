@@ -119,9 +119,16 @@ QByteArray readProjectFile(const QString& path) {
 }
 
 Json decodeProjectText(const QByteArray& bytes, std::int64_t maxTreeBytes) {
+    // The text is held while its values are built. A text of up to an eighth
+    // of the bound comes free; a larger one leaves its values the rest of
+    // the bound and that eighth, and never less than a third of the bound
+    // (the largest drawings saved take that and less).
+    const std::int64_t treeBytes = std::min(
+        maxTreeBytes,
+        std::max(maxTreeBytes / 3, maxTreeBytes + maxTreeBytes / 8 - std::int64_t(bytes.size())));
     Json root;
     try {
-        root = parseJsonDocument(bytes, maxTreeBytes);
+        root = parseJsonDocument(bytes, treeBytes);
     } catch (const std::bad_alloc&) {
         throw FormatError(notEnoughMemoryReason());
     } catch (const JsonTextError& error) {
@@ -129,7 +136,11 @@ Json decodeProjectText(const QByteArray& bytes, std::int64_t maxTreeBytes) {
             throw;
         }
         throw FormatError(
-            QStringLiteral("Project too large to open: its values take more than %1 MiB of memory.")
+            (treeBytes < maxTreeBytes
+                 ? QStringLiteral("Project too large to open: its text and values take more "
+                                  "than %1 MiB of memory.")
+                 : QStringLiteral(
+                       "Project too large to open: its values take more than %1 MiB of memory."))
                 .arg(maxTreeBytes >> 20));
     }
     if (!root.is_object()) {

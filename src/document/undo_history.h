@@ -19,6 +19,10 @@ namespace quarv {
 class UndoHistory {
   public:
     static constexpr std::size_t kMaxSnapshots = 100;
+    // The most memory the texts of the steps of one stack may hold, counted
+    // once for what steps share: the oldest steps go beyond it, the newest
+    // always stays. A document of large paths takes tens of megabytes a step.
+    static constexpr std::size_t kMaxSnapshotBytes = std::size_t(256) << 20;
 
     // `encode` gives the current snapshot; `load` replaces the document by a
     // decoded snapshot (the project reader) and may throw a FormatError.
@@ -43,6 +47,11 @@ class UndoHistory {
     // notification, or by recordHistoryChangeIfNeeded, before it ends.
     void setTransactionEndEncoder(std::function<HistorySnapshot()> encodeAtEnd) {
         encodeAtEnd_ = std::move(encodeAtEnd);
+    }
+    // `dropped` is told when steps first go for `kMaxSnapshotBytes` since the
+    // history was last reset, so that the user hears of it once.
+    void setStepsDroppedNotice(std::function<void()> dropped) {
+        stepsDropped_ = std::move(dropped);
     }
 
     // Called after every controller notification: pushes the previous state
@@ -84,12 +93,16 @@ class UndoHistory {
     HistorySnapshot documentSnapshot() const;
     void pushHistorySnapshot(std::deque<HistorySnapshot>& stack, const HistorySnapshot& snapshot);
     void applyHistorySnapshot(const HistorySnapshot& snapshot);
+    // Tells of steps dropped for their memory, once.
+    void noteDropped(bool dropped);
 
     std::function<HistorySnapshot()> encode_;
     std::function<HistorySnapshot()> encodeAtEnd_;
     std::function<void(const Json&)> load_;
     std::function<bool(const HistorySnapshot&)> apply_;
     std::function<void(const QString&)> showMessage_;
+    std::function<void()> stepsDropped_;
+    bool stepsDroppedTold_ = false;
     std::deque<HistorySnapshot> undoSnapshots_;
     std::deque<HistorySnapshot> redoSnapshots_;
     HistorySnapshot lastHistorySnapshot_;

@@ -187,9 +187,18 @@ std::vector<QString> drawingImportNotices(
             total += count;
         }
         const QString list = counts.join(QStringLiteral(", "));
-        notices.push_back(text(
-            list + (total > 1 ? QString::fromUtf8(" ignorées") : QString::fromUtf8(" ignorée")),
-            list + QStringLiteral(" skipped")));
+        const QString others = QString::number(report.otherKindElements);
+        const bool hasOthers = report.otherKindElements > 0;
+        notices.push_back(
+            text(list +
+                     (hasOthers ? QStringLiteral(", ") + others + QStringLiteral(" d'autres sortes")
+                                : QString()) +
+                     (total > 1 || hasOthers ? QString::fromUtf8(" ignorées")
+                                             : QString::fromUtf8(" ignorée")),
+                 list +
+                     (hasOthers ? QStringLiteral(", ") + others + QStringLiteral(" of other kinds")
+                                : QString()) +
+                     QStringLiteral(" skipped")));
     }
     return notices;
 }

@@ -190,6 +190,12 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
     history_.setSnapshotApplier(
         [this](const HistorySnapshot& snapshot) { return applyHistorySnapshot(snapshot); });
     history_.setTransactionEndEncoder([this] { return snapshots_.encodeNotified(); });
+    history_.setStepsDroppedNotice([this] {
+        showSnack(tr(QStringLiteral("Historique d'annulation limite a 256 Mo: les etapes les plus "
+                                    "anciennes sont oubliees."),
+                     QStringLiteral("Undo history limited to 256 MB: the oldest steps are "
+                                    "forgotten.")));
+    });
     planner_.tr = [this](const QString& french, const QString& english) {
         return tr(french, english);
     };

@@ -89,6 +89,20 @@ TEST(UserPreferences, ARegularFileIsReadAndWritten) {
 // The binary value that QSettings decodes as a polygon of 0x20000000 points:
 // reading it took gigabytes, or ended the program before its window showed.
 // It is refused before QSettings sees it, and nothing is written through it.
+// Writes `text` at `path`: the store refuses it for `reason`, starts empty,
+// takes values for the run, and leaves the file as it was.
+void expectRefusedAndLeftAsItIs(const QString& path, const QByteArray& text, const char* reason) {
+    ASSERT_TRUE(writeFileBytes(path, text));
+    {
+        UserPreferences preferences(path);
+        EXPECT_EQ(preferences.refusal(), QString::fromUtf8(reason));
+        EXPECT_TRUE(preferences.settings().allKeys().isEmpty());
+        preferences.settings().setValue(kKey, QStringLiteral("en"));
+        preferences.settings().sync();
+    }
+    EXPECT_EQ(readFileBytes(path), text);
+}
+
 TEST(UserPreferences, AValueInBinaryFormIsRefusedBeforeItIsDecoded) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
@@ -96,16 +110,24 @@ TEST(UserPreferences, AValueInBinaryFormIsRefusedBeforeItIsDecoded) {
         "[General]\n"
         "k=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
         "\\0\\0\\0\\0\\0\\0\\0\\0)\n";
-    ASSERT_TRUE(writeFileBytes(path, text));
-    {
-        UserPreferences preferences(path);
-        EXPECT_EQ(preferences.refusal(),
-                  QStringLiteral("Value in binary form, which the program never writes: k"));
-        EXPECT_TRUE(preferences.settings().allKeys().isEmpty());
-        preferences.settings().setValue(kKey, QStringLiteral("en"));
-        preferences.settings().sync();
+    expectRefusedAndLeftAsItIs(path, text,
+                               "Value in binary form, which the program never writes: k");
+}
+
+// Megabytes of short keys, or of commas in one value, made a string each
+// and took gigabytes before the window showed: the file is refused by its
+// count of values and left as it is.
+TEST(UserPreferences, AFileOfMillionsOfValuesIsRefusedAndLeftAsItIs) {
+    QByteArray keys = "[General]\n";
+    for (int i = 0; i < 1'000'000; ++i) {
+        keys += "k" + QByteArray::number(i) + "=\n";
     }
-    EXPECT_EQ(readFileBytes(path), text);
+    const QByteArray commas = "[General]\nk=" + QByteArray(60'000'000, ',') + "\n";
+    for (const QByteArray& text : {keys, commas}) {
+        QTemporaryDir dir;
+        expectRefusedAndLeftAsItIs(dir.filePath(QStringLiteral("Quarv.conf")), text,
+                                   "Preferences holding more than 100000 values.");
+    }
 }
 
 // A file refused for one binary value still gives the run every other
