@@ -508,7 +508,7 @@ TEST_F(ValueBoundsRoad, AFontOrItalicsWideningATextBeyondTheBoundIsRefused) {
 
     EXPECT_EQ(text->worldBounds(), before);
     EXPECT_EQ(snapshot(), start);
-    EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
+    EXPECT_TRUE(page->history().undoSnapshots().empty());
     page->history().undo();
     page->history().redo();
     EXPECT_EQ(controller().shapes().front()->position, QPointF(9'938'500, 0));
