@@ -314,13 +314,13 @@ TEST(ProjectReaderTest, CanvasPlateauAndToolValuesBeyondTheirBoundsOpenAtTheirBo
     const auto french = [](const QString& fr, const QString&) { return fr; };
     const auto english = [](const QString&, const QString& en) { return en; };
     EXPECT_EQ(clampedValuesNotice(clamped, french),
-              "Valeurs hors limites ramenees a leur limite : Canevas (workArea, "
-              "maxTravelSpeedMmMin, plateThicknessMm, gridStepMm), Hexagone (size, thickness), "
-              "Fraise (feedRateMmMin), Bad (rotationDeg).");
+              "Valeurs hors limites ramenees a leur limite : Canevas (Zone de travail, Vitesse "
+              "de deplacement max, Epaisseur plateau, Pas de grille), Hexagone (Taille, "
+              "Epaisseur), Fraise (Vitesse avance), Bad (Rotation).");
     EXPECT_EQ(clampedValuesNotice(clamped, english),
-              "Out-of-range values brought to their limit: Canvas (workArea, "
-              "maxTravelSpeedMmMin, plateThicknessMm, gridStepMm), Hexagone (size, thickness), "
-              "Fraise (feedRateMmMin), Bad (rotationDeg).");
+              "Out-of-range values brought to their limit: Canvas (Work area, Maximum travel "
+              "speed, Plate thickness, Grid step), Hexagone (Size, Thickness), Fraise (Feed "
+              "rate), Bad (Rotation).");
 
     const EditorController& c = fixture.controller;
     ASSERT_EQ(c.document.foamPlateaus.size(), 1u);
