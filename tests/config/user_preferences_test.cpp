@@ -23,6 +23,11 @@ using testing::writeFileBytes;
 
 const QString kKey = QStringLiteral("quarv_language");
 
+// The binary value that QSettings decodes as a polygon of 0x20000000 points.
+constexpr char kBinaryPolygon[] =
+    "k=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
+    "\\0\\0\\0\\0\\0\\0\\0\\0)\n";
+
 // A pipe in place of the preferences would hold the start until someone
 // writes into it; behind a link it is the same. The store starts empty, takes
 // values for the run and leaves the pipe and the link as they were.
@@ -106,10 +111,7 @@ void expectRefusedAndLeftAsItIs(const QString& path, const QByteArray& text, con
 TEST(UserPreferences, AValueInBinaryFormIsRefusedBeforeItIsDecoded) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
-    const QByteArray text =
-        "[General]\n"
-        "k=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
-        "\\0\\0\\0\\0\\0\\0\\0\\0)\n";
+    const QByteArray text = QByteArray("[General]\n") + kBinaryPolygon;
     expectRefusedAndLeftAsItIs(path, text,
                                "Value in binary form, which the program never writes: k");
 }
@@ -136,15 +138,12 @@ TEST(UserPreferences, AFileOfMillionsOfValuesIsRefusedAndLeftAsItIs) {
 TEST(UserPreferences, AFileRefusedForABinaryValueKeepsEveryValueThatReads) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
-    const QByteArray text =
-        "[General]\n"
-        "k=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
-        "\\0\\0\\0\\0\\0\\0\\0\\0)\n"
-        "quarv_language=en\n"
-        "quarv_list=a, b\n"
-        "when=@DateTime(\\0)\n"
-        "[Tools]\n"
-        "width=12\n";
+    const QByteArray text = QByteArray("[General]\n") + kBinaryPolygon +
+                            "quarv_language=en\n"
+                            "quarv_list=a, b\n"
+                            "when=@DateTime(\\0)\n"
+                            "[Tools]\n"
+                            "width=12\n";
     ASSERT_TRUE(writeFileBytes(path, text));
     {
         UserPreferences preferences(path);

@@ -562,16 +562,22 @@ TEST_F(ValueBoundsRoad, TheToolLibraryAddDialogRefusesAFeedBeyondItsRange) {
     saveAndReopenKeepsTheDocument();
 }
 
-// A stored preset beyond its range (written before the dialogs held the
-// bounds, or by hand) is used clamped, stored so, and the user is told.
-struct StoredToolBeyondItsRange : PageFixture {
+// A page started over preferences whose stored tool library is `kLibrary`
+// (written before the dialogs held the bounds, or by hand).
+template <const char* kLibrary>
+struct StartedWithStoredTools : PageFixture {
     void SetUp() override {
-        settings.setValue(QStringLiteral("quarv_tool_library_v1"),
-                          QStringLiteral(R"([{"id":"tool_fast","name":"Rapide","kind":"milling",)"
-                                         R"("diameterMm":50000,"feedRateMmMin":1e9}])"));
+        settings.setValue(QStringLiteral("quarv_tool_library_v1"), QString::fromUtf8(kLibrary));
         PageFixture::SetUp();
     }
 };
+
+// A stored preset beyond its range is used clamped, stored so, and the user
+// is told.
+constexpr char kFastTool[] =
+    R"([{"id":"tool_fast","name":"Rapide","kind":"milling","diameterMm":50000,)"
+    R"("feedRateMmMin":1e9}])";
+using StoredToolBeyondItsRange = StartedWithStoredTools<kFastTool>;
 
 TEST_F(StoredToolBeyondItsRange, IsClampedStoredSoAndNamed) {
     const std::vector<ToolPreset>& library = controller().document.toolLibrary;
@@ -593,15 +599,10 @@ TEST_F(StoredToolBeyondItsRange, IsClampedStoredSoAndNamed) {
 // ranges (5 .. 170 degrees, a tip of 0 or more) is held to them as a
 // project's library is, and named; a shape cut with it keeps those values
 // through undo and redo.
-struct StoredVBitBeyondItsRange : PageFixture {
-    void SetUp() override {
-        settings.setValue(QStringLiteral("quarv_tool_library_v1"),
-                          QStringLiteral(R"([{"id":"tool_v","name":"Graveur","kind":"vBit",)"
-                                         R"("diameterMm":6,"vBitAngleDeg":500,)"
-                                         R"("vBitTipDiameterMm":-3}])"));
-        PageFixture::SetUp();
-    }
-};
+constexpr char kEngraver[] =
+    R"([{"id":"tool_v","name":"Graveur","kind":"vBit","diameterMm":6,"vBitAngleDeg":500,)"
+    R"("vBitTipDiameterMm":-3}])";
+using StoredVBitBeyondItsRange = StartedWithStoredTools<kEngraver>;
 
 TEST_F(StoredVBitBeyondItsRange, IsHeldToItsFieldsRangesAndNamed) {
     const std::vector<ToolPreset>& library = controller().document.toolLibrary;

@@ -161,6 +161,19 @@ void showRefusal(QLineEdit* edit, QLabel* line, const NumberRefusal& reason) {
     edit->setToolTip(reason.value_or(QString()));
 }
 
+// A handler that takes every value, as one that may refuse a value and
+// never does; empty when `handler` is.
+template <typename Outcome, typename... Args>
+std::function<Outcome(Args...)> takingEvery(std::function<void(Args...)> handler) {
+    if (!handler) {
+        return {};
+    }
+    return [handler = std::move(handler)](Args... args) -> Outcome {
+        handler(args...);
+        return std::nullopt;
+    };
+}
+
 }  // namespace
 
 InspectorNumberField::InspectorNumberField(QWidget* parent)
@@ -194,15 +207,7 @@ void InspectorNumberField::setValue(double value, const QString& scope) {
 }
 
 void InspectorNumberField::setHandler(std::function<void(double)> handler) {
-    if (!handler) {
-        setHandler(std::function<NumberOutcome(double)>());
-        return;
-    }
-    setHandler(std::function<NumberOutcome(double)>(
-        [handler = std::move(handler)](double value) -> NumberOutcome {
-            handler(value);
-            return std::nullopt;
-        }));
+    setHandler(takingEvery<NumberOutcome>(std::move(handler)));
 }
 
 void InspectorNumberField::setHandler(std::function<NumberOutcome(double)> handler) {
@@ -297,15 +302,7 @@ void InspectorTextField::setText(const QString& text, const QString& scope) {
 }
 
 void InspectorTextField::setHandler(std::function<void(const QString&)> handler) {
-    if (!handler) {
-        setHandler(std::function<NumberRefusal(const QString&)>());
-        return;
-    }
-    setHandler(std::function<NumberRefusal(const QString&)>(
-        [handler = std::move(handler)](const QString& text) -> NumberRefusal {
-            handler(text);
-            return std::nullopt;
-        }));
+    setHandler(takingEvery<NumberRefusal>(std::move(handler)));
 }
 
 void InspectorTextField::setHandler(std::function<NumberRefusal(const QString&)> handler) {
@@ -369,15 +366,7 @@ void InspectorCheckBox::setup(const QString& text, bool checked, bool enabled, b
 }
 
 void InspectorCheckBox::setHandler(std::function<void(bool)> handler) {
-    if (!handler) {
-        setHandler(std::function<NumberRefusal(bool)>());
-        return;
-    }
-    setHandler(std::function<NumberRefusal(bool)>(
-        [handler = std::move(handler)](bool checked) -> NumberRefusal {
-            handler(checked);
-            return std::nullopt;
-        }));
+    setHandler(takingEvery<NumberRefusal>(std::move(handler)));
 }
 
 void InspectorCheckBox::setHandler(std::function<NumberRefusal(bool)> handler) {
@@ -463,15 +452,7 @@ void InspectorComboField::setup(const QString& label, const std::vector<Item>& i
 }
 
 void InspectorComboField::setHandler(std::function<void(const QString&)> handler) {
-    if (!handler) {
-        setHandler(std::function<NumberRefusal(const QString&)>());
-        return;
-    }
-    setHandler(std::function<NumberRefusal(const QString&)>(
-        [handler = std::move(handler)](const QString& value) -> NumberRefusal {
-            handler(value);
-            return std::nullopt;
-        }));
+    setHandler(takingEvery<NumberRefusal>(std::move(handler)));
 }
 
 void InspectorComboField::setHandler(std::function<NumberRefusal(const QString&)> handler) {
