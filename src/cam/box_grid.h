@@ -19,6 +19,9 @@ class BoxGrid {
     BoxGrid() = default;
     explicit BoxGrid(const std::vector<QRectF>& boxes);
 
+    // The bounds of the finite boxes.
+    const QRectF& bounds() const { return bounds_; }
+
     // The boxes that may meet `box`, in increasing order, each once.
     void boxesNear(const QRectF& box, std::vector<std::size_t>& out) const;
     // The boxes that may hold a point of the segment a..b (a == b: the

@@ -95,33 +95,23 @@ class RemainingContours {
     void rebuild() {
         gridded_.clear();
         std::vector<QRectF> boxes;
-        double left = 0, top = 0, right = 0, bottom = 0;
         for (std::size_t k = first_; k < contours_.size(); ++k) {
-            if (!live_[k]) {
-                continue;
+            if (live_[k]) {
+                gridded_.push_back(k);
+                boxes.push_back(boxes_[k]);
             }
-            const QRectF& box = boxes_[k];
-            if (gridded_.empty()) {
-                left = box.left(), top = box.top(), right = box.right(), bottom = box.bottom();
-            }
-            left = std::min(left, box.left());
-            top = std::min(top, box.top());
-            right = std::max(right, box.right());
-            bottom = std::max(bottom, box.bottom());
-            gridded_.push_back(k);
-            boxes.push_back(box);
         }
-        bounds_ = QRectF(QPointF(left, top), QPointF(right, bottom));
         grid_ = BoxGrid(boxes);
     }
 
-    // A distance beyond which every box held lies: any search that far
-    // reaches them all.
+    // A distance beyond which every finite box held lies: any search that
+    // far reaches them all (the grid gives the others to every search).
     double farthest(QPointF p) const {
+        const QRectF& bounds = grid_.bounds();
         const double dx =
-            std::max(std::abs(p.x() - bounds_.left()), std::abs(p.x() - bounds_.right()));
+            std::max(std::abs(p.x() - bounds.left()), std::abs(p.x() - bounds.right()));
         const double dy =
-            std::max(std::abs(p.y() - bounds_.top()), std::abs(p.y() - bounds_.bottom()));
+            std::max(std::abs(p.y() - bounds.top()), std::abs(p.y() - bounds.bottom()));
         const double reach = std::hypot(dx, dy);
         // NaN coordinates: only an endless radius reaches them.
         return std::isfinite(reach) ? reach : std::numeric_limits<double>::infinity();
@@ -133,7 +123,6 @@ class RemainingContours {
     std::size_t count_ = 0;
     std::size_t first_ = 0;
     std::vector<std::size_t> gridded_;
-    QRectF bounds_;
     BoxGrid grid_;
     mutable std::vector<std::size_t> found_;
 };
