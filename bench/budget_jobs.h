@@ -43,10 +43,12 @@ inline ShapePtr pocketRect(double widthMm, double heightMm, double toolMm,
     return rect;
 }
 
-// A plate pocketed around a grid of `holes` round holes of 6 mm radius, the
-// holes being the other members of its contour group.
-inline ShapeList plateWithHoles(double widthMm, double heightMm, int holes, double toolMm) {
-    ShapePtr plate = pocketRect(widthMm, heightMm, toolMm);
+// A plate pocketed around a grid of `holes` round holes of `holeRadiusMm`,
+// the holes being the other members of its contour group, cut around.
+inline ShapeList plateWithHoles(double widthMm, double heightMm, int holes, double toolMm,
+                                double holeRadiusMm = 6,
+                                PocketStrategy strategy = PocketStrategy::raster) {
+    ShapePtr plate = pocketRect(widthMm, heightMm, toolMm, strategy);
     plate->contourGroupId = QStringLiteral("grp_1");
     ShapeList shapes{plate};
     const int perRow = static_cast<int>(std::lround(std::sqrt(holes)));
@@ -54,13 +56,19 @@ inline ShapeList plateWithHoles(double widthMm, double heightMm, int holes, doub
         const QPointF centre(10 + widthMm * (i % perRow + 1) / (perRow + 1),
                              10 + heightMm * (i / perRow + 1) / (perRow + 1));
         auto hole = std::make_shared<CircleItem>(
-            QStringLiteral("circle_%1").arg(i + 2, 4, 10, QLatin1Char('0')), centre, 6);
+            QStringLiteral("circle_%1").arg(i + 2, 4, 10, QLatin1Char('0')), centre, holeRadiusMm);
         setOnePassPocket(*hole, toolMm);
         hole->machining.area = CutArea::contourOutside;
         hole->contourGroupId = QStringLiteral("grp_1");
         shapes.push_back(hole);
     }
     return shapes;
+}
+
+// A 1220 x 2440 mm sheet pocketed with a 2 mm tool around a grid of `holes`
+// holes of 4 mm radius: a perforated sheet or a pegboard.
+inline ShapeList perforatedSheet(int holes, PocketStrategy strategy) {
+    return plateWithHoles(1220, 2440, holes, 2, 4, strategy);
 }
 
 inline ShapePtr pocketText(const QString& text, double heightMm, double toolMm,

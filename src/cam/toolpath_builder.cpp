@@ -121,9 +121,27 @@ std::vector<ForbiddenArea> ToolpathPlanner::groupForbiddenAreasForShapeIn(
         return areas;
     }
     const double hostRadius = std::max(0.0, shape.machining.toolDiameterMm / 2);
+    QRectF ownBounds = boundsOfPoints(own.front());
+    for (const auto& polygon : own) {
+        const QRectF b = boundsOfPoints(polygon);
+        ownBounds = QRectF(
+            QPointF(std::min(ownBounds.left(), b.left()), std::min(ownBounds.top(), b.top())),
+            QPointF(std::max(ownBounds.right(), b.right()),
+                    std::max(ownBounds.bottom(), b.bottom())));
+    }
+    const QRectF ownReach = ownBounds.adjusted(-1, -1, 1, 1);
     for (const ShapePtr& other : shapes) {
         if (!other || other.get() == &shape || trimmedContourGroupId(*other) != group) {
             continue;
+        }
+        // A circle or a rectangle lies within its box: one far from this
+        // shape's outlines is no island of it, and need not be sampled.
+        if (other->type() == ShapeType::circle || other->type() == ShapeType::rect) {
+            const QRectF b = other->worldBounds();
+            if (b.right() < ownReach.left() || b.left() > ownReach.right() ||
+                b.bottom() < ownReach.top() || b.top() > ownReach.bottom()) {
+                continue;
+            }
         }
         const double stock = std::isfinite(other->machining.stockAllowanceMm)
                                  ? std::max(0.0, other->machining.stockAllowanceMm)
