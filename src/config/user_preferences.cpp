@@ -44,7 +44,8 @@ std::optional<QString> missingFolderOfLinkTarget(const QString& path) {
 // Gives the throw-away store at `scratch` every value of the refused file
 // at `path` that reads (all but those in binary form), so that a run on a
 // file refused for one such value keeps the language and the rest. A file
-// that cannot be read, or is no regular file, gives nothing.
+// that cannot be read, is no regular file or holds more values than the
+// reader builds gives nothing.
 void keepValuesThatRead(const QString& path, const QString& scratch) {
     if (irregularFileReason(path) || pathNamesNothing(path)) {
         return;
@@ -56,10 +57,14 @@ void keepValuesThatRead(const QString& path, const QString& scratch) {
         return;
     }
     QSettings::SettingsMap values;
-    for (const IniEntry& entry : readIniEntries(text)) {
-        if (!isBinaryIniEntry(entry)) {
-            values.insert(entry.key, iniEntryValue(entry));
+    try {
+        for (const IniEntry& entry : readIniEntries(text)) {
+            if (!isBinaryIniEntry(entry)) {
+                values.insert(entry.key, iniEntryValue(entry));
+            }
         }
+    } catch (const FormatError&) {
+        return;  // more values than the reader builds: none is taken
     }
     if (values.isEmpty()) {
         return;
