@@ -44,7 +44,9 @@ void GcodeExportFlow::exportGcodeAll() {
         const LongWorkProgress progress(window_, context_.tr);
         planned = planExport(planner_, orderedShapesForExecution_());
     } catch (const PlanningCancelled&) {
-        context_.showSnack(cancelledMessage({}));
+        if (*alive) {
+            context_.showSnack(cancelledMessage({}));
+        }
         return;
     }
     if (!*alive) {
