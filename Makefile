@@ -33,7 +33,10 @@ bench: build
 # turn, one at a time. The seeds in fuzz/corpus stay as they are: what a run
 # learns goes to $(FUZZ_DIR)/corpus, a crashing input to $(FUZZ_DIR)/artifacts.
 # Keep a fixed crash in fuzz/reproducers/<reader>/; the tests replay it. A
-# dictionary fuzz/<reader>.dict, when there is one, is given to its harness.
+# dictionary fuzz/<reader>.dict, when there is one, is given to its harness,
+# and so are the libFuzzer options of fuzz/<reader>.options (a larger
+# -max_len where the reader's bound allows it: the faults of value bombs
+# need inputs of megabytes).
 #   make fuzz FUZZ_SECONDS=1800 FUZZERS="dxf svg"
 # FUZZ_FLAGS passes more libFuzzer options. The readers of the preference,
 # shortcut and tutorial files go through Qt's file caches, whose growth
@@ -62,8 +65,9 @@ fuzz: deps
 	  seeds="fuzz/corpus/$$f"; \
 	  if [ -d fuzz/reproducers/$$f ]; then seeds="$$seeds fuzz/reproducers/$$f"; fi; \
 	  dict=""; if [ -f fuzz/$$f.dict ]; then dict="-dict=fuzz/$$f.dict"; fi; \
+	  options=""; if [ -f fuzz/$$f.options ]; then options="$$(cat fuzz/$$f.options)"; fi; \
 	  QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/fuzz/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) \
-	    -timeout=20 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$f/ $$dict $(FUZZ_FLAGS) \
+	    -timeout=20 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$f/ $$dict $$options $(FUZZ_FLAGS) \
 	    $(FUZZ_DIR)/corpus/$$f $$seeds; \
 	done
 

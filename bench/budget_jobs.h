@@ -43,10 +43,12 @@ inline ShapePtr pocketRect(double widthMm, double heightMm, double toolMm,
     return rect;
 }
 
-// A plate pocketed around a grid of `holes` round holes of 6 mm radius, the
-// holes being the other members of its contour group.
-inline ShapeList plateWithHoles(double widthMm, double heightMm, int holes, double toolMm) {
-    ShapePtr plate = pocketRect(widthMm, heightMm, toolMm);
+// A plate pocketed around a grid of `holes` round holes of `holeRadiusMm`,
+// the holes being the other members of its contour group, cut around.
+inline ShapeList plateWithHoles(double widthMm, double heightMm, int holes, double toolMm,
+                                double holeRadiusMm = 6,
+                                PocketStrategy strategy = PocketStrategy::raster) {
+    ShapePtr plate = pocketRect(widthMm, heightMm, toolMm, strategy);
     plate->contourGroupId = QStringLiteral("grp_1");
     ShapeList shapes{plate};
     const int perRow = static_cast<int>(std::lround(std::sqrt(holes)));
@@ -54,13 +56,19 @@ inline ShapeList plateWithHoles(double widthMm, double heightMm, int holes, doub
         const QPointF centre(10 + widthMm * (i % perRow + 1) / (perRow + 1),
                              10 + heightMm * (i / perRow + 1) / (perRow + 1));
         auto hole = std::make_shared<CircleItem>(
-            QStringLiteral("circle_%1").arg(i + 2, 4, 10, QLatin1Char('0')), centre, 6);
+            QStringLiteral("circle_%1").arg(i + 2, 4, 10, QLatin1Char('0')), centre, holeRadiusMm);
         setOnePassPocket(*hole, toolMm);
         hole->machining.area = CutArea::contourOutside;
         hole->contourGroupId = QStringLiteral("grp_1");
         shapes.push_back(hole);
     }
     return shapes;
+}
+
+// A 1220 x 2440 mm sheet pocketed with a 2 mm tool around a grid of `holes`
+// holes of 4 mm radius: a perforated sheet or a pegboard.
+inline ShapeList perforatedSheet(int holes, PocketStrategy strategy) {
+    return plateWithHoles(1220, 2440, holes, 2, 4, strategy);
 }
 
 inline ShapePtr pocketText(const QString& text, double heightMm, double toolMm,
@@ -126,11 +134,24 @@ inline std::vector<BudgetJob> budgetJobsRefused() {
     auto thin =
         std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(0, 0), 9'999'000, 0.2);
     setOnePassPocket(*thin, 0.1);
+    // Squares of the 10 km bound, about the world origin.
+    auto giant = std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(0, 0), 1e7, 1e7);
+    setOnePassPocket(*giant, 6);
+    auto roundedGiant =
+        std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(0, 0), 1e7, 1e7, 5);
+    setOnePassPocket(*roundedGiant, 0.1);
     return {
         {"text_WWW_10m_3mm_spiral",
          {pocketText(QStringLiteral("WWW"), 10000, 3, PocketStrategy::spiralOut)},
          QPointF(0, 12000)},
         {"square_9km_tenth_mm", {pocketRect(9e6, 9e6, 0.1)}, QPointF(0, 0)},
+        // A height of 100000 typed for 1000.
+        {"square_100m_tenth_mm", {pocketRect(1e5, 1e5, 0.1)}, QPointF(0, 0)},
+        // A square of 1e8 mm read back at the 10 km bound, with the default
+        // tool; the same with rounded corners and a 0.1 mm tool, whose
+        // outline is too long to be sampled.
+        {"square_10km_6mm", {giant}, QPointF(0, 0)},
+        {"rounded_square_10km_tenth_mm", {roundedGiant}, QPointF(0, 0)},
         {"strip_9999m_tenth_mm", {thin}, QPointF(0, 0)},
         // A two-gigabyte program: a thousand passes of a 100 mm V-bit.
         {"vcarve_text_WWW_2m_1000_passes",

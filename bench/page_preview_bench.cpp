@@ -3,10 +3,13 @@
 // follow-up work (undo snapshot, inspector, sequence tiles) comes with it.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include "budget_jobs.h"
 
 #include "document/history_snapshot_encoder.h"
 #include "document/undo_history.h"
@@ -113,6 +116,36 @@ BENCHMARK(BM_HistorySnapshotAfterOneEdit)
     ->Arg(500)
     ->Arg(2000)
     ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
+
+// "Trajectoires" on a perforated sheet: a 1220 x 2440 mm plate pocketed
+// around 500 or 2000 holes of its contour group. Reports the heap the page
+// holds once the preview is shown: every hole's entry stands for the whole
+// group, whose signature holds every member's.
+void BM_PreviewOfAPerforatedSheet(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+        EditorPage page{nullptr, &settings};
+        for (const ShapePtr& shape :
+             bench::perforatedSheet(static_cast<int>(state.range(0)), PocketStrategy::raster)) {
+            page.controller().shapes().push_back(shape);
+        }
+        page.controller().refresh();
+        const auto before = static_cast<double>(mallinfo2().uordblks);
+        state.ResumeTiming();
+        page.toggleAllToolpaths();
+        state.PauseTiming();
+        state.counters["heap_MB"] = (static_cast<double>(mallinfo2().uordblks) - before) / 1e6;
+        state.counters["contours"] = static_cast<double>(page.effectiveToolpaths().size());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreviewOfAPerforatedSheet)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -153,17 +153,30 @@ void BM_BudgetProgramLines(benchmark::State& state) {
 }
 BENCHMARK(BM_BudgetProgramLines)->Unit(benchmark::kMillisecond);
 
-// Every job of the budget's tests, planned and written.
-void BM_BudgetJob(benchmark::State& state) {
+// One job of `jobs`, planned and written; a giant up to its refusal, the
+// time the window waits before it is told no.
+void measureBudgetJob(benchmark::State& state, const std::vector<bench::BudgetJob>& jobs) {
     loadFonts();
-    const bench::BudgetJob job =
-        bench::budgetJobsThatPlan()[static_cast<std::size_t>(state.range(0))];
+    const bench::BudgetJob& job = jobs[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(job.name);
     const ToolpathPlanner planner;
     measureCharge(state, [&] {
         benchmark::DoNotOptimize(exportProgram(planner, job.shapes, job.shapes, job.originMm));
     });
 }
+
+// Every job of the budget's tests.
+void BM_BudgetJob(benchmark::State& state) {
+    measureBudgetJob(state, bench::budgetJobsThatPlan());
+}
 BENCHMARK(BM_BudgetJob)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+
+// Every giant of the budget's tests.
+void BM_BudgetGiantRefused(benchmark::State& state) {
+    measureBudgetJob(state, bench::budgetJobsRefused());
+}
+BENCHMARK(BM_BudgetGiantRefused)
+    ->DenseRange(0, static_cast<int>(bench::budgetJobsRefused().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,12 +2,19 @@
 // of circles and rectangles inside it), 3 mm tool, one benchmark per fill;
 // and the continuous pocket of a TrueType word, whose many glyph edges and
 // counters weigh on the clipping and the linker; and the preview of pockets
-// refused for their planning budget.
+// refused for their planning budget; and a perforated sheet, a pocket around
+// hundreds or thousands of islands, whose work should grow no faster than
+// about n log n in its islands.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
 
+#include "budget_jobs.h"
 #include "cam/gcode_exporter.h"
 #include "cam/planning_budget.h"
 #include "shapes/circle_item.h"
@@ -143,5 +150,81 @@ void BM_PocketOverBudgetPreview(benchmark::State& state) {
         (PlanningBudget::takenOnThread() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PocketOverBudgetPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The XY length of every move of a program (G0 and G1), and of its rapids.
+struct ProgramTravel {
+    double all = 0;
+    double rapid = 0;
+};
+
+ProgramTravel programTravel(const std::string& program) {
+    ProgramTravel travel;
+    std::istringstream lines(program);
+    std::string line;
+    double x = 0, y = 0;
+    while (std::getline(lines, line)) {
+        const bool rapid = line.rfind("G0 ", 0) == 0;
+        if (!rapid && line.rfind("G1 ", 0) != 0) {
+            continue;
+        }
+        double nx = x, ny = y;
+        std::istringstream words(line.substr(3));
+        std::string word;
+        while (words >> word) {
+            if (word[0] == 'X') {
+                nx = std::stod(word.substr(1));
+            } else if (word[0] == 'Y') {
+                ny = std::stod(word.substr(1));
+            }
+        }
+        const double length = std::hypot(nx - x, ny - y);
+        travel.all += length;
+        travel.rapid += rapid ? length : 0;
+        x = nx;
+        y = ny;
+    }
+    return travel;
+}
+
+// The program of a 1220 x 2440 mm sheet pocketed with a 2 mm tool around
+// range(0) holes of 4 mm radius (each also cut around), range(1) the
+// strategy: 0 raster, 1 spiral out, 2 continuous. "work_s" is what the
+// planning charged its budgets, "refused" the shapes it skipped for them;
+// QUARV_BENCH_DUMP names a folder for the programs.
+void BM_PerforatedSheet(benchmark::State& state) {
+    const int holes = static_cast<int>(state.range(0));
+    const PocketStrategy strategies[] = {PocketStrategy::raster, PocketStrategy::spiralOut,
+                                         PocketStrategy::continuous};
+    const char* names[] = {"raster", "spiral", "continuous"};
+    const auto strategy = static_cast<std::size_t>(state.range(1));
+    const ShapeList job = bench::perforatedSheet(holes, strategies[strategy]);
+    const ToolpathPlanner planner;
+    ExportedProgram program;
+    const double before = PlanningBudget::takenOnThread();
+    for (auto _ : state) {
+        program = exportProgram(planner, job, job, QPointF(0, 5000));
+        benchmark::DoNotOptimize(program.gcode.data());
+    }
+    // Shapes skipped for their planning budget: the sheet, when it is.
+    state.counters["refused"] = static_cast<double>(program.shapesOverBudget.size());
+    const ProgramTravel travel = programTravel(program.gcode);
+    state.counters["bytes"] = static_cast<double>(program.gcode.size());
+    state.counters["travel_mm"] = travel.all;
+    state.counters["rapid_mm"] = travel.rapid;
+    state.counters["work_s"] =
+        (PlanningBudget::takenOnThread() - before) / static_cast<double>(state.iterations()) / 1e9;
+    if (const char* dump = std::getenv("QUARV_BENCH_DUMP")) {
+        const std::string path = std::string(dump) + "/perforated_" + std::to_string(holes) + "_" +
+                                 names[strategy] + ".gcode";
+        if (std::FILE* file = std::fopen(path.c_str(), "w")) {
+            std::fwrite(program.gcode.data(), 1, program.gcode.size(), file);
+            std::fclose(file);
+        }
+    }
+}
+BENCHMARK(BM_PerforatedSheet)
+    ->ArgsProduct({{100, 500, 2000}, {0, 1, 2}})
+    ->ArgNames({"holes", "strategy"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

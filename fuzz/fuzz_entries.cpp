@@ -81,9 +81,13 @@ void prepareFuzzProcess(const QString& assetsDirectory) {
 
 void readDxfDrawing(const QByteArray& bytes) {
     // As the import button reads a drawing: malformed UTF-8 becomes
-    // replacement characters. The DXF reader never refuses a file.
-    ImportReport report;
-    checkDrawingShapes(DxfImporter().import(QString::fromUtf8(bytes), &report));
+    // replacement characters. The DXF reader refuses only a polyline of
+    // more records than it keeps.
+    try {
+        ImportReport report;
+        checkDrawingShapes(DxfImporter().import(QString::fromUtf8(bytes), &report));
+    } catch (const FormatError&) {
+    }
 }
 
 void readSvgDrawing(const QByteArray& bytes) {

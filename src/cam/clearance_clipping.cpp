@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <list>
 #include <unordered_map>
 
 #include "cam/clipper_grid.h"
@@ -147,8 +148,18 @@ bool isPolygonInsideAnyBoundary(const std::vector<QPointF>& polygon,
         return false;
     }
     const QPointF mean = polygonCentroid(polygon);
+    const QRectF bounds = boundsOfPoints(polygon);
     for (const std::vector<QPointF>& boundary : boundaries) {
         if (boundary.size() < 3) {
+            continue;
+        }
+        // No point inside or on a boundary whose box, grown by far more than
+        // the on-edge tolerance, the polygon's box does not meet: a contour
+        // group's far members are passed over without building its lookups.
+        const QRectF reach = boundsOfPoints(boundary).adjusted(-10 * kOnEdgeMm, -10 * kOnEdgeMm,
+                                                               10 * kOnEdgeMm, 10 * kOnEdgeMm);
+        if (bounds.right() < reach.left() || bounds.left() > reach.right() ||
+            bounds.bottom() < reach.top() || bounds.top() > reach.bottom()) {
             continue;
         }
         if (fractionInsideOrOnEdge(polygon, boundary) >= 0.9 &&
@@ -191,9 +202,13 @@ ToolpathContours clipContoursToClearance(const ToolpathContours& contours, const
     return result;
 }
 
-ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
-                                        const ValidityTest& test, double step,
-                                        const SteadyRadius& steady) {
+namespace {
+
+// clipContourToClearance with the pieces of each segment given by
+// `segmentPieces` (a, b -> pieces).
+template <typename SegmentPieces>
+ToolpathContours clipContourBySegments(const AnnotatedPolylineContour& contour,
+                                       SegmentPieces&& segmentPieces) {
     ToolpathContours output;
     const std::vector<QPointF>& pts = contour.points;
     if (pts.size() < 2) {
@@ -211,7 +226,7 @@ ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
         if (pointDistance(a, b) <= kSamePointMm) {
             continue;
         }
-        const auto pieces = clipSegmentToClearance(a, b, test, step, steady);
+        const auto pieces = segmentPieces(a, b);
         if (pieces.empty()) {
             appendClippedContour(output, run, override, source);
             run.clear();
@@ -235,6 +250,16 @@ ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
         return {copyContourWithPoints(contour, std::move(loop), {.closed = true})};
     }
     return output;
+}
+
+}  // namespace
+
+ToolpathContours clipContourToClearance(const AnnotatedPolylineContour& contour,
+                                        const ValidityTest& test, double step,
+                                        const SteadyRadius& steady) {
+    return clipContourBySegments(contour, [&](QPointF a, QPointF b) {
+        return clipSegmentToClearance(a, b, test, step, steady);
+    });
 }
 
 std::vector<std::vector<QPointF>> clipSegmentToClearance(QPointF a, QPointF b,
@@ -384,6 +409,56 @@ ToolpathContours clipContoursToInsideClearance(const ToolpathContours& contours,
         clearance, steadyRadiusFor(boundary, index, tree, clearance - kClearanceSlackMm, true));
 }
 
+namespace {
+
+// clipContoursToOutsideClearance with the polygon's lookups built.
+ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours,
+                                                const std::vector<QPointF>& polygon,
+                                                const PolygonEdgeIndex& index,
+                                                const PolygonEdgeTree& tree, double clearance) {
+    return clipContoursToClearance(
+        contours,
+        [&polygon, &index, &tree, clearance](QPointF p) {
+            return !index.contains(polygon, p) &&
+                   tree.keepsDistance(polygon, p, clearance - kClearanceSlackMm);
+        },
+        clearance, steadyRadiusFor(polygon, index, tree, clearance - kClearanceSlackMm, false));
+}
+
+// What clipSegmentToClearance gives for a segment all of whose samples are
+// valid.
+std::vector<std::vector<QPointF>> wholeSegment(QPointF a, QPointF b, double step) {
+    const double length = pointDistance(a, b);
+    if (!(length > kSamePointMm)) {
+        return {};
+    }
+    if (!(std::max(2.0, std::ceil(length / step)) <= kMaxSamplesPerSegment)) {
+        throw ClipperGrid::RangeError("segment too long for the clearance test");
+    }
+    return {{a, b}};
+}
+
+bool sameContour(const AnnotatedPolylineContour& a, const AnnotatedPolylineContour& b) {
+    if (a.closed != b.closed || a.directionOverride != b.directionOverride ||
+        a.sourceClockwise != b.sourceClockwise || a.points.size() != b.points.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+        if (a.points[i].x() != b.points[i].x() || a.points[i].y() != b.points[i].y()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The smallest sampling step of any clearance: clamp(clearance / 8, 0.05, 0.25).
+constexpr double kSmallestStep = 0.05;
+// Added to an area's reach beyond its clearance: far more than any rounding
+// of the tests.
+constexpr double kReachSlackMm = 1e-3;
+
+}  // namespace
+
 ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours,
                                                 const std::vector<QPointF>& polygon,
                                                 double clearance) {
@@ -398,13 +473,7 @@ ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours
     // The same test, looking only at the edges near each sample.
     const PolygonEdgeIndex index(polygon);
     const PolygonEdgeTree tree(polygon);
-    return clipContoursToClearance(
-        contours,
-        [&polygon, &index, &tree, clearance](QPointF p) {
-            return !index.contains(polygon, p) &&
-                   tree.keepsDistance(polygon, p, clearance - kClearanceSlackMm);
-        },
-        clearance, steadyRadiusFor(polygon, index, tree, clearance - kClearanceSlackMm, false));
+    return clipContoursToOutsideClearance(contours, polygon, index, tree, clearance);
 }
 
 ToolpathContours clipContoursAgainstForbiddenAreas(const ToolpathContours& contours,
@@ -412,11 +481,219 @@ ToolpathContours clipContoursAgainstForbiddenAreas(const ToolpathContours& conto
     if (contours.empty() || areas.empty()) {
         return contours;
     }
-    ToolpathContours result = contours;
-    for (const ForbiddenArea& area : areas) {
-        result = clipContoursToOutsideClearance(result, area.polygon, area.clearanceMm);
-        if (result.empty()) {
-            break;
+    return ForbiddenAreaClipper(areas).clip(contours);
+}
+
+// A contour being clipped, or a piece of it: its box, its longest segment,
+// and whether passing a far area is known to leave it as it is.
+struct ForbiddenAreaClipper::Piece {
+    AnnotatedPolylineContour contour;
+    QRectF box;
+    bool finite = true;
+    double longest = 0;
+    bool settled = false;
+
+    explicit Piece(AnnotatedPolylineContour c) : contour(std::move(c)) {
+        const std::vector<QPointF>& p = contour.points;
+        finite = std::all_of(p.begin(), p.end(), isFinitePoint);
+        box = boundsOfPoints(p);
+        const std::size_t n = p.size();
+        for (std::size_t i = 0; i + 1 < n || (contour.closed && i < n && n > 1); ++i) {
+            longest = std::max(longest, pointDistance(p[i], p[(i + 1) % n]));
+        }
+    }
+
+    // Whether passing an area sampled at `step` could throw for too many
+    // samples.
+    bool tooLongFor(double step) const {
+        return !(std::max(2.0, std::ceil(longest / step)) <= kMaxSamplesPerSegment);
+    }
+};
+
+namespace {
+
+using Piece = ForbiddenAreaClipper::Piece;
+
+// Passes one piece through an area it keeps far from, as the clipping would:
+// rejoined and simplified. A piece left as it was is settled: every further
+// far area leaves it so too.
+void passFar(Piece& piece, double step, std::vector<Piece>& out) {
+    if (piece.settled && !piece.tooLongFor(step)) {
+        out.push_back(std::move(piece));
+        return;
+    }
+    ToolpathContours passed = clipContourBySegments(
+        piece.contour, [step](QPointF a, QPointF b) { return wholeSegment(a, b, step); });
+    if (passed.size() == 1 && sameContour(passed.front(), piece.contour)) {
+        piece.settled = true;
+        out.push_back(std::move(piece));
+        return;
+    }
+    for (AnnotatedPolylineContour& contour : passed) {
+        out.emplace_back(std::move(contour));
+    }
+}
+
+}  // namespace
+
+ForbiddenAreaClipper::ForbiddenAreaClipper(std::vector<ForbiddenArea> areas)
+    : areas_(std::move(areas)) {
+    std::vector<QRectF> boxes;
+    for (std::size_t k = 0; k < areas_.size(); ++k) {
+        const ForbiddenArea& area = areas_[k];
+        const QRectF bounds = boundsOfPoints(area.polygon);
+        const bool regular = area.polygon.size() >= 3 && std::isfinite(area.clearanceMm) &&
+                             area.clearanceMm > 0 &&
+                             std::all_of(area.polygon.begin(), area.polygon.end(), isFinitePoint) &&
+                             std::isfinite(bounds.width()) && std::isfinite(bounds.height());
+        regular_.push_back(regular);
+        steps_.push_back(std::clamp(area.clearanceMm / 8, 0.05, 0.25));
+        if (!regular) {
+            indexes_.emplace_back();
+            trees_.emplace_back();
+            reach_.emplace_back();
+            irregular_.push_back(k);
+            continue;
+        }
+        indexes_.emplace_back(area.polygon);
+        trees_.emplace_back(area.polygon);
+        const double scale = std::max({std::abs(bounds.left()), std::abs(bounds.right()),
+                                       std::abs(bounds.top()), std::abs(bounds.bottom())});
+        const double margin = area.clearanceMm + kReachSlackMm + 1e-9 * scale;
+        reach_.push_back(bounds.adjusted(-margin, -margin, margin, margin));
+        gridAreas_.push_back(k);
+        boxes.push_back(reach_.back());
+    }
+    grid_ = BoxGrid(boxes);
+}
+
+namespace {
+
+// Replaces the piece at `at` by `out`, in place; returns the piece after.
+std::list<Piece>::iterator replacePiece(std::list<Piece>& pieces, std::list<Piece>::iterator at,
+                                        std::vector<Piece>& out) {
+    for (Piece& piece : out) {
+        pieces.insert(at, std::move(piece));
+    }
+    out.clear();
+    return pieces.erase(at);
+}
+
+}  // namespace
+
+void ForbiddenAreaClipper::passFarAreas(std::list<Piece>& pieces, std::size_t from, std::size_t to,
+                                        std::optional<std::size_t> skip) const {
+    std::size_t count = to > from ? to - from : 0;
+    if (skip && *skip >= from && *skip < to) {
+        --count;
+    }
+    const bool tooLong = std::any_of(pieces.begin(), pieces.end(),
+                                     [](const Piece& p) { return p.tooLongFor(kSmallestStep); });
+    std::vector<Piece> out;
+    auto passAll = [&](double step) {
+        for (auto it = pieces.begin(); it != pieces.end();) {
+            if (it->settled && !it->tooLongFor(step)) {
+                ++it;
+                continue;
+            }
+            passFar(*it, step, out);
+            it = replacePiece(pieces, it, out);
+        }
+    };
+    if (tooLong) {
+        // Segments so long that an area's step may refuse them: each area
+        // in turn, with its own step.
+        for (std::size_t k = from; k < to; ++k) {
+            if (!skip || *skip != k) {
+                passAll(steps_[k]);
+            }
+        }
+        return;
+    }
+    for (std::size_t pass = 0; pass < count; ++pass) {
+        if (std::all_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.settled; })) {
+            return;
+        }
+        passAll(kSmallestStep);
+    }
+}
+
+void ForbiddenAreaClipper::passArea(std::list<Piece>& pieces, std::size_t k) const {
+    const ForbiddenArea& area = areas_[k];
+    const QRectF& r = reach_[k];
+    auto isFar = [&](const Piece& piece) {
+        return regular_[k] && piece.finite &&
+               (piece.box.right() < r.left() || piece.box.left() > r.right() ||
+                piece.box.bottom() < r.top() || piece.box.top() > r.bottom());
+    };
+    std::vector<Piece> out;
+    for (auto it = pieces.begin(); it != pieces.end();) {
+        if (isFar(*it)) {
+            if (it->settled && !it->tooLongFor(steps_[k])) {
+                ++it;  // mostly: nothing changes
+                continue;
+            }
+            passFar(*it, steps_[k], out);
+        } else {
+            const ToolpathContours one{std::move(it->contour)};
+            ToolpathContours clipped =
+                regular_[k] ? clipContoursToOutsideClearance(one, area.polygon, indexes_[k],
+                                                             trees_[k], area.clearanceMm)
+                            : clipContoursToOutsideClearance(one, area.polygon, area.clearanceMm);
+            for (AnnotatedPolylineContour& contour : clipped) {
+                out.emplace_back(std::move(contour));
+            }
+        }
+        it = replacePiece(pieces, it, out);
+    }
+}
+
+ToolpathContours ForbiddenAreaClipper::clip(const ToolpathContours& contours,
+                                            std::optional<std::size_t> skip) const {
+    if (skip && *skip >= areas_.size()) {
+        skip.reset();
+    }
+    if (contours.empty() || areas_.size() == (skip ? 1u : 0u)) {
+        return contours;
+    }
+    ToolpathContours result;
+    std::vector<std::size_t> near;
+    std::vector<std::size_t> found;
+    for (const AnnotatedPolylineContour& contour : contours) {
+        std::list<Piece> pieces;
+        pieces.emplace_back(contour);
+        // The areas that may come near the contour, in order: the pieces
+        // stay within its box.
+        near.clear();
+        if (pieces.front().finite) {
+            grid_.boxesNear(pieces.front().box, found);
+            for (const std::size_t g : found) {
+                near.push_back(gridAreas_[g]);
+            }
+            near.insert(near.end(), irregular_.begin(), irregular_.end());
+            std::sort(near.begin(), near.end());
+        } else {
+            for (std::size_t k = 0; k < areas_.size(); ++k) {
+                near.push_back(k);
+            }
+        }
+        std::size_t next = 0;
+        for (const std::size_t k : near) {
+            if (skip && *skip == k) {
+                continue;
+            }
+            passFarAreas(pieces, next, k, skip);
+            passArea(pieces, k);
+            next = k + 1;
+            if (pieces.empty()) {
+                break;
+            }
+        }
+        if (!pieces.empty()) {
+            passFarAreas(pieces, next, areas_.size(), skip);
+        }
+        for (Piece& piece : pieces) {
+            result.push_back(std::move(piece.contour));
         }
     }
     return result;

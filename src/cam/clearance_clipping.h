@@ -4,10 +4,13 @@
 #include <QRectF>
 #include <algorithm>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cam/box_grid.h"
+#include "cam/polygon_edge_index.h"
 #include "cam/toolpath_contours.h"
 
 namespace quarv {
@@ -109,6 +112,47 @@ ToolpathContours clipContoursToOutsideClearance(const ToolpathContours& contours
                                                 double clearance);
 ToolpathContours clipContoursAgainstForbiddenAreas(const ToolpathContours& contours,
                                                    const std::vector<ForbiddenArea>& areas);
+
+// Forbidden areas made ready for clipping many contours against them in
+// turn: each area's edge lookups are built once, and a contour is sampled
+// only against the areas that come near it. A contour far from an area
+// passes through it as clipContourToClearance would pass it with every
+// sample valid (rejoined and simplified), which after a pass or two leaves
+// it as it is; so the result is exactly that of clipping the contours
+// against each area in turn, at a cost that grows with the areas near each
+// contour rather than with all of them.
+class ForbiddenAreaClipper {
+  public:
+    explicit ForbiddenAreaClipper(std::vector<ForbiddenArea> areas);
+
+    // clipContoursAgainstForbiddenAreas(contours, areas), leaving out the
+    // area at `skip` when one is given.
+    ToolpathContours clip(const ToolpathContours& contours,
+                          std::optional<std::size_t> skip = std::nullopt) const;
+
+    struct Piece;
+
+  private:
+    // Passes the pieces through every area of [from, to) but `skip`, all
+    // far from them.
+    void passFarAreas(std::list<Piece>& pieces, std::size_t from, std::size_t to,
+                      std::optional<std::size_t> skip) const;
+    void passArea(std::list<Piece>& pieces, std::size_t k) const;
+
+    std::vector<ForbiddenArea> areas_;
+    // Per area: its edge lookups, the box beyond which every tool centre
+    // keeps its clearance, and the sampling step. Areas the lookups do not
+    // take (odd input) are clipped the plain way, against every contour.
+    std::vector<PolygonEdgeIndex> indexes_;
+    std::vector<PolygonEdgeTree> trees_;
+    std::vector<QRectF> reach_;
+    std::vector<double> steps_;
+    std::vector<bool> regular_;
+    std::vector<std::size_t> irregular_;
+    // The regular areas by their reach, their places in grid order.
+    std::vector<std::size_t> gridAreas_;
+    BoxGrid grid_;
+};
 
 // Splits an offset outline at its own crossings and rebuilds simple loops from
 // the pieces lying on the wanted side of the source outline (inside for inward

@@ -2,13 +2,17 @@
 
 #include "cam/gcode_writer.h"
 
+#include "cam/planning_progress.h"
 #include "utils/number_format.h"
 
 namespace quarv {
 
 void GCodeWriter::write(ToolpathOutput& output, const PlannedJob& planned) {
     writeHeader(output, planned.job);
-    for (const PlannedShape& shape : planned.shapes) {
+    for (std::size_t i = 0; i < planned.shapes.size(); ++i) {
+        const PlannedShape& shape = planned.shapes[i];
+        PlanningProgress::step(PlanningProgress::Stage::writing, i, planned.shapes.size(),
+                               *shape.shape);
         if (shape.overBudget) {
             output.skipOverBudget(*shape.shape);
             continue;

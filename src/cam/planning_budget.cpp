@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "cam/planning_progress.h"
+
 namespace quarv {
 namespace {
 
@@ -28,6 +30,9 @@ PlanningBudget::~PlanningBudget() {
 }
 
 void PlanningBudget::expect(double workNs, double points) {
+    // Every charge is a beat of the work: the window waiting on it answers
+    // between two.
+    PlanningProgress::pulse();
     if (!fits(taken(), workNs, kMaxWorkNs) || !fits(takenPoints(), points, kMaxPoints)) {
         throw PlanningBudgetExceeded();
     }

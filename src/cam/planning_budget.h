@@ -79,7 +79,9 @@ class PlanningBudget {
 
     // Takes `workNs` of time and `points` from the open budget; throws
     // PlanningBudgetExceeded, taking nothing, when they do not fit (also for
-    // a count that is not a finite number).
+    // a count that is not a finite number). Like `expect`, it is a beat of
+    // the planning's progress (see PlanningProgress), which may throw
+    // PlanningCancelled.
     static void take(double workNs, double points = 0);
     // Throws as `take` would for work about to be done, taking nothing: for
     // a step that charges its units as it goes but can tell beforehand that

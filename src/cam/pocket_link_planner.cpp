@@ -15,6 +15,9 @@ namespace {
 
 constexpr double kBoxEpsilon = kCoincidentMm;
 constexpr double kLengthSlack = 1e-6;
+// Added to a polygon's reach beyond its clearance: far more than any
+// rounding of the distances that decide a test.
+constexpr double kReachSlackMm = 1e-3;
 
 double crossOf(QPointF u, QPointF v) {
     return u.x() * v.y() - u.y() * v.x();
@@ -52,6 +55,17 @@ bool isFinitePoint(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
+// The box beyond which every point keeps more than the boundary's clearance
+// from its edges and lies outside it; not finite for odd input, which every
+// test then looks at.
+QRectF reachOf(const PocketBoundary& boundary) {
+    const QRectF& b = boundary.bounds;
+    const double scale = std::max(
+        {std::abs(b.left()), std::abs(b.right()), std::abs(b.top()), std::abs(b.bottom())});
+    return grown(
+        b, std::max(boundary.clearanceMm, 0.0) + 2 * kBoxEpsilon + kReachSlackMm + 1e-9 * scale);
+}
+
 }  // namespace
 
 PocketBoundary::PocketBoundary(std::vector<QPointF> points, double clearance)
@@ -80,6 +94,19 @@ PocketLinkPlanner::PocketLinkPlanner(std::vector<PocketBoundary> obstacles,
                                      std::vector<PocketBoundary> boundaries,
                                      const std::vector<QPointF>& candidatePoints)
     : obstacles_(std::move(obstacles)), boundaries_(std::move(boundaries)) {
+    std::vector<QRectF> reach;
+    reach.reserve(boundaries_.size() + obstacles_.size());
+    for (const auto* list : {&boundaries_, &obstacles_}) {
+        for (const PocketBoundary& polygon : *list) {
+            const bool finite =
+                std::all_of(polygon.polygon.begin(), polygon.polygon.end(), isFinitePoint) &&
+                std::isfinite(polygon.clearanceMm);
+            reach.push_back(finite ? reachOf(polygon)
+                                   : QRectF(QPointF(-std::numeric_limits<double>::infinity(), 0),
+                                            QPointF(0, 0)));
+        }
+    }
+    reach_ = BoxGrid(reach);
     // Exact duplicates go (the first occurrence stays), then unsafe points.
     std::set<std::pair<double, double>> seen;
     std::vector<QPointF> unique;
@@ -137,42 +164,38 @@ bool PocketLinkPlanner::isPointSafe(QPointF p) const {
     return safe;
 }
 
+const PocketBoundary& PocketLinkPlanner::polygonAt(std::size_t k) const {
+    return k < boundaries_.size() ? boundaries_[k] : obstacles_[k - boundaries_.size()];
+}
+
 bool PocketLinkPlanner::isPointSafeUncached(QPointF p) const {
+    // A polygon whose reach the point keeps out of holds it not, and keeps
+    // its clearance from it.
+    reach_.boxesAlong(p, p, near_);
     bool inside = false;
-    for (const PocketBoundary& boundary : boundaries_) {
-        if (boundary.index.contains(boundary.polygon, p)) {
-            inside = !inside;
-        }
-        if (!edgesClear(p, p, boundary)) {
+    for (const std::size_t k : near_) {
+        const PocketBoundary& polygon = polygonAt(k);
+        if (k < boundaries_.size()) {
+            if (polygon.index.contains(polygon.polygon, p)) {
+                inside = !inside;
+            }
+            if (!edgesClear(p, p, polygon)) {
+                return false;
+            }
+        } else if (polygon.index.contains(polygon.polygon, p) || !edgesClear(p, p, polygon)) {
             return false;
         }
     }
-    if (!inside) {
-        return false;
-    }
-    for (const PocketBoundary& obstacle : obstacles_) {
-        if (obstacle.index.contains(obstacle.polygon, p) || !edgesClear(p, p, obstacle)) {
-            return false;
-        }
-    }
-    return true;
+    return inside;
 }
 
 bool PocketLinkPlanner::isSegmentSafe(QPointF a, QPointF b) const {
     if (!isPointSafe(a) || !isPointSafe(b)) {
         return false;
     }
-    for (const PocketBoundary& boundary : boundaries_) {
-        if (!edgesClear(a, b, boundary)) {
-            return false;
-        }
-    }
-    for (const PocketBoundary& obstacle : obstacles_) {
-        if (!edgesClear(a, b, obstacle)) {
-            return false;
-        }
-    }
-    return true;
+    reach_.boxesAlong(a, b, near_);
+    return std::all_of(near_.begin(), near_.end(),
+                       [&](std::size_t k) { return edgesClear(a, b, polygonAt(k)); });
 }
 
 bool PocketLinkPlanner::waypointSegmentSafe(std::size_t i, std::size_t j) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cam/box_grid.h"
 #include "cam/polygon_edge_index.h"
 
 namespace quarv {
@@ -32,7 +33,10 @@ struct PocketBoundary {
 // boundary edge and outside every obstacle by its clearance. Straight moves
 // first; otherwise an A* search over a visibility graph whose nodes are
 // sampled from the pocket's own toolpath points. Safety is exact (segment
-// against edge distances), never sampled.
+// against edge distances), never sampled; each test looks only at the
+// boundaries and obstacles whose boxes, grown by their clearance, the point
+// or the move passes through, so that a pocket around thousands of islands
+// tests each move against the few beside it.
 class PocketLinkPlanner {
   public:
     static constexpr std::size_t kMaxWaypoints = 384;
@@ -53,10 +57,18 @@ class PocketLinkPlanner {
     bool isPointSafeUncached(QPointF p) const;
     static bool edgesClear(QPointF a, QPointF b, const PocketBoundary& boundary);
     bool waypointSegmentSafe(std::size_t i, std::size_t j);
+    // The boundary (below boundaries_.size()) or obstacle (the rest, in
+    // order) of a place in reach_.
+    const PocketBoundary& polygonAt(std::size_t k) const;
 
     std::vector<PocketBoundary> obstacles_;
     std::vector<PocketBoundary> boundaries_;
     std::vector<QPointF> waypoints_;
+    // The boundaries then the obstacles, each by its box grown by its
+    // clearance and a little more: a point or a move that keeps out of it
+    // keeps clear of that polygon and lies outside it.
+    BoxGrid reach_;
+    mutable std::vector<std::size_t> near_;
     std::unordered_map<std::uint64_t, bool> segmentCache_;
     // The last two points tested by isPointSafe and their answers: a link
     // search tests the same tool position against many entries in a row.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <limits>
+#include <unordered_set>
+
+#include "cam/box_grid.h"
 
 #include "cam/contour_ops.h"
 #include "cam/planning_budget.h"
@@ -18,6 +21,196 @@ constexpr int kMaxRoutesPerConnection = 8;
 
 QPointF endOf(const AnnotatedPolylineContour& contour) {
     return contour.closed ? contour.points.front() : contour.points.back();
+}
+
+// The distance from p to a box, as choosePocketConnection measures it: no
+// entry of a contour lies nearer than that of its box.
+double boxDistance(QPointF p, const QRectF& box) {
+    const double dx = std::max({box.left() - p.x(), 0.0, p.x() - box.right()});
+    const double dy = std::max({box.top() - p.y(), 0.0, p.y() - box.bottom()});
+    return std::hypot(dx, dy);
+}
+
+// Far more than the rounding of a distance, far less than kNearTieMm.
+constexpr double kDistanceSlackMm = 1e-9;
+
+// The contours of a group still to link, in their order (their place in the
+// group), their boxes in a grid: a search for the contours nearest the tool
+// looks at those near it rather than at all that are left. The grid is
+// rebuilt over the contours left once most of those it holds are linked.
+class RemainingContours {
+  public:
+    explicit RemainingContours(ToolpathContours contours)
+        : contours_(std::move(contours)), live_(contours_.size(), true), count_(contours_.size()) {
+        boxes_.reserve(contours_.size());
+        for (const AnnotatedPolylineContour& contour : contours_) {
+            boxes_.push_back(boundsOfPoints(contour.points));
+        }
+        rebuild();
+    }
+
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    std::size_t front() const { return first_; }
+    const AnnotatedPolylineContour& at(std::size_t k) const { return contours_[k]; }
+    const QRectF& box(std::size_t k) const { return boxes_[k]; }
+
+    AnnotatedPolylineContour take(std::size_t k) {
+        live_[k] = false;
+        --count_;
+        while (first_ < contours_.size() && !live_[first_]) {
+            ++first_;
+        }
+        if (count_ > 0 && count_ * 2 < gridded_.size()) {
+            rebuild();
+        }
+        return std::move(contours_[k]);
+    }
+
+    // The contours left whose boxes lie within `radius` of p, unordered;
+    // `all` tells whether that is every contour left.
+    void near(QPointF p, double radius, std::vector<std::size_t>& out, bool& all) const {
+        out.clear();
+        all = std::isinf(radius) || !(radius < farthest(p));
+        grid_.boxesNear(QRectF(p.x() - radius, p.y() - radius, 2 * radius, 2 * radius), found_);
+        for (const std::size_t g : found_) {
+            const std::size_t k = gridded_[g];
+            if (live_[k] && !(boxDistance(p, boxes_[k]) > radius)) {
+                out.push_back(k);
+            }
+        }
+    }
+
+    // Every contour left, in order.
+    void every(std::vector<std::size_t>& out) const {
+        out.clear();
+        for (std::size_t k = first_; k < contours_.size(); ++k) {
+            if (live_[k]) {
+                out.push_back(k);
+            }
+        }
+    }
+
+  private:
+    void rebuild() {
+        gridded_.clear();
+        std::vector<QRectF> boxes;
+        for (std::size_t k = first_; k < contours_.size(); ++k) {
+            if (live_[k]) {
+                gridded_.push_back(k);
+                boxes.push_back(boxes_[k]);
+            }
+        }
+        grid_ = BoxGrid(boxes);
+    }
+
+    // A distance beyond which every finite box held lies: any search that
+    // far reaches them all (the grid gives the others to every search).
+    double farthest(QPointF p) const {
+        const QRectF& bounds = grid_.bounds();
+        const double dx =
+            std::max(std::abs(p.x() - bounds.left()), std::abs(p.x() - bounds.right()));
+        const double dy =
+            std::max(std::abs(p.y() - bounds.top()), std::abs(p.y() - bounds.bottom()));
+        const double reach = std::hypot(dx, dy);
+        // NaN coordinates: only an endless radius reaches them.
+        return std::isfinite(reach) ? reach : std::numeric_limits<double>::infinity();
+    }
+
+    ToolpathContours contours_;
+    std::vector<QRectF> boxes_;
+    std::vector<bool> live_;
+    std::size_t count_ = 0;
+    std::size_t first_ = 0;
+    std::vector<std::size_t> gridded_;
+    BoxGrid grid_;
+    mutable std::vector<std::size_t> found_;
+};
+
+// Calls `visit` for the contours left in increasing distance of their boxes
+// from p, in rounds of doubling radius, each contour once, until `enough`
+// (given the radius searched so far) says so or every contour was seen.
+template <typename Visit, typename Enough>
+void searchNearest(const RemainingContours& remaining, QPointF p, double startRadius, Visit&& visit,
+                   Enough&& enough) {
+    std::vector<std::size_t> list;
+    std::vector<std::pair<double, std::size_t>> order;
+    std::unordered_set<std::size_t> done;
+    double radius = startRadius;
+    while (true) {
+        bool all = false;
+        remaining.near(p, radius, list, all);
+        order.clear();
+        for (const std::size_t k : list) {
+            if (!done.count(k)) {
+                // An odd box comes first, measured as nothing.
+                const double distance = boxDistance(p, remaining.box(k));
+                order.emplace_back(std::isnan(distance) ? 0.0 : distance, k);
+            }
+        }
+        std::sort(order.begin(), order.end());
+        for (const auto& [distance, k] : order) {
+            done.insert(k);
+            visit(k, distance);
+        }
+        if (all || enough(radius)) {
+            return;
+        }
+        radius *= 2;
+    }
+}
+
+// What the scan of every contour left in order (below) chooses, found by
+// looking only at the contours near the tool: the nearest straight
+// connection, the first in order among those within kNearTieMm of the
+// nearest. That is the scan's choice whenever no connection lies between
+// one and two kNearTieMm beyond the nearest; otherwise the scan itself
+// decides.
+struct NearestConnection {
+    bool settled = true;  // false: a near tie the scan must settle
+    std::optional<std::pair<std::size_t, PocketContourConnection>> chosen;
+};
+
+NearestConnection nearestStraightConnection(QPointF position, const RemainingContours& remaining,
+                                            PocketLinkPlanner& planner, bool reversalAllowed,
+                                            double startRadius) {
+    NearestConnection result;
+    auto& chosen = result.chosen;
+    if (!planner.isPointSafe(position)) {
+        return result;  // no move starts from there
+    }
+    std::vector<std::pair<std::size_t, PocketContourConnection>> found;
+    double nearest = std::numeric_limits<double>::infinity();
+    auto reach = [&nearest] { return nearest + 2 * kNearTieMm + kDistanceSlackMm; };
+    searchNearest(
+        remaining, position, startRadius,
+        [&](std::size_t k, double distance) {
+            if (distance > reach()) {
+                return;
+            }
+            const AnnotatedPolylineContour& contour = remaining.at(k);
+            PlanningBudget::take(static_cast<double>(contour.points.size()) *
+                                 PlanningBudget::kLinkPointNs);
+            auto candidate =
+                choosePocketConnection(position, contour, planner, reversalAllowed, 0, reach());
+            if (candidate) {
+                nearest = std::min(nearest, candidate->cost);
+                found.emplace_back(k, std::move(*candidate));
+            }
+        },
+        [&](double radius) { return reach() <= radius; });
+    for (auto& [k, connection] : found) {
+        if (connection.cost > nearest + kNearTieMm) {
+            if (connection.cost <= nearest + 2 * kNearTieMm) {
+                return {false, std::nullopt};  // a near tie only the scan settles
+            }
+            continue;
+        }
+        if (!chosen || k < chosen->first) {
+            chosen.emplace(k, std::move(connection));
+        }
+    }
+    return result;
 }
 
 // Links the contours of one group (all finish contours, or none) at one
@@ -37,17 +230,16 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
     for (const AnnotatedPolylineContour& contour : contours) {
         candidates.insert(candidates.end(), contour.points.begin(), contour.points.end());
     }
-    // The points of the contours still to link: a search through all of
-    // them looks at each.
-    auto remainingPoints = static_cast<double>(candidates.size());
-    // Mostly the first contour is taken next: a deque lets it go at no cost.
-    std::deque<AnnotatedPolylineContour> group(std::make_move_iterator(contours.begin()),
-                                               std::make_move_iterator(contours.end()));
+    RemainingContours group(std::move(contours));
     PocketLinkPlanner planner(std::move(obstacles), std::move(boundaries), candidates);
 
     const PocketStrategy strategy = settings.pocketStrategy;
     const bool reversalAllowed = settings.bidirectionalPocket && settings.sweepsPocketInRows();
     const double toolDiameter = settings.toolDiameterMm;
+    // The searches for the nearest contours start this far from the tool.
+    const double startRadius =
+        std::isfinite(toolDiameter) && toolDiameter > 0 ? 4 * toolDiameter : 1;
+    std::vector<std::size_t> every;
 
     // Each contour is linked through a route checked against the walls and
     // the islands: all of them are refused before the first is linked when
@@ -55,49 +247,70 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
     PlanningBudget::expect(static_cast<double>(group.size()) * PlanningBudget::kLinkContourNs);
     while (!group.empty()) {
         PlanningBudget::take(PlanningBudget::kLinkContourNs);
-        std::size_t chosen = 0;
+        std::size_t chosen = group.front();
         std::optional<PocketContourConnection> connection;
         if (position) {
             if (strategy != PocketStrategy::continuous) {
                 connection =
-                    choosePocketConnection(*position, group.front(), planner, reversalAllowed);
+                    choosePocketConnection(*position, group.at(chosen), planner, reversalAllowed);
                 if (connection && strategy != PocketStrategy::spiralOut &&
                     !(connection->cost <= 1.5 * toolDiameter)) {
                     connection.reset();
                 }
             }
             if (!connection) {
-                PlanningBudget::take(remainingPoints * PlanningBudget::kLinkPointNs);
-                for (std::size_t k = 0; k < group.size(); ++k) {
-                    const double bound =
-                        connection ? connection->cost : std::numeric_limits<double>::infinity();
-                    auto candidate = choosePocketConnection(*position, group[k], planner,
-                                                            reversalAllowed, 0, bound);
-                    if (candidate &&
-                        (!connection || candidate->cost < connection->cost - kNearTieMm)) {
-                        connection = std::move(candidate);
-                        chosen = k;
+                // The nearest straight connection; among near ties, the
+                // first contour in order.
+                auto nearest = nearestStraightConnection(*position, group, planner, reversalAllowed,
+                                                         startRadius);
+                if (nearest.chosen) {
+                    chosen = nearest.chosen->first;
+                    connection = std::move(nearest.chosen->second);
+                } else if (!nearest.settled) {
+                    // A near tie: every contour in order.
+                    group.every(every);
+                    for (const std::size_t k : every) {
+                        PlanningBudget::take(static_cast<double>(group.at(k).points.size()) *
+                                             PlanningBudget::kLinkPointNs);
+                        const double bound =
+                            connection ? connection->cost : std::numeric_limits<double>::infinity();
+                        auto candidate = choosePocketConnection(*position, group.at(k), planner,
+                                                                reversalAllowed, 0, bound);
+                        if (candidate &&
+                            (!connection || candidate->cost < connection->cost - kNearTieMm)) {
+                            connection = std::move(candidate);
+                            chosen = k;
+                        }
                     }
                 }
             }
             if (!connection) {
                 // Nearest entries first; routed detours for the closest few.
-                PlanningBudget::take(remainingPoints * PlanningBudget::kLinkPointNs);
                 std::vector<std::pair<double, std::size_t>> order;
-                for (std::size_t k = 0; k < group.size(); ++k) {
-                    const auto entries = pocketEntries(*position, group[k], reversalAllowed);
-                    order.emplace_back(entries.empty() ? std::numeric_limits<double>::infinity()
-                                                       : entries.front().distance,
-                                       k);
-                }
-                std::stable_sort(order.begin(), order.end(),
-                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                searchNearest(
+                    group, *position, startRadius,
+                    [&](std::size_t k, double) {
+                        const AnnotatedPolylineContour& contour = group.at(k);
+                        PlanningBudget::take(static_cast<double>(contour.points.size()) *
+                                             PlanningBudget::kLinkPointNs);
+                        const auto entries = pocketEntries(*position, contour, reversalAllowed);
+                        order.emplace_back(entries.empty() ? std::numeric_limits<double>::infinity()
+                                                           : entries.front().distance,
+                                           k);
+                    },
+                    [&](double radius) {
+                        return std::count_if(order.begin(), order.end(), [radius](const auto& o) {
+                                   return o.first + kDistanceSlackMm <= radius;
+                               }) >= static_cast<std::ptrdiff_t>(kMaxRoutedCandidates);
+                    });
+                // By distance, then in the group's order.
+                std::sort(order.begin(), order.end());
                 const std::size_t tries = std::min(order.size(), kMaxRoutedCandidates);
                 for (std::size_t t = 0; t < tries; ++t) {
                     const double bound =
                         connection ? connection->cost : std::numeric_limits<double>::infinity();
                     auto candidate =
-                        choosePocketConnection(*position, group[order[t].second], planner,
+                        choosePocketConnection(*position, group.at(order[t].second), planner,
                                                reversalAllowed, 4 * toolDiameter, bound);
                     if (candidate && (!connection || candidate->cost < connection->cost)) {
                         connection = std::move(candidate);
@@ -110,9 +323,7 @@ void linkGroup(ToolpathContours contours, const std::vector<std::vector<QPointF>
             }
         }
 
-        AnnotatedPolylineContour contour = std::move(group[chosen]);
-        group.erase(group.begin() + static_cast<std::ptrdiff_t>(chosen));
-        remainingPoints -= static_cast<double>(contour.points.size());
+        AnnotatedPolylineContour contour = group.take(chosen);
         if (connection) {
             if (connection->link) {
                 output.push_back(std::move(*connection->link));

@@ -5,6 +5,7 @@
 
 #include "cam/contour_ops.h"
 #include "cam/planning_budget.h"
+#include "cam/planning_progress.h"
 #include "cam/polygon_edge_index.h"
 #include "utils/geo_utils.h"
 #include "utils/tolerances.h"
@@ -87,6 +88,7 @@ ToolpathContours scanlineFillVertical(const std::vector<QPointF>& polygon, bool 
     long long segmentCounter = 0;
     std::vector<double> crossings;
     for (double x = minX; x <= maxX; x += stepover) {
+        PlanningProgress::pulse();
         while (nextEdge < byLeft.size() && left(byLeft[nextEdge]) <= x) {
             active.push_back(byLeft[nextEdge++]);
         }

@@ -1,5 +1,7 @@
 #include "cam/tool_preset.h"
 
+#include <cmath>
+
 #include "shapes/shape_limits.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
@@ -102,6 +104,31 @@ ToolPreset ToolPreset::fromJson(const Json& object, const QString& fallbackId,
         preset.name = QStringLiteral("Tool");
     }
     return preset;
+}
+
+ToolValueRange vBitAngleRange() {
+    return {5, 170};
+}
+
+ToolValueRange vBitTipRange() {
+    return {0, shape_limits::kMaxToolDiameterMm};
+}
+
+std::vector<ToolPreset::ClampedValue> holdVBitWithinFieldRanges(ToolPreset& preset) {
+    std::vector<ToolPreset::ClampedValue> changed;
+    const ToolPreset defaults;
+    const auto hold = [&changed](double& value, ToolValueRange range, double fallback,
+                                 const char* key) {
+        const double held =
+            std::isfinite(value) ? clampDouble(value, range.minimum, range.maximum) : fallback;
+        if (!(held == value)) {
+            changed.push_back({QString::fromLatin1(key), value, held});
+            value = held;
+        }
+    };
+    hold(preset.vBitAngleDeg, vBitAngleRange(), defaults.vBitAngleDeg, "vBitAngleDeg");
+    hold(preset.vBitTipDiameterMm, vBitTipRange(), defaults.vBitTipDiameterMm, "vBitTipDiameterMm");
+    return changed;
 }
 
 void ToolPreset::applyTo(MachiningSettings& settings) const {

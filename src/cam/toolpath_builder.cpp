@@ -18,6 +18,7 @@
 #include "cam/wall_contours.h"
 #include "shapes/rect_item.h"
 #include "utils/geo_utils.h"
+#include "utils/path2d.h"
 #include "utils/tolerances.h"
 
 namespace quarv {
@@ -26,6 +27,42 @@ namespace {
 bool hasClosedPolygons(ShapeType type) {
     return type == ShapeType::text || type == ShapeType::rect || type == ShapeType::path ||
            type == ShapeType::circle;
+}
+
+// Whether one contour of the shape's outline has a finite length.
+bool hasMeasurableOutline(const ShapeItem& shape) {
+    const Path2D outline = shape.outlinePathWorld();
+    for (const PathContour& contour : outline.contours()) {
+        const double length = ContourMeasure(contour).length();
+        if (length > 0 && std::isfinite(length)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The least the links of a raster fill of the hosts among `polygons` cost.
+// A scan line across a host gives at least one pass; where the passes are
+// cut both ways, two may be chained, and every piece left is linked at depth
+// (see optimizePocketLinks). A fill whose links alone would not fit is
+// refused before its lines are made and clipped: that work, for millions of
+// lines, takes minutes on its own.
+double rasterLinkWorkEstimateNs(const std::vector<std::vector<QPointF>>& polygons,
+                                const std::vector<int>& depths, double clearance, double stepover) {
+    double lines = 0;
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        if (depths[i] % 2 != 0 || polygons[i].size() < 3) {
+            continue;
+        }
+        const QRectF box = boundsOfPoints(polygons[i]);
+        // The passes run along the longer side (see scanlineFill), inside
+        // the clearance.
+        const double across = std::min(box.width(), box.height()) - 2 * clearance;
+        if (across > 0) {
+            lines += std::floor(across / stepover);
+        }
+    }
+    return lines / 2 * PlanningBudget::kLinkContourNs;
 }
 
 }  // namespace
@@ -42,7 +79,13 @@ std::vector<PolylineContour> ToolpathPlanner::shapeOutlinePolylinesForMachining(
             return {*direct};
         }
     }
-    return shape.machiningOutlinePolylines(outlineSamplingMm);
+    std::vector<PolylineContour> outline = shape.machiningOutlinePolylines(outlineSamplingMm);
+    if (outline.empty() && hasMeasurableOutline(shape)) {
+        // Kilometres of outline at the sampling step are dropped by the
+        // sampling: the shape is there, too large for its planning.
+        throw PlanningBudgetExceeded();
+    }
+    return outline;
 }
 
 std::vector<std::vector<QPointF>> ToolpathPlanner::shapeToClosedPolygons(
@@ -78,9 +121,27 @@ std::vector<ForbiddenArea> ToolpathPlanner::groupForbiddenAreasForShapeIn(
         return areas;
     }
     const double hostRadius = std::max(0.0, shape.machining.toolDiameterMm / 2);
+    QRectF ownBounds = boundsOfPoints(own.front());
+    for (const auto& polygon : own) {
+        const QRectF b = boundsOfPoints(polygon);
+        ownBounds = QRectF(
+            QPointF(std::min(ownBounds.left(), b.left()), std::min(ownBounds.top(), b.top())),
+            QPointF(std::max(ownBounds.right(), b.right()),
+                    std::max(ownBounds.bottom(), b.bottom())));
+    }
+    const QRectF ownReach = ownBounds.adjusted(-1, -1, 1, 1);
     for (const ShapePtr& other : shapes) {
         if (!other || other.get() == &shape || trimmedContourGroupId(*other) != group) {
             continue;
+        }
+        // A circle or a rectangle lies within its box: one far from this
+        // shape's outlines is no island of it, and need not be sampled.
+        if (other->type() == ShapeType::circle || other->type() == ShapeType::rect) {
+            const QRectF b = other->worldBounds();
+            if (b.right() < ownReach.left() || b.left() > ownReach.right() ||
+                b.bottom() < ownReach.top() || b.top() > ownReach.bottom()) {
+                continue;
+            }
         }
         const double stock = std::isfinite(other->machining.stockAllowanceMm)
                                  ? std::max(0.0, other->machining.stockAllowanceMm)
@@ -258,6 +319,8 @@ ToolpathContours ToolpathPlanner::buildPocketToolpaths(
             }
         }
         PlanningBudget::expect(work);
+    } else if (settings.keepsToolDownInPocket()) {
+        PlanningBudget::expect(rasterLinkWorkEstimateNs(polygons, depths, a, s));
     }
 
     ToolpathContours contours;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "cam/contour_ops.h"
+#include "cam/planning_progress.h"
 #include "shapes/rect_item.h"
 #include "utils/math.h"
 #include "utils/tolerances.h"
@@ -213,6 +214,7 @@ ToolpathContours dedupeContoursBySignature(const ToolpathContours& contours) {
     ToolpathContours result;
     std::unordered_set<std::string> seen;
     for (const AnnotatedPolylineContour& contour : contours) {
+        PlanningProgress::pulse();
         if (contour.points.size() < 2) {
             continue;
         }

@@ -1,5 +1,6 @@
 #include "cam/toolpath_output.h"
 
+#include "cam/planning_progress.h"
 #include "utils/number_format.h"
 
 namespace quarv {
@@ -22,6 +23,8 @@ void GcodeOutput::flush() {
     if (writePart_ && !buffer_.empty()) {
         writePart_(buffer_);
         buffer_.clear();
+        // A long program is a long task of its own.
+        PlanningProgress::pulse();
     }
 }
 

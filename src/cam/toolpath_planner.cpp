@@ -11,6 +11,7 @@
 #include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
 #include "cam/planning_budget.h"
+#include "cam/planning_progress.h"
 #include "cam/v_carve_planner.h"
 #include "utils/format_error.h"
 #include "utils/geo_utils.h"
@@ -89,6 +90,8 @@ PlannedJob ToolpathPlanner::planJob(const ShapeList& shapes, const ShapeList& al
     PlannedJob planned{GcodeJob{allShapes, gcodeOriginMm, milling, strictVCarve, built}, {}};
     planned.shapes.reserve(shapes.size());
     for (const ShapePtr& shape : shapes) {
+        PlanningProgress::step(PlanningProgress::Stage::planning, planned.shapes.size(),
+                               shapes.size(), *shape);
         try {
             planned.shapes.push_back(planShape(shape, planned.job));
         } catch (const std::exception& error) {
@@ -356,6 +359,13 @@ QString ToolpathPlanner::text(const QString& french, const QString& english) con
     return tr ? tr(french, english) : french;
 }
 
+QString ToolpathPlanner::cancelledPreviewText() const {
+    return text(QString::fromUtf8("Aperçu annulé : le calcul de ses trajectoires a été "
+                                  "interrompu. Modifiez la forme pour le relancer."),
+                QStringLiteral("Preview cancelled: the planning of its toolpaths was stopped. "
+                               "Edit the shape to plan it again."));
+}
+
 QString ToolpathPlanner::planningFailureText(const std::exception& error) const {
     if (dynamic_cast<const PlanningBudgetExceeded*>(&error) != nullptr) {
         return text(QStringLiteral("trop de passes pour cet outil"),
@@ -404,15 +414,30 @@ std::vector<ToolpathPreviewContour> ToolpathPlanner::buildToolpathPreview(
     std::vector<ToolpathPreviewContour> entries;
     for (const ShapePtr& shape : shapes) {
         const ShapeCut cut = shape ? cutOf(*shape) : ShapeCut::none;
-        if (cut == ShapeCut::vCarve) {
-            appendVCarvePreview(entries, *shape, previewShapes, onError);
-        }
-        if (cut != ShapeCut::milled) {
+        if (cut != ShapeCut::vCarve && cut != ShapeCut::milled) {
             continue;
         }
+        const std::size_t entriesBefore = entries.size();
         try {
+            if (cut == ShapeCut::vCarve) {
+                appendVCarvePreview(entries, *shape, previewShapes, onError);
+                continue;
+            }
             appendMilledPreview(entries, shape, previewShapes, job, onError, built);
+        } catch (const PlanningCancelled&) {
+            // The user stopped this shape's planning: it stays without a
+            // toolpath until it changes, and says so.
+            entries.resize(entriesBefore);
+            if (built != nullptr) {
+                built->byShape.erase(shape.get());
+            }
+            if (onError) {
+                onError(*shape, cancelledPreviewText());
+            }
         } catch (const std::exception& error) {
+            if (cut == ShapeCut::vCarve) {
+                throw;  // a V-carve plan carries its own errors
+            }
             // A shape that cannot be planned (one beyond the clipping
             // grid's range, say) is reported; the others are still drawn.
             if (onError) {

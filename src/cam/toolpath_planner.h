@@ -125,8 +125,9 @@ class ToolpathPlanner {
     // plan would build them, for a plan made next. A shape that gives no
     // toolpath (and so is left out of the program) goes to `onError` with
     // `noToolpathReason`; one whose planning fails, with the failure's text
-    // ("too many passes for this tool" past the shape's planning budget).
-    // Never throws for a shape's planning.
+    // ("too many passes for this tool" past the shape's planning budget); one
+    // whose planning the user stops (PlanningCancelled), with a text that
+    // says so. Never throws for a shape's planning.
     std::vector<ToolpathPreviewContour> buildToolpathPreview(const ShapeList& shapes,
                                                              const ShapeList& allShapes,
                                                              const PreviewErrorHandler& onError,
@@ -137,9 +138,12 @@ class ToolpathPlanner {
     // tool too wide for it ("Aucune trajectoire : ...", "No toolpath: ...").
     QString noToolpathReason(const ShapeItem& shape, const std::vector<ForbiddenArea>& areas,
                              const ShapeList& context) const;
+    // What the preview says of a shape whose planning the user stopped.
+    QString cancelledPreviewText() const;
 
     // The outline as it is machined: sharp rectangles and straight paths by
     // their exact corners, everything else sampled every `outlineSamplingMm`.
+    // An outline too long to be sampled throws PlanningBudgetExceeded.
     std::vector<PolylineContour> shapeOutlinePolylinesForMachining(const ShapeItem& shape) const;
     // The closed outlines of rectangles, circles, paths and texts, without a
     // repeated first point; empty for every other kind.

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "cam/planning_progress.h"
 #include "shapes/shape_item.h"
 #include "utils/json_text.h"
 
@@ -76,7 +78,8 @@ class BasicToolpathPreviewCache {
                     // Not in a contour group: no other shape depends on it.
                     // Should its build fail, the next one looks at all.
                     last_.known = false;
-                    entry = &refreshed(shape, allShapes, signatureOf(*shape), std::nullopt, built);
+                    entry = &refreshed(shape, allShapes, signatureOf(*shape), nullptr, built, i,
+                                       shapes.size());
                     last_.entries[i] = entry;
                     last_.known = true;
                 }
@@ -91,6 +94,7 @@ class BasicToolpathPreviewCache {
 
     void clear() {
         entries_.clear();
+        groupSignatures_.clear();
         zLiftMarkers.clear();
         last_ = LastBuild();
     }
@@ -99,9 +103,18 @@ class BasicToolpathPreviewCache {
     std::vector<Marker> zLiftMarkers;
 
   private:
+    // A contour group's signature holds the signatures of all its members:
+    // one text per group, shared by the members' entries, keeps the cache's
+    // memory linear in the drawing.
+    using GroupSignature = std::shared_ptr<const std::string>;
+
+    static bool sameGroupSignature(const GroupSignature& a, const GroupSignature& b) {
+        return a == b || (a && b && *a == *b);
+    }
+
     struct Entry {
         std::string signature;
-        std::optional<std::string> groupSignature;
+        GroupSignature groupSignature;
         std::vector<Contour> contours;
         std::vector<QString> errors;
         std::optional<std::vector<Marker>> zLiftMarkers;
@@ -172,24 +185,32 @@ class BasicToolpathPreviewCache {
                 seen.grouped.insert(shape.get());
             }
         }
-        std::map<QString, std::string> groupSignatures;
+        std::map<QString, GroupSignature> groupSignatures;
         for (auto& [group, members] : groupMembers) {
             std::sort(members.begin(), members.end());
             Json list = Json::array();
             for (const std::string& member : members) {
                 list.push_back(member);
             }
-            groupSignatures[group] = encodeJson(list, false);
+            std::string text = encodeJson(list, false);
+            // The text of the last build when it is the same, so that its
+            // members' entries compare by address.
+            const auto kept = groupSignatures_.find(group);
+            groupSignatures[group] = kept != groupSignatures_.end() && *kept->second == text
+                                         ? kept->second
+                                         : std::make_shared<const std::string>(std::move(text));
         }
+        groupSignatures_ = groupSignatures;
 
         std::vector<Contour> result;
         std::vector<Marker> markers;
-        for (const ShapePtr& shape : shapes) {
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const ShapePtr& shape = shapes[i];
             const auto known = signatures.find(shape->id());
             const std::string signature =
                 known != signatures.end() ? known->second : signatureOf(*shape);
             const QString group = trimmedContourGroupId(*shape);
-            std::optional<std::string> groupSignature;
+            GroupSignature groupSignature;
             if (!group.isEmpty()) {
                 const auto found = groupSignatures.find(group);
                 if (found != groupSignatures.end()) {
@@ -199,7 +220,8 @@ class BasicToolpathPreviewCache {
             // Lives only through this shape's turn: the markers built next
             // see the same shape and the same context.
             std::optional<Built> built;
-            Entry& entry = refreshed(shape, allShapes, signature, groupSignature, built);
+            Entry& entry =
+                refreshed(shape, allShapes, signature, groupSignature, built, i, shapes.size());
             append(entry, shape, allShapes, includeZLifts, onError, gcodeOriginMm, built, result,
                    markers);
             seen.entries.push_back(&entry);
@@ -226,13 +248,14 @@ class BasicToolpathPreviewCache {
     }
 
     // The shape's entry, built again unless its signatures are the cached
-    // ones.
+    // ones; the shape is number `index` of the `count` the build looks at.
     Entry& refreshed(const ShapePtr& shape, const ShapeList& allShapes,
-                     const std::string& signature, const std::optional<std::string>& groupSignature,
-                     std::optional<Built>& built) {
+                     const std::string& signature, const GroupSignature& groupSignature,
+                     std::optional<Built>& built, std::size_t index, std::size_t count) {
         auto entry = entries_.find(shape->id());
         if (entry == entries_.end() || entry->second.signature != signature ||
-            entry->second.groupSignature != groupSignature) {
+            !sameGroupSignature(entry->second.groupSignature, groupSignature)) {
+            PlanningProgress::step(PlanningProgress::Stage::planning, index, count, *shape);
             Entry fresh;
             fresh.signature = signature;
             fresh.groupSignature = groupSignature;
@@ -268,6 +291,7 @@ class BasicToolpathPreviewCache {
 
     Builder builder_;
     std::map<QString, Entry> entries_;
+    std::map<QString, GroupSignature> groupSignatures_;
     LastBuild last_;
 };
 

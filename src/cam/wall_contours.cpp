@@ -70,15 +70,10 @@ ToolpathContours buildPocketBoundaryCleanupContours(
             inner.push_back({area.polygon, std::max(area.clearanceMm, offset)});
         }
     }
-    auto allBut = [](const std::vector<ForbiddenArea>& list, std::size_t skip) {
-        std::vector<ForbiddenArea> others;
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            if (k != skip) {
-                others.push_back(list[k]);
-            }
-        }
-        return others;
-    };
+    // Each list's lookups once for every contour clipped against it; a
+    // wall is not clipped against its own island.
+    const ForbiddenAreaClipper holeClipper(holes);
+    const ForbiddenAreaClipper innerClipper(inner);
 
     ToolpathContours result;
     std::optional<ToolpathContours> hostContours;
@@ -89,10 +84,10 @@ ToolpathContours buildPocketBoundaryCleanupContours(
         hostContours = buildOffsetCleanupContour(host, true, offset, -offset);
     }
     if (!holes.empty()) {
-        hostContours = clipContoursAgainstForbiddenAreas(*hostContours, holes);
+        hostContours = holeClipper.clip(*hostContours);
     }
     if (!inner.empty()) {
-        hostContours = clipContoursAgainstForbiddenAreas(*hostContours, inner);
+        hostContours = innerClipper.clip(*hostContours);
     }
     result.insert(result.end(), hostContours->begin(), hostContours->end());
 
@@ -101,7 +96,7 @@ ToolpathContours buildPocketBoundaryCleanupContours(
             buildOffsetCleanupContour(holes[k].polygon, false, offset, offset);
         around = clipContoursToInsideClearance(around, host, offset);
         if (holes.size() >= 2) {
-            around = clipContoursAgainstForbiddenAreas(around, allBut(holes, k));
+            around = holeClipper.clip(around, k);
         }
         result.insert(result.end(), around.begin(), around.end());
     }
@@ -111,10 +106,10 @@ ToolpathContours buildPocketBoundaryCleanupContours(
             buildOffsetCleanupContour(inner[k].polygon, false, clearance, clearance);
         around = clipContoursToInsideClearance(around, host, offset);
         if (!holes.empty()) {
-            around = clipContoursAgainstForbiddenAreas(around, holes);
+            around = holeClipper.clip(around);
         }
         if (inner.size() >= 2) {
-            around = clipContoursAgainstForbiddenAreas(around, allBut(inner, k));
+            around = innerClipper.clip(around, k);
         }
         result.insert(result.end(), around.begin(), around.end());
     }

@@ -12,8 +12,22 @@
 #include <optional>
 #include <utility>
 
+#include "utils/format_error.h"
+
 namespace quarv {
+
+QString tooManyIniValuesReason() {
+    return QStringLiteral("Preferences holding more than %1 values.").arg(kMaxIniValues);
+}
+
 namespace {
+
+// Counts one more key or list item of a text.
+void countValue(qsizetype& values) {
+    if (++values > kMaxIniValues) {
+        throw FormatError(tooManyIniValuesReason());
+    }
+}
 
 bool isIniSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -171,7 +185,8 @@ void chopTrailingBlanks(QString& text, qsizetype limit) {
 // follow, the last sixteen bits kept), a line continuation, or any other
 // character, which gives nothing. Text between escapes is UTF-8, decoded
 // along the value; a byte-order mark is a character like any other.
-void unescapeValue(QByteArrayView value, IniEntry& entry) {
+// `values` counts the items made, against `kMaxIniValues`.
+void unescapeValue(QByteArrayView value, IniEntry& entry, qsizetype& values) {
     static constexpr std::array<std::pair<char, char>, 11> kNamedEscapes{{
         {'a', '\a'},
         {'b', '\b'},
@@ -263,6 +278,7 @@ void unescapeValue(QByteArrayView value, IniEntry& entry) {
                 chopTrailingBlanks(item, chopLimit);
             }
             entry.isList = true;
+            countValue(values);
             entry.items.append(item);
             item.clear();
             itemIsQuoted = false;
@@ -461,11 +477,27 @@ void appendValue(const QVariant& value, QByteArray& result) {
 }
 
 bool readIniDevice(QIODevice& device, QSettings::SettingsMap& map) {
-    const QByteArray text = device.read(kMaxIniTextBytes + 1);
+    // Read by pieces: a read of the bound at once takes the bound's memory
+    // for a file of a few bytes.
+    constexpr qint64 kPieceBytes = qint64(1) << 16;
+    QByteArray text;
+    while (text.size() <= kMaxIniTextBytes) {
+        const QByteArray piece = device.read(kPieceBytes);
+        if (piece.isEmpty()) {
+            break;
+        }
+        text += piece;
+    }
     if (text.size() > kMaxIniTextBytes) {
         return false;
     }
-    for (const IniEntry& entry : readIniEntries(text)) {
+    std::vector<IniEntry> entries;
+    try {
+        entries = readIniEntries(text);
+    } catch (const FormatError&) {
+        return false;
+    }
+    for (const IniEntry& entry : entries) {
         map.insert(entry.key, iniEntryValue(entry));
     }
     return true;
@@ -485,6 +517,7 @@ std::vector<IniEntry> readIniEntries(QByteArrayView text) {
     std::vector<IniEntry> entries;
     QString section;
     qsizetype pos = 0;
+    qsizetype values = 0;
     while (const std::optional<IniLine> line = nextLine(text, pos)) {
         const QByteArrayView bytes = text.sliced(line->start, line->length);
         if (bytes.startsWith('[')) {
@@ -507,10 +540,11 @@ std::vector<IniEntry> readIniEntries(QByteArrayView text) {
             continue;
         }
         const qsizetype equals = line->equals - line->start;
+        countValue(values);
         IniEntry entry;
         entry.keyAsWritten = bytes.first(equals).trimmed().toByteArray();
         entry.key = section + unescapedKey(entry.keyAsWritten);
-        unescapeValue(bytes.sliced(equals + 1), entry);
+        unescapeValue(bytes.sliced(equals + 1), entry, values);
         entries.push_back(std::move(entry));
     }
     return entries;

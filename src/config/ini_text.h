@@ -23,6 +23,14 @@ namespace quarv {
 
 // Preferences are a few kilobytes; anything far larger is not ours.
 constexpr qint64 kMaxIniTextBytes = qint64(64) << 20;
+// Keys and list items of one ini text. The program keeps a few dozen; a text
+// of short keys or of commas would otherwise make one string each, and the
+// preferences' map one entry per key.
+constexpr qsizetype kMaxIniValues = 100'000;
+
+// What the reader says of a text holding more than `kMaxIniValues`:
+// "Preferences holding more than N values.".
+QString tooManyIniValuesReason();
 
 // One "key=value" line of an ini text.
 struct IniEntry {
@@ -37,7 +45,9 @@ struct IniEntry {
     bool isList = false;
 };
 
-// Every entry of the ini text `text`, in the order of the file.
+// Every entry of the ini text `text`, in the order of the file. Raises a
+// FormatError (`tooManyIniValuesReason`) once its keys and list items pass
+// `kMaxIniValues`, before any more of them is made.
 std::vector<IniEntry> readIniEntries(QByteArrayView text);
 
 // The value an entry stands for, as the program reads it: a text, a list of
@@ -50,7 +60,8 @@ QVariant iniEntryValue(const IniEntry& entry);
 QByteArray writeIniText(const QSettings::SettingsMap& values);
 
 // The QSettings format that reads and writes preferences through the two
-// functions above; registered once, at its first use.
+// functions above; registered once, at its first use. A text it does not
+// read (too large, too many values) reads as no preferences.
 QSettings::Format iniTextFormat();
 
 }  // namespace quarv

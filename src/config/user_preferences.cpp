@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -40,6 +41,40 @@ std::optional<QString> missingFolderOfLinkTarget(const QString& path) {
     return QStringLiteral("Link to a missing folder: ") + folder.path();
 }
 
+// Gives the throw-away store at `scratch` every value of the refused file
+// at `path` that reads (all but those in binary form), so that a run on a
+// file refused for one such value keeps the language and the rest. A file
+// that cannot be read, is no regular file or holds more values than the
+// reader builds gives nothing.
+void keepValuesThatRead(const QString& path, const QString& scratch) {
+    if (irregularFileReason(path) || pathNamesNothing(path)) {
+        return;
+    }
+    QByteArray text;
+    try {
+        text = readRegularFile(path, UserPreferences::kMaxFileBytes);
+    } catch (const FormatError&) {
+        return;
+    }
+    QSettings::SettingsMap values;
+    try {
+        for (const IniEntry& entry : readIniEntries(text)) {
+            if (!isBinaryIniEntry(entry)) {
+                values.insert(entry.key, iniEntryValue(entry));
+            }
+        }
+    } catch (const FormatError&) {
+        return;  // more values than the reader builds: none is taken
+    }
+    if (values.isEmpty()) {
+        return;
+    }
+    QFile file(scratch);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(writeIniText(values));
+    }
+}
+
 }  // namespace
 
 std::optional<QString> UserPreferences::refusalOf(const QString& path) {
@@ -57,8 +92,13 @@ std::optional<QString> UserPreferences::refusalOf(const QString& path) {
     } catch (const FormatError& error) {
         return error.message();
     }
-    if (const std::optional<QString> key = firstBinaryIniValue(text)) {
-        return QStringLiteral("Value in binary form, which the program never writes: ") + *key;
+    try {
+        if (const std::optional<QString> key = firstBinaryIniValue(text)) {
+            return QStringLiteral("Value in binary form, which the program never writes: ") + *key;
+        }
+    } catch (const FormatError& error) {
+        // More keys or list items than the preferences' reader builds.
+        return error.message();
     }
     return std::nullopt;
 }
@@ -68,6 +108,7 @@ UserPreferences::UserPreferences(const QString& path) : path_(path), refusal_(re
     if (refusal_) {
         scratch_ = std::make_unique<QTemporaryDir>();
         served = scratch_->filePath(QStringLiteral("preferences.ini"));
+        keepValuesThatRead(path, served);
     }
     settings_ = std::make_unique<QSettings>(served, iniTextFormat());
 }

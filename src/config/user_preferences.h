@@ -15,12 +15,15 @@ namespace quarv {
 // never handed to it: one that is there but is no regular file once links are
 // followed (a pipe would block the start, a device would be read without end
 // or replaced, a loop of links would be replaced by a file), that cannot be
-// read, that is larger than `kMaxFileBytes`, that holds a value in binary
+// read, that is larger than `kMaxFileBytes`, that holds more keys and list
+// items than `kMaxIniValues`, that holds a value in binary
 // form (which the program never writes, and would rewrite as a text), or a
 // link to a place where nothing is, in a folder that is not there (no file
 // could be made there: nothing set during the run would be kept). The
-// program then runs on the defaults, kept for the run in a throw-away file;
-// nothing is read from the refused file or written through it.
+// program then runs on a throw-away file for the run, nothing is written
+// through the refused one. That file starts with every value of the refused
+// file that reads, its binary values left out (so an English user keeps an
+// English window), or empty (the defaults) when the file cannot be read.
 class UserPreferences {
   public:
     // Preferences are a few kilobytes; anything far larger is not ours.

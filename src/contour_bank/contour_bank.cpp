@@ -618,6 +618,10 @@ constexpr std::int64_t kPreviewBytes = 48;
 constexpr std::int64_t kPointBytes = std::int64_t(sizeof(QPointF));
 // The shapes of an entry kept as their text, beside it.
 constexpr std::int64_t kShapesBytes = 128;
+// A list's or object's own vector, and a string's own object, of the values
+// built from the shapes' text.
+constexpr std::int64_t kContainerBytes = 32;
+constexpr std::int64_t kTextBytes = 48;
 
 std::int64_t fieldTextBytes(const ContourBankCustomField& field) {
     return heapTextBytes(field.name) + heapTextBytes(field.textValue);
@@ -629,6 +633,16 @@ std::int64_t entryTextBytes(const ContourBankEntry& entry, std::size_t shapesTex
     return heapTextBytes(entry.id) + heapTextBytes(entry.name) + heapTextBytes(entry.reference) +
            heapTextBytes(entry.description) + heapTextBytes(entry.folderPath) +
            (shapesText > 0 ? kShapesBytes + heapBlockBytes(shapesText + 1) : 0);
+}
+
+// What the shapes of a list make once built, beyond their text (the
+// characters of their strings): each value a slot in a vector that grows by
+// doubling, each member its key's slot too, each list and object its own
+// vector, each string its own object.
+std::int64_t shapesTreeBytes(const JsonCursor::ListText& list) {
+    return 2 * (std::int64_t(list.values) * std::int64_t(sizeof(Json)) +
+                std::int64_t(list.members) * std::int64_t(sizeof(Json::string_t))) +
+           std::int64_t(list.lists) * kContainerBytes + std::int64_t(list.texts) * kTextBytes;
 }
 
 // All that an entry built from a tree keeps; its shapes are the tree's own
@@ -700,7 +714,8 @@ namespace {
 
 // A member read whole, within its bound.
 Json memberValue(JsonCursor& in) {
-    return in.boundedValue(contour_bank_limits::kMaxMemberValues);
+    return in.boundedValue(contour_bank_limits::kMaxMemberValues,
+                           contour_bank_limits::kMaxMemberTextBytes);
 }
 
 // A preview's points; nothing when the value is no list.
@@ -1031,6 +1046,11 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
                 shapesText = 0;
             } else {
                 shapesText = list->objects > 0 ? list->text.size() : 0;
+                // Counted now: the shapes are built when first used, and
+                // a short text may make gigabytes of values.
+                if (list->objects > 0) {
+                    budget.take(shapesTreeBytes(*list));
+                }
                 shapes = ContourBankShapes::ofText(
                     std::string(list->text), list->objects,
                     list->indented ? std::optional<int>(kShapesDepth) : std::nullopt);
@@ -1120,9 +1140,11 @@ std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in,
         return assemble(root, batches.take(), std::move(folders), now);
     } catch (const JsonCursor::Unreadable&) {
         return std::nullopt;
-    } catch (const JsonCursor::TooLarge&) {
-        throw ContourBankTooLarge(
-            QStringLiteral("%1 values in one member").arg(contour_bank_limits::kMaxMemberValues));
+    } catch (const JsonCursor::TooLarge& tooLarge) {
+        throw ContourBankTooLarge(tooLarge.text ? QStringLiteral("%1 bytes of text in one member")
+                                                      .arg(contour_bank_limits::kMaxMemberTextBytes)
+                                                : QStringLiteral("%1 values in one member")
+                                                      .arg(contour_bank_limits::kMaxMemberValues));
     }
 }
 

@@ -35,10 +35,12 @@ constexpr std::size_t kMaxEntries = 1'000'000;
 constexpr std::size_t kMaxCustomFields = 1'000;     // of one entry
 constexpr std::size_t kMaxPreviewContours = 1'000;  // of one entry
 constexpr std::size_t kMaxPreviewPoints = 100'000;  // of one preview
-// Values in one member read whole (a name, a date, the bounds).
+// Values in one member read whole (a name, a date, the bounds), and the
+// bytes of their texts.
 constexpr std::size_t kMaxMemberValues = 4'096;
+constexpr std::size_t kMaxMemberTextBytes = std::size_t(16) << 20;
 // The bank in memory, estimated from what it keeps (its records and their
-// texts): 512 MiB.
+// texts, and the values its entries' shapes make once built): 512 MiB.
 constexpr std::int64_t kMaxBankBytes = std::int64_t(512) << 20;
 // A document that has to be read as a whole tree (one the one-pass reader
 // does not take) shares that memory: its tree may take half of it (see

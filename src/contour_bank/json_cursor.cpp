@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #ifdef __SSE2__
@@ -35,6 +36,15 @@ void appendUtf8(unsigned codePoint, std::string& out) {
         out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
     }
+}
+
+// The place of the member `key` of an object being built: a later member
+// with the key of an earlier one takes its place.
+Json& memberPlace(JsonMemberIndex& members, std::string&& key) {
+    if (Json* found = members.find(key)) {
+        return *found;
+    }
+    return members.add(std::move(key));
 }
 
 }  // namespace
@@ -237,6 +247,9 @@ void JsonCursor::readString(std::string& out) {
             ++pos_;
         }
         out.append(text_.data() + start, pos_ - start);
+        if (out.size() > textLeft_) {
+            throw TooLarge{true};
+        }
         if (pos_ >= text_.size()) {
             // The run goes on in the next piece of the text.
             if (!fill(1)) {
@@ -248,6 +261,9 @@ void JsonCursor::readString(std::string& out) {
         fill(12);
         const char c = text_[pos_++];
         if (c == '"') {
+            if (textLeft_ != SIZE_MAX) {
+                textLeft_ -= out.size();
+            }
             return;
         }
         if (c != '\\' || pos_ >= text_.size()) {
@@ -456,11 +472,15 @@ bool JsonCursor::isEncoderText(const Json& scalar, std::string_view text) {
     return scratch_ == text;
 }
 
-void JsonCursor::skipValue(int level, bool& indented) {
+void JsonCursor::skipValue(int level, bool& indented, ListText& counts) {
     if (pos_ >= text_.size()) {
         fail();
     }
     const char open = text_[pos_];
+    ++counts.values;
+    if (open == '"') {
+        ++counts.texts;
+    }
     if (open != '{' && open != '[') {
         // A value's own text is the encoder's text of it.
         const std::size_t start = pos_;
@@ -471,6 +491,7 @@ void JsonCursor::skipValue(int level, bool& indented) {
         return;
     }
     const bool isObject = open == '{';
+    ++counts.lists;
     enter(open);
     const char end = isObject ? '}' : ']';
     std::string_view gap = blanks();
@@ -481,8 +502,22 @@ void JsonCursor::skipValue(int level, bool& indented) {
         return;
     }
     // The keys read so far, in their own text: in the encoder's form, equal
-    // texts are equal keys.
+    // texts are equal keys. Looked through one by one while they are few,
+    // through a set beyond.
+    constexpr std::size_t kListedKeys = 32;
     std::vector<std::string_view> keys;
+    std::unordered_set<std::string_view> keySet;
+    const auto isNewKey = [&](std::string_view keyText) {
+        if (keys.size() < kListedKeys) {
+            const bool fresh = std::find(keys.begin(), keys.end(), keyText) == keys.end();
+            keys.push_back(keyText);
+            return fresh;
+        }
+        if (keySet.empty()) {
+            keySet.insert(keys.begin(), keys.end());
+        }
+        return keySet.insert(keyText).second;
+    };
     std::string key;
     while (true) {
         indented = indented && isLineAt(gap, level + 1);
@@ -493,17 +528,19 @@ void JsonCursor::skipValue(int level, bool& indented) {
             readString(key);
             if (indented) {
                 const std::string_view keyText = text_.substr(start, pos_ - start);
-                indented = isEncoderText(Json(key), keyText) &&
-                           std::find(keys.begin(), keys.end(), keyText) == keys.end();
-                keys.push_back(keyText);
+                indented = isEncoderText(Json(key), keyText) && isNewKey(keyText);
             }
             indented = indented && blanks().empty();
             expect(':');
-            indented = indented && blanks() == " ";
+            // Stepped over whatever the form: the value after them is
+            // stepped over too, not read.
+            const std::string_view afterColon = blanks();
+            indented = indented && afterColon == " ";
+            ++counts.members;
         } else {
             skipBlanks();
         }
-        skipValue(level + 1, indented);
+        skipValue(level + 1, indented, counts);
         gap = blanks();
         if (pos_ < text_.size() && text_[pos_] == end) {
             indented = indented && isLineAt(gap, level);
@@ -525,6 +562,8 @@ std::optional<JsonCursor::ListText> JsonCursor::skipList(int depth) {
     const std::size_t start = pos_;
     ListText list;
     list.indented = true;
+    list.values = 1;
+    list.lists = 1;
     enter('[');
     std::string_view gap = blanks();
     if (pos_ < text_.size() && text_[pos_] == ']') {
@@ -539,7 +578,7 @@ std::optional<JsonCursor::ListText> JsonCursor::skipList(int depth) {
             } else {
                 list.indented = false;
             }
-            skipValue(depth + 1, list.indented);
+            skipValue(depth + 1, list.indented, list);
             gap = blanks();
             if (pos_ < text_.size() && text_[pos_] == ']') {
                 list.indented = list.indented && isLineAt(gap, depth);
@@ -593,9 +632,17 @@ bool JsonCursor::readXY(Json& x, Json& y) {
     return false;
 }
 
-Json JsonCursor::boundedValue(std::size_t maxValues) {
+Json JsonCursor::boundedValue(std::size_t maxValues, std::size_t maxTextBytes) {
     std::size_t budget = maxValues;
-    return valueWithin(budget);
+    textLeft_ = maxTextBytes;
+    try {
+        Json value = valueWithin(budget);
+        textLeft_ = SIZE_MAX;
+        return value;
+    } catch (...) {
+        textLeft_ = SIZE_MAX;
+        throw;
+    }
 }
 
 Json JsonCursor::valueWithin(std::size_t& budget) {
@@ -609,8 +656,9 @@ Json JsonCursor::valueWithin(std::size_t& budget) {
         Json object = Json::object();
         bool first = true;
         std::string key;
+        JsonMemberIndex members(object);
         while (nextMember(first, key)) {
-            object[key] = valueWithin(budget);
+            memberPlace(members, std::move(key)) = valueWithin(budget);
         }
         return object;
     }
@@ -670,8 +718,9 @@ Json JsonCursor::value() {
             Json object = Json::object();
             bool first = true;
             std::string key;
+            JsonMemberIndex members(object);
             while (nextMember(first, key)) {
-                object[key] = value();
+                memberPlace(members, std::move(key)) = value();
             }
             return object;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,10 +48,13 @@ class JsonCursor {
     // The next value, whole.
     Json value();
     // The same, for a value that should be small: one holding more than
-    // `maxValues` values, counting itself and every value inside it,
-    // raises `TooLarge` before they are all built.
-    struct TooLarge {};
-    Json boundedValue(std::size_t maxValues);
+    // `maxValues` values, counting itself and every value inside it, or
+    // texts (keys included) of more than `maxTextBytes` in all, raises
+    // `TooLarge` before they are all built.
+    struct TooLarge {
+        bool text = false;  // the texts passed their bound
+    };
+    Json boundedValue(std::size_t maxValues, std::size_t maxTextBytes);
     // Steps over the next value without building it, checking it as
     // `value` does.
     void skip();
@@ -70,10 +74,17 @@ class JsonCursor {
     // of those objects alone standing `depth` levels down in a document.
     // Nothing read and nothing given when the next value is no list. Only
     // for a text held whole.
+    // `values`, `members`, `lists` and `texts` count what building the list
+    // would make: every value in it, every member of its objects, its lists
+    // and objects (itself included), and its strings.
     struct ListText {
         std::string_view text;
         std::size_t objects = 0;
         bool indented = false;
+        std::size_t values = 0;
+        std::size_t members = 0;
+        std::size_t lists = 0;
+        std::size_t texts = 0;
     };
     std::optional<ListText> skipList(int depth);
     // Checks that only blanks are left.
@@ -96,7 +107,7 @@ class JsonCursor {
     // Steps over the value at the position (blanks before it read), as
     // `skipList` does; `indented` turns false once its text is not the
     // indented form at `level`.
-    void skipValue(int level, bool& indented);
+    void skipValue(int level, bool& indented, ListText& counts);
     std::string_view blanks();
     Json valueWithin(std::size_t& budget);
     // Whether `text`, read as `scalar`, is the encoder's text of it.
@@ -109,6 +120,8 @@ class JsonCursor {
     int depth_ = 0;
     std::string scratch_;  // the encoder's text of a value, to compare
     std::string skipped_;  // a string stepped over
+    // What the strings read may still take, within `boundedValue`.
+    std::size_t textLeft_ = SIZE_MAX;
 };
 
 }  // namespace quarv

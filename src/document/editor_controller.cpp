@@ -302,7 +302,8 @@ bool EditorController::transferSelectionTo(const PlateauPtr& target) {
     return true;
 }
 
-QStringList EditorController::selectionBeyondLimitsIn(const PlateauPtr& target) const {
+QStringList EditorController::selectionBeyondLimitsIn(const PlateauPtr& target,
+                                                      const Translate& tr) const {
     const PlateauPtr active = activePlateau();
     QStringList named;
     if (!active || !target || target == active) {
@@ -321,7 +322,7 @@ QStringList EditorController::selectionBeyondLimitsIn(const PlateauPtr& target) 
         const std::optional<QString> key =
             copy ? shapePlaceBeyondLimits(*copy) : QStringLiteral("position");
         if (key) {
-            named.push_back(shapeBeyondLimitsName(*shape, *key));
+            named.push_back(shapeBeyondLimitsName(*shape, *key, tr));
         }
     }
     return named;
@@ -498,7 +499,7 @@ void EditorController::setGridStepMm(double step) {
     if (!(finite(step))) {
         return;
     }
-    view.gridStepMm = clampDouble(step, 1, 200);
+    view.gridStepMm = clampDouble(step, kMinGridStepMm, kMaxGridStepMm);
     notifyListeners();
 }
 

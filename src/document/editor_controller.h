@@ -17,6 +17,7 @@
 #include "foam/foam_plateau.h"
 #include "foam/foam_stock.h"
 #include "shapes/shape_item.h"
+#include "utils/value_labels.h"
 
 namespace quarv {
 
@@ -34,6 +35,9 @@ class EditorController {
 
     static constexpr std::uint32_t kDefaultCoreColor = 0xFFB01820u;
     static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+    // The grid steps the canvas takes, wherever one is set or read.
+    static constexpr double kMinGridStepMm = 1;
+    static constexpr double kMaxGridStepMm = 200;
 
     // A new document: one empty plateau, "plateau_1", active.
     EditorController();
@@ -119,7 +123,7 @@ class EditorController {
     bool transferSelectionTo(const PlateauPtr& target);
     // The selected shapes that would lie beyond the coordinate bound in
     // `target`'s frame, named "rect_0003 (size)".
-    QStringList selectionBeyondLimitsIn(const PlateauPtr& target) const;
+    QStringList selectionBeyondLimitsIn(const PlateauPtr& target, const Translate& tr = {}) const;
     void zoomAt(QPointF focal, double factor);
     void setPpm(QPointF focal, double value);
     void panBy(QPointF delta);

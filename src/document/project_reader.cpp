@@ -23,6 +23,7 @@
 #include "utils/format_error.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
+#include "utils/value_labels.h"
 
 namespace quarv {
 
@@ -67,30 +68,20 @@ ShapeList withUniqueIds(ShapeList shapes, const std::vector<const Json*>& object
     return shapes;
 }
 
-// Holds the V-bit values a preset passes on to its shapes as a shape's own
-// are held, so that a linked shape takes no value beyond them; gives the
-// keys of the values changed.
-std::vector<QString> holdVBitWithinLimits(ToolPreset& preset) {
-    std::vector<QString> changed;
-    const ToolPreset defaults;
-    const auto hold = [&changed](double& value, double max, double fallback, const char* key) {
-        const double held = std::isfinite(value) ? std::clamp(value, -max, max) : fallback;
-        if (!(held == value)) {
-            value = held;
-            changed.push_back(QString::fromLatin1(key));
-        }
-    };
-    hold(preset.vBitAngleDeg, shape_limits::kMaxVBitAngleDeg, defaults.vBitAngleDeg,
-         "vBitAngleDeg");
-    hold(preset.vBitTipDiameterMm, shape_limits::kMaxToolDiameterMm, defaults.vBitTipDiameterMm,
-         "vBitTipDiameterMm");
-    return changed;
-}
-
 // Brings a shape's place, size and machining values that no machine can use
-// to their bounds, noting the shape and the values changed in `clamped`.
-void holdWithinLimits(ShapeItem& shape, std::vector<ClampedShapeValues>& clamped) {
-    std::vector<QString> keys = clampShapeToLimits(shape);
+// to their bounds, noting the shape and the values changed in `clamped`,
+// with those its object (when given) held beyond their ranges.
+void holdWithinLimits(ShapeItem& shape, const Json* object,
+                      std::vector<ClampedShapeValues>& clamped) {
+    std::vector<QString> keys;
+    if (object != nullptr) {
+        keys = shapeValuesHeldOnRead(*object);
+    }
+    for (QString& key : clampShapeToLimits(shape)) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(std::move(key));
+        }
+    }
     if (!keys.empty()) {
         const QString name = shape.name.trimmed();
         clamped.push_back({name.isEmpty() ? shape.id() : name, std::move(keys)});
@@ -103,7 +94,7 @@ ShapePtr readPlateauShape(const Json& object, const ShapeLabelDefaults& labels,
                           std::vector<ClampedShapeValues>& clamped) {
     ShapePtr shape = deserializeShape(object, labels);
     if (shape) {
-        holdWithinLimits(*shape, clamped);
+        holdWithinLimits(*shape, &object, clamped);
     }
     return shape;
 }
@@ -128,9 +119,16 @@ QByteArray readProjectFile(const QString& path) {
 }
 
 Json decodeProjectText(const QByteArray& bytes, std::int64_t maxTreeBytes) {
+    // The text is held while its values are built. A text of up to an eighth
+    // of the bound comes free; a larger one leaves its values the rest of
+    // the bound and that eighth, and never less than a third of the bound
+    // (the largest drawings saved take that and less).
+    const std::int64_t treeBytes = std::min(
+        maxTreeBytes,
+        std::max(maxTreeBytes / 3, maxTreeBytes + maxTreeBytes / 8 - std::int64_t(bytes.size())));
     Json root;
     try {
-        root = parseJsonDocument(bytes, maxTreeBytes);
+        root = parseJsonDocument(bytes, treeBytes);
     } catch (const std::bad_alloc&) {
         throw FormatError(notEnoughMemoryReason());
     } catch (const JsonTextError& error) {
@@ -138,7 +136,11 @@ Json decodeProjectText(const QByteArray& bytes, std::int64_t maxTreeBytes) {
             throw;
         }
         throw FormatError(
-            QStringLiteral("Project too large to open: its values take more than %1 MiB of memory.")
+            (treeBytes < maxTreeBytes
+                 ? QStringLiteral("Project too large to open: its text and values take more "
+                                  "than %1 MiB of memory.")
+                 : QStringLiteral(
+                       "Project too large to open: its values take more than %1 MiB of memory."))
                 .arg(maxTreeBytes >> 20));
     }
     if (!root.is_object()) {
@@ -186,7 +188,8 @@ QString clampedValuesNotice(
     for (const ClampedShapeValues& entry : clamped) {
         QStringList keys;
         for (const QString& key : entry.keys) {
-            keys << key;
+            const ReasonTexts label = valueLabel(key);
+            keys << translate(label.french, label.english);
         }
         const QString owner = entry.owner == ClampedShapeValues::Owner::canvas
                                   ? translate(QStringLiteral("Canevas"), QStringLiteral("Canvas"))
@@ -279,8 +282,8 @@ class ProjectDecoding {
         for (const ToolPreset::ClampedValue& value : values) {
             keys.push_back(value.key);
         }
-        for (QString& key : holdVBitWithinLimits(preset)) {
-            keys.push_back(std::move(key));
+        for (const ToolPreset::ClampedValue& value : holdVBitWithinFieldRanges(preset)) {
+            keys.push_back(value.key);
         }
         if (!keys.empty()) {
             const QString name = preset.name.trimmed();
@@ -403,7 +406,8 @@ class ProjectDecoding {
         }
         noteCanvasBeyond("plateThicknessMm", kMinThicknessMm, kMaxThicknessMm);
         noteCanvasBeyond("ppm", 0.005, 20);
-        noteCanvasBeyond("gridStepMm", 1, 200);
+        noteCanvasBeyond("gridStepMm", EditorController::kMinGridStepMm,
+                         EditorController::kMaxGridStepMm);
         noteCanvasBeyond("selectionTolerancePx", 2, 30);
         data_.workAreaMm = workArea;
         data_.maxTravelSpeedMmMin = maxSpeed;
@@ -416,8 +420,9 @@ class ProjectDecoding {
         using namespace plateau_limits;
         // A repeated id is read again under a new one: held after that.
         ShapeList shapes = withUniqueIds(std::move(topLevelShapes_), topLevelObjects_, labels_);
-        for (const ShapePtr& shape : shapes) {
-            holdWithinLimits(*shape, clamped_);
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            holdWithinLimits(*shapes[i],
+                             i < topLevelObjects_.size() ? topLevelObjects_[i] : nullptr, clamped_);
         }
         const double thickness = clampDouble(readDouble(canvasMember("plateThicknessMm"), 18),
                                              kMinThicknessMm, kMaxThicknessMm);
@@ -561,7 +566,9 @@ void ProjectApplying::applyCanvas() {
     view.ppm = clampDouble(readDouble(canvasMember("ppm"), view.ppm), 0.005, 20);
     view.pan = readOffset(canvasMember("pan"), layoutOriginOnScreen_) +
                controller_.activeOffset() * view.ppm;
-    view.gridStepMm = clampDouble(readDouble(canvasMember("gridStepMm"), view.gridStepMm), 1, 200);
+    view.gridStepMm =
+        clampDouble(readDouble(canvasMember("gridStepMm"), view.gridStepMm),
+                    EditorController::kMinGridStepMm, EditorController::kMaxGridStepMm);
     view.selectionTolerancePx = clampDouble(
         readDouble(canvasMember("selectionTolerancePx"), view.selectionTolerancePx), 2, 30);
     view.showSelectionZone = readBool(canvasMember("showSelectionZone"), view.showSelectionZone);

@@ -48,7 +48,8 @@ inline constexpr std::int64_t kMaxProjectTreeBytes = std::int64_t(1) << 30;
 QByteArray readProjectFile(const QString& path);
 
 // Bytes of a project file to its root object: strict UTF-8, JSON, at most
-// `kMaxJsonDepth` levels of nesting, values taking at most `maxTreeBytes`,
+// `kMaxJsonDepth` levels of nesting, values taking at most `maxTreeBytes`
+// (less for a text of more than an eighth of it, which is held beside them),
 // an object at the root. Raises a FormatError otherwise, also when memory
 // runs out; nothing of the text is kept then.
 Json decodeProjectText(const QByteArray& bytes, std::int64_t maxTreeBytes = kMaxProjectTreeBytes);

@@ -11,6 +11,7 @@
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/shape_limits.h"
 #include "shapes/text_item.h"
 #include "shapes/watermark_item.h"
 #include "utils/json_pieces.h"
@@ -556,6 +557,43 @@ void appendIndentedShapeText(const ShapeItem& shape, int depth, std::string& out
     writeShape(shape, w, out);
 }
 
+namespace {
+
+// The ranges the reading holds a shape's values to: label texts that stay
+// readable on the canvas, passes that still advance, a power in percent.
+struct HeldValue {
+    const char* key;
+    double min;
+    double max;
+};
+constexpr HeldValue kNameLabelTextSize{"nameLabelTextSizeMm", 2, 40};
+constexpr HeldValue kDepthLabelTextSize{"depthLabelTextSizeMm", 2, 40};
+constexpr HeldValue kOverlap{"toolOverlapPercent", 0, shape_limits::kMaxOverlapPercent};
+constexpr HeldValue kLaserPower{"laserPowerPercent", 0, shape_limits::kMaxPercent};
+
+double readHeld(const Json& object, const HeldValue& held, double current) {
+    return clampDouble(readDouble(jsonMember(object, held.key), current), held.min, held.max);
+}
+
+}  // namespace
+
+std::vector<QString> shapeValuesHeldOnRead(const Json& object) {
+    std::vector<QString> keys;
+    const auto note = [&keys](const Json& owner, const HeldValue& held) {
+        const double stored = readDouble(jsonMember(owner, held.key), std::nan(""));
+        if (!std::isnan(stored) && clampDouble(stored, held.min, held.max) != stored) {
+            keys.push_back(QString::fromLatin1(held.key));
+        }
+    };
+    note(object, kNameLabelTextSize);
+    note(object, kDepthLabelTextSize);
+    if (const Json* machining = jsonObjectMember(object, "machining")) {
+        note(*machining, kOverlap);
+        note(*machining, kLaserPower);
+    }
+    return keys;
+}
+
 MachiningSettings deserializeMachining(const Json& object) {
     MachiningSettings m;
     const auto member = [&object](const char* key) { return jsonMember(object, key); };
@@ -568,11 +606,11 @@ MachiningSettings deserializeMachining(const Json& object) {
     m.toolDiameterMm = number("toolDiameterMm", m.toolDiameterMm);
     m.vBitAngleDeg = number("vBitAngleDeg", m.vBitAngleDeg);
     m.vBitTipDiameterMm = number("vBitTipDiameterMm", m.vBitTipDiameterMm);
-    m.toolOverlapPercent = clampDouble(number("toolOverlapPercent", m.toolOverlapPercent), 0, 95);
+    m.toolOverlapPercent = readHeld(object, kOverlap, m.toolOverlapPercent);
     m.depthMm = number("depthMm", m.depthMm);
     m.passDepthMm = number("passDepthMm", m.passDepthMm);
     m.spindleRpm = number("spindleRpm", m.spindleRpm);
-    m.laserPowerPercent = clampDouble(number("laserPowerPercent", m.laserPowerPercent), 0, 100);
+    m.laserPowerPercent = readHeld(object, kLaserPower, m.laserPowerPercent);
     m.feedRateMmMin = number("feedRateMmMin", m.feedRateMmMin);
     m.plungeRateMmMin = number("plungeRateMmMin", m.plungeRateMmMin);
     m.stockAllowanceMm = number("stockAllowanceMm", m.stockAllowanceMm);
@@ -607,10 +645,8 @@ void applyCommonShapeFields(ShapeItem& shape, const Json& object, ShapeLabelDefa
         readBool(jsonMember(object, "isMachiningEnabled"), shape.isMachiningEnabled);
     shape.nameLabelOffsetMm = readOffset(jsonMember(object, "nameLabelOffsetMm"), QPointF(0, 0));
     shape.depthLabelOffsetMm = readOffset(jsonMember(object, "depthLabelOffsetMm"), QPointF(0, 0));
-    shape.nameLabelTextSizeMm = clampDouble(
-        readDouble(jsonMember(object, "nameLabelTextSizeMm"), labels.nameLabelTextSizeMm), 2, 40);
-    shape.depthLabelTextSizeMm = clampDouble(
-        readDouble(jsonMember(object, "depthLabelTextSizeMm"), labels.depthLabelTextSizeMm), 2, 40);
+    shape.nameLabelTextSizeMm = readHeld(object, kNameLabelTextSize, labels.nameLabelTextSizeMm);
+    shape.depthLabelTextSizeMm = readHeld(object, kDepthLabelTextSize, labels.depthLabelTextSizeMm);
     if (const Json* machining = jsonObjectMember(object, "machining")) {
         shape.machining = deserializeMachining(*machining);
     }

@@ -42,6 +42,10 @@ void applyCommonShapeFields(ShapeItem& shape, const Json& object, ShapeLabelDefa
 // when the form makes no shape.
 ShapePtr documentCopyOfShape(const ShapeItem& shape);
 MachiningSettings deserializeMachining(const Json& object);
+// The keys of the values of a shape object that the reading brings into
+// their ranges (the label text sizes, the overlap and the laser power), in
+// the order they are read; a value that does not read is no such value.
+std::vector<QString> shapeValuesHeldOnRead(const Json& object);
 // An entry of the older top-level "watermarks" list, or nullptr.
 std::shared_ptr<WatermarkItem> deserializeLegacyWatermark(const Json& object);
 

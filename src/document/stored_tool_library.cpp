@@ -65,8 +65,12 @@ std::optional<QByteArray> writtenLibraryText(const QString& path) {
 
 // What the preferences' reader makes of `written` as the library's value.
 std::optional<QVariant> readBack(const QByteArray& written) {
-    const std::vector<IniEntry> entries =
-        readIniEntries(QByteArray(ToolLibraryStore::kLibraryKey) + "=" + written + "\n");
+    std::vector<IniEntry> entries;
+    try {
+        entries = readIniEntries(QByteArray(ToolLibraryStore::kLibraryKey) + "=" + written + "\n");
+    } catch (const FormatError&) {
+        return std::nullopt;
+    }
     if (entries.size() != 1) {
         return std::nullopt;
     }
@@ -102,19 +106,30 @@ StoredToolLibrary readStoredToolLibrary(const QSettings& settings) {
     }
     Json decoded;
     try {
-        decoded = parseJsonDocument(text.toUtf8());
+        decoded = parseJsonDocument(text.toUtf8(), kMaxStoredToolTreeBytes);
     } catch (const FormatError& error) {
         result.unreadable = error.message();
+        return result;
+    } catch (const std::bad_alloc& error) {
+        result.unreadable = errorMessage(error);
         return result;
     }
     if (!decoded.is_array()) {
         result.unreadable = QStringLiteral("Not a list of tools.");
         return result;
     }
+    if (decoded.size() > kMaxStoredToolPresets) {
+        result.unreadable = QStringLiteral("More than %1 tools.").arg(kMaxStoredToolPresets);
+        return result;
+    }
     for (const Json& element : decoded) {
         if (element.is_object()) {
             std::vector<ToolPreset::ClampedValue> clamped;
             result.presets.push_back(ToolPreset::fromJson(element, newToolPresetId(), &clamped));
+            for (ToolPreset::ClampedValue& value :
+                 holdVBitWithinFieldRanges(result.presets.back())) {
+                clamped.push_back(std::move(value));
+            }
             for (ToolPreset::ClampedValue& value : clamped) {
                 result.clamped.push_back({result.presets.back().name, std::move(value)});
             }

@@ -2,6 +2,8 @@
 
 #include <QSettings>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -24,7 +26,16 @@ struct ClampedToolValue {
 // text could not be read. A missing or blank text is an empty library, not a
 // failure; a stored value that is no text (JSON written by hand without the
 // quoting reads as a list of texts) does not read; list elements that are
-// not maps are skipped, entries without an id get a fresh one.
+// not maps are skipped, entries without an id get a fresh one. A text
+// beyond the bounds above, or one that does not fit in memory, does not read
+// and says so.
+// A stored library of more presets than this is refused: real libraries hold
+// tens of them.
+inline constexpr std::size_t kMaxStoredToolPresets = 10'000;
+// The most memory the stored library's JSON values may take (see
+// parseJsonText): far above what that many presets take.
+inline constexpr std::int64_t kMaxStoredToolTreeBytes = std::int64_t(16) << 20;
+
 struct StoredToolLibrary {
     std::vector<ToolPreset> presets;
     std::optional<QString> unreadable;

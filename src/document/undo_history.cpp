@@ -1,5 +1,6 @@
 #include "document/undo_history.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "utils/format_error.h"
@@ -53,23 +54,108 @@ void UndoHistory::setTransactionEndEncoder(std::function<HistorySnapshot()> enco
 
 namespace {
 
+// The chunks of shapes of a snapshot, each once.
+std::unordered_set<const void*> chunksOf(const HistorySnapshot& snapshot) {
+    std::unordered_set<const void*> chunks;
+    for (const HistorySnapshot::List& list : snapshot.lists()) {
+        for (const HistorySnapshot::Chunk& chunk : list.chunks) {
+            chunks.insert(chunk.get());
+        }
+    }
+    return chunks;
+}
+
+// The bytes of the texts of `snapshot` that `other` does not hold too, each
+// text counted once (a shape stands in its plateau's list and in the
+// top-level one): all of them when there is no `other`. Two snapshots next
+// to each other share the chunks of shapes, texts and pieces of the order
+// that the edit between them left alone, so only the chunks one of them
+// has alone are looked into.
+std::size_t bytesBeyond(const HistorySnapshot& snapshot, const HistorySnapshot* other) {
+    std::unordered_set<const void*> held;
+    std::unordered_set<const void*> otherChunks;
+    if (other != nullptr) {
+        for (const HistorySnapshot::Part& part : other->parts()) {
+            held.insert(part.text.get());
+        }
+        for (const HistorySnapshot::Piece& piece : other->order()) {
+            held.insert(piece.get());
+        }
+        otherChunks = chunksOf(*other);
+        const std::unordered_set<const void*> ownChunks = chunksOf(snapshot);
+        for (const HistorySnapshot::List& list : other->lists()) {
+            for (const HistorySnapshot::Chunk& chunk : list.chunks) {
+                if (!ownChunks.contains(chunk.get())) {
+                    for (const HistorySnapshot::Shape& shape : *chunk) {
+                        held.insert(shape.text.get());
+                    }
+                }
+            }
+        }
+    }
+    std::size_t bytes = 0;
+    const auto count = [&](const HistorySnapshot::Piece& piece) {
+        if (piece && held.insert(piece.get()).second) {
+            bytes += piece->size();
+        }
+    };
+    for (const HistorySnapshot::Part& part : snapshot.parts()) {
+        count(part.text);
+    }
+    for (const HistorySnapshot::List& list : snapshot.lists()) {
+        for (const HistorySnapshot::Chunk& chunk : list.chunks) {
+            if (!otherChunks.contains(chunk.get())) {
+                for (const HistorySnapshot::Shape& shape : *chunk) {
+                    count(shape.text);
+                }
+            }
+        }
+    }
+    for (const HistorySnapshot::Piece& piece : snapshot.order()) {
+        count(piece);
+    }
+    return bytes;
+}
+
 // Snapshots are moved onto a stack, not copied, where the caller has no
-// further use for them.
-void pushSnapshot(std::deque<HistorySnapshot>& stack, HistorySnapshot&& text) {
+// further use for them. The oldest go past `kMaxSnapshots`, and past
+// `kMaxSnapshotBytes` of text held: true when some went for the memory.
+bool pushSnapshot(std::deque<HistorySnapshot>& stack, HistorySnapshot&& text) {
     if (text.empty() || (!stack.empty() && stack.back() == text)) {
-        return;
+        return false;
     }
     stack.push_back(std::move(text));
     if (stack.size() > UndoHistory::kMaxSnapshots) {
         stack.pop_front();
     }
+    // From the newest step back: the steps from `i` on hold all of the
+    // newest and what each older one holds that the one after it does not.
+    // The newest stays whatever it holds.
+    std::size_t held = bytesBeyond(stack.back(), nullptr);
+    for (std::size_t i = stack.size() - 1; i > 0; --i) {
+        held += bytesBeyond(stack[i - 1], &stack[i]);
+        if (held > UndoHistory::kMaxSnapshotBytes) {
+            stack.erase(stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 void UndoHistory::pushHistorySnapshot(std::deque<HistorySnapshot>& stack,
                                       const HistorySnapshot& text) {
-    pushSnapshot(stack, HistorySnapshot(text));
+    noteDropped(pushSnapshot(stack, HistorySnapshot(text)));
+}
+
+void UndoHistory::noteDropped(bool dropped) {
+    if (dropped && !stepsDroppedTold_) {
+        stepsDroppedTold_ = true;
+        if (stepsDropped_) {
+            stepsDropped_();
+        }
+    }
 }
 
 void UndoHistory::setLastSnapshot(HistorySnapshot text) {
@@ -89,7 +175,7 @@ void UndoHistory::recordHistoryChangeIfNeeded() {
             // The previous state goes onto the undo stack as it is.
             HistorySnapshot previous = std::exchange(lastHistorySnapshot_, std::move(now));
             ++documentRevision_;
-            pushSnapshot(undoSnapshots_, std::move(previous));
+            noteDropped(pushSnapshot(undoSnapshots_, std::move(previous)));
             redoSnapshots_.clear();
             return;
         }
@@ -129,6 +215,7 @@ void UndoHistory::resetHistory() {
     transactionOpen_ = false;
     transactionStart_ = {};
     applyingHistory_ = false;
+    stepsDroppedTold_ = false;
     setLastSnapshot(snapshots_.encode());
     savedSnapshot_ = lastHistorySnapshot_;
 }

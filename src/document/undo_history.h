@@ -41,6 +41,10 @@ class HistorySnapshots {
 class UndoHistory {
   public:
     static constexpr std::size_t kMaxSnapshots = 100;
+    // The most memory the texts of the steps of one stack may hold, counted
+    // once for what steps share: the oldest steps go beyond it, the newest
+    // always stays. A document of large paths takes tens of megabytes a step.
+    static constexpr std::size_t kMaxSnapshotBytes = std::size_t(256) << 20;
 
     // The history of the document `snapshots` takes and loads.
     // `showMessage` receives "Undo failed: " and the error when a snapshot
@@ -65,6 +69,11 @@ class UndoHistory {
     // snapshot `encodeAtEnd` gives instead of `encode` (see
     // HistorySnapshots::encodeNotified).
     void setTransactionEndEncoder(std::function<HistorySnapshot()> encodeAtEnd);
+    // `dropped` is told when steps first go for `kMaxSnapshotBytes` since the
+    // history was last reset, so that the user hears of it once.
+    void setStepsDroppedNotice(std::function<void()> dropped) {
+        stepsDropped_ = std::move(dropped);
+    }
 
     // Called after every controller notification: pushes the previous state
     // when the document changed outside a transaction.
@@ -105,12 +114,16 @@ class UndoHistory {
     HistorySnapshot documentSnapshot() const;
     void pushHistorySnapshot(std::deque<HistorySnapshot>& stack, const HistorySnapshot& snapshot);
     void applyHistorySnapshot(const HistorySnapshot& snapshot);
+    // Tells of steps dropped for their memory, once.
+    void noteDropped(bool dropped);
 
     // The snapshots made of functions, for a history made of them.
     class Functions;
     std::unique_ptr<Functions> functions_;
     HistorySnapshots& snapshots_;
     std::function<void(const QString&)> showMessage_;
+    std::function<void()> stepsDropped_;
+    bool stepsDroppedTold_ = false;
     std::deque<HistorySnapshot> undoSnapshots_;
     std::deque<HistorySnapshot> redoSnapshots_;
     HistorySnapshot lastHistorySnapshot_;

@@ -67,29 +67,35 @@ std::optional<double> nonFiniteValue(const std::string& s) {
 }  // namespace
 
 void DxfEntity::add(int code, const QString& value) {
-    groupValues[code].push_back(value);
-    groupOrder.push_back(code);
+    groups.emplace_back(code, value);
 }
 
 std::optional<QString> DxfEntity::getString(int code) const {
-    const auto it = groupValues.find(code);
-    if (it == groupValues.end() || it->second.empty()) {
-        return std::nullopt;
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+        if (it->first == code) {
+            return it->second;
+        }
     }
-    return it->second.back();
+    return std::nullopt;
 }
 
 std::optional<QString> DxfEntity::getFirstString(int code) const {
-    const auto it = groupValues.find(code);
-    if (it == groupValues.end() || it->second.empty()) {
-        return std::nullopt;
+    for (const auto& [groupCode, value] : groups) {
+        if (groupCode == code) {
+            return value;
+        }
     }
-    return it->second.front();
+    return std::nullopt;
 }
 
 std::vector<QString> DxfEntity::getStrings(int code) const {
-    const auto it = groupValues.find(code);
-    return it == groupValues.end() ? std::vector<QString>{} : it->second;
+    std::vector<QString> result;
+    for (const auto& [groupCode, value] : groups) {
+        if (groupCode == code) {
+            result.push_back(value);
+        }
+    }
+    return result;
 }
 
 std::optional<double> DxfEntity::getDouble(int code) const {
@@ -99,13 +105,10 @@ std::optional<double> DxfEntity::getDouble(int code) const {
 
 std::vector<double> DxfEntity::getDoubles(int code) const {
     std::vector<double> result;
-    const auto it = groupValues.find(code);
-    if (it == groupValues.end()) {
-        return result;
-    }
-    result.reserve(it->second.size());
-    for (const QString& text : it->second) {
-        result.push_back(parseDxfNumber(text).value_or(0));
+    for (const auto& [groupCode, value] : groups) {
+        if (groupCode == code) {
+            result.push_back(parseDxfNumber(value).value_or(0));
+        }
     }
     return result;
 }
@@ -172,6 +175,11 @@ std::optional<double> parseDxfNumber(const QString& text) {
 
 std::vector<DxfEntity> parseDxfEntities(const QString& text) {
     std::vector<DxfEntity> result;
+    readDxfEntities(text, [&result](DxfEntity&& entity) { result.push_back(std::move(entity)); });
+    return result;
+}
+
+void readDxfEntities(const QString& text, const std::function<void(DxfEntity&&)>& onEntity) {
     std::optional<DxfEntity> current;
     bool inEntities = false;
 
@@ -202,13 +210,13 @@ std::vector<DxfEntity> parseDxfEntities(const QString& text) {
         const QString value = trimmedRight(valueLine);
         if (code == 0) {
             if (current && inEntities) {
-                result.push_back(std::move(*current));
+                onEntity(std::move(*current));
             }
             current.reset();
             if (value == QLatin1String("ENDSEC")) {
                 inEntities = false;
             } else if (value != QLatin1String("SECTION") && value != QLatin1String("EOF")) {
-                current = DxfEntity{value, {}, {}};
+                current = DxfEntity{value, {}};
             }
         } else if (code == 2 && value == QLatin1String("ENTITIES")) {
             inEntities = true;
@@ -217,9 +225,8 @@ std::vector<DxfEntity> parseDxfEntities(const QString& text) {
         }
     }
     if (current && inEntities) {
-        result.push_back(std::move(*current));
+        onEntity(std::move(*current));
     }
-    return result;
 }
 
 }  // namespace quarv

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <map>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quarv {
@@ -12,12 +13,15 @@ namespace quarv {
 // Values keep their leading blanks and lose their trailing ones.
 struct DxfEntity {
     QString type;
-    std::map<int, std::vector<QString>> groupValues;
-    // The code of every value in file order, so that a value's place among
-    // the other groups can be told (which vertex a bulge follows).
-    std::vector<int> groupOrder;
+    // Every group in file order, so that a value's place among the other
+    // groups can be told (which vertex a bulge follows). A record holds a
+    // few groups, or those of one polyline's vertices: looked through in
+    // order, they take no more memory than their values.
+    std::vector<std::pair<int, QString>> groups;
 
     void add(int code, const QString& value);
+    // The values of every group, in all.
+    std::size_t valueCount() const { return groups.size(); }
     // The last value of the code, or none.
     std::optional<QString> getString(int code) const;
     std::optional<QString> getFirstString(int code) const;
@@ -38,9 +42,12 @@ struct DxfEntity {
 std::optional<double> parseDxfNumber(const QString& text);
 
 // The records of the ENTITIES section in file order (VERTEX and SEQEND
-// records included as records of their own). Lines end at a line feed, a
-// carriage return before it going with it; an unreadable group code (also one
-// outside the integer range) becomes -1. Never fails.
+// records included as records of their own), each handed to `onEntity` as
+// soon as it is complete, so that a reader need not keep them all. Lines end
+// at a line feed, a carriage return before it going with it; an unreadable
+// group code (also one outside the integer range) becomes -1. Never fails.
+void readDxfEntities(const QString& text, const std::function<void(DxfEntity&&)>& onEntity);
+// The same records in a list.
 std::vector<DxfEntity> parseDxfEntities(const QString& text);
 
 }  // namespace quarv

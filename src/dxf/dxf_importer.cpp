@@ -10,6 +10,7 @@
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
+#include "utils/format_error.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
 #include "utils/tolerances.h"
@@ -60,26 +61,63 @@ int flagsValue(std::optional<double> value) {
 // one vertex the last counts; a value that is not a number counts as 0.
 std::vector<double> vertexBulges(const DxfEntity& e, std::size_t count) {
     std::vector<double> bulges(count, 0.0);
-    const std::vector<QString> values = e.getStrings(42);
-    std::size_t nextValue = 0;
     std::size_t vertices = 0;  // 10 groups seen so far
-    for (const int code : e.groupOrder) {
+    for (const auto& [code, value] : e.groups) {
         if (code == 10) {
             ++vertices;
         } else if (code == 42) {
-            const QString& text = values[nextValue++];
             if (vertices > 0 && vertices <= count) {
-                bulges[vertices - 1] = parseDxfNumber(text).value_or(0);
+                bulges[vertices - 1] = parseDxfNumber(value).value_or(0);
             }
         }
     }
     return bulges;
 }
 
+// Reads the records as the file gives them, keeping none longer than it
+// must: a record alone is read at once, a POLYLINE with the records up to
+// its SEQEND (its vertices, and what stands between them), where the whole
+// run is read as one.
 class Reader {
   public:
-    Reader(const std::vector<DxfEntity>& entities, ImportReport& report)
-        : entities_(entities), report_(report) {
+    explicit Reader(ImportReport& report) : report_(report) {}
+
+    void add(DxfEntity&& entity) {
+        const bool opensRun = entity.type == QLatin1String("POLYLINE");
+        const bool endsRun = entity.type == QLatin1String("SEQEND");
+        if (entities_.empty() && !opensRun) {
+            entities_.push_back(std::move(entity));
+            readRun();
+            return;
+        }
+        heldValues_ += entity.valueCount() + 1;
+        if (heldValues_ > kMaxHeldValues) {
+            throw FormatError(QStringLiteral("Drawing too large to read: more than %1 values "
+                                             "in one polyline.")
+                                  .arg(kMaxHeldValues));
+        }
+        entities_.push_back(std::move(entity));
+        if (endsRun) {
+            readRun();
+        }
+    }
+
+    // The records left (a POLYLINE without SEQEND and what follows it), and
+    // the shapes of the whole file.
+    ShapeList finish() {
+        readRun();
+        report_.cutElements += budget_.cutElements();
+        return std::move(shapes_);
+    }
+
+  private:
+    // Values of the records kept at once: a polyline of the most points an
+    // entity may have, with a few values to a vertex.
+    static constexpr std::size_t kMaxHeldValues = 4'000'000;
+
+    void readRun() {
+        vertexIndices_.clear();
+        seqendIndices_.clear();
         for (std::size_t i = 0; i < entities_.size(); ++i) {
             if (entities_[i].type == QLatin1String("VERTEX")) {
                 vertexIndices_.push_back(i);
@@ -87,10 +125,6 @@ class Reader {
                 seqendIndices_.push_back(i);
             }
         }
-    }
-
-    ShapeList read() {
-        ShapeList shapes;
         std::size_t i = 0;
         while (i < entities_.size()) {
             const DxfEntity& e = entities_[i];
@@ -118,12 +152,12 @@ class Reader {
                 report_.countUnsupported(type.trimmed());
             }
             if (shape) {
-                shapes.push_back(std::move(shape));
+                shapes_.push_back(std::move(shape));
             }
             i = next;
         }
-        report_.cutElements += budget_.cutElements();
-        return shapes;
+        entities_.clear();
+        heldValues_ = 0;
     }
 
   private:
@@ -257,9 +291,14 @@ class Reader {
             skip();
             return nullptr;
         }
-        return std::make_shared<TextItem>(IdGenerator::next(QStringLiteral("text")),
-                                          dxfToUi(position), text, height == 0 ? 10 : height,
-                                          TextVectorFont::monoLine, false, -angleDeg);
+        // The DXF angle turns from +x towards +y upwards; the editor's y
+        // points down. Stored within [0, 360), as every road stores an angle,
+        // so that an undo step or a project read back holds this very value
+        // (and a text at 0 degrees holds 0, not -0).
+        const double turned = normalizeDegrees(-angleDeg);
+        return std::make_shared<TextItem>(
+            IdGenerator::next(QStringLiteral("text")), dxfToUi(position), text,
+            height == 0 ? 10 : height, TextVectorFont::monoLine, false, turned == 0 ? 0.0 : turned);
     }
 
     // Counter-clockwise (in the DXF frame) from `start` to `end` degrees,
@@ -431,7 +470,9 @@ class Reader {
         return PathItem::fromWorldPoints(IdGenerator::next(QStringLiteral("path")), points, closed);
     }
 
-    const std::vector<DxfEntity>& entities_;
+    std::vector<DxfEntity> entities_;
+    std::size_t heldValues_ = 0;
+    ShapeList shapes_;
     ImportReport& report_;
     ImportBudget budget_;
     std::vector<std::size_t> vertexIndices_;
@@ -442,8 +483,9 @@ class Reader {
 
 ShapeList DxfImporter::import(const QString& text, ImportReport* report) const {
     ImportReport local;
-    const std::vector<DxfEntity> entities = parseDxfEntities(text);
-    return Reader(entities, report ? *report : local).read();
+    Reader reader(report ? *report : local);
+    readDxfEntities(text, [&reader](DxfEntity&& entity) { reader.add(std::move(entity)); });
+    return reader.finish();
 }
 
 QString decodeDxfMText(const DxfEntity& entity) {

@@ -15,7 +15,9 @@ namespace quarv {
 // VERTEX records, TEXT and MTEXT. DXF coordinates count as millimetres with y
 // up; every point is turned into the editor's y-down frame by negating y.
 // Each shape takes its id and name from the process-wide IdGenerator
-// ("line_0007"). Holds no state; never throws on malformed content.
+// ("line_0007"). Holds no state; never throws on malformed content, save a
+// FormatError for a POLYLINE whose records up to its SEQEND are too many to
+// keep ("Drawing too large to read: more than N values in one polyline.").
 class DxfImporter {
   public:
     // The shapes in entity order. Entities with non-finite or absurd numbers,

@@ -120,7 +120,7 @@ std::optional<QString> FoamOutlineDraft::outlineError(const std::vector<QPointF>
     if (box.width() < kMinSideMm || box.width() > kMaxSideMm || box.height() < kMinSideMm ||
         box.height() > kMaxSideMm) {
         return QStringLiteral(
-            "La largeur et la hauteur doivent être comprises entre 1 et 10 000 mm.");
+            "La largeur et la hauteur doivent être comprises entre 1 et 100 000 mm.");
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "foam/foam_plateau.h"
 #include "foam/foam_stock.h"
 
 namespace quarv {
@@ -33,8 +34,9 @@ struct FoamOutlineResult {
 class FoamOutlineDraft {
   public:
     static constexpr int kMaxUndoSteps = 100;
-    static constexpr double kMinSideMm = 1.0;
-    static constexpr double kMaxSideMm = 10000.0;
+    // The sides a plateau takes wherever one is set.
+    static constexpr double kMinSideMm = plateau_limits::kMinSideMm;
+    static constexpr double kMaxSideMm = plateau_limits::kMaxSideMm;
 
     FoamOutlineDraft(FoamStock stock, QSizeF plateauSizeMm);
     ~FoamOutlineDraft();

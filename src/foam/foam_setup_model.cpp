@@ -123,7 +123,7 @@ QSizeF FoamSetupModel::stockSize() const {
         if (!value || std::isnan(*value)) {
             return fallback;
         }
-        return std::clamp(*value, 1.0, kMaxSizeMm);
+        return std::clamp(*value, kMinSizeMm, kMaxSizeMm);
     };
     const double w = side(FoamField::width, kDefaultSizeMm.width());
     const double h = side(shape_ == FoamStockShape::round ? FoamField::width : FoamField::height,
@@ -229,14 +229,21 @@ void FoamSetupModel::importOutline() {
 bool FoamSetupModel::validateFields() {
     bool valid = true;
     for (FoamField field : {FoamField::width, FoamField::height, FoamField::thickness}) {
-        const double max = field == FoamField::thickness ? kMaxThicknessMm : kMaxSizeMm;
+        const bool thickness = field == FoamField::thickness;
+        const double min = thickness ? kMinThicknessMm : kMinSizeMm;
+        const double max = thickness ? kMaxThicknessMm : kMaxSizeMm;
         const bool shown = field != FoamField::height || heightShown();
         const std::optional<double> value = readNumber(text(field));
-        const bool ok = !shown || (value && std::isfinite(*value) && *value >= 1 && *value <= max);
+        const bool ok =
+            !shown || (value && std::isfinite(*value) && *value >= min && *value <= max);
+        // "Entre 0,1 et 10000 mm": the bounds as French writes them.
+        const auto bound = [](double v) {
+            return QString::number(v, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+        };
         messages_[index(field)] =
             ok ? std::nullopt
                : std::optional<QString>(
-                     QStringLiteral("Entre 1 et %1 mm").arg(static_cast<int>(max)));
+                     QStringLiteral("Entre %1 et %2 mm").arg(bound(min), bound(max)));
         valid = valid && ok;
     }
     for (FoamField field : {FoamField::topColor, FoamField::coreColor}) {

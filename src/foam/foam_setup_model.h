@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foam/foam_imported_contour.h"
+#include "foam/foam_plateau.h"
 #include "foam/foam_setup_result.h"
 
 namespace quarv {
@@ -33,8 +34,13 @@ class FoamSetupModel : public QObject {
     using ContourChooser =
         std::function<std::optional<int>(const std::vector<FoamImportedContour>&)>;
 
-    static constexpr double kMaxSizeMm = 10000;
-    static constexpr double kMaxThicknessMm = 200;
+    // The bounds of a plateau wherever one is set (the settings, the
+    // inspector, the project reader), so that a plateau they took can be
+    // modified here without being shrunk.
+    static constexpr double kMinSizeMm = plateau_limits::kMinSideMm;
+    static constexpr double kMaxSizeMm = plateau_limits::kMaxSideMm;
+    static constexpr double kMinThicknessMm = plateau_limits::kMinThicknessMm;
+    static constexpr double kMaxThicknessMm = plateau_limits::kMaxThicknessMm;
     // The six swatches of both colour fields.
     static const std::vector<QRgb>& swatches();
 
@@ -81,7 +87,7 @@ class FoamSetupModel : public QObject {
     QString importText() const;
     QString previewName() const;
     // The size the preview and the result use: unreadable fields fall back
-    // to 420 × 650 mm, values clamp to 1 .. 10000 mm.
+    // to 420 × 650 mm, values clamp to the plateau's side bounds.
     QSizeF stockSize() const;
     QString error() const { return error_.value_or(QString()); }
     bool hasError() const { return error_.has_value(); }

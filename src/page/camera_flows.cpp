@@ -22,7 +22,8 @@ CameraService& CameraFlows::cameraService() {
     return *service_;
 }
 
-std::optional<contour_capture::ContourDetectionImportResult> CameraFlows::openContourDetection() {
+std::optional<contour_capture::ContourDetectionImportResult> CameraFlows::openContourDetection(
+    const ImportCheck& check) {
     ContourDetectionDialog dialog(
         cameraService(), settings_,
         [this] {
@@ -30,6 +31,7 @@ std::optional<contour_capture::ContourDetectionImportResult> CameraFlows::openCo
                 QStringLiteral("OpenCV calibration JSON"), {QStringLiteral("json")}}});
         },
         &parent_);
+    dialog.setImportCheck(check);
     dialog.exec();
     return dialog.result();
 }

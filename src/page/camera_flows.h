@@ -24,8 +24,13 @@ class CameraFlows {
     CameraFlows(const PageContext& context, QWidget& parent);
     ~CameraFlows();
 
-    // Shows the contour capture; its result, or nothing when closed.
-    std::optional<contour_capture::ContourDetectionImportResult> openContourDetection();
+    // Why an import cannot be taken as it is, or none.
+    using ImportCheck =
+        std::function<std::optional<QString>(const contour_capture::ContourDetectionImportResult&)>;
+    // Shows the contour capture; its result, or nothing when closed. An
+    // import `check` refuses keeps the capture open.
+    std::optional<contour_capture::ContourDetectionImportResult> openContourDetection(
+        const ImportCheck& check = {});
 
     // The camera calibration assistant; a calibration file it made becomes
     // the contour capture's default and is reported.

@@ -103,7 +103,7 @@ void ContourBankFlow::insertContourBankEntry(const ContourBankEntry& entry, QPoi
     // made: it is left out before it can drag the others' centre away. What
     // is placed must lie within the bound too, or the project could not be
     // read again.
-    QStringList refused = takeShapesBeyondLimits(shapes);
+    QStringList refused = takeShapesBeyondLimits(shapes, context_.tr);
     tools_.applyDefaultMachiningProfileToAll(shapes);
     const QRectF bounds = CanvasSelection::boundsForShapes(shapes);
     if (bounds.width() > 0 && bounds.height() > 0) {
@@ -112,7 +112,7 @@ void ContourBankFlow::insertContourBankEntry(const ContourBankEntry& entry, QPoi
             shape->translate(delta);
         }
     }
-    refused += takeShapesBeyondLimits(shapes);
+    refused += takeShapesBeyondLimits(shapes, context_.tr);
     if (!refused.isEmpty()) {
         const QString why = refused.join(QStringLiteral(", "));
         if (shapes.empty()) {

@@ -204,7 +204,7 @@ void ContourCommands::createContourOffset(double signedDistanceMm) {
     // the project could not be read again with it.
     if (const std::optional<QString> key = shapeValueBeyondLimits(*offset)) {
         show(tr("Offset non cree, hors limites : ", "Offset not created, beyond the bounds: ") +
-             shapeBeyondLimitsName(*offset, *key));
+             shapeBeyondLimitsName(*offset, *key, context_.tr));
         return;
     }
 

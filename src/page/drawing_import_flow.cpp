@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "document/editor_controller.h"
+#include "document/shape_json.h"
 #include "document/tool_library.h"
 #include "document/undo_history.h"
 #include "dxf/dxf_importer.h"
@@ -186,9 +187,18 @@ std::vector<QString> drawingImportNotices(
             total += count;
         }
         const QString list = counts.join(QStringLiteral(", "));
-        notices.push_back(text(
-            list + (total > 1 ? QString::fromUtf8(" ignorées") : QString::fromUtf8(" ignorée")),
-            list + QStringLiteral(" skipped")));
+        const QString others = QString::number(report.otherKindElements);
+        const bool hasOthers = report.otherKindElements > 0;
+        notices.push_back(
+            text(list +
+                     (hasOthers ? QStringLiteral(", ") + others + QStringLiteral(" d'autres sortes")
+                                : QString()) +
+                     (total > 1 || hasOthers ? QString::fromUtf8(" ignorées")
+                                             : QString::fromUtf8(" ignorée")),
+                 list +
+                     (hasOthers ? QStringLiteral(", ") + others + QStringLiteral(" of other kinds")
+                                : QString()) +
+                     QStringLiteral(" skipped")));
     }
     return notices;
 }
@@ -198,11 +208,38 @@ void DrawingImportFlow::openContourDetectionDialog() {
         return;
     }
     const std::shared_ptr<bool> alive = alive_;
-    const auto result = hooks_.openContourDetection();
+    const auto result = hooks_.openContourDetection(
+        [this](const contour_capture::ContourDetectionImportResult& capture) {
+            return cameraImportRefusal(capture);
+        });
     if (!*alive || !result || result->shapes.empty()) {
         return;
     }
     addCameraImport(*result);
+}
+
+QString DrawingImportFlow::refusedCameraImportText(const QStringList& refused) const {
+    return translate(QStringLiteral("Import camera refuse, hors limites : "),
+                     QStringLiteral("Camera import refused, beyond the bounds: ")) +
+           foldRepeatedNames(refused);
+}
+
+std::optional<QString> DrawingImportFlow::cameraImportRefusal(
+    const contour_capture::ContourDetectionImportResult& result) const {
+    // Tried on copies placed as the import places them.
+    ShapeList contours;
+    for (const ShapePtr& shape : result.shapes) {
+        if (ShapePtr copy = documentCopyOfShape(*shape)) {
+            contours.push_back(std::move(copy));
+        }
+    }
+    const QSizeF area = controller_.workAreaMm();
+    centerShapesAt(contours, QPointF(area.width() / 2, area.height() / 2));
+    const QStringList refused = takeShapesBeyondLimits(contours, context_.tr);
+    if (!contours.empty() || refused.isEmpty()) {
+        return std::nullopt;
+    }
+    return refusedCameraImportText(refused);
 }
 
 void DrawingImportFlow::addCameraImport(
@@ -226,20 +263,17 @@ void DrawingImportFlow::addCameraImport(
     // A contour or photo beyond the coordinate bound once placed (a scale
     // typed far too large) is left out and named: the project could not be
     // read again with it.
-    QStringList refused = takeShapesBeyondLimits(contours);
+    QStringList refused = takeShapesBeyondLimits(contours, context_.tr);
     if (watermark) {
         watermark->translate(delta);
         ShapeList photo{watermark};
-        refused += takeShapesBeyondLimits(photo);
+        refused += takeShapesBeyondLimits(photo, context_.tr);
         if (photo.empty()) {
             watermark.reset();
         }
     }
-    const QString why = foldRepeatedNames(refused);
     if (contours.empty()) {
-        show(translate(QStringLiteral("Import camera refuse, hors limites : "),
-                       QStringLiteral("Camera import refused, beyond the bounds: ")) +
-             why);
+        show(refusedCameraImportText(refused));
         return;
     }
     HistoryTransaction transaction(history_);
@@ -261,7 +295,7 @@ void DrawingImportFlow::addCameraImport(
     if (!refused.isEmpty()) {
         message += translate(QStringLiteral(" Non importe, hors limites : "),
                              QStringLiteral(" Not imported, beyond the bounds: ")) +
-                   why;
+                   foldRepeatedNames(refused);
     }
     show(message);
 }

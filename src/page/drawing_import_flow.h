@@ -42,7 +42,11 @@ class DrawingImportFlow {
     struct Hooks {
         std::function<QPointF()> viewportCenterWorld;
         // Shows the contour capture; nothing when it is closed without import.
-        std::function<std::optional<contour_capture::ContourDetectionImportResult>()>
+        // An import that the check (the flow's `cameraImportRefusal`) refuses
+        // keeps the capture open.
+        std::function<std::optional<contour_capture::ContourDetectionImportResult>(
+            const std::function<std::optional<QString>(
+                const contour_capture::ContourDetectionImportResult&)>& check)>
             openContourDetection;
     };
 
@@ -76,10 +80,16 @@ class DrawingImportFlow {
     // named; with no contour left nothing is imported.
     void openContourDetectionDialog();
     void addCameraImport(const contour_capture::ContourDetectionImportResult& result);
+    // Why `addCameraImport` would import nothing (every contour beyond the
+    // bound once placed), in the interface's language; none when a contour
+    // comes in. The result is left as it is.
+    std::optional<QString> cameraImportRefusal(
+        const contour_capture::ContourDetectionImportResult& result) const;
 
   private:
     void show(const QString& text) const;
     QString translate(const QString& french, const QString& english) const;
+    QString refusedCameraImportText(const QStringList& refused) const;
 
     PageContext context_;
     EditorController& controller_;

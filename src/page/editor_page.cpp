@@ -13,6 +13,7 @@
 
 #include "assets/runtime_assets.h"
 #include "cam/gcode_exporter.h"
+#include "cam/planning_progress.h"
 #include "document/history_snapshot_encoder.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
@@ -32,6 +33,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/busy_indicator.h"
 #include "utils/reason_text.h"
+#include "utils/value_labels.h"
 
 namespace quarv {
 namespace {
@@ -122,9 +124,11 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                                }}),
       gcodeExport_(
           context_, planner_, [this] { return orderedShapesForExecution(); },
-          [this](bool busy) { setBusy(busy); }),
+          [this](bool busy) { setBusy(busy); }, this),
       drawingImport_(context_, {[this] { return viewportCenterWorld(); },
-                                [this] { return cameraFlows_.openContourDetection(); }}),
+                                [this](const CameraFlows::ImportCheck& check) {
+                                    return cameraFlows_.openContourDetection(check);
+                                }}),
       dxfExport_(context_,
                  {[this](const QString& text, const QString& label, std::function<void()> action) {
                       snackBar_->showMessageWithAction(text, label, std::move(action));
@@ -181,6 +185,12 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
            [this] { return canCreateContourGroup(); }, [this] { return canUngroupContourGroup(); },
            [this] { createGroupFromSelection(); }, [this] { ungroupSelection(); },
            [this] { applyTypedFieldText(); }}) {
+    history_.setStepsDroppedNotice([this] {
+        showSnack(tr(QStringLiteral("Historique d'annulation limite a 256 Mo: les etapes les plus "
+                                    "anciennes sont oubliees."),
+                     QStringLiteral("Undo history limited to 256 MB: the oldest steps are "
+                                    "forgotten.")));
+    });
     planner_.tr = [this](const QString& french, const QString& english) {
         return tr(french, english);
     };
@@ -256,9 +266,11 @@ void EditorPage::startUp() {
     if (!clampedTools.empty()) {
         QStringList values;
         for (const ClampedToolValue& c : clampedTools) {
-            values.push_back(c.presetName + QStringLiteral(" (") + c.value.key + QLatin1Char(' ') +
-                             QString::number(c.value.stored, 'g', 15) + QStringLiteral(" -> ") +
-                             QString::number(c.value.kept, 'g', 15) + QLatin1Char(')'));
+            const ReasonTexts label = valueLabel(c.value.key);
+            values.push_back(c.presetName + QStringLiteral(" (") + tr(label.french, label.english) +
+                             QLatin1Char(' ') + QString::number(c.value.stored, 'g', 15) +
+                             QStringLiteral(" -> ") + QString::number(c.value.kept, 'g', 15) +
+                             QLatin1Char(')'));
         }
         showSnack(tr(QStringLiteral("Valeurs d'outils hors limites ramenees a leurs bornes et "
                                     "enregistrees ainsi : "),
@@ -276,6 +288,10 @@ void EditorPage::startUp() {
 }
 
 void EditorPage::onControllerChanged() {
+    if (PlanningProgress::running()) {
+        followChangesAfterLongWork();
+        return;
+    }
     normalizeDegeneratePathsToLines();
     executionOrder_.documentChanged();
     // A notification made by a step below ends it already.

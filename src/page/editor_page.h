@@ -226,6 +226,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     void setBusy(bool busy);
     void startUp();
     void onControllerChanged();
+    // Runs onControllerChanged once the long planning that runs has ended.
+    void followChangesAfterLongWork();
     // The reader of the undo history's snapshots (see ControllerSnapshots):
     // a reader of the page's document that ends the canvas's transient
     // state and decodes watermark images as the page does. Its notification
@@ -268,6 +270,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     PreviewContourList toolpathPreview_;
     std::vector<ToolpathZLiftMarker> toolpathZLiftMarkers_;
     std::optional<QString> toolpathPreviewError_;
+    // A change came while a long planning ran: followed up after it.
+    bool changedDuringLongWork_ = false;
     // The notification each follow-up step last ran in
     // (EditorController::editedSince): after an edit that names its shapes,
     // a step that ran at the notification before looks at those alone.

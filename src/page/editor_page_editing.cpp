@@ -125,7 +125,9 @@ void EditorPage::pasteCopiedShapes() {
     }
     // A copy that would lie beyond the coordinate bound is not made: the
     // project could not be read again with it. The user is told which.
-    const QStringList refused = takeShapesBeyondLimits(pasted);
+    const QStringList refused = takeShapesBeyondLimits(
+        pasted,
+        [this](const QString& french, const QString& english) { return tr(french, english); });
     if (!refused.isEmpty()) {
         showSnack(tr(QStringLiteral("Non colle, hors limites : "),
                      QStringLiteral("Not pasted, beyond the bounds: ")) +

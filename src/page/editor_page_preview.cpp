@@ -1,7 +1,11 @@
 // The execution order of the shapes and the live toolpath preview.
+#include <QTimer>
+
 #include "cam/gcode_export_plan.h"
+#include "cam/planning_progress.h"
 #include "document/shape_json.h"
 #include "page/editor_page.h"
+#include "ui/dialogs/long_work_progress.h"
 
 namespace quarv {
 
@@ -35,13 +39,49 @@ void EditorPage::toggleAllToolpaths() {
 PreviewContourList EditorPage::buildCachedToolpathPreview(
     const ShapeList& shapes, const ShapeList& context, bool includeZLifts,
     const std::function<void(const ShapePtr&, const QString&)>& onError) {
-    return previewCache_.build(
-        shapes, context, includeZLifts, onError, controller_.gcodeOriginMm(),
-        [](const ShapeItem& shape) { return toolpathPreviewSignature(shape); },
-        controller_.editedSince(synced_.preview));
+    const LongWorkProgress progress(this, context_.tr);
+    try {
+        return previewCache_.build(
+            shapes, context, includeZLifts, onError, controller_.gcodeOriginMm(),
+            [](const ShapeItem& shape) { return toolpathPreviewSignature(shape); },
+            controller_.editedSince(synced_.preview));
+    } catch (const PlanningCancelled&) {
+        // Stopped while a shape's lifts were planned: the contours built
+        // stay in the cache, and the next build tries the lifts again.
+        const ShapeItem* stopped = PlanningProgress::current().shape;
+        for (const ShapePtr& shape : shapes) {
+            if (shape.get() == stopped && onError) {
+                onError(shape, planner_.cancelledPreviewText());
+            }
+        }
+        return {};
+    }
+}
+
+void EditorPage::followChangesAfterLongWork() {
+    // The long work lets the window's events through while it runs: a
+    // change notified meanwhile is followed up once it has ended, never in
+    // the middle of a planning that reads the document.
+    if (changedDuringLongWork_) {
+        return;
+    }
+    changedDuringLongWork_ = true;
+    const auto retry = [this] {
+        changedDuringLongWork_ = false;
+        if (PlanningProgress::running()) {
+            followChangesAfterLongWork();
+        } else {
+            onControllerChanged();
+        }
+    };
+    QTimer::singleShot(50, this, retry);
 }
 
 void EditorPage::rebuildToolpathsPreview() {
+    if (PlanningProgress::running()) {
+        followChangesAfterLongWork();
+        return;
+    }
     if (tools_.isShapeGesture()) {
         toolpathPreview_.clear();
         toolpathZLiftMarkers_.clear();

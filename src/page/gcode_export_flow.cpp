@@ -1,10 +1,12 @@
 #include "page/gcode_export_flow.h"
 
+#include <QStringList>
 #include <exception>
 
 #include "cam/gcode_exporter.h"
 #include "document/editor_controller.h"
 #include "page/frame_on_screen.h"
+#include "ui/dialogs/long_work_progress.h"
 #include "utils/path_names.h"
 
 namespace quarv {
@@ -20,14 +22,15 @@ void append(ShapeList& to, const ShapeList& more) {
 
 GcodeExportFlow::GcodeExportFlow(const PageContext& context, const ToolpathPlanner& planner,
                                  std::function<ShapeList()> orderedShapesForExecution,
-                                 std::function<void(bool)> setBusy)
+                                 std::function<void(bool)> setBusy, QWidget* window)
     : context_(context),
       controller_(context.controller),
       planner_(planner),
       fileDialogs_(context.fileDialogs),
       flowDialogs_(context.flowDialogs),
       orderedShapesForExecution_(std::move(orderedShapesForExecution)),
-      setBusy_(std::move(setBusy)) {}
+      setBusy_(std::move(setBusy)),
+      window_(window) {}
 
 GcodeExportFlow::~GcodeExportFlow() {
     *alive_ = false;
@@ -35,7 +38,21 @@ GcodeExportFlow::~GcodeExportFlow() {
 
 void GcodeExportFlow::exportGcodeAll() {
     const std::shared_ptr<bool> alive = alive_;
-    const ExportPlan plan = planExport(planner_, orderedShapesForExecution_());
+    std::optional<ExportPlan> planned;
+    try {
+        // The V-carve plans are checked first: they may take a while.
+        const LongWorkProgress progress(window_, context_.tr);
+        planned = planExport(planner_, orderedShapesForExecution_());
+    } catch (const PlanningCancelled&) {
+        if (*alive) {
+            context_.showSnack(cancelledMessage({}));
+        }
+        return;
+    }
+    if (!*alive) {
+        return;
+    }
+    const ExportPlan& plan = *planned;
     if (plan.refusal) {
         context_.showSnack(*plan.refusal);
         return;
@@ -67,13 +84,42 @@ void GcodeExportFlow::exportGcodeAll() {
             return;
         }
     }
-    writePrograms(plan, perTool, ensureExtension(*chosen, QStringLiteral(".gcode")));
-    if (setBusy_) {
+    std::vector<QString> written;
+    try {
+        const LongWorkProgress progress(window_, context_.tr);
+        writePrograms(plan, perTool, ensureExtension(*chosen, QStringLiteral(".gcode")), written);
+    } catch (const PlanningCancelled&) {
+        // The program being written was never put in place: its file, if
+        // there was one, is as it was.
+        if (*alive) {
+            context_.showSnack(cancelledMessage(written));
+        }
+    }
+    if (setBusy_ && *alive) {
         setBusy_(false);
     }
 }
 
-void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const QString& path) {
+QString GcodeExportFlow::text(const QString& french, const QString& english) const {
+    return context_.tr ? context_.tr(french, english) : french;
+}
+
+QString GcodeExportFlow::cancelledMessage(const std::vector<QString>& written) const {
+    if (written.empty()) {
+        return text(QString::fromUtf8("Export G-code annulé : aucun fichier écrit."),
+                    QStringLiteral("G-code export cancelled: no file written."));
+    }
+    QStringList names;
+    for (const QString& path : written) {
+        names << path;
+    }
+    return text(QString::fromUtf8("Export G-code annulé ; déjà écrits : %1"),
+                QStringLiteral("G-code export cancelled; already written: %1"))
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const QString& path,
+                                    std::vector<QString>& written) {
     // Every shape of the plateau is context: a member of a contour group
     // whose own machining is off still keeps the others' tools clear of it.
     const QPointF origin = controller_.gcodeOriginMm();
@@ -93,7 +139,6 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
     }
     const std::vector<ToolGroup>& groups = plan.groups;
     const std::vector<QString> paths = perToolProgramPaths(path, groups.size());
-    std::vector<QString> written;
     ShapeList tooManyPasses = plan.tooManyPasses;
     ShapeList withoutToolpath;
     for (std::size_t j = 0; j < groups.size(); ++j) {

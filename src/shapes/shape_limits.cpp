@@ -262,12 +262,13 @@ std::optional<QString> shapeValueBeyondLimits(const ShapeItem& shape) {
     return machiningValueBeyondLimits(shape.machining);
 }
 
-QStringList takeShapesBeyondLimits(std::vector<std::shared_ptr<ShapeItem>>& shapes) {
+QStringList takeShapesBeyondLimits(std::vector<std::shared_ptr<ShapeItem>>& shapes,
+                                   const Translate& tr) {
     QStringList named;
     std::erase_if(shapes, [&](const std::shared_ptr<ShapeItem>& shape) {
         const std::optional<QString> key = shapeValueBeyondLimits(*shape);
         if (key) {
-            named.push_back(shapeBeyondLimitsName(*shape, *key));
+            named.push_back(shapeBeyondLimitsName(*shape, *key, tr));
         }
         return key.has_value();
     });
@@ -334,15 +335,16 @@ std::optional<QString> shapePlaceBeyondLimits(const ShapeItem& shape) {
     return tabsWithin ? std::nullopt : std::optional<QString>(QStringLiteral("contourTabsMm"));
 }
 
-QString shapeBeyondLimitsName(const ShapeItem& shape, const QString& key) {
+QString shapeBeyondLimitsName(const ShapeItem& shape, const QString& key, const Translate& tr) {
     const QString name = shape.name.trimmed();
-    return (name.isEmpty() ? shape.id() : name) + QStringLiteral(" (") + key + QLatin1Char(')');
+    return (name.isEmpty() ? shape.id() : name) + QStringLiteral(" (") + valueLabel(key, tr) +
+           QLatin1Char(')');
 }
 
 QString valueBeyondLimitsMessage(const ShapeItem& shape, const QString& key) {
     const QString name = shape.name.trimmed();
-    return (name.isEmpty() ? shape.id() : name) + QStringLiteral(" : Valeur hors limites (") + key +
-           QStringLiteral(").");
+    return (name.isEmpty() ? shape.id() : name) + QStringLiteral(" : Valeur hors limites (") +
+           valueLabel(key).french + QStringLiteral(").");
 }
 
 std::vector<QString> clampMachiningToLimits(MachiningSettings& settings) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shapes/machining_settings.h"
+#include "utils/value_labels.h"
 
 namespace quarv {
 
@@ -56,7 +57,8 @@ std::optional<QString> machiningValueBeyondLimits(const MachiningSettings& setti
 // bounds), the label offsets, then its machining values.
 std::optional<QString> shapeValueBeyondLimits(const ShapeItem& shape);
 
-// "<name> : Valeur hors limites (<key>)." (the id when the name is blank).
+// "<name> : Valeur hors limites (<label>)." (the id when the name is blank;
+// the French label of the value, see `valueLabel`).
 QString valueBeyondLimitsMessage(const ShapeItem& shape, const QString& key);
 
 // Brings every value of `settings` beyond its range to the bound it passed
@@ -71,9 +73,10 @@ std::vector<QString> clampMachiningToLimits(MachiningSettings& settings);
 // into it ("position"), then the label offsets and the machining values.
 std::vector<QString> clampShapeToLimits(ShapeItem& shape);
 // Takes out of `shapes` every shape that holds a value beyond its bound and
-// names each one, in order, with the value's key: "rect_0003 (size)" (the id
-// when the name is blank).
-QStringList takeShapesBeyondLimits(std::vector<std::shared_ptr<ShapeItem>>& shapes);
+// names each one, in order, with the value's label in the language `tr`
+// chooses: "rect_0003 (Taille)" (the id when the name is blank).
+QStringList takeShapesBeyondLimits(std::vector<std::shared_ptr<ShapeItem>>& shapes,
+                                   const Translate& tr = {});
 
 // How far shapes can move by `step` while every place they hold (outline,
 // position, label offsets, contour tabs) stays within the coordinate bound:
@@ -93,8 +96,9 @@ bool isShapePlaceWithinLimits(const ShapeItem& shape);
 // The key of the first of those places beyond the bound, in the order of
 // `shapeValueBeyondLimits` and "contourTabsMm" last, or none.
 std::optional<QString> shapePlaceBeyondLimits(const ShapeItem& shape);
-// How a refusal names a shape and the value it would take beyond the bound:
-// "rect_0003 (size)" (the id when the name is blank).
-QString shapeBeyondLimitsName(const ShapeItem& shape, const QString& key);
+// How a refusal names a shape and the value it would take beyond the bound,
+// the value by its label in the language `tr` chooses: "rect_0003 (Taille)"
+// / "rect_0003 (Size)" (the id when the name is blank).
+QString shapeBeyondLimitsName(const ShapeItem& shape, const QString& key, const Translate& tr = {});
 
 }  // namespace quarv

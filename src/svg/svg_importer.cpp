@@ -473,9 +473,14 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
     ImportReport local;
     ImportReport& skipped = report ? *report : local;
     QXmlStreamReader xml(text);
-    std::vector<Path2D> outlines;
+    // The contours sampled so far, within the file's point budget, which
+    // is taken as each outline is read: shapes are made of them once the
+    // whole file has read.
+    std::vector<PolylineContour> contours;
+    ImportBudget budget;
     // The composed maps of the open elements under the root, innermost last;
-    // an explicit stack, so that deep nesting costs memory, not the call stack.
+    // an explicit stack, so that deep nesting costs memory, not the call
+    // stack, and no more than its bound.
     std::vector<QTransform> maps;
     bool rootSeen = false;
     bool inRoot = false;
@@ -497,6 +502,11 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
                 inRoot = true;
                 maps.push_back(rootTransform(attributes));
             } else if (inRoot) {
+                if (maps.size() > kMaxDepth) {
+                    throw FormatError(
+                        QStringLiteral("Invalid SVG: elements nested deeper than %1 levels.")
+                            .arg(kMaxDepth));
+                }
                 maps.push_back(maps.back());
             } else {
                 continue;
@@ -525,7 +535,19 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
                 ++skipped.skippedElements;
                 continue;
             }
-            outlines.push_back(std::move(placed));
+            double planned = 0;
+            for (const PathContour& contour : placed.contours()) {
+                planned += contourLengthBound(contour) / kSampleStepMm + 2;
+            }
+            if (!budget.take(planned)) {
+                ++skipped.skippedElements;
+                continue;
+            }
+            for (PolylineContour& contour : pathToPolylines(placed, kSampleStepMm)) {
+                if (contour.points.size() >= 2) {
+                    contours.push_back(std::move(contour));
+                }
+            }
         } else if (token == QXmlStreamReader::EndElement && inRoot) {
             if (skippedDepth > 0) {
                 --skippedDepth;
@@ -545,23 +567,9 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
     }
 
     ShapeList shapes;
-    ImportBudget budget;
-    for (const Path2D& outline : outlines) {
-        double planned = 0;
-        for (const PathContour& contour : outline.contours()) {
-            planned += contourLengthBound(contour) / kSampleStepMm + 2;
-        }
-        if (!budget.take(planned)) {
-            ++skipped.skippedElements;
-            continue;
-        }
-        for (PolylineContour& contour : pathToPolylines(outline, kSampleStepMm)) {
-            if (contour.points.size() < 2) {
-                continue;
-            }
-            shapes.push_back(PathItem::fromWorldPoints(IdGenerator::next(QStringLiteral("path")),
-                                                       contour.points, contour.closed));
-        }
+    for (const PolylineContour& contour : contours) {
+        shapes.push_back(PathItem::fromWorldPoints(IdGenerator::next(QStringLiteral("path")),
+                                                   contour.points, contour.closed));
     }
     skipped.cutElements += budget.cutElements();
     return shapes;

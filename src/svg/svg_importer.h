@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTransform>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -21,13 +22,16 @@ namespace quarv {
 class SvgImporter {
   public:
     static constexpr double kSampleStepMm = 0.7;
+    // Levels of elements nested under the root: drawings nest groups a few
+    // levels deep; each open level keeps its transform.
+    static constexpr std::size_t kMaxDepth = 200'000;
 
     // Throws FormatError for text that is not well-formed XML (the parser's
-    // message), without an svg element ("Invalid SVG: missing <svg> root.")
-    // or with malformed path data. Elements with an attribute number that is
-    // not finite, outlines with non-finite or absurd coordinates and outlines
-    // too long to sample within the import bounds are left out and counted
-    // in `report`.
+    // message), without an svg element ("Invalid SVG: missing <svg> root."),
+    // with elements nested deeper than `kMaxDepth` ("Invalid SVG: elements
+    // nested deeper than 200000 levels.") or with malformed path data. Elements with an attribute
+    // number that is not finite, outlines with non-finite or absurd coordinates and outlines too
+    // long to sample within the import bounds are left out and counted in `report`.
     ShapeList import(const QString& text, ImportReport* report = nullptr) const;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <new>
 #include <stdexcept>
 
 namespace quarv {
@@ -18,11 +19,20 @@ class FormatError : public std::runtime_error {
     QString message_;
 };
 
-// The text to show for a caught error: a FormatError's own message, else
-// what() read as UTF-8.
+// What a reader says when memory runs out before a file is read: the file
+// is too large for the memory at hand.
+inline QString outOfMemoryReason() {
+    return QStringLiteral("File too large to open in the memory at hand.");
+}
+
+// The text to show for a caught error: a FormatError's own message,
+// `outOfMemoryReason()` when memory ran out, else what() read as UTF-8.
 inline QString errorMessage(const std::exception& error) {
     if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
         return format->message();
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return outOfMemoryReason();
     }
     return QString::fromUtf8(error.what());
 }

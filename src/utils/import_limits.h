@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QString>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,8 @@ constexpr long long kMaxPointsPerFile = 2'000'000;
 constexpr double kMaxCoordinateMm = 1e7;
 // Characters of one text entity.
 constexpr int kMaxTextLength = 10'000;
+// Kinds of unsupported elements named one by one in a report.
+constexpr std::size_t kMaxNamedKinds = 100;
 
 inline bool isSaneNumber(double value) {
     return std::isfinite(value) && std::abs(value) <= kMaxCoordinateMm;
@@ -54,7 +57,11 @@ struct ImportReport {
     int cutElements = 0;
     // Elements of kinds the reader does not read ("SPLINE"), counted by kind
     // in the order each kind first appears.
+    // Beyond `import_limits::kMaxNamedKinds` of them, the elements of
+    // further kinds are counted together in `otherKindElements`: a file
+    // of millions of made-up kinds would otherwise be named in full.
     std::vector<std::pair<QString, int>> unsupportedKinds;
+    int otherKindElements = 0;
 
     void countUnsupported(const QString& kind) {
         for (auto& [known, count] : unsupportedKinds) {
@@ -62,6 +69,10 @@ struct ImportReport {
                 ++count;
                 return;
             }
+        }
+        if (unsupportedKinds.size() >= import_limits::kMaxNamedKinds) {
+            ++otherKindElements;
+            return;
         }
         unsupportedKinds.emplace_back(kind, 1);
     }

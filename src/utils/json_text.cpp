@@ -266,8 +266,8 @@ namespace {
 // Builds the tree of a text as the parser reads it, with bounds on nesting
 // and on the memory the tree takes. Lists and objects grow as the standard
 // vector grows them (their room doubles), which the estimate follows; an
-// object whose members pass `kIndexedMembers` finds a repeated key through
-// an index while it is open, instead of through all its members.
+// object's members are found through a `JsonMemberIndex` while it is open,
+// whose index counts too.
 class BoundedTreeBuilder {
   public:
     using string_t = Json::string_t;
@@ -297,36 +297,17 @@ class BoundedTreeBuilder {
 
     bool key(string_t& key) {
         Open& top = open_.back();
-        auto& members = static_cast<Members&>(top.value->get_ref<Json::object_t&>());
-        if (top.index) {
-            if (const auto found = top.index->find(key); found != top.index->end()) {
-                member_ = &members[found->second].second;
-                return true;
-            }
-        } else {
-            for (auto& member : members) {
-                if (member.first == key) {
-                    member_ = &member.second;
-                    return true;
-                }
-            }
+        if (Json* found = top.members.find(key)) {
+            member_ = found;
+            return true;
         }
-        grow(top, members.size() + 1, sizeof(Members::value_type));
-        if (top.index) {
-            charge(kIndexEntryBytes);
-            top.indexBytes += kIndexEntryBytes;
-            top.index->emplace(key, members.size());
-        }
-        members.emplace_back(std::move(key), nullptr);
-        if (!top.index && members.size() > kIndexedMembers) {
-            top.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                charge(kIndexEntryBytes);
-                top.indexBytes += kIndexEntryBytes;
-                top.index->emplace(members[i].first, i);
-            }
-        }
-        member_ = &members.back().second;
+        grow(top, top.value->size() + 1, sizeof(Json::object_t::value_type));
+        const std::size_t indexed = top.members.indexed();
+        member_ = &top.members.add(std::move(key));
+        const std::int64_t indexBytes =
+            std::int64_t(top.members.indexed() - indexed) * JsonMemberIndex::kIndexEntryBytes;
+        top.indexBytes += indexBytes;
+        charge(indexBytes);
         return true;
     }
 
@@ -336,23 +317,15 @@ class BoundedTreeBuilder {
     }
 
   private:
-    // The members of an object, as the list they are kept in: the object's
-    // own insertion looks for the key first, which the builder has done.
-    using Members = std::vector<Json::object_t::value_type>;
-    static_assert(std::is_base_of_v<Members, Json::object_t>);
-
-    // Members of an object looked through one by one before it gets an index.
-    static constexpr std::size_t kIndexedMembers = 32;
-    // A text's own object, a list's or object's own vector, and an index
-    // entry (a node with its key, place and hash, and its bucket).
+    // A text's own object, and a list's or object's own vector.
     static constexpr std::int64_t kStringBytes = 48;
     static constexpr std::int64_t kContainerBytes = 32;
-    static constexpr std::int64_t kIndexEntryBytes = 80;
 
     struct Open {
         Json* value;
         std::size_t room = 0;  // the slots its vector has room for
-        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index{};
+        // An object's members; unused for a list.
+        JsonMemberIndex members;
         std::int64_t indexBytes = 0;
     };
 
@@ -405,7 +378,7 @@ class BoundedTreeBuilder {
         charge(kContainerBytes);
         Json& value = place();
         value = Json(type);
-        open_.push_back(Open{&value});
+        open_.push_back(Open{&value, 0, JsonMemberIndex(value)});
         return true;
     }
 
@@ -424,6 +397,65 @@ class BoundedTreeBuilder {
 };
 
 }  // namespace
+
+namespace {
+// The members of an object, as the list they are kept in: the object's own
+// insertion looks for the key first, which the index has done.
+using Members = std::vector<Json::object_t::value_type>;
+static_assert(std::is_base_of_v<Members, Json::object_t>);
+
+// Members of an object looked through one by one before it gets an index.
+constexpr std::size_t kIndexedMembers = 32;
+
+Members& membersOf(Json& object) {
+    return static_cast<Members&>(object.get_ref<Json::object_t&>());
+}
+}  // namespace
+
+struct JsonMemberIndex::Index {
+    std::unordered_map<std::string, std::size_t> places;
+};
+
+JsonMemberIndex::JsonMemberIndex(Json& object) : object_(&object) {}
+JsonMemberIndex::~JsonMemberIndex() = default;
+JsonMemberIndex::JsonMemberIndex(JsonMemberIndex&&) noexcept = default;
+JsonMemberIndex& JsonMemberIndex::operator=(JsonMemberIndex&&) noexcept = default;
+
+Json* JsonMemberIndex::find(const std::string& key) {
+    if (!object_->is_object()) {
+        return nullptr;
+    }
+    Members& members = membersOf(*object_);
+    if (index_) {
+        const auto found = index_->places.find(key);
+        return found == index_->places.end() ? nullptr : &members[found->second].second;
+    }
+    for (auto& member : members) {
+        if (member.first == key) {
+            return &member.second;
+        }
+    }
+    return nullptr;
+}
+
+Json& JsonMemberIndex::add(std::string&& key) {
+    Members& members = membersOf(*object_);
+    if (index_) {
+        index_->places.emplace(key, members.size());
+    }
+    members.emplace_back(std::move(key), nullptr);
+    if (!index_ && members.size() > kIndexedMembers) {
+        index_ = std::make_unique<Index>();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            index_->places.emplace(members[i].first, i);
+        }
+    }
+    return members.back().second;
+}
+
+std::size_t JsonMemberIndex::indexed() const {
+    return index_ ? index_->places.size() : 0;
+}
 
 void releaseJsonTree(Json& value) noexcept {
     // From the leaves up: each value is freed once it holds nothing, which

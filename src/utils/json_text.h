@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -74,6 +76,33 @@ inline Json parseJsonText(const QByteArray& bytes, std::int64_t maxTreeBytes = k
 // and the parser's message) otherwise, and the JsonTextError of a tree
 // beyond `maxTreeBytes`.
 Json parseJsonDocument(const QByteArray& bytes, std::int64_t maxTreeBytes = kUnboundedJsonTree);
+
+// The members of one object being built from a text, as parsers build it: a
+// later member with the key of an earlier one replaces it in its place. Keys
+// are looked for one by one while the object is small and through an index
+// once it is not, so that an object of many members is built in time
+// proportional to its size.
+class JsonMemberIndex {
+  public:
+    // `object` must be an object, and stays one while members are added.
+    explicit JsonMemberIndex(Json& object);
+    ~JsonMemberIndex();
+    JsonMemberIndex(JsonMemberIndex&&) noexcept;
+    JsonMemberIndex& operator=(JsonMemberIndex&&) noexcept;
+
+    // The value of the member `key`, or nullptr when there is none yet.
+    Json* find(const std::string& key);
+    // A new member `key` (not there yet) holding null: its value.
+    Json& add(std::string&& key);
+    // Keys held in the index, each taking about `kIndexEntryBytes`.
+    std::size_t indexed() const;
+    static constexpr std::int64_t kIndexEntryBytes = 80;
+
+  private:
+    struct Index;
+    Json* object_;
+    std::unique_ptr<Index> index_;
+};
 
 // Frees a value of at most `kMaxJsonDepth` levels (any value `parseJsonText`
 // gives) without allocating, as the value's own destructor does when memory

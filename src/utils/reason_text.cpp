@@ -50,6 +50,8 @@ constexpr ReasonEntry kReasons[] = {
     {"Too many levels of symbolic links", "Trop de niveaux de liens symboliques"},
     {"File too large", "Fichier trop volumineux"},
     {"Link to a missing folder: %1", "Lien vers un dossier absent: %1"},
+    {"File too large to open in the memory at hand.",
+     "Fichier trop volumineux pour la memoire disponible."},
     {"Not a JSON object.", "Pas un objet JSON."},
     // Compressed data.
     {"cannot start the decompressor", "decompression impossible a demarrer"},
@@ -73,22 +75,28 @@ constexpr ReasonEntry kReasons[] = {
     {"#1 folders", "#1 dossiers"},
     {"#1 entries", "#1 traces"},
     {"#1 MiB in memory", "#1 Mio en memoire"},
+    {"#1 bytes of text in one member", "#1 octets de texte dans un membre"},
     {"#1 values in one member", "#1 valeurs dans un membre"},
     {"#1 values", "#1 valeurs"},
     // Files whose values would take too much memory.
     {"JSON values taking more than #1 MiB of memory.",
      "Valeurs JSON prenant plus de #1 Mio en memoire."},
+    {"Project too large to open: its text and values take more than #1 MiB of memory.",
+     "Projet trop grand pour etre ouvert: son texte et ses valeurs prennent plus de #1 Mio en "
+     "memoire."},
     {"Project too large to open: its values take more than #1 MiB of memory.",
      "Projet trop grand pour etre ouvert: ses valeurs prennent plus de #1 Mio en memoire."},
     {"Tutorial library too large to read: more than #1 MiB in memory.",
      "Bibliotheque de didacticiels trop grande pour etre lue: plus de #1 Mio en memoire."},
     // The preferences file.
+    {"Preferences holding more than #1 values.", "Preferences de plus de #1 valeurs."},
     {"Value in binary form, which the program never writes: %1",
      "Valeur sous forme binaire, que le programme n'ecrit jamais: %1"},
     // The stored tool library.
     {"Not one text: the JSON must be written in quotes.",
      "Pas un texte: le JSON doit etre ecrit entre guillemets."},
     {"Not a list of tools.", "Pas une liste d'outils."},
+    {"More than #1 tools.", "Plus de #1 outils."},
     // The project file.
     {"Not enough memory to open this project.", "Memoire insuffisante pour ouvrir ce projet."},
     {"File of #1 bytes: a project opens up to #2 bytes.",

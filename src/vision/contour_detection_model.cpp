@@ -769,4 +769,10 @@ bool ContourDetectionModel::importContours() {
     return true;
 }
 
+void ContourDetectionModel::refuseImport(const QString& reason) {
+    result_.reset();
+    status_ = reason;
+    changed();
+}
+
 }  // namespace quarv

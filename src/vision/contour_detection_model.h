@@ -163,6 +163,10 @@ class ContourDetectionModel : public QObject {
     void runDetection(bool showProgress);
     // True when `result` now holds the contours.
     bool importContours();
+    // The import just made is not taken (its contours would lie beyond the
+    // bound): `result` is emptied and `reason` shown as the status; the
+    // photo and its contours stay for another try.
+    void refuseImport(const QString& reason);
 
   private:
     void changed();

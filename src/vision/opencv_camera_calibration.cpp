@@ -110,6 +110,10 @@ OpenCvCameraCalibration::Matrix3 homography3(const Json& value) {
 
 std::vector<double> distortionOf(const Json& value) {
     std::vector<double> coefficients = vectorOf(value);
+    if (coefficients.size() > OpenCvCameraCalibration::kMaxDistortionCoefficients) {
+        throw FormatError(QStringLiteral("Trop de coefficients de distorsion OpenCV (plus de %1).")
+                              .arg(OpenCvCameraCalibration::kMaxDistortionCoefficients));
+    }
     if (!std::all_of(coefficients.begin(), coefficients.end(),
                      [](double v) { return isSaneValue(v, kMaxDistortionCoefficient); })) {
         throw FormatError(QStringLiteral("Vecteur OpenCV invalide."));
@@ -285,9 +289,11 @@ OpenCvCameraCalibration::OpenCvCameraCalibration(
 OpenCvCameraCalibration OpenCvCameraCalibration::fromJsonString(const QString& text) {
     Json root;
     try {
-        root = parseJsonText(text.toUtf8());
+        root = parseJsonText(text.toUtf8(), kMaxTreeBytes);
     } catch (const JsonTextError& error) {
         throw FormatError(error.message());
+    } catch (const std::bad_alloc& error) {
+        throw FormatError(errorMessage(error));
     }
     if (!root.is_object()) {
         throw FormatError(QStringLiteral("Calibration JSON invalide."));

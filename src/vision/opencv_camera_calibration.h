@@ -5,6 +5,8 @@
 #include <QSizeF>
 #include <QString>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -29,6 +31,13 @@ class OpenCvCameraCalibration {
   public:
     using Matrix3 = std::array<double, 9>;  // row-major 3 x 3
 
+    // The most distortion coefficients of OpenCV's models (k1 to k6, p1, p2,
+    // s1 to s4, tx, ty).
+    static constexpr std::size_t kMaxDistortionCoefficients = 14;
+    // The most memory the file's JSON values may take (see parseJsonText):
+    // a calibration with thousands of scale samples takes about a megabyte.
+    static constexpr std::int64_t kMaxTreeBytes = std::int64_t(32) << 20;
+
     OpenCvCameraCalibration(Matrix3 cameraMatrix, std::vector<double> distCoeffs,
                             std::optional<Matrix3> newCameraMatrix = {},
                             std::optional<Matrix3> homography = {},
@@ -39,8 +48,10 @@ class OpenCvCameraCalibration {
     // Throws FormatError: "Calibration JSON invalide." for JSON that is not
     // an object, "Vecteur OpenCV invalide." for a missing or number-less
     // camera matrix or distortion list, "Matrice camera OpenCV invalide." for
-    // a camera matrix of other than 9 numbers, and the decoder's message for text
-    // that is not JSON. Every number must be one that can calibrate: finite,
+    // a camera matrix of other than 9 numbers, "Trop de coefficients de
+    // distorsion OpenCV (plus de 14)." beyond `kMaxDistortionCoefficients`,
+    // and the decoder's message for text that is not JSON, nested too deep
+    // or whose values pass `kMaxTreeBytes`. Every number must be one that can calibrate: finite,
     // not subnormal and within bounds, focal lengths, px_per_mm and the image
     // size positive; otherwise the matrix or distortion message, "Echelle
     // OpenCV invalide." (px_per_mm), "Taille d'image OpenCV invalide." or

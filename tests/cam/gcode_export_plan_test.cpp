@@ -8,6 +8,7 @@
 #include "cam/gcode_exporter.h"
 #include "shapes/rect_item.h"
 #include "shapes/watermark_item.h"
+#include "utils/value_labels.h"
 
 namespace quarv {
 namespace {
@@ -260,8 +261,8 @@ TEST(GcodeExportPlan, ShapesBeyondTheLimitsAreRefusedByName) {
         std::optional<QString> refusal;
     };
     const auto refused = [](const char* key) {
-        return QStringLiteral("far : Valeur hors limites (") + QLatin1String(key) +
-               QStringLiteral(").");
+        return QStringLiteral("far : Valeur hors limites (") +
+               valueLabel(QLatin1String(key)).french + QStringLiteral(").");
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {

@@ -78,6 +78,18 @@ TEST_P(JobThatPlans, WritesTheProgramItWroteBeforeTheBudget) {
 INSTANTIATE_TEST_SUITE_P(Jobs, JobThatPlans, ::testing::ValuesIn(bench::budgetJobsThatPlan()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sheet around 2 000 islands: its safety tests look at the islands near
+// each move, so its work grows with its islands, not with their square, and
+// fits the budget.
+TEST(PlanningBudget, SheetAroundTwoThousandIslandsIsPlanned) {
+    const ShapeList job = bench::perforatedSheet(2000, PocketStrategy::raster);
+    const double before = PlanningBudget::takenOnThread();
+    const ExportedProgram program = exportProgram(ToolpathPlanner(), job, job, QPointF(0, 5000));
+    EXPECT_TRUE(program.shapesOverBudget.empty());
+    EXPECT_EQ(program.gcode.find("too many passes"), std::string::npos);
+    EXPECT_LT(PlanningBudget::takenOnThread() - before, PlanningBudget::kMaxWorkNs / 4);
+}
+
 class ShapeOverBudget : public ::testing::TestWithParam<bench::BudgetJob> {};
 
 TEST_P(ShapeOverBudget, IsRefusedByNameBeforeItsWorkIsDone) {
@@ -128,6 +140,23 @@ TEST_P(ShapeOverBudget, IsRefusedByNameBeforeItsWorkIsDone) {
 
 INSTANTIATE_TEST_SUITE_P(Giants, ShapeOverBudget, ::testing::ValuesIn(bench::budgetJobsRefused()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A giant a slip of the keyboard makes is refused from its geometry, before
+// the steps that would take minutes run: within a second of work.
+TEST(PlanningBudget, GiantsAreRefusedFromTheirGeometryWithinASecondOfWork) {
+    for (const bench::BudgetJob& job : bench::budgetJobsRefused()) {
+        const std::string_view name = job.name;
+        if (name != "square_100m_tenth_mm" && name != "square_10km_6mm" &&
+            name != "rounded_square_10km_tenth_mm" && name != "square_9km_tenth_mm") {
+            continue;
+        }
+        const double before = PlanningBudget::takenOnThread();
+        const ExportedProgram program =
+            exportProgram(ToolpathPlanner(), job.shapes, job.shapes, job.originMm);
+        EXPECT_EQ(program.shapesOverBudget, job.shapes) << name;
+        EXPECT_LT(PlanningBudget::takenOnThread() - before, 1e9) << name;
+    }
+}
 
 TEST(PlanningBudget, RefusesWorkOrPointsBeyondItsBoundsAndTakesNothingThen) {
     const PlanningBudget budget;

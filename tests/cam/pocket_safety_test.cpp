@@ -99,6 +99,20 @@ std::vector<PocketCase> pocketCases() {
     member->contourGroupId = " grp_1 ";
     member->machining.stockAllowanceMm = 0;
     cases.push_back({"two shapes of one contour group", host, {member}});
+    // A perforated plate: islands in rows, each near its neighbours, so that
+    // the links between the passes cut by them run among many islands.
+    auto plate = std::make_shared<RectItem>("rect_0009", QPointF(100, 100), 150, 110);
+    plate->contourGroupId = "grp_2";
+    ShapeList holes;
+    for (int i = 0; i < 30; ++i) {
+        auto hole = std::make_shared<CircleItem>(
+            QString("circle_%1").arg(i + 10, 4, 10, QChar('0')),
+            QPointF(40 + 20 * (i % 6) + 5 * (i / 6 % 2), 60 + 20 * (i / 6)), 4);
+        hole->contourGroupId = "grp_2";
+        hole->machining.stockAllowanceMm = 0;
+        holes.push_back(hole);
+    }
+    cases.push_back({"perforated plate", plate, holes});
     return cases;
 }
 

@@ -1,6 +1,7 @@
 #include "cam/toolpath_preview_cache.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <functional>
 #include <map>
@@ -124,6 +125,32 @@ TEST_F(PreviewCacheTest, MovingOneGroupMemberRebuildsTheWholeGroupOnly) {
     EXPECT_EQ(previewBuilds["a"], 2);
     EXPECT_EQ(previewBuilds["b"], 2);
     EXPECT_EQ(previewBuilds["c"], 1);
+}
+
+// A perforated plate: every hole is a member of the plate's contour group,
+// so the group's signature holds every member's. Its members' entries keep
+// one copy of it between them, not one each (300 members of 4 KB signatures
+// held 360 MB).
+TEST_F(PreviewCacheTest, AGroupsMembersShareOneCopyOfItsSignature) {
+    constexpr int kMembers = 300;
+    for (int i = 0; i < kMembers; ++i) {
+        addRect(QStringLiteral("hole_%1").arg(i).toLatin1().constData(), "grp_1");
+    }
+    const auto signature = [](const ShapeItem& shape) {
+        return (shape.id() + QString::number(shape.position.x())).toStdString() +
+               std::string(4000, 'x');
+    };
+    const auto buildAll = [&] { cache.build(all, all, false, {}, QPointF(0, 650), signature); };
+    const std::size_t before = mallinfo2().uordblks;
+    buildAll();
+    const std::size_t grown = mallinfo2().uordblks - before;
+    EXPECT_LT(grown, 20u << 20) << "bytes held after one build: " << grown;
+    // The entries still stand for the group as it is.
+    buildAll();
+    EXPECT_EQ(previewBuilds["hole_7"], 1);
+    all.front()->translate(QPointF(1, 0));
+    buildAll();
+    EXPECT_EQ(previewBuilds["hole_7"], 2);
 }
 
 TEST_F(PreviewCacheTest, DeletedShapesLoseTheirEntries) {

@@ -8,6 +8,7 @@
 
 #include "document/qt_print.h"
 #include "file_bytes.h"
+#include "utils/format_error.h"
 
 namespace quarv {
 namespace {
@@ -142,6 +143,33 @@ TEST(IniText, NoValueIsDecodedFromABinaryForm) {
             values.insert(entry.key, iniEntryValue(entry));
         }
         EXPECT_EQ(values.value(QStringLiteral("k")), c.value) << c.name;
+    }
+}
+
+// Keys and list items are counted as they are made: a text of short keys or
+// of commas stops at the bound instead of making a string for each.
+TEST(IniText, KeysAndListItemsAreBoundedByTheirCount) {
+    const auto keys = [](qsizetype count) {
+        QByteArray text;
+        for (qsizetype i = 0; i < count; ++i) {
+            text += "k" + QByteArray::number(i) + "=1\n";
+        }
+        return text;
+    };
+    // One key and its list of commas.
+    const auto commas = [](qsizetype count) { return "k=" + QByteArray(count, ',') + "\n"; };
+    EXPECT_EQ(readIniEntries(keys(kMaxIniValues)).size(), std::size_t(kMaxIniValues));
+    // The key, and each item after the first.
+    EXPECT_EQ(readIniEntries(commas(kMaxIniValues - 1)).front().items.size(), kMaxIniValues);
+    for (const QByteArray& text :
+         {keys(kMaxIniValues + 1), commas(kMaxIniValues), commas(60'000'000)}) {
+        try {
+            readIniEntries(text);
+            ADD_FAILURE() << text.size();
+        } catch (const FormatError& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("Preferences holding more than 100000 values."));
+        }
     }
 }
 

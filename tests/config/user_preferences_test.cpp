@@ -23,6 +23,11 @@ using testing::writeFileBytes;
 
 const QString kKey = QStringLiteral("quarv_language");
 
+// The binary value that QSettings decodes as a polygon of 0x20000000 points.
+constexpr char kBinaryPolygon[] =
+    "k=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
+    "\\0\\0\\0\\0\\0\\0\\0\\0)\n";
+
 // A pipe in place of the preferences would hold the start until someone
 // writes into it; behind a link it is the same. The store starts empty, takes
 // values for the run and leaves the pipe and the link as they were.
@@ -89,21 +94,73 @@ TEST(UserPreferences, ARegularFileIsReadAndWritten) {
 // The binary value that QSettings decodes as a polygon of 0x20000000 points:
 // reading it took gigabytes, or ended the program before its window showed.
 // It is refused before QSettings sees it, and nothing is written through it.
+// Writes `text` at `path`: the store refuses it for `reason`, starts empty,
+// takes values for the run, and leaves the file as it was.
+void expectRefusedAndLeftAsItIs(const QString& path, const QByteArray& text, const char* reason) {
+    ASSERT_TRUE(writeFileBytes(path, text));
+    {
+        UserPreferences preferences(path);
+        EXPECT_EQ(preferences.refusal(), QString::fromUtf8(reason));
+        EXPECT_TRUE(preferences.settings().allKeys().isEmpty());
+        preferences.settings().setValue(kKey, QStringLiteral("en"));
+        preferences.settings().sync();
+    }
+    EXPECT_EQ(readFileBytes(path), text);
+}
+
 TEST(UserPreferences, AValueInBinaryFormIsRefusedBeforeItIsDecoded) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
-    const QByteArray text =
-        "[General]\n"
-        "k=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
-        "\\0\\0\\0\\0\\0\\0\\0\\0)\n";
+    const QByteArray text = QByteArray("[General]\n") + kBinaryPolygon;
+    expectRefusedAndLeftAsItIs(path, text,
+                               "Value in binary form, which the program never writes: k");
+}
+
+// Megabytes of short keys, or of commas in one value, made a string each
+// and took gigabytes before the window showed: the file is refused by its
+// count of values and left as it is.
+TEST(UserPreferences, AFileOfMillionsOfValuesIsRefusedAndLeftAsItIs) {
+    QByteArray keys = "[General]\n";
+    for (int i = 0; i < 1'000'000; ++i) {
+        keys += "k" + QByteArray::number(i) + "=\n";
+    }
+    const QByteArray commas = "[General]\nk=" + QByteArray(60'000'000, ',') + "\n";
+    for (const QByteArray& text : {keys, commas}) {
+        QTemporaryDir dir;
+        expectRefusedAndLeftAsItIs(dir.filePath(QStringLiteral("Quarv.conf")), text,
+                                   "Preferences holding more than 100000 values.");
+    }
+}
+
+// A file refused for one binary value still gives the run every other
+// value it holds: the language of an English user stays English. The file
+// itself is left as it is.
+TEST(UserPreferences, AFileRefusedForABinaryValueKeepsEveryValueThatReads) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+    const QByteArray text = QByteArray("[General]\n") + kBinaryPolygon +
+                            "quarv_language=en\n"
+                            "quarv_list=a, b\n"
+                            "when=@DateTime(\\0)\n"
+                            "[Tools]\n"
+                            "width=12\n";
     ASSERT_TRUE(writeFileBytes(path, text));
     {
         UserPreferences preferences(path);
         EXPECT_EQ(preferences.refusal(),
                   QStringLiteral("Value in binary form, which the program never writes: k"));
-        EXPECT_TRUE(preferences.settings().allKeys().isEmpty());
-        preferences.settings().setValue(kKey, QStringLiteral("en"));
-        preferences.settings().sync();
+        QSettings& settings = preferences.settings();
+        QStringList keys = settings.allKeys();
+        keys.sort();
+        EXPECT_EQ(keys,
+                  QStringList({QStringLiteral("Tools/width"), QStringLiteral("quarv_language"),
+                               QStringLiteral("quarv_list")}));
+        EXPECT_EQ(settings.value(kKey), QStringLiteral("en"));
+        EXPECT_EQ(settings.value(QStringLiteral("quarv_list")),
+                  QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(settings.value(QStringLiteral("Tools/width")), QStringLiteral("12"));
+        settings.setValue(kKey, QStringLiteral("fr"));
+        settings.sync();
     }
     EXPECT_EQ(readFileBytes(path), text);
 }

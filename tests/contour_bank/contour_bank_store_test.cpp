@@ -269,6 +269,15 @@ TEST_F(ContourBankStoreTest, BanksBeyondTheReadersBoundsAreRefused) {
         {entryWith(R"("description": )" + listOf(limits::kMaxMemberValues - 1, "0")), {}},
         // Members the format does not read are stepped over, whatever they hold.
         {entryWith(R"("shapeCount": )" + listOf(limits::kMaxMemberValues * 4, "[0]")), {}},
+        // A name of hundreds of megabytes opened at about 1 GB.
+        {entryWith(R"("description": ")" + QByteArray(limits::kMaxMemberTextBytes + 1, 'd') + '"'),
+         prefix + "16777216 bytes of text in one member."},
+        {entryWith(R"("description": ")" + QByteArray(limits::kMaxMemberTextBytes, 'd') + '"'), {}},
+        // Shapes are built when first used: a few megabytes of empty lists
+        // in one shape made gigabytes of values then, and opened as one entry.
+        {entryWith(R"("shapes": [{"points": )" + listOf(9'000'000, "[]") + "}]"),
+         prefix + "512 MiB in memory."},
+        {entryWith(R"("shapes": [{"points": )" + listOf(1'000'000, "[]") + "}]"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json.left(60).toStdString());

@@ -202,6 +202,26 @@ TEST(ContourBankTextReaderTest, ShapesKeptAsTextSaveAsTheirValues) {
     }
 }
 
+// A shape of many members is built in time proportional to its size (200000
+// keys took minutes, each key looked for among all the earlier ones); a
+// later member with the key of an earlier one still takes its place.
+TEST(ContourBankTextReaderTest, AShapeOfManyMembersIsBuiltAsTheParserBuildsIt) {
+    std::string shape = R"({"id": "a")";
+    for (int i = 0; i < 200'000; ++i) {
+        shape += R"(, "k)" + std::to_string(i) + R"(": )" + std::to_string(i);
+    }
+    shape += R"(, "k7": "again", "id": "b"})";
+    const std::optional<ContourBankFile> read =
+        ContourBankFile::fromJsonText(R"({"entries": [{"shapes": [)" + shape + "]}]}");
+    ASSERT_TRUE(read.has_value());
+    const Json& built = read->entries[0].shapes[0];
+    EXPECT_EQ(built, parseJsonText(shape));
+    ASSERT_EQ(built.size(), 200'001u);
+    EXPECT_EQ(built.begin().key(), "id");
+    EXPECT_EQ(built["id"], "b");
+    EXPECT_EQ(built["k7"], "again");
+}
+
 // A change to shapes kept as text builds them first; copies keep theirs.
 TEST(ContourBankTextReaderTest, AddingToShapesKeptAsTextKeepsTheOthers) {
     const std::optional<ContourBankFile> read = ContourBankFile::fromJsonText(

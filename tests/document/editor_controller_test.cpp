@@ -197,7 +197,7 @@ TEST_F(EditorControllerTest, TransferSelectionRefusesAShapeBeyondTheBoundThere) 
     controller.setSelection({a, b});
 
     EXPECT_EQ(controller.selectionBeyondLimitsIn(p1),
-              QStringList{QStringLiteral("Patte (contourTabsMm)")});
+              QStringList{QStringLiteral("Patte (Onglets)")});
     EXPECT_FALSE(controller.transferSelectionTo(p1));
     EXPECT_EQ(p2->shapes, (ShapeList{a, b}));
     EXPECT_EQ(a->position, QPointF(30, 40));

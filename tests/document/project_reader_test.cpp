@@ -166,6 +166,22 @@ TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
              // A negative rate asks for no cut: its sign stays.
              EXPECT_EQ(shapes[1]->machining.plungeRateMmMin, -300000);
          }},
+        {"an overlap of 99, a laser power of 150, label sizes of 100 and 1",
+         withShape(R"({"type":"circle","id":"c","name":"Grand","nameLabelTextSizeMm":100,)"
+                   R"("depthLabelTextSizeMm":1,"machining":{"toolOverlapPercent":99,)"
+                   R"("laserPowerPercent":150}},)"
+                   R"({"type":"circle","id":"d","name":"Sage","nameLabelTextSizeMm":40,)"
+                   R"("machining":{"toolOverlapPercent":95,"laserPowerPercent":0}})"),
+         {{"Grand",
+           {"nameLabelTextSizeMm", "depthLabelTextSizeMm", "toolOverlapPercent",
+            "laserPowerPercent"}}},
+         [](const ShapeList& shapes) {
+             ASSERT_EQ(shapes.size(), 2u);
+             EXPECT_EQ(shapes[0]->nameLabelTextSizeMm, 40);
+             EXPECT_EQ(shapes[0]->depthLabelTextSizeMm, 2);
+             EXPECT_EQ(shapes[0]->machining.toolOverlapPercent, 95);
+             EXPECT_EQ(shapes[0]->machining.laserPowerPercent, 100);
+         }},
         {"cutting values above zero below the fields' minimum",
          withShape(R"({"type":"circle","id":"c","name":"Fin","machining":{"toolDiameterMm":1e-320,)"
                    R"("spindleRpm":0.2,"plungeRateMmMin":0.5,)"
@@ -242,7 +258,7 @@ TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
          {{"Fraise", {"feedRateMmMin", "vBitAngleDeg"}, ClampedShapeValues::Owner::toolPreset}},
          [&](const ShapeList& shapes) {
              EXPECT_EQ(only(shapes).machining.feedRateMmMin, 300000);
-             EXPECT_EQ(only(shapes).machining.vBitAngleDeg, 180);
+             EXPECT_EQ(only(shapes).machining.vBitAngleDeg, 170);
          }},
     };
     for (const Case& c : cases) {
@@ -298,13 +314,13 @@ TEST(ProjectReaderTest, CanvasPlateauAndToolValuesBeyondTheirBoundsOpenAtTheirBo
     const auto french = [](const QString& fr, const QString&) { return fr; };
     const auto english = [](const QString&, const QString& en) { return en; };
     EXPECT_EQ(clampedValuesNotice(clamped, french),
-              "Valeurs hors limites ramenees a leur limite : Canevas (workArea, "
-              "maxTravelSpeedMmMin, plateThicknessMm, gridStepMm), Hexagone (size, thickness), "
-              "Fraise (feedRateMmMin), Bad (rotationDeg).");
+              "Valeurs hors limites ramenees a leur limite : Canevas (Zone de travail, Vitesse "
+              "de deplacement max, Epaisseur plateau, Pas de grille), Hexagone (Taille, "
+              "Epaisseur), Fraise (Vitesse avance), Bad (Rotation).");
     EXPECT_EQ(clampedValuesNotice(clamped, english),
-              "Out-of-range values brought to their limit: Canvas (workArea, "
-              "maxTravelSpeedMmMin, plateThicknessMm, gridStepMm), Hexagone (size, thickness), "
-              "Fraise (feedRateMmMin), Bad (rotationDeg).");
+              "Out-of-range values brought to their limit: Canvas (Work area, Maximum travel "
+              "speed, Plate thickness, Grid step), Hexagone (Size, Thickness), Fraise (Feed "
+              "rate), Bad (Rotation).");
 
     const EditorController& c = fixture.controller;
     ASSERT_EQ(c.document.foamPlateaus.size(), 1u);
@@ -347,17 +363,26 @@ TEST(ProjectReaderTest, SnapshotOfAPlateauBeyondItsRangeApplies) {
     EXPECT_EQ(c.allShapes().size(), shapeCount);
 }
 
+// Each value is named as the interface labels its field, in the
+// interface's language, not by its key in the file.
 TEST(ProjectReaderTest, ClampedValuesNoticeNamesEveryShapeInOneMessage) {
     const std::vector<ClampedShapeValues> clamped = {
-        {"Loin", {"position"}}, {"circle_5926", {"feedRateMmMin", "toolDiameterMm"}}};
+        {"", {"workArea", "gridStepMm"}, ClampedShapeValues::Owner::canvas},
+        {"Loin", {"position", "rotationDeg", "size"}},
+        {"circle_5926", {"feedRateMmMin", "toolDiameterMm"}},
+        {"Graveur", {"vBitAngleDeg", "vBitTipDiameterMm"}, ClampedShapeValues::Owner::toolPreset},
+        {"Plateau 2", {"thickness"}, ClampedShapeValues::Owner::plateau}};
     const auto french = [](const QString& fr, const QString&) { return fr; };
     const auto english = [](const QString&, const QString& en) { return en; };
     EXPECT_EQ(clampedValuesNotice(clamped, french),
-              "Valeurs hors limites ramenees a leur limite : Loin (position), circle_5926 "
-              "(feedRateMmMin, toolDiameterMm).");
+              QStringLiteral("Valeurs hors limites ramenees a leur limite : Canevas (Zone de "
+                             "travail, Pas de grille), Loin (Position, Rotation, Taille), "
+                             "circle_5926 (Vitesse avance, Diametre outil), Graveur (Angle total "
+                             "fraise, Diamètre de pointe), Plateau 2 (Epaisseur)."));
     EXPECT_EQ(clampedValuesNotice(clamped, english),
-              "Out-of-range values brought to their limit: Loin (position), circle_5926 "
-              "(feedRateMmMin, toolDiameterMm).");
+              "Out-of-range values brought to their limit: Canvas (Work area, Grid step), Loin "
+              "(Position, Rotation, Size), circle_5926 (Feed rate, Tool diameter), Graveur "
+              "(Included tool angle, Tip diameter), Plateau 2 (Thickness).");
     EXPECT_EQ(clampedValuesNotice({}, french), QString());
 }
 

@@ -103,6 +103,32 @@ TEST(ProjectSizeTest, ValuesBeyondTheirMemoryBoundAreRefused) {
     EXPECT_EQ(fixture.controller.document.foamPlateaus.size(), 1u);
 }
 
+// The text is held while its values are built: a 600 MB project of short
+// values peaked at 1.5 GB before its refusal. Past an eighth of the bound,
+// the text takes its share of it, and the refusal says so.
+TEST(ProjectSizeTest, ALargeTextLeavesItsValuesLessMemory) {
+    const std::int64_t bound = std::int64_t(1) << 20;
+    const auto project = [](int maps) {
+        QByteArray text = R"({"shapes": [], "unused": [{})";
+        for (int i = 1; i < maps; ++i) {
+            text += ",{}";
+        }
+        return text + "]}";
+    };
+    // 600 KB of text: its values may take about 550 KB, not the whole bound.
+    const QByteArray large = project(200'000);
+    QString refusal;
+    try {
+        decodeProjectText(large, bound);
+    } catch (const FormatError& error) {
+        refusal = error.message();
+    }
+    EXPECT_EQ(refusal,
+              "Project too large to open: its text and values take more than 1 MiB of memory.");
+    // A text of an eighth of the bound leaves its values all of it.
+    EXPECT_TRUE(decodeProjectText(project(10'000), bound).is_object());
+}
+
 // The save never writes more than the opening takes: past the bound it stops
 // before the old file is replaced. At the bound the file is written.
 TEST(ProjectSizeTest, SaveStopsAtTheBoundAndKeepsTheOldFile) {

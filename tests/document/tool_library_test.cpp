@@ -6,9 +6,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "config/user_preferences.h"
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
 #include "document/stored_tool_library.h"
+#include "file_bytes.h"
 #include "shapes/circle_item.h"
 #include "shapes/line_item.h"
 #include "shapes/rect_item.h"
@@ -128,6 +130,53 @@ TEST_F(ToolLibraryTest, DamagedStoreIsKeptBesideWhileTheBuiltInsServe) {
 // JSON written by hand into the preference file, without the ini quoting,
 // reads as something else (quotes dropped, cut at its commas): the copy kept
 // beside is the text of the file, byte for byte.
+// An 8 MB preference file whose library held 2.8 million empty maps made a
+// preset for each and ended the program before its window showed. The
+// library is refused by the memory its values take, or by its count of
+// presets, and kept beside as any unreadable text.
+TEST(StoredToolLibraryTest, ALibraryBeyondItsBoundsIsRefusedAndKept) {
+    const auto emptyMaps = [](std::size_t count) {
+        QByteArray list = "[";
+        for (std::size_t i = 0; i < count; ++i) {
+            list += i == 0 ? "{}" : ",{}";
+        }
+        return list + "]";
+    };
+    struct Case {
+        std::size_t maps;
+        QString reason;  // none: the library reads
+    };
+    const Case cases[] = {
+        {2'800'000, "JSON values taking more than 16 MiB of memory."},
+        {kMaxStoredToolPresets + 1, "More than 10000 tools."},
+        {kMaxStoredToolPresets, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maps);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+        const QByteArray library = emptyMaps(c.maps);
+        ASSERT_TRUE(testing::writeFileBytes(
+            path, "[General]\nquarv_tool_library_v1=\"" + library + "\"\n"));
+        UserPreferences preferences(path);
+        ASSERT_EQ(preferences.refusal(), std::nullopt);
+        const StoredToolLibrary stored = readStoredToolLibrary(preferences.settings());
+        const std::optional<UnreadableToolLibrary> kept =
+            keepUnreadableToolLibrary(preferences.settings());
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(stored.unreadable, std::nullopt);
+            EXPECT_EQ(stored.presets.size(), c.maps);
+            EXPECT_EQ(kept, std::nullopt);
+            continue;
+        }
+        EXPECT_TRUE(stored.presets.empty());
+        EXPECT_EQ(stored.unreadable, c.reason);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->reason, c.reason);
+        EXPECT_EQ(preferences.settings().value(kUnreadableToolLibraryKey).toByteArray(), library);
+    }
+}
+
 TEST(StoredToolLibraryTest, HandWrittenLibraryIsKeptAsItIsWritten) {
     struct Case {
         const char* name;

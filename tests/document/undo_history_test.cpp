@@ -10,6 +10,7 @@
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
 #include "document/shape_json.h"
+#include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
 #include "utils/format_error.h"
@@ -861,6 +862,45 @@ TEST_F(UndoHistoryTest, OnlyTheLast100ChangesCanBeUndone) {
     }
     EXPECT_FALSE(history.canUndo());
     EXPECT_DOUBLE_EQ(firstShape()->position.x(), 101);
+}
+
+// A path of a million points held about 24 MB a step, and a hundred steps
+// gigabytes: the steps kept hold at most their bound of memory, the newest
+// always, and the user hears once that old steps go.
+TEST(UndoHistoryMemoryTest, StepsAreKeptWithinTheirMemoryAndTheDropIsToldOnce) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    std::vector<QPointF> points;
+    for (int i = 0; i < 250'000; ++i) {
+        points.emplace_back(i * 0.01, (i % 2) * 0.5);
+    }
+    ShapeList& shapes = fixture.controller.document.foamPlateaus[0]->shapes;
+    shapes.push_back(PathItem::fromWorldPoints(QStringLiteral("path_big"), points, false));
+    const ShapePtr path = shapes.back();
+    ReadBackHistory wired(fixture);
+    int told = 0;
+    wired.history.setStepsDroppedNotice([&told] { ++told; });
+    const std::size_t stepBytes = encodeJson(serializeShape(*path), false).size();
+    ASSERT_GT(stepBytes, std::size_t(5) << 20);
+    const int drags = 60;
+    for (int i = 0; i < drags; ++i) {
+        path->translate(QPointF(1, 0));
+        fixture.controller.refresh();
+    }
+    const std::size_t kept = wired.history.undoSnapshots().size();
+    EXPECT_LT(kept, std::size_t(drags));
+    EXPECT_GE(kept * stepBytes, UndoHistory::kMaxSnapshotBytes - 2 * stepBytes);
+    EXPECT_LE(kept * stepBytes, UndoHistory::kMaxSnapshotBytes);
+    EXPECT_EQ(told, 1);
+    while (wired.history.canUndo()) {
+        wired.history.undo();
+    }
+    EXPECT_EQ(wired.taken, wired.history.currentSnapshot().text());
+    const auto undone = std::dynamic_pointer_cast<PathItem>(
+        fixture.controller.document.foamPlateaus[0]->shapes.back());
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->id(), QStringLiteral("path_big"));
+    EXPECT_DOUBLE_EQ(undone->worldPointAt(0).x(), double(drags) - double(kept));
 }
 
 TEST_F(UndoHistoryTest, ViewChangesRecordNothingAndAreNoUnsavedChange) {

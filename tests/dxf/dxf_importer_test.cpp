@@ -15,6 +15,7 @@
 #include "shapes/rect_item.h"
 #include "shapes/text_item.h"
 #include "support/expect_near.h"
+#include "utils/format_error.h"
 #include "utils/geo_utils.h"
 
 namespace quarv {
@@ -314,7 +315,7 @@ TEST_F(DxfImporterTest, TextHeightAngleAndBlank) {
     EXPECT_EQ(text->id(), "text_0001");
     EXPECT_EQ(text->text, "Hello");
     EXPECT_EQ(text->heightMm, 10);
-    EXPECT_EQ(text->rotationDeg, -30);
+    EXPECT_EQ(text->rotationDeg, 330);
     EXPECT_EQ(text->fontFamily, TextVectorFont::monoLine);
     EXPECT_FALSE(text->italic);
     expectNear(text->position, QPointF(3, -4));
@@ -334,7 +335,33 @@ TEST_F(DxfImporterTest, MTextIsDecoded) {
     ASSERT_EQ(shapes.size(), 2u);
     const auto text = std::static_pointer_cast<TextItem>(shapes[0]);
     EXPECT_EQ(text->text, QStringLiteral("Hello World\n25\u00B0"));
-    EXPECT_EQ(std::static_pointer_cast<TextItem>(shapes[1])->rotationDeg, -90);
+    EXPECT_EQ(std::static_pointer_cast<TextItem>(shapes[1])->rotationDeg, 270);
+}
+
+// A text turns the other way in the editor's y-down world; its angle is
+// stored within [0, 360), as every other road stores one, so that a project
+// and an undo step read back hold the very angle imported.
+TEST_F(DxfImporterTest, TextAnglesAreStoredWithinOneTurn) {
+    const struct {
+        const char* dxfAngle;
+        double rotationDeg;
+    } cases[] = {
+        {"45", 315}, {"-45", 45}, {"400", 320}, {"-400", 40}, {"0", 0}, {"360", 0}, {"-360", 0},
+    };
+    for (const auto& c : cases) {
+        const ShapeList texts = import(dxf({{"0", "TEXT"},
+                                            {"50", c.dxfAngle},
+                                            {"1", "A"},
+                                            {"0", "MTEXT"},
+                                            {"50", c.dxfAngle},
+                                            {"1", "B"}}));
+        ASSERT_EQ(texts.size(), 2u) << c.dxfAngle;
+        for (const ShapePtr& text : texts) {
+            EXPECT_NEAR(text->rotationDeg, c.rotationDeg, 1e-9) << c.dxfAngle;
+            EXPECT_GE(text->rotationDeg, 0) << c.dxfAngle;
+            EXPECT_LT(text->rotationDeg, 360) << c.dxfAngle;
+        }
+    }
 }
 
 TEST_F(DxfImporterTest, WithoutEntitiesSectionNothing) {
@@ -557,6 +584,51 @@ TEST_F(DxfImporterTest, UnsupportedKindsAreCountedByKind) {
     const std::vector<std::pair<QString, int>> expected{{"SPLINE", 2}, {"HATCH", 1}};
     EXPECT_EQ(report.unsupportedKinds, expected);
     EXPECT_EQ(report.skippedElements, 0);
+}
+
+// Records are read as the file gives them, not all kept first (a file of
+// millions of small entities took gigabytes before its budget applied): a
+// polyline's records are kept up to its SEQEND, within a bound said by name.
+TEST_F(DxfImporterTest, APolylineOfTooManyRecordsIsRefusedByName) {
+    const auto polyline = [](int vertices, bool seqend) {
+        QString text = QStringLiteral("0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n");
+        text.reserve(vertices * 28 + 64);
+        for (int i = 0; i < vertices; ++i) {
+            text += QStringLiteral("0\nVERTEX\n10\n%1\n20\n2\n30\n0\n").arg(i % 1000);
+        }
+        return text + (seqend ? QStringLiteral("0\nSEQEND\n") : QString()) +
+               QStringLiteral("0\nLINE\n11\n5\n0\nENDSEC\n0\nEOF\n");
+    };
+    // Four values to a vertex: its record and three groups.
+    for (const bool seqend : {true, false}) {
+        SCOPED_TRACE(seqend);
+        try {
+            import(polyline(1'000'000, seqend));
+            ADD_FAILURE() << "no error";
+        } catch (const FormatError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Drawing too large to read: more than "
+                                                      "4000000 values in one polyline."));
+        }
+    }
+    ImportReport report;
+    const ShapeList shapes = import(polyline(400'000, true), &report);
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(std::dynamic_pointer_cast<PathItem>(shapes[0])->worldPoints().size(), 400'000u);
+}
+
+// Elements of made-up kinds are named up to a bound; the others are counted
+// together, and a notice stays short however many kinds a file makes up.
+TEST_F(DxfImporterTest, UnsupportedKindsAreNamedUpToTheirBound) {
+    Groups g;
+    for (int i = 0; i < 150; ++i) {
+        g.push_back({"0", QStringLiteral("KIND%1").arg(i)});
+        g.push_back({"0", QStringLiteral("KIND%1").arg(i)});
+    }
+    ImportReport report;
+    import(dxf(g), &report);
+    ASSERT_EQ(report.unsupportedKinds.size(), import_limits::kMaxNamedKinds);
+    EXPECT_EQ(report.unsupportedKinds.back(), (std::pair<QString, int>{"KIND99", 2}));
+    EXPECT_EQ(report.otherKindElements, 100);
 }
 
 }  // namespace

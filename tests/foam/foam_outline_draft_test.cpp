@@ -275,7 +275,7 @@ struct ErrorCase {
 
 TEST(FoamOutlineDraftTest, ErrorGivesTheOutlineFaultThenTheSizeLimits) {
     const char* sizeMessage =
-        "La largeur et la hauteur doivent être comprises entre 1 et 10 000 mm.";
+        "La largeur et la hauteur doivent être comprises entre 1 et 100 000 mm.";
     const std::vector<ErrorCase> cases = {
         {"two corners on one spot",
          {{0, 0}, {0, 0}, {600, 400}, {0, 400}},
@@ -290,9 +290,11 @@ TEST(FoamOutlineDraftTest, ErrorGivesTheOutlineFaultThenTheSizeLimits) {
         {"tiny and collinear",
          {{0, 0}, {0.25, 0.25}, {0.5, 0.5}},
          "Le contour doit délimiter une surface."},
-        {"just over the largest side", {{0, 0}, {10000.5, 0}, {10000.5, 400}}, sizeMessage},
+        {"just over the largest side", {{0, 0}, {100000.5, 0}, {100000.5, 400}}, sizeMessage},
+        // The side a plateau takes in the settings and the inspector.
+        {"fifty metres", {{0, 0}, {50000, 0}, {50000, 400}, {0, 400}}, nullptr},
         {"one millimetre square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, nullptr},
-        {"largest side", {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, nullptr},
+        {"largest side", {{0, 0}, {100000, 0}, {100000, 100000}, {0, 100000}}, nullptr},
     };
     for (const ErrorCase& c : cases) {
         FoamOutlineDraft draft(FoamStock(FoamStockShape::rectangle), kSlab);

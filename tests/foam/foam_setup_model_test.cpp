@@ -92,16 +92,26 @@ TEST_F(FoamSetupModelTest, FieldsAreCheckedOnConfirm) {
         std::optional<QString> thicknessMessage;
         std::optional<QString> colorMessage;
     };
-    const QString sizeMessage = QStringLiteral("Entre 1 et 10000 mm");
+    // The bounds of a plateau wherever one is set (settings, inspector,
+    // project reader): a side of 1 .. 100000 mm, a thickness of
+    // 0.1 .. 10000 mm.
+    const QString sizeMessage = QStringLiteral("Entre 1 et 100000 mm");
+    const QString thicknessMessage = QStringLiteral("Entre 0,1 et 10000 mm");
     const QString colorMessage = QStringLiteral("Code couleur : #RRGGBB");
     const Case cases[] = {
         {"12,5", "18", "#abcdef", {}, {}, {}},
         {" 40 ", "1", "#080808", {}, {}, {}},
         {"0", "18", "#080808", sizeMessage, {}, {}},
-        {"10001", "18", "#080808", sizeMessage, {}, {}},
+        {"10001", "18", "#080808", {}, {}, {}},
+        {"100000", "18", "#080808", {}, {}, {}},
+        {"100001", "18", "#080808", sizeMessage, {}, {}},
         {"abc", "18", "#080808", sizeMessage, {}, {}},
         {"inf", "18", "#080808", sizeMessage, {}, {}},
-        {"420", "250", "#080808", {}, QStringLiteral("Entre 1 et 200 mm"), {}},
+        {"420", "250", "#080808", {}, {}, {}},
+        {"420", "0,1", "#080808", {}, {}, {}},
+        {"420", "10000", "#080808", {}, {}, {}},
+        {"420", "0,09", "#080808", {}, thicknessMessage, {}},
+        {"420", "10001", "#080808", {}, thicknessMessage, {}},
         {"420", "18", "#ABC", {}, {}, colorMessage},
         {"420", "18", "abcdef", {}, {}, colorMessage},
         {"420", "18", "#ABCDEF12", {}, {}, colorMessage},
@@ -131,8 +141,8 @@ TEST_F(FoamSetupModelTest, FieldsAreCheckedOnConfirm) {
 TEST_F(FoamSetupModelTest, PreviewSizeFallsBackAndClamps) {
     open();
     model->setText(FoamField::width, QStringLiteral("abc"));
-    model->setText(FoamField::height, QStringLiteral("20000"));
-    EXPECT_EQ(model->stockSize(), QSizeF(420, 10000));
+    model->setText(FoamField::height, QStringLiteral("200000"));
+    EXPECT_EQ(model->stockSize(), QSizeF(420, 100000));
     model->setText(FoamField::width, QStringLiteral("0,5"));
     model->setText(FoamField::height, QStringLiteral("nan"));
     EXPECT_EQ(model->stockSize(), QSizeF(1, 650));

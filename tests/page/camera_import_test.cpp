@@ -103,5 +103,61 @@ TEST_F(CameraImportTest, APhotographedRectangleImportsAtItsTrueSizeWithItsPhoto)
     }
 }
 
+// A scale typed far too large places the contour beyond the coordinate
+// bound: the import is refused by name in the capture dialog, which stays
+// open with its photo and contours, so that the scale can be put right and
+// the import made.
+TEST_F(CameraImportTest, ARefusedImportKeepsTheCaptureForAnotherScale) {
+    QTemporaryDir photos;
+    writeRectanglePhoto(photos.filePath("bed.png"), 0.2);
+    settings.setValue(kCameraFolderPreference, photos.path());
+    page->cameraFlows().setCameraService(nullptr);
+    const std::size_t before = controller().shapes().size();
+    bool stayedOpen = false;
+    bool keptPhoto = false;
+    QString status;
+    QTimer::singleShot(0, [&] {
+        ContourDetectionDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                dialog = qobject_cast<ContourDetectionDialog*>(QApplication::activeModalWidget());
+                return dialog && !dialog->model().loadingCameras();
+            },
+            3000));
+        const auto typeScale = [dialog](const char* scale) {
+            dialog->mmPerPixelField()->selectAll();
+            QTest::keyClicks(dialog->mmPerPixelField(), QString::fromLatin1(scale));
+        };
+        typeScale("100000");
+        QTest::mouseClick(dialog->captureButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->model().hasPhoto(); }, 3000));
+        QTest::mouseClick(dialog->detectButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+        stayedOpen = dialog->isVisible();
+        keptPhoto = dialog->model().hasPhoto() && dialog->importButton()->isEnabled();
+        status = dialog->statusLabel()->text();
+        if (!stayedOpen) {
+            return;
+        }
+        typeScale("0,2");
+        QTest::mouseClick(dialog->detectButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    page->commandButton("camera.contours")->click();
+
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(keptPhoto);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Import camera refuse, hors limites : ")))
+        << status.toStdString();
+    const ShapeList& shapes = controller().shapes();
+    ASSERT_EQ(shapes.size(), before + 1);
+    const QRectF contour = shapes[before]->worldBounds();
+    EXPECT_NEAR(contour.width(), 100, 0.5);
+    EXPECT_NEAR(contour.height(), 50, 0.5);
+}
+
 }  // namespace
 }  // namespace quarv

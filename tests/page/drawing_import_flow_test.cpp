@@ -218,20 +218,20 @@ TEST_F(DrawingImportFlowTest, CameraContoursBeyondTheBoundAreLeftOutAndNamed) {
          {6.32e10, 4e10, 3e10},
          QRectF(-6e10, -4.5e10, 1.2e11, 9e10),
          0,
-         "Camera import refused, beyond the bounds: Contour scan (size) x3, Image filigrane "
-         "(size)"},
+         "Camera import refused, beyond the bounds: Contour scan (Size) x3, Image filigrane "
+         "(Size)"},
         {"one of two too wide",
          {100, 3e7},
          std::nullopt,
          1,
          "1 contour(s) imported from camera. Not imported, beyond the bounds: Contour scan "
-         "(size)"},
+         "(Size)"},
         {"the photo alone too wide",
          {100, 50},
          QRectF(-2e7, -1e7, 4e7, 2e7),
          2,
          "2 contour(s) imported from camera. Not imported, beyond the bounds: Image filigrane "
-         "(size)"},
+         "(Size)"},
         {"within",
          {100},
          QRectF(-60, -40, 120, 80),

@@ -26,6 +26,7 @@ struct NoticeCase {
     std::vector<std::pair<QString, int>> unsupported;
     std::vector<QString> french;
     std::vector<QString> english;
+    int otherKindElements = 0;
 };
 
 using testing::PrintTo;
@@ -39,6 +40,7 @@ TEST_P(DrawingImportNotices, SpeakTheInterfaceLanguage) {
     read.report.skippedElements = c.skipped;
     read.report.cutElements = c.cut;
     read.report.unsupportedKinds = c.unsupported;
+    read.report.otherKindElements = c.otherKindElements;
     EXPECT_EQ(drawingImportNotices(read, nullptr), c.french);
     EXPECT_EQ(drawingImportNotices(read, [](const QString& fr, const QString&) { return fr; }),
               c.french);
@@ -79,7 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Drawing cut short: the limit of 2000000 points was reached, 5 shape(s) kept, "
                     "3 element(s) of the file not imported.",
                     "1 element(s) skipped: invalid numbers or too many points.",
-                    "2 SPLINE, 1 HATCH skipped"}}));
+                    "2 SPLINE, 1 HATCH skipped"}},
+        // Kinds beyond those named are counted together.
+        NoticeCase{"kinds_beyond_those_named",
+                   0,
+                   0,
+                   0,
+                   {{"SPLINE", 1}},
+                   {QString::fromUtf8("1 SPLINE, 7 d'autres sortes ignorées")},
+                   {"1 SPLINE, 7 of other kinds skipped"},
+                   7}));
 
 // Lines of 250 m take about 357 000 points each: five fit in the budget of
 // one file, the next three are cut; a line of 400 m is too long on its own.

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolButton>
 
 #include "document/history_snapshot_encoder.h"
@@ -184,6 +185,33 @@ TEST_F(DrawingImportRoad, TheDrawingToolWritesTheWindowsProject) {
     const QString toolText = comparable(tool);
     EXPECT_TRUE(windowText.contains(QStringLiteral("\"executionOrderShapeIds\": [\n    \"")));
     EXPECT_EQ(toolText.toStdString(), windowText.toStdString());
+}
+
+// A DXF text turned by 45 and by -400 degrees: undone and redone with the
+// keys, the document is the one imported, angle for angle.
+TEST_F(DrawingImportRoad, RotatedDxfTextsComeBackAsImportedAfterUndoAndRedo) {
+    const QString path = dir.filePath(QStringLiteral("texts.dxf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nTEXT\n10\n10\n20\n-20\n40\n8\n50\n45\n1\nAB\n"
+        "0\nTEXT\n10\n60\n20\n-20\n40\n8\n50\n-400\n1\nCD\n"
+        "0\nENDSEC\n0\nEOF\n");
+    file.close();
+    files.answers = {path};
+    click("import.drawing");
+    ASSERT_EQ(page->controller().shapes().size(), 2u);
+    const std::string imported = fullText();
+
+    page->canvas()->setFocus();
+    QTest::keyClick(page->canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(page->controller().shapes().empty());
+    QTest::keyClick(page->canvas(), Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(page->controller().shapes().size(), 2u);
+    EXPECT_EQ(fullText(), imported);
+    EXPECT_EQ(page->controller().shapes()[0]->rotationDeg, 315);
+    EXPECT_NEAR(page->controller().shapes()[1]->rotationDeg, 40, 1e-9);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST_F(MainRoad, ShapeThatCannotBePlannedIsNamedWhereverItIsPlanned) {
 
     QTest::mouseClick(page->gcodeButton(), Qt::LeftButton);
     EXPECT_EQ(page->snackBar()->currentMessage(),
-              QStringLiteral("Immense : Valeur hors limites (size)."));
+              QStringLiteral("Immense : Valeur hors limites (Taille)."));
     EXPECT_EQ(questions.responsibilityAsked, 0);
 
     questions.pdfOptionsAnswer = PdfExportOptions{true, false, false};

@@ -235,11 +235,11 @@ TEST_F(ProjectFileFlowsTest, OldFileWithValuesBeyondTheirBoundsOpensAndNamesThem
         flows.openProjectFromFile();
         EXPECT_EQ(snacks,
                   QStringList{english ? "Project loaded: old.quarv. Out-of-range values brought "
-                                        "to their limit: circle_5926 (toolDiameterMm, "
-                                        "feedRateMmMin), Loin (position), Immense (size)."
+                                        "to their limit: circle_5926 (Tool diameter, "
+                                        "Feed rate), Loin (Position), Immense (Size)."
                                       : "Project loaded: old.quarv. Valeurs hors limites "
-                                        "ramenees a leur limite : circle_5926 (toolDiameterMm, "
-                                        "feedRateMmMin), Loin (position), Immense (size)."});
+                                        "ramenees a leur limite : circle_5926 (Diametre outil, "
+                                        "Vitesse avance), Loin (Position), Immense (Taille)."});
         EXPECT_EQ(doc.controller.allShapes().size(), 3u);
         EXPECT_EQ(flows.projectTitle(), "old");
         EXPECT_FALSE(history.canUndo());

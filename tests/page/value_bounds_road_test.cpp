@@ -3,7 +3,10 @@
 // and drop events, then saved and opened again with every shape.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,7 +208,7 @@ TEST_F(ValueBoundsRoad, ARotationStopsAtTheCoordinateBound) {
         EXPECT_LT(rect->rotationDeg, 30) << withCircle;
         EXPECT_LE(rect->worldBounds().right(), kBound) << withCircle;
         EXPECT_NEAR(rect->worldBounds().right(), kBound, 1e-3) << withCircle;
-        EXPECT_EQ(message(), QStringLiteral("Rotation arretee, hors limites : Haut (size)"));
+        EXPECT_EQ(message(), QStringLiteral("Rotation arretee, hors limites : Haut (Taille)"));
         EXPECT_EQ(page->history().undoSnapshots().size(), 1u) << withCircle;
         const double stopped = rect->rotationDeg;
         const QPointF stoppedAt = rect->position;
@@ -260,7 +263,8 @@ TEST_F(ValueBoundsRoad, AMoveToAnotherPlateauBeyondTheBoundIsRefusedAndSaid) {
     EXPECT_TRUE(first->shapes.empty());
     EXPECT_EQ(rect->position, QPointF(4'999'750, 100));
     EXPECT_EQ(square->position, QPointF(-210, 100));
-    EXPECT_EQ(message(), QStringLiteral("Non deplace vers Plateau 1, hors limites : Long (size)"));
+    EXPECT_EQ(message(),
+              QStringLiteral("Non deplace vers Plateau 1, hors limites : Long (Taille)"));
     EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
 
     // Undo gives the plateaus and shapes back as new objects.
@@ -297,7 +301,7 @@ TEST_F(ValueBoundsRoad, APasteBeyondTheBoundIsRefusedAndSaid) {
     }
     ASSERT_EQ(controller().shapes().size(), 3u);
     EXPECT_EQ(controller().shapes().back()->worldBounds().right(), kBound);
-    EXPECT_EQ(message(), QStringLiteral("Non colle, hors limites : Bord (size)"));
+    EXPECT_EQ(message(), QStringLiteral("Non colle, hors limites : Bord (Taille)"));
     EXPECT_EQ(page->history().undoSnapshots().size(), 2u);
 
     page->history().undo();
@@ -324,20 +328,20 @@ TEST_F(ValueBoundsRoad, BankShapesBeyondTheBoundAreRefusedAndSaid) {
         {{rectMap("Loin", {1e308, 0}, 20)},
          {100, 100},
          0,
-         "Trace non insere, hors limites : Loin (position)"},
+         "Trace non insere, hors limites : Loin (Position)"},
         {{rectMap("Immense", {0, 0}, 3e8)},
          {100, 100},
          0,
-         "Trace non insere, hors limites : Immense (size)"},
+         "Trace non insere, hors limites : Immense (Taille)"},
         // Placed on the drop point, a 100 m rectangle would pass the bound.
         {{rectMap("Large", {0, 0}, 100'000)},
          {9'990'000, 0},
          0,
-         "Trace non insere, hors limites : Large (size)"},
+         "Trace non insere, hors limites : Large (Taille)"},
         {{rectMap("Bon", {0, 0}, 20), rectMap("Loin", {1e308, 0}, 20)},
          {100, 100},
          1,
-         "Trace insere en partie: Gabarit. Non insere, hors limites : Loin (position)"},
+         "Trace insere en partie: Gabarit. Non insere, hors limites : Loin (Position)"},
         {{rectMap("Bon", {0, 0}, 20)}, {9'999'000, 0}, 1, "Trace insere: Gabarit"},
     };
     controller().view.snapToGrid = false;
@@ -390,7 +394,7 @@ TEST_F(ValueBoundsRoad, AnOffsetBeyondTheBoundIsRefusedAndSaid) {
     offsetBy("10000");
     EXPECT_EQ(controller().shapes().size(), 1u);
     EXPECT_EQ(message(), QStringLiteral("Offset non cree, hors limites : Cadre offset +10000.00 mm "
-                                        "(size)"));
+                                        "(Taille)"));
     EXPECT_TRUE(page->history().undoSnapshots().empty());
 
     offsetBy("2");
@@ -426,7 +430,7 @@ TEST_F(ValueBoundsRoad, ALongerTextBeyondTheBoundIsRefusedOnItsField) {
     const QString longer = QStringLiteral("QUARV FOAM CUTTING MACHINE 1");
     ASSERT_EQ(longer.size(), 28);
     testing::typeAndSubmit(field, longer);
-    EXPECT_EQ(field->refusal(), QStringLiteral("Texte refuse, hors limites : Titre (size)"));
+    EXPECT_EQ(field->refusal(), QStringLiteral("Texte refuse, hors limites : Titre (Taille)"));
     EXPECT_EQ(text->text, QStringLiteral("QUARV FOAM"));
     EXPECT_EQ(text->worldBounds(), taken);
     EXPECT_EQ(page->history().undoSnapshots().size(), 1u);
@@ -439,6 +443,76 @@ TEST_F(ValueBoundsRoad, ALongerTextBeyondTheBoundIsRefusedOnItsField) {
     page->history().redo();
     EXPECT_EQ(std::dynamic_pointer_cast<TextItem>(controller().shapes().front())->text,
               QStringLiteral("QUARV FOAM"));
+    saveAndReopenKeepsTheDocument();
+}
+
+// Picks the item with that text from a drop-down's list with the keyboard:
+// the list opened with F4, the arrows, Return.
+void chooseWithKeys(QComboBox* combo, const QString& text) {
+    const int target = combo->findText(text);
+    ASSERT_GE(target, 0) << text.toStdString();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_F4);
+    QAbstractItemView* list = combo->view();
+    for (int i = combo->currentIndex(); i < target; ++i) {
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    for (int i = combo->currentIndex(); i > target; --i) {
+        QTest::keyClick(list, Qt::Key_Up);
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+// Seventeen "M" 10 m high whose right edge lies half a metre from the bound:
+// a bold font widens the text past it, and so do italics. Each is refused on
+// its control, naming the shape, and undo and redo leave the text where it
+// was.
+TEST_F(ValueBoundsRoad, AFontOrItalicsWideningATextBeyondTheBoundIsRefused) {
+    look({9'938'500, 0}, {600, 400}, 0.005);
+    auto text =
+        std::make_shared<TextItem>(IdGenerator::next(QStringLiteral("text")), QPointF(9'938'500, 0),
+                                   QString(17, QLatin1Char('M')), 10'000);
+    text->name = QStringLiteral("Titre");
+    controller().shapes().push_back(text);
+    controller().select(text);
+    page->history().resetHistory();
+    ASSERT_LE(text->worldBounds().right(), kBound);
+    // Either change alone passes the bound.
+    for (const auto& change : std::vector<std::function<void(TextItem&)>>{
+             [](TextItem& t) { t.updateFontFamily(TextVectorFont::robotoBold); },
+             [](TextItem& t) { t.updateItalic(true); }}) {
+        const ShapePtr copy = documentCopyOfShape(*text);
+        change(static_cast<TextItem&>(*copy));
+        ASSERT_GT(copy->worldBounds().right(), kBound);
+    }
+    const QRectF before = text->worldBounds();
+    const std::string start = snapshot();
+
+    InspectorComboField* font =
+        testing::comboField(page->inspector(), QStringLiteral("Police vectorielle"));
+    ASSERT_NE(font, nullptr);
+    chooseWithKeys(font->comboBox(), QStringLiteral("Roboto Bold"));
+    const QString refusal = QStringLiteral("Changement refuse, hors limites : Titre (Taille)");
+    const QLabel* fontSays = testing::labelWithText(font, refusal);
+    EXPECT_TRUE(fontSays && !fontSays->isHidden());
+    EXPECT_EQ(font->comboBox()->currentText(), QStringLiteral("Mono-line"));
+    EXPECT_EQ(text->fontFamily, TextVectorFont::monoLine);
+
+    QCheckBox* italic = testing::checkBox(page->inspector(), QStringLiteral("Italique"));
+    ASSERT_NE(italic, nullptr);
+    QTest::mouseClick(italic, Qt::LeftButton);
+    const QLabel* italicSays = testing::labelWithText(italic->parentWidget(), refusal);
+    EXPECT_TRUE(italicSays && !italicSays->isHidden());
+    EXPECT_FALSE(italic->isChecked());
+    EXPECT_FALSE(text->italic);
+
+    EXPECT_EQ(text->worldBounds(), before);
+    EXPECT_EQ(snapshot(), start);
+    EXPECT_TRUE(page->history().undoSnapshots().empty());
+    page->history().undo();
+    page->history().redo();
+    EXPECT_EQ(controller().shapes().front()->position, QPointF(9'938'500, 0));
+    EXPECT_EQ(snapshot(), start);
     saveAndReopenKeepsTheDocument();
 }
 
@@ -488,16 +562,22 @@ TEST_F(ValueBoundsRoad, TheToolLibraryAddDialogRefusesAFeedBeyondItsRange) {
     saveAndReopenKeepsTheDocument();
 }
 
-// A stored preset beyond its range (written before the dialogs held the
-// bounds, or by hand) is used clamped, stored so, and the user is told.
-struct StoredToolBeyondItsRange : PageFixture {
+// A page started over preferences whose stored tool library is `kLibrary`
+// (written before the dialogs held the bounds, or by hand).
+template <const char* kLibrary>
+struct StartedWithStoredTools : PageFixture {
     void SetUp() override {
-        settings.setValue(QStringLiteral("quarv_tool_library_v1"),
-                          QStringLiteral(R"([{"id":"tool_fast","name":"Rapide","kind":"milling",)"
-                                         R"("diameterMm":50000,"feedRateMmMin":1e9}])"));
+        settings.setValue(QStringLiteral("quarv_tool_library_v1"), QString::fromUtf8(kLibrary));
         PageFixture::SetUp();
     }
 };
+
+// A stored preset beyond its range is used clamped, stored so, and the user
+// is told.
+constexpr char kFastTool[] =
+    R"([{"id":"tool_fast","name":"Rapide","kind":"milling","diameterMm":50000,)"
+    R"("feedRateMmMin":1e9}])";
+using StoredToolBeyondItsRange = StartedWithStoredTools<kFastTool>;
 
 TEST_F(StoredToolBeyondItsRange, IsClampedStoredSoAndNamed) {
     const std::vector<ToolPreset>& library = controller().document.toolLibrary;
@@ -506,13 +586,44 @@ TEST_F(StoredToolBeyondItsRange, IsClampedStoredSoAndNamed) {
     EXPECT_EQ(library[0].diameterMm, 10000);
     EXPECT_EQ(page->snackBar()->currentMessage(),
               QStringLiteral("Valeurs d'outils hors limites ramenees a leurs bornes et "
-                             "enregistrees ainsi : Rapide (diameterMm 50000 -> 10000), Rapide "
-                             "(feedRateMmMin 1000000000 -> 300000)"));
+                             "enregistrees ainsi : Rapide (Diametre outil 50000 -> 10000), Rapide "
+                             "(Vitesse avance 1000000000 -> 300000)"));
     // What the table shows is what is stored.
     const Json stored = Json::parse(
         settings.value(QStringLiteral("quarv_tool_library_v1")).toString().toStdString());
     EXPECT_EQ(stored[0]["feedRateMmMin"].get<double>(), 300000);
     EXPECT_EQ(stored[0]["diameterMm"].get<double>(), 10000);
+}
+
+// A stored V-bit preset whose angle and tip lie beyond their fields'
+// ranges (5 .. 170 degrees, a tip of 0 or more) is held to them as a
+// project's library is, and named; a shape cut with it keeps those values
+// through undo and redo.
+constexpr char kEngraver[] =
+    R"([{"id":"tool_v","name":"Graveur","kind":"vBit","diameterMm":6,"vBitAngleDeg":500,)"
+    R"("vBitTipDiameterMm":-3}])";
+using StoredVBitBeyondItsRange = StartedWithStoredTools<kEngraver>;
+
+TEST_F(StoredVBitBeyondItsRange, IsHeldToItsFieldsRangesAndNamed) {
+    const std::vector<ToolPreset>& library = controller().document.toolLibrary;
+    ASSERT_EQ(library.size(), 1u);
+    EXPECT_EQ(library[0].vBitAngleDeg, 170);
+    EXPECT_EQ(library[0].vBitTipDiameterMm, 0);
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Valeurs d'outils hors limites ramenees a leurs bornes et "
+                             "enregistrees ainsi : Graveur (Angle total fraise 500 -> 170), "
+                             "Graveur (Diamètre de pointe -3 -> 0)"));
+
+    auto rect = std::make_shared<RectItem>(QStringLiteral("r"), QPointF(50, 50), 40, 20, 0);
+    controller().shapes().push_back(rect);
+    controller().refresh();
+    library[0].applyTo(rect->machining);
+    controller().refresh();
+    page->history().undo();
+    page->history().redo();
+    const ShapePtr back = controller().shapes().front();
+    EXPECT_EQ(back->machining.vBitAngleDeg, 170);
+    EXPECT_EQ(back->machining.vBitTipDiameterMm, 0);
 }
 
 }  // namespace

@@ -339,6 +339,31 @@ TEST_F(SvgImporterTest, CurvesBeyondTheRangeOfIntegersKeepTheirBounds) {
 }
 
 // Hostile files end in a clear error or a report, never a crash or a hang.
+// Millions of nested groups kept a transform each and ended in an
+// allocation failure: nesting is refused by name past its bound, the
+// deepest nesting within it still reads.
+TEST_F(SvgImporterTest, NestingBeyondItsBoundIsRefusedByName) {
+    const auto nested = [](std::size_t levels) {
+        QString text = QStringLiteral("<svg>");
+        text.reserve(qsizetype(levels) * 7 + 64);
+        for (std::size_t i = 1; i < levels; ++i) {
+            text += QStringLiteral("<g>");
+        }
+        text += QStringLiteral("<rect width=\"5\" height=\"5\"/>");
+        for (std::size_t i = 1; i < levels; ++i) {
+            text += QStringLiteral("</g>");
+        }
+        return text + QStringLiteral("</svg>");
+    };
+    EXPECT_EQ(paths(nested(SvgImporter::kMaxDepth)).size(), 1u);
+    try {
+        paths(nested(SvgImporter::kMaxDepth + 1));
+        FAIL() << "no error";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(), "Invalid SVG: elements nested deeper than 200000 levels.");
+    }
+}
+
 TEST_F(SvgImporterTest, HostileFiles) {
     QString deep = QStringLiteral("<svg>");
     for (int i = 0; i < 100'000; ++i) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include "utils/format_error.h"
 
 namespace quarv {
@@ -98,6 +100,31 @@ TEST(OpenCvCameraCalibrationTest, DeeplyNestedFileIsRefusedWithAMessage) {
         QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": [%2 0.1 %3, [0.2, [[0.3]]]]}")
             .arg(kMatrix, QString(200, '['), QString(200, ']'));
     EXPECT_EQ(read(nested).distCoeffs(), (std::vector<double>{0.1, 0.2, 0.3}));
+}
+
+// A file of megabytes of short values, nested or not, loaded as good at
+// hundreds of megabytes; millions of distortion coefficients were taken.
+TEST(OpenCvCameraCalibrationTest, ValueBombsAndExtraCoefficientsAreRefusedByName) {
+    const auto withDistortion = [](const QString& coefficients) {
+        return QStringLiteral("{\"camera_matrix\": %1, \"dist_coeffs\": %2}")
+            .arg(kMatrix, coefficients);
+    };
+    const auto listOf = [](qsizetype count, const QString& element) {
+        QStringList elements;
+        elements.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            elements.append(element);
+        }
+        return QLatin1Char('[') + elements.join(QLatin1Char(',')) + QLatin1Char(']');
+    };
+    const QString tooLarge = QStringLiteral("JSON values taking more than 32 MiB of memory.");
+    EXPECT_EQ(errorOf(withDistortion(listOf(8'000'000, QStringLiteral("0")))), tooLarge);
+    EXPECT_EQ(errorOf(withDistortion(QString(250, '[') + listOf(5'000'000, QStringLiteral("[]")) +
+                                     QString(250, ']'))),
+              tooLarge);
+    EXPECT_EQ(errorOf(withDistortion(listOf(15, QStringLiteral("0.01")))),
+              QStringLiteral("Trop de coefficients de distorsion OpenCV (plus de 14)."));
+    EXPECT_EQ(read(withDistortion(listOf(14, QStringLiteral("0.01")))).distCoeffs().size(), 14u);
 }
 
 TEST(OpenCvCameraCalibrationTest, OptionalFieldsAreTolerant) {

@@ -168,9 +168,9 @@ void MoveGesture::release(QPointF releasePx) {
     }
     // Dropped on another plateau, the selection stays where it is when a
     // shape would lie beyond the coordinate bound in that plateau's frame.
-    const QStringList beyond = controller.selectionBeyondLimitsIn(plateau);
+    const PageContext& page = tools().page();
+    const QStringList beyond = controller.selectionBeyondLimitsIn(plateau, page.tr);
     if (!beyond.isEmpty()) {
-        const PageContext& page = tools().page();
         page.showSnack(page.tr(QStringLiteral("Non deplace vers %1, hors limites : "),
                                QStringLiteral("Not moved to %1, beyond the bounds: "))
                            .arg(plateau->name) +

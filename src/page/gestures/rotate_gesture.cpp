@@ -49,15 +49,16 @@ std::vector<const ShapeItem*> shapesNearTheBound(const ShapeList& shapes, QPoint
 // past the bound, named with the value it would take there; none when they
 // all stay within.
 std::optional<QString> shapeTurnedBeyondLimits(const std::vector<const ShapeItem*>& shapes,
-                                               double degrees, const Turn& turn) {
+                                               double degrees, const Turn& turn,
+                                               const Translate& tr = {}) {
     for (const ShapeItem* shape : shapes) {
         const ShapePtr copy = documentCopyOfShape(*shape);
         if (!copy) {
-            return shapeBeyondLimitsName(*shape, QStringLiteral("rotationDeg"));
+            return shapeBeyondLimitsName(*shape, QStringLiteral("rotationDeg"), tr);
         }
         turn(*copy, degrees);
         if (const std::optional<QString> key = shapePlaceBeyondLimits(*copy)) {
-            return shapeBeyondLimitsName(*shape, *key);
+            return shapeBeyondLimitsName(*shape, *key, tr);
         }
     }
     return std::nullopt;
@@ -154,7 +155,8 @@ double RotateGesture::turnWithinLimits(double degrees, QPointF pivot,
     if (near.empty()) {
         return degrees;
     }
-    const std::optional<QString> beyond = shapeTurnedBeyondLimits(near, degrees, turn);
+    const std::optional<QString> beyond =
+        shapeTurnedBeyondLimits(near, degrees, turn, tools().page().tr);
     if (!beyond) {
         return degrees;
     }

@@ -501,9 +501,16 @@ void ContourDetectionDialog::refresh() {
 }
 
 void ContourDetectionDialog::importContours() {
-    if (model_->importContours()) {
-        accept();
+    if (!model_->importContours()) {
+        return;
     }
+    if (importCheck_) {
+        if (const std::optional<QString> refusal = importCheck_(*model_->result())) {
+            model_->refuseImport(*refusal);
+            return;
+        }
+    }
+    accept();
 }
 
 }  // namespace quarv

@@ -32,6 +32,10 @@ class ContourDetectionDialog : public QDialog {
 
   public:
     using ChooseFile = ContourDetectionModel::ChooseFile;
+    // Why an import cannot be taken as it is (its contours would lie beyond
+    // the bound), or none.
+    using ImportCheck =
+        std::function<std::optional<QString>(const contour_capture::ContourDetectionImportResult&)>;
 
     // `chooseCalibrationFile` asks for an OpenCV calibration JSON file.
     ContourDetectionDialog(CameraService& cameras, QSettings& preferences,
@@ -39,6 +43,9 @@ class ContourDetectionDialog : public QDialog {
     ~ContourDetectionDialog() override;
 
     ContourDetectionModel& model() const { return *model_; }
+    // An import the check refuses leaves the dialog open with its capture
+    // and the reason in its status line, so that the scale can be changed.
+    void setImportCheck(ImportCheck check) { importCheck_ = std::move(check); }
     const std::optional<contour_capture::ContourDetectionImportResult>& result() const {
         return model_->result();
     }
@@ -114,6 +121,7 @@ class ContourDetectionDialog : public QDialog {
     BusyButton* detectButton_ = nullptr;
     QCheckBox* watermarkBox_ = nullptr;
     QPushButton* importButton_ = nullptr;
+    ImportCheck importCheck_;
     CapturePreview* preview_ = nullptr;
     BusyIndicator* loadingIndicator_ = nullptr;
     bool refreshing_ = false;

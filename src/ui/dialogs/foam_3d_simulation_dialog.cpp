@@ -142,6 +142,15 @@ void Foam3DSimulationDialog::buildLayout() {
     loadingBar_ = busyBar(viewHolder_);
     loadingBar_->setFixedHeight(3);
     viewLayout->addWidget(loadingBar_);
+    statusLabel_ = new QLabel(viewHolder_);
+    statusLabel_->setAlignment(Qt::AlignCenter);
+    statusLabel_->setWordWrap(true);
+    statusLabel_->setContentsMargins(12, 6, 12, 6);
+    statusLabel_->setStyleSheet(QStringLiteral("background: #111617; color: #DFE7E5;"));
+    viewLayout->addWidget(statusLabel_);
+    firstFrameTimer_ = new QTimer(this);
+    firstFrameTimer_->setSingleShot(true);
+    connect(firstFrameTimer_, &QTimer::timeout, this, [this] { firstFrameLate(); });
     body_->insertWidget(spinnerPage, spinnerHolder);
     body_->insertWidget(errorPage, errorLabel_);
     body_->insertWidget(viewPage, viewHolder_);
@@ -166,6 +175,8 @@ void Foam3DSimulationDialog::initialize() {
                 loading_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
                 refresh();
             });
+    connect(page_, &QWebEnginePage::titleChanged, this,
+            [this](const QString& title) { takePageReport(title); });
     connect(
         page_, &QWebEnginePage::renderProcessTerminated, this,
         [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
@@ -196,7 +207,32 @@ void Foam3DSimulationDialog::loadScene() {
     }
     schemeHandler_->setPage(
         placeFoamSceneInPage(file.readAll(), buildPlateausFoamScenePayload(foamPlateaus_)));
+    rendered_ = false;
+    late_ = false;
+    firstFrameTimer_->start(firstFrameTimeoutMs_);
     page_->load(QUrl(foamPageUrl()));
+    refresh();
+}
+
+void Foam3DSimulationDialog::takePageReport(const QString& title) {
+    static const QString rendered = QStringLiteral("foam3d:rendered");
+    static const QString error = QStringLiteral("foam3d:error");
+    if (title.startsWith(rendered)) {
+        rendered_ = true;
+        firstFrameTimer_->stop();
+        refresh();
+    } else if (title.startsWith(error)) {
+        firstFrameTimer_->stop();
+        fail(QStringLiteral("Rendu 3D impossible: ") + title.mid(error.size()).trimmed());
+    }
+}
+
+void Foam3DSimulationDialog::firstFrameLate() {
+    if (rendered_ || error_) {
+        return;
+    }
+    late_ = true;
+    refresh();
 }
 
 void Foam3DSimulationDialog::reload() {
@@ -245,6 +281,15 @@ void Foam3DSimulationDialog::refresh() {
         body_->setCurrentIndex(viewPage);
     }
     loadingBar_->setVisible(loading_);
+    if (late_) {
+        statusLabel_->setText(
+            QStringLiteral("Aucune image de la scene 3D apres %1 s : WebGL est peut-etre "
+                           "indisponible sur cet affichage.")
+                .arg(firstFrameTimeoutMs_ / 1000.0, 0, 'g', 3));
+    } else {
+        statusLabel_->setText(QStringLiteral("Chargement de la scene 3D..."));
+    }
+    statusLabel_->setVisible(!rendered_);
 }
 
 }  // namespace quarv

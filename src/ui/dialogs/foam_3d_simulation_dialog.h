@@ -9,6 +9,7 @@
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -47,6 +48,13 @@ class Foam3DSimulationDialog : public QDialog {
     // The web view is loading a page.
     bool loading() const { return loading_; }
     const std::optional<QString>& error() const { return error_; }
+    // The page drew its first frame.
+    bool rendered() const { return rendered_; }
+
+    // How long the view waits for the page's first frame before it says that
+    // none came (software WebGL takes seconds on a large scene).
+    static constexpr int kFirstFrameTimeoutMs = 30000;
+    void setFirstFrameTimeout(int milliseconds) { firstFrameTimeoutMs_ = milliseconds; }
 
     // Reads the page again and rebuilds the scene from the same plateaus; a
     // failure leaves the view as it was.
@@ -57,6 +65,9 @@ class Foam3DSimulationDialog : public QDialog {
     QToolButton* devToolsButton() const { return devToolsButton_; }
     QToolButton* closeButton() const { return closeButton_; }
     QLabel* errorLabel() const { return errorLabel_; }
+    // The line over the view: "Chargement de la scene 3D..." until the first
+    // frame, or that none came in time; hidden once a frame is drawn.
+    QLabel* statusLabel() const { return statusLabel_; }
     // Null until the web view is created.
     QWebEngineView* webView() const { return view_; }
 
@@ -66,6 +77,11 @@ class Foam3DSimulationDialog : public QDialog {
     // The page with the scene in place of its token, or the failure's text.
     void loadScene();
     void fail(const QString& text);
+    // The page reports through its title: "foam3d:rendered ..." once the
+    // first frame is drawn, "foam3d:error <detail>" when it cannot draw (a
+    // module that did not load included); other titles say nothing.
+    void takePageReport(const QString& title);
+    void firstFrameLate();
     // Shows the state: the body's page and the head's buttons.
     void refresh();
 
@@ -73,6 +89,9 @@ class Foam3DSimulationDialog : public QDialog {
     QString pageDirectory_;
     bool ready_ = false;
     bool loading_ = false;
+    bool rendered_ = false;
+    bool late_ = false;
+    int firstFrameTimeoutMs_ = kFirstFrameTimeoutMs;
     std::optional<QString> error_;
 
     QWebEngineProfile* profile_ = nullptr;
@@ -86,6 +105,8 @@ class Foam3DSimulationDialog : public QDialog {
     QToolButton* closeButton_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QLabel* errorLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QTimer* firstFrameTimer_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     QWidget* viewHolder_ = nullptr;
     QProgressBar* loadingBar_ = nullptr;

@@ -1,8 +1,27 @@
 #include "ui/side_panel/canvas_tab.h"
 
+#include "document/editor_controller.h"
+#include "foam/foam_plateau.h"
+
 namespace quarv {
 
 namespace {
+
+// A canvas value is held to the range the controller and the project reader
+// hold it to: one typed beyond is taken at the bound, and the field says so.
+std::function<NumberOutcome(double)> heldEdit(const InspectorInputs& in, double min, double max,
+                                              std::function<void(double)> apply) {
+    if (!apply) {
+        return nullptr;
+    }
+    const FieldRange range{min, max, true, true};
+    const bool english = in.isEnglish;
+    return [range, english, apply = std::move(apply)](double typed) -> NumberOutcome {
+        const RangedNumber ranged = applyFieldRange(range, typed, english);
+        apply(*ranged.value);
+        return ranged.mark;
+    };
+}
 
 QVBoxLayout* tabColumn(QWidget* owner) {
     auto* layout = new QVBoxLayout(owner);
@@ -32,23 +51,28 @@ void InspectorCanvasTab::setInputs(const InspectorInputs& in) {
     b.sectionTitle("canvas.title", b.tr("Canevas", "Canvas"));
     const QSizeF area = in.workAreaMm;
     const auto onArea = in.handler(InspectorCommand::setWorkArea, &InspectorCommands::setWorkArea);
+    using namespace plateau_limits;
     b.number("canvas.width", b.tr("Largeur zone de travail (mm)", "Work area width (mm)"),
              area.width(),
-             onArea ? std::function<void(double)>(
-                          [onArea, area](double w) { onArea(QSizeF(w, area.height())); })
-                    : nullptr,
+             heldEdit(in, kMinSideMm, kMaxSideMm,
+                      onArea ? std::function<void(double)>(
+                                   [onArea, area](double w) { onArea(QSizeF(w, area.height())); })
+                             : nullptr),
              GuidedTutorialTarget::inspectorCanvasWorkArea);
     b.number("canvas.height", b.tr("Hauteur zone de travail (mm)", "Work area height (mm)"),
              area.height(),
-             onArea ? std::function<void(double)>(
-                          [onArea, area](double h) { onArea(QSizeF(area.width(), h)); })
-                    : nullptr);
-    b.number(
-        "canvas.thickness", b.tr("Epaisseur plateau (mm)", "Plate thickness (mm)"),
-        in.plateThicknessMm,
-        in.handler(InspectorCommand::setPlateThickness, &InspectorCommands::setPlateThickness));
+             heldEdit(in, kMinSideMm, kMaxSideMm,
+                      onArea ? std::function<void(double)>(
+                                   [onArea, area](double h) { onArea(QSizeF(area.width(), h)); })
+                             : nullptr));
+    b.number("canvas.thickness", b.tr("Epaisseur plateau (mm)", "Plate thickness (mm)"),
+             in.plateThicknessMm,
+             heldEdit(in, kMinThicknessMm, kMaxThicknessMm,
+                      in.handler(InspectorCommand::setPlateThickness,
+                                 &InspectorCommands::setPlateThickness)));
     b.number("canvas.grid", b.tr("Pas de grille (mm)", "Grid step (mm)"), in.gridStepMm,
-             in.handler(InspectorCommand::setGridStep, &InspectorCommands::setGridStep));
+             heldEdit(in, EditorController::kMinGridStepMm, EditorController::kMaxGridStepMm,
+                      in.handler(InspectorCommand::setGridStep, &InspectorCommands::setGridStep)));
     b.check("canvas.showGrid", b.tr("Afficher la grille", "Show grid"), in.showGrid,
             in.handler(InspectorCommand::setShowGrid, &InspectorCommands::setShowGrid), true,
             GuidedTutorialTarget::inspectorCanvasGrid);

@@ -100,29 +100,45 @@ std::function<NumberOutcome(double)> numberEdit(const InspectorInputs& in,
     };
 }
 
-// A longer text grows about its place: one that would reach beyond the
-// bound is refused, naming the shape, and nothing changes.
-std::function<NumberRefusal(const QString&)> textContentEdit(
-    const InspectorInputs& in, const std::shared_ptr<TextItem>& text) {
+// A text grows about its place with a longer content, a wider font or
+// italics: an edit that would take it beyond the bound is refused, naming
+// the shape (`refused`: the French and English start of the sentence), and
+// nothing changes.
+template <typename Value>
+std::function<NumberRefusal(Value)> boundedTextEdit(const InspectorInputs& in,
+                                                    const std::shared_ptr<TextItem>& text,
+                                                    std::function<void(TextItem&, Value)> apply,
+                                                    std::pair<const char*, const char*> refused) {
     const auto changed =
         in.handler(InspectorCommand::shapesEdited, &InspectorCommands::shapesEdited);
     if (!changed) {
         return nullptr;
     }
     const bool english = in.isEnglish;
-    return [text, changed, english](const QString& value) -> NumberRefusal {
-        const std::function<void(TextItem&, const QString&)> apply =
-            [](TextItem& t, const QString& typed) { t.updateText(typed); };
-        if (const auto key = editBeyondLimits<TextItem, const QString&>(*text, apply, value)) {
-            return (english ? QStringLiteral("Text refused, beyond the bounds: ")
-                            : QStringLiteral("Texte refuse, hors limites : ")) +
-                   shapeBeyondLimitsName(*text, *key);
+    const QString start = QString::fromUtf8(english ? refused.second : refused.first);
+    return [text, changed, apply, start, english](Value value) -> NumberRefusal {
+        if (const auto key = editBeyondLimits<TextItem, Value>(*text, apply, value)) {
+            return start + shapeBeyondLimitsName(*text, *key,
+                                                 [english](const QString& fr, const QString& en) {
+                                                     return english ? en : fr;
+                                                 });
         }
         apply(*text, value);
         changed({text});
         return std::nullopt;
     };
 }
+
+std::function<NumberRefusal(const QString&)> textContentEdit(
+    const InspectorInputs& in, const std::shared_ptr<TextItem>& text) {
+    return boundedTextEdit<const QString&>(
+        in, text, [](TextItem& t, const QString& typed) { t.updateText(typed); },
+        {"Texte refuse, hors limites : ", "Text refused, beyond the bounds: "});
+}
+
+// A font or italics that would take the text beyond the bound.
+constexpr std::pair<const char*, const char*> kStyleRefused{"Changement refuse, hors limites : ",
+                                                            "Change refused, beyond the bounds: "};
 
 template <typename Shape>
 std::function<void(bool)> flagEdit(const InspectorInputs& in, const std::shared_ptr<Shape>& shape,
@@ -556,19 +572,19 @@ void buildTextEditTab(InspectorBuilder& b, const std::shared_ptr<TextItem>& text
     for (TextVectorFont font : kAllTextVectorFonts) {
         fonts.push_back({fontLabel(font), toString(font)});
     }
-    std::function<void(const QString&)> onFont;
-    if (changed) {
-        onFont = [text, changed](const QString& name) {
-            if (const auto font = textVectorFontFromString(name)) {
-                text->updateFontFamily(*font);
-                changed({text});
-            }
-        };
-    }
     b.combo("text.font", b.tr("Police vectorielle", "Vector font"), fonts,
-            toString(text->fontFamily), onFont);
+            toString(text->fontFamily),
+            boundedTextEdit<const QString&>(
+                in, text,
+                [](TextItem& t, const QString& name) {
+                    if (const auto font = textVectorFontFromString(name)) {
+                        t.updateFontFamily(*font);
+                    }
+                },
+                kStyleRefused));
     b.check("text.italic", b.tr("Italique", "Italic"), text->italic,
-            flagEdit<TextItem>(in, text, [](TextItem& t, bool on) { t.updateItalic(on); }));
+            boundedTextEdit<bool>(
+                in, text, [](TextItem& t, bool on) { t.updateItalic(on); }, kStyleRefused));
 
     const bool forced = in.inspectorTabIndex == 1;
     const QString key =

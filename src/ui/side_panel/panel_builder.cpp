@@ -232,6 +232,14 @@ InspectorCheckBox* InspectorBuilder::check(const QString& key, const QString& la
     return box;
 }
 
+InspectorCheckBox* InspectorBuilder::check(const QString& key, const QString& label, bool checked,
+                                           std::function<NumberRefusal(bool)> handler) {
+    auto* box = take<InspectorCheckBox>(key);
+    box->setHandler(std::move(handler));
+    box->setup(label, checked, true);
+    return box;
+}
+
 InspectorButton* InspectorBuilder::button(const QString& key, const QString& label, bool filled,
                                           std::function<void()> handler, GuidedTarget target) {
     auto* button = take<InspectorButton>(key);
@@ -249,6 +257,16 @@ InspectorComboField* InspectorBuilder::combo(const QString& key, const QString& 
     combo->setup(label, items, current);
     combo->setHandler(std::move(handler));
     attachGuidedKey(combo, target);
+    return combo;
+}
+
+InspectorComboField* InspectorBuilder::combo(const QString& key, const QString& label,
+                                             const std::vector<InspectorComboField::Item>& items,
+                                             const QString& current,
+                                             std::function<NumberRefusal(const QString&)> handler) {
+    auto* combo = take<InspectorComboField>(key);
+    combo->setup(label, items, current);
+    combo->setHandler(std::move(handler));
     return combo;
 }
 

@@ -89,12 +89,20 @@ class InspectorBuilder {
     InspectorCheckBox* check(const QString& key, const QString& label, bool checked,
                              std::function<void(bool)> handler, bool enabled = true,
                              GuidedTarget target = {}, bool labelFirst = false);
+    // A check box whose handler may refuse a click, saying why.
+    InspectorCheckBox* check(const QString& key, const QString& label, bool checked,
+                             std::function<NumberRefusal(bool)> handler);
     InspectorButton* button(const QString& key, const QString& label, bool filled,
                             std::function<void()> handler, GuidedTarget target = {});
     InspectorComboField* combo(const QString& key, const QString& label,
                                const std::vector<InspectorComboField::Item>& items,
                                const QString& current, std::function<void(const QString&)> handler,
                                GuidedTarget target = {});
+    // A drop-down whose handler may refuse a choice, saying why.
+    InspectorComboField* combo(const QString& key, const QString& label,
+                               const std::vector<InspectorComboField::Item>& items,
+                               const QString& current,
+                               std::function<NumberRefusal(const QString&)> handler);
     InspectorSlider* slider(const QString& key, const QString& caption, double min, double max,
                             double step, double value, std::function<void(double)> handler,
                             const QString& valueText = {});

@@ -64,6 +64,13 @@ void InspectorSequenceList::setTiles(ExecutionTileList tiles, bool english, Hand
         // The tiles are measured with their texts in the language shown.
         measuredWidth_ = -1;
     }
+    const int digits = static_cast<int>(
+        QString::number(tiles ? std::max<std::size_t>(tiles->size(), 1) : 1).size());
+    if (digits != numberDigits_) {
+        // A wider badge leaves the titles less room.
+        numberDigits_ = digits;
+        measuredWidth_ = -1;
+    }
     tiles_ = std::move(tiles);
     english_ = english;
     reorderEnabled_ = reorderEnabled;
@@ -198,6 +205,7 @@ void InspectorSequenceList::placeTiles() {
         }
         const std::size_t index = first + j;
         const QString id = tiles[index].shapeId;
+        tile->setNumberDigits(numberDigits_);
         tile->setup(static_cast<int>(index), tiles[index], english_, [this, id] {
             // The page answers with a new pass, which hands out the handlers anew.
             const auto focus = handlers_.focus;
@@ -270,6 +278,7 @@ void InspectorSequenceList::measureTileShape(int width) const {
     measuredHeights_.clear();
     ExecutionTrajectoryTileData sample;
     sample.title = QStringLiteral("M");
+    measure_->setNumberDigits(numberDigits_);
     measure_->setup(0, sample, english_, {});
     measure_->ensurePolished();
     plainHeight_ = measure_->hasHeightForWidth() ? measure_->heightForWidth(width)

@@ -101,6 +101,8 @@ class InspectorSequenceList : public QAbstractScrollArea {
     mutable int measuredWidth_ = -1;
     mutable int plainHeight_ = 0;
     mutable int titleRoom_ = 0;
+    // The digits of the largest number of the list: its badges hold it.
+    mutable int numberDigits_ = 1;
     mutable std::optional<QFontMetrics> titleMetrics_;
     // The heights of the tiles measured whole, by title.
     mutable QHash<QString, int> measuredHeights_;

@@ -1,5 +1,7 @@
 #include "ui/side_panel/sequence_tile.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
@@ -110,6 +112,24 @@ void InspectorExecutionTile::setup(int index, const ExecutionTrajectoryTileData&
                                    .arg(data.machiningEnabled ? QStringLiteral("#0F766E")
                                                               : QStringLiteral("#2563EB")));
     onTap_ = std::move(onTap);
+}
+
+void InspectorExecutionTile::setNumberDigits(int digits) {
+    if (digits == numberDigits_) {
+        return;
+    }
+    numberDigits_ = digits;
+    // The style sheet gives the number its font.
+    number_->ensurePolished();
+    const QFontMetrics metrics = number_->fontMetrics();
+    int widestDigit = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QLatin1Char(digit)));
+    }
+    // 6 px of the badge's colour on each side of the number.
+    constexpr int kDiameter = 28;
+    constexpr int kPadding = 6;
+    number_->setFixedSize(std::max(kDiameter, digits * widestDigit + 2 * kPadding), kDiameter);
 }
 
 void InspectorExecutionTile::mouseReleaseEvent(QMouseEvent* event) {

@@ -38,6 +38,10 @@ class InspectorExecutionTile : public QFrame {
     // Shows the tile at `index` (from 0) in the sequence.
     void setup(int index, const ExecutionTrajectoryTileData& data, bool english,
                std::function<void()> onTap);
+    // Sizes the number's badge to hold any number of `digits` digits whole:
+    // a disc up to two digits, a pill as wide as the number beyond, so that
+    // every tile of one list has the same badge.
+    void setNumberDigits(int digits);
 
     // The place and the shape of the tile shown.
     int index() const { return index_; }
@@ -58,6 +62,7 @@ class InspectorExecutionTile : public QFrame {
     InspectorDragHandle* handle_;
     std::function<void()> onTap_;
     int index_ = -1;
+    int numberDigits_ = 0;
     QString shapeId_;
 };
 

@@ -161,6 +161,19 @@ void showRefusal(QLineEdit* edit, QLabel* line, const NumberRefusal& reason) {
     edit->setToolTip(reason.value_or(QString()));
 }
 
+// A handler that takes every value, as one that may refuse a value and
+// never does; empty when `handler` is.
+template <typename Outcome, typename... Args>
+std::function<Outcome(Args...)> takingEvery(std::function<void(Args...)> handler) {
+    if (!handler) {
+        return {};
+    }
+    return [handler = std::move(handler)](Args... args) -> Outcome {
+        handler(args...);
+        return std::nullopt;
+    };
+}
+
 }  // namespace
 
 InspectorNumberField::InspectorNumberField(QWidget* parent)
@@ -194,15 +207,7 @@ void InspectorNumberField::setValue(double value, const QString& scope) {
 }
 
 void InspectorNumberField::setHandler(std::function<void(double)> handler) {
-    if (!handler) {
-        setHandler(std::function<NumberOutcome(double)>());
-        return;
-    }
-    setHandler(std::function<NumberOutcome(double)>(
-        [handler = std::move(handler)](double value) -> NumberOutcome {
-            handler(value);
-            return std::nullopt;
-        }));
+    setHandler(takingEvery<NumberOutcome>(std::move(handler)));
 }
 
 void InspectorNumberField::setHandler(std::function<NumberOutcome(double)> handler) {
@@ -297,15 +302,7 @@ void InspectorTextField::setText(const QString& text, const QString& scope) {
 }
 
 void InspectorTextField::setHandler(std::function<void(const QString&)> handler) {
-    if (!handler) {
-        setHandler(std::function<NumberRefusal(const QString&)>());
-        return;
-    }
-    setHandler(std::function<NumberRefusal(const QString&)>(
-        [handler = std::move(handler)](const QString& text) -> NumberRefusal {
-            handler(text);
-            return std::nullopt;
-        }));
+    setHandler(takingEvery<NumberRefusal>(std::move(handler)));
 }
 
 void InspectorTextField::setHandler(std::function<NumberRefusal(const QString&)> handler) {
@@ -339,19 +336,28 @@ bool InspectorTextField::submitTypedText() {
 }
 
 InspectorCheckBox::InspectorCheckBox(QWidget* parent) : QWidget(parent), box_(new QCheckBox(this)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = fieldColumn(this);
     layout->addWidget(box_, 0, Qt::AlignLeft);
+    refusal_ = refusalLine(this, layout);
     connect(box_, &QCheckBox::clicked, this, [this](bool checked) {
         const auto handler = handler_;
-        if (handler) {
-            handler(checked);
+        if (!handler) {
+            return;
+        }
+        refusal_->hide();
+        if (const NumberRefusal refusal = handler(checked)) {
+            box_->setChecked(!checked);
+            refusal_->setText(*refusal);
+            refusal_->show();
         }
     });
 }
 
 void InspectorCheckBox::setup(const QString& text, bool checked, bool enabled, bool labelFirst) {
     box_->setText(text);
+    if (box_->isChecked() != checked) {
+        refusal_->hide();
+    }
     box_->setChecked(checked);
     box_->setLayoutDirection(labelFirst ? Qt::RightToLeft : Qt::LeftToRight);
     box_->setProperty("role", labelFirst ? "switch" : "check");
@@ -360,8 +366,16 @@ void InspectorCheckBox::setup(const QString& text, bool checked, bool enabled, b
 }
 
 void InspectorCheckBox::setHandler(std::function<void(bool)> handler) {
+    setHandler(takingEvery<NumberRefusal>(std::move(handler)));
+}
+
+void InspectorCheckBox::setHandler(std::function<NumberRefusal(bool)> handler) {
     handler_ = std::move(handler);
     box_->setEnabled(enabled_ && handler_);
+}
+
+QString InspectorCheckBox::refusal() const {
+    return refusal_->isHidden() ? QString() : refusal_->text();
 }
 
 InspectorButton::InspectorButton(QWidget* parent) : QPushButton(parent) {
@@ -392,6 +406,7 @@ InspectorComboField::InspectorComboField(QWidget* parent)
     layout->addWidget(label_);
     layout->addWidget(combo_);
     combo_->setMinimumHeight(28);
+    refusal_ = refusalLine(this, layout);
     label_->setBuddy(combo_);
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(items_.size())) {
@@ -399,8 +414,15 @@ InspectorComboField::InspectorComboField(QWidget* parent)
         }
         const QString value = items_[static_cast<std::size_t>(index)].value;
         const auto handler = handler_;
-        if (handler) {
-            handler(value);
+        if (!handler) {
+            return;
+        }
+        refusal_->hide();
+        if (const NumberRefusal refusal = handler(value)) {
+            const QSignalBlocker block(combo_);
+            combo_->setCurrentIndex(combo_->findData(shown_));
+            refusal_->setText(*refusal);
+            refusal_->show();
         }
     });
 }
@@ -423,15 +445,27 @@ void InspectorComboField::setup(const QString& label, const std::vector<Item>& i
         }
     }
     combo_->setCurrentIndex(combo_->findData(current));
+    if (current != shown_) {
+        refusal_->hide();
+    }
+    shown_ = current;
 }
 
 void InspectorComboField::setHandler(std::function<void(const QString&)> handler) {
+    setHandler(takingEvery<NumberRefusal>(std::move(handler)));
+}
+
+void InspectorComboField::setHandler(std::function<NumberRefusal(const QString&)> handler) {
     handler_ = std::move(handler);
     combo_->setEnabled(static_cast<bool>(handler_));
 }
 
 QString InspectorComboField::currentValue() const {
     return combo_->currentData().toString();
+}
+
+QString InspectorComboField::refusal() const {
+    return refusal_->isHidden() ? QString() : refusal_->text();
 }
 
 InspectorSlider::InspectorSlider(QWidget* parent)

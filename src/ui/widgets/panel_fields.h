@@ -172,7 +172,9 @@ class InspectorTextField : public QWidget {
     QString takenText_;
 };
 
-// A check box that reports only the user's clicks.
+// A check box that reports only the user's clicks. A click the handler
+// refuses puts the box back and says why under it, until the next click or
+// until the box shows another state.
 class InspectorCheckBox : public QWidget {
     Q_OBJECT
   public:
@@ -181,11 +183,16 @@ class InspectorCheckBox : public QWidget {
     // `labelFirst` draws the label before the box (a switch row).
     void setup(const QString& text, bool checked, bool enabled, bool labelFirst = false);
     void setHandler(std::function<void(bool)> handler);
+    // A handler that may refuse a click, saying why.
+    void setHandler(std::function<NumberRefusal(bool)> handler);
     QCheckBox* checkBox() const { return box_; }
+    // The reason of the last refusal while it is shown, else empty.
+    QString refusal() const;
 
   private:
     QCheckBox* box_;
-    std::function<void(bool)> handler_;
+    QLabel* refusal_;
+    std::function<NumberRefusal(bool)> handler_;
     bool enabled_ = true;
 };
 
@@ -217,15 +224,24 @@ class InspectorComboField : public QWidget {
 
     void setup(const QString& label, const std::vector<Item>& items, const QString& current);
     void setHandler(std::function<void(const QString&)> handler);
+    // A handler that may refuse a choice, saying why: the drop-down goes
+    // back to the value it showed and the reason shows under it, until the
+    // next choice or until it shows another value.
+    void setHandler(std::function<NumberRefusal(const QString&)> handler);
     QComboBox* comboBox() const { return combo_; }
     QLabel* label() const { return label_; }
     QString currentValue() const;
+    // The reason of the last refusal while it is shown, else empty.
+    QString refusal() const;
 
   private:
     QLabel* label_;
     QComboBox* combo_;
+    QLabel* refusal_;
     std::vector<Item> items_;
-    std::function<void(const QString&)> handler_;
+    // The value shown from outside.
+    QString shown_;
+    std::function<NumberRefusal(const QString&)> handler_;
 };
 
 // A caption over a horizontal slider of real values from `min` to `max` in

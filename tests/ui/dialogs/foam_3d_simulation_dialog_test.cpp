@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "foam/foam_scene.h"
@@ -159,6 +160,109 @@ TEST(Foam3DSimulationDialogTest, LargeSceneLoadsAndThePageReportsItRendered) {
                         "checks the frame.";
     }
     EXPECT_EQ(view->title(), "foam3d:rendered 5");
+}
+
+// A page in `dir` that holds the scene token and runs `script`, titled
+// "Page" before.
+void writeFakePage(const QTemporaryDir& dir, const QString& script) {
+    QFile file(dir.filePath(QStringLiteral("foam_simulation.html")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("<!doctype html><html><head><title>Page</title></head><body>"
+                "<script id=\"scene\" type=\"text/plain\">__QUARV_SCENE_BASE64__</script>"
+                "<script>" +
+                script + "</script></body></html>")
+                   .toUtf8());
+}
+
+// The label of the dialog showing `text`, on screen; null when none does.
+QLabel* shownLabel(const QWidget& dialog, const QString& text) {
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == text) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+const QString kLoading = QStringLiteral("Chargement de la scene 3D...");
+
+// What the page says through its title reaches the dialog: "loading" until
+// the first frame, the page's error in place of the view.
+TEST(Foam3DSimulationDialogTest, ThePagesReportsShowInTheDialog) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* title;
+        const char* error;
+        bool loadingShown;
+    };
+    for (const Case& c :
+         {Case{"rendered", "document.title = 'foam3d:rendered 1';", "foam3d:rendered 1", nullptr,
+               false},
+          Case{"error", "document.title = 'foam3d:error webgl: no context';",
+               "foam3d:error webgl: no context", "Rendu 3D impossible: webgl: no context", false},
+          Case{"silent", "", "Page", nullptr, true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        writeFakePage(dir, QString::fromLatin1(c.script));
+        Foam3DSimulationDialog dialog({}, nullptr, dir.path());
+        dialog.show();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return dialog.webView() && !dialog.loading() &&
+                       dialog.webView()->title() == QString::fromLatin1(c.title);
+            },
+            20000));
+        QCoreApplication::processEvents();
+        if (c.error) {
+            ASSERT_TRUE(dialog.error());
+            EXPECT_EQ(*dialog.error(), QString::fromLatin1(c.error));
+            EXPECT_NE(shownLabel(dialog, QString::fromLatin1(c.error)), nullptr);
+        } else {
+            EXPECT_FALSE(dialog.error());
+        }
+        EXPECT_EQ(shownLabel(dialog, kLoading) != nullptr, c.loadingShown);
+    }
+}
+
+// Without the three.js files beside the page its module never runs: the
+// page says so and the dialog shows it in place of a dark view.
+TEST(Foam3DSimulationDialogTest, AModuleThatDoesNotLoadIsReported) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(kPageDirectory + QStringLiteral("/foam_simulation.html"),
+                            dir.filePath(QStringLiteral("foam_simulation.html"))));
+    Foam3DSimulationDialog dialog({}, nullptr, dir.path());
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return dialog.error().has_value(); }, 20000));
+    EXPECT_EQ(*dialog.error(),
+              "Rendu 3D impossible: module: les fichiers three.js ne se chargent pas");
+    EXPECT_EQ(dialog.errorLabel()->text(), *dialog.error());
+}
+
+// A page that draws no frame within the bound: the view says so; a frame
+// drawn later takes the words away.
+TEST(Foam3DSimulationDialogTest, NoFrameWithinTheBoundIsSaid) {
+    QTemporaryDir dir;
+    writeFakePage(dir, QString());
+    Foam3DSimulationDialog dialog({}, nullptr, dir.path());
+    dialog.setFirstFrameTimeout(300);
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return dialog.webView() != nullptr; }, 20000));
+    EXPECT_NE(shownLabel(dialog, kLoading), nullptr);
+    const QString late = QStringLiteral(
+        "Aucune image de la scene 3D apres 0.3 s : WebGL est peut-etre "
+        "indisponible sur cet affichage.");
+    ASSERT_TRUE(waitFor([&] { return shownLabel(dialog, late) != nullptr; }, 20000));
+    EXPECT_FALSE(dialog.error());
+
+    ASSERT_TRUE(
+        waitFor([&] { return !dialog.loading() && dialog.webView()->title() == "Page"; }, 20000));
+    dialog.webView()->page()->runJavaScript(
+        QStringLiteral("document.title = 'foam3d:rendered 1';"));
+    ASSERT_TRUE(waitFor([&] { return dialog.rendered(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownLabel(dialog, late), nullptr);
+    EXPECT_EQ(shownLabel(dialog, kLoading), nullptr);
 }
 
 }  // namespace

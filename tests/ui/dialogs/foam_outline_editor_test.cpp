@@ -239,7 +239,7 @@ TEST_F(FoamOutlineEditorTest, ADimensionSessionIsOneUndoStep) {
         ++calls;
         EXPECT_EQ(initialSegment, 1);
         EXPECT_EQ(validator(Points{{0, 0}, {0.5, 0}, {0.5, 0.5}}),
-                  QStringLiteral("La largeur et la hauteur doivent être comprises entre 1 et 10 "
+                  QStringLiteral("La largeur et la hauteur doivent être comprises entre 1 et 100 "
                                  "000 mm."));
         Points moved = pts;
         moved[2] = QPointF(600, 300);

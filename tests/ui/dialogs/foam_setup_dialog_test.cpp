@@ -81,7 +81,7 @@ TEST_F(FoamSetupDialogTest, TypedFieldsReachTheModelAndItsMessagesShow) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->fieldMessage(dialog->widthField())->isVisible());
     EXPECT_EQ(dialog->fieldMessage(dialog->widthField())->text(),
-              QStringLiteral("Entre 1 et 10000 mm"));
+              QStringLiteral("Entre 1 et 100000 mm"));
     EXPECT_EQ(dialog->fieldMessage(dialog->topColorField())->text(),
               QStringLiteral("Code couleur : #RRGGBB"));
     EXPECT_FALSE(dialog->fieldMessage(dialog->thicknessField())->isVisible());
@@ -92,6 +92,21 @@ TEST_F(FoamSetupDialogTest, TypedFieldsReachTheModelAndItsMessagesShow) {
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(dialog->setupResult());
     EXPECT_EQ(dialog->setupResult()->sizeMm, QSizeF(250, 650));
+}
+
+// A plateau 50 m long and 300 mm thick, as the settings and the inspector
+// take one: its colour changes without its size being refused.
+TEST_F(FoamSetupDialogTest, ALargePlateauTakesANewColourAsItIs) {
+    open(FoamSetupResult{FoamStock(FoamStockShape::rectangle, {}, 0xFF080808, 0xFFB01820),
+                         QSizeF(50000, 650), 300});
+    QTest::mouseClick(dialog->swatchButtons(true)[2], Qt::LeftButton);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->fieldMessage(dialog->widthField())->isVisible());
+    EXPECT_FALSE(dialog->fieldMessage(dialog->thicknessField())->isVisible());
+    ASSERT_TRUE(dialog->setupResult());
+    EXPECT_EQ(dialog->setupResult()->sizeMm, QSizeF(50000, 650));
+    EXPECT_EQ(dialog->setupResult()->thicknessMm, 300);
+    EXPECT_EQ(dialog->setupResult()->stock.topColor(), 0xFF2563EBu);
 }
 
 TEST_F(FoamSetupDialogTest, SwatchesWriteAndMarkTheirColour) {

@@ -260,6 +260,26 @@ TEST_F(SequenceTabTest, ALongListShowsTheTilesInViewAndScrollsToTheOthers) {
     expectShownInPlace();
 }
 
+// With 5856 tiles every number shows whole in its badge: the badges are as
+// wide as the largest number needs, "5849" keeps its first digit and "849"
+// stays inside; the title keeps its room beside them.
+TEST_F(SequenceTabTest, NumberBadgesHoldTheLargestNumberWhole) {
+    addRects(5856);
+    showSequence();
+    for (const std::size_t index :
+         {std::size_t{0}, std::size_t{848}, std::size_t{5848}, std::size_t{5855}}) {
+        InspectorExecutionTile* tile = list()->showTile(index);
+        ASSERT_NE(tile, nullptr) << index;
+        const QLabel* number = tile->numberLabel();
+        EXPECT_EQ(number->text(), QString::number(index + 1));
+        const int needed = number->fontMetrics().horizontalAdvance(number->text());
+        EXPECT_GE(number->contentsRect().width(), needed + 8) << index;
+        EXPECT_GE(number->width(), number->height()) << index;
+        EXPECT_GE(tile->titleLabel()->geometry().left(), number->geometry().right()) << index;
+    }
+    expectShownInPlace();
+}
+
 // A title too long for one line wraps as in any tile; the tiles below make
 // room for it.
 TEST_F(SequenceTabTest, LongTitlesWrapAndTheTilesBelowMakeRoom) {

@@ -58,6 +58,42 @@ TEST(InspectorPanelCanvasTab, EditsGoThroughTheControllerAndShowItsClamp) {
     EXPECT_FALSE(showGrid->isChecked());
 }
 
+// A canvas value beyond its range is taken at the bound, and the field says
+// so, as the machining fields do.
+TEST(InspectorPanelCanvasTab, ValuesBroughtToTheirBoundAreMarked) {
+    testing::InspectorTestPage page;
+    const struct {
+        const char* label;
+        const char* typed;
+        double (*value)(const EditorController&);
+        double kept;
+        const char* note;
+    } cases[] = {
+        {"Largeur zone de travail (mm)", "150000",
+         [](const EditorController& c) { return c.workAreaMm().width(); }, 100000,
+         "Valeur ramenee dans l'intervalle: 1 .. 100000"},
+        {"Hauteur zone de travail (mm)", "0,5",
+         [](const EditorController& c) { return c.workAreaMm().height(); }, 1,
+         "Valeur ramenee dans l'intervalle: 1 .. 100000"},
+        {"Epaisseur plateau (mm)", "50000",
+         [](const EditorController& c) { return c.plateThicknessMm(); }, 10000,
+         "Valeur ramenee dans l'intervalle: 0.1 .. 10000"},
+        {"Pas de grille (mm)", "5000", [](const EditorController& c) { return c.view.gridStepMm; },
+         200, "Valeur ramenee dans l'intervalle: 1 .. 200"},
+        {"Pas de grille (mm)", "50", [](const EditorController& c) { return c.view.gridStepMm; },
+         50, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.typed);
+        InspectorNumberField* field = numberField(&page.panel, c.label);
+        ASSERT_NE(field, nullptr);
+        typeAndSubmit(field, c.typed);
+        EXPECT_EQ(c.value(page.doc.controller), c.kept);
+        EXPECT_EQ(field->note(), QString::fromUtf8(c.note));
+        EXPECT_EQ(field->refusal(), QString());
+    }
+}
+
 TEST(InspectorPanelCanvasTab, PlateauBlockOnlyWithAnActivePlateauAndAbsentCallbacksDisable) {
     InspectorPanel panel;
     InspectorInputs in = canvasInputs();

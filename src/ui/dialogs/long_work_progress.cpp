@@ -1,0 +1,84 @@
+#include "ui/dialogs/long_work_progress.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <QWidget>
+
+#include "cam/toolpath_planner.h"
+
+namespace quarv {
+namespace {
+
+constexpr int kSteps = 1000;
+
+}  // namespace
+
+LongWorkProgress::LongWorkProgress(QWidget* window, Translate tr,
+                                   std::chrono::milliseconds showAfter)
+    : window_(window),
+      tr_(std::move(tr)),
+      showAfter_(showAfter),
+      progress_([this](const PlanningProgress::State& state) { show(state); }) {
+    clock_.start();
+}
+
+LongWorkProgress::~LongWorkProgress() {
+    delete dialog_;
+}
+
+void LongWorkProgress::show(const PlanningProgress::State& state) {
+    if (cancelled_) {
+        throw PlanningCancelled();
+    }
+    if (dialog_ == nullptr) {
+        if (clock_.elapsed() < showAfter_.count()) {
+            return;
+        }
+        dialog_ = new QProgressDialog(window_.data());
+        dialog_->setWindowTitle(text(QStringLiteral("Calcul en cours"), QStringLiteral("Working")));
+        dialog_->setCancelButtonText(text(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+        dialog_->setRange(0, kSteps);
+        dialog_->setMinimumDuration(0);
+        dialog_->setAutoReset(false);
+        dialog_->setAutoClose(false);
+        dialog_->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog_->setMinimumWidth(420);
+        // Escape rejects the dialog; Cancel cancels it: both stop the task.
+        QObject::connect(dialog_, &QDialog::rejected, [this] { stopAsked_ = true; });
+        QObject::connect(dialog_, &QProgressDialog::canceled, [this] { stopAsked_ = true; });
+    }
+    dialog_->setLabelText(label(state));
+    const double share =
+        state.count > 0 ? static_cast<double>(state.index) / static_cast<double>(state.count) : 0;
+    dialog_->setValue(static_cast<int>(share * kSteps));
+    if (!dialog_->isVisible()) {
+        dialog_->show();
+    }
+    // The window paints, and the dialog takes Cancel and Escape.
+    QCoreApplication::processEvents();
+    if (stopAsked_ || dialog_->wasCanceled()) {
+        cancelled_ = true;
+        dialog_->hide();
+        throw PlanningCancelled();
+    }
+}
+
+QString LongWorkProgress::text(const QString& french, const QString& english) const {
+    return tr_ ? tr_(french, english) : french;
+}
+
+QString LongWorkProgress::label(const PlanningProgress::State& state) const {
+    const QString name =
+        state.shape != nullptr ? ToolpathPlanner::shapeLabel(*state.shape) : QString();
+    const QString count = QStringLiteral("%1 / %2").arg(state.index + 1).arg(state.count);
+    if (state.stage == PlanningProgress::Stage::writing) {
+        return text(QString::fromUtf8("Écriture du G-code : %1 (%2)"),
+                    QStringLiteral("Writing the G-code: %1 (%2)"))
+            .arg(name, count);
+    }
+    return text(QStringLiteral("Calcul des trajectoires : %1 (%2)"),
+                QStringLiteral("Planning the toolpaths: %1 (%2)"))
+        .arg(name, count);
+}
+
+}  // namespace quarv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+#include "cam/planning_progress.h"
+
+class QProgressDialog;
+class QWidget;
+
+namespace quarv {
+
+// The window's side of a long planning task (an export, a preview) that
+// runs on the interface thread. Open for as long as the task runs: once it
+// has run `showAfter`, a modal progress dialog over `window` shows the share
+// done and the shape being planned, the window keeps painting, and Cancel or
+// Escape stops the task: the planning then throws PlanningCancelled, at its
+// next beat. A task shorter than `showAfter` shows nothing.
+class LongWorkProgress {
+  public:
+    using Translate = std::function<QString(const QString& french, const QString& english)>;
+
+    static constexpr std::chrono::milliseconds kShowAfter{500};
+
+    LongWorkProgress(QWidget* window, Translate tr,
+                     std::chrono::milliseconds showAfter = kShowAfter);
+    ~LongWorkProgress();
+    LongWorkProgress(const LongWorkProgress&) = delete;
+    LongWorkProgress& operator=(const LongWorkProgress&) = delete;
+
+    // Whether the user stopped the task.
+    bool cancelled() const { return cancelled_; }
+
+  private:
+    void show(const PlanningProgress::State& state);
+    QString label(const PlanningProgress::State& state) const;
+    QString text(const QString& french, const QString& english) const;
+
+    QPointer<QWidget> window_;
+    Translate tr_;
+    std::chrono::milliseconds showAfter_;
+    QElapsedTimer clock_;
+    QProgressDialog* dialog_ = nullptr;
+    bool stopAsked_ = false;
+    bool cancelled_ = false;
+    PlanningProgress progress_;
+};
+
+}  // namespace quarv

@@ -1,0 +1,139 @@
+// A long planning runs on the interface thread and beats as it goes: the
+// window that waits on it hears where it stands and may stop it, which ends
+// an export (its file left as it was) or leaves one previewed shape without
+// its toolpath, with a word.
+
+#include "cam/planning_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+
+#include "budget_jobs.h"
+#include "cam/gcode_exporter.h"
+#include "cam/planning_budget.h"
+#include "cam/toolpath_planner.h"
+#include "document/qt_print.h"
+#include "file_bytes.h"
+#include "shapes/rect_item.h"
+
+namespace quarv {
+namespace {
+
+using std::chrono::milliseconds;
+
+QString english(const QString&, const QString& text) {
+    return text;
+}
+
+// A pocket whose planning beats many times: a 600 mm square with a 0.5 mm
+// tool.
+ShapePtr longPocket() {
+    ShapePtr pocket = bench::pocketRect(600, 600, 0.5);
+    pocket->name = QStringLiteral("Long");
+    return pocket;
+}
+
+ShapePtr smallPocket() {
+    auto rect = std::make_shared<RectItem>(QStringLiteral("rect_0002"), QPointF(700, 60), 40, 30);
+    rect->name = QStringLiteral("Small");
+    rect->machining.area = CutArea::pocket;
+    return rect;
+}
+
+TEST(PlanningProgress, TheListenerHearsWhichShapeIsPlannedAndIsNeverCalledFromWithinItself) {
+    const ShapeList shapes{smallPocket(), longPocket()};
+    std::vector<PlanningProgress::State> heard;
+    int depth = 0;
+    const PlanningProgress progress(
+        [&](const PlanningProgress::State& state) {
+            EXPECT_EQ(++depth, 1);
+            heard.push_back(state);
+            PlanningProgress::pulse();  // a beat from what the listener does
+            --depth;
+        },
+        milliseconds(0));
+    exportProgram(ToolpathPlanner(), shapes, shapes, QPointF(0, 1000));
+    ASSERT_FALSE(heard.empty());
+    // Each shape is named when it starts, then beats while it is planned.
+    EXPECT_EQ(heard.front().shape, shapes[0].get());
+    EXPECT_EQ(heard.front().count, 2u);
+    const auto planningLong = std::count_if(heard.begin(), heard.end(), [&](const auto& state) {
+        return state.shape == shapes[1].get() && state.index == 1 &&
+               state.stage == PlanningProgress::Stage::planning;
+    });
+    EXPECT_GT(planningLong, 10);
+    EXPECT_EQ(heard.back().stage, PlanningProgress::Stage::writing);
+}
+
+TEST(PlanningProgress, AStoppedExportLeavesTheFileItWouldReplaceAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("job.gcode"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("G0 X0 Y0\n");
+    }
+    const ShapeList shapes{smallPocket(), longPocket()};
+    int beats = 0;
+    const PlanningProgress progress(
+        [&](const PlanningProgress::State& state) {
+            if (state.shape == shapes[1].get() && ++beats == 3) {
+                throw PlanningCancelled();
+            }
+        },
+        milliseconds(0));
+    // No handler of a shape's failure takes it for one: the export ends.
+    EXPECT_THROW(exportProgramToFile(path, ToolpathPlanner(), shapes, shapes, QPointF(0, 1000)),
+                 PlanningCancelled);
+    EXPECT_EQ(testing::readFileBytes(path), QByteArray("G0 X0 Y0\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.gcode")});
+}
+
+TEST(PlanningProgress, AStoppedPreviewLeavesThatShapeWithoutToolpathAndSaysSo) {
+    const ShapeList shapes{longPocket(), smallPocket()};
+    ToolpathPlanner planner;
+    planner.tr = english;
+    // The preview names no shape of its own (its cache does): the first beat
+    // comes while the long pocket is planned.
+    bool stopped = false;
+    const PlanningProgress progress(
+        [&](const PlanningProgress::State&) {
+            if (!stopped) {
+                stopped = true;
+                throw PlanningCancelled();
+            }
+        },
+        milliseconds(0));
+    QStringList errors;
+    BuiltToolpaths built;
+    const auto preview = planner.buildToolpathPreview(
+        shapes, shapes,
+        [&errors](const ShapeItem& shape, const QString& error) {
+            errors << shape.name + QStringLiteral(": ") + error;
+        },
+        &built);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Long: Preview cancelled: the planning of its "
+                                                 "toolpaths was stopped. Edit the shape to plan "
+                                                 "it again.")});
+    // The next shape is still planned.
+    ASSERT_FALSE(preview.empty());
+    for (const ToolpathPreviewContour& entry : preview) {
+        EXPECT_EQ(entry.shapeId, shapes[1]->id());
+    }
+    EXPECT_EQ(built.find(*shapes[0]), nullptr);
+}
+
+TEST(PlanningProgress, WithoutOneOpenEveryCallDoesNothing) {
+    EXPECT_FALSE(PlanningProgress::running());
+    PlanningProgress::pulse();
+    PlanningProgress::step(PlanningProgress::Stage::planning, 0, 1, *smallPocket());
+    EXPECT_EQ(PlanningProgress::current().shape, nullptr);
+}
+
+}  // namespace
+}  // namespace quarv
