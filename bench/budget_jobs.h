@@ -129,6 +129,20 @@ inline std::vector<BudgetJob> budgetJobsThatPlan() {
     };
 }
 
+// The largest jobs of their kind the budget still accepts: each should
+// plan and write within about half a minute. A WWW pocketed in spiral rings
+// of 8.5 m, or a V-carve of it at 4 m, is refused before its work.
+inline std::vector<BudgetJob> budgetJobsAtTheBound() {
+    return {
+        {"text_WWW_8m_3mm_spiral",
+         {pocketText(QStringLiteral("WWW"), 8000, 3, PocketStrategy::spiralOut)},
+         QPointF(0, 12000)},
+        {"vcarve_text_WWW_3m_6mm_spiral",
+         {vCarveText(QStringLiteral("WWW"), 3000, 6, 3, 1, PocketStrategy::spiralOut)},
+         QPointF(0, 5000)},
+    };
+}
+
 // Shapes whose planning would take minutes or gigabytes: each is refused.
 inline std::vector<BudgetJob> budgetJobsRefused() {
     auto thin =

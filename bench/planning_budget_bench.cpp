@@ -171,6 +171,16 @@ void BM_BudgetJob(benchmark::State& state) {
 }
 BENCHMARK(BM_BudgetJob)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
+// The largest jobs the budget accepts, each run once: its time is the
+// longest a user waits for one shape that is not refused.
+void BM_BudgetJobAtTheBound(benchmark::State& state) {
+    measureBudgetJob(state, bench::budgetJobsAtTheBound());
+}
+BENCHMARK(BM_BudgetJobAtTheBound)
+    ->DenseRange(0, static_cast<int>(bench::budgetJobsAtTheBound().size()) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Every giant of the budget's tests.
 void BM_BudgetGiantRefused(benchmark::State& state) {
     measureBudgetJob(state, bench::budgetJobsRefused());
