@@ -9,12 +9,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "budget_jobs.h"
 #include "cam/clearance_clipping.h"
 #include "cam/gcode_exporter.h"
 #include "cam/planning_budget.h"
+#include "cam/planning_progress.h"
 #include "cam/raster_pocket.h"
 #include "cam/spiral_pocket.h"
 #include "cam/toolpath_planner.h"
@@ -178,6 +181,49 @@ void BM_BudgetJobAtTheBound(benchmark::State& state) {
 }
 BENCHMARK(BM_BudgetJobAtTheBound)
     ->DenseRange(0, static_cast<int>(bench::budgetJobsAtTheBound().size()) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The longest the window waits between two beats of the planning and
+// writing of a large job: how late Cancel or Escape can be heard. The
+// listener is asked at every beat; "longest_pause_ms" is the longest time
+// between two calls (or from the start to the first, or from the last to
+// the end). Jobs: the largest the budget accepts, then a 1220 x 2440 mm
+// sheet around 2 000 holes in each pocket strategy.
+void BM_LongestPauseBetweenBeats(benchmark::State& state) {
+    loadFonts();
+    std::vector<bench::BudgetJob> jobs = bench::budgetJobsAtTheBound();
+    jobs.push_back({"sheet_2000_holes_raster", bench::perforatedSheet(2000, PocketStrategy::raster),
+                    QPointF(0, 5000)});
+    jobs.push_back({"sheet_2000_holes_spiral",
+                    bench::perforatedSheet(2000, PocketStrategy::spiralOut), QPointF(0, 5000)});
+    jobs.push_back({"sheet_2000_holes_continuous",
+                    bench::perforatedSheet(2000, PocketStrategy::continuous), QPointF(0, 5000)});
+    const bench::BudgetJob& job = jobs[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(job.name);
+    const ToolpathPlanner planner;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
+    for (auto _ : state) {
+        Clock::time_point last = Clock::now();
+        const auto heard = [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+        };
+        {
+            const PlanningProgress progress([&](const PlanningProgress::State&) { heard(); },
+                                            std::chrono::milliseconds(0));
+            // Written in parts, as the window's export streams its file.
+            exportProgram(planner, job.shapes, job.shapes, job.originMm,
+                          [](std::string_view part) { benchmark::DoNotOptimize(part.data()); });
+        }
+        heard();
+    }
+    state.counters["longest_pause_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+}
+BENCHMARK(BM_LongestPauseBetweenBeats)
+    ->DenseRange(0, 4)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

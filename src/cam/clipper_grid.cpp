@@ -2,6 +2,9 @@
 
 #include <clipper.hpp>
 #include <cmath>
+#include <utility>
+
+#include "cam/planning_progress.h"
 
 namespace quarv {
 namespace {
@@ -46,6 +49,45 @@ ClipperGrid::PointLists fromPaths(const ClipperLib::Paths& paths, double gridMm)
     return lists;
 }
 
+std::size_t pointCount(const ClipperLib::Paths& paths) {
+    std::size_t points = 0;
+    for (const ClipperLib::Path& path : paths) {
+        points += path.size();
+    }
+    return points;
+}
+
+// Below this many points an operation takes well under a millisecond,
+// less than a thread of its own would: it runs where it is called.
+constexpr std::size_t kPointsWorthAThread = 200;
+
+// Runs `solve`, which owns its inputs, aside while a task's progress is
+// open (see PlanningProgress::runAside) unless its inputs are tiny: one call
+// of the library on the outlines of a drawing of metres can take seconds,
+// and a round offset of a few points may make thousands, with no beat of
+// their own. Each call is a beat where it is made.
+template <typename Solve>
+auto solveAside(std::size_t points, Solve solve) -> decltype(solve()) {
+    PlanningProgress::pulse();
+    if (points < kPointsWorthAThread) {
+        return solve();
+    }
+    return PlanningProgress::runAside(std::move(solve));
+}
+
+// A round-join offset of `paths` by `delta` grid units.
+ClipperLib::Paths offsetOnGrid(ClipperLib::Paths paths, double delta, ClipperLib::EndType ends,
+                               double miterLimit, double arcTolerance) {
+    const std::size_t points = pointCount(paths);
+    return solveAside(points, [paths = std::move(paths), delta, ends, miterLimit, arcTolerance] {
+        ClipperLib::ClipperOffset offset(miterLimit, arcTolerance);
+        offset.AddPaths(paths, ClipperLib::jtRound, ends);
+        ClipperLib::Paths solution;
+        offset.Execute(solution, delta);
+        return solution;
+    });
+}
+
 }  // namespace
 
 ClipperGrid::ClipperGrid(double gridMm, double miterLimit, double arcToleranceMm)
@@ -55,29 +97,33 @@ ClipperGrid::PointLists ClipperGrid::unionEvenOdd(const PointLists& closed) cons
     if (closed.empty()) {
         return {};
     }
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(toPaths(closed, gridMm_), ClipperLib::ptSubject, true);
-    ClipperLib::Paths solution;
-    clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
-    return fromPaths(solution, gridMm_);
+    ClipperLib::Paths subject = toPaths(closed, gridMm_);
+    const std::size_t points = pointCount(subject);
+    return fromPaths(solveAside(points,
+                                [subject = std::move(subject)] {
+                                    ClipperLib::Clipper clipper;
+                                    clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+                                    ClipperLib::Paths solution;
+                                    clipper.Execute(ClipperLib::ctUnion, solution,
+                                                    ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+                                    return solution;
+                                }),
+                     gridMm_);
 }
 
 ClipperGrid::PointLists ClipperGrid::offsetPolygons(const PointLists& closed,
                                                     double distanceMm) const {
-    ClipperLib::ClipperOffset offset(miterLimit_, arcToleranceMm_ / gridMm_);
-    offset.AddPaths(toPaths(closed, gridMm_), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-    ClipperLib::Paths solution;
-    offset.Execute(solution, distanceMm / gridMm_);
-    return fromPaths(solution, gridMm_);
+    return fromPaths(
+        offsetOnGrid(toPaths(closed, gridMm_), distanceMm / gridMm_, ClipperLib::etClosedPolygon,
+                     miterLimit_, arcToleranceMm_ / gridMm_),
+        gridMm_);
 }
 
 ClipperGrid::PointLists ClipperGrid::offsetClosedLines(const PointLists& closed,
                                                        double distanceMm) const {
-    ClipperLib::ClipperOffset offset(miterLimit_, arcToleranceMm_ / gridMm_);
-    offset.AddPaths(toPaths(closed, gridMm_), ClipperLib::jtRound, ClipperLib::etClosedLine);
-    ClipperLib::Paths solution;
-    offset.Execute(solution, distanceMm / gridMm_);
-    return fromPaths(solution, gridMm_);
+    return fromPaths(offsetOnGrid(toPaths(closed, gridMm_), distanceMm / gridMm_,
+                                  ClipperLib::etClosedLine, miterLimit_, arcToleranceMm_ / gridMm_),
+                     gridMm_);
 }
 
 ClipperGrid::PointLists ClipperGrid::differenceNonZero(const PointLists& subject,
@@ -85,28 +131,48 @@ ClipperGrid::PointLists ClipperGrid::differenceNonZero(const PointLists& subject
     if (subject.empty()) {
         return {};
     }
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(toPaths(subject, gridMm_), ClipperLib::ptSubject, true);
-    clipper.AddPaths(toPaths(clip, gridMm_), ClipperLib::ptClip, true);
-    ClipperLib::Paths solution;
-    clipper.Execute(ClipperLib::ctDifference, solution, ClipperLib::pftNonZero,
-                    ClipperLib::pftNonZero);
-    return fromPaths(solution, gridMm_);
+    ClipperLib::Paths subjectPaths = toPaths(subject, gridMm_);
+    ClipperLib::Paths clipPaths = toPaths(clip, gridMm_);
+    const std::size_t points = pointCount(subjectPaths) + pointCount(clipPaths);
+    return fromPaths(
+        solveAside(points,
+                   [subjectPaths = std::move(subjectPaths), clipPaths = std::move(clipPaths)] {
+                       ClipperLib::Clipper clipper;
+                       clipper.AddPaths(subjectPaths, ClipperLib::ptSubject, true);
+                       clipper.AddPaths(clipPaths, ClipperLib::ptClip, true);
+                       ClipperLib::Paths solution;
+                       clipper.Execute(ClipperLib::ctDifference, solution, ClipperLib::pftNonZero,
+                                       ClipperLib::pftNonZero);
+                       return solution;
+                   }),
+        gridMm_);
 }
 
 std::optional<ClipperGrid::PointLists> ClipperGrid::clipOpenLines(const PointLists& lines,
                                                                   const PointLists& clip) const {
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(toPaths(lines, gridMm_), ClipperLib::ptSubject, false);
-    clipper.AddPaths(toPaths(clip, gridMm_), ClipperLib::ptClip, true);
-    ClipperLib::PolyTree tree;
-    if (!clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftNonZero,
-                         ClipperLib::pftNonZero)) {
+    ClipperLib::Paths linePaths = toPaths(lines, gridMm_);
+    ClipperLib::Paths clipPaths = toPaths(clip, gridMm_);
+    const std::size_t points = pointCount(linePaths) + pointCount(clipPaths);
+    std::optional<ClipperLib::Paths> open =
+        solveAside(points,
+                   [linePaths = std::move(linePaths),
+                    clipPaths = std::move(clipPaths)]() -> std::optional<ClipperLib::Paths> {
+                       ClipperLib::Clipper clipper;
+                       clipper.AddPaths(linePaths, ClipperLib::ptSubject, false);
+                       clipper.AddPaths(clipPaths, ClipperLib::ptClip, true);
+                       ClipperLib::PolyTree tree;
+                       if (!clipper.Execute(ClipperLib::ctIntersection, tree,
+                                            ClipperLib::pftNonZero, ClipperLib::pftNonZero)) {
+                           return std::nullopt;
+                       }
+                       ClipperLib::Paths pieces;
+                       ClipperLib::OpenPathsFromPolyTree(tree, pieces);
+                       return pieces;
+                   });
+    if (!open) {
         return std::nullopt;
     }
-    ClipperLib::Paths open;
-    ClipperLib::OpenPathsFromPolyTree(tree, open);
-    return fromPaths(open, gridMm_);
+    return fromPaths(*open, gridMm_);
 }
 
 }  // namespace quarv

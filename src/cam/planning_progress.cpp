@@ -42,6 +42,13 @@ void PlanningProgress::pulse() {
     }
 }
 
+void PlanningProgress::waitBeat() {
+    if (openProgress != nullptr) {
+        openProgress->beats_ = kBeatsPerClockRead - 1;  // the clock is read now
+        openProgress->beat();
+    }
+}
+
 bool PlanningProgress::running() {
     return openProgress != nullptr;
 }

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace quarv {
 
@@ -45,6 +51,18 @@ class PlanningProgress {
     static void step(Stage stage, std::size_t index, std::size_t count, const ShapeItem& shape);
     // A beat of work: cheap enough for every unit the budget charges.
     static void pulse();
+    // A beat that reads the clock at once: for this thread waiting on work
+    // done aside (see runAside), where beats come a few milliseconds apart.
+    static void waitBeat();
+    // Runs `work` and returns what it gives (or throws what it throws). With
+    // a task's progress open on this thread, `work` runs on a thread of its
+    // own while this one beats, so that the window paints and a Cancel is
+    // heard while one long computation runs. `work` must then touch nothing
+    // but what it owns (it is moved onto that thread): when the task is
+    // cancelled meanwhile, PlanningCancelled is thrown at once and the work
+    // ends alone, its result dropped.
+    template <typename Work>
+    static auto runAside(Work work) -> decltype(work());
     // Whether a task with its progress runs on this thread; where it stands.
     static bool running();
     static State current();
@@ -60,5 +78,47 @@ class PlanningProgress {
     bool inListener_ = false;
     PlanningProgress* outer_ = nullptr;
 };
+
+template <typename Work>
+auto PlanningProgress::runAside(Work work) -> decltype(work()) {
+    using Result = decltype(work());
+    if (!running()) {
+        return work();
+    }
+    // Shared by the two threads: the worker may outlive this call.
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::optional<Result> result;
+        std::exception_ptr error;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    std::thread([outcome, work = std::move(work)]() mutable {
+        std::optional<Result> result;
+        std::exception_ptr error;
+        try {
+            result.emplace(work());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard lock(outcome->mutex);
+        outcome->result = std::move(result);
+        outcome->error = error;
+        outcome->done = true;
+        outcome->ended.notify_one();
+    }).detach();
+    std::unique_lock lock(outcome->mutex);
+    while (!outcome->ended.wait_for(lock, std::chrono::milliseconds(10),
+                                    [&outcome] { return outcome->done; })) {
+        lock.unlock();
+        waitBeat();  // may throw PlanningCancelled: the worker ends alone
+        lock.lock();
+    }
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
+    }
+    return std::move(*outcome->result);
+}
 
 }  // namespace quarv

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cam/contour_ops.h"
+#include "cam/planning_progress.h"
 #include "utils/geo_utils.h"
 #include "utils/tolerances.h"
 
@@ -111,6 +112,7 @@ PocketLinkPlanner::PocketLinkPlanner(std::vector<PocketBoundary> obstacles,
     std::set<std::pair<double, double>> seen;
     std::vector<QPointF> unique;
     for (QPointF p : candidatePoints) {
+        PlanningProgress::pulse();
         if (seen.insert({p.x(), p.y()}).second && isPointSafe(p)) {
             unique.push_back(p);
         }

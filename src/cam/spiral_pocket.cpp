@@ -9,6 +9,7 @@
 #include "cam/clearance_clipping.h"
 #include "cam/contour_ops.h"
 #include "cam/planning_budget.h"
+#include "cam/planning_progress.h"
 #include "cam/polygon_edge_index.h"
 #include "cam/polygon_offset.h"
 #include "cam/wall_contours.h"
@@ -92,6 +93,7 @@ bool spiralReachesEveryCore(const ToolpathContours& spiral, const std::vector<QP
     std::vector<char> reached(static_cast<std::size_t>(columns) * rows, 0);
     for (const AnnotatedPolylineContour& contour : spiral) {
         for (std::size_t k = 0; k + 1 < contour.points.size(); ++k) {
+            PlanningProgress::pulse();
             const QPointF a = contour.points[k], b = contour.points[k + 1];
             const auto clampIndex = [](double v, int count) {
                 return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(count - 1)));
@@ -117,6 +119,7 @@ bool spiralReachesEveryCore(const ToolpathContours& spiral, const std::vector<QP
     const PolygonEdgeIndex index(boundary);
     const double depth = firstClearance + stepover / 2;
     for (int j = 0; j < rows; ++j) {
+        PlanningProgress::pulse();
         for (int i = 0; i < columns; ++i) {
             const QPointF p = centre(i, j);
             if (!reached[static_cast<std::size_t>(j) * columns + i] &&
@@ -572,6 +575,7 @@ bool segmentFullyValid(QPointF a, QPointF b, const PointPredicate& predicate, do
     }
     const auto n = static_cast<long long>(std::max(std::ceil(length / sampleStepMm), 2.0));
     for (long long i = 0; i <= n; ++i) {
+        PlanningProgress::pulse();
         if (!predicate(a + (b - a) * (static_cast<double>(i) / n))) {
             return false;
         }

@@ -14,6 +14,8 @@ constexpr std::size_t kPartBytes = 1 << 20;
 void GcodeOutput::writeln(const std::string& line) {
     buffer_ += line;
     buffer_ += '\n';
+    // A long program is a long task of its own.
+    PlanningProgress::pulse();
     if (writePart_ && buffer_.size() >= kPartBytes) {
         flush();
     }
@@ -23,8 +25,6 @@ void GcodeOutput::flush() {
     if (writePart_ && !buffer_.empty()) {
         writePart_(buffer_);
         buffer_.clear();
-        // A long program is a long task of its own.
-        PlanningProgress::pulse();
     }
 }
 

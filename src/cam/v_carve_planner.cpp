@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "cam/planning_budget.h"
+#include "cam/planning_progress.h"
 #include "cam/shape_program_writer.h"
 #include "cam/toolpath_contours.h"
 #include "cam/v_carve_spiral.h"
@@ -351,6 +352,7 @@ std::vector<VCarvePath> VCarvePlanner::generateRegion() {
     // Turns a boundary sample into a path point, bridging from the previous
     // point by a safe link or starting a new path when there is none.
     auto add = [&](const Sample& boundary) {
+        PlanningProgress::pulse();
         const std::optional<VCarvePoint> t = tangentPoint(boundary.point, boundary.normal);
         if (!t) {
             flush();

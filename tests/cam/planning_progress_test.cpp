@@ -11,7 +11,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "budget_jobs.h"
 #include "cam/gcode_exporter.h"
@@ -133,6 +138,61 @@ TEST(PlanningProgress, WithoutOneOpenEveryCallDoesNothing) {
     PlanningProgress::pulse();
     PlanningProgress::step(PlanningProgress::Stage::planning, 0, 1, *smallPocket());
     EXPECT_EQ(PlanningProgress::current().shape, nullptr);
+}
+
+// One computation that gives no beat of its own (a clipping of large
+// outlines) runs aside while the task waits and beats: a stop is heard
+// while it runs, and the computation ends alone afterwards.
+TEST(PlanningProgress, WorkRunAsideIsStoppedWithoutWaitingForItsEnd) {
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    int heard = 0;
+    bool stopped = false;
+    {
+        const PlanningProgress progress(
+            [&](const PlanningProgress::State&) {
+                if (++heard == 3) {
+                    throw PlanningCancelled{};
+                }
+            },
+            milliseconds(0));
+        try {
+            PlanningProgress::runAside([release, ended] {
+                while (!*release) {
+                    std::this_thread::sleep_for(milliseconds(1));
+                }
+                *ended = true;
+                return 0;
+            });
+        } catch (const PlanningCancelled&) {
+            stopped = true;
+        }
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(*ended);  // the work still waits for its release
+    *release = true;
+    while (!*ended) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+}
+
+TEST(PlanningProgress, WorkRunAsideGivesItsResultOrItsError) {
+    int heard = 0;
+    const PlanningProgress progress([&](const PlanningProgress::State&) { ++heard; },
+                                    milliseconds(0));
+    EXPECT_EQ(PlanningProgress::runAside([] {
+                  std::this_thread::sleep_for(milliseconds(50));
+                  return std::string("clipped");
+              }),
+              "clipped");
+    EXPECT_GT(heard, 0);
+    EXPECT_THROW(PlanningProgress::runAside([]() -> int { throw std::range_error("range"); }),
+                 std::range_error);
+}
+
+TEST(PlanningProgress, WithoutOneOpenWorkRunsWhereItIsCalled) {
+    const std::thread::id here = std::this_thread::get_id();
+    EXPECT_EQ(PlanningProgress::runAside([] { return std::this_thread::get_id(); }), here);
 }
 
 }  // namespace
