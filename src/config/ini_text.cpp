@@ -392,6 +392,10 @@ void appendEscapedText(const QString& text, QByteArray& result) {
                 if (c <= 0x1F || (c >= 0x7F && !utf8)) {
                     result += "\\x" + QByteArray::number(c, 16);
                     escapeNextIfDigit = true;
+                } else if (c < 0x80) {
+                    // Most of any text, written as it is: a value of tens of
+                    // megabytes encoded a character at a time took seconds.
+                    result += static_cast<char>(c);
                 } else if (utf8) {
                     result += QByteArray(toUtf8(QStringView(&qc, 1)));
                 } else {
