@@ -286,8 +286,11 @@ void unescapeValue(QByteArrayView value, IniEntry& entry, qsizetype& values) {
             skipBlanks();
             chopLimit = 0;
         } else {
+            // Within quotes a comma is text like any other: a quoted list
+            // of millions of short items is decoded in one run.
             qsizetype end = i + 1;
-            while (end < size && value[end] != '\\' && value[end] != '"' && value[end] != ',') {
+            while (end < size && value[end] != '\\' && value[end] != '"' &&
+                   (inQuotes || value[end] != ',')) {
                 ++end;
             }
             item += fromUtf8(value.sliced(i, end - i));
