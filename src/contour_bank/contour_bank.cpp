@@ -1611,12 +1611,7 @@ std::optional<ContourBankFile> ContourBankStore::readStoredForm(const QByteArray
     // A byte beyond ASCII anywhere is refused on the way: by the prefix or
     // by the Base64 reader.
     const std::string_view file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    // The decoder below skips a byte order mark at the start.
-    std::string_view text = file;
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);
-    }
-    text = trimmedAscii(text);
+    const std::string_view text = trimmedAscii(file);
     const QByteArray prefix = kPayloadPrefix.toLatin1();
     if (!text.starts_with(std::string_view(prefix.constData(), std::size_t(prefix.size())))) {
         return std::nullopt;
