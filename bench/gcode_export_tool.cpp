@@ -7,6 +7,9 @@
 // outside the editor.
 //
 //   gcode_export_tool <project.quarv> <output folder>
+//
+// Exits 1 when the project does not open or a plateau's program fails (a
+// plateau with nothing to machine does not), the reason on stderr.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -45,9 +48,12 @@ int run(const QString& projectPath, const QString& outputFolder) {
     }
     int failures = 0;
     for (const PlateauProgram& result : programs) {
-        // A plateau with nothing to machine is no failure.
+        // A plateau with nothing to machine is no failure; the reason of one
+        // goes where errors go, besides the steps.
         if (!result.path && result.message != QStringLiteral("Aucune forme usinable a exporter.")) {
             ++failures;
+            std::fprintf(stderr, "%s: %s\n", result.plateauId.toUtf8().constData(),
+                         result.message.toUtf8().constData());
         }
     }
     return failures == 0 ? 0 : 1;

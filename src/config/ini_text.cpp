@@ -286,8 +286,11 @@ void unescapeValue(QByteArrayView value, IniEntry& entry, qsizetype& values) {
             skipBlanks();
             chopLimit = 0;
         } else {
+            // Within quotes a comma is text like any other: a quoted list
+            // of millions of short items is decoded in one run.
             qsizetype end = i + 1;
-            while (end < size && value[end] != '\\' && value[end] != '"' && value[end] != ',') {
+            while (end < size && value[end] != '\\' && value[end] != '"' &&
+                   (inQuotes || value[end] != ',')) {
                 ++end;
             }
             item += fromUtf8(value.sliced(i, end - i));
@@ -392,6 +395,10 @@ void appendEscapedText(const QString& text, QByteArray& result) {
                 if (c <= 0x1F || (c >= 0x7F && !utf8)) {
                     result += "\\x" + QByteArray::number(c, 16);
                     escapeNextIfDigit = true;
+                } else if (c < 0x80) {
+                    // Most of any text, written as it is: a value of tens of
+                    // megabytes encoded a character at a time took seconds.
+                    result += static_cast<char>(c);
                 } else if (utf8) {
                     result += QByteArray(toUtf8(QStringView(&qc, 1)));
                 } else {

@@ -227,6 +227,10 @@ class ContourBankTooLarge : public FormatError {
     throw ContourBankTooLarge(QStringLiteral("%1 %2").arg(limit).arg(QLatin1String(what)));
 }
 
+[[noreturn]] void refuseMemberText() {
+    refuseCount(contour_bank_limits::kMaxMemberTextBytes, "bytes of text in one member");
+}
+
 // Counts an element of a list against its bound.
 void countElement(std::size_t& count, std::size_t limit, const char* what) {
     if (++count > limit) {
@@ -898,20 +902,12 @@ class EntryBatches {
     EntryBatches(const EntryBatches&) = delete;
     EntryBatches& operator=(const EntryBatches&) = delete;
 
-    // The text of `count` entry objects one after the other. Waits while
-    // many batches are still to be read, so that only a few are held.
-    void add(std::string&& text, std::size_t count) {
-        std::unique_lock lock(mutex_);
-        if (batches_.size() == 1 && workers_.empty()) {
-            const unsigned cores = std::max(2u, std::min(std::thread::hardware_concurrency(), 8u));
-            for (unsigned i = 0; i + 1 < cores; ++i) {
-                workers_.emplace_back([this] { work(); });
-            }
-        }
-        changed_.wait(lock, [&] { return batches_.size() - done_ < 2 * workers_.size() + 1; });
-        batches_.push_back(Batch{.text = std::move(text), .count = count});
-        changed_.notify_all();
-    }
+    // The text of `count` entry objects one after the other, separated by
+    // commas (and blanks). Waits while many batches are still to be read,
+    // so that only a few are held.
+    void add(std::string&& text, std::size_t count) { add(Batch{.text = std::move(text)}, count); }
+    // The same, within a text that outlives the reading.
+    void add(std::string_view text, std::size_t count) { add(Batch{.view = text}, count); }
     bool failed() {
         const std::lock_guard lock(mutex_);
         return failed_;
@@ -957,20 +953,39 @@ class EntryBatches {
 
   private:
     struct Batch {
-        std::string text;
+        std::string text{};       // held for the batch, or empty
+        std::string_view view{};  // its text, held or not
         std::size_t count = 0;
         std::vector<ContourBankEntry> entries{};
         bool unreadable = false;
         std::exception_ptr error{};
     };
 
+    void add(Batch&& batch, std::size_t count) {
+        std::unique_lock lock(mutex_);
+        if (batches_.size() == 1 && workers_.empty()) {
+            const unsigned cores = std::max(2u, std::min(std::thread::hardware_concurrency(), 8u));
+            for (unsigned i = 0; i + 1 < cores; ++i) {
+                workers_.emplace_back([this] { work(); });
+            }
+        }
+        changed_.wait(lock, [&] { return batches_.size() - done_ < 2 * workers_.size() + 1; });
+        batch.count = count;
+        batches_.push_back(std::move(batch));
+        if (batches_.back().view.empty()) {
+            batches_.back().view = batches_.back().text;
+        }
+        changed_.notify_all();
+    }
+
     void read(Batch& batch) {
         try {
-            JsonCursor in(batch.text, kEntryDepth);
+            JsonCursor in(batch.view, kEntryDepth);
             LocalTimeMemo memo;
             batch.entries.reserve(batch.count);
+            bool first = true;
             for (std::size_t i = 0; i < batch.count; ++i) {
-                if (!in.enterObject()) {
+                if (!in.nextElement(first) || !in.enterObject()) {
                     throw JsonCursor::Unreadable{};
                 }
                 batch.entries.push_back(reader_(in, memo));
@@ -982,6 +997,7 @@ class EntryBatches {
             batch.error = std::current_exception();
         }
         std::string().swap(batch.text);
+        batch.view = {};
     }
 
     void work() {
@@ -1051,9 +1067,12 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
                 if (list->objects > 0) {
                     budget.take(shapesTreeBytes(*list));
                 }
-                shapes = ContourBankShapes::ofText(
-                    std::string(list->text), list->objects,
-                    list->indented ? std::optional<int>(kShapesDepth) : std::nullopt);
+                // A list of no objects makes no shapes: its text is not kept.
+                shapes = list->objects == 0 ? ContourBankShapes()
+                                            : ContourBankShapes::ofText(
+                                                  std::string(list->text), list->objects,
+                                                  list->indented ? std::optional<int>(kShapesDepth)
+                                                                 : std::nullopt);
             }
         } else if (name == "id" || name == "name" || name == "reference" || name == "description" ||
                    name == "createdAt" || name == "updatedAt" || name == "folderPath" ||
@@ -1113,17 +1132,53 @@ std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in,
             bool firstEntry = true;
             std::size_t count = 0;
             std::size_t elements = 0;
-            while (in.nextElement(firstEntry)) {
-                countElement(elements, contour_bank_limits::kMaxEntries, "entries");
-                if (!in.copyObject(batch)) {
-                    in.skip();
-                    continue;
+            // A text held whole gives its batches as they stand in it: a run
+            // of entries and the commas between them, never copied. One
+            // handed over in pieces gives copies.
+            std::string_view run;
+            const auto flush = [&] {
+                if (count == 0) {
+                    return;
                 }
-                batch += '\n';
-                if (++count, batch.size() >= EntryBatches::kBatchBytes) {
+                if (in.heldWhole()) {
+                    batches.add(std::exchange(run, {}), std::exchange(count, 0));
+                } else {
                     batches.add(std::move(batch), std::exchange(count, 0));
                     batch = std::string();
                     batch.reserve(EntryBatches::kBatchBytes + EntryBatches::kBatchBytes / 4);
+                }
+            };
+            while (in.nextElement(firstEntry)) {
+                countElement(elements, contour_bank_limits::kMaxEntries, "entries");
+                std::size_t held = 0;
+                if (in.heldWhole()) {
+                    const std::optional<std::string_view> object = in.objectText();
+                    if (!object) {
+                        // A run holds entries alone.
+                        flush();
+                        in.skip();
+                        continue;
+                    }
+                    run = run.empty()
+                              ? *object
+                              : std::string_view(
+                                    run.data(),
+                                    std::size_t(object->data() + object->size() - run.data()));
+                    held = run.size();
+                } else {
+                    const std::size_t mark = batch.size();
+                    if (count > 0) {
+                        batch += ',';
+                    }
+                    if (!in.copyObject(batch)) {
+                        batch.resize(mark);
+                        in.skip();
+                        continue;
+                    }
+                    held = batch.size();
+                }
+                if (++count, held >= EntryBatches::kBatchBytes) {
+                    flush();
                     if (batches.failed()) {
                         // Raises what failed: a refusal, or Unreadable.
                         batches.take();
@@ -1131,20 +1186,17 @@ std::optional<ContourBankFile> ContourBankFile::readText(JsonCursor& in,
                     }
                 }
             }
-            if (count > 0) {
-                batches.add(std::move(batch), count);
-                batch = std::string();
-            }
+            flush();
         }
         in.finish();
         return assemble(root, batches.take(), std::move(folders), now);
     } catch (const JsonCursor::Unreadable&) {
         return std::nullopt;
     } catch (const JsonCursor::TooLarge& tooLarge) {
-        throw ContourBankTooLarge(tooLarge.text ? QStringLiteral("%1 bytes of text in one member")
-                                                      .arg(contour_bank_limits::kMaxMemberTextBytes)
-                                                : QStringLiteral("%1 values in one member")
-                                                      .arg(contour_bank_limits::kMaxMemberValues));
+        if (tooLarge.text) {
+            refuseMemberText();
+        }
+        refuseCount(contour_bank_limits::kMaxMemberValues, "values in one member");
     }
 }
 
@@ -1308,23 +1360,49 @@ QByteArray ContourBankStore::decodeStoragePayload(const QString& text) const {
     return *inflated;
 }
 
+namespace {
+
+bool isAsciiBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view trimmedAscii(std::string_view text) {
+    while (!text.empty() && isAsciiBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isAsciiBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
 ContourBankFile ContourBankStore::decode(const QString& text) const {
     if (text.trimmed().isEmpty()) {
         return ContourBankFile::empty();
     }
     const QByteArray json = decodeStoragePayload(text);
     // Valid UTF-8 either way: checked after inflating, or made from the text.
-    if (std::optional<ContourBankFile> bank = ContourBankFile::fromJsonText(
-            std::string_view(json.constData(), static_cast<std::size_t>(json.size())),
-            maxBankBytes_)) {
+    return decodeJson(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
+}
+
+ContourBankFile ContourBankStore::decodeJson(std::string_view json) const {
+    if (std::optional<ContourBankFile> bank = ContourBankFile::fromJsonText(json, maxBankBytes_)) {
         return *std::move(bank);
     }
     // The general reader builds the whole tree: only within its bound, and
     // the bank read from it within the rest of the bank's.
     const std::int64_t treeBytes = maxBankBytes_ / 2;
+    // Its texts are bounded as the members read whole are, before any is
+    // built (the shapes' too, which the one-pass reader keeps as text).
+    if (longestJsonString(json) > contour_bank_limits::kMaxMemberTextBytes) {
+        refuseMemberText();
+    }
     Json root;
     try {
-        root = parseJsonDocument(json, treeBytes);
+        root = parseJsonDocument(QByteArray::fromRawData(json.data(), qsizetype(json.size())),
+                                 treeBytes);
     } catch (const JsonTextError& error) {
         if (!error.tooLarge()) {
             throw;
@@ -1347,29 +1425,33 @@ ContourBankFile ContourBankStore::load(const QString& path) const {
     if (std::optional<ContourBankFile> bank = readStoredForm(bytes)) {
         return *std::move(bank);
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
+    const std::string_view file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (!isValidUtf8(file)) {
         throw FormatError(QStringLiteral("Invalid UTF-8 text."));
     }
-    return decode(text);
+    // A JSON text is read where it stands, never copied into a wider text:
+    // a bank refused for its size must not take several times its file. It
+    // is trimmed as the reading of the whole text below trims it (whose
+    // decoder skips a byte order mark at the start) while its ends are ASCII.
+    std::string_view text = file;
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    text = trimmedAscii(text);
+    const QByteArray prefix = kPayloadPrefix.toLatin1();
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (text.empty()) {
+        return ContourBankFile::empty();
+    }
+    if (ascii(text.front()) && ascii(text.back()) &&
+        !text.starts_with(std::string_view(prefix.constData(), std::size_t(prefix.size())))) {
+        return decodeJson(text);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    return decode(utf8.decode(bytes));
 }
 
 namespace {
-
-bool isAsciiBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view trimmedAscii(std::string_view text) {
-    while (!text.empty() && isAsciiBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isAsciiBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // The bytes of Base64 text in the form QByteArray::toBase64 writes it
 // (groups of four, "=" only to pad the last, unused bits zero); nothing for

@@ -315,6 +315,8 @@ class ContourBankStore {
     // text; nothing for any other file and for one that does not read
     // cleanly, which `decode` then reads for its exact outcome.
     std::optional<ContourBankFile> readStoredForm(const QByteArray& bytes) const;
+    // A bank from its JSON text (valid UTF-8).
+    ContourBankFile decodeJson(std::string_view json) const;
 
     qint64 maxDocumentBytes_;
     std::int64_t maxBankBytes_;

@@ -246,10 +246,12 @@ void JsonCursor::readString(std::string& out) {
             }
             ++pos_;
         }
-        out.append(text_.data() + start, pos_ - start);
-        if (out.size() > textLeft_) {
+        // Refused before the copy: a run of hundreds of megabytes is never
+        // made.
+        if (out.size() + (pos_ - start) > textLeft_) {
             throw TooLarge{true};
         }
+        out.append(text_.data() + start, pos_ - start);
         if (pos_ >= text_.size()) {
             // The run goes on in the next piece of the text.
             if (!fill(1)) {
@@ -383,6 +385,19 @@ Json JsonCursor::readNumber() {
 }
 
 bool JsonCursor::copyObject(std::string& out) {
+    return stepOverObject(&out);
+}
+
+std::optional<std::string_view> JsonCursor::objectText() {
+    skipBlanks();
+    const std::size_t start = pos_;
+    if (supply_ || !stepOverObject(nullptr)) {
+        return std::nullopt;
+    }
+    return text_.substr(start, pos_ - start);
+}
+
+bool JsonCursor::stepOverObject(std::string* out) {
     skipBlanks();
     if (pos_ >= text_.size() || text_[pos_] != '{') {
         return false;
@@ -428,12 +443,16 @@ bool JsonCursor::copyObject(std::string& out) {
                     ++nesting;
                 } else if ((c == '}' || c == ']') && --nesting == 0) {
                     pos_ = at + 1;
-                    out.append(data + start, pos_ - start);
+                    if (out != nullptr) {
+                        out->append(data + start, pos_ - start);
+                    }
                     return true;
                 }
             }
         }
-        out.append(data + start, size - start);
+        if (out != nullptr) {
+            out->append(data + start, size - start);
+        }
         resume = resume > size ? resume - size : 0;
         if (!fill(1)) {
             fail();

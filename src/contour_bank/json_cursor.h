@@ -67,6 +67,11 @@ class JsonCursor {
     // strings and brackets are followed, so the text must be read again to
     // know that it is JSON.
     bool copyObject(std::string& out);
+    // The same for a text held whole, without a copy: the object's exact
+    // text within it.
+    std::optional<std::string_view> objectText();
+    // Whether the text is held whole, not handed over in pieces.
+    bool heldWhole() const { return !supply_; }
 
     // A list stepped over without building it, checked as `value` checks
     // it: its exact text, the count of its elements that are objects, and
@@ -98,6 +103,9 @@ class JsonCursor {
     bool close(char end, bool& first);
     void skipBlanks();
     void skipBlankRun();
+    // Steps past the object at the position, appending its text to `out`
+    // when one is given.
+    bool stepOverObject(std::string* out);
     [[noreturn]] static void fail() { throw Unreadable{}; }
     void expect(char c);
     void literal(std::string_view word);

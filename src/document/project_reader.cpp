@@ -119,13 +119,13 @@ QByteArray readProjectFile(const QString& path) {
 }
 
 Json decodeProjectText(const QByteArray& bytes, std::int64_t maxTreeBytes) {
-    // The text is held while its values are built. A text of up to an eighth
-    // of the bound comes free; a larger one leaves its values the rest of
-    // the bound and that eighth, and never less than a third of the bound
-    // (the largest drawings saved take that and less).
-    const std::int64_t treeBytes = std::min(
-        maxTreeBytes,
-        std::max(maxTreeBytes / 3, maxTreeBytes + maxTreeBytes / 8 - std::int64_t(bytes.size())));
+    // The text is held while its values are built: the two share the bound,
+    // so that a refusal stays within it. The values keep at least a third of
+    // it whatever the text (the largest drawings saved take that and less; a
+    // text beyond two thirds of the bound is mostly pictures, whose strings
+    // come with the text).
+    const std::int64_t treeBytes =
+        std::max(maxTreeBytes / 3, maxTreeBytes - std::int64_t(bytes.size()));
     Json root;
     try {
         root = parseJsonDocument(bytes, treeBytes);
@@ -135,13 +135,9 @@ Json decodeProjectText(const QByteArray& bytes, std::int64_t maxTreeBytes) {
         if (!error.tooLarge()) {
             throw;
         }
-        throw FormatError(
-            (treeBytes < maxTreeBytes
-                 ? QStringLiteral("Project too large to open: its text and values take more "
-                                  "than %1 MiB of memory.")
-                 : QStringLiteral(
-                       "Project too large to open: its values take more than %1 MiB of memory."))
-                .arg(maxTreeBytes >> 20));
+        throw FormatError(QStringLiteral("Project too large to open: its text and values take "
+                                         "more than %1 MiB of memory.")
+                              .arg(maxTreeBytes >> 20));
     }
     if (!root.is_object()) {
         releaseJsonTree(root);

@@ -49,9 +49,9 @@ QByteArray readProjectFile(const QString& path);
 
 // Bytes of a project file to its root object: strict UTF-8, JSON, at most
 // `kMaxJsonDepth` levels of nesting, values taking at most `maxTreeBytes`
-// (less for a text of more than an eighth of it, which is held beside them),
-// an object at the root. Raises a FormatError otherwise, also when memory
-// runs out; nothing of the text is kept then.
+// less the size of the text, which is held beside them (and at least a
+// third of it), an object at the root. Raises a FormatError otherwise, also
+// when memory runs out; nothing of the text is kept then.
 Json decodeProjectText(const QByteArray& bytes, std::int64_t maxTreeBytes = kMaxProjectTreeBytes);
 
 // Raised by a `boundedProjectWriter` whose text would pass its bound.

@@ -91,6 +91,25 @@ QVariant valueToKeep(const QSettings& settings) {
     return value;
 }
 
+// Room left for the library that takes the place of one that does not
+// read: the built-ins take about a kilobyte, a real library tens.
+constexpr qint64 kLibraryRoom = qint64(64) << 10;
+
+// Whether the preference file, as it is written again whole, stays within
+// its bound once `value` is kept under `key` and a library that reads takes
+// the place of the stored one. A file past its bound would be refused whole
+// at the next start. (The file is no measure: it may hold as one byte what
+// the writer escapes as several.)
+bool fitsInFile(const QSettings& settings, const QString& key, const QVariant& value) {
+    QSettings::SettingsMap values;
+    for (const QString& each : settings.allKeys()) {
+        values.insert(each, settings.value(each));
+    }
+    values.remove(QLatin1String(ToolLibraryStore::kLibraryKey));
+    values.insert(key, value);
+    return writeIniText(values).size() + kLibraryRoom <= UserPreferences::kMaxFileBytes;
+}
+
 }  // namespace
 
 StoredToolLibrary readStoredToolLibrary(const QSettings& settings) {
@@ -150,6 +169,9 @@ std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settin
                 ? QLatin1String(kUnreadableToolLibraryKey)
                 : QStringLiteral("%1_%2").arg(QLatin1String(kUnreadableToolLibraryKey)).arg(copy);
         if (!settings.contains(key)) {
+            if (!fitsInFile(settings, key, value)) {
+                return UnreadableToolLibrary{*reason, QString()};
+            }
             settings.setValue(key, value);
             return UnreadableToolLibrary{*reason, key};
         }

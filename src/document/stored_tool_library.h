@@ -44,15 +44,19 @@ struct StoredToolLibrary {
 StoredToolLibrary readStoredToolLibrary(const QSettings& settings);
 
 // A stored library that does not read: why, and the key its text is kept
-// under.
+// under; empty when the copy would take the preference file past its bound
+// (`UserPreferences::kMaxFileBytes`, beyond which the next start would
+// refuse the whole file): then the text is kept nowhere else, and the library
+// must not be written over it.
 struct UnreadableToolLibrary {
     QString reason;
     QString keptUnder;
 };
 // When the stored library does not read, copies its value beside it (unless
-// a copy already holds that value), and says why and where; none when it
-// reads. A value written by hand without the ini quoting is copied as the
-// text the file holds, byte for byte, not as QSettings cut it.
+// a copy already holds that value, or the copy does not fit in the file),
+// and says why and where; none when it reads. A value written by hand
+// without the ini quoting is copied as the text the file holds, byte for
+// byte, not as QSettings cut it.
 // Called before every write of the library, so the user's tools are never
 // lost with a text that cannot be read.
 std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settings);

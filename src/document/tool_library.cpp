@@ -92,7 +92,11 @@ std::optional<QString> ToolLibraryStore::loadDefaultToolPresetIdFromPrefs() cons
 
 void ToolLibraryStore::saveToolLibraryToPrefs(const std::vector<ToolPreset>& library,
                                               const std::optional<QString>& defaultId) {
-    keepUnreadableToolLibrary(settings_);
+    const std::optional<UnreadableToolLibrary> unreadable = keepUnreadableToolLibrary(settings_);
+    if (unreadable && unreadable->keptUnder.isEmpty()) {
+        // Its text is kept nowhere else: the file keeps it as it is.
+        return;
+    }
     Json list = Json::array();
     for (const ToolPreset& preset : library) {
         list.push_back(preset.toJson());

@@ -32,6 +32,8 @@ class ToolLibraryStore {
     std::vector<ToolPreset> loadToolLibraryFromPrefs(
         std::vector<ClampedToolValue>* clamped = nullptr) const;
     std::optional<QString> loadDefaultToolPresetIdFromPrefs() const;
+    // A stored text that does not read and cannot be kept beside it (see
+    // keepUnreadableToolLibrary) is not written over: nothing is stored then.
     void saveToolLibraryToPrefs(const std::vector<ToolPreset>& library,
                                 const std::optional<QString>& defaultId);
     void saveDefaultToolPresetIdToPrefs(const std::optional<QString>& defaultId);

@@ -253,8 +253,20 @@ void EditorPage::startUp() {
     // The interface and machine settings, before the first input; the
     // machine they bring is no undo step.
     settingsFlow_.loadUiSettings();
-    if (unreadableTools) {
-        // Said in the language just loaded.
+    // Said in the language just loaded.
+    if (unreadableTools && unreadableTools->keptUnder.isEmpty()) {
+        const ReasonTexts why = reasonTexts(unreadableTools->reason);
+        showSnack(tr(QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; "
+                                    "le texte enregistre, trop grand pour etre copie a cote, "
+                                    "reste tel quel et les outils de cette session ne seront pas "
+                                    "enregistres: ") +
+                         why.french,
+                     QStringLiteral("The tool library could not be read, the built-in tools are "
+                                    "used; the stored text, too large to be copied beside it, "
+                                    "stays as it is and the tools of this session will not be "
+                                    "saved: ") +
+                         why.english));
+    } else if (unreadableTools) {
         const ReasonTexts why = reasonTexts(unreadableTools->reason);
         showSnack(tr(QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; "
                                     "le texte enregistre est garde sous ") +

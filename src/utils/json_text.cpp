@@ -477,6 +477,20 @@ void releaseJsonTree(Json& value) noexcept {
     value = nullptr;
 }
 
+std::size_t longestJsonString(std::string_view text) {
+    std::size_t longest = 0;
+    std::size_t pos = 0;
+    while ((pos = text.find('"', pos)) != std::string_view::npos) {
+        const std::size_t start = ++pos;
+        while (pos < text.size() && text[pos] != '"') {
+            pos += text[pos] == '\\' ? 2 : 1;
+        }
+        longest = std::max(longest, std::min(pos, text.size()) - start);
+        ++pos;
+    }
+    return longest;
+}
+
 Json parseJsonText(std::string_view text, std::int64_t maxTreeBytes) {
     Json root;
     try {

@@ -104,6 +104,11 @@ class JsonMemberIndex {
     std::unique_ptr<Index> index_;
 };
 
+// The bytes of the longest string or key of a JSON text, as written between
+// its quotes: for a bound on texts checked before anything is built. Only
+// quotes and backslashes are read, so any text gives a length.
+std::size_t longestJsonString(std::string_view text);
+
 // Frees a value of at most `kMaxJsonDepth` levels (any value `parseJsonText`
 // gives) without allocating, as the value's own destructor does when memory
 // runs short: it leaves null.

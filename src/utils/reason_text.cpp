@@ -84,8 +84,6 @@ constexpr ReasonEntry kReasons[] = {
     {"Project too large to open: its text and values take more than #1 MiB of memory.",
      "Projet trop grand pour etre ouvert: son texte et ses valeurs prennent plus de #1 Mio en "
      "memoire."},
-    {"Project too large to open: its values take more than #1 MiB of memory.",
-     "Projet trop grand pour etre ouvert: ses valeurs prennent plus de #1 Mio en memoire."},
     {"Tutorial library too large to read: more than #1 MiB in memory.",
      "Bibliotheque de didacticiels trop grande pour etre lue: plus de #1 Mio en memoire."},
     // The preferences file.

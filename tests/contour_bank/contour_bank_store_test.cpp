@@ -320,6 +320,47 @@ TEST_F(ContourBankStoreTest, ATreeIsBuiltOnlyWithinItsBound) {
     EXPECT_EQ(small.decode(entries(1000)).entries.size(), 1000u);
 }
 
+// The general reader bounds the texts of the tree it builds as the one-pass
+// reader bounds a member read whole: a name of hundreds of megabytes in a
+// text left to it was built and kept.
+TEST_F(ContourBankStoreTest, ATreeHoldsNoTextBeyondTheMembersBound) {
+    const std::size_t bound = contour_bank_limits::kMaxMemberTextBytes;
+    const auto named = [](std::size_t bytes) {
+        return R"({"version": 18446744073709551616, "entries": [{"name": ")" +
+               QByteArray(qsizetype(bytes), 'n') + R"("}]})";
+    };
+    ASSERT_TRUE(writeFileBytes(path("plain.bqv"), named(bound + 1)));
+    EXPECT_EQ(errorOf([&] { store.load(path("plain.bqv")); }),
+              "Contour bank too large to read: more than 16777216 bytes of text in one member.");
+    ASSERT_TRUE(writeFileBytes(path("plain.bqv"), named(bound)));
+    const ContourBankFile bank = store.load(path("plain.bqv"));
+    ASSERT_EQ(bank.entries.size(), 1u);
+    EXPECT_EQ(bank.entries[0].name.size(), qsizetype(bound));
+}
+
+// A plain file is read where it stands, its entries in runs of the text as
+// they are, between values that are no entries and around blanks and a byte
+// order mark: it reads as its stored form does, entry for entry, in order.
+TEST_F(ContourBankStoreTest, PlainFilesReadAsTheirStoredForm) {
+    QByteArray json = "\xEF\xBB\xBF \n{\"format\": \"bqv\", \"entries\": [";
+    for (int i = 0; i < 3000; ++i) {
+        json += i == 0 ? "" : (i % 700 == 0 ? ", 0, " : ",\n");
+        json += R"({"id": "e)" + QByteArray::number(i) +
+                R"(", "createdAt": "2024-05-17T14:03:22", "updatedAt": "2024-05-17T14:03:22", )"
+                R"("name": ")" +
+                QByteArray(700, 'a') + R"(", "shapes": [{"type": "rect", "w": )" +
+                QByteArray::number(i) + "}]}";
+    }
+    json += "]}\n";
+    ASSERT_TRUE(writeFileBytes(path("plain.bqv"), json));
+    ASSERT_TRUE(writeFileBytes(path("stored.bqv"), store.encodeStoragePayload(json.mid(3))));
+    const ContourBankFile plain = store.load(path("plain.bqv"));
+    ASSERT_EQ(plain.entries.size(), 3000u);
+    EXPECT_EQ(plain, store.load(path("stored.bqv")));
+    EXPECT_EQ(plain.entries[2999].id, "e2999");
+    EXPECT_EQ(plain.entries[2999].shapes.values()[0]["w"], 2999);
+}
+
 // The one-pass reader counts what an entry keeps of its texts, not a fixed
 // size alone: 2000 entries named by 150 characters keep about 1.8 MiB (they
 // were counted as 1 MiB, and 900000 of them held 2 GB within the 512 MiB

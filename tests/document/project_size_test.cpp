@@ -97,36 +97,44 @@ TEST(ProjectSizeTest, ValuesBeyondTheirMemoryBoundAreRefused) {
     } catch (const FormatError& error) {
         refusal = error.message();
     }
-    EXPECT_EQ(refusal, "Project too large to open: its values take more than 1 MiB of memory.");
+    EXPECT_EQ(refusal,
+              "Project too large to open: its text and values take more than 1 MiB of memory.");
     DocumentFixture fixture;
     fixture.reader.loadProjectFromMap(decodeProjectText(project));
     EXPECT_EQ(fixture.controller.document.foamPlateaus.size(), 1u);
 }
 
 // The text is held while its values are built: a 600 MB project of short
-// values peaked at 1.5 GB before its refusal. Past an eighth of the bound,
-// the text takes its share of it, and the refusal says so.
-TEST(ProjectSizeTest, ALargeTextLeavesItsValuesLessMemory) {
+// values peaked at 1.5 GB, then 1.15 GB, before its refusal. The text and
+// its values share the bound, and the refusal says so.
+TEST(ProjectSizeTest, TheTextAndItsValuesShareTheBound) {
     const std::int64_t bound = std::int64_t(1) << 20;
-    const auto project = [](int maps) {
-        QByteArray text = R"({"shapes": [], "unused": [{})";
+    // 10 000 empty maps take about 580 KB of values; a note of `noteBytes`
+    // characters adds to the text alone.
+    const auto project = [](int maps, int noteBytes) {
+        QByteArray text =
+            R"({"shapes": [], "note": ")" + QByteArray(noteBytes, 'n') + R"(", "unused": [{})";
         for (int i = 1; i < maps; ++i) {
             text += ",{}";
         }
         return text + "]}";
     };
-    // 600 KB of text: its values may take about 550 KB, not the whole bound.
-    const QByteArray large = project(200'000);
-    QString refusal;
-    try {
-        decodeProjectText(large, bound);
-    } catch (const FormatError& error) {
-        refusal = error.message();
-    }
-    EXPECT_EQ(refusal,
-              "Project too large to open: its text and values take more than 1 MiB of memory.");
-    // A text of an eighth of the bound leaves its values all of it.
-    EXPECT_TRUE(decodeProjectText(project(10'000), bound).is_object());
+    const auto refusal = [bound](const QByteArray& text) {
+        try {
+            decodeProjectText(text, bound);
+        } catch (const FormatError& error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const QString tooLarge =
+        "Project too large to open: its text and values take more than 1 MiB of memory.";
+    EXPECT_EQ(refusal(project(10'000, 0)), QString());
+    // 510 KB of text and 580 KB of values: together beyond the bound.
+    EXPECT_EQ(refusal(project(10'000, 480'000)), tooLarge);
+    // 600 KB of text of short values, refused long before their values would
+    // take the bound.
+    EXPECT_EQ(refusal(project(200'000, 0)), tooLarge);
 }
 
 // The save never writes more than the opening takes: past the bound it stops

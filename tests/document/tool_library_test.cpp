@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "config/user_preferences.h"
+#include "document/editor_controller.h"
 #include "document/project_fixture.h"
 #include "document/qt_print.h"
 #include "document/stored_tool_library.h"
@@ -216,6 +217,41 @@ TEST(StoredToolLibraryTest, HandWrittenLibraryIsKeptAsItIsWritten) {
         const QSettings reopened(path, QSettings::IniFormat);
         EXPECT_EQ(reopened.value(kUnreadableToolLibraryKey).toString(), c.kept);
     }
+}
+
+// A library written by hand without the ini quoting is copied as the text
+// the file holds, whose quotes the writer escapes: the copy of a 40 MB text of
+// quotes took the file to 80 MB, which the next start refused whole. A copy
+// that would take the file past its bound is not made: the start says so,
+// the built-ins serve, and neither the library nor anything else is written.
+TEST(StoredToolLibraryTest, ACopyBeyondTheFilesBoundIsNotMadeAndTheFileStays) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+    const QByteArray file = "[General]\nquarv_tool_library_v1=[" + QByteArray(40 << 20, '"') + "\n";
+    ASSERT_TRUE(testing::writeFileBytes(path, file));
+    {
+        UserPreferences preferences(path);
+        ASSERT_EQ(preferences.refusal(), std::nullopt);
+        EditorController controller;
+        ToolLibraryStore store(preferences.settings());
+        ToolLibrary tools(controller, store);
+        tools.ensureDefaultToolPresets();
+        const std::optional<UnreadableToolLibrary> kept =
+            keepUnreadableToolLibrary(preferences.settings());
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->reason,
+                  "Invalid JSON: [json.exception.parse_error.101] parse error at line 1, column 2: "
+                  "syntax error while parsing value - unexpected end of input; expected '[', '{', "
+                  "or a literal");
+        EXPECT_EQ(kept->keptUnder, QString());
+        tools.initPersistentToolLibrary();
+        ASSERT_EQ(controller.document.toolLibrary.size(), 4u);
+        EXPECT_EQ(controller.document.toolLibrary[0].name, QStringLiteral("Fraise 2 mm"));
+        tools.saveToolLibraryToPrefs();
+        EXPECT_FALSE(preferences.settings().contains(kUnreadableToolLibraryKey));
+    }
+    EXPECT_EQ(testing::readFileBytes(path), file);
+    EXPECT_EQ(UserPreferences::refusalOf(path), std::nullopt);
 }
 
 TEST_F(ToolLibraryTest, EachUnreadableTextIsCopiedOnce) {

@@ -148,6 +148,40 @@ TEST(EditorPage, ToolLibraryWrittenWithoutQuotingIsReportedAndKept) {
     EXPECT_EQ(readStoredToolLibrary(reopened).unreadable, std::nullopt);
 }
 
+// A library written by hand whose copy would take the preference file past
+// its bound (40 MB of quotes, each escaped when written again): the page
+// starts with the built-in tools and says once that the stored text stays
+// as it is and that the tools of the session are not saved; the file is
+// left as it was.
+TEST(EditorPage, UnreadableToolLibraryTooLargeToCopyIsReportedOnceAndLeft) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.ini"));
+    const QByteArray file = "[General]\nquarv_tool_library_v1=[" + QByteArray(40 << 20, '"') + "\n";
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(file), file.size());
+    }
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        EditorPage page(nullptr, &settings);
+        EXPECT_EQ(page.snackBar()->currentMessage(),
+                  QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; le "
+                                 "texte enregistre, trop grand pour etre copie a cote, reste tel "
+                                 "quel et les outils de cette session ne seront pas enregistres: "
+                                 "JSON invalide: [json.exception.parse_error.101] erreur de "
+                                 "lecture a la ligne 1, colonne 2: erreur de syntaxe en lisant "
+                                 "une valeur - fin du texte inattendu; attendu '[', '{' ou un "
+                                 "litteral"));
+        EXPECT_EQ(page.snackBar()->pendingCount(), 0);
+        ASSERT_EQ(page.controller().document.toolLibrary.size(), 4u);
+        EXPECT_EQ(page.controller().document.toolLibrary[0].name, QStringLiteral("Fraise 2 mm"));
+    }
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(in.readAll() == file);
+}
+
 // A click made through the window, as the pointer does: it lands on whatever
 // the window shows at that place.
 void clickThroughWindow(QWidget* widget, QPoint at) {

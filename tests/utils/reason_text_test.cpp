@@ -31,8 +31,6 @@ TEST(ReasonText, GivesTheFrenchOfEachKnownReason) {
         {"Project too large to open: its text and values take more than 1024 MiB of memory.",
          "Projet trop grand pour etre ouvert: son texte et ses valeurs prennent plus de 1024 Mio "
          "en memoire."},
-        {"Project too large to open: its values take more than 1024 MiB of memory.",
-         "Projet trop grand pour etre ouvert: ses valeurs prennent plus de 1024 Mio en memoire."},
         {"Too many levels of symbolic links", "Trop de niveaux de liens symboliques"},
         // Numbers, and a reason inside a reason.
         {"Contour bank too large to read: more than 100000 folders.",
