@@ -548,6 +548,90 @@ TEST(BoardSceneCacheEdits, AWideOutlineMovedAwayLeavesNoEdgeBehind) {
     EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas, ratio)));
 }
 
+// The board of `b` with the plateau at `index` made active as the page makes
+// it: its shapes shown, the selection cleared, the pan moved by the change of
+// offset so that the plateaus stay where they are on the canvas.
+void activatePlateau(BoardPaintInput& b, std::size_t index) {
+    const PlateauPtr& plateau = (*b.foamPlateaus)[index];
+    b.pan += (plateau->offset - b.activeOffset) * b.ppm;
+    b.activeOffset = plateau->offset;
+    b.activePlateauId = plateau->id;
+    b.workAreaMm = plateau->size;
+    b.shapes = plateau->shapes;
+    b.selection.clear();
+}
+
+// A plateau switched to, and back, shows through the kept scenes the
+// painter's frame, at every step of a sequence of switches and edits on
+// either plateau, a shape moved to the other plateau (which the move
+// makes active) among them.
+TEST(BoardSceneCacheEdits, FrameAfterEachPlateauSwitchIsThePaintersFrame) {
+    struct View {
+        double ppm;
+        QPointF pan;
+        qreal ratio;
+    };
+    // Fractions of a pixel in the pan and the scale: a switch there and back
+    // leaves the pan off by the rounding of the sums.
+    const View views[] = {{0.93, QPointF(20.37, 20.81), 1}, {0.77, QPointF(-10.53, 10.3), 2}};
+    using Edit = std::function<void(BoardPaintInput & b)>;
+    struct Step {
+        const char* name;
+        Edit edit;
+    };
+    auto plateau = [](BoardPaintInput& b, int i) { return (*b.foamPlateaus)[i]; };
+    const Step steps[] = {
+        {"switch to the second plateau", [](BoardPaintInput& b) { activatePlateau(b, 1); }},
+        {"and back", [](BoardPaintInput& b) { activatePlateau(b, 0); }},
+        {"to the second again", [](BoardPaintInput& b) { activatePlateau(b, 1); }},
+        {"move a shape of the second plateau",
+         [](BoardPaintInput& b) {
+             b.shapes[2]->translate({12.5, -7.25});
+             b.selection = {b.shapes[2]};
+         }},
+        {"back to the first", [](BoardPaintInput& b) { activatePlateau(b, 0); }},
+        {"move a shape to the second plateau",
+         [&](BoardPaintInput& b) {
+             const ShapePtr moved = b.shapes[50];
+             ShapeList& first = plateau(b, 0)->shapes;
+             first.erase(std::find(first.begin(), first.end(), moved));
+             moved->translate(plateau(b, 0)->offset - plateau(b, 1)->offset);
+             plateau(b, 1)->shapes.push_back(moved);
+             activatePlateau(b, 1);
+             b.selection = {moved};
+         }},
+        {"back to the first once more", [](BoardPaintInput& b) { activatePlateau(b, 0); }},
+        {"hide the grid there", [](BoardPaintInput& b) { b.showGrid = false; }},
+        {"to the second, its scene kept with the grid",
+         [](BoardPaintInput& b) { activatePlateau(b, 1); }},
+    };
+    const QSize canvas(640, 400);
+    for (const View& view : views) {
+        SCOPED_TRACE(view.ppm);
+        BoardPaintInput board = boardOnTwoPlateaus();
+        board.ppm = view.ppm;
+        board.pan = view.pan;
+        BoardSceneCache cache;
+        auto throughCache = [&] {
+            QImage image(canvas * view.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(view.ratio);
+            QPainter p(&image);
+            cache.paint(p, board, canvas, view.ratio, BoardSceneCache::Quality::exact);
+            return image;
+        };
+        throughCache();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            const QImage before = paintedWhole(board, canvas, view.ratio);
+            step.edit(board);
+            ++board.documentRevision;
+            const QImage expected = paintedWhole(board, canvas, view.ratio);
+            EXPECT_NE(expected, before) << "the step shows on the board";
+            EXPECT_TRUE(nearlySameFrame(throughCache(), expected));
+        }
+    }
+}
+
 TEST_F(BoardSceneCacheTest, ChangesOfTheDocumentOrTheSettingsArePaintedAnew) {
     paintedThrough(cache, board);
     // A shape edited in place is seen through the document's revision.
