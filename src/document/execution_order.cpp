@@ -148,7 +148,7 @@ void ExecutionOrder::noteBasis() {
     ids.reserve(static_cast<qsizetype>(basis.orderIds.size()));
     const PlateauPtr active = controller_.activePlateau();
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
-        basis.lists.push_back({plateau->shapes, plateau == active});
+        basis.lists.push_back({plateau.get(), plateau->shapes, plateau == active});
         for (const ShapePtr& shape : plateau->shapes) {
             if (!isExecutionShape(shape)) {
                 continue;
@@ -191,6 +191,9 @@ bool ExecutionOrder::followBasis() {
     // The basis's ids are the order's as it was before a reading that
     // began while the kept order stood.
     std::optional<OrderChange> read = std::exchange(orderRead_, std::nullopt);
+    if (basis_.activePlateauId != controller_.view.activePlateauId && !switchBasis()) {
+        return false;
+    }
     if (!basisFits()) {
         return false;
     }
@@ -216,6 +219,41 @@ bool ExecutionOrder::followBasis() {
     }
     updateOrderIds(follow);
     updateBasisShapes(follow);
+    return true;
+}
+
+bool ExecutionOrder::switchBasis() {
+    Basis& basis = basis_;
+    const PlateauList& plateaus = controller_.document.foamPlateaus;
+    const PlateauPtr active = controller_.activePlateau();
+    if (!active || !basis.uniqueIds || !basis.uniqueOrder ||
+        basis.lists.size() != plateaus.size()) {
+        return false;
+    }
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        if (basis.lists[p].plateau != plateaus[p].get()) {
+            return false;
+        }
+    }
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        Basis::List& list = basis.lists[p];
+        const bool nowActive = plateaus[p] == active;
+        if (list.active == nowActive) {
+            continue;
+        }
+        list.active = nowActive;
+        for (const ShapePtr& shape : list.shapes) {
+            if (const auto found = basis.shapes.find(shape.get()); found != basis.shapes.end()) {
+                found->second.active = nowActive;
+            }
+        }
+        if (nowActive) {
+            // The basis's order lists each of its shapes' ids.
+            kept_ = orderShapesForExecution(list.shapes, basis.orderIds);
+        }
+    }
+    basis.activePlateauId = controller_.view.activePlateauId;
+    ++counts_.changes;
     return true;
 }
 

@@ -40,9 +40,11 @@ ShapeList orderedShapesForExecution(const EditorController& controller);
 // - At a notification it follows the basis when the lists differ by shapes
 //   removed, moved in the lists, or replaced by shapes of the same id and
 //   place (an undo reads shapes anew), or by shapes added whose ids the
-//   order lists (an undo or redo brings them back). Any other change (a
-//   plateau switched, an id listed twice, an order reordered) drops it: the
-//   order's ids are synced and the order made afresh.
+//   order lists (an undo or redo brings them back), with the active
+//   plateau switched or not (the basis is then marked for the plateau now
+//   active). Any other change (a plateau added, removed or moved in the
+//   list, an id listed twice, an order reordered) drops it: the order's ids
+//   are synced and the order made afresh.
 // - A reading of a snapshot that began while the kept order stood may tell
 //   it the change the reader made to the order's ids (see orderRead):
 //   the basis's ids, the order's before the reading, and that change then
@@ -132,6 +134,7 @@ class ExecutionOrder {
             bool active = false;
         };
         struct List {
+            const FoamPlateau* plateau = nullptr;
             ShapeList shapes;
             bool active = false;
         };
@@ -159,6 +162,11 @@ class ExecutionOrder {
     // differs otherwise. The lists are walked beside those of the basis:
     // only the shapes that are not at their place are looked at.
     bool followBasis();
+    // A switch of the active plateau changes no list and no id: the basis
+    // is marked for the plateau now active and the kept order made of that
+    // plateau's list in the basis, before the lists are followed. False,
+    // changing nothing, when the basis's plateaus are not the document's.
+    bool switchBasis();
     bool basisFits() const;
     void walkLists(Follow& follow);
     bool sortFoundElsewhere(Follow& follow) const;
