@@ -61,6 +61,10 @@ struct ExecutionOrder::Follow {
     std::vector<std::pair<ShapePtr, bool>> elsewhere;
     // The shapes found elsewhere that are new to the basis.
     std::vector<std::pair<ShapePtr, bool>> unknown;
+    // The shapes of the basis found on a plateau of the other kind (moved
+    // to or from the active plateau), with whether they lie on the active
+    // one now.
+    std::vector<std::pair<ShapePtr, bool>> crossed;
     // The shapes gone, by id: a new shape must take the id and the place of
     // one of them; what is left once they are matched was removed.
     QHash<QString, std::pair<const ShapeItem*, bool>> gone;
@@ -211,10 +215,10 @@ bool ExecutionOrder::followBasis() {
         return false;
     }
     if (follow.sameOrder && follow.unknown.empty() && follow.gone.isEmpty()) {
-        return true;
+        return followCrossed(follow);
     }
     if (!matchUnknown(follow) || (!follow.sameOrder && !followOrderIds(follow)) ||
-        !updateKeptOrder(follow)) {
+        !updateKeptOrder(follow) || !followCrossed(follow)) {
         return false;
     }
     updateOrderIds(follow);
@@ -299,11 +303,15 @@ bool ExecutionOrder::sortFoundElsewhere(Follow& follow) const {
             continue;
         }
         const auto found = basis_.shapes.find(shape.get());
-        if (found != basis_.shapes.end() && found->second.active == onActive) {
-            if (follow.passed.erase(shape.get()) == 0) {
-                return false;  // listed twice
+        if (found != basis_.shapes.end() && follow.passed.contains(shape.get())) {
+            follow.passed.erase(shape.get());
+            if (found->second.active != onActive) {
+                follow.crossed.emplace_back(std::move(shape), onActive);
             }
             continue;
+        }
+        if (found != basis_.shapes.end() && found->second.active == onActive) {
+            return false;  // listed twice
         }
         follow.unknown.emplace_back(std::move(shape), onActive);
     }
@@ -434,6 +442,46 @@ bool ExecutionOrder::updateKeptOrder(Follow& follow) {
     }
     if (next != kept_.size()) {
         // The kept order lost shapes to the merge: it is made again.
+        return false;
+    }
+    kept_ = std::move(merged);
+    return true;
+}
+
+bool ExecutionOrder::followCrossed(const Follow& follow) {
+    if (follow.crossed.empty()) {
+        return true;
+    }
+    ++counts_.changes;
+    std::unordered_set<const ShapeItem*> left;
+    QHash<QString, ShapePtr> came;
+    for (const auto& [shape, onActive] : follow.crossed) {
+        basis_.shapes[shape.get()].active = onActive;
+        if (onActive) {
+            came.insert(shape->id(), shape);
+        } else {
+            left.insert(shape.get());
+        }
+    }
+    std::erase_if(kept_, [&left](const ShapePtr& shape) { return left.contains(shape.get()); });
+    if (came.isEmpty()) {
+        return true;
+    }
+    // The shapes that came take their places by the order, which lists
+    // every shape of the kept order in turn, and theirs (the ids did not
+    // change).
+    ShapeList merged;
+    merged.reserve(kept_.size() + static_cast<std::size_t>(came.size()));
+    std::size_t next = 0;
+    for (const QString& id : controller_.document.executionOrderShapeIds) {
+        if (next < kept_.size() && sameId(kept_[next]->id(), id)) {
+            merged.push_back(std::move(kept_[next++]));
+        } else if (const auto found = came.constFind(id); found != came.cend()) {
+            merged.push_back(*found);
+        }
+    }
+    if (next != kept_.size() ||
+        merged.size() != kept_.size() + static_cast<std::size_t>(came.size())) {
         return false;
     }
     kept_ = std::move(merged);
