@@ -298,7 +298,8 @@ bool EditorController::transferSelectionTo(const PlateauPtr& target) {
     }
     activatePlateau(target, false);
     view.selection = moved;
-    notifyListeners();
+    // Of the shapes' values, only those of the moved shapes changed.
+    refreshAdded(moved);
     return true;
 }
 
@@ -460,8 +461,10 @@ void EditorController::activatePlateau(const PlateauPtr& plateau, bool notify) {
     view.activePlateauId = plateau->id;
     shiftPanForOffsetChange(old);
     view.selection.clear();
+    // No shape changes: the steps that look at the shapes follow the
+    // lists instead of every shape's values.
     if (notify) {
-        notifyListeners();
+        notifyValuesKept();
     }
 }
 

@@ -61,6 +61,10 @@ struct ExecutionOrder::Follow {
     std::vector<std::pair<ShapePtr, bool>> elsewhere;
     // The shapes found elsewhere that are new to the basis.
     std::vector<std::pair<ShapePtr, bool>> unknown;
+    // The shapes of the basis found on a plateau of the other kind (moved
+    // to or from the active plateau), with whether they lie on the active
+    // one now.
+    std::vector<std::pair<ShapePtr, bool>> crossed;
     // The shapes gone, by id: a new shape must take the id and the place of
     // one of them; what is left once they are matched was removed.
     QHash<QString, std::pair<const ShapeItem*, bool>> gone;
@@ -148,7 +152,7 @@ void ExecutionOrder::noteBasis() {
     ids.reserve(static_cast<qsizetype>(basis.orderIds.size()));
     const PlateauPtr active = controller_.activePlateau();
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
-        basis.lists.push_back({plateau->shapes, plateau == active});
+        basis.lists.push_back({plateau.get(), plateau->shapes, plateau == active});
         for (const ShapePtr& shape : plateau->shapes) {
             if (!isExecutionShape(shape)) {
                 continue;
@@ -191,6 +195,9 @@ bool ExecutionOrder::followBasis() {
     // The basis's ids are the order's as it was before a reading that
     // began while the kept order stood.
     std::optional<OrderChange> read = std::exchange(orderRead_, std::nullopt);
+    if (basis_.activePlateauId != controller_.view.activePlateauId && !switchBasis()) {
+        return false;
+    }
     if (!basisFits()) {
         return false;
     }
@@ -208,14 +215,49 @@ bool ExecutionOrder::followBasis() {
         return false;
     }
     if (follow.sameOrder && follow.unknown.empty() && follow.gone.isEmpty()) {
-        return true;
+        return followCrossed(follow);
     }
     if (!matchUnknown(follow) || (!follow.sameOrder && !followOrderIds(follow)) ||
-        !updateKeptOrder(follow)) {
+        !updateKeptOrder(follow) || !followCrossed(follow)) {
         return false;
     }
     updateOrderIds(follow);
     updateBasisShapes(follow);
+    return true;
+}
+
+bool ExecutionOrder::switchBasis() {
+    Basis& basis = basis_;
+    const PlateauList& plateaus = controller_.document.foamPlateaus;
+    const PlateauPtr active = controller_.activePlateau();
+    if (!active || !basis.uniqueIds || !basis.uniqueOrder ||
+        basis.lists.size() != plateaus.size()) {
+        return false;
+    }
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        if (basis.lists[p].plateau != plateaus[p].get()) {
+            return false;
+        }
+    }
+    for (std::size_t p = 0; p < plateaus.size(); ++p) {
+        Basis::List& list = basis.lists[p];
+        const bool nowActive = plateaus[p] == active;
+        if (list.active == nowActive) {
+            continue;
+        }
+        list.active = nowActive;
+        for (const ShapePtr& shape : list.shapes) {
+            if (const auto found = basis.shapes.find(shape.get()); found != basis.shapes.end()) {
+                found->second.active = nowActive;
+            }
+        }
+        if (nowActive) {
+            // The basis's order lists each of its shapes' ids.
+            kept_ = orderShapesForExecution(list.shapes, basis.orderIds);
+        }
+    }
+    basis.activePlateauId = controller_.view.activePlateauId;
+    ++counts_.changes;
     return true;
 }
 
@@ -261,11 +303,15 @@ bool ExecutionOrder::sortFoundElsewhere(Follow& follow) const {
             continue;
         }
         const auto found = basis_.shapes.find(shape.get());
-        if (found != basis_.shapes.end() && found->second.active == onActive) {
-            if (follow.passed.erase(shape.get()) == 0) {
-                return false;  // listed twice
+        if (found != basis_.shapes.end() && follow.passed.contains(shape.get())) {
+            follow.passed.erase(shape.get());
+            if (found->second.active != onActive) {
+                follow.crossed.emplace_back(std::move(shape), onActive);
             }
             continue;
+        }
+        if (found != basis_.shapes.end() && found->second.active == onActive) {
+            return false;  // listed twice
         }
         follow.unknown.emplace_back(std::move(shape), onActive);
     }
@@ -396,6 +442,46 @@ bool ExecutionOrder::updateKeptOrder(Follow& follow) {
     }
     if (next != kept_.size()) {
         // The kept order lost shapes to the merge: it is made again.
+        return false;
+    }
+    kept_ = std::move(merged);
+    return true;
+}
+
+bool ExecutionOrder::followCrossed(const Follow& follow) {
+    if (follow.crossed.empty()) {
+        return true;
+    }
+    ++counts_.changes;
+    std::unordered_set<const ShapeItem*> left;
+    QHash<QString, ShapePtr> came;
+    for (const auto& [shape, onActive] : follow.crossed) {
+        basis_.shapes[shape.get()].active = onActive;
+        if (onActive) {
+            came.insert(shape->id(), shape);
+        } else {
+            left.insert(shape.get());
+        }
+    }
+    std::erase_if(kept_, [&left](const ShapePtr& shape) { return left.contains(shape.get()); });
+    if (came.isEmpty()) {
+        return true;
+    }
+    // The shapes that came take their places by the order, which lists
+    // every shape of the kept order in turn, and theirs (the ids did not
+    // change).
+    ShapeList merged;
+    merged.reserve(kept_.size() + static_cast<std::size_t>(came.size()));
+    std::size_t next = 0;
+    for (const QString& id : controller_.document.executionOrderShapeIds) {
+        if (next < kept_.size() && sameId(kept_[next]->id(), id)) {
+            merged.push_back(std::move(kept_[next++]));
+        } else if (const auto found = came.constFind(id); found != came.cend()) {
+            merged.push_back(*found);
+        }
+    }
+    if (next != kept_.size() ||
+        merged.size() != kept_.size() + static_cast<std::size_t>(came.size())) {
         return false;
     }
     kept_ = std::move(merged);

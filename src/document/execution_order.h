@@ -38,11 +38,13 @@ ShapeList orderedShapesForExecution(const EditorController& controller);
 //   (its basis: each plateau's list, each shape with its id and plateau, the
 //   order's ids), looked at shape by shape.
 // - At a notification it follows the basis when the lists differ by shapes
-//   removed, moved in the lists, or replaced by shapes of the same id and
-//   place (an undo reads shapes anew), or by shapes added whose ids the
-//   order lists (an undo or redo brings them back). Any other change (a
-//   plateau switched, an id listed twice, an order reordered) drops it: the
-//   order's ids are synced and the order made afresh.
+//   removed, moved in the lists or to another plateau, or replaced by
+//   shapes of the same id and place (an undo reads shapes anew), or by
+//   shapes added whose ids the order lists (an undo or redo brings them
+//   back), with the active plateau switched or not (the basis is then
+//   marked for the plateau now active). Any other change (a plateau added,
+//   removed or moved in the list, an id listed twice, an order reordered)
+//   drops it: the order's ids are synced and the order made afresh.
 // - A reading of a snapshot that began while the kept order stood may tell
 //   it the change the reader made to the order's ids (see orderRead):
 //   the basis's ids, the order's before the reading, and that change then
@@ -132,6 +134,7 @@ class ExecutionOrder {
             bool active = false;
         };
         struct List {
+            const FoamPlateau* plateau = nullptr;
             ShapeList shapes;
             bool active = false;
         };
@@ -159,12 +162,21 @@ class ExecutionOrder {
     // differs otherwise. The lists are walked beside those of the basis:
     // only the shapes that are not at their place are looked at.
     bool followBasis();
+    // A switch of the active plateau changes no list and no id: the basis
+    // is marked for the plateau now active and the kept order made of that
+    // plateau's list in the basis, before the lists are followed. False,
+    // changing nothing, when the basis's plateaus are not the document's.
+    bool switchBasis();
     bool basisFits() const;
     void walkLists(Follow& follow);
     bool sortFoundElsewhere(Follow& follow) const;
     bool matchUnknown(Follow& follow) const;
     bool followOrderIds(Follow& follow) const;
     bool updateKeptOrder(Follow& follow);
+    // Takes the shapes moved off the active plateau out of the kept order
+    // and puts those moved onto it in; false when they do not fit the
+    // order.
+    bool followCrossed(const Follow& follow);
     void updateOrderIds(const Follow& follow);
     void updateBasisShapes(const Follow& follow);
 

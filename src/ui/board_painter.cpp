@@ -298,6 +298,19 @@ std::optional<std::array<QLineF, 2>> arrowBarbs(QPointF a, QPointF b) {
     return std::array<QLineF, 2>{QLineF(tip, base + n * w), QLineF(tip, base - n * w)};
 }
 
+// A value that names a path's world outline for good: its geometry stamp,
+// which every edit of its points, radii, links or closing renews, and the
+// values outside it. None for any other shape.
+std::optional<std::uint64_t> outlineGeometryKey(const ShapeItem& shape) {
+    if (shape.type() != ShapeType::path) {
+        return std::nullopt;
+    }
+    const auto& path = static_cast<const PathItem&>(shape);
+    return qHashMulti(0, path.geometryStamp(), path.position.x(), path.position.y(),
+                      path.rotationDeg, path.scaleX, path.scaleY, path.useBezierInterpolation,
+                      path.limitBezierTangents, path.bezierTangentStabilization());
+}
+
 }  // namespace
 
 // A label's box as two pictures, its fill and its border, laid down in
@@ -783,9 +796,12 @@ void BoardPainter::drawInactivePlateaus(QPainter& p, const QSizeF& size) const {
                     bounds.bottom() < layerArea.top() || bounds.top() > layerArea.bottom()) {
                     continue;
                 }
-                const Path2D outline = shape->outlinePathWorld();
+                // A path's outline kept from a paint before is stroked
+                // without its world outline, which only a fill needs.
+                std::optional<Path2D> outline;
                 if (in_.contourFillColor.alpha() > 0) {
-                    lp.fillPath(outline.toPainterPath(), in_.contourFillColor);
+                    outline = shape->outlinePathWorld();
+                    lp.fillPath(outline->toPainterPath(), in_.contourFillColor);
                 }
                 strokeOutline(lp, *shape, outline, stroke);
             }
@@ -872,15 +888,19 @@ void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
         if (isWatermark(shape) || (prepared_ && skipsOffPart(prepared_->bounds[i], drawn))) {
             return;
         }
-        const Path2D outline = shape.outlinePathWorld();
-        const bool closed = hasClosedContour(outline);
         const MachiningSettings& m = shape.machining;
         const bool contourFill = in_.contourFillColor.alpha() > 0;
         const bool pocketFill = shouldDrawPocketDepthFill(shape);
         const bool laserFill =
             shape.isMachiningEnabled && m.toolType == ToolType::laser && m.area == CutArea::pocket;
-        if ((contourFill || pocketFill || laserFill) && closed) {
-            const QPainterPath path = outline.toPainterPath();
+        // The world outline is made only for a fill: a path's outline kept
+        // from a paint before is stroked without it.
+        std::optional<Path2D> outline;
+        if (contourFill || pocketFill || laserFill) {
+            outline = shape.outlinePathWorld();
+        }
+        if (outline && hasClosedContour(*outline)) {
+            const QPainterPath path = outline->toPainterPath();
             if (contourFill) {
                 p.fillPath(path, in_.contourFillColor);
             }
@@ -927,18 +947,34 @@ void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
     }
 }
 
-void BoardPainter::strokeOutline(QPainter& p, const ShapeItem& shape, const Path2D& outline,
+void BoardPainter::strokeOutline(QPainter& p, const ShapeItem& shape,
+                                 const std::optional<Path2D>& outline,
                                  const ShapePaint& stroke) const {
     const ShapeType type = shape.type();
     const QTransform device = p.combinedTransform();
     const double devicePerWorld = std::sqrt(std::abs(device.determinant()));
     if (!(outlineTolerancePx_ > 0) || (type != ShapeType::path && type != ShapeType::text) ||
-        outline.isEmpty() || !(devicePerWorld > 0) || !std::isfinite(devicePerWorld)) {
+        !(devicePerWorld > 0) || !std::isfinite(devicePerWorld)) {
         shape.paint(p, stroke);
         return;
     }
-    ScreenOutline::kept(outline, devicePerWorld, outlineTolerancePx_)
-        ->stroke(p, stroke.color, stroke.strokeWidth * devicePerWorld);
+    std::shared_ptr<const ScreenOutline> screen;
+    if (const std::optional<std::uint64_t> key = outlineGeometryKey(shape)) {
+        screen = ScreenOutline::kept(
+            *key, [&] { return outline ? *outline : shape.outlinePathWorld(); }, devicePerWorld,
+            outlineTolerancePx_);
+    } else {
+        const Path2D world = outline ? *outline : shape.outlinePathWorld();
+        if (!world.isEmpty()) {
+            screen = ScreenOutline::kept(world, devicePerWorld, outlineTolerancePx_);
+        }
+    }
+    // An empty outline draws as the shape paints itself.
+    if (!screen || screen->ofEmptyPath()) {
+        shape.paint(p, stroke);
+        return;
+    }
+    screen->stroke(p, stroke.color, stroke.strokeWidth * devicePerWorld);
 }
 
 QString BoardPainter::nameLabelText(const ShapeItem& shape) {

@@ -202,8 +202,9 @@ class BoardPainter {
     void drawWatermarks(QPainter& p) const;
     void drawSelectionZones(QPainter& p) const;
     void drawShapes(QPainter& p, const QSizeF& size) const;
-    // Strokes a shape's outline, `outline` being its world outline path.
-    void strokeOutline(QPainter& p, const ShapeItem& shape, const Path2D& outline,
+    // Strokes a shape's outline, `outline` being its world outline path
+    // when the caller made it already.
+    void strokeOutline(QPainter& p, const ShapeItem& shape, const std::optional<Path2D>& outline,
                        const ShapePaint& stroke) const;
     void drawAnnotationDragLink(QPainter& p) const;
     void drawSelectionRect(QPainter& p) const;

@@ -799,6 +799,42 @@ void BoardSceneCache::clear() {
     drawn_.reset();
     seen_ = SceneSeen{};
     spare_ = SceneSeen{};
+    plateauScenes_.clear();
+}
+
+void BoardSceneCache::switchPlateauScenes(const BoardPaintInput& input) {
+    PlateauScene shown{std::move(image_), std::move(drawn_), std::move(seen_), size_,
+                       devicePixelRatio_};
+    image_ = QImage();
+    drawn_.reset();
+    seen_ = SceneSeen{};
+    const auto kept =
+        std::find_if(plateauScenes_.begin(), plateauScenes_.end(), [&](const PlateauScene& scene) {
+            return scene.drawn->activePlateauId == input.activePlateauId;
+        });
+    if (kept != plateauScenes_.end()) {
+        image_ = std::move(kept->image);
+        drawn_ = std::move(kept->drawn);
+        seen_ = std::move(kept->seen);
+        size_ = kept->size;
+        devicePixelRatio_ = kept->devicePixelRatio;
+        plateauScenes_.erase(kept);
+        // A switch away and back moves the pan by the difference of the
+        // plateaus' offsets and back, which may leave it off by the rounding
+        // of a few sums: far less than the smallest step of the painter's
+        // coordinates, so the kept pixels are those of the pan now.
+        constexpr double kSamePanPx = 1e-6;
+        if (drawn_->ppm == input.ppm && std::abs(drawn_->pan.x() - input.pan.x()) < kSamePanPx &&
+            std::abs(drawn_->pan.y() - input.pan.y()) < kSamePanPx) {
+            drawn_->pan = input.pan;
+        }
+    }
+    if (shown.drawn && shown.drawn->activePlateauId && !shown.image.isNull()) {
+        plateauScenes_.insert(plateauScenes_.begin(), std::move(shown));
+        if (plateauScenes_.size() > kMaxPlateauScenes) {
+            plateauScenes_.pop_back();
+        }
+    }
 }
 
 void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
@@ -909,6 +945,9 @@ QImage BoardSceneCache::paintArea(const BoardPaintInput& input, const QSizeF& si
 
 bool BoardSceneCache::paint(QPainter& painter, const BoardPaintInput& input, const QSize& size,
                             qreal devicePixelRatio, Quality quality) {
+    if (drawn_ && drawn_->activePlateauId != input.activePlateauId) {
+        switchPlateauScenes(input);
+    }
     const bool sameCanvas =
         drawn_ && size_ == size && devicePixelRatio_ == devicePixelRatio && !image_.isNull();
     const bool sameContent = sameCanvas && sameSceneContent(*drawn_, input);

@@ -138,6 +138,24 @@ class BoardSceneCache {
     // Rows painted below a part and thrown away, in canvas pixels.
     static constexpr int kPartMargin = 16;
 
+    // When the active plateau changes, the scene shown until then is kept
+    // aside for when that plateau is active again, and the scene kept aside
+    // for the plateau now active, if any, is taken back: a switch to a
+    // plateau and back, at the same view, paints only what changed in
+    // between.
+    void switchPlateauScenes(const BoardPaintInput& input);
+    // A scene kept aside, with the canvas it was painted for.
+    struct PlateauScene {
+        QImage image;
+        std::optional<BoardPaintInput> drawn;
+        SceneSeen seen;
+        QSize size;
+        qreal devicePixelRatio = 1;
+    };
+    // At most this many scenes are kept aside, the most recent first.
+    static constexpr std::size_t kMaxPlateauScenes = 3;
+    std::vector<PlateauScene> plateauScenes_;
+
     QImage image_;
     LabelPictures labels_;
     std::optional<BoardPaintInput> drawn_;  // what image_ shows (overlay ignored)

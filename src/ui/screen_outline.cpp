@@ -245,14 +245,13 @@ struct KeptShard {
     std::unordered_map<std::size_t, std::shared_ptr<const ScreenOutline>> outlines;
 };
 
-}  // namespace
+using KeptShards = std::array<KeptShard, kShards>;
 
-std::shared_ptr<const ScreenOutline> ScreenOutline::kept(const Path2D& path, double devicePerWorld,
-                                                         double tolerancePx) {
-    // Never destroyed: painters may run until the process ends.
-    static auto* const shards = new std::array<KeptShard, kShards>;
-    const std::size_t key = keyOf(path, devicePerWorld, tolerancePx);
-    KeptShard& shard = (*shards)[key % kShards];
+// The outline kept in `shards` under `key`, or the one `make` simplifies,
+// kept there.
+template <typename Make>
+std::shared_ptr<const ScreenOutline> keptIn(KeptShards& shards, std::size_t key, Make make) {
+    KeptShard& shard = shards[key % kShards];
     {
         const std::lock_guard<std::mutex> lock(shard.mutex);
         const auto it = shard.outlines.find(key);
@@ -261,7 +260,7 @@ std::shared_ptr<const ScreenOutline> ScreenOutline::kept(const Path2D& path, dou
         }
     }
     // Simplified outside the lock.
-    auto outline = std::make_shared<const ScreenOutline>(path, devicePerWorld, tolerancePx);
+    std::shared_ptr<const ScreenOutline> outline = make();
     const std::lock_guard<std::mutex> lock(shard.mutex);
     if (shard.outlines.size() >= kKeptPerShard) {
         shard.outlines.clear();
@@ -270,8 +269,32 @@ std::shared_ptr<const ScreenOutline> ScreenOutline::kept(const Path2D& path, dou
     return outline;
 }
 
+}  // namespace
+
+std::shared_ptr<const ScreenOutline> ScreenOutline::kept(const Path2D& path, double devicePerWorld,
+                                                         double tolerancePx) {
+    // Never destroyed: painters may run until the process ends.
+    static auto* const shards = new KeptShards;
+    return keptIn(*shards, keyOf(path, devicePerWorld, tolerancePx), [&] {
+        return std::make_shared<const ScreenOutline>(path, devicePerWorld, tolerancePx);
+    });
+}
+
+std::shared_ptr<const ScreenOutline> ScreenOutline::kept(std::uint64_t geometry,
+                                                         const std::function<Path2D()>& outline,
+                                                         double devicePerWorld,
+                                                         double tolerancePx) {
+    // Apart from the outlines kept by their points: the two keys are
+    // values of different kinds.
+    static auto* const shards = new KeptShards;
+    const std::size_t key = qHashMulti(0, geometry, devicePerWorld, tolerancePx);
+    return keptIn(*shards, key, [&] {
+        return std::make_shared<const ScreenOutline>(outline(), devicePerWorld, tolerancePx);
+    });
+}
+
 ScreenOutline::ScreenOutline(const Path2D& path, double devicePerWorld, double tolerancePx)
-    : devicePerWorld_(devicePerWorld) {
+    : ofEmptyPath_(path.isEmpty()), devicePerWorld_(devicePerWorld) {
     const double tolerance = tolerancePx / devicePerWorld;
     // Half the tolerance to flattening the curves, half to leaving points
     // out.

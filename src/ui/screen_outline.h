@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +40,14 @@ class ScreenOutline {
     // few ten thousand paths; may be called from several threads at once.
     static std::shared_ptr<const ScreenOutline> kept(const Path2D& path, double devicePerWorld,
                                                      double tolerancePx = kDefaultTolerancePx);
+    // The same, kept by `geometry`, a value that names the path's geometry
+    // for good (a path's stamp and placement, see BoardPainter) instead of
+    // its points: a shape drawn again is found without its world outline,
+    // which `outline` makes only for a shape not kept yet.
+    static std::shared_ptr<const ScreenOutline> kept(std::uint64_t geometry,
+                                                     const std::function<Path2D()>& outline,
+                                                     double devicePerWorld,
+                                                     double tolerancePx = kDefaultTolerancePx);
 
     // Strokes the outline on `p`, whose world units are those of the path
     // at the scale given above, in `color` with a pen `widthPx` device
@@ -46,9 +56,12 @@ class ScreenOutline {
 
     // The simplified contours, in world units.
     const std::vector<PolylineContour>& contours() const { return contours_; }
+    // Whether the path had no segment (Path2D::isEmpty).
+    bool ofEmptyPath() const { return ofEmptyPath_; }
 
   private:
     std::vector<PolylineContour> contours_;
+    bool ofEmptyPath_ = false;
     double devicePerWorld_ = 1;
 };
 

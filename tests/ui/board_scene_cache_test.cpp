@@ -11,6 +11,8 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "bench_boards.h"
 #include "frame_compare.h"
@@ -383,30 +385,67 @@ BoardPaintInput boardOnTwoPlateaus() {
 // the painter's frame of the edited board but for anti-aliased pixels off by
 // two levels at most: the areas painted anew join the rest of the kept
 // scene, whatever the view, and what an edit changed shows.
+struct View {
+    double ppm;
+    QPointF pan;
+    qreal ratio;
+};
+// Each edit as the page makes it, on the board `b` and its plateaus.
+using Edit = std::function<void(BoardPaintInput& b)>;
+struct Step {
+    const char* name;
+    Edit edit;
+};
+
+// Runs `steps` on the board on two plateaus at each of `views`: the frame
+// through a kept scene after each step, at rest, is the painter's frame of
+// the board but for anti-aliased pixels off by two levels at most. At a
+// view of fewer than `showsBelowPpm` pixels a millimetre, each step shows on
+// the board.
+void expectFramesAfterStepsAsPainted(const std::vector<View>& views, const std::vector<Step>& steps,
+                                     double showsBelowPpm) {
+    const QSize canvas(640, 400);
+    for (const View& view : views) {
+        SCOPED_TRACE(view.ppm);
+        BoardPaintInput board = boardOnTwoPlateaus();
+        board.ppm = view.ppm;
+        board.pan = view.pan;
+        BoardSceneCache cache;
+        auto throughCache = [&] {
+            QImage image(canvas * view.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(view.ratio);
+            QPainter p(&image);
+            cache.paint(p, board, canvas, view.ratio, BoardSceneCache::Quality::exact);
+            return image;
+        };
+        throughCache();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            const QImage before = paintedWhole(board, canvas, view.ratio);
+            step.edit(board);
+            ++board.documentRevision;
+            const QImage expected = paintedWhole(board, canvas, view.ratio);
+            if (view.ppm < showsBelowPpm) {
+                EXPECT_NE(expected, before) << "the step shows on the board";
+            }
+            EXPECT_TRUE(nearlySameFrame(throughCache(), expected));
+        }
+    }
+}
+
 TEST(BoardSceneCacheEdits, FrameAfterEachEditIsThePaintersFrame) {
-    struct View {
-        double ppm;
-        QPointF pan;
-        qreal ratio;
-    };
-    const View views[] = {
+    const std::vector<View> views = {
         {1.1, QPointF(20, 20), 1},
         {0.55, QPointF(20.37, 20.81), 1},
         {3.3, QPointF(-130.6, -660.2), 1},
         {1.4, QPointF(-10.5, 10.3), 2},
-    };
-    // Each edit as the page makes it, on the board `b` and its plateaus.
-    using Edit = std::function<void(BoardPaintInput & b)>;
-    struct Step {
-        const char* name;
-        Edit edit;
     };
     auto plateau = [](BoardPaintInput& b, int i) { return (*b.foamPlateaus)[i]; };
     auto setShapes = [&](BoardPaintInput& b, ShapeList shapes) {
         plateau(b, 0)->shapes = shapes;
         b.shapes = std::move(shapes);
     };
-    const Step steps[] = {
+    const std::vector<Step> steps = {
         {"select a shape", [](BoardPaintInput& b) { b.selection = {b.shapes[13]}; }},
         {"select another one", [](BoardPaintInput& b) { b.selection = {b.shapes[40]}; }},
         {"move the selection",
@@ -493,33 +532,7 @@ TEST(BoardSceneCacheEdits, FrameAfterEachEditIsThePaintersFrame) {
              b.shapes[20]->translate({1.2, 0.8});
          }},
     };
-    const QSize canvas(640, 400);
-    for (const View& view : views) {
-        SCOPED_TRACE(view.ppm);
-        BoardPaintInput board = boardOnTwoPlateaus();
-        board.ppm = view.ppm;
-        board.pan = view.pan;
-        BoardSceneCache cache;
-        auto throughCache = [&] {
-            QImage image(canvas * view.ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(view.ratio);
-            QPainter p(&image);
-            cache.paint(p, board, canvas, view.ratio, BoardSceneCache::Quality::exact);
-            return image;
-        };
-        throughCache();
-        for (const Step& step : steps) {
-            SCOPED_TRACE(step.name);
-            const QImage before = paintedWhole(board, canvas, view.ratio);
-            step.edit(board);
-            ++board.documentRevision;
-            const QImage expected = paintedWhole(board, canvas, view.ratio);
-            if (view.ppm < 1) {
-                EXPECT_NE(expected, before) << "the edit shows on the whole board";
-            }
-            EXPECT_TRUE(nearlySameFrame(throughCache(), expected));
-        }
-    }
+    expectFramesAfterStepsAsPainted(views, steps, 1);
 }
 
 // The reach of a shape's drawing holds its widest outline, a selected laser
@@ -546,6 +559,57 @@ TEST(BoardSceneCacheEdits, AWideOutlineMovedAwayLeavesNoEdgeBehind) {
     shape->translate({0, 50});
     ++board.documentRevision;
     EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas, ratio)));
+}
+
+// The board of `b` with the plateau at `index` made active as the page makes
+// it: its shapes shown, the selection cleared, the pan moved by the change of
+// offset so that the plateaus stay where they are on the canvas.
+void activatePlateau(BoardPaintInput& b, std::size_t index) {
+    const PlateauPtr& plateau = (*b.foamPlateaus)[index];
+    b.pan += (plateau->offset - b.activeOffset) * b.ppm;
+    b.activeOffset = plateau->offset;
+    b.activePlateauId = plateau->id;
+    b.workAreaMm = plateau->size;
+    b.shapes = plateau->shapes;
+    b.selection.clear();
+}
+
+// A plateau switched to, and back, shows through the kept scenes the
+// painter's frame, at every step of a sequence of switches and edits on
+// either plateau, a shape moved to the other plateau (which the move
+// makes active) among them.
+TEST(BoardSceneCacheEdits, FrameAfterEachPlateauSwitchIsThePaintersFrame) {
+    // Fractions of a pixel in the pan and the scale: a switch there and back
+    // leaves the pan off by the rounding of the sums.
+    const std::vector<View> views = {{0.93, QPointF(20.37, 20.81), 1},
+                                     {0.77, QPointF(-10.53, 10.3), 2}};
+    auto plateau = [](BoardPaintInput& b, int i) { return (*b.foamPlateaus)[i]; };
+    const std::vector<Step> steps = {
+        {"switch to the second plateau", [](BoardPaintInput& b) { activatePlateau(b, 1); }},
+        {"and back", [](BoardPaintInput& b) { activatePlateau(b, 0); }},
+        {"to the second again", [](BoardPaintInput& b) { activatePlateau(b, 1); }},
+        {"move a shape of the second plateau",
+         [](BoardPaintInput& b) {
+             b.shapes[2]->translate({12.5, -7.25});
+             b.selection = {b.shapes[2]};
+         }},
+        {"back to the first", [](BoardPaintInput& b) { activatePlateau(b, 0); }},
+        {"move a shape to the second plateau",
+         [&](BoardPaintInput& b) {
+             const ShapePtr moved = b.shapes[50];
+             ShapeList& first = plateau(b, 0)->shapes;
+             first.erase(std::find(first.begin(), first.end(), moved));
+             moved->translate(plateau(b, 0)->offset - plateau(b, 1)->offset);
+             plateau(b, 1)->shapes.push_back(moved);
+             activatePlateau(b, 1);
+             b.selection = {moved};
+         }},
+        {"back to the first once more", [](BoardPaintInput& b) { activatePlateau(b, 0); }},
+        {"hide the grid there", [](BoardPaintInput& b) { b.showGrid = false; }},
+        {"to the second, its scene kept with the grid",
+         [](BoardPaintInput& b) { activatePlateau(b, 1); }},
+    };
+    expectFramesAfterStepsAsPainted(views, steps, std::numeric_limits<double>::infinity());
 }
 
 TEST_F(BoardSceneCacheTest, ChangesOfTheDocumentOrTheSettingsArePaintedAnew) {
