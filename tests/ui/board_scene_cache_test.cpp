@@ -45,6 +45,17 @@ QImage paintedThrough(BoardSceneCache& cache, const BoardPaintInput& board,
     return image;
 }
 
+// The frame of `board` through `cache` on a canvas of that size and pixel
+// ratio, as exact as the scene is kept.
+QImage paintedThrough(BoardSceneCache& cache, const BoardPaintInput& board, QSize canvas,
+                      qreal ratio) {
+    QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    cache.paint(p, board, canvas, ratio, BoardSceneCache::Quality::exact);
+    return image;
+}
+
 // The frame of `board` on a canvas of that size and pixel ratio, painted in
 // one piece by the painter or anew through a scene cache (in parts).
 QImage paintedWhole(const BoardPaintInput& board, QSize canvas, qreal ratio = 1) {
@@ -545,14 +556,7 @@ TEST_F(BoardSceneCacheParts, ViewRestingMovedByWholePixelsIsThePaintersFrame) {
         board.ppm = 1.1;
         board.pan = QPointF(20, 20);
         BoardSceneCache cache;
-        auto throughCache = [&] {
-            QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            QPainter p(&image);
-            cache.paint(p, board, canvas, ratio, BoardSceneCache::Quality::exact);
-            return image;
-        };
-        throughCache();
+        paintedThrough(cache, board, canvas, ratio);
         for (const Rest& rest : rests) {
             SCOPED_TRACE(rest.move.x());
             board.pan += rest.move;
@@ -560,7 +564,8 @@ TEST_F(BoardSceneCacheParts, ViewRestingMovedByWholePixelsIsThePaintersFrame) {
                 board.shapes[40]->translate({5, 3});
                 ++board.documentRevision;
             }
-            EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas, ratio)));
+            EXPECT_TRUE(nearlySameFrame(paintedThrough(cache, board, canvas, ratio),
+                                        paintedWhole(board, canvas, ratio)));
         }
     }
 }
@@ -578,17 +583,11 @@ TEST(BoardSceneCacheEdits, AWideOutlineMovedAwayLeavesNoEdgeBehind) {
     const QSize canvas(320, 200);
     const qreal ratio = 2;
     BoardSceneCache cache;
-    const auto throughCache = [&] {
-        QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        QPainter p(&image);
-        cache.paint(p, board, canvas, ratio, BoardSceneCache::Quality::exact);
-        return image;
-    };
-    throughCache();
+    paintedThrough(cache, board, canvas, ratio);
     shape->translate({0, 50});
     ++board.documentRevision;
-    EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas, ratio)));
+    EXPECT_TRUE(nearlySameFrame(paintedThrough(cache, board, canvas, ratio),
+                                paintedWhole(board, canvas, ratio)));
 }
 
 TEST_F(BoardSceneCacheTest, ChangesOfTheDocumentOrTheSettingsArePaintedAnew) {
