@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 
 namespace quarv::bench {
 
@@ -118,6 +119,32 @@ inline QString makeSvgOfSmallClosedPaths(int count, int first = 0) {
     }
     text += QStringLiteral("</svg>");
     return text;
+}
+
+// One closed path that winds up and down the columns of the drawing of
+// makeSvgOfSmallClosedPaths(count) and back along its foot, a wiggle every
+// half millimetre: a long outline of some tens of thousands of points under
+// the small paths, as a drawing's frame or engraved pattern is.
+inline QString makeSvgOfLongOutline(int count) {
+    constexpr int kColumns = 140;
+    const int rows = std::min(count, kColumns * kColumns) / kColumns + 1;
+    const double bottom = rows * 7.0 + 4.5;
+    QString d = QStringLiteral("M1 %1").arg(bottom);
+    for (int column = 0; column < kColumns; column += 2) {
+        const double x = column * 7.0 + 1;
+        for (int up = 0; up < 2; ++up) {
+            const double at = up == 0 ? x : x + 7;
+            for (double y = 0.5; y < bottom - 0.25; y += 0.5) {
+                const double wiggle = (static_cast<int>(y * 2) % 2 == 0) ? 0.2 : -0.2;
+                d += QStringLiteral(" L%1 %2").arg(at + wiggle).arg(up == 0 ? bottom - y : y);
+            }
+        }
+    }
+    d += QStringLiteral(" L%1 %2 z").arg(kColumns * 7.0 + 1).arg(bottom + 2);
+    return QStringLiteral(
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" height=\"1000mm\" "
+               "viewBox=\"0 0 1000 1000\"><path d=\"%1\"/></svg>")
+        .arg(d);
 }
 
 }  // namespace quarv::bench

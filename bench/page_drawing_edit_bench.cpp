@@ -60,6 +60,18 @@ const QString& drawingFile(int count, int first) {
     return path;
 }
 
+// The file of one long outline under a drawing of `count` paths.
+QString longOutlineFile(int count) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("outline_%1.svg").arg(count));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bench::makeSvgOfLongOutline(count).toUtf8());
+    }
+    return path;
+}
+
 // A file holds as many of these paths as one import reads: about 740 000
 // of its 2 million points.
 constexpr int kPathsPerFile = 6000;
@@ -68,7 +80,12 @@ constexpr int kPathsPerFile = 6000;
 // file after the other, and the window's events handled.
 struct ImportedPage {
     bench::DrawingRoad road;
-    explicit ImportedPage(int count) {
+    // With `longOutline`, the drawing of makeSvgOfLongOutline is imported
+    // first, under the paths.
+    explicit ImportedPage(int count, bool longOutline = false) {
+        if (longOutline) {
+            road.add(bench::DrawingRoad::read(longOutlineFile(count)));
+        }
         for (int first = 0; first < count; first += kPathsPerFile) {
             const int paths = std::min(kPathsPerFile, count - first);
             road.add(bench::DrawingRoad::read(drawingFile(paths, first)));
@@ -81,8 +98,11 @@ struct ImportedPage {
     // A canvas point on the outline of the `n`th shape (counted over the
     // list, wrapping).
     QPointF shapePoint(std::size_t n) {
-        const ShapeList& shapes = controller().shapes();
-        const ShapePtr& shape = shapes[(n * 7919) % shapes.size()];
+        return pointOfShape((n * 7919) % controller().shapes().size());
+    }
+    // A canvas point on the outline of the shape at `index` of the list.
+    QPointF pointOfShape(std::size_t index) {
+        const ShapePtr& shape = controller().shapes()[index];
         QPointF world = shape->position;
         if (const auto* path = dynamic_cast<const PathItem*>(shape.get())) {
             world = path->worldPointAt(0);
@@ -257,12 +277,9 @@ void BM_ClickSelectingOneShapeSeen(benchmark::State& state) {
         [](ImportedPage& page, std::size_t n) { page.click(page.shapePoint(n)); }, Timing::seen);
 }
 
-// Each pointer move of one drag, the drag going back and forth.
-void BM_DragMoveSeen(benchmark::State& state) {
-    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
-    ImportedPage& page = *made;
-    page.openSequenceTab(state.range(1) != 0);
-    const QPointF from = page.shapePoint(1);
+// Each pointer move of one drag of the shape at `from` on `page`, the drag
+// going back and forth.
+void dragMoves(benchmark::State& state, ImportedPage& page, QPointF from) {
     page.click(from);
     QCoreApplication::processEvents();
     page.page().onPointerDown(ImportedPage::pointer(from, 1));
@@ -280,6 +297,22 @@ void BM_DragMoveSeen(benchmark::State& state) {
     page.page().onPointerUp(ImportedPage::pointer(from, 0));
     QCoreApplication::processEvents();
     addCounters(state, page, moves, StepTimes{}, StepTimes{});
+}
+
+void BM_DragMoveSeen(benchmark::State& state) {
+    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
+    made->openSequenceTab(state.range(1) != 0);
+    dragMoves(state, *made, made->shapePoint(1));
+}
+
+// The drag of a small path that lies on a long outline: every move paints
+// anew a bit of the outline, of tens of thousands of points.
+void BM_DragMoveOnLongOutlineSeen(benchmark::State& state) {
+    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)), true);
+    made->openSequenceTab(state.range(1) != 0);
+    // The outline is the first shape; the path dragged is one of the third
+    // column, which the outline winds through.
+    dragMoves(state, *made, made->pointOfShape(1 + 2 + 140 * 5));
 }
 
 // The release that ends a drag of one shape.
@@ -420,6 +453,7 @@ void BM_MoveShapeToOtherPlateauSeen(benchmark::State& state) {
 
 QUARV_SEEN_BENCHMARK(BM_ClickSelectingOneShapeSeen);
 QUARV_SEEN_BENCHMARK(BM_DragMoveSeen);
+QUARV_SEEN_BENCHMARK(BM_DragMoveOnLongOutlineSeen);
 QUARV_SEEN_BENCHMARK(BM_DropSeen);
 QUARV_SEEN_BENCHMARK(BM_DeleteOfOneShapeSeen);
 QUARV_SEEN_BENCHMARK(BM_SwitchPlateauSeen);

@@ -766,6 +766,13 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
     if (painted > kMaxChangedShare * canvas.width() * canvas.height()) {
         return false;
     }
+    paintRects(input, rects, now);
+    return true;
+}
+
+void BoardSceneCache::paintRects(const BoardPaintInput& input, const std::vector<QRect>& rects,
+                                 const SceneSeen& now) {
+    const qreal ratio = devicePixelRatio_;
     // Labels are drawn as they are, not from kept pictures: the pictures
     // follow the scenes painted whole.
     BoardPainter painter = BoardPainter::borrowing(input).onlyShapes(
@@ -779,7 +786,85 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
         painter.forPart(part).paintScene(p, QSizeF(size_));
         p.restore();
     }
+}
+
+bool BoardSceneCache::scrollKeptScene(const BoardPaintInput& input) {
+    const qreal ratio = devicePixelRatio_;
+    if (drawn_->ppm != input.ppm || ratio != std::round(ratio) || ratio < 1 || image_.isNull() ||
+        !seen_.finite) {
+        return false;
+    }
+    // The scene's pixels move with the view by whole device pixels, as the
+    // kept pictures of the contours and labels do; a shift off them by a
+    // ten-millionth of a pixel or less is rounded away.
+    const QPointF shift = (input.pan - drawn_->pan) * ratio;
+    const double dxf = std::round(shift.x());
+    const double dyf = std::round(shift.y());
+    const QRect canvas = image_.rect();
+    if (std::abs(shift.x() - dxf) > 1e-7 || std::abs(shift.y() - dyf) > 1e-7 ||
+        std::abs(dxf) >= canvas.width() || std::abs(dyf) >= canvas.height()) {
+        return false;
+    }
+    const int dx = static_cast<int>(dxf);
+    const int dy = static_cast<int>(dyf);
+    const int w = canvas.width();
+    const int h = canvas.height();
+    // A glyph that crosses the canvas's left or top edge is not drawn
+    // there as it is drawn inside the canvas: a band of a glyph's size
+    // along an edge the view moved across is painted anew with the strips.
+    const int band = edgeBand(input);
+    std::vector<QRect> painted;
+    if (dx != 0) {
+        painted.emplace_back(dx > 0 ? 0 : w + dx, 0, std::abs(dx), h);
+        painted.emplace_back(0, 0, band, h);
+    }
+    if (dy != 0) {
+        painted.emplace_back(0, dy > 0 ? 0 : h + dy, w, std::abs(dy));
+        painted.emplace_back(0, 0, w, band);
+    }
+    double area = 0;
+    for (const QRect& rect : painted) {
+        area += static_cast<double>(rect.width()) * rect.height();
+    }
+    if (area > kMaxChangedShare * w * h) {
+        return false;
+    }
+    // Rows are moved in the order that reads each before it is written.
+    const int bytesPerPixel = image_.depth() / 8;
+    const qsizetype stride = image_.bytesPerLine();
+    const auto rowBytes = static_cast<std::size_t>(w - std::abs(dx)) * bytesPerPixel;
+    uchar* const pixels = image_.bits();
+    const auto moveRow = [&](int row) {
+        std::memmove(pixels + (row + dy) * stride + std::max(0, dx) * bytesPerPixel,
+                     pixels + row * stride + std::max(0, -dx) * bytesPerPixel, rowBytes);
+    };
+    if (dy > 0) {
+        for (int row = h - 1 - dy; row >= 0; --row) {
+            moveRow(row);
+        }
+    } else {
+        for (int row = -dy; row < h; ++row) {
+            moveRow(row);
+        }
+    }
+    paintRects(input, painted, seen_);
     return true;
+}
+
+int BoardSceneCache::edgeBand(const BoardPaintInput& input) const {
+    double textMm = 0;
+    if (input.showShapeNames || input.showShapeDepths) {
+        for (const ShapePtr& shape : input.shapes) {
+            textMm = std::max({textMm, input.showShapeNames ? shape->nameLabelTextSizeMm : 0.0,
+                               input.showShapeDepths ? shape->depthLabelTextSizeMm : 0.0});
+        }
+    }
+    // A label's text is 2 to 40 mm high; two pixels more for the
+    // antialiasing.
+    if (textMm > 0) {
+        textMm = std::clamp(textMm, 2.0, 40.0);
+    }
+    return static_cast<int>(std::ceil(textMm * input.ppm * devicePixelRatio_)) + 2;
 }
 
 void BoardSceneCache::keep(const BoardPaintInput& input) {
@@ -856,8 +941,14 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
                              &labels_);
         paintInParts(painter, QSizeF(size), image_, QPointF(0, 0), parts);
     }
+    // What the scene shows of each shape does not depend on the pan: a
+    // scene of the same content at the same zoom shows what the kept one
+    // showed.
+    const bool sameSeen = drawn_ && drawn_->ppm == input.ppm && sameSceneContent(*drawn_, input);
     keep(input);
-    keepSeen(seenIn(input, nullptr, std::move(spare_)));
+    if (!sameSeen) {
+        keepSeen(seenIn(input, nullptr, std::move(spare_)));
+    }
     size_ = size;
     devicePixelRatio_ = devicePixelRatio;
 }
@@ -971,7 +1062,12 @@ bool BoardSceneCache::paint(QPainter& painter, const BoardPaintInput& input, con
         // At the same view and settings, only the areas where the drawing
         // changed are painted anew.
         bool repainted = false;
-        if (sameCanvas && sameView(*drawn_, input) && sameSettings(*drawn_, input)) {
+        if (sameContent && scrollKeptScene(input)) {
+            // What the scene shows of each shape is as it was: only the
+            // view moved.
+            drawn_->pan = input.pan;
+            repainted = true;
+        } else if (sameCanvas && sameView(*drawn_, input) && sameSettings(*drawn_, input)) {
             SceneSeen now = seenIn(input, &seen_, std::move(spare_));
             const auto areas = changedAreas(input, now);
             if (areas && repaintAreas(input, *areas, now)) {

@@ -23,9 +23,11 @@ namespace quarv {
 // the part of the world its drawing covers. While the view moves (pan or
 // zoom), a frame may show the kept image moved and scaled to the new view
 // instead; the caller asks for the exact scene again once the view rests. A
-// frame painted exactly is the frame BoardPainter::paint gives, but for
+// view that rests at the kept zoom, moved by whole device pixels, is the
+// kept image moved, with the strips it uncovers painted anew. A frame
+// painted exactly is the frame BoardPainter::paint gives, but for
 // anti-aliased pixels off by a level or two where an area painted anew
-// meets the rest.
+// meets the rest or where the world's coordinates round otherwise.
 class BoardSceneCache {
   public:
     enum class Quality { exact, viewMayLag };
@@ -110,6 +112,18 @@ class BoardSceneCache {
     // better.
     bool repaintAreas(const BoardPaintInput& input, const std::vector<QRectF>& areas,
                       const SceneSeen& now);
+    // Paints the scene of `input`, seen as `now`, anew over the device
+    // rectangles of the kept image, drawing only the shapes that reach them.
+    void paintRects(const BoardPaintInput& input, const std::vector<QRect>& rects,
+                    const SceneSeen& now);
+    // At the zoom of the kept scene, a view moved by whole device pixels
+    // shows the kept image moved by them: it is moved, and only the strips
+    // it uncovers are painted anew. False, having changed nothing, for any
+    // other view or when the strips are too large to be worth it.
+    bool scrollKeptScene(const BoardPaintInput& input);
+    // How wide, in device pixels, a band along the canvas's left or top edge
+    // must be to hold the glyphs that cross the edge.
+    int edgeBand(const BoardPaintInput& input) const;
     // The areas on the device's pixels, joined into rectangles that do not
     // come near each other (each is painted in one pass, which goes over
     // every shape once), at most kMaxPaintedRects of them.

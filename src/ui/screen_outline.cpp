@@ -3,6 +3,8 @@
 #include <QHashFunctions>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRectF>
+#include <QTransform>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -116,11 +118,24 @@ class StrokePolygons {
         path_.reserve(static_cast<int>(std::min<std::size_t>(points * 11, 1 << 24)));
     }
 
-    void add(const std::vector<QPointF>& points, bool closed) {
+    // With `area`, only the polygons that may cover some of it are added:
+    // the others change none of its pixels.
+    void add(const std::vector<QPointF>& points, bool closed,
+             const std::optional<QRectF>& area = std::nullopt) {
         const std::size_t n = points.size();
         if (n < 2) {
             return;
         }
+        std::optional<QRectF> reach;
+        if (area) {
+            reach = area->adjusted(-radius_, -radius_, radius_, radius_);
+        }
+        const auto near = [&reach](QPointF a, QPointF b) {
+            return !reach || (std::max(a.x(), b.x()) >= reach->left() &&
+                              std::min(a.x(), b.x()) <= reach->right() &&
+                              std::max(a.y(), b.y()) >= reach->top() &&
+                              std::min(a.y(), b.y()) <= reach->bottom());
+        };
         const std::size_t segments = closed ? n : n - 1;
         std::optional<QPointF> first;  // direction of the first segment
         std::optional<QPointF> last;   // direction of the segment before
@@ -133,12 +148,16 @@ class StrokePolygons {
             }
             const QPointF u = (b - a) / length;
             const QPointF normal = leftNormal(u);
-            polygon({a + normal, b + normal, b - normal, a - normal});
+            if (near(a, b)) {
+                polygon({a + normal, b + normal, b - normal, a - normal});
+            }
             if (last) {
-                join(a, *last, u);
+                if (near(a, a)) {
+                    join(a, *last, u);
+                }
             } else {
                 first = u;
-                if (!closed) {
+                if (!closed && near(a, a)) {
                     wedge(a, normal, -normal, 1);  // the cap, round behind the start
                 }
             }
@@ -148,8 +167,10 @@ class StrokePolygons {
             return;
         }
         if (closed) {
-            join(points[0], *last, *first);
-        } else {
+            if (near(points[0], points[0])) {
+                join(points[0], *last, *first);
+            }
+        } else if (near(points[n - 1], points[n - 1])) {
             const QPointF normal = leftNormal(*last);
             wedge(points[n - 1], normal, -normal, -1);  // the cap, round past the end
         }
@@ -214,6 +235,28 @@ class StrokePolygons {
     QPainterPath path_;
     std::vector<QPointF> scratch_;
 };
+
+// Outlines of this many points or more are stroked over the part of the
+// world the painter can change only.
+constexpr std::size_t kPointsCutToArea = 256;
+
+// The part of the world that `p` can change, its clip grown by two device
+// pixels for the antialiasing; none without a clip.
+std::optional<QRectF> paintableArea(QPainter& p) {
+    if (!p.hasClipping()) {
+        return std::nullopt;
+    }
+    bool invertible = false;
+    const QTransform toLogical = p.combinedTransform();
+    const QTransform back = toLogical.inverted(&invertible);
+    if (!invertible || !back.isAffine()) {
+        return std::nullopt;
+    }
+    const qreal ratio = p.device() != nullptr ? p.device()->devicePixelRatio() : 1;
+    const double margin = 2 / ratio;
+    return back.mapRect(
+        toLogical.mapRect(p.clipBoundingRect()).adjusted(-margin, -margin, margin, margin));
+}
 
 // The geometry an outline is simplified from, the scale and the tolerance,
 // as one value: equal for equal paths, and but for a collision of 64-bit
@@ -309,9 +352,16 @@ void ScreenOutline::stroke(QPainter& p, const QColor& color, double widthPx) con
     for (const PolylineContour& contour : contours_) {
         points += contour.points.size();
     }
+    // A long outline of which the painter's clip shows a bit (an area of
+    // the board painted anew) is stroked over that bit only: the fill of the
+    // whole would go over every edge of it.
+    std::optional<QRectF> area;
+    if (points >= kPointsCutToArea) {
+        area = paintableArea(p);
+    }
     StrokePolygons stroke(widthPx / 2 / devicePerWorld_, widthPx / 2, points);
     for (const PolylineContour& contour : contours_) {
-        stroke.add(contour.points, contour.closed && contour.points.size() > 2);
+        stroke.add(contour.points, contour.closed && contour.points.size() > 2, area);
     }
     p.fillPath(stroke.path(), color);
 }

@@ -47,6 +47,17 @@ QImage paintedThrough(BoardSceneCache& cache, const BoardPaintInput& board,
     return image;
 }
 
+// The frame of `board` through `cache` on a canvas of that size and pixel
+// ratio, as exact as the scene is kept.
+QImage paintedThrough(BoardSceneCache& cache, const BoardPaintInput& board, QSize canvas,
+                      qreal ratio) {
+    QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    cache.paint(p, board, canvas, ratio, BoardSceneCache::Quality::exact);
+    return image;
+}
+
 // The frame of `board` on a canvas of that size and pixel ratio, painted in
 // one piece by the painter or anew through a scene cache (in parts).
 QImage paintedWhole(const BoardPaintInput& board, QSize canvas, qreal ratio = 1) {
@@ -535,6 +546,43 @@ TEST(BoardSceneCacheEdits, FrameAfterEachEditIsThePaintersFrame) {
     expectFramesAfterStepsAsPainted(views, steps, 1);
 }
 
+// A view that comes to rest moved by whole device pixels at the kept zoom
+// shows the kept scene moved, the strips it uncovers painted anew: each
+// frame is the painter's, across the strips' edges, with labels cut by the
+// canvas's left and top edges, the other plateau coming into view, at a
+// ratio of two with moves of half a canvas pixel, and after a move of a
+// fraction of a device pixel or an edit.
+TEST_F(BoardSceneCacheParts, ViewRestingMovedByWholePixelsIsThePaintersFrame) {
+    struct Rest {
+        QPointF move;
+        bool edit;
+    };
+    const Rest rests[] = {
+        {QPointF(37, -14), false}, {QPointF(-23, 9), false},   {QPointF(-120, 0), false},
+        {QPointF(0, -50), false},  {QPointF(0.5, 1.5), false}, {QPointF(0.3, 0), false},
+        {QPointF(11, 4), true},    {QPointF(-11, -4), false},
+    };
+    const QSize canvas(640, 400);
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        BoardPaintInput board = boardOnTwoPlateaus();
+        board.ppm = 1.1;
+        board.pan = QPointF(20, 20);
+        BoardSceneCache cache;
+        paintedThrough(cache, board, canvas, ratio);
+        for (const Rest& rest : rests) {
+            SCOPED_TRACE(rest.move.x());
+            board.pan += rest.move;
+            if (rest.edit) {
+                board.shapes[40]->translate({5, 3});
+                ++board.documentRevision;
+            }
+            EXPECT_TRUE(nearlySameFrame(paintedThrough(cache, board, canvas, ratio),
+                                        paintedWhole(board, canvas, ratio)));
+        }
+    }
+}
+
 // The reach of a shape's drawing holds its widest outline, a selected laser
 // cut's, antialiased edge and all: moved away, at a ratio of two, the shape
 // leaves no edge behind where it stood.
@@ -548,17 +596,11 @@ TEST(BoardSceneCacheEdits, AWideOutlineMovedAwayLeavesNoEdgeBehind) {
     const QSize canvas(320, 200);
     const qreal ratio = 2;
     BoardSceneCache cache;
-    const auto throughCache = [&] {
-        QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        QPainter p(&image);
-        cache.paint(p, board, canvas, ratio, BoardSceneCache::Quality::exact);
-        return image;
-    };
-    throughCache();
+    paintedThrough(cache, board, canvas, ratio);
     shape->translate({0, 50});
     ++board.documentRevision;
-    EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas, ratio)));
+    EXPECT_TRUE(nearlySameFrame(paintedThrough(cache, board, canvas, ratio),
+                                paintedWhole(board, canvas, ratio)));
 }
 
 // The board of `b` with the plateau at `index` made active as the page makes

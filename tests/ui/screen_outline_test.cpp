@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "bench_drawings.h"
 #include "shapes/path_item.h"
@@ -186,6 +188,45 @@ TEST(ScreenOutline, BoardLooksAsStrokedExactly) {
             largestNeighbourhoodDifference(frameOf(in, ScreenOutline::kDefaultTolerancePx), exact),
             kAntialiasingLevels);
         EXPECT_GT(largestNeighbourhoodDifference(frameOf(in, 2), exact), kAntialiasingLevels);
+    }
+}
+
+// A long outline of which a painter's clip shows a bit is stroked over that
+// bit only: the pixels the clip leaves are those of the whole stroke, at a
+// zoom, a pan off the pixels and a ratio of two, the wedges of its joins
+// and its bands crossing the clip's edges.
+TEST(ScreenOutline, LongOutlineShownInPartIsStrokedAsWhole) {
+    std::vector<QPointF> zigzag;
+    for (int i = 0; i < 600; ++i) {
+        zigzag.emplace_back(0.7 * i, (i % 2 == 0 ? 0.0 : 9.0) + 0.01 * i);
+    }
+    Path2D path;
+    path.moveTo(zigzag.front());
+    for (std::size_t i = 1; i < zigzag.size(); ++i) {
+        path.lineTo(zigzag[i]);
+    }
+    const QSize whole(440, 160);
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const auto paint = [&](std::optional<QRect> clip) {
+            QImage image(whole * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            if (clip) {
+                p.setClipRect(*clip);
+            }
+            p.translate(10.3, 40.6);
+            p.scale(2.5, 2.5);
+            ScreenOutline(path, 2.5 * ratio).stroke(p, Qt::black, 3 * ratio);
+            return image;
+        };
+        const QImage expected = paint(std::nullopt);
+        const QRect clip(203, 37, 61, 80);
+        const QImage clipped = paint(clip);
+        const QRect device(QPoint(clip.topLeft() * ratio), clip.size() * ratio);
+        EXPECT_EQ(clipped.copy(device), expected.copy(device));
     }
 }
 
