@@ -1,5 +1,7 @@
 #include "cam/tool_preset.h"
 
+#include <QRandomGenerator>
+#include <chrono>
 #include <cmath>
 
 #include "shapes/shape_limits.h"
@@ -166,6 +168,15 @@ ToolPreset ToolPreset::copyWith(const Changes& changes) const {
     copy.overlapPercent = changes.overlapPercent.value_or(overlapPercent);
     copy.passDepthMm = changes.passDepthMm.value_or(passDepthMm);
     return copy;
+}
+
+QString newToolPresetId() {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return QStringLiteral("tool_%1_%2")
+        .arg(static_cast<qint64>(micros))
+        .arg(QRandomGenerator::global()->bounded(1048576));
 }
 
 }  // namespace quarv

@@ -9,6 +9,9 @@
 
 namespace quarv {
 
+// "tool_", microseconds since the epoch, "_", a random number below 1048576.
+QString newToolPresetId();
+
 // The values of a preset that are held to an interval, the same wherever a
 // preset is made: the tool library's fields, its stored copy and a
 // project's library (the bounds of `shape_limits`).

@@ -5,7 +5,6 @@
 
 #include "config/ini_text.h"
 #include "config/user_preferences.h"
-#include "document/tool_library.h"
 #include "utils/format_error.h"
 #include "utils/json_text.h"
 
@@ -13,7 +12,7 @@ namespace quarv {
 namespace {
 
 QVariant storedValue(const QSettings& settings) {
-    return settings.value(QLatin1String(ToolLibraryStore::kLibraryKey));
+    return settings.value(QLatin1String(kToolLibraryKey));
 }
 
 // Whether a stored value is one text. The library is written as one quoted
@@ -33,7 +32,7 @@ std::optional<QByteArray> writtenLibraryText(const QString& path) {
     if (!file.open(QIODevice::ReadOnly) || file.size() > UserPreferences::kMaxFileBytes) {
         return std::nullopt;
     }
-    const QByteArray key(ToolLibraryStore::kLibraryKey);
+    const QByteArray key(kToolLibraryKey);
     const auto skipBlanks = [](QByteArray text) {
         qsizetype start = 0;
         while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) {
@@ -67,7 +66,7 @@ std::optional<QByteArray> writtenLibraryText(const QString& path) {
 std::optional<QVariant> readBack(const QByteArray& written) {
     std::vector<IniEntry> entries;
     try {
-        entries = readIniEntries(QByteArray(ToolLibraryStore::kLibraryKey) + "=" + written + "\n");
+        entries = readIniEntries(QByteArray(kToolLibraryKey) + "=" + written + "\n");
     } catch (const FormatError&) {
         return std::nullopt;
     }
@@ -105,7 +104,7 @@ bool fitsInFile(const QSettings& settings, const QString& key, const QVariant& v
     for (const QString& each : settings.allKeys()) {
         values.insert(each, settings.value(each));
     }
-    values.remove(QLatin1String(ToolLibraryStore::kLibraryKey));
+    values.remove(QLatin1String(kToolLibraryKey));
     values.insert(key, value);
     return writeIniText(values).size() + kLibraryRoom <= UserPreferences::kMaxFileBytes;
 }

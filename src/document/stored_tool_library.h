@@ -11,6 +11,9 @@
 
 namespace quarv {
 
+// The preference key of the stored tool library.
+inline constexpr const char* kToolLibraryKey = "quarv_tool_library_v1";
+
 // Where the text of a stored tool library that does not read is kept before
 // anything replaces it; "_2", "_3" ... follow for texts unlike an earlier
 // copy, so that no copy is ever written over.

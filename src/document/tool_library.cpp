@@ -1,8 +1,5 @@
 #include "document/tool_library.h"
 
-#include <QRandomGenerator>
-#include <chrono>
-
 #include "document/editor_controller.h"
 #include "document/project_writer.h"
 #include "document/shape_json.h"
@@ -58,15 +55,6 @@ bool takesFoamPocketDefaults(const ShapeItem& shape) {
 }
 
 }  // namespace
-
-QString newToolPresetId() {
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    return QStringLiteral("tool_%1_%2")
-        .arg(static_cast<qint64>(micros))
-        .arg(QRandomGenerator::global()->bounded(1048576));
-}
 
 std::vector<ToolPreset> buildDefaultToolPresets() {
     return {

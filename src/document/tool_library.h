@@ -13,8 +13,6 @@ namespace quarv {
 
 class EditorController;
 
-// "tool_", microseconds since the epoch, "_", a random number below 1048576.
-QString newToolPresetId();
 // The four presets a new library starts with, each with a fresh id.
 std::vector<ToolPreset> buildDefaultToolPresets();
 
@@ -22,7 +20,7 @@ std::vector<ToolPreset> buildDefaultToolPresets();
 // fail (a damaged value reads as empty); write failures are dropped.
 class ToolLibraryStore {
   public:
-    static constexpr const char* kLibraryKey = "quarv_tool_library_v1";
+    static constexpr const char* kLibraryKey = kToolLibraryKey;
     static constexpr const char* kDefaultPresetKey = "quarv_default_tool_preset_v1";
 
     explicit ToolLibraryStore(QSettings& settings) : settings_(settings) {}
