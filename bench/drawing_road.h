@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "bench_page.h"
 #include "page/drawing_import_flow.h"
 #include "page/editor_page.h"
 #include "page/project_file_flows.h"
@@ -19,9 +20,19 @@
 namespace quarv::bench {
 
 struct DrawingRoad {
+    // The Open button's dialogs, answering with the project to open.
+    struct OpenDialogs : NoDialogs {
+        QString project;
+        std::optional<QString> openFile(const std::vector<FileTypeGroup>&) override {
+            return project;
+        }
+        bool confirmOpenProject() override { return true; }
+    };
+
     QTemporaryDir prefsDir;
     QSettings settings{prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    EditorPage page{nullptr, &settings};
+    OpenDialogs dialogs;
+    EditorPage page{nullptr, &settings, &dialogs, &dialogs};
 
     // The page laid out at `size`, the window's size by default, so that its
     // view starts on the work area as the window's does.
@@ -37,6 +48,15 @@ struct DrawingRoad {
         return DrawingImportFlow::readDrawingFile(drawingPath);
     }
     void add(const DrawingRead& read) { page.drawingImport().addImportedShapes(read); }
+
+    // The Open button's work, its dialog answered with `projectPath`; the
+    // window's message when it says one.
+    std::optional<QString> open(const QString& projectPath) {
+        dialogs.project = projectPath;
+        page.projectFlows().openProjectFromFile();
+        const QString said = page.snackBar()->currentMessage();
+        return said.isEmpty() ? std::nullopt : std::optional<QString>(said);
+    }
 
     // The Save button's work after its dialog; the window's message when the
     // file was not written.

@@ -6,6 +6,9 @@
 //       import and Save buttons' own code on an editor page laid out as the
 //       window lays it out (offscreen; ".quarv" is added to a name without
 //       it, as the Save button does);
+//   drawing_tool open <project.quarv>
+//       opens the project through the Open button's own code on such a
+//       page, and prints what the window would say of it;
 //   drawing_tool export-dxf <project.quarv> <out.dxf>
 //       writes the DXF of every shape of the active plateau as the export
 //       button does.
@@ -24,6 +27,7 @@
 #include "step_clock.h"
 #include "utils/atomic_file.h"
 #include "utils/format_error.h"
+#include "utils/json_text.h"
 
 namespace quarv {
 namespace {
@@ -63,14 +67,30 @@ int importDrawing(const QString& drawingPath, const QString& projectPath) {
     return 0;
 }
 
+int openProject(const QString& projectPath) {
+    StepClock clock;
+    bench::DrawingRoad road;
+    clock.step(QStringLiteral("new project"));
+    const std::optional<QString> said = road.open(projectPath);
+    clock.step(QStringLiteral("open: %1 shapes").arg(road.page.controller().shapes().size()));
+    if (said) {
+        std::printf("%s\n", said->toUtf8().constData());
+    }
+    return 0;
+}
+
 int exportDxf(const QString& projectPath, const QString& outPath) {
     StepClock clock;
     PageDocument doc;
     try {
-        const QByteArray bytes = readProjectFile(projectPath);
+        QByteArray bytes = readProjectFile(projectPath);
         clock.step(QStringLiteral("read %1 bytes").arg(bytes.size()));
+        Json root = decodeProjectText(bytes);
+        // The text is let go before the shapes are made, as the window does.
+        bytes = QByteArray();
+        const JsonTreeRelease release(root);
         ProjectReader reader(doc.controller, doc.tools);
-        reader.loadProjectFromMap(decodeProjectText(bytes));
+        reader.loadProjectFromMap(root);
     } catch (const std::exception& error) {
         return fail(QStringLiteral("Project open failed: ") + errorMessage(error));
     }
@@ -107,12 +127,16 @@ int main(int argc, char** argv) {
         return quarv::importDrawing(QString::fromLocal8Bit(argv[2]),
                                     QString::fromLocal8Bit(argv[3]));
     }
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("open")) {
+        return quarv::openProject(QString::fromLocal8Bit(argv[2]));
+    }
     if (command == QLatin1String("export-dxf")) {
         return quarv::exportDxf(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     std::fprintf(stderr,
                  "usage: %s import <drawing.dxf|svg> <project.quarv>\n"
+                 "       %s open <project.quarv>\n"
                  "       %s export-dxf <project.quarv> <out.dxf>\n",
-                 argv[0], argv[0]);
+                 argv[0], argv[0], argv[0]);
     return 2;
 }

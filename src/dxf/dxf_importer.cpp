@@ -106,7 +106,7 @@ class Reader {
     // the shapes of the whole file.
     ShapeList finish() {
         readRun();
-        report_.cutElements += budget_.cutElements();
+        budget_.addTo(report_);
         return std::move(shapes_);
     }
 
@@ -131,7 +131,10 @@ class Reader {
             const QString& type = e.type;
             std::size_t next = i + 1;
             ShapePtr shape;
-            if (type == QLatin1String("LINE")) {
+            if (drawsShape(type) && !budget_.roomForShapes(shapes_.size())) {
+                // The file made its shapes: what is left is only counted.
+                skip();
+            } else if (type == QLatin1String("LINE")) {
                 shape = readLine(e);
             } else if (type == QLatin1String("ARC")) {
                 shape = readArc(e);
@@ -162,6 +165,13 @@ class Reader {
 
   private:
     void skip() { ++report_.skippedElements; }
+
+    static bool drawsShape(const QString& type) {
+        return type == QLatin1String("LINE") || type == QLatin1String("ARC") ||
+               type == QLatin1String("CIRCLE") || type == QLatin1String("LWPOLYLINE") ||
+               type == QLatin1String("POLYLINE") || type == QLatin1String("TEXT") ||
+               type == QLatin1String("MTEXT");
+    }
 
     ShapePtr readLine(const DxfEntity& e) {
         const double x1 = e.getDouble(10).value_or(0);

@@ -159,20 +159,32 @@ std::vector<QString> drawingImportNotices(
     };
     std::vector<QString> notices;
     const ImportReport& report = read.report;
-    if (report.cutElements > 0) {
-        const QString limit = QString::number(import_limits::kMaxPointsPerFile);
+    // A drawing cut short where one of the file's bounds was reached, with
+    // the bound ("2000000 points") and what the file had left.
+    const auto cutShort = [&](const QString& frenchLimit, const QString& englishLimit, int left) {
         const QString kept = QString::number(read.shapes.size());
-        const QString left = QString::number(report.cutElements);
-        notices.push_back(text(QStringLiteral("Dessin tronque: la limite de %1 points est "
-                                              "atteinte, %2 forme(s) gardee(s), %3 element(s) "
-                                              "du fichier non importe(s).")
-                                   .arg(limit, kept, left),
-                               QStringLiteral("Drawing cut short: the limit of %1 points was "
-                                              "reached, %2 shape(s) kept, %3 element(s) of the "
-                                              "file not imported.")
-                                   .arg(limit, kept, left)));
+        const QString count = QString::number(left);
+        notices.push_back(text(QStringLiteral("Dessin tronque: la limite de %1 est atteinte, %2 "
+                                              "forme(s) gardee(s), %3 element(s) du fichier non "
+                                              "importe(s).")
+                                   .arg(frenchLimit, kept, count),
+                               QStringLiteral("Drawing cut short: the limit of %1 was reached, %2 "
+                                              "shape(s) kept, %3 element(s) of the file not "
+                                              "imported.")
+                                   .arg(englishLimit, kept, count)));
+    };
+    if (report.cutElements > 0) {
+        const QString points =
+            QString::number(import_limits::kMaxPointsPerFile) + QStringLiteral(" points");
+        cutShort(points, points, report.cutElements);
     }
-    if (const int skipped = report.skippedElements - report.cutElements; skipped > 0) {
+    if (report.shapeCutElements > 0) {
+        const QString shapes = QString::number(import_limits::kMaxShapesPerFile);
+        cutShort(shapes + QStringLiteral(" formes"), shapes + QStringLiteral(" shapes"),
+                 report.shapeCutElements);
+    }
+    if (const int skipped = report.skippedElements - report.cutElements - report.shapeCutElements;
+        skipped > 0) {
         const QString count = QString::number(skipped);
         notices.push_back(text(
             count + QStringLiteral(" element(s) ignore(s): nombres invalides ou trop de points."),

@@ -530,6 +530,11 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
             if (!outline->hasPositiveBounds()) {
                 continue;
             }
+            if (!budget.roomForShapes(contours.size())) {
+                // The file made its shapes: what is left is only counted.
+                ++skipped.skippedElements;
+                continue;
+            }
             Path2D placed = outline->transformed(map);
             if (!isSaneOutline(placed)) {
                 ++skipped.skippedElements;
@@ -543,11 +548,13 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
                 ++skipped.skippedElements;
                 continue;
             }
-            for (PolylineContour& contour : pathToPolylines(placed, kSampleStepMm)) {
-                if (contour.points.size() >= 2) {
-                    contours.push_back(std::move(contour));
-                }
+            std::vector<PolylineContour> drawn = pathToPolylines(placed, kSampleStepMm);
+            std::erase_if(drawn, [](const PolylineContour& c) { return c.points.size() < 2; });
+            if (!budget.roomForShapes(contours.size(), drawn.size())) {
+                ++skipped.skippedElements;
+                continue;
             }
+            std::move(drawn.begin(), drawn.end(), std::back_inserter(contours));
         } else if (token == QXmlStreamReader::EndElement && inRoot) {
             if (skippedDepth > 0) {
                 --skippedDepth;
@@ -571,7 +578,7 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
         shapes.push_back(PathItem::fromWorldPoints(IdGenerator::next(QStringLiteral("path")),
                                                    contour.points, contour.closed));
     }
-    skipped.cutElements += budget.cutElements();
+    budget.addTo(skipped);
     return shapes;
 }
 

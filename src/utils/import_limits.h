@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -23,6 +24,12 @@ constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 constexpr long long kMaxPointsPerEntity = 500'000;
 // Sample points of one whole file.
 constexpr long long kMaxPointsPerFile = 2'000'000;
+// Shapes one file may make. A shape costs a few kilobytes on the page, in its
+// history and in the saved project whatever its points: a file of a million
+// two-point lines fits the point budget and would take gigabytes. A hundred
+// thousand shapes stay within about 1 GB when imported, saved and opened again,
+// and are several times the largest real drawings seen.
+constexpr std::size_t kMaxShapesPerFile = 100'000;
 // Coordinates, radii and text heights beyond 10 km are taken as garbage.
 constexpr double kMaxCoordinateMm = 1e7;
 // Characters of one text entity.
@@ -50,11 +57,15 @@ inline QString readDrawingText(const QString& path) {
 // What a reader left out of a file.
 struct ImportReport {
     // Elements over the bounds above, or with numbers that are not finite;
-    // those left out because the file's point budget was spent included.
+    // those left out because the file's point budget was spent, or because
+    // it had made its shapes, included.
     int skippedElements = 0;
     // Elements left out because the file's point budget was spent: the
     // drawing was cut short, each of them alone would have fitted.
     int cutElements = 0;
+    // Elements left out because the file had made the most shapes one file
+    // may make: the drawing was cut short there too.
+    int shapeCutElements = 0;
     // Elements of kinds the reader does not read ("SPLINE"), counted by kind
     // in the order each kind first appears.
     // Beyond `import_limits::kMaxNamedKinds` of them, the elements of
@@ -99,9 +110,31 @@ class ImportBudget {
     // How many takes were refused because the file's budget was spent.
     int cutElements() const { return cutElements_; }
 
+    // True when `more` shapes fit beside the `made` ones within the bound on
+    // shapes of one file; false otherwise, the element that would make them
+    // counted as cut. Asked before an element is sampled, so that what the
+    // bound refuses costs neither points nor time.
+    bool roomForShapes(std::size_t made, std::size_t more = 1) {
+        if (more >
+            import_limits::kMaxShapesPerFile - std::min(made, import_limits::kMaxShapesPerFile)) {
+            ++shapeCutElements_;
+            return false;
+        }
+        return true;
+    }
+    // How many elements were left out because the file had made its shapes.
+    int shapeCutElements() const { return shapeCutElements_; }
+
+    // Adds what the budget left out to `report`, once the file is read.
+    void addTo(ImportReport& report) const {
+        report.cutElements += cutElements_;
+        report.shapeCutElements += shapeCutElements_;
+    }
+
   private:
     long long used_ = 0;
     int cutElements_ = 0;
+    int shapeCutElements_ = 0;
 };
 
 }  // namespace quarv

@@ -1,6 +1,7 @@
 // What an import says of what it left out, in each interface language: every
 // message whole in one language, and a drawing cut short where the file's
-// point budget ran out says so, with the shapes it kept.
+// point budget ran out, or where it made its shapes, says so, with the shapes
+// it kept.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <QToolButton>
 
+#include "dxf/dxf_importer.h"
 #include "page/drawing_import_flow.h"
 #include "page/page_fixture.h"
 #include "support/table_case.h"
@@ -27,6 +29,7 @@ struct NoticeCase {
     std::vector<QString> french;
     std::vector<QString> english;
     int otherKindElements = 0;
+    int shapeCut = 0;  // of `skipped`, left out once the file made its shapes
 };
 
 using testing::PrintTo;
@@ -41,6 +44,7 @@ TEST_P(DrawingImportNotices, SpeakTheInterfaceLanguage) {
     read.report.cutElements = c.cut;
     read.report.unsupportedKinds = c.unsupported;
     read.report.otherKindElements = c.otherKindElements;
+    read.report.shapeCutElements = c.shapeCut;
     EXPECT_EQ(drawingImportNotices(read, nullptr), c.french);
     EXPECT_EQ(drawingImportNotices(read, [](const QString& fr, const QString&) { return fr; }),
               c.french);
@@ -90,7 +94,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"SPLINE", 1}},
                    {QString::fromUtf8("1 SPLINE, 7 d'autres sortes ignorées")},
                    {"1 SPLINE, 7 of other kinds skipped"},
-                   7}));
+                   7},
+        // A million tiny lines: the file made the most shapes one file may
+        // make, and two more were skipped for their numbers.
+        NoticeCase{"cut_short_at_its_shapes",
+                   100'000,
+                   900'002,
+                   0,
+                   {},
+                   {"Dessin tronque: la limite de 100000 formes est atteinte, 100000 forme(s) "
+                    "gardee(s), 900000 element(s) du fichier non importe(s).",
+                    "2 element(s) ignore(s): nombres invalides ou trop de points."},
+                   {"Drawing cut short: the limit of 100000 shapes was reached, 100000 shape(s) "
+                    "kept, 900000 element(s) of the file not imported.",
+                    "2 element(s) skipped: invalid numbers or too many points."},
+                   0,
+                   900'000}));
 
 // Lines of 250 m take about 357 000 points each: five fit in the budget of
 // one file, the next three are cut; a line of 400 m is too long on its own.
@@ -113,6 +132,54 @@ TEST(DrawingImportNotices, SvgCutShortCountsWhatItKeptAndWhatItLeftOut) {
                   "Dessin tronque: la limite de 2000000 points est atteinte, 5 forme(s) "
                   "gardee(s), 3 element(s) du fichier non importe(s).",
                   "1 element(s) ignore(s): nombres invalides ou trop de points."}));
+}
+
+// A file of tiny elements fits the point budget and would make a million
+// shapes of a few kilobytes each: the readers stop at the shapes one file may
+// make, and say so. An element whose outlines no longer all fit is left out
+// whole; a later one of a single outline still takes the last place.
+TEST(DrawingImportNotices, FileCutShortAtItsShapesCountsWhatItKeptAndWhatItLeftOut) {
+    const int bound = static_cast<int>(import_limits::kMaxShapesPerFile);
+    struct Case {
+        const char* name;
+        QString text;
+        bool svg;
+        int left;
+    };
+    QString lines = QStringLiteral("0\nSECTION\n2\nENTITIES\n");
+    for (int i = 0; i < bound + 3; ++i) {
+        lines += QStringLiteral("0\nLINE\n10\n%1\n20\n0\n11\n%1\n21\n1\n").arg(i % 1000);
+    }
+    // What the reader does not draw is still named after the bound.
+    lines += QStringLiteral("0\nSPLINE\n0\nENDSEC\n0\nEOF\n");
+    QString paths;
+    for (int i = 0; i < bound - 1; ++i) {
+        paths += QStringLiteral("<path d=\"M%1 0l1 1\"/>").arg(i % 1000);
+    }
+    paths += QStringLiteral(
+        "<path d=\"M0 0l1 1M0 1l1 1\"/><path d=\"M0 2l1 1\"/><path d=\"M0 3l1 1\"/>");
+    const std::vector<Case> cases{
+        {"dxf", lines, false, 3},
+        {"svg", QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">%1</svg>").arg(paths),
+         true, 2},
+    };
+    for (const Case& c : cases) {
+        DrawingRead read;
+        read.shapes = c.svg ? SvgImporter().import(c.text, &read.report)
+                            : DxfImporter().import(c.text, &read.report);
+        EXPECT_EQ(read.shapes.size(), import_limits::kMaxShapesPerFile) << c.name;
+        EXPECT_EQ(read.report.shapeCutElements, c.left) << c.name;
+        EXPECT_EQ(read.report.skippedElements, c.left) << c.name;
+        EXPECT_EQ(read.report.cutElements, 0) << c.name;
+        std::vector<QString> expected{
+            QStringLiteral("Dessin tronque: la limite de 100000 formes est atteinte, 100000 "
+                           "forme(s) gardee(s), %1 element(s) du fichier non importe(s).")
+                .arg(c.left)};
+        if (!c.svg) {
+            expected.push_back(QString::fromUtf8("1 SPLINE ignorée"));
+        }
+        EXPECT_EQ(drawingImportNotices(read, nullptr), expected) << c.name;
+    }
 }
 
 using DrawingImportOverBudget = ShownPageFixture;
