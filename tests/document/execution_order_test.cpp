@@ -229,6 +229,39 @@ TEST_F(ExecutionOrderTest, AReadBackHandsTheKeptOrderTheChangeItMade) {
     }
 }
 
+// A plateau switched away from and back to takes its order back, unless its
+// list changed in between.
+TEST_F(ExecutionOrderTest, APlateauSwitchedBackToAfterItsListChangedHasAFreshOrder) {
+    const PlateauPtr first = c.activePlateau();
+    for (int i = 0; i < 5; ++i) {
+        c.addShape(rect());
+    }
+    const PlateauPtr second = c.addPlateau(QSizeF(300, 300), std::nullopt, 18);
+    c.document.executionOrderShapeIds = {QStringLiteral("r5"), QStringLiteral("r1"),
+                                         QStringLiteral("r2"), QStringLiteral("r3"),
+                                         QStringLiteral("r4")};
+    c.refresh();
+    c.activatePlateau(first);
+    expectAsMadeAfresh("first");
+    c.activatePlateau(second);
+    expectAsMadeAfresh("second");
+    c.activatePlateau(first);
+    expectAsMadeAfresh("first again");
+    c.activatePlateau(second);
+    // Taken out of the list of the plateau left.
+    first->shapes.erase(first->shapes.begin() + 1);
+    c.notifyListeners();
+    expectAsMadeAfresh("removed");
+    c.activatePlateau(first);
+    expectAsMadeAfresh("back");
+    ShapeList made;
+    QStringList ids;
+    for (const ShapePtr& shape : order.current(made)) {
+        ids.push_back(shape->id());
+    }
+    EXPECT_EQ(ids.join(QLatin1Char(' ')), QStringLiteral("r5 r1 r3 r4"));
+}
+
 TEST_F(ExecutionOrderTest, ListsChangedSinceTheLastNotificationGiveAFreshOrder) {
     for (int i = 0; i < 4; ++i) {
         c.addShape(rect());
