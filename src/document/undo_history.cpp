@@ -1,7 +1,10 @@
 #include "document/undo_history.h"
 
+#include <bit>
+#include <cstdint>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "utils/format_error.h"
 #include "utils/json_text.h"
@@ -54,6 +57,52 @@ void UndoHistory::setTransactionEndEncoder(std::function<HistorySnapshot()> enco
 
 namespace {
 
+// A set of addresses in one table: the texts of a snapshot of tens of
+// thousands of shapes are counted without a node each.
+class AddressSet {
+  public:
+    // Whether `address` was not in the set; the null address never is.
+    bool insert(const void* address) {
+        if (address == nullptr) {
+            return false;
+        }
+        if (2 * (size_ + 1) > slots_.size()) {
+            grow();
+        }
+        std::size_t i = slotOf(address);
+        while (slots_[i] != nullptr) {
+            if (slots_[i] == address) {
+                return false;
+            }
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = address;
+        ++size_;
+        return true;
+    }
+
+  private:
+    std::size_t slotOf(const void* address) const {
+        auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
+        v ^= v >> 31;
+        v *= 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(v >> 17) & (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<const void*> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(1024, old.size() * 2), nullptr);
+        size_ = 0;
+        for (const void* address : old) {
+            if (address != nullptr) {
+                insert(address);
+            }
+        }
+    }
+
+    std::vector<const void*> slots_;
+    std::size_t size_ = 0;
+};
+
 // The chunks of shapes of a snapshot, each once.
 std::unordered_set<const void*> chunksOf(const HistorySnapshot& snapshot) {
     std::unordered_set<const void*> chunks;
@@ -72,7 +121,7 @@ std::unordered_set<const void*> chunksOf(const HistorySnapshot& snapshot) {
 // that the edit between them left alone, so only the chunks one of them
 // has alone are looked into.
 std::size_t bytesBeyond(const HistorySnapshot& snapshot, const HistorySnapshot* other) {
-    std::unordered_set<const void*> held;
+    AddressSet held;
     std::unordered_set<const void*> otherChunks;
     if (other != nullptr) {
         for (const HistorySnapshot::Part& part : other->parts()) {
@@ -95,7 +144,7 @@ std::size_t bytesBeyond(const HistorySnapshot& snapshot, const HistorySnapshot* 
     }
     std::size_t bytes = 0;
     const auto count = [&](const HistorySnapshot::Piece& piece) {
-        if (piece && held.insert(piece.get()).second) {
+        if (held.insert(piece.get())) {
             bytes += piece->size();
         }
     };

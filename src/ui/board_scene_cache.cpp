@@ -237,8 +237,9 @@ struct BoardSceneCache::SceneLook {
     // thread of the pool, with the deepest pocket (as BoardPainter finds
     // it).
     void lookOverShapes(SceneSeen& seen) const;
-    // The shapes of the other plateaus, and the toolpaths.
-    void lookOverPlateaus(SceneSeen& seen) const;
+    // The shapes of the other plateaus, into the lists of `room` first,
+    // and the toolpaths.
+    void lookOverPlateaus(SceneSeen& seen, std::vector<std::vector<Seen>>& room) const;
     void lookOverToolpaths(SceneSeen& seen) const;
 
   private:
@@ -373,7 +374,8 @@ void BoardSceneCache::SceneLook::lookOverRun(SceneSeen& seen, std::size_t first,
     }
 }
 
-void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen) const {
+void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen,
+                                                  std::vector<std::vector<Seen>>& room) const {
     if (!input.foamPlateaus) {
         return;
     }
@@ -392,6 +394,11 @@ void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen) const {
             // afterwards, here.
             const ShapeList& shapes = plateau->shapes;
             const std::size_t count = shapes.size();
+            if (!room.empty()) {
+                p.shapes = std::move(room.back());
+                room.pop_back();
+                p.shapes.clear();
+            }
             p.shapes.resize(count);
             const std::size_t runs = std::clamp<std::size_t>(count / kShapesPerRun, 1, kMaxParts);
             std::vector<std::vector<std::size_t>> unmeasured(runs);
@@ -457,6 +464,10 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
     // for each frame.
     SceneSeen seen = std::move(room);
     seen.shapes.clear();
+    std::vector<std::vector<Seen>> plateauRoom;
+    for (PlateauSeen& plateau : seen.plateaus) {
+        plateauRoom.push_back(std::move(plateau.shapes));
+    }
     seen.plateaus.clear();
     seen.toolpaths.clear();
     seen.finite = true;
@@ -468,7 +479,7 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
     }
     const SceneLook look(input, before);
     look.lookOverShapes(seen);
-    look.lookOverPlateaus(seen);
+    look.lookOverPlateaus(seen, plateauRoom);
     look.lookOverToolpaths(seen);
     return seen;
 }
