@@ -58,6 +58,16 @@ class ExecutionOrderTest : public ::testing::Test {
             << step;
     }
 
+    // The ids of the kept order, in turn.
+    QString keptIds() const {
+        ShapeList made;
+        QStringList ids;
+        for (const ShapePtr& shape : order.current(made)) {
+            ids.push_back(shape->id());
+        }
+        return ids.join(QLatin1Char(' '));
+    }
+
     // Reads `snapshot` back as an undo does: every shape is read anew.
     void readBack(const std::string& snapshot) {
         const ExecutionOrder::ReadingSnapshot reading(order);
@@ -163,12 +173,7 @@ TEST_F(ExecutionOrderTest, ShapesBroughtBackByAnUndoTakeThePlacesTheirIdsHold) {
     expectAsMadeAfresh("delete");
     readBack(before);
     expectAsMadeAfresh("undo");
-    ShapeList made;
-    QStringList ids;
-    for (const ShapePtr& shape : order.current(made)) {
-        ids.push_back(shape->id());
-    }
-    EXPECT_EQ(ids.join(QLatin1Char(' ')), QStringLiteral("r3 r2 r4 r5 r6 r1"));
+    EXPECT_EQ(keptIds(), QStringLiteral("r3 r2 r4 r5 r6 r1"));
 }
 
 // The reader's order path, as the page's undo takes it: a snapshot read back
@@ -254,12 +259,7 @@ TEST_F(ExecutionOrderTest, APlateauSwitchedBackToAfterItsListChangedHasAFreshOrd
     expectAsMadeAfresh("removed");
     c.activatePlateau(first);
     expectAsMadeAfresh("back");
-    ShapeList made;
-    QStringList ids;
-    for (const ShapePtr& shape : order.current(made)) {
-        ids.push_back(shape->id());
-    }
-    EXPECT_EQ(ids.join(QLatin1Char(' ')), QStringLiteral("r5 r1 r3 r4"));
+    EXPECT_EQ(keptIds(), QStringLiteral("r5 r1 r3 r4"));
 }
 
 TEST_F(ExecutionOrderTest, ListsChangedSinceTheLastNotificationGiveAFreshOrder) {

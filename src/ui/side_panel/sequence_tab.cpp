@@ -53,7 +53,9 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
         // heights, for a plateau switched to and back.
         list_ = nullptr;
         if (findChild<InspectorSequenceList*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
-            b.take<InspectorSequenceList>("list")->hide();
+            auto* hidden = b.take<InspectorSequenceList>("list");
+            b.attachGuidedKey(hidden, std::nullopt);
+            hidden->hide();
         }
         b.addStretch();
     } else {
