@@ -152,7 +152,7 @@ void ExecutionOrder::noteBasis() {
     ids.reserve(static_cast<qsizetype>(basis.orderIds.size()));
     const PlateauPtr active = controller_.activePlateau();
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
-        basis.lists.push_back({plateau.get(), plateau->shapes, plateau == active});
+        basis.lists.push_back({plateau.get(), plateau->shapes, plateau == active, std::nullopt});
         for (const ShapePtr& shape : plateau->shapes) {
             if (!isExecutionShape(shape)) {
                 continue;
@@ -239,21 +239,36 @@ bool ExecutionOrder::switchBasis() {
             return false;
         }
     }
-    for (std::size_t p = 0; p < plateaus.size(); ++p) {
-        Basis::List& list = basis.lists[p];
-        const bool nowActive = plateaus[p] == active;
-        if (list.active == nowActive) {
-            continue;
-        }
-        list.active = nowActive;
-        for (const ShapePtr& shape : list.shapes) {
-            if (const auto found = basis.shapes.find(shape.get()); found != basis.shapes.end()) {
-                found->second.active = nowActive;
+    // The list left keeps its order aside before the list now active takes
+    // its own.
+    for (const bool nowActive : {false, true}) {
+        for (std::size_t p = 0; p < plateaus.size(); ++p) {
+            Basis::List& list = basis.lists[p];
+            if ((plateaus[p] == active) != nowActive || list.active == nowActive) {
+                continue;
             }
-        }
-        if (nowActive) {
-            // The basis's order lists each of its shapes' ids.
-            kept_ = orderShapesForExecution(list.shapes, basis.orderIds);
+            list.active = nowActive;
+            for (const ShapePtr& shape : list.shapes) {
+                if (const auto found = basis.shapes.find(shape.get());
+                    found != basis.shapes.end()) {
+                    found->second.active = nowActive;
+                }
+            }
+            if (!nowActive) {
+                list.setAside =
+                    Basis::SetAside{std::move(kept_), list.shapes, basis.orderIdsChanges};
+                kept_.clear();
+                continue;
+            }
+            if (list.setAside && list.setAside->orderIdsChanges == basis.orderIdsChanges &&
+                std::equal(list.shapes.begin(), list.shapes.end(), list.setAside->shapes.begin(),
+                           list.setAside->shapes.end())) {
+                kept_ = std::move(list.setAside->order);
+            } else {
+                // The basis's order lists each of its shapes' ids.
+                kept_ = orderShapesForExecution(list.shapes, basis.orderIds);
+            }
+            list.setAside.reset();
         }
     }
     basis.activePlateauId = controller_.view.activePlateauId;
@@ -496,6 +511,7 @@ void ExecutionOrder::updateOrderIds(const Follow& follow) {
         // shapes added: the basis's copy takes the ids between those both
         // start and end with.
         follow.change.applyTo(basis.orderIds);
+        ++basis.orderIdsChanges;
         for (auto gonePlace = follow.gone.cbegin(); gonePlace != follow.gone.cend(); ++gonePlace) {
             basis.orderIdSet.remove(gonePlace.key());
         }
@@ -541,6 +557,7 @@ void ExecutionOrder::updateOrderIds(const Follow& follow) {
     };
     eraseLeaving(order);
     eraseLeaving(basis.orderIds);
+    ++basis.orderIdsChanges;
     for (const QString& id : goneIds) {
         basis.orderIdSet.remove(id);
     }

@@ -133,13 +133,24 @@ class ExecutionOrder {
             QString id;
             bool active = false;
         };
+        // The order of a list made while it was active, kept while it is
+        // not: with the list and the order's ids as they were then, that
+        // list's order when it is active again.
+        struct SetAside {
+            ShapeList order;
+            ShapeList shapes;
+            std::uint64_t orderIdsChanges = 0;
+        };
         struct List {
             const FoamPlateau* plateau = nullptr;
             ShapeList shapes;
             bool active = false;
+            std::optional<SetAside> setAside;
         };
         std::optional<QString> activePlateauId;
         std::vector<QString> orderIds;
+        // Counts the changes of `orderIds` since the basis was noted.
+        std::uint64_t orderIdsChanges = 0;
         // The ids the order lists.
         QSet<QString> orderIdSet;
         std::vector<List> lists;

@@ -1,7 +1,10 @@
 #include "document/undo_history.h"
 
+#include <bit>
+#include <cstdint>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "utils/format_error.h"
 #include "utils/json_text.h"
@@ -54,6 +57,52 @@ void UndoHistory::setTransactionEndEncoder(std::function<HistorySnapshot()> enco
 
 namespace {
 
+// A set of addresses in one table: the texts of a snapshot of tens of
+// thousands of shapes are counted without a node each.
+class AddressSet {
+  public:
+    // Whether `address` was not in the set; the null address never is.
+    bool insert(const void* address) {
+        if (address == nullptr) {
+            return false;
+        }
+        if (2 * (size_ + 1) > slots_.size()) {
+            grow();
+        }
+        std::size_t i = slotOf(address);
+        while (slots_[i] != nullptr) {
+            if (slots_[i] == address) {
+                return false;
+            }
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = address;
+        ++size_;
+        return true;
+    }
+
+  private:
+    std::size_t slotOf(const void* address) const {
+        auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
+        v ^= v >> 31;
+        v *= 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(v >> 17) & (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<const void*> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(1024, old.size() * 2), nullptr);
+        size_ = 0;
+        for (const void* address : old) {
+            if (address != nullptr) {
+                insert(address);
+            }
+        }
+    }
+
+    std::vector<const void*> slots_;
+    std::size_t size_ = 0;
+};
+
 // The chunks of shapes of a snapshot, each once.
 std::unordered_set<const void*> chunksOf(const HistorySnapshot& snapshot) {
     std::unordered_set<const void*> chunks;
@@ -72,7 +121,7 @@ std::unordered_set<const void*> chunksOf(const HistorySnapshot& snapshot) {
 // that the edit between them left alone, so only the chunks one of them
 // has alone are looked into.
 std::size_t bytesBeyond(const HistorySnapshot& snapshot, const HistorySnapshot* other) {
-    std::unordered_set<const void*> held;
+    AddressSet held;
     std::unordered_set<const void*> otherChunks;
     if (other != nullptr) {
         for (const HistorySnapshot::Part& part : other->parts()) {
@@ -95,7 +144,7 @@ std::size_t bytesBeyond(const HistorySnapshot& snapshot, const HistorySnapshot* 
     }
     std::size_t bytes = 0;
     const auto count = [&](const HistorySnapshot::Piece& piece) {
-        if (piece && held.insert(piece.get()).second) {
+        if (held.insert(piece.get())) {
             bytes += piece->size();
         }
     };
@@ -117,36 +166,58 @@ std::size_t bytesBeyond(const HistorySnapshot& snapshot, const HistorySnapshot* 
     return bytes;
 }
 
+}  // namespace
+
 // Snapshots are moved onto a stack, not copied, where the caller has no
 // further use for them. The oldest go past `kMaxSnapshots`, and past
 // `kMaxSnapshotBytes` of text held: true when some went for the memory.
-bool pushSnapshot(std::deque<HistorySnapshot>& stack, HistorySnapshot&& text) {
-    if (text.empty() || (!stack.empty() && stack.back() == text)) {
+bool UndoHistory::pushSnapshot(Stack stack, HistorySnapshot&& text) {
+    std::deque<HistorySnapshot>& steps = stack.steps;
+    std::deque<std::size_t>& beyondNext = stack.beyondNext;
+    if (text.empty() || (!steps.empty() && steps.back() == text)) {
         return false;
     }
-    stack.push_back(std::move(text));
-    if (stack.size() > UndoHistory::kMaxSnapshots) {
-        stack.pop_front();
+    steps.push_back(std::move(text));
+    // Steps are never changed: what a step holds beyond the one after it
+    // is counted once, when that one comes.
+    beyondNext.resize(steps.size());
+    if (steps.size() > 1) {
+        beyondNext[steps.size() - 2] = bytesBeyond(steps[steps.size() - 2], &steps.back());
+    }
+    if (steps.size() > kMaxSnapshots) {
+        steps.pop_front();
+        beyondNext.pop_front();
     }
     // From the newest step back: the steps from `i` on hold all of the
     // newest and what each older one holds that the one after it does not.
     // The newest stays whatever it holds.
-    std::size_t held = bytesBeyond(stack.back(), nullptr);
-    for (std::size_t i = stack.size() - 1; i > 0; --i) {
-        held += bytesBeyond(stack[i - 1], &stack[i]);
-        if (held > UndoHistory::kMaxSnapshotBytes) {
-            stack.erase(stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(i));
+    std::size_t held = bytesBeyond(steps.back(), nullptr);
+    for (std::size_t i = steps.size() - 1; i > 0; --i) {
+        held += beyondNext[i - 1];
+        if (held > kMaxSnapshotBytes) {
+            const auto gone = static_cast<std::ptrdiff_t>(i);
+            steps.erase(steps.begin(), steps.begin() + gone);
+            beyondNext.erase(beyondNext.begin(), beyondNext.begin() + gone);
             return true;
         }
     }
     return false;
 }
 
-}  // namespace
-
-void UndoHistory::pushHistorySnapshot(std::deque<HistorySnapshot>& stack,
-                                      const HistorySnapshot& text) {
+void UndoHistory::pushHistorySnapshot(Stack stack, const HistorySnapshot& text) {
     noteDropped(pushSnapshot(stack, HistorySnapshot(text)));
+}
+
+void UndoHistory::clearStack(Stack stack) {
+    stack.steps.clear();
+    stack.beyondNext.clear();
+}
+
+HistorySnapshot UndoHistory::popStack(Stack stack) {
+    HistorySnapshot last = std::move(stack.steps.back());
+    stack.steps.pop_back();
+    stack.beyondNext.resize(stack.steps.size());
+    return last;
 }
 
 void UndoHistory::noteDropped(bool dropped) {
@@ -175,8 +246,8 @@ void UndoHistory::recordHistoryChangeIfNeeded() {
             // The previous state goes onto the undo stack as it is.
             HistorySnapshot previous = std::exchange(lastHistorySnapshot_, std::move(now));
             ++documentRevision_;
-            noteDropped(pushSnapshot(undoSnapshots_, std::move(previous)));
-            redoSnapshots_.clear();
+            noteDropped(pushSnapshot(undoStack(), std::move(previous)));
+            clearStack(redoStack());
             return;
         }
     }
@@ -204,14 +275,14 @@ void UndoHistory::endHistoryTransaction() {
     transactionStart_ = {};
     setLastSnapshot(snapshots_.encodeNotified());
     if (!start.empty() && start != lastHistorySnapshot_) {
-        pushHistorySnapshot(undoSnapshots_, start);
-        redoSnapshots_.clear();
+        pushHistorySnapshot(undoStack(), start);
+        clearStack(redoStack());
     }
 }
 
 void UndoHistory::resetHistory() {
-    undoSnapshots_.clear();
-    redoSnapshots_.clear();
+    clearStack(undoStack());
+    clearStack(redoStack());
     transactionOpen_ = false;
     transactionStart_ = {};
     applyingHistory_ = false;
@@ -234,9 +305,8 @@ void UndoHistory::undo() {
         return;
     }
     const HistorySnapshot now = documentSnapshot();
-    const HistorySnapshot target = std::move(undoSnapshots_.back());
-    undoSnapshots_.pop_back();
-    pushHistorySnapshot(redoSnapshots_, now);
+    const HistorySnapshot target = popStack(undoStack());
+    pushHistorySnapshot(redoStack(), now);
     applyHistorySnapshot(target);
 }
 
@@ -246,9 +316,8 @@ void UndoHistory::redo() {
         return;
     }
     const HistorySnapshot now = documentSnapshot();
-    const HistorySnapshot target = std::move(redoSnapshots_.back());
-    redoSnapshots_.pop_back();
-    pushHistorySnapshot(undoSnapshots_, now);
+    const HistorySnapshot target = popStack(redoStack());
+    pushHistorySnapshot(undoStack(), now);
     applyHistorySnapshot(target);
 }
 

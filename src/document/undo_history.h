@@ -112,7 +112,18 @@ class UndoHistory {
     // The document's snapshot: the one last recorded, outside a transaction
     // and a load, else encoded now.
     HistorySnapshot documentSnapshot() const;
-    void pushHistorySnapshot(std::deque<HistorySnapshot>& stack, const HistorySnapshot& snapshot);
+    // A stack of steps and, for each step but the newest, the bytes of text
+    // it holds beyond the step after it (counted when that step came).
+    struct Stack {
+        std::deque<HistorySnapshot>& steps;
+        std::deque<std::size_t>& beyondNext;
+    };
+    Stack undoStack() { return {undoSnapshots_, undoBeyondNext_}; }
+    Stack redoStack() { return {redoSnapshots_, redoBeyondNext_}; }
+    static bool pushSnapshot(Stack stack, HistorySnapshot&& snapshot);
+    void pushHistorySnapshot(Stack stack, const HistorySnapshot& snapshot);
+    static void clearStack(Stack stack);
+    static HistorySnapshot popStack(Stack stack);
     void applyHistorySnapshot(const HistorySnapshot& snapshot);
     // Tells of steps dropped for their memory, once.
     void noteDropped(bool dropped);
@@ -126,6 +137,8 @@ class UndoHistory {
     bool stepsDroppedTold_ = false;
     std::deque<HistorySnapshot> undoSnapshots_;
     std::deque<HistorySnapshot> redoSnapshots_;
+    std::deque<std::size_t> undoBeyondNext_;
+    std::deque<std::size_t> redoBeyondNext_;
     HistorySnapshot lastHistorySnapshot_;
     HistorySnapshot savedSnapshot_;
     bool transactionOpen_ = false;

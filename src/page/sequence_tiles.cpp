@@ -76,6 +76,15 @@ ExecutionTileList SequenceTiles::current() {
     if (keptOrder && tiles_ && checkedAt() == now && order_.standsUnlooked()) {
         return tiles_;
     }
+    if (switchPlateau(order, now)) {
+        // The tiles taken back stand for this notification as tiles made
+        // now would.
+        bool added = false;
+        controller_.changedSince(syncedAt_, added);
+        ofKeptOrder_ = keptOrder;
+        setCheckedAt(keptOrder ? now : 0);
+        return tiles_;
+    }
     const Pass pass = startPass(keptOrder, now);
     // The kept order holds the shapes it held at the notification before,
     // at their places, and none of them changed its values.
@@ -96,6 +105,59 @@ ExecutionTileList SequenceTiles::current() {
     }
     remake(pass, order, head, keptTail(pass, order, head));
     return tiles_;
+}
+
+bool SequenceTiles::switchPlateau(const ShapeList& order, std::uint64_t now) {
+    const std::optional<QString>& active = controller_.view.activePlateauId;
+    if (active != plateauId_ && tiles_) {
+        // The tiles held at the last call, the notification before this one.
+        setAside_.insert(setAside_.begin(),
+                         SetAside{plateauId_, std::move(tiles_), std::move(shapes_), syncedAt_});
+        if (setAside_.size() > kMaxSetAside) {
+            setAside_.pop_back();
+        }
+        tiles_ = nullptr;
+        shapes_.clear();
+        ofKeptOrder_ = false;
+    }
+    followSetAside(now);
+    if (active == plateauId_) {
+        return false;
+    }
+    plateauId_ = active;
+    const auto found = std::find_if(setAside_.begin(), setAside_.end(),
+                                    [&](const SetAside& kept) { return kept.plateauId == active; });
+    if (found == setAside_.end()) {
+        return false;
+    }
+    SetAside kept = std::move(*found);
+    setAside_.erase(found);
+    if (!std::equal(
+            order.begin(), order.end(), kept.shapes.begin(), kept.shapes.end(),
+            [](const ShapePtr& shape, const ShapeItem* held) { return shape.get() == held; })) {
+        return false;
+    }
+    tiles_ = std::move(kept.tiles);
+    shapes_ = std::move(kept.shapes);
+    return true;
+}
+
+void SequenceTiles::followSetAside(std::uint64_t now) {
+    std::erase_if(setAside_, [&](SetAside& kept) {
+        if (kept.syncedAt == now) {
+            return false;
+        }
+        bool added = false;
+        const ShapeList* named = controller_.changedSince(kept.syncedAt, added);
+        if (named == nullptr || named->size() > kFewInTurn) {
+            return true;
+        }
+        // A shape added may take the address of one gone.
+        return std::any_of(named->begin(), named->end(), [&](const ShapePtr& shape) {
+            return std::find(kept.shapes.begin(), kept.shapes.end(), shape.get()) !=
+                   kept.shapes.end();
+        });
+    });
 }
 
 std::uint64_t SequenceTiles::checkedAt() const {

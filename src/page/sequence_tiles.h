@@ -78,8 +78,29 @@ class SequenceTiles {
     bool foundWhole(const Pass& pass, const ShapeList& order, std::size_t i, std::size_t start,
                     std::size_t length, std::size_t end) const;
 
+    // The tiles of a plateau left, with the shapes of its tiles, and the
+    // notification they were last known to hold at.
+    struct SetAside {
+        std::optional<QString> plateauId;
+        ExecutionTileList tiles;
+        std::vector<const ShapeItem*> shapes;
+        std::uint64_t syncedAt = 0;
+    };
+    // Sets the tiles aside when the active plateau is not theirs, and takes
+    // back those set aside for the plateau now active when its order holds
+    // the very shapes of their tiles, in turn; false when none were.
+    bool switchPlateau(const ShapeList& order, std::uint64_t now);
+    // Drops the tiles set aside that a notification since may have changed:
+    // one that named a shape of theirs (or many shapes) or may have changed
+    // anything.
+    void followSetAside(std::uint64_t now);
+
     const EditorController& controller_;
     const ExecutionOrder& order_;
+    // The plateau whose tiles are held, and those of a few plateaus left.
+    std::optional<QString> plateauId_;
+    static constexpr std::size_t kMaxSetAside = 3;
+    std::vector<SetAside> setAside_;
     ExecutionTileList tiles_;
     // The shape of each tile by its place.
     std::vector<const ShapeItem*> shapes_;

@@ -237,8 +237,9 @@ struct BoardSceneCache::SceneLook {
     // thread of the pool, with the deepest pocket (as BoardPainter finds
     // it).
     void lookOverShapes(SceneSeen& seen) const;
-    // The shapes of the other plateaus, and the toolpaths.
-    void lookOverPlateaus(SceneSeen& seen) const;
+    // The shapes of the other plateaus, into the lists of `room` first,
+    // and the toolpaths.
+    void lookOverPlateaus(SceneSeen& seen, std::vector<std::vector<Seen>>& room) const;
     void lookOverToolpaths(SceneSeen& seen) const;
 
   private:
@@ -373,7 +374,8 @@ void BoardSceneCache::SceneLook::lookOverRun(SceneSeen& seen, std::size_t first,
     }
 }
 
-void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen) const {
+void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen,
+                                                  std::vector<std::vector<Seen>>& room) const {
     if (!input.foamPlateaus) {
         return;
     }
@@ -387,19 +389,52 @@ void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen) const {
                                     before->plateaus[i].offset == plateau->offset;
             const std::vector<Seen>* shapesBefore =
                 sameBefore ? &before->plateaus[i].shapes : nullptr;
-            std::size_t at = 0;
-            const QPointF shift = plateau->offset - input.activeOffset;
-            p.shapes.reserve(plateau->shapes.size());
-            for (const ShapePtr& shape : plateau->shapes) {
-                Digest d;
-                addGeometry(d, *shape);
-                std::optional<QRectF> reach = reachBefore(shapesBefore, at, shape.get(), d.value());
-                if (!reach) {
-                    reach = grown(shape->worldBounds().translated(shift), kStrokeReachPx * px);
-                }
-                seen.finite = seen.finite && isFinite(*reach);
-                p.shapes.push_back({shape.get(), d.value(), *reach});
+            // In runs on the pool, as the active plateau's shapes; a shape
+            // whose reach is not that of the scene before is measured
+            // afterwards, here.
+            const ShapeList& shapes = plateau->shapes;
+            const std::size_t count = shapes.size();
+            if (!room.empty()) {
+                p.shapes = std::move(room.back());
+                room.pop_back();
+                p.shapes.clear();
             }
+            p.shapes.resize(count);
+            const std::size_t runs = std::clamp<std::size_t>(count / kShapesPerRun, 1, kMaxParts);
+            std::vector<std::vector<std::size_t>> unmeasured(runs);
+            const auto lookOver = [&](int run) {
+                const auto r = static_cast<std::size_t>(run);
+                const std::size_t last = count * (r + 1) / runs;
+                std::size_t at = count * r / runs;
+                for (std::size_t k = at; k < last; ++k) {
+                    if (k + kPrefetchAhead < last) {
+                        prefetchShape(shapes[k + kPrefetchAhead].get());
+                    }
+                    Digest d;
+                    addGeometry(d, *shapes[k]);
+                    const std::optional<QRectF> reach =
+                        reachBefore(shapesBefore, at, shapes[k].get(), d.value());
+                    p.shapes[k] = {shapes[k].get(), d.value(), reach.value_or(QRectF())};
+                    if (!reach) {
+                        unmeasured[r].push_back(k);
+                    }
+                }
+            };
+            if (runs == 1) {
+                lookOver(0);
+            } else {
+                runJobsInParallel(static_cast<int>(runs), lookOver);
+            }
+            const QPointF shift = plateau->offset - input.activeOffset;
+            for (const std::vector<std::size_t>& run : unmeasured) {
+                for (const std::size_t k : run) {
+                    p.shapes[k].reach =
+                        grown(shapes[k]->worldBounds().translated(shift), kStrokeReachPx * px);
+                }
+            }
+            seen.finite =
+                seen.finite && std::all_of(p.shapes.begin(), p.shapes.end(),
+                                           [](const Seen& item) { return isFinite(item.reach); });
         }
         seen.plateaus.push_back(std::move(p));
     }
@@ -429,6 +464,10 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
     // for each frame.
     SceneSeen seen = std::move(room);
     seen.shapes.clear();
+    std::vector<std::vector<Seen>> plateauRoom;
+    for (PlateauSeen& plateau : seen.plateaus) {
+        plateauRoom.push_back(std::move(plateau.shapes));
+    }
     seen.plateaus.clear();
     seen.toolpaths.clear();
     seen.finite = true;
@@ -440,7 +479,7 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
     }
     const SceneLook look(input, before);
     look.lookOverShapes(seen);
-    look.lookOverPlateaus(seen);
+    look.lookOverPlateaus(seen, plateauRoom);
     look.lookOverToolpaths(seen);
     return seen;
 }

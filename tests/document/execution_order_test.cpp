@@ -58,6 +58,16 @@ class ExecutionOrderTest : public ::testing::Test {
             << step;
     }
 
+    // The ids of the kept order, in turn.
+    QString keptIds() const {
+        ShapeList made;
+        QStringList ids;
+        for (const ShapePtr& shape : order.current(made)) {
+            ids.push_back(shape->id());
+        }
+        return ids.join(QLatin1Char(' '));
+    }
+
     // Reads `snapshot` back as an undo does: every shape is read anew.
     void readBack(const std::string& snapshot) {
         const ExecutionOrder::ReadingSnapshot reading(order);
@@ -163,12 +173,7 @@ TEST_F(ExecutionOrderTest, ShapesBroughtBackByAnUndoTakeThePlacesTheirIdsHold) {
     expectAsMadeAfresh("delete");
     readBack(before);
     expectAsMadeAfresh("undo");
-    ShapeList made;
-    QStringList ids;
-    for (const ShapePtr& shape : order.current(made)) {
-        ids.push_back(shape->id());
-    }
-    EXPECT_EQ(ids.join(QLatin1Char(' ')), QStringLiteral("r3 r2 r4 r5 r6 r1"));
+    EXPECT_EQ(keptIds(), QStringLiteral("r3 r2 r4 r5 r6 r1"));
 }
 
 // The reader's order path, as the page's undo takes it: a snapshot read back
@@ -227,6 +232,34 @@ TEST_F(ExecutionOrderTest, AReadBackHandsTheKeptOrderTheChangeItMade) {
     for (std::size_t k = steps.size() - 1; k-- > 0;) {
         readBack(steps[k], "back to step " + std::to_string(k));
     }
+}
+
+// A plateau switched away from and back to takes its order back, unless its
+// list changed in between.
+TEST_F(ExecutionOrderTest, APlateauSwitchedBackToAfterItsListChangedHasAFreshOrder) {
+    const PlateauPtr first = c.activePlateau();
+    for (int i = 0; i < 5; ++i) {
+        c.addShape(rect());
+    }
+    const PlateauPtr second = c.addPlateau(QSizeF(300, 300), std::nullopt, 18);
+    c.document.executionOrderShapeIds = {QStringLiteral("r5"), QStringLiteral("r1"),
+                                         QStringLiteral("r2"), QStringLiteral("r3"),
+                                         QStringLiteral("r4")};
+    c.refresh();
+    c.activatePlateau(first);
+    expectAsMadeAfresh("first");
+    c.activatePlateau(second);
+    expectAsMadeAfresh("second");
+    c.activatePlateau(first);
+    expectAsMadeAfresh("first again");
+    c.activatePlateau(second);
+    // Taken out of the list of the plateau left.
+    first->shapes.erase(first->shapes.begin() + 1);
+    c.notifyListeners();
+    expectAsMadeAfresh("removed");
+    c.activatePlateau(first);
+    expectAsMadeAfresh("back");
+    EXPECT_EQ(keptIds(), QStringLiteral("r5 r1 r3 r4"));
 }
 
 TEST_F(ExecutionOrderTest, ListsChangedSinceTheLastNotificationGiveAFreshOrder) {

@@ -177,5 +177,62 @@ TEST_F(SequenceTilesTest, ManyShapesEditedHereAndThereKeepTheirTilesExact) {
     }
 }
 
+// The tiles of a plateau left are taken back when it is active again, unless
+// a shape of theirs changed meanwhile or the notification could not tell.
+TEST_F(SequenceTilesTest, TilesOfAPlateauSwitchedBackToAreTakenBackOnlyWhileTheyHold) {
+    EditorController& c = controller();
+    const PlateauPtr first = c.activePlateau();
+    for (int i = 0; i < 5; ++i) {
+        page->addRect();
+    }
+    const PlateauPtr second = c.addPlateau(QSizeF(300, 300), std::nullopt, 18);
+    page->addRect();
+    const ShapePtr onSecond = second->shapes.front();
+    c.activatePlateau(first);
+    struct Case {
+        const char* name;
+        std::function<void()> whileAway;
+        bool takenBack;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, true},
+        {"a shape of the plateau shown named",
+         [&] {
+             onSecond->machining.depthMm += 1;
+             c.refreshShapes({onSecond});
+         },
+         true},
+        {"a shape of the plateau left named",
+         [&] {
+             first->shapes[1]->machining.depthMm += 2;
+             c.refreshShapes({first->shapes[1]});
+         },
+         false},
+        {"a name changed, every shape refreshed",
+         [&] {
+             first->shapes[2]->name = QStringLiteral("part");
+             c.refresh();
+         },
+         false},
+        {"a shape of the plateau left removed",
+         [&] {
+             first->shapes.erase(first->shapes.begin() + 3);
+             c.notifyListeners();
+         },
+         false},
+    };
+    for (const Case& test : cases) {
+        expectTilesMadeAfresh(std::string(test.name) + ", before");
+        const ExecutionTileList before = page->sequenceTiles().current();
+        c.activatePlateau(second);
+        expectTilesMadeAfresh(std::string(test.name) + ", away");
+        test.whileAway();
+        expectTilesMadeAfresh(std::string(test.name) + ", changed");
+        c.activatePlateau(first);
+        expectTilesMadeAfresh(std::string(test.name) + ", back");
+        EXPECT_EQ(page->sequenceTiles().current() == before, test.takenBack) << test.name;
+    }
+}
+
 }  // namespace
 }  // namespace quarv

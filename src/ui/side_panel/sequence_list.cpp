@@ -314,6 +314,7 @@ void InspectorSequenceList::ensureLayout() const {
     const int width = viewport()->width();
     if (width != measuredWidth_) {
         runEnds_.clear();
+        laidOutBefore_.clear();
         measureTileShape(width);
         layoutDirty_ = true;
     }
@@ -341,6 +342,22 @@ void InspectorSequenceList::ensureLayout() const {
             }
         }
         runTops_.push_back(runTops_.back() + at->second.back());
+    }
+    if (laidOut_ && laidOut_ != tiles_) {
+        std::erase(laidOutBefore_, laidOut_);
+        laidOutBefore_.insert(laidOutBefore_.begin(), std::move(laidOut_));
+    }
+    std::erase(laidOutBefore_, tiles_);
+    if (laidOutBefore_.size() > kListsKeptBefore) {
+        laidOutBefore_.resize(kListsKeptBefore);
+    }
+    for (const ExecutionTileList& before : laidOutBefore_) {
+        for (const ExecutionTiles::RunPtr& run : before->runs()) {
+            if (const auto found = runEnds_.find(run.get());
+                found != runEnds_.end() && !kept.contains(run.get())) {
+                kept.emplace(run.get(), std::move(found->second));
+            }
+        }
     }
     runEnds_ = std::move(kept);
     laidOut_ = tiles_;

@@ -21,7 +21,8 @@ namespace quarv {
 // the dozen tiles on screen. The list knows where every tile lies without
 // its widget: a title that holds on one line gives the common tile height,
 // only a longer one is measured, and the heights are kept per run of tiles
-// (the runs a new list shares with the one before keep theirs). As the list
+// (the runs a new list shares with the one before, or with the two lists
+// before it, keep theirs). As the list
 // scrolls or changes, the widgets are handed to the tiles in view; a widget
 // that showed a shape still in view keeps showing it.
 //
@@ -93,6 +94,11 @@ class InspectorSequenceList : public QAbstractScrollArea {
     // The list the run heights were made for: it keeps those runs alive, so
     // that a run of the next list at the same address is the same run.
     mutable ExecutionTileList laidOut_;
+    // The lists laid out before it, the latest first, kept alive with their
+    // runs' heights: a list shown again (a plateau switched to and back)
+    // finds them.
+    mutable std::vector<ExecutionTileList> laidOutBefore_;
+    static constexpr std::size_t kListsKeptBefore = 2;
     mutable std::unordered_map<const ExecutionTiles::Run*, RunEnds> runEnds_;
     // Where each run starts, and the end of the last.
     mutable std::vector<int> runTops_;

@@ -49,8 +49,14 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
     b.sectionTitle("title", b.tr("Enchainement", "Sequence"));
     if (in.tiles().empty()) {
         b.smallText("empty", b.tr("Aucune trajectoire disponible.", "No available toolpath."));
-        // The list is not asked for: it goes at the end of the pass.
+        // The list stays hidden, with the tiles it showed and their
+        // heights, for a plateau switched to and back.
         list_ = nullptr;
+        if (findChild<InspectorSequenceList*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
+            auto* hidden = b.take<InspectorSequenceList>("list");
+            b.attachGuidedKey(hidden, std::nullopt);
+            hidden->hide();
+        }
         b.addStretch();
     } else {
         b.smallText("hint",
@@ -64,6 +70,7 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
             {in.handler(InspectorCommand::focusExecutionShape,
                         &InspectorCommands::focusExecutionShape),
              in.handler(InspectorCommand::reorderExecution, &InspectorCommands::reorderExecution)});
+        list_->show();
     }
     b.finish();
 }

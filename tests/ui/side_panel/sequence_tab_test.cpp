@@ -306,5 +306,78 @@ TEST_F(SequenceTabTest, LongTitlesWrapAndTheTilesBelowMakeRoom) {
     }
 }
 
+// Over a plateau without shapes the tab says so; back on the plateau of
+// the shapes, their tiles show as before.
+TEST_F(SequenceTabTest, AnEmptyPlateauBetweenShowsNoTileAndTheTilesComeBack) {
+    addRect("rect_0001", "Un");
+    addRect("rect_0002", "Deux");
+    showSequence();
+    EditorController& c = page.doc.controller;
+    const PlateauPtr first = c.activePlateau();
+    c.addPlateau(QSizeF(300, 300), std::nullopt, 18);
+    c.refresh();
+    EXPECT_TRUE(hasText(page.panel.sequenceTab(), "Aucune trajectoire disponible."));
+    EXPECT_EQ(list(), nullptr);
+    for (auto* tile : page.panel.sequenceTab()->findChildren<InspectorExecutionTile*>()) {
+        EXPECT_FALSE(tile->isVisible());
+    }
+    c.activatePlateau(first);
+    EXPECT_EQ(titles(), (QStringList{"1 Un", "2 Deux"}));
+    expectShownInPlace();
+}
+
+// A list shown again (a plateau switched to and back) keeps the heights of
+// its runs of tiles; they are those a list made afresh measures, a run
+// whose title changed meanwhile measured again.
+TEST(SequenceListHeights, AListShownAgainLaysItsTilesOutAsAFreshListDoes) {
+    const auto tile = [](int i, const QString& title) {
+        ExecutionTrajectoryTileData data;
+        data.shapeId = QStringLiteral("rect_%1").arg(i, 4, 10, QLatin1Char('0'));
+        data.title = title;
+        data.typeLabel = QStringLiteral("RECT");
+        return data;
+    };
+    ExecutionTiles::Run plain;
+    ExecutionTiles::Run more;
+    for (int i = 1; i <= 30; ++i) {
+        (i <= 15 ? plain : more).push_back(tile(i, QStringLiteral("Forme %1").arg(i)));
+    }
+    const auto listOf = [](std::vector<ExecutionTiles::RunPtr> runs) {
+        return std::make_shared<const ExecutionTiles>(std::move(runs));
+    };
+    const auto shared = std::make_shared<const ExecutionTiles::Run>(plain);
+    const ExecutionTileList drawing =
+        listOf({shared, std::make_shared<const ExecutionTiles::Run>(more)});
+    const ExecutionTileList other =
+        listOf({std::make_shared<const ExecutionTiles::Run>(ExecutionTiles::Run{tile(99, "A")})});
+    // The same list with a title of its second run too long for one line.
+    more[4].title = QStringLiteral("Un nom assez long pour passer sur deux lignes et meme trois");
+    const ExecutionTileList renamed =
+        listOf({shared, std::make_shared<const ExecutionTiles::Run>(more)});
+
+    InspectorSequenceList list;
+    list.resize(InspectorPanel::kWidth, 700);
+    list.show();
+    const auto expectAsFresh = [&](const ExecutionTileList& tiles, const char* step) {
+        InspectorSequenceList fresh;
+        fresh.resize(list.size());
+        fresh.show();
+        fresh.setTiles(tiles, false, {});
+        ASSERT_EQ(list.tiles().size(), tiles->size()) << step;
+        for (std::size_t i = 0; i < tiles->size(); ++i) {
+            EXPECT_EQ(list.tileRect(i), fresh.tileRect(i)) << step << ", tile " << i;
+        }
+    };
+    list.setTiles(drawing, false, {});
+    expectAsFresh(drawing, "drawing");
+    list.setTiles(other, false, {});
+    list.setTiles(drawing, false, {});
+    expectAsFresh(drawing, "back to the drawing");
+    list.setTiles(other, false, {});
+    list.setTiles(renamed, false, {});
+    expectAsFresh(renamed, "back with a title changed");
+    EXPECT_GT(list.tileRect(19).height(), list.tileRect(18).height());
+}
+
 }  // namespace
 }  // namespace quarv
