@@ -3,6 +3,8 @@
 // shown editor page, through the page's own handlers: pointer events on the
 // canvas, the Delete key, Ctrl+Z and Ctrl+Y. The argument is the number of
 // paths; each edit should cost about the same at 6 000 and 30 000 paths.
+// The sweep of drags over many shapes (BM_DragMovesAcrossDrawingSeen) runs
+// on a drawing like a large real one instead, of paths of every size.
 //
 // The time of a benchmark is its edit's; the counters give the undo and the
 // redo of that edit, and the repaint after each ("...PaintMs", the events
@@ -24,7 +26,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "bench_drawings.h"
 #include "drawing_road.h"
@@ -72,6 +76,18 @@ QString longOutlineFile(int count) {
     return path;
 }
 
+// The file of the drawing of makeSvgOfMixedDrawing(count).
+QString mixedDrawingFile(int count) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mixed_%1.svg").arg(count));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bench::makeSvgOfMixedDrawing(count).toUtf8());
+    }
+    return path;
+}
+
 // A file holds as many of these paths as one import reads: about 740 000
 // of its 2 million points.
 constexpr int kPathsPerFile = 6000;
@@ -90,6 +106,12 @@ struct ImportedPage {
             const int paths = std::min(kPathsPerFile, count - first);
             road.add(bench::DrawingRoad::read(drawingFile(paths, first)));
         }
+        QCoreApplication::processEvents();
+    }
+    // The drawing of makeSvgOfMixedDrawing(count), one file.
+    struct Mixed {};
+    ImportedPage(int count, Mixed) {
+        road.add(bench::DrawingRoad::read(mixedDrawingFile(count)));
         QCoreApplication::processEvents();
     }
     EditorPage& page() { return road.page; }
@@ -315,6 +337,98 @@ void BM_DragMoveOnLongOutlineSeen(benchmark::State& state) {
     dragMoves(state, *made, made->pointOfShape(1 + 2 + 140 * 5));
 }
 
+// The moves of a drag of each of a sample of the shapes shown of a drawing
+// like a large real one (makeSvgOfMixedDrawing): about 150 spread over the
+// drawing, and every shown shape over 100 mm across, each selected, pressed
+// on a point of its outline and moved five times, the last move back where
+// it started. The time is the median move; the counters
+// give the worst move and the shape it dragged: its place in the drawing
+// as imported (a selected shape goes to the top of the list), its points
+// and size.
+void BM_DragMovesAcrossDrawingSeen(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const auto made = std::make_unique<ImportedPage>(count, ImportedPage::Mixed{});
+    ImportedPage& page = *made;
+    EditorController& controller = page.controller();
+    if (controller.shapes().size() != static_cast<std::size_t>(count)) {
+        state.SkipWithError("the drawing was not read whole");
+        return;
+    }
+    page.openSequenceTab(state.range(1) != 0);
+    const ShapeList drawing = controller.shapes();
+    std::unordered_map<const ShapeItem*, std::size_t> placeInDrawing;
+    const QRectF shown = QRectF(page.page().canvas()->rect()).adjusted(20, 20, -20, -20);
+    std::vector<std::size_t> onCanvas;
+    // The list is in drawing order: a shape's place in it is its place in
+    // the drawing until it is selected.
+    for (std::size_t i = 0; i < drawing.size(); ++i) {
+        placeInDrawing[drawing[i].get()] = i;
+        if (shown.contains(page.pointOfShape(i))) {
+            onCanvas.push_back(i);
+        }
+    }
+    constexpr std::size_t kSpread = 150;
+    std::vector<std::size_t> sample;
+    for (std::size_t k = 0; k < kSpread && !onCanvas.empty(); ++k) {
+        sample.push_back(onCanvas[k * onCanvas.size() / kSpread]);
+    }
+    for (std::size_t i : onCanvas) {
+        const QRectF bounds = drawing[i]->worldBounds();
+        if (std::max(bounds.width(), bounds.height()) > 100) {
+            sample.push_back(i);
+        }
+    }
+    std::sort(sample.begin(), sample.end());
+    sample.erase(std::unique(sample.begin(), sample.end()), sample.end());
+    const QPointF offsets[] = {{3, 2}, {6, 4}, {9, 6}, {12, 8}, {0, 0}};
+    // Each move's time, with the place of the shape it dragged.
+    std::vector<std::pair<double, std::size_t>> moves;
+    std::size_t dragged = 0;
+    for (auto _ : state) {
+        for (std::size_t index : sample) {
+            // Selected as a click on it selects it, which brings it to the
+            // top of the list: the press on its outline then finds it.
+            controller.select(drawing[index]);
+            const QPointF from = page.pointOfShape(controller.shapes().size() - 1);
+            QCoreApplication::processEvents();
+            page.page().onPointerDown(ImportedPage::pointer(from, 1));
+            QCoreApplication::processEvents();
+            const ShapePtr selected = controller.selected();
+            if (!selected) {
+                continue;
+            }
+            ++dragged;
+            const std::size_t shape = placeInDrawing.at(selected.get());
+            for (const QPointF& offset : offsets) {
+                const StepTimes times = timed(
+                    [&] { page.page().onPointerMove(ImportedPage::pointer(from + offset, 1)); });
+                moves.emplace_back((times.step + times.paint) * 1000, shape);
+            }
+            page.page().onPointerUp(ImportedPage::pointer(from, 0));
+            QCoreApplication::processEvents();
+        }
+        if (moves.empty()) {
+            state.SkipWithError("no shape of the drawing could be dragged");
+            return;
+        }
+        std::sort(moves.begin(), moves.end());
+        state.SetIterationTime(moves[moves.size() / 2].first / 1000);
+    }
+    const auto& [worstMs, worst] = moves.back();
+    state.counters["medianMoveMs"] = moves[moves.size() / 2].first;
+    state.counters["p90MoveMs"] = moves[moves.size() * 9 / 10].first;
+    state.counters["worstMoveMs"] = worstMs;
+    state.counters["worstShape"] = static_cast<double>(worst);
+    const QRectF worstBounds = drawing[worst]->worldBounds();
+    state.counters["worstShapeMm"] = std::max(worstBounds.width(), worstBounds.height());
+    if (const auto* path = dynamic_cast<const PathItem*>(drawing[worst].get())) {
+        state.counters["worstShapePoints"] = static_cast<double>(path->pointCount());
+    }
+    state.counters["shapesDragged"] = static_cast<double>(dragged);
+    state.counters["movesTimed"] = static_cast<double>(moves.size());
+    state.counters["peakMB"] = peakResidentMb();
+}
+
 // The release that ends a drag of one shape.
 void BM_DropSeen(benchmark::State& state) {
     runEdit(
@@ -454,6 +568,14 @@ void BM_MoveShapeToOtherPlateauSeen(benchmark::State& state) {
 QUARV_SEEN_BENCHMARK(BM_ClickSelectingOneShapeSeen);
 QUARV_SEEN_BENCHMARK(BM_DragMoveSeen);
 QUARV_SEEN_BENCHMARK(BM_DragMoveOnLongOutlineSeen);
+BENCHMARK(BM_DragMovesAcrossDrawingSeen)
+    ->Args({6000, 0})
+    ->Args({6000, 1})
+    ->Args({30000, 0})
+    ->Args({30000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 QUARV_SEEN_BENCHMARK(BM_DropSeen);
 QUARV_SEEN_BENCHMARK(BM_DeleteOfOneShapeSeen);
 QUARV_SEEN_BENCHMARK(BM_SwitchPlateauSeen);
