@@ -33,6 +33,7 @@
 #include "bench_drawings.h"
 #include "drawing_road.h"
 #include "shapes/path_item.h"
+#include "ui/selection_handles.h"
 #include "ui/side_panel/side_panel.h"
 
 namespace quarv {
@@ -130,6 +131,30 @@ struct ImportedPage {
             world = path->worldPointAt(0);
         }
         return world * controller().view.ppm + controller().view.pan;
+    }
+
+    // A canvas point within `shown` where a press on `shape`, selected and
+    // on top, starts a move: a point of its outline, or its middle, off its
+    // resize and rotate handles (which crowd a small shape's outline).
+    std::optional<QPointF> movePoint(const ShapeItem& shape, const QRectF& shown) {
+        const ViewState& view = controller().view;
+        std::vector<QPointF> candidates;
+        if (const auto* path = dynamic_cast<const PathItem*>(&shape)) {
+            const int points = path->pointCount();
+            const int step = std::max(1, points / 64);
+            for (int i = 0; i < points; i += step) {
+                candidates.push_back(path->worldPointAt(i));
+            }
+        }
+        candidates.push_back(shape.worldBounds().center());
+        for (const QPointF& world : candidates) {
+            const QPointF px = world * view.ppm + view.pan;
+            if (shown.contains(px) && !hitTestHandles(px, shape, view.pan, view.ppm) &&
+                (shape.hitTestOutline(world, 1 / view.ppm) || shape.containsPoint(world))) {
+                return px;
+            }
+        }
+        return std::nullopt;
     }
 
     static CanvasPointerEvent pointer(QPointF px, int buttons) {
@@ -340,11 +365,11 @@ void BM_DragMoveOnLongOutlineSeen(benchmark::State& state) {
 // The moves of a drag of each of a sample of the shapes shown of a drawing
 // like a large real one (makeSvgOfMixedDrawing): about 150 spread over the
 // drawing, and every shown shape over 100 mm across, each selected, pressed
-// on a point of its outline and moved five times, the last move back where
-// it started. The time is the median move; the counters
-// give the worst move and the shape it dragged: its place in the drawing
-// as imported (a selected shape goes to the top of the list), its points
-// and size.
+// where the press starts a move (movePoint) and moved five times, the last
+// move back where it started. The time is the median move; the counters give
+// the worst move and the shape it dragged: its place in the drawing as
+// imported (a selected shape goes to the top of the list), its points and
+// size.
 void BM_DragMovesAcrossDrawingSeen(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const auto made = std::make_unique<ImportedPage>(count, ImportedPage::Mixed{});
@@ -384,13 +409,20 @@ void BM_DragMovesAcrossDrawingSeen(benchmark::State& state) {
     // Each move's time, with the place of the shape it dragged.
     std::vector<std::pair<double, std::size_t>> moves;
     std::size_t dragged = 0;
+    // Drags that resized, or dragged another shape: none expected.
+    std::size_t notMoves = 0;
     for (auto _ : state) {
         for (std::size_t index : sample) {
             // Selected as a click on it selects it, which brings it to the
-            // top of the list: the press on its outline then finds it.
+            // top of the list: a press on it then finds it.
             controller.select(drawing[index]);
-            const QPointF from = page.pointOfShape(controller.shapes().size() - 1);
             QCoreApplication::processEvents();
+            const std::optional<QPointF> pressed = page.movePoint(*drawing[index], shown);
+            if (!pressed) {
+                continue;
+            }
+            const QPointF from = *pressed;
+            const QSizeF size = drawing[index]->worldBounds().size();
             page.page().onPointerDown(ImportedPage::pointer(from, 1));
             QCoreApplication::processEvents();
             const ShapePtr selected = controller.selected();
@@ -406,6 +438,10 @@ void BM_DragMovesAcrossDrawingSeen(benchmark::State& state) {
             }
             page.page().onPointerUp(ImportedPage::pointer(from, 0));
             QCoreApplication::processEvents();
+            // A move keeps the shape's size.
+            if (selected != drawing[index] || selected->worldBounds().size() != size) {
+                ++notMoves;
+            }
         }
         if (moves.empty()) {
             state.SkipWithError("no shape of the drawing could be dragged");
@@ -425,6 +461,7 @@ void BM_DragMovesAcrossDrawingSeen(benchmark::State& state) {
         state.counters["worstShapePoints"] = static_cast<double>(path->pointCount());
     }
     state.counters["shapesDragged"] = static_cast<double>(dragged);
+    state.counters["notMoves"] = static_cast<double>(notMoves);
     state.counters["movesTimed"] = static_cast<double>(moves.size());
     state.counters["peakMB"] = peakResidentMb();
 }
