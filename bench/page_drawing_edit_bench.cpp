@@ -65,28 +65,29 @@ const QString& drawingFile(int count, int first) {
     return path;
 }
 
-// The file of one long outline under a drawing of `count` paths.
-QString longOutlineFile(int count) {
+// The drawing file `name`, of the text `make` gives, written once.
+template <typename Make>
+QString drawingFileOnce(const QString& name, Make make) {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("outline_%1.svg").arg(count));
+    const QString path = dir.filePath(name);
     if (!QFile::exists(path)) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(bench::makeSvgOfLongOutline(count).toUtf8());
+        file.write(make().toUtf8());
     }
     return path;
 }
 
+// The file of one long outline under a drawing of `count` paths.
+QString longOutlineFile(int count) {
+    return drawingFileOnce(QStringLiteral("outline_%1.svg").arg(count),
+                           [count] { return bench::makeSvgOfLongOutline(count); });
+}
+
 // The file of the drawing of makeSvgOfMixedDrawing(count).
 QString mixedDrawingFile(int count) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("mixed_%1.svg").arg(count));
-    if (!QFile::exists(path)) {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bench::makeSvgOfMixedDrawing(count).toUtf8());
-    }
-    return path;
+    return drawingFileOnce(QStringLiteral("mixed_%1.svg").arg(count),
+                           [count] { return bench::makeSvgOfMixedDrawing(count); });
 }
 
 // A file holds as many of these paths as one import reads: about 740 000

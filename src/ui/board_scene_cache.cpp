@@ -782,7 +782,7 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
                             under_.constScanLine(row) + rect.left() * bytesPerPixel, bytes);
             }
         }
-        paintLifted(input, rects, *lifted);
+        paintLifted(input, rects, *lifted, now.pocketDepthScale);
         return true;
     }
     double painted = 0;
@@ -908,18 +908,15 @@ void BoardSceneCache::paintRectsKeepingUnder(const BoardPaintInput& input,
     for (std::size_t i = under; i < now.shapes.size(); ++i) {
         underTop_.push_back(now.shapes[i].item);
     }
-    paintLifted(input, rects, lifted);
+    paintLifted(input, rects, lifted, now.pocketDepthScale);
 }
 
 void BoardSceneCache::paintLifted(const BoardPaintInput& input, const std::vector<QRect>& rects,
-                                  std::size_t lifted) {
-    const std::size_t count = input.shapes.size();
-    std::vector<std::size_t> top;
-    for (std::size_t i = count - lifted; i < count; ++i) {
-        top.push_back(i);
-    }
-    const BoardPainter whole = BoardPainter::borrowing(input);
-    paintRectsWith(whole.onlyShapes(std::move(top), whole.pocketDepthScaleMm())
+                                  std::size_t lifted, double pocketDepthScale) {
+    std::vector<std::size_t> top(lifted);
+    std::iota(top.begin(), top.end(), input.shapes.size() - lifted);
+    paintRectsWith(BoardPainter::borrowing(input)
+                       .onlyShapes(std::move(top), pocketDepthScale)
                        .withLayers(BoardPainter::SceneLayers::fromShapes),
                    image_, rects);
 }

@@ -143,9 +143,10 @@ class BoardSceneCache {
     void paintRectsKeepingUnder(const BoardPaintInput& input, const std::vector<QRect>& rects,
                                 const SceneSeen& now, std::size_t lifted);
     // Paints the top `lifted` shapes of `input` and the layers over them
-    // over the device rectangles of the kept image.
+    // over the device rectangles of the kept image, pockets shaded on the
+    // frame's `pocketDepthScale`.
     void paintLifted(const BoardPaintInput& input, const std::vector<QRect>& rects,
-                     std::size_t lifted);
+                     std::size_t lifted, double pocketDepthScale);
     void dropUnder();
     static constexpr std::size_t kMaxLiftedShapes = 64;
     // At the zoom of the kept scene, a view moved by whole device pixels
