@@ -3,6 +3,8 @@
 // shown editor page, through the page's own handlers: pointer events on the
 // canvas, the Delete key, Ctrl+Z and Ctrl+Y. The argument is the number of
 // paths; each edit should cost about the same at 6 000 and 30 000 paths.
+// The sweep of drags over many shapes (BM_DragMovesAcrossDrawingSeen) runs
+// on a drawing like a large real one instead, of paths of every size.
 //
 // The time of a benchmark is its edit's; the counters give the undo and the
 // redo of that edit, and the repaint after each ("...PaintMs", the events
@@ -24,11 +26,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "bench_drawings.h"
 #include "drawing_road.h"
 #include "shapes/path_item.h"
+#include "ui/selection_handles.h"
 #include "ui/side_panel/side_panel.h"
 
 namespace quarv {
@@ -60,16 +65,29 @@ const QString& drawingFile(int count, int first) {
     return path;
 }
 
-// The file of one long outline under a drawing of `count` paths.
-QString longOutlineFile(int count) {
+// The drawing file `name`, of the text `make` gives, written once.
+template <typename Make>
+QString drawingFileOnce(const QString& name, Make make) {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("outline_%1.svg").arg(count));
+    const QString path = dir.filePath(name);
     if (!QFile::exists(path)) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(bench::makeSvgOfLongOutline(count).toUtf8());
+        file.write(make().toUtf8());
     }
     return path;
+}
+
+// The file of one long outline under a drawing of `count` paths.
+QString longOutlineFile(int count) {
+    return drawingFileOnce(QStringLiteral("outline_%1.svg").arg(count),
+                           [count] { return bench::makeSvgOfLongOutline(count); });
+}
+
+// The file of the drawing of makeSvgOfMixedDrawing(count).
+QString mixedDrawingFile(int count) {
+    return drawingFileOnce(QStringLiteral("mixed_%1.svg").arg(count),
+                           [count] { return bench::makeSvgOfMixedDrawing(count); });
 }
 
 // A file holds as many of these paths as one import reads: about 740 000
@@ -92,6 +110,12 @@ struct ImportedPage {
         }
         QCoreApplication::processEvents();
     }
+    // The drawing of makeSvgOfMixedDrawing(count), one file.
+    struct Mixed {};
+    ImportedPage(int count, Mixed) {
+        road.add(bench::DrawingRoad::read(mixedDrawingFile(count)));
+        QCoreApplication::processEvents();
+    }
     EditorPage& page() { return road.page; }
     EditorController& controller() { return road.page.controller(); }
 
@@ -108,6 +132,30 @@ struct ImportedPage {
             world = path->worldPointAt(0);
         }
         return world * controller().view.ppm + controller().view.pan;
+    }
+
+    // A canvas point within `shown` where a press on `shape`, selected and
+    // on top, starts a move: a point of its outline, or its middle, off its
+    // resize and rotate handles (which crowd a small shape's outline).
+    std::optional<QPointF> movePoint(const ShapeItem& shape, const QRectF& shown) {
+        const ViewState& view = controller().view;
+        std::vector<QPointF> candidates;
+        if (const auto* path = dynamic_cast<const PathItem*>(&shape)) {
+            const int points = path->pointCount();
+            const int step = std::max(1, points / 64);
+            for (int i = 0; i < points; i += step) {
+                candidates.push_back(path->worldPointAt(i));
+            }
+        }
+        candidates.push_back(shape.worldBounds().center());
+        for (const QPointF& world : candidates) {
+            const QPointF px = world * view.ppm + view.pan;
+            if (shown.contains(px) && !hitTestHandles(px, shape, view.pan, view.ppm) &&
+                (shape.hitTestOutline(world, 1 / view.ppm) || shape.containsPoint(world))) {
+                return px;
+            }
+        }
+        return std::nullopt;
     }
 
     static CanvasPointerEvent pointer(QPointF px, int buttons) {
@@ -315,6 +363,110 @@ void BM_DragMoveOnLongOutlineSeen(benchmark::State& state) {
     dragMoves(state, *made, made->pointOfShape(1 + 2 + 140 * 5));
 }
 
+// The moves of a drag of each of a sample of the shapes shown of a drawing
+// like a large real one (makeSvgOfMixedDrawing): about 150 spread over the
+// drawing, and every shown shape over 100 mm across, each selected, pressed
+// where the press starts a move (movePoint) and moved five times, the last
+// move back where it started. The time is the median move; the counters give
+// the worst move and the shape it dragged: its place in the drawing as
+// imported (a selected shape goes to the top of the list), its points and
+// size.
+void BM_DragMovesAcrossDrawingSeen(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const auto made = std::make_unique<ImportedPage>(count, ImportedPage::Mixed{});
+    ImportedPage& page = *made;
+    EditorController& controller = page.controller();
+    if (controller.shapes().size() != static_cast<std::size_t>(count)) {
+        state.SkipWithError("the drawing was not read whole");
+        return;
+    }
+    page.openSequenceTab(state.range(1) != 0);
+    const ShapeList drawing = controller.shapes();
+    std::unordered_map<const ShapeItem*, std::size_t> placeInDrawing;
+    const QRectF shown = QRectF(page.page().canvas()->rect()).adjusted(20, 20, -20, -20);
+    std::vector<std::size_t> onCanvas;
+    // The list is in drawing order: a shape's place in it is its place in
+    // the drawing until it is selected.
+    for (std::size_t i = 0; i < drawing.size(); ++i) {
+        placeInDrawing[drawing[i].get()] = i;
+        if (shown.contains(page.pointOfShape(i))) {
+            onCanvas.push_back(i);
+        }
+    }
+    constexpr std::size_t kSpread = 150;
+    std::vector<std::size_t> sample;
+    for (std::size_t k = 0; k < kSpread && !onCanvas.empty(); ++k) {
+        sample.push_back(onCanvas[k * onCanvas.size() / kSpread]);
+    }
+    for (std::size_t i : onCanvas) {
+        const QRectF bounds = drawing[i]->worldBounds();
+        if (std::max(bounds.width(), bounds.height()) > 100) {
+            sample.push_back(i);
+        }
+    }
+    std::sort(sample.begin(), sample.end());
+    sample.erase(std::unique(sample.begin(), sample.end()), sample.end());
+    const QPointF offsets[] = {{3, 2}, {6, 4}, {9, 6}, {12, 8}, {0, 0}};
+    // Each move's time, with the place of the shape it dragged.
+    std::vector<std::pair<double, std::size_t>> moves;
+    std::size_t dragged = 0;
+    // Drags that resized, or dragged another shape: none expected.
+    std::size_t notMoves = 0;
+    for (auto _ : state) {
+        for (std::size_t index : sample) {
+            // Selected as a click on it selects it, which brings it to the
+            // top of the list: a press on it then finds it.
+            controller.select(drawing[index]);
+            QCoreApplication::processEvents();
+            const std::optional<QPointF> pressed = page.movePoint(*drawing[index], shown);
+            if (!pressed) {
+                continue;
+            }
+            const QPointF from = *pressed;
+            const QSizeF size = drawing[index]->worldBounds().size();
+            page.page().onPointerDown(ImportedPage::pointer(from, 1));
+            QCoreApplication::processEvents();
+            const ShapePtr selected = controller.selected();
+            if (!selected) {
+                continue;
+            }
+            ++dragged;
+            const std::size_t shape = placeInDrawing.at(selected.get());
+            for (const QPointF& offset : offsets) {
+                const StepTimes times = timed(
+                    [&] { page.page().onPointerMove(ImportedPage::pointer(from + offset, 1)); });
+                moves.emplace_back((times.step + times.paint) * 1000, shape);
+            }
+            page.page().onPointerUp(ImportedPage::pointer(from, 0));
+            QCoreApplication::processEvents();
+            // A move keeps the shape's size.
+            if (selected != drawing[index] || selected->worldBounds().size() != size) {
+                ++notMoves;
+            }
+        }
+        if (moves.empty()) {
+            state.SkipWithError("no shape of the drawing could be dragged");
+            return;
+        }
+        std::sort(moves.begin(), moves.end());
+        state.SetIterationTime(moves[moves.size() / 2].first / 1000);
+    }
+    const auto& [worstMs, worst] = moves.back();
+    state.counters["medianMoveMs"] = moves[moves.size() / 2].first;
+    state.counters["p90MoveMs"] = moves[moves.size() * 9 / 10].first;
+    state.counters["worstMoveMs"] = worstMs;
+    state.counters["worstShape"] = static_cast<double>(worst);
+    const QRectF worstBounds = drawing[worst]->worldBounds();
+    state.counters["worstShapeMm"] = std::max(worstBounds.width(), worstBounds.height());
+    if (const auto* path = dynamic_cast<const PathItem*>(drawing[worst].get())) {
+        state.counters["worstShapePoints"] = static_cast<double>(path->pointCount());
+    }
+    state.counters["shapesDragged"] = static_cast<double>(dragged);
+    state.counters["notMoves"] = static_cast<double>(notMoves);
+    state.counters["movesTimed"] = static_cast<double>(moves.size());
+    state.counters["peakMB"] = peakResidentMb();
+}
+
 // The release that ends a drag of one shape.
 void BM_DropSeen(benchmark::State& state) {
     runEdit(
@@ -454,6 +606,14 @@ void BM_MoveShapeToOtherPlateauSeen(benchmark::State& state) {
 QUARV_SEEN_BENCHMARK(BM_ClickSelectingOneShapeSeen);
 QUARV_SEEN_BENCHMARK(BM_DragMoveSeen);
 QUARV_SEEN_BENCHMARK(BM_DragMoveOnLongOutlineSeen);
+BENCHMARK(BM_DragMovesAcrossDrawingSeen)
+    ->Args({6000, 0})
+    ->Args({6000, 1})
+    ->Args({30000, 0})
+    ->Args({30000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 QUARV_SEEN_BENCHMARK(BM_DropSeen);
 QUARV_SEEN_BENCHMARK(BM_DeleteOfOneShapeSeen);
 QUARV_SEEN_BENCHMARK(BM_SwitchPlateauSeen);

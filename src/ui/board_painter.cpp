@@ -444,6 +444,12 @@ BoardPainter BoardPainter::onlyShapes(std::vector<std::size_t> indices,
     return painter;
 }
 
+BoardPainter BoardPainter::withLayers(SceneLayers layers) const {
+    BoardPainter painter(*this);
+    painter.layers_ = layers;
+    return painter;
+}
+
 BoardPainter BoardPainter::withOutlineTolerance(double tolerancePx) const {
     BoardPainter painter(*this);
     painter.outlineTolerancePx_ = tolerancePx;
@@ -623,22 +629,21 @@ bool BoardPainter::beginWorld(QPainter& p) const {
 }
 
 void BoardPainter::paintScene(QPainter& p, const QSizeF& size) const {
-    p.fillRect(QRectF(QPointF(0, 0), size), argb(theme::kPageBackground));
+    const bool under = layers_ != SceneLayers::fromShapes;
+    if (under) {
+        p.fillRect(QRectF(QPointF(0, 0), size), argb(theme::kPageBackground));
+    }
     if (!beginWorld(p)) {
         return;
     }
-    if (!in_.foamPlateaus || in_.activePlateauId) {
-        drawWorkArea(p);
-    }
-    if (in_.showGrid) {
-        drawGrid(p, size);
-    }
-    drawInactivePlateaus(p, size);
-    drawWatermarks(p);
-    if (in_.showSelectionZone) {
-        drawSelectionZones(p);
+    if (under) {
+        drawUnderShapes(p, size);
     }
     drawShapes(p, size);
+    if (layers_ == SceneLayers::throughShapes) {
+        p.restore();
+        return;
+    }
     if (in_.showShapeNames) {
         drawLabels(p, size, LabelKind::name);
     }
@@ -650,6 +655,20 @@ void BoardPainter::paintScene(QPainter& p, const QSizeF& size) const {
     }
     drawGcodeOrigin(p);
     p.restore();
+}
+
+void BoardPainter::drawUnderShapes(QPainter& p, const QSizeF& size) const {
+    if (!in_.foamPlateaus || in_.activePlateauId) {
+        drawWorkArea(p);
+    }
+    if (in_.showGrid) {
+        drawGrid(p, size);
+    }
+    drawInactivePlateaus(p, size);
+    drawWatermarks(p);
+    if (in_.showSelectionZone) {
+        drawSelectionZones(p);
+    }
 }
 
 void BoardPainter::paintOverlay(QPainter& p, const QSizeF&) const {

@@ -158,6 +158,19 @@ class BoardPainter {
     // reaches; pockets are shaded as in the whole frame, whose deepest
     // pocket gives `pocketDepthScaleMm`.
     BoardPainter onlyShapes(std::vector<std::size_t> indices, double pocketDepthScaleMm) const;
+    // The layers of the scene, from the background to the G-code origin:
+    // those through the shapes (background, work area, grid, other
+    // plateaus, watermarks, hit zones, shapes with their fills and the
+    // selection's frames), and those from the shapes on (shapes, selection
+    // frames, labels, toolpaths, G-code origin).
+    enum class SceneLayers { all, throughShapes, fromShapes };
+    // A painter of the same frame whose paintScene paints only `layers`.
+    // Over a scene painted through the shapes, a painter of the shapes left
+    // out of it painted from the shapes on gives the scene of all shapes
+    // when those are the last ones drawn, no other is selected, and no
+    // label, hit zone or toolpath is shown (these are drawn for all shapes
+    // at once, under or over every shape).
+    BoardPainter withLayers(SceneLayers layers) const;
     // A painter of the same frame whose detailed outlines (free paths and
     // texts) are stroked from points simplified within `tolerancePx` device
     // pixels (ScreenOutline); at 0 or less, every outline is stroked exactly
@@ -196,6 +209,8 @@ class BoardPainter {
     bool isContourOff(const ToolpathRenderGeometry& geometry, double toolDiameter,
                       const QRectF& area) const;
 
+    // The layers of the scene between the background and the shapes.
+    void drawUnderShapes(QPainter& p, const QSizeF& size) const;
     void drawWorkArea(QPainter& p) const;
     void drawGrid(QPainter& p, const QSizeF& size) const;
     void drawInactivePlateaus(QPainter& p, const QSizeF& size) const;
@@ -279,6 +294,7 @@ class BoardPainter {
     std::shared_ptr<const std::vector<std::size_t>> onlyShapes_;
     double onlyShapesPocketDepthScale_ = 10;
     double outlineTolerancePx_;
+    SceneLayers layers_ = SceneLayers::all;
     // The shapes this painter draws, in drawing order, each in a slot of
     // its own (its place among them); what is prepared of a shape is found
     // by its slot.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <unordered_map>
 #include <vector>
 
@@ -131,6 +132,10 @@ constexpr double kStrokeReachPx = 3;
 // What a painted area is grown by when the shapes reaching it are looked
 // for, in canvas pixels: room for the rounding of its edges.
 constexpr double kReachSlackPx = 0.5;
+
+// How far from its centre the G-code origin's drawing reaches, in canvas
+// pixels: a ring of 18 px at most, its pen 6 px wide, and the antialiasing.
+constexpr double kOriginReachPx = 23;
 
 // Beyond this many changed areas a frame is painted whole.
 constexpr std::size_t kMaxChangedAreas = 4096;
@@ -794,8 +799,29 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
         return false;
     }
     const QRect canvas = image_.rect();
+    const std::optional<std::size_t> lifted = liftedCount(input);
+    const bool underKept = lifted && underKeptFor(now, *lifted);
+    if (!underKept) {
+        dropUnder();
+    }
     const std::vector<QRect> rects = deviceRects(input, areas);
     if (rects.empty()) {
+        return true;
+    }
+    if (underKept) {
+        // The scene under the shapes is copied, not painted: any share of
+        // the canvas is worth it.
+        const int bytesPerPixel = image_.depth() / 8;
+        uchar* const pixels = image_.bits();
+        const qsizetype stride = image_.bytesPerLine();
+        for (const QRect& rect : rects) {
+            const auto bytes = static_cast<std::size_t>(rect.width()) * bytesPerPixel;
+            for (int row = rect.top(); row <= rect.bottom(); ++row) {
+                std::memcpy(pixels + row * stride + rect.left() * bytesPerPixel,
+                            under_.constScanLine(row) + rect.left() * bytesPerPixel, bytes);
+            }
+        }
+        paintLifted(input, rects, *lifted, now.pocketDepthScale);
         return true;
     }
     double painted = 0;
@@ -805,19 +831,28 @@ bool BoardSceneCache::repaintAreas(const BoardPaintInput& input, const std::vect
     if (painted > kMaxChangedShare * canvas.width() * canvas.height()) {
         return false;
     }
-    paintRects(input, rects, now);
+    if (lifted) {
+        paintRectsKeepingUnder(input, rects, now, *lifted);
+    } else {
+        paintRects(input, rects, now);
+    }
     return true;
 }
 
 void BoardSceneCache::paintRects(const BoardPaintInput& input, const std::vector<QRect>& rects,
                                  const SceneSeen& now) {
-    const qreal ratio = devicePixelRatio_;
     // Labels are drawn as they are, not from kept pictures: the pictures
     // follow the scenes painted whole.
-    BoardPainter painter = BoardPainter::borrowing(input).onlyShapes(
-        shapesReaching(input, rects, now), now.pocketDepthScale);
+    paintRectsWith(BoardPainter::borrowing(input).onlyShapes(shapesReaching(input, rects, now),
+                                                             now.pocketDepthScale),
+                   image_, rects);
+}
+
+void BoardSceneCache::paintRectsWith(BoardPainter painter, QImage& target,
+                                     const std::vector<QRect>& rects) const {
+    const qreal ratio = devicePixelRatio_;
     painter.prepareScene(QSizeF(size_), runJobsInParallel, ratio, QPointF());
-    QPainter p(&image_);
+    QPainter p(&target);
     for (const QRect& rect : rects) {
         const QRectF part(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio);
         p.save();
@@ -825,6 +860,109 @@ void BoardSceneCache::paintRects(const BoardPaintInput& input, const std::vector
         painter.forPart(part).paintScene(p, QSizeF(size_));
         p.restore();
     }
+}
+
+std::optional<std::size_t> BoardSceneCache::liftedCount(const BoardPaintInput& input) {
+    const std::size_t count = input.selection.size();
+    if (count == 0 || count > kMaxLiftedShapes || count > input.shapes.size() ||
+        input.showShapeNames || input.showShapeDepths || input.showSelectionZone ||
+        (input.showToolpaths && !input.toolpaths.empty())) {
+        return std::nullopt;
+    }
+    const auto top = input.shapes.end() - static_cast<std::ptrdiff_t>(count);
+    const bool onTop = std::all_of(top, input.shapes.end(), [&input](const ShapePtr& shape) {
+        return shape->type() != ShapeType::watermark &&
+               std::find(input.selection.begin(), input.selection.end(), shape) !=
+                   input.selection.end();
+    });
+    return onTop ? std::optional<std::size_t>(count) : std::nullopt;
+}
+
+bool BoardSceneCache::underKeptFor(const SceneSeen& now, std::size_t lifted) const {
+    const std::size_t count = now.shapes.size();
+    if (underTop_.size() != lifted || seen_.shapes.size() != count || lifted > count ||
+        seen_.pocketDepthScale != now.pocketDepthScale || !seen_.finite || !now.finite) {
+        return false;
+    }
+    const auto same = [](const Seen& a, const Seen& b) {
+        return a.item == b.item && a.look == b.look && a.reach == b.reach;
+    };
+    const auto sameList = [&same](const std::vector<Seen>& a, const std::vector<Seen>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+    };
+    const std::size_t under = count - lifted;
+    for (std::size_t i = 0; i < lifted; ++i) {
+        if (now.shapes[under + i].item != underTop_[i]) {
+            return false;
+        }
+    }
+    if (!std::equal(now.shapes.begin(), now.shapes.begin() + static_cast<std::ptrdiff_t>(under),
+                    seen_.shapes.begin(), same) ||
+        !sameList(now.toolpaths, seen_.toolpaths) || now.plateaus.size() != seen_.plateaus.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < now.plateaus.size(); ++i) {
+        const PlateauSeen& a = now.plateaus[i];
+        const PlateauSeen& b = seen_.plateaus[i];
+        if (a.plateau != b.plateau || a.id != b.id || a.offset != b.offset || a.size != b.size ||
+            a.stock != b.stock || !sameList(a.shapes, b.shapes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void BoardSceneCache::paintRectsKeepingUnder(const BoardPaintInput& input,
+                                             const std::vector<QRect>& rects, const SceneSeen& now,
+                                             std::size_t lifted) {
+    const std::size_t under = now.shapes.size() - lifted;
+    const auto underPainter = [&](const std::vector<QRect>& over) {
+        std::vector<std::size_t> reaching = shapesReaching(input, over, now);
+        reaching.erase(std::lower_bound(reaching.begin(), reaching.end(), under), reaching.end());
+        return BoardPainter::borrowing(input)
+            .onlyShapes(std::move(reaching), now.pocketDepthScale)
+            .withLayers(BoardPainter::SceneLayers::throughShapes);
+    };
+    paintRectsWith(underPainter(rects), image_, rects);
+    // Past the rectangles the kept image is the scene under the shapes but
+    // where the shapes on top and the G-code origin are drawn.
+    std::vector<QRectF> over;
+    for (std::size_t i = under; i < now.shapes.size(); ++i) {
+        over.push_back(now.shapes[i].reach);
+    }
+    const double origin = kOriginReachPx / input.ppm;
+    over.push_back(grown(QRectF(input.gcodeOriginMm, input.gcodeOriginMm), origin));
+    std::vector<QRect> left;
+    for (const QRect& rect : deviceRects(input, over)) {
+        if (std::none_of(rects.begin(), rects.end(),
+                         [&rect](const QRect& painted) { return painted.contains(rect); })) {
+            left.push_back(rect);
+        }
+    }
+    under_ = image_;
+    if (!left.empty()) {
+        paintRectsWith(underPainter(left), under_, left);
+    }
+    underTop_.clear();
+    for (std::size_t i = under; i < now.shapes.size(); ++i) {
+        underTop_.push_back(now.shapes[i].item);
+    }
+    paintLifted(input, rects, lifted, now.pocketDepthScale);
+}
+
+void BoardSceneCache::paintLifted(const BoardPaintInput& input, const std::vector<QRect>& rects,
+                                  std::size_t lifted, double pocketDepthScale) {
+    std::vector<std::size_t> top(lifted);
+    std::iota(top.begin(), top.end(), input.shapes.size() - lifted);
+    paintRectsWith(BoardPainter::borrowing(input)
+                       .onlyShapes(std::move(top), pocketDepthScale)
+                       .withLayers(BoardPainter::SceneLayers::fromShapes),
+                   image_, rects);
+}
+
+void BoardSceneCache::dropUnder() {
+    under_ = QImage();
+    underTop_.clear();
 }
 
 bool BoardSceneCache::scrollKeptScene(const BoardPaintInput& input) {
@@ -886,6 +1024,7 @@ bool BoardSceneCache::scrollKeptScene(const BoardPaintInput& input) {
             moveRow(row);
         }
     }
+    dropUnder();
     paintRects(input, painted, seen_);
     return true;
 }
@@ -919,6 +1058,7 @@ bool BoardSceneCache::sameView(const BoardPaintInput& a, const BoardPaintInput& 
 }
 
 void BoardSceneCache::clear() {
+    dropUnder();
     image_ = QImage();
     drawn_.reset();
     seen_ = SceneSeen{};
@@ -927,6 +1067,7 @@ void BoardSceneCache::clear() {
 }
 
 void BoardSceneCache::switchPlateauScenes(const BoardPaintInput& input) {
+    dropUnder();
     PlateauScene shown{std::move(image_), std::move(drawn_), std::move(seen_), size_,
                        devicePixelRatio_};
     image_ = QImage();
@@ -969,12 +1110,39 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
         image_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
     }
     image_.setDevicePixelRatio(devicePixelRatio);
+    dropUnder();
     BoardPainter painter = BoardPainter::borrowing(input);
     const int parts = partCount(size, devicePixelRatio);
+    const std::optional<std::size_t> lifted = liftedCount(input);
     if (parts == 1 || image_.isNull()) {
         QPainter p(&image_);
         painter.paintScene(p, QSizeF(size));
         p.end();
+    } else if (lifted) {
+        // The scene under the shapes on top is painted and kept, then they
+        // and the layers over them are painted on it.
+        const std::size_t under = input.shapes.size() - *lifted;
+        std::vector<std::size_t> below(under);
+        std::vector<std::size_t> top(*lifted);
+        std::iota(below.begin(), below.end(), 0);
+        std::iota(top.begin(), top.end(), under);
+        const double scale = painter.pocketDepthScaleMm();
+        BoardPainter underPainter = painter.onlyShapes(std::move(below), scale)
+                                        .withLayers(BoardPainter::SceneLayers::throughShapes);
+        underPainter.prepareScene(QSizeF(size), runJobsInParallel, devicePixelRatio, QPointF(),
+                                  &labels_);
+        const bool whole = paintInParts(underPainter, QSizeF(size), image_, QPointF(0, 0), parts);
+        BoardPainter topPainter = painter.onlyShapes(std::move(top), scale)
+                                      .withLayers(BoardPainter::SceneLayers::fromShapes);
+        topPainter.prepareScene(QSizeF(size), runJobsInParallel, devicePixelRatio, QPointF());
+        if (whole) {
+            under_ = image_;
+            for (std::size_t i = under; i < input.shapes.size(); ++i) {
+                underTop_.push_back(input.shapes[i].get());
+            }
+        }
+        QPainter p(&image_);
+        topPainter.paintScene(p, QSizeF(size));
     } else {
         painter.prepareScene(QSizeF(size), runJobsInParallel, devicePixelRatio, QPointF(),
                              &labels_);

@@ -116,6 +116,39 @@ class BoardSceneCache {
     // rectangles of the kept image, drawing only the shapes that reach them.
     void paintRects(const BoardPaintInput& input, const std::vector<QRect>& rects,
                     const SceneSeen& now);
+    // Paints with `painter` (prepared here) over the device rectangles of
+    // `target`, an image of the kept canvas.
+    void paintRectsWith(BoardPainter painter, QImage& target,
+                        const std::vector<QRect>& rects) const;
+
+    // While only the shapes on top of the list change (the selection, which
+    // a click brings to the top, dragged), the scene under them is kept as
+    // well: its layers through the shapes, of all shapes but those (see
+    // BoardPainter::withLayers). A frame is then painted over its areas from
+    // the scene under them, with them and the layers over them painted on
+    // it: it costs what they cost, whatever lies under them.
+    // How many shapes on top of `input`'s list may be painted so: the
+    // selection when it is just those (a few), none of them a watermark, and
+    // nothing drawn for all shapes at once over or under them but the
+    // G-code origin (no label, hit zone or toolpath shown). None otherwise.
+    static std::optional<std::size_t> liftedCount(const BoardPaintInput& input);
+    // Whether the kept scene under the shapes is that of `now`, whose top
+    // `lifted` shapes are left out: the same shapes on top, and under them
+    // the same as in the kept scene.
+    bool underKeptFor(const SceneSeen& now, std::size_t lifted) const;
+    // Paints the scene of `input`, seen as `now`, over the device
+    // rectangles: under its top `lifted` shapes from the shapes reaching
+    // them, and keeps the scene under them (the kept image, where they and
+    // the layers over them are not, painted anew where they are).
+    void paintRectsKeepingUnder(const BoardPaintInput& input, const std::vector<QRect>& rects,
+                                const SceneSeen& now, std::size_t lifted);
+    // Paints the top `lifted` shapes of `input` and the layers over them
+    // over the device rectangles of the kept image, pockets shaded on the
+    // frame's `pocketDepthScale`.
+    void paintLifted(const BoardPaintInput& input, const std::vector<QRect>& rects,
+                     std::size_t lifted, double pocketDepthScale);
+    void dropUnder();
+    static constexpr std::size_t kMaxLiftedShapes = 64;
     // At the zoom of the kept scene, a view moved by whole device pixels
     // shows the kept image moved by them: it is moved, and only the strips
     // it uncovers are painted anew. False, having changed nothing, for any
@@ -175,6 +208,8 @@ class BoardSceneCache {
     std::optional<BoardPaintInput> drawn_;  // what image_ shows (overlay ignored)
     SceneSeen seen_;                        // what it shows, shape by shape
     SceneSeen spare_;                       // lists of a scene before, to use again
+    QImage under_;                          // the scene under the shapes on top, when kept
+    std::vector<const void*> underTop_;     // those shapes; empty when none is kept
     QSize size_;
     qreal devicePixelRatio_ = 1;
 };

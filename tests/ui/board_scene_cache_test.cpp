@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QThreadPool>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -542,6 +543,99 @@ TEST(BoardSceneCacheEdits, FrameAfterEachEditIsThePaintersFrame) {
          [](BoardPaintInput& b) {
              b.shapes[20]->translate({1.2, 0.8});
          }},
+    };
+    expectFramesAfterStepsAsPainted(views, steps, 1);
+}
+
+// While only the selection on top of the list changes, as in a drag, the
+// scene under it is kept and each frame paints the selection over it: every
+// frame is the painter's, the selection a small shape, a long outline of
+// many points, a rectangle over the whole canvas or two shapes, passing
+// over the G-code origin, after an edit under it, and once the selection is
+// no longer on top or the labels are shown again.
+TEST(BoardSceneCacheEdits, FrameOfEachDragMoveOfTheShapesOnTopIsThePaintersFrame) {
+    const std::vector<View> views = {
+        {1.1, QPointF(20, 20), 1},
+        {0.55, QPointF(20.37, 20.81), 1},
+        {1.4, QPointF(-10.5, 10.3), 2},
+    };
+    auto setShapes = [](BoardPaintInput& b, ShapeList shapes) {
+        (*b.foamPlateaus)[0]->shapes = shapes;
+        b.shapes = std::move(shapes);
+    };
+    // Brings `shape` to the top of the list and selects it, as a click does.
+    auto selectOnTop = [&](BoardPaintInput& b, const ShapePtr& shape) {
+        ShapeList shapes = b.shapes;
+        shapes.erase(std::find(shapes.begin(), shapes.end(), shape));
+        shapes.push_back(shape);
+        setShapes(b, shapes);
+        b.selection = {shape};
+    };
+    auto dragSelection = [](QPointF by) {
+        return [by](BoardPaintInput& b) {
+            for (const ShapePtr& shape : b.selection) {
+                shape->translate(by);
+            }
+        };
+    };
+    std::vector<QPointF> wave;
+    for (int i = 0; i < 600; ++i) {
+        wave.push_back(QPointF(10 + 0.7 * i, 150 + 25 * std::sin(i / 9.0)));
+    }
+    const std::vector<Step> steps = {
+        {"labels and toolpaths hidden",
+         [](BoardPaintInput& b) {
+             b.showShapeNames = false;
+             b.showShapeDepths = false;
+             b.showToolpaths = false;
+         }},
+        {"a shape selected", [&](BoardPaintInput& b) { selectOnTop(b, b.shapes[30]); }},
+        {"dragged", dragSelection({7.3, -4.1})},
+        {"dragged on a little", dragSelection({0.7, 0.4})},
+        {"dragged onto the G-code origin",
+         [](BoardPaintInput& b) {
+             b.selection.front()->translate(b.gcodeOriginMm -
+                                            b.selection.front()->worldBounds().center());
+         }},
+        {"dragged on over it", dragSelection({1.1, 0.3})},
+        {"a shape under it edited",
+         [](BoardPaintInput& b) {
+             b.shapes[29]->translate({-3, 2});
+         }},
+        {"dragged after the edit", dragSelection({-4.2, 3.3})},
+        {"and on", dragSelection({0.5, -0.5})},
+        {"a long outline added on top and selected",
+         [&](BoardPaintInput& b) {
+             ShapeList shapes = b.shapes;
+             shapes.push_back(PathItem::fromWorldPoints(QStringLiteral("wave"), wave, false));
+             setShapes(b, shapes);
+             b.selection = {shapes.back()};
+         }},
+        {"the outline dragged", dragSelection({3.1, 2.2})},
+        {"and on", dragSelection({-0.6, 1.4})},
+        {"a rectangle over the whole canvas added and selected",
+         [&](BoardPaintInput& b) {
+             ShapeList shapes = b.shapes;
+             shapes.push_back(std::make_shared<RectItem>(QStringLiteral("frame"), QPointF(250, 200),
+                                                         560, 460, 4));
+             setShapes(b, shapes);
+             b.selection = {shapes.back()};
+         }},
+        {"the rectangle dragged", dragSelection({2.3, -1.7})},
+        {"and on", dragSelection({0.4, 0.9})},
+        {"the two shapes on top selected",
+         [](BoardPaintInput& b) {
+             b.selection = {b.shapes[b.shapes.size() - 1], b.shapes[b.shapes.size() - 2]};
+         }},
+        {"both dragged", dragSelection({-1.9, 2.6})},
+        {"and on", dragSelection({0.8, 0.3})},
+        {"a shape not on top selected", [](BoardPaintInput& b) { b.selection = {b.shapes[5]}; }},
+        {"it dragged", dragSelection({3.5, 1.5})},
+        {"the shape on top selected again",
+         [](BoardPaintInput& b) { b.selection = {b.shapes.back()}; }},
+        {"dragged once more", dragSelection({-1.3, 0.6})},
+        {"names shown", [](BoardPaintInput& b) { b.showShapeNames = true; }},
+        {"dragged with them", dragSelection({1.7, -2.1})},
     };
     expectFramesAfterStepsAsPainted(views, steps, 1);
 }
