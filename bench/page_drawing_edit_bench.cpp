@@ -506,6 +506,17 @@ void BM_OpenSequenceTabSeen(benchmark::State& state) {
     addCounters(state, page, opens, StepTimes{}, StepTimes{});
 }
 
+// The first step of a run paints a view no scene is kept for yet (the other
+// plateau's, faded plateaus and all); the steps after it find the scenes
+// kept. The first step's time with its repaint, and the others' average.
+void addFirstStepCounters(benchmark::State& state, double firstSeconds, const StepTimes& all) {
+    state.counters["firstSeenMs"] = firstSeconds * 1000;
+    if (state.iterations() > 1) {
+        state.counters["laterSeenMs"] = (all.step + all.paint - firstSeconds) * 1000 /
+                                        static_cast<double>(state.iterations() - 1);
+    }
+}
+
 // A page with the drawing on its first plateau and a second, empty plateau.
 std::unique_ptr<ImportedPage> pageWithTwoPlateaus(benchmark::State& state) {
     auto page = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
@@ -522,14 +533,17 @@ void BM_SwitchPlateauSeen(benchmark::State& state) {
     const auto page = pageWithTwoPlateaus(state);
     const PlateauList plateaus = page->controller().document.foamPlateaus;
     StepTimes switches;
+    std::optional<double> first;
     std::size_t n = 0;
     for (auto _ : state) {
         const PlateauPtr& to = plateaus[++n % plateaus.size()];
         const StepTimes times = timed([&] { page->page().plateauControls().activatePlateau(to); });
         state.SetIterationTime(times.step + times.paint);
         switches += times;
+        first = first.value_or(times.step + times.paint);
     }
     addCounters(state, *page, switches, StepTimes{}, StepTimes{});
+    addFirstStepCounters(state, first.value_or(0), switches);
 }
 
 // A shape dragged onto the other plateau, then back with Ctrl+Z: the drop
@@ -540,6 +554,7 @@ void BM_MoveShapeToOtherPlateauSeen(benchmark::State& state) {
     const PlateauPtr other = page->controller().document.foamPlateaus.back();
     StepTimes drops;
     StepTimes undos;
+    std::optional<double> firstDrop;
     std::size_t n = 0;
     const QPointF target = [&] {
         page->page().plateauControls().activatePlateau(first);
@@ -586,10 +601,12 @@ void BM_MoveShapeToOtherPlateauSeen(benchmark::State& state) {
         }
         state.SetIterationTime(times->step + times->paint);
         drops += *times;
+        firstDrop = firstDrop.value_or(times->step + times->paint);
         // The undo brings the shape back and keeps the other plateau active.
         undos += timed([&] { page->key(Qt::Key_Z, Qt::ControlModifier); });
     }
     addCounters(state, *page, drops, undos, StepTimes{});
+    addFirstStepCounters(state, firstDrop.value_or(0), drops);
 }
 
 // Each size and each state of the tab in its own process, as above.
