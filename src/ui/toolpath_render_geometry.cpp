@@ -2,7 +2,7 @@
 
 #include <QPainterPathStroker>
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 #include "cam/toolpath_contours.h"
 #include "utils/geo_utils.h"
@@ -15,8 +15,9 @@ struct CacheEntry {
     std::shared_ptr<const ToolpathRenderGeometry> geometry;
 };
 
-std::map<const ToolpathPreviewContour*, CacheEntry>& cache() {
-    static std::map<const ToolpathPreviewContour*, CacheEntry> entries;
+// Hashed: every contour of a board is looked up for every frame.
+std::unordered_map<const ToolpathPreviewContour*, CacheEntry>& cache() {
+    static std::unordered_map<const ToolpathPreviewContour*, CacheEntry> entries;
     return entries;
 }
 
