@@ -117,9 +117,9 @@ void drawTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double size
 
 }  // namespace
 
-// What is kept of a label text at one font size: its size, and its glyphs,
-// laid out the first time they are drawn. Painters of several parts of the
-// board may draw them at once.
+// What is kept of a label text at one font size: its size, and its glyphs
+// once drawn. Painters of several parts of the board may draw them at once,
+// each under a lock of this text alone.
 class KeptLabelText {
   public:
     KeptLabelText(QString text, double fontSizeMm)
@@ -133,8 +133,22 @@ class KeptLabelText {
             drawTextAt(p, topLeftMm, text_, fontSizeMm_, color);
             return;
         }
-        std::call_once(laidOut_, [this] { glyphs_ = laidOutGlyphs(text_, fontSizeMm_); });
-        drawGlyphsAt(p, topLeftMm, glyphs_, color);
+        std::optional<QList<QGlyphRun>> glyphs;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            glyphs = glyphs_;
+        }
+        if (!glyphs) {
+            // Laid out outside the lock by each painter that finds none: a
+            // painter draws the glyphs of its own thread's fonts until some
+            // are kept.
+            glyphs = laidOutGlyphs(text_, fontSizeMm_);
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!glyphs_) {
+                glyphs_ = glyphs;
+            }
+        }
+        drawGlyphsAt(p, topLeftMm, *glyphs, color);
     }
 
     bool isEmpty() const { return text_.isEmpty(); }
@@ -144,8 +158,8 @@ class KeptLabelText {
   private:
     const QString text_;
     const double fontSizeMm_;
-    mutable std::once_flag laidOut_;
-    mutable QList<QGlyphRun> glyphs_;
+    mutable std::mutex mutex_;
+    mutable std::optional<QList<QGlyphRun>> glyphs_;
 };
 
 namespace {
@@ -533,9 +547,12 @@ struct BoardPainter::FoundToolpaths {
     std::vector<double> diameters;
     std::vector<ContourReach> reach;
     // Which contours had their pictures for the world-to-device transform
-    // `laidDownAt` when a scene was last prepared with them. Written by
-    // prepareScene alone, on the thread that prepares; no painter reads it.
+    // `laidDownAt` when a scene was last prepared with them, at the count
+    // of the contours' picture changes then (another scene may replace
+    // them). Written by prepareScene alone, on the thread that prepares; no
+    // painter reads it.
     mutable std::optional<QTransform> laidDownAt;
+    mutable std::uint64_t laidDownChanges = 0;
     mutable std::vector<char> laidDown;
 };
 
@@ -605,7 +622,8 @@ void BoardPainter::prepareToolpaths(const QSizeF& size, const ParallelFor& paral
     // pictures, built by one job.
     const double lineWidth = px(1.2);
     const bool samePlacement = device && found.laidDownAt &&
-                               placementOf(*found.laidDownAt, 0, 0) == placementOf(*device, 0, 0);
+                               placementOf(*found.laidDownAt, 0, 0) == placementOf(*device, 0, 0) &&
+                               found.laidDownChanges == ToolpathRenderGeometry::pictureChanges();
     if (!samePlacement) {
         found.laidDownAt = device;
         found.laidDown.assign(count, 0);
@@ -646,6 +664,7 @@ void BoardPainter::prepareToolpaths(const QSizeF& size, const ParallelFor& paral
     for (std::size_t k = 0; k < shown.size(); ++k) {
         found.laidDown[shown[k]] = laidDown[k];
     }
+    found.laidDownChanges = ToolpathRenderGeometry::pictureChanges();
 }
 
 std::shared_ptr<const BoardPainter::FoundToolpaths> BoardPainter::foundToolpaths() const {
@@ -1647,7 +1666,9 @@ void BoardPainter::keepContourPictures(const ToolpathRenderGeometry& geometry, d
     // layers once: they are painted when a second scene has the contour
     // where the one before had it (a scene painted anew at the same view, or
     // moved by whole pixels), not for every step of a zoom.
-    geometry.pictures.reset();
+    if (geometry.pictures) {
+        geometry.setPictures(std::nullopt);
+    }
     if (geometry.lastPlacement != placement) {
         geometry.lastPlacement = placement;
         return;
@@ -1685,7 +1706,7 @@ void BoardPainter::keepContourPictures(const ToolpathRenderGeometry& geometry, d
         picture.end();
         pictures.layers[static_cast<std::size_t>(layer)] = {std::move(image), rect.topLeft()};
     }
-    geometry.pictures = std::move(pictures);
+    geometry.setPictures(std::move(pictures));
 }
 
 bool BoardPainter::drawContourPictures(QPainter& p, const ToolpathRenderGeometry& geometry,
