@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -70,51 +69,17 @@ constexpr std::size_t kKeptLabelSizes = 1 << 16;
 // painted before are of another font.
 std::atomic<std::uint64_t> labelTextGeneration{0};
 
-struct KeptLabelText {
-    QSizeF sizeMm;
-    // The glyphs as laid out at the label font's size, once drawn.
-    std::optional<QList<QGlyphRun>> glyphs;
-};
-
-// Calls `use` with what is kept of `text` at `sizeMm`, measuring the text
-// when nothing is.
-void withKeptLabelText(const QString& text, double sizeMm,
-                       const std::function<void(KeptLabelText&)>& use) {
-    static std::mutex mutex;
-    // The application's font the kept sizes were measured in; never
-    // destroyed, as a font must not outlive the font system.
-    static auto* const keptFor = new QFont;
-    static std::atomic<bool> fontsChanged{false};
-    // Never destroyed either: it holds glyphs of the font system's fonts.
-    static auto* const kept = new std::map<std::pair<QString, int>, KeptLabelText>;
-    const std::lock_guard<std::mutex> lock(mutex);
-    static const bool watching = [] {
-        if (qGuiApp == nullptr) {
-            return false;
-        }
-        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
-                         [] { fontsChanged.store(true); });
-        return true;
-    }();
-    if (const QFont application; !watching || fontsChanged.exchange(false) ||
-                                 !(*keptFor == application) || kept->size() >= kKeptLabelSizes) {
-        kept->clear();
-        *keptFor = application;
-        ++labelTextGeneration;
+// Draws `text` as drawTextAt does, from its laid out glyphs.
+void drawGlyphsAt(QPainter& p, QPointF topLeftMm, const QList<QGlyphRun>& glyphs,
+                  const QColor& color) {
+    p.save();
+    p.translate(topLeftMm);
+    p.scale(1 / kTextScale, 1 / kTextScale);
+    p.setPen(color);
+    for (const QGlyphRun& run : glyphs) {
+        p.drawGlyphRun(QPointF(0, 0), run);
     }
-    const std::pair<QString, int> key(text, labelFont(sizeMm).pixelSize());
-    auto it = kept->find(key);
-    if (it == kept->end()) {
-        it =
-            kept->emplace(key, KeptLabelText{measuredTextSizeMm(text, sizeMm), std::nullopt}).first;
-    }
-    use(it->second);
-}
-
-QSizeF labelTextSizeMm(const QString& text, double sizeMm) {
-    QSizeF size;
-    withKeptLabelText(text, sizeMm, [&size](const KeptLabelText& kept) { size = kept.sizeMm; });
-    return size;
+    p.restore();
 }
 
 // Whether `text` is drawn on one line exactly as its laid out glyphs are:
@@ -150,29 +115,119 @@ void drawTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double size
     p.restore();
 }
 
-// Draws a shape's label text as drawTextAt does, from the glyphs kept of it.
-void drawLabelTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double sizeMm,
-                     const QColor& color) {
-    if (!drawsAsOneLine(text)) {
-        drawTextAt(p, topLeftMm, text, sizeMm, color);
-        return;
+}  // namespace
+
+// What is kept of a label text at one font size: its size, and its glyphs
+// once drawn. Painters of several parts of the board may draw them at once,
+// each under a lock of this text alone.
+class KeptLabelText {
+  public:
+    KeptLabelText(QString text, double fontSizeMm)
+        : sizeMm(measuredTextSizeMm(text, fontSizeMm)),
+          text_(std::move(text)),
+          fontSizeMm_(fontSizeMm) {}
+
+    // Draws the text at `topLeftMm` as drawTextAt does.
+    void draw(QPainter& p, QPointF topLeftMm, const QColor& color) const {
+        if (!drawsAsOneLine(text_)) {
+            drawTextAt(p, topLeftMm, text_, fontSizeMm_, color);
+            return;
+        }
+        std::optional<QList<QGlyphRun>> glyphs;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            glyphs = glyphs_;
+        }
+        if (!glyphs) {
+            // Laid out outside the lock by each painter that finds none: a
+            // painter draws the glyphs of its own thread's fonts until some
+            // are kept.
+            glyphs = laidOutGlyphs(text_, fontSizeMm_);
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!glyphs_) {
+                glyphs_ = glyphs;
+            }
+        }
+        drawGlyphsAt(p, topLeftMm, *glyphs, color);
     }
-    std::optional<QList<QGlyphRun>> glyphs;
-    withKeptLabelText(text, sizeMm, [&glyphs](const KeptLabelText& kept) { glyphs = kept.glyphs; });
-    if (!glyphs) {
-        // Laid out outside the lock, so that painters of other parts of the
-        // board go on meanwhile.
-        glyphs = laidOutGlyphs(text, sizeMm);
-        withKeptLabelText(text, sizeMm, [&glyphs](KeptLabelText& kept) { kept.glyphs = glyphs; });
+
+    bool isEmpty() const { return text_.isEmpty(); }
+
+    const QSizeF sizeMm;
+
+  private:
+    const QString text_;
+    const double fontSizeMm_;
+    mutable std::mutex mutex_;
+    mutable std::optional<QList<QGlyphRun>> glyphs_;
+};
+
+namespace {
+
+// The kept label texts, looked up under one lock: `find(text, sizeMm)`
+// gives what is kept of `text` at `sizeMm`, measuring the text when nothing
+// is. A painter finds the texts of its labels once, when it prepares a
+// scene, and draws them without the lock.
+class LabelTextFinder {
+  public:
+    LabelTextFinder() : lock_(mutex()) {
+        static const bool watching = [] {
+            if (qGuiApp == nullptr) {
+                return false;
+            }
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
+                             [] { fontsChanged().store(true); });
+            return true;
+        }();
+        // The application's font the kept sizes were measured in; never
+        // destroyed, as a font must not outlive the font system.
+        static auto* const keptFor = new QFont;
+        if (const QFont application; !watching || fontsChanged().exchange(false) ||
+                                     !(*keptFor == application) ||
+                                     kept().size() >= kKeptLabelSizes) {
+            kept().clear();
+            *keptFor = application;
+            ++labelTextGeneration;
+        }
     }
-    p.save();
-    p.translate(topLeftMm);
-    p.scale(1 / kTextScale, 1 / kTextScale);
-    p.setPen(color);
-    for (const QGlyphRun& run : *glyphs) {
-        p.drawGlyphRun(QPointF(0, 0), run);
+
+    std::shared_ptr<const KeptLabelText> find(const QString& text, double sizeMm) {
+        auto [it, added] = kept().try_emplace(Key{text, labelFont(sizeMm).pixelSize()});
+        if (added) {
+            it->second = std::make_shared<const KeptLabelText>(text, sizeMm);
+        }
+        return it->second;
     }
-    p.restore();
+
+  private:
+    struct Key {
+        QString text;
+        int pixelSize = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const { return qHashMulti(0, k.text, k.pixelSize); }
+    };
+    using Kept = std::unordered_map<Key, std::shared_ptr<const KeptLabelText>, KeyHash>;
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::atomic<bool>& fontsChanged() {
+        static std::atomic<bool> changed{false};
+        return changed;
+    }
+    // Never destroyed: it holds glyphs of the font system's fonts.
+    static Kept& kept() {
+        static auto* const texts = new Kept;
+        return *texts;
+    }
+
+    std::lock_guard<std::mutex> lock_;
+};
+
+std::shared_ptr<const KeptLabelText> keptLabelText(const QString& text, double sizeMm) {
+    return LabelTextFinder().find(text, sizeMm);
 }
 
 bool isFinite(const QRectF& r) {
@@ -472,22 +527,42 @@ void BoardPainter::forEachShape(Visit visit) const {
     }
 }
 
-bool BoardPainter::isContourOff(const ToolpathRenderGeometry& geometry, double toolDiameter,
-                                const QRectF& area) const {
+BoardPainter::ContourReach BoardPainter::contourReach(const ToolpathRenderGeometry& geometry,
+                                                      double toolDiameter) const {
     // The direction arrow's barbs reach up to 2.2 mm off the path, whatever
     // the tool.
     const double m = std::max(toolDiameter / 2, 2.2) + px(6);
     const QRectF& b = geometry.bounds;
-    return b.right() + m <= area.left() || b.left() - m >= area.right() ||
-           b.bottom() + m <= area.top() || b.top() - m >= area.bottom();
+    return {b.left() - m, b.top() - m, b.right() + m, b.bottom() + m};
 }
 
+// What a painter found of the toolpath contours of a frame, by index of
+// the contours: their geometry (none for a null contour), tool diameter and
+// reach, side by side for the painters of the parts to skip those off their
+// part without reading the contours.
+struct BoardPainter::FoundToolpaths {
+    PreviewContourList contours;
+    double ppm = 0;
+    std::vector<std::shared_ptr<const ToolpathRenderGeometry>> geometry;
+    std::vector<double> diameters;
+    std::vector<ContourReach> reach;
+    // Which contours had their pictures for the world-to-device transform
+    // `laidDownAt` when a scene was last prepared with them, at the count
+    // of the contours' picture changes then (another scene may replace
+    // them). Written by prepareScene alone, on the thread that prepares; no
+    // painter reads it.
+    mutable std::optional<QTransform> laidDownAt;
+    mutable std::uint64_t laidDownChanges = 0;
+    mutable std::vector<char> laidDown;
+};
+
 void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelFor,
-                                qreal devicePixelRatio, QPointF origin, LabelPictures* labels) {
+                                qreal devicePixelRatio, QPointF origin, LabelPictures* labels,
+                                std::shared_ptr<const FoundToolpaths> kept) {
     PreparedShapes prepared;
     const std::optional<QTransform> device = deviceTransform(devicePixelRatio, origin);
     if (in_.showToolpaths && hasScale()) {
-        prepareToolpaths(size, parallelFor, device, prepared);
+        prepareToolpaths(size, parallelFor, device, std::move(kept), prepared);
     }
     prepareShapes(prepared);
     if (labels && device && (in_.showShapeNames || in_.showShapeDepths)) {
@@ -519,25 +594,48 @@ std::optional<QTransform> BoardPainter::deviceTransform(qreal devicePixelRatio,
 
 void BoardPainter::prepareToolpaths(const QSizeF& size, const ParallelFor& parallelFor,
                                     const std::optional<QTransform>& device,
+                                    std::shared_ptr<const FoundToolpaths> kept,
                                     PreparedShapes& prepared) const {
-    // The contours' geometry is found on this thread; each visible contour's
-    // outlines, and at a whole ratio its pictures, are then built by one
-    // job.
-    const QRectF visible = visibleRect(size);
-    std::vector<std::pair<const ToolpathRenderGeometry*, double>> shown;
-    prepared.toolpaths.resize(in_.toolpaths.size());
-    for (std::size_t i = 0; i < in_.toolpaths.size(); ++i) {
-        const auto& contour = in_.toolpaths[i];
-        if (!contour) {
-            continue;
+    // The contours' geometry is found on this thread, unless the scene
+    // before found it for the same contours at the same zoom.
+    const std::size_t count = in_.toolpaths.size();
+    if (!kept || kept->ppm != in_.ppm || kept->contours != in_.toolpaths) {
+        auto found = std::make_shared<FoundToolpaths>();
+        found->contours = in_.toolpaths;
+        found->ppm = in_.ppm;
+        found->geometry.resize(count);
+        found->diameters.resize(count);
+        found->reach.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (const auto& contour = in_.toolpaths[i]) {
+                found->geometry[i] = ToolpathRenderGeometry::of(contour);
+                found->diameters[i] = toolDiameter(*contour);
+                found->reach[i] = contourReach(*found->geometry[i], found->diameters[i]);
+            }
         }
-        prepared.toolpaths[i] = ToolpathRenderGeometry::of(contour);
-        const double d = toolDiameter(*contour);
-        if (!isContourOff(*prepared.toolpaths[i], d, visible)) {
-            shown.emplace_back(prepared.toolpaths[i].get(), d);
+        kept = std::move(found);
+    }
+    const FoundToolpaths& found = *kept;
+    prepared.toolpaths = std::move(kept);
+    // Each visible contour not laid down from pictures at this placement
+    // in the scene before has its outlines, and at a whole ratio its
+    // pictures, built by one job.
+    const double lineWidth = px(1.2);
+    const bool samePlacement = device && found.laidDownAt &&
+                               placementOf(*found.laidDownAt, 0, 0) == placementOf(*device, 0, 0) &&
+                               found.laidDownChanges == ToolpathRenderGeometry::pictureChanges();
+    if (!samePlacement) {
+        found.laidDownAt = device;
+        found.laidDown.assign(count, 0);
+    }
+    const QRectF visible = visibleRect(size);
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (found.geometry[i] && !found.laidDown[i] && !found.reach[i].isOff(visible)) {
+            shown.push_back(i);
         }
     }
-    const double lineWidth = px(1.2);
+    std::vector<char> laidDown(shown.size(), 0);
     const int jobs = static_cast<int>(std::min<std::size_t>(shown.size(), 16));
     parallelFor(jobs, [&](int job) {
         // Filling a path the first time keeps its converted form inside the
@@ -545,20 +643,32 @@ void BoardPainter::prepareToolpaths(const QSizeF& size, const ParallelFor& paral
         QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
         QPainter warm(&scratch);
         warm.translate(-1e7, -1e7);
-        for (std::size_t i = static_cast<std::size_t>(job); i < shown.size();
-             i += static_cast<std::size_t>(jobs)) {
-            const ToolpathRenderGeometry& geometry = *shown[i].first;
-            if (device && geometry.pictures &&
-                geometry.pictures->placement == placementOf(*device, shown[i].second, lineWidth)) {
-                continue;  // laid down from its pictures
+        for (std::size_t k = static_cast<std::size_t>(job); k < shown.size();
+             k += static_cast<std::size_t>(jobs)) {
+            const ToolpathRenderGeometry& geometry = *found.geometry[shown[k]];
+            const double d = found.diameters[shown[k]];
+            const auto pictured = [&] {
+                return device && geometry.pictures &&
+                       geometry.pictures->placement == placementOf(*device, d, lineWidth);
+            };
+            if (!pictured()) {
+                warm.fillPath(geometry.bandOutline(d), Qt::black);
+                warm.fillPath(geometry.lineOutline(lineWidth), Qt::black);
+                if (device) {
+                    keepContourPictures(geometry, d, *device);
+                }
             }
-            warm.fillPath(geometry.bandOutline(shown[i].second), Qt::black);
-            warm.fillPath(geometry.lineOutline(lineWidth), Qt::black);
-            if (device) {
-                keepContourPictures(geometry, shown[i].second, *device);
-            }
+            laidDown[k] = pictured();
         }
     });
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        found.laidDown[shown[k]] = laidDown[k];
+    }
+    found.laidDownChanges = ToolpathRenderGeometry::pictureChanges();
+}
+
+std::shared_ptr<const BoardPainter::FoundToolpaths> BoardPainter::foundToolpaths() const {
+    return prepared_ ? prepared_->toolpaths : nullptr;
 }
 
 void BoardPainter::prepareShapes(PreparedShapes& prepared) const {
@@ -567,19 +677,35 @@ void BoardPainter::prepareShapes(PreparedShapes& prepared) const {
     prepared.bounds.resize(count);
     if (in_.showShapeNames) {
         prepared.nameLabels.resize(count);
+        prepared.nameTexts.resize(count);
     }
     if (in_.showShapeDepths) {
         prepared.depthLabels.resize(count);
+        prepared.depthTexts.resize(count);
+    }
+    prepared.pocketDepthScale = onlyShapes_ ? onlyShapesPocketDepthScale_ : deepestPocketScaleMm();
+    // The labels' texts are found once here, under one lock: the painters
+    // of the parts then draw them without it.
+    std::optional<LabelTextFinder> texts;
+    if (in_.showShapeNames || in_.showShapeDepths) {
+        texts.emplace();
     }
     forEachShape([&](std::size_t i, const ShapeItem& shape) {
         prepared.bounds[i] = shape.worldBounds();
         if (in_.showShapeNames) {
-            prepared.nameLabels[i] = nameLabelRect(shape, in_.ppm);
+            prepared.nameTexts[i] =
+                texts->find(nameLabelText(shape), labelTextSize(LabelKind::name, shape));
+            prepared.nameLabels[i] =
+                labelRect(LabelKind::name, shape, in_.ppm, prepared.nameTexts[i]->sizeMm);
         }
         if (in_.showShapeDepths) {
-            prepared.depthLabels[i] = depthLabelRect(shape, in_.ppm);
+            prepared.depthTexts[i] =
+                texts->find(depthLabelText(shape), labelTextSize(LabelKind::depth, shape));
+            prepared.depthLabels[i] =
+                labelRect(LabelKind::depth, shape, in_.ppm, prepared.depthTexts[i]->sizeMm);
         }
     });
+    texts.reset();
     if (in_.foamPlateaus) {
         for (const PlateauPtr& plateau : *in_.foamPlateaus) {
             // The active plateau's shapes are those above.
@@ -597,6 +723,27 @@ void BoardPainter::prepareShapes(PreparedShapes& prepared) const {
     if (in_.showShapeDepths) {
         prepared.depthPictures.resize(count);
     }
+}
+
+std::optional<BoardPainter::Measure> BoardPainter::preparedMeasure(std::size_t slot) const {
+    if (!prepared_ || slot >= prepared_->bounds.size()) {
+        return std::nullopt;
+    }
+    Measure measure{prepared_->bounds[slot], QRectF(), QRectF()};
+    if (slot < prepared_->nameLabels.size()) {
+        measure.nameLabel = prepared_->nameLabels[slot];
+    }
+    if (slot < prepared_->depthLabels.size()) {
+        measure.depthLabel = prepared_->depthLabels[slot];
+    }
+    return measure;
+}
+
+const ToolpathRenderGeometry* BoardPainter::preparedToolpath(std::size_t index) const {
+    if (!prepared_ || !prepared_->toolpaths || index >= prepared_->toolpaths->geometry.size()) {
+        return nullptr;
+    }
+    return prepared_->toolpaths->geometry[index].get();
 }
 
 bool BoardPainter::skipsOffPart(const QRectF& bounds, const QRectF& drawn) const {
@@ -875,6 +1022,14 @@ double BoardPainter::pocketDepthScaleMm() const {
     if (onlyShapes_) {
         return onlyShapesPocketDepthScale_;
     }
+    // Found once when the scene is prepared, not by each part's painter.
+    if (prepared_) {
+        return prepared_->pocketDepthScale;
+    }
+    return deepestPocketScaleMm();
+}
+
+double BoardPainter::deepestPocketScaleMm() const {
     double scale = 10;
     for (const ShapePtr& shape : in_.shapes) {
         if (!isWatermark(*shape) && shouldDrawPocketDepthFill(*shape) &&
@@ -904,7 +1059,7 @@ void BoardPainter::drawShapes(QPainter& p, const QSizeF& size) const {
     const QRectF drawn = drawnRect(size);
     const std::vector<bool> selectedSlot = selectedSlots();
     forEachShape([&](std::size_t i, const ShapeItem& shape) {
-        if (isWatermark(shape) || (prepared_ && skipsOffPart(prepared_->bounds[i], drawn))) {
+        if ((prepared_ && skipsOffPart(prepared_->bounds[i], drawn)) || isWatermark(shape)) {
             return;
         }
         const MachiningSettings& m = shape.machining;
@@ -1006,22 +1161,32 @@ QString BoardPainter::depthLabelText(const ShapeItem& shape) {
 }
 
 QRectF BoardPainter::nameLabelRect(const ShapeItem& shape, double ppm) {
-    const double s = clampDouble(shape.nameLabelTextSizeMm, 2, 40);
-    const double k = s / 6;
-    const QRectF bounds = shape.worldBounds();
-    const QPointF topLeft(bounds.left() + 2 * k / ppm + shape.nameLabelOffsetMm.x(),
-                          bounds.top() - 8 * k / ppm + shape.nameLabelOffsetMm.y());
-    const QRectF text(topLeft, labelTextSizeMm(nameLabelText(shape), s));
-    return text.adjusted(-2 * k / ppm, -1.5 * k / ppm, 2 * k / ppm, 1.5 * k / ppm);
+    return labelRect(
+        LabelKind::name, shape, ppm,
+        keptLabelText(nameLabelText(shape), labelTextSize(LabelKind::name, shape))->sizeMm);
 }
 
 QRectF BoardPainter::depthLabelRect(const ShapeItem& shape, double ppm) {
-    const double s = clampDouble(shape.depthLabelTextSizeMm, 2, 40);
-    const double k = s / 5.5;
+    return labelRect(
+        LabelKind::depth, shape, ppm,
+        keptLabelText(depthLabelText(shape), labelTextSize(LabelKind::depth, shape))->sizeMm);
+}
+
+double BoardPainter::labelTextSize(LabelKind kind, const ShapeItem& shape) {
+    return clampDouble(
+        kind == LabelKind::depth ? shape.depthLabelTextSizeMm : shape.nameLabelTextSizeMm, 2, 40);
+}
+
+QRectF BoardPainter::labelRect(LabelKind kind, const ShapeItem& shape, double ppm,
+                               const QSizeF& textSizeMm) {
+    const bool depth = kind == LabelKind::depth;
+    const double k = labelTextSize(kind, shape) / (depth ? 5.5 : 6);
     const QRectF bounds = shape.worldBounds();
-    const QPointF topLeft(bounds.left() + 2 * k / ppm + shape.depthLabelOffsetMm.x(),
-                          bounds.bottom() + 2 * k / ppm + shape.depthLabelOffsetMm.y());
-    const QRectF text(topLeft, labelTextSizeMm(depthLabelText(shape), s));
+    const QPointF offset = depth ? shape.depthLabelOffsetMm : shape.nameLabelOffsetMm;
+    const QPointF topLeft(
+        bounds.left() + 2 * k / ppm + offset.x(),
+        (depth ? bounds.bottom() + 2 * k / ppm : bounds.top() - 8 * k / ppm) + offset.y());
+    const QRectF text(topLeft, textSizeMm);
     return text.adjusted(-2 * k / ppm, -1.5 * k / ppm, 2 * k / ppm, 1.5 * k / ppm);
 }
 
@@ -1035,10 +1200,10 @@ void BoardPainter::drawLabelBox(QPainter& p, const QRectF& box, const QColor& bo
     p.drawRoundedRect(box, px(2), px(2));
 }
 
-void BoardPainter::drawLabelText(QPainter& p, const QRectF& box, const QString& text, double sizeMm,
+void BoardPainter::drawLabelText(QPainter& p, const QRectF& box, const KeptLabelText& text,
                                  double k) const {
     const QPointF textTopLeft = box.topLeft() + QPointF(2 * k / in_.ppm, 1.5 * k / in_.ppm);
-    drawLabelTextAt(p, textTopLeft, text, sizeMm, argb(0xFF0F172A));
+    text.draw(p, textTopLeft, argb(0xFF0F172A));
 }
 
 namespace {
@@ -1053,24 +1218,39 @@ struct LabelLook {
     double borderOpacity = 0;
 };
 
-LabelLook labelLook(bool depth, const ShapeItem& shape) {
+// Without `withText`, the look's text is left empty.
+LabelLook labelLook(bool depth, const ShapeItem& shape, bool withText = true) {
     if (depth) {
         const double s = clampDouble(shape.depthLabelTextSizeMm, 2, 40);
-        return {BoardPainter::depthLabelText(shape), s, s / 5.5, 0.88, argb(0xFF0369A1), 0.45};
+        return {withText ? BoardPainter::depthLabelText(shape) : QString(),
+                s,
+                s / 5.5,
+                0.88,
+                argb(0xFF0369A1),
+                0.45};
     }
     const double s = clampDouble(shape.nameLabelTextSizeMm, 2, 40);
-    return {BoardPainter::nameLabelText(shape), s, s / 6, 0.85, argb(0xFF0F172A), 0.25};
+    return {withText ? BoardPainter::nameLabelText(shape) : QString(),
+            s,
+            s / 6,
+            0.85,
+            argb(0xFF0F172A),
+            0.25};
 }
 
 }  // namespace
 
 void BoardPainter::drawLabelOf(QPainter& p, LabelKind kind, const ShapeItem& shape,
-                               const QRectF& box, bool withBox) const {
-    const LabelLook look = labelLook(kind == LabelKind::depth, shape);
+                               const QRectF& box, bool withBox, const KeptLabelText* text) const {
+    const LabelLook look = labelLook(kind == LabelKind::depth, shape, text == nullptr);
     if (withBox) {
         drawLabelBox(p, box, look.border, look.borderOpacity, look.fillOpacity, true, true);
     }
-    drawLabelText(p, box, look.text, look.sizeMm, look.k);
+    if (text) {
+        drawLabelText(p, box, *text, look.k);
+    } else {
+        drawLabelText(p, box, *keptLabelText(look.text, look.sizeMm), look.k);
+    }
 }
 
 void BoardPainter::drawLabels(QPainter& p, const QSizeF& size, LabelKind kind) const {
@@ -1084,19 +1264,27 @@ void BoardPainter::drawLabels(QPainter& p, const QSizeF& size, LabelKind kind) c
         pixels = devicePixelsWorld(p);
     }
     const QPoint whole = pixels ? wholePixelOfOrigin(device) : QPoint();
+    // A prepared painter reads what it prepared in place, the labels off
+    // its part first, before the shapes themselves.
     forEachShape([&](std::size_t i, const ShapeItem& shape) {
+        const QRectF* preparedBox =
+            prepared_ ? &(depth ? prepared_->depthLabels : prepared_->nameLabels)[i] : nullptr;
+        if (preparedBox && skipsOffPart(*preparedBox, drawn)) {
+            return;
+        }
+        const KeptLabelText* text =
+            prepared_ ? (depth ? prepared_->depthTexts : prepared_->nameTexts)[i].get() : nullptr;
         if (isWatermark(shape) ||
-            (depth ? !shape.isMachiningEnabled : nameLabelText(shape).isEmpty())) {
+            (depth ? !shape.isMachiningEnabled
+                   : (text ? text->isEmpty() : nameLabelText(shape).isEmpty()))) {
             return;
         }
-        const QRectF box = prepared_ ? (depth ? prepared_->depthLabels : prepared_->nameLabels)[i]
-                           : depth   ? depthLabelRect(shape, in_.ppm)
-                                     : nameLabelRect(shape, in_.ppm);
-        if (skipsOffPart(box, drawn)) {
-            return;
-        }
-        const auto& picture =
-            prepared_ ? (depth ? prepared_->depthPictures : prepared_->namePictures)[i] : nullptr;
+        const QRectF box = preparedBox ? *preparedBox
+                           : depth     ? depthLabelRect(shape, in_.ppm)
+                                       : nameLabelRect(shape, in_.ppm);
+        const KeptLabelPicture* picture =
+            prepared_ ? (depth ? prepared_->depthPictures : prepared_->namePictures)[i].get()
+                      : nullptr;
         if (pixels && picture && picture->placement == *placement) {
             const QTransform world = p.worldTransform();
             p.setWorldTransform(*pixels);
@@ -1104,10 +1292,10 @@ void BoardPainter::drawLabels(QPainter& p, const QSizeF& size, LabelKind kind) c
                 p.drawImage(whole + picture->topLeft, *picture->sheet, layer);
             }
             p.setWorldTransform(world);
-            drawLabelOf(p, kind, shape, box, false);
+            drawLabelOf(p, kind, shape, box, false, text);
             return;
         }
-        drawLabelOf(p, kind, shape, box, true);
+        drawLabelOf(p, kind, shape, box, true, text);
     });
 }
 
@@ -1379,7 +1567,8 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
         return;
     }
     const QRectF visible = drawnRect(size);
-    const bool prepared = prepared_ && prepared_->toolpaths.size() == in_.toolpaths.size();
+    const FoundToolpaths* found = prepared_ ? prepared_->toolpaths.get() : nullptr;
+    const bool prepared = found && found->geometry.size() == in_.toolpaths.size();
     // Kept pictures of the contours' layers are laid down pixel for pixel:
     // through the world transform that undoes the painter's own scale to
     // device pixels, when there is one.
@@ -1388,19 +1577,28 @@ void BoardPainter::drawToolpaths(QPainter& p, const QSizeF& size) const {
     if (prepared) {
         pixels = devicePixelsWorld(p);
     }
-    std::vector<QString> previewed;
+    // The painters of the parts read the prepared geometry in place: taking
+    // a share of each contour's, on every thread, costs more than drawing
+    // the contours laid down from pictures.
+    std::vector<const QString*> previewed;
+    std::shared_ptr<const ToolpathRenderGeometry> own;
     for (std::size_t i = 0; i < in_.toolpaths.size(); ++i) {
         const auto& contour = in_.toolpaths[i];
         if (!contour) {
             continue;
         }
-        previewed.push_back(contour->shapeId);
-        const auto geometry =
-            prepared ? prepared_->toolpaths[i] : ToolpathRenderGeometry::of(contour);
-        const double d = toolDiameter(*contour);
+        previewed.push_back(&contour->shapeId);
+        if (prepared && found->reach[i].isOff(visible)) {
+            continue;
+        }
+        if (!prepared) {
+            own = ToolpathRenderGeometry::of(contour);
+        }
+        const ToolpathRenderGeometry* geometry = prepared ? found->geometry[i].get() : own.get();
+        const double d = prepared ? found->diameters[i] : toolDiameter(*contour);
         // Only a prepared painter lays pictures down; one painting the frame
         // by itself fills every layer.
-        if (isContourOff(*geometry, d, visible) ||
+        if ((!prepared && contourReach(*geometry, d).isOff(visible)) ||
             (pixels && drawContourPictures(p, *geometry, d, device, *pixels))) {
             continue;
         }
@@ -1468,7 +1666,9 @@ void BoardPainter::keepContourPictures(const ToolpathRenderGeometry& geometry, d
     // layers once: they are painted when a second scene has the contour
     // where the one before had it (a scene painted anew at the same view, or
     // moved by whole pixels), not for every step of a zoom.
-    geometry.pictures.reset();
+    if (geometry.pictures) {
+        geometry.setPictures(std::nullopt);
+    }
     if (geometry.lastPlacement != placement) {
         geometry.lastPlacement = placement;
         return;
@@ -1506,7 +1706,7 @@ void BoardPainter::keepContourPictures(const ToolpathRenderGeometry& geometry, d
         picture.end();
         pictures.layers[static_cast<std::size_t>(layer)] = {std::move(image), rect.topLeft()};
     }
-    geometry.pictures = std::move(pictures);
+    geometry.setPictures(std::move(pictures));
 }
 
 bool BoardPainter::drawContourPictures(QPainter& p, const ToolpathRenderGeometry& geometry,
@@ -1528,12 +1728,14 @@ bool BoardPainter::drawContourPictures(QPainter& p, const ToolpathRenderGeometry
     return true;
 }
 
-void BoardPainter::drawToolpathTabs(QPainter& p, const std::vector<QString>& previewed) const {
+void BoardPainter::drawToolpathTabs(QPainter& p,
+                                    const std::vector<const QString*>& previewed) const {
     forEachShape([&](std::size_t, const ShapeItem& shape) {
         const MachiningSettings& m = shape.machining;
         if (m.contourTabsMm.empty() ||
             (m.area != CutArea::contour && m.area != CutArea::contourOutside) ||
-            std::find(previewed.begin(), previewed.end(), shape.id()) == previewed.end()) {
+            std::none_of(previewed.begin(), previewed.end(),
+                         [&shape](const QString* id) { return *id == shape.id(); })) {
             return;
         }
         for (const QPointF& tab : m.contourTabsMm) {

@@ -25,6 +25,7 @@ namespace quarv {
 
 struct ToolpathRenderGeometry;
 struct KeptLabelPicture;
+class KeptLabelText;
 
 // Pictures of the shapes' labels kept from scene to scene by the one that
 // paints them (a board's scene cache). A label's picture is painted for
@@ -146,10 +147,32 @@ class BoardPainter {
     // the pictures kept there, and pictures are kept there for the labels
     // seen at the same placement a second time.
     // `parallelFor(n, job)` runs job(0) .. job(n - 1), possibly at once.
+    // `kept`, what the painter of a scene before found of the toolpath
+    // contours (foundToolpaths), is used again when this frame has the
+    // same contours at the same zoom: none of them is looked up again, and
+    // those it laid down from pictures at the same placement need nothing.
     using ParallelFor = std::function<void(int, const std::function<void(int)>&)>;
+    struct FoundToolpaths;
     void prepareScene(const QSizeF& size, const ParallelFor& parallelFor,
                       qreal devicePixelRatio = 1, QPointF origin = QPointF(),
-                      LabelPictures* labels = nullptr);
+                      LabelPictures* labels = nullptr,
+                      std::shared_ptr<const FoundToolpaths> kept = nullptr);
+    // What prepareScene found of the toolpath contours; null before it, or
+    // when toolpaths are not shown.
+    std::shared_ptr<const FoundToolpaths> foundToolpaths() const;
+    // What prepareScene measured of the shape in `slot` (its place among the
+    // shapes this painter draws): its world bounds and the boxes of the
+    // labels the frame shows (empty for those it does not); none before it.
+    struct Measure {
+        QRectF bounds;
+        QRectF nameLabel;
+        QRectF depthLabel;
+    };
+    std::optional<Measure> preparedMeasure(std::size_t slot) const;
+    // The geometry prepareScene found for the toolpath contour at `index`
+    // of the input's toolpaths; null before it, or when toolpaths are not
+    // shown.
+    const ToolpathRenderGeometry* preparedToolpath(std::size_t index) const;
     // A painter of the same frame that paints only what reaches `part` (in
     // canvas pixels) and skips the shapes, labels and toolpaths that cannot.
     BoardPainter forPart(const QRectF& part) const;
@@ -205,9 +228,19 @@ class BoardPainter {
     std::vector<bool> selectedSlots() const;
     // The slot of each shape this painter draws.
     std::unordered_map<const ShapeItem*, std::size_t> drawnSlots() const;
-    // Whether a contour's band cannot reach `area` (world millimetres).
-    bool isContourOff(const ToolpathRenderGeometry& geometry, double toolDiameter,
-                      const QRectF& area) const;
+    // The edges of the world a contour's drawing reaches to, and whether
+    // it cannot reach `area` (world millimetres).
+    struct ContourReach {
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+        bool isOff(const QRectF& area) const {
+            return right <= area.left() || left >= area.right() || bottom <= area.top() ||
+                   top >= area.bottom();
+        }
+    };
+    ContourReach contourReach(const ToolpathRenderGeometry& geometry, double toolDiameter) const;
 
     // The layers of the scene between the background and the shapes.
     void drawUnderShapes(QPainter& p, const QSizeF& size) const;
@@ -244,7 +277,8 @@ class BoardPainter {
     // kept for the placement.
     bool drawContourPictures(QPainter& p, const ToolpathRenderGeometry& geometry, double d,
                              const QTransform& device, const QTransform& pixels) const;
-    void drawToolpathTabs(QPainter& p, const std::vector<QString>& previewed) const;
+    // Tabs are drawn on the shapes whose ids are `previewed`.
+    void drawToolpathTabs(QPainter& p, const std::vector<const QString*>& previewed) const;
     void drawZLiftMarkers(QPainter& p, const QSizeF& size) const;
     void drawContourTabsEditor(QPainter& p) const;
     void drawGcodeOrigin(QPainter& p) const;
@@ -252,12 +286,16 @@ class BoardPainter {
     // A label is its rounded box and its text over it.
     void drawLabelBox(QPainter& p, const QRectF& box, const QColor& border, double borderOpacity,
                       double fillOpacity, bool withFill, bool withBorder) const;
-    void drawLabelText(QPainter& p, const QRectF& box, const QString& text, double sizeMm,
-                       double k) const;
+    void drawLabelText(QPainter& p, const QRectF& box, const KeptLabelText& text, double k) const;
     // The two kinds of label: a shape's name and its depth.
     enum class LabelKind { name, depth };
+    // The size of a label's text, and its box for a text of `textSizeMm`.
+    static double labelTextSize(LabelKind kind, const ShapeItem& shape);
+    static QRectF labelRect(LabelKind kind, const ShapeItem& shape, double ppm,
+                            const QSizeF& textSizeMm);
+    // Draws a label, its text from `text` when the painter found it ahead.
     void drawLabelOf(QPainter& p, LabelKind kind, const ShapeItem& shape, const QRectF& box,
-                     bool withBox) const;
+                     bool withBox, const KeptLabelText* text) const;
     void drawLabels(QPainter& p, const QSizeF& size, LabelKind kind) const;
 
     std::shared_ptr<const BoardPaintInput> input_;
@@ -271,8 +309,13 @@ class BoardPainter {
         std::vector<QRectF> depthLabels;
         std::vector<std::shared_ptr<const KeptLabelPicture>> namePictures;
         std::vector<std::shared_ptr<const KeptLabelPicture>> depthPictures;
-        // The geometry of each of in_.toolpaths, by index, when shown.
-        std::vector<std::shared_ptr<const ToolpathRenderGeometry>> toolpaths;
+        // The pocket shading's scale.
+        double pocketDepthScale = 10;
+        // The labels' kept texts.
+        std::vector<std::shared_ptr<const KeptLabelText>> nameTexts;
+        std::vector<std::shared_ptr<const KeptLabelText>> depthTexts;
+        // The toolpath contours, when shown.
+        std::shared_ptr<const FoundToolpaths> toolpaths;
     };
     std::shared_ptr<const PreparedShapes> prepared_;
     // The steps of prepareScene: the world-to-device transform the painters
@@ -281,12 +324,18 @@ class BoardPainter {
     // and label boxes.
     std::optional<QTransform> deviceTransform(qreal devicePixelRatio, QPointF origin) const;
     void prepareToolpaths(const QSizeF& size, const ParallelFor& parallelFor,
-                          const std::optional<QTransform>& device, PreparedShapes& prepared) const;
+                          const std::optional<QTransform>& device,
+                          std::shared_ptr<const FoundToolpaths> kept,
+                          PreparedShapes& prepared) const;
     void prepareShapes(PreparedShapes& prepared) const;
     // Finds or paints the pictures of the visible labels for the
     // world-to-device transform `device`.
     void keepLabelPictures(LabelPictures& labels, const QSizeF& size, const QTransform& device,
                            const ParallelFor& parallelFor, PreparedShapes& prepared) const;
+
+    // The deepest pocket of the input's shapes, as pocketDepthScaleMm gives
+    // it for a painter of all of them.
+    double deepestPocketScaleMm() const;
 
     std::optional<QRectF> part_;
     // The indices of the shapes drawn, when not all of them are, and the

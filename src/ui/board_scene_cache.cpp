@@ -216,9 +216,12 @@ std::optional<QRectF> reachBefore(const std::vector<BoardSceneCache::Seen>* list
 // past its bounds a shape's drawing reaches, which shapes show their tabs and
 // which are selected), and its steps.
 struct BoardSceneCache::SceneLook {
-    SceneLook(const BoardPaintInput& input, const SceneSeen* before)
+    SceneLook(const BoardPaintInput& input, const SceneSeen* before, const BoardPainter* measured,
+              bool onThisThread)
         : input(input),
           before(before),
+          measured(measured),
+          onThisThread(onThisThread),
           painter(BoardPainter::borrowing(input)),
           px(1 / input.ppm),
           // The hit zones reach the selection tolerance past the outlines.
@@ -256,11 +259,18 @@ struct BoardSceneCache::SceneLook {
     };
     void lookOverRun(SceneSeen& seen, std::size_t first, std::size_t last, RunLook& run) const;
     ShapeLook lookOf(const ShapeItem& shape, bool watermark) const;
-    // The part of the world a shape's drawing may cover, marks included.
-    QRectF reachOf(const ShapeItem& shape, const ShapeLook& look) const;
+    // The part of the world the drawing of the shape at `index` may cover,
+    // marks included.
+    QRectF reachOf(std::size_t index, const ShapeLook& look) const;
+    // How many runs `count` shapes are looked over in.
+    std::size_t runsFor(std::size_t count) const;
 
     const BoardPaintInput& input;
     const SceneSeen* before;
+    // A painter of the input's shapes that measured them already, if any.
+    const BoardPainter* measured;
+    // Whether the look stays on the caller's thread, the pool being busy.
+    const bool onThisThread;
     const BoardPainter painter;
     const double px;
     const double strokeMargin;
@@ -272,8 +282,9 @@ struct BoardSceneCache::SceneLook {
 ShapeLook BoardSceneCache::SceneLook::lookOf(const ShapeItem& shape, bool watermark) const {
     const MachiningSettings& m = shape.machining;
     ShapeLook look;
-    look.named =
-        input.showShapeNames && !watermark && !BoardPainter::nameLabelText(shape).isEmpty();
+    const QString name =
+        input.showShapeNames && !watermark ? BoardPainter::nameLabelText(shape) : QString();
+    look.named = !name.isEmpty();
     look.depth = input.showShapeDepths && !watermark && shape.isMachiningEnabled;
     look.tabs = tabsShown && !watermark && !m.contourTabsMm.empty() &&
                 (m.area == CutArea::contour || m.area == CutArea::contourOutside) &&
@@ -287,7 +298,7 @@ ShapeLook BoardSceneCache::SceneLook::lookOf(const ShapeItem& shape, bool waterm
         style.add(m.depthMm);
         style.add(look.named);
         if (look.named) {
-            style.add(BoardPainter::nameLabelText(shape));
+            style.add(name);
             style.add(shape.nameLabelOffsetMm);
             style.add(shape.nameLabelTextSizeMm);
         }
@@ -307,13 +318,18 @@ ShapeLook BoardSceneCache::SceneLook::lookOf(const ShapeItem& shape, bool waterm
     return look;
 }
 
-QRectF BoardSceneCache::SceneLook::reachOf(const ShapeItem& shape, const ShapeLook& look) const {
-    QRectF reach = grown(shape.worldBounds(), strokeMargin);
+QRectF BoardSceneCache::SceneLook::reachOf(std::size_t index, const ShapeLook& look) const {
+    const ShapeItem& shape = *input.shapes[index];
+    const std::optional<BoardPainter::Measure> measure =
+        measured ? measured->preparedMeasure(index) : std::nullopt;
+    QRectF reach = grown(measure ? measure->bounds : shape.worldBounds(), strokeMargin);
     if (look.named) {
-        reach |= grown(BoardPainter::nameLabelRect(shape, input.ppm), 3 * px);
+        reach |= grown(measure ? measure->nameLabel : BoardPainter::nameLabelRect(shape, input.ppm),
+                       3 * px);
     }
     if (look.depth) {
-        reach |= grown(BoardPainter::depthLabelRect(shape, input.ppm), 3 * px);
+        reach |= grown(
+            measure ? measure->depthLabel : BoardPainter::depthLabelRect(shape, input.ppm), 3 * px);
     }
     if (look.tabs) {
         for (const QPointF& tab : shape.machining.contourTabsMm) {
@@ -329,7 +345,7 @@ void BoardSceneCache::SceneLook::lookOverShapes(SceneSeen& seen) const {
     // here.
     const std::size_t count = input.shapes.size();
     seen.shapes.resize(count);
-    const std::size_t runs = std::clamp<std::size_t>(count / kShapesPerRun, 1, kMaxParts);
+    const std::size_t runs = runsFor(count);
     std::vector<RunLook> looks(runs, RunLook{seen.pocketDepthScale, {}});
     const auto lookOver = [&](int run) {
         const auto r = static_cast<std::size_t>(run);
@@ -343,11 +359,15 @@ void BoardSceneCache::SceneLook::lookOverShapes(SceneSeen& seen) const {
     for (const RunLook& run : looks) {
         seen.pocketDepthScale = std::max(seen.pocketDepthScale, run.depthScale);
         for (const auto& [i, look] : run.unmeasured) {
-            seen.shapes[i].reach = reachOf(*input.shapes[i], look);
+            seen.shapes[i].reach = reachOf(i, look);
         }
     }
     seen.finite = std::all_of(seen.shapes.begin(), seen.shapes.end(),
                               [](const Seen& item) { return isFinite(item.reach); });
+}
+
+std::size_t BoardSceneCache::SceneLook::runsFor(std::size_t count) const {
+    return onThisThread ? 1 : std::clamp<std::size_t>(count / kShapesPerRun, 1, kMaxParts);
 }
 
 void BoardSceneCache::SceneLook::lookOverRun(SceneSeen& seen, std::size_t first, std::size_t last,
@@ -405,7 +425,7 @@ void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen,
                 p.shapes.clear();
             }
             p.shapes.resize(count);
-            const std::size_t runs = std::clamp<std::size_t>(count / kShapesPerRun, 1, kMaxParts);
+            const std::size_t runs = runsFor(count);
             std::vector<std::vector<std::size_t>> unmeasured(runs);
             const auto lookOver = [&](int run) {
                 const auto r = static_cast<std::size_t>(run);
@@ -449,22 +469,27 @@ void BoardSceneCache::SceneLook::lookOverToolpaths(SceneSeen& seen) const {
     if (!input.showToolpaths) {
         return;
     }
-    for (const auto& contour : input.toolpaths) {
+    for (std::size_t i = 0; i < input.toolpaths.size(); ++i) {
+        const auto& contour = input.toolpaths[i];
         if (!contour) {
             continue;
         }
         // The band, the centre line and the direction arrow, whose barbs
         // reach 2.2 mm off the path.
         const double d = contour->toolDiameterMm > 0 ? contour->toolDiameterMm : 0.1;
-        const QRectF reach =
-            grown(ToolpathRenderGeometry::of(contour)->bounds, std::max(d / 2, 2.2) + 8 * px);
+        const ToolpathRenderGeometry* geometry = measured ? measured->preparedToolpath(i) : nullptr;
+        const QRectF bounds =
+            geometry ? geometry->bounds : ToolpathRenderGeometry::of(contour)->bounds;
+        const QRectF reach = grown(bounds, std::max(d / 2, 2.2) + 8 * px);
         seen.finite = seen.finite && isFinite(reach);
         seen.toolpaths.push_back({contour.get(), 0, reach});
     }
 }
 
 BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
-                                                   const SceneSeen* before, SceneSeen room) {
+                                                   const SceneSeen* before, SceneSeen room,
+                                                   const BoardPainter* measured,
+                                                   bool onThisThread) {
     // A list of tens of thousands of shapes is not asked of the memory anew
     // for each frame.
     SceneSeen seen = std::move(room);
@@ -482,7 +507,7 @@ BoardSceneCache::SceneSeen BoardSceneCache::seenIn(const BoardPaintInput& input,
         seen.finite = false;
         return seen;
     }
-    const SceneLook look(input, before);
+    const SceneLook look(input, before, measured, onThisThread);
     look.lookOverShapes(seen);
     look.lookOverPlateaus(seen, plateauRoom);
     look.lookOverToolpaths(seen);
@@ -849,9 +874,10 @@ void BoardSceneCache::paintRects(const BoardPaintInput& input, const std::vector
 }
 
 void BoardSceneCache::paintRectsWith(BoardPainter painter, QImage& target,
-                                     const std::vector<QRect>& rects) const {
+                                     const std::vector<QRect>& rects) {
     const qreal ratio = devicePixelRatio_;
-    painter.prepareScene(QSizeF(size_), runJobsInParallel, ratio, QPointF());
+    painter.prepareScene(QSizeF(size_), runJobsInParallel, ratio, QPointF(), nullptr, toolpaths_);
+    keepToolpaths(painter);
     QPainter p(&target);
     for (const QRect& rect : rects) {
         const QRectF part(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio);
@@ -958,6 +984,12 @@ void BoardSceneCache::paintLifted(const BoardPaintInput& input, const std::vecto
                        .onlyShapes(std::move(top), pocketDepthScale)
                        .withLayers(BoardPainter::SceneLayers::fromShapes),
                    image_, rects);
+}
+
+void BoardSceneCache::keepToolpaths(const BoardPainter& painter) {
+    if (auto found = painter.foundToolpaths()) {
+        toolpaths_ = std::move(found);
+    }
 }
 
 void BoardSceneCache::dropUnder() {
@@ -1114,6 +1146,11 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
     BoardPainter painter = BoardPainter::borrowing(input);
     const int parts = partCount(size, devicePixelRatio);
     const std::optional<std::size_t> lifted = liftedCount(input);
+    // What the scene shows of each shape does not depend on the pan: a
+    // scene of the same content at the same zoom shows what the kept one
+    // showed.
+    const bool sameSeen = drawn_ && drawn_->ppm == input.ppm && sameSceneContent(*drawn_, input);
+    bool looked = sameSeen;
     if (parts == 1 || image_.isNull()) {
         QPainter p(&image_);
         painter.paintScene(p, QSizeF(size));
@@ -1144,16 +1181,24 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
         QPainter p(&image_);
         topPainter.paintScene(p, QSizeF(size));
     } else {
-        painter.prepareScene(QSizeF(size), runJobsInParallel, devicePixelRatio, QPointF(),
-                             &labels_);
-        paintInParts(painter, QSizeF(size), image_, QPointF(0, 0), parts);
+        painter.prepareScene(QSizeF(size), runJobsInParallel, devicePixelRatio, QPointF(), &labels_,
+                             toolpaths_);
+        keepToolpaths(painter);
+        // The scene is looked over on this thread while the pool paints it,
+        // from what the painter measured.
+        std::optional<SceneSeen> seen;
+        paintInParts(painter, QSizeF(size), image_, QPointF(0, 0), parts, [&] {
+            if (!sameSeen) {
+                seen = seenIn(input, nullptr, std::move(spare_), &painter, true);
+            }
+        });
+        if (seen) {
+            keepSeen(std::move(*seen));
+            looked = true;
+        }
     }
-    // What the scene shows of each shape does not depend on the pan: a
-    // scene of the same content at the same zoom shows what the kept one
-    // showed.
-    const bool sameSeen = drawn_ && drawn_->ppm == input.ppm && sameSceneContent(*drawn_, input);
     keep(input);
-    if (!sameSeen) {
+    if (!looked) {
         keepSeen(seenIn(input, nullptr, std::move(spare_)));
     }
     size_ = size;
@@ -1174,7 +1219,8 @@ int BoardSceneCache::partCountForRows(int rows) {
 }
 
 bool BoardSceneCache::paintInParts(const BoardPainter& painter, const QSizeF& size, QImage& target,
-                                   QPointF origin, int parts) {
+                                   QPointF origin, int parts,
+                                   const std::function<void()>& meanwhile) {
     const qreal ratio = target.devicePixelRatio();
     const int rows = target.height();
     const int margin = static_cast<int>(std::ceil(kPartMargin * ratio));
@@ -1218,7 +1264,11 @@ bool BoardSceneCache::paintInParts(const BoardPainter& painter, const QSizeF& si
     // On the application's shared pool: a fill painted from one of its
     // threads is not split further across the pool, which spares each of the
     // board's many small fills the hand-over to other threads.
-    runJobsInParallel(parts, paintPart);
+    if (meanwhile) {
+        runJobsInParallelAlongside(parts, paintPart, meanwhile);
+    } else {
+        runJobsInParallel(parts, paintPart);
+    }
     return complete;
 }
 

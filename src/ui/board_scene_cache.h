@@ -36,8 +36,8 @@ class BoardSceneCache {
     // pixels at `devicePixelRatio`. Returns whether the frame is exact.
     bool paint(QPainter& painter, const BoardPaintInput& input, const QSize& size,
                qreal devicePixelRatio, Quality quality);
-    // Forgets the kept scene; the pictures kept of its labels stay for the
-    // scenes to come.
+    // Forgets the kept scene; the pictures kept of its labels, and what was
+    // found of its toolpath contours, stay for the scenes to come.
     void clear();
     // The pictures kept of the scene's labels.
     const LabelPictures& labelPictures() const { return labels_; }
@@ -96,8 +96,12 @@ class BoardSceneCache {
     // What `input` shows; the reach of a shape that looks as it did in
     // `before`, a scene of the same view and settings, is taken from there.
     // Written into `room`, whose lists are used again. Its steps are those
-    // of a SceneLook.
-    static SceneSeen seenIn(const BoardPaintInput& input, const SceneSeen* before, SceneSeen room);
+    // of a SceneLook. The bounds, label boxes and toolpath geometry are
+    // taken from `measured`, a painter of all of `input`'s shapes that
+    // prepared its scene, when given; with `onThisThread` the look stays on
+    // the caller's thread (the pool is busy with other work).
+    static SceneSeen seenIn(const BoardPaintInput& input, const SceneSeen* before, SceneSeen room,
+                            const BoardPainter* measured = nullptr, bool onThisThread = false);
     struct SceneLook;
     // Keeps `now` as what the image shows; the lists of what it showed
     // before are kept for the next look.
@@ -118,8 +122,10 @@ class BoardSceneCache {
                     const SceneSeen& now);
     // Paints with `painter` (prepared here) over the device rectangles of
     // `target`, an image of the kept canvas.
-    void paintRectsWith(BoardPainter painter, QImage& target,
-                        const std::vector<QRect>& rects) const;
+    void paintRectsWith(BoardPainter painter, QImage& target, const std::vector<QRect>& rects);
+    // Keeps what `painter`, prepared, found of the toolpath contours for the
+    // scenes to come.
+    void keepToolpaths(const BoardPainter& painter);
 
     // While only the shapes on top of the list change (the selection, which
     // a click brings to the top, dragged), the scene under them is kept as
@@ -177,8 +183,11 @@ class BoardSceneCache {
     // corner shows the canvas point `origin` at the target's device pixel
     // ratio, in `parts` bands of the target's rows. False when a band could
     // not be allocated: its rows keep what they held.
+    // `meanwhile`, when given, runs on the caller's thread as the parts are
+    // painted.
     static bool paintInParts(const BoardPainter& painter, const QSizeF& size, QImage& target,
-                             QPointF origin, int parts);
+                             QPointF origin, int parts,
+                             const std::function<void()>& meanwhile = {});
 
     static constexpr int kMaxParts = 8;
     static constexpr int kMinPartRows = 64;
@@ -205,6 +214,7 @@ class BoardSceneCache {
 
     QImage image_;
     LabelPictures labels_;
+    std::shared_ptr<const BoardPainter::FoundToolpaths> toolpaths_;
     std::optional<BoardPaintInput> drawn_;  // what image_ shows (overlay ignored)
     SceneSeen seen_;                        // what it shows, shape by shape
     SceneSeen spare_;                       // lists of a scene before, to use again

@@ -6,7 +6,13 @@
 namespace quarv {
 
 void runJobsInParallel(int count, const std::function<void(int)>& job) {
+    runJobsInParallelAlongside(count, job, [] {});
+}
+
+void runJobsInParallelAlongside(int count, const std::function<void(int)>& job,
+                                const std::function<void()>& meanwhile) {
     if (count <= 0) {
+        meanwhile();
         return;
     }
     std::latch finished(count);
@@ -16,6 +22,14 @@ void runJobsInParallel(int count, const std::function<void(int)>& job) {
             job(index);
             finished.count_down();
         });
+    }
+    // The jobs hold on to this frame: they are waited for whatever
+    // `meanwhile` does.
+    try {
+        meanwhile();
+    } catch (...) {
+        finished.wait();
+        throw;
     }
     finished.wait();
 }

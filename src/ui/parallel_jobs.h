@@ -9,4 +9,10 @@ namespace quarv {
 // The jobs must not wait on each other.
 void runJobsInParallel(int count, const std::function<void(int)>& job);
 
+// Runs the jobs as runJobsInParallel does and, meanwhile, `meanwhile` on the
+// caller's thread; returns when both are done. The jobs must not wait on
+// `meanwhile`, nor it on them.
+void runJobsInParallelAlongside(int count, const std::function<void(int)>& job,
+                                const std::function<void()>& meanwhile);
+
 }  // namespace quarv

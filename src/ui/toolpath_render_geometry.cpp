@@ -2,7 +2,8 @@
 
 #include <QPainterPathStroker>
 #include <algorithm>
-#include <map>
+#include <atomic>
+#include <unordered_map>
 
 #include "cam/toolpath_contours.h"
 #include "utils/geo_utils.h"
@@ -15,10 +16,13 @@ struct CacheEntry {
     std::shared_ptr<const ToolpathRenderGeometry> geometry;
 };
 
-std::map<const ToolpathPreviewContour*, CacheEntry>& cache() {
-    static std::map<const ToolpathPreviewContour*, CacheEntry> entries;
+// Hashed: every contour of a board is looked up for every frame.
+std::unordered_map<const ToolpathPreviewContour*, CacheEntry>& cache() {
+    static std::unordered_map<const ToolpathPreviewContour*, CacheEntry> entries;
     return entries;
 }
+
+std::atomic<std::uint64_t> pictureChangeCount{0};
 
 // Drops entries whose contour is gone (an address may be reused by a new one).
 void sweep() {
@@ -69,6 +73,15 @@ std::shared_ptr<const ToolpathRenderGeometry> ToolpathRenderGeometry::of(
     auto geometry = std::make_shared<const ToolpathRenderGeometry>(build(*contour));
     entries[contour.get()] = CacheEntry{contour, geometry};
     return geometry;
+}
+
+void ToolpathRenderGeometry::setPictures(std::optional<Pictures> replaced) const {
+    pictures = std::move(replaced);
+    ++pictureChangeCount;
+}
+
+std::uint64_t ToolpathRenderGeometry::pictureChanges() {
+    return pictureChangeCount.load();
 }
 
 const QPainterPath& ToolpathRenderGeometry::outline(std::vector<KeptOutline>& kept,

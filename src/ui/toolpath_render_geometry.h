@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -58,8 +59,8 @@ struct ToolpathRenderGeometry {
         bool operator==(const Placement& other) const {
             return scaleX == other.scaleX && scaleY == other.scaleY &&
                    std::abs(fractionX - other.fractionX) < 1e-7 &&
-                   std::abs(fractionY - other.fractionY) < 1e-7 &&
-                   bandWidth == other.bandWidth && lineWidth == other.lineWidth;
+                   std::abs(fractionY - other.fractionY) < 1e-7 && bandWidth == other.bandWidth &&
+                   lineWidth == other.lineWidth;
         }
     };
     // One layer of the contour (band, centre line or direction arrow)
@@ -74,8 +75,13 @@ struct ToolpathRenderGeometry {
         std::array<Picture, 3> layers;
     };
     // The pictures of the last placement the board painted the contour at;
-    // the board replaces them for a new placement.
+    // the board replaces them for a new placement, through setPictures.
     mutable std::optional<Pictures> pictures;
+    void setPictures(std::optional<Pictures> replaced) const;
+    // Counts the times any contour's pictures were replaced or dropped: a
+    // painter that noted which contours had pictures for a placement knows
+    // they still have them while the count stays.
+    static std::uint64_t pictureChanges();
     // The placement of the last scene the board prepared with the contour.
     mutable std::optional<Placement> lastPlacement;
 

@@ -1,4 +1,5 @@
-// The label boxes the board draws and hit-tests.
+// The label boxes the board draws and hit-tests, and what a painter measures
+// ahead of painting.
 
 #include "ui/board_painter.h"
 
@@ -9,12 +10,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
+#include <functional>
 #include <memory>
 
 #include "bench_boards.h"
 #include "frame_compare.h"
 #include "shapes/rect_item.h"
 #include "ui/board_scene_cache.h"
+#include "ui/toolpath_render_geometry.h"
 
 namespace quarv {
 namespace {
@@ -73,6 +76,68 @@ TEST(BoardPainterLabels, KeptLabelGlyphsFollowTheApplicationFont) {
 
         EXPECT_FALSE(widened == first);
         EXPECT_TRUE(frameOf(name, 6.3, QPointF(-100.7, -60.3), true) == first);
+    }
+}
+
+// The painters of a scene painted in parts draw the label texts found when
+// the scene was prepared: those of the application font at that time.
+TEST(BoardPainterLabels, LabelsPaintedInPartsFollowTheApplicationFont) {
+    BoardPaintInput board = bench::boardOfShapes(120);
+    board.showShapeDepths = true;
+    const QSize canvas(960, 600);
+    auto frame = [&](bool inParts) {
+        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        if (inParts) {
+            BoardSceneCache().paint(p, board, canvas, 1, BoardSceneCache::Quality::exact);
+        } else {
+            BoardPainter(board).paint(p, QSizeF(canvas));
+        }
+        return image;
+    };
+    const QImage first = frame(true);
+    EXPECT_TRUE(testing::nearlySameFrame(first, frame(false)));
+
+    const QFont original = QGuiApplication::font();
+    QFont spaced = original;
+    spaced.setLetterSpacing(QFont::PercentageSpacing, 200);
+    QGuiApplication::setFont(spaced);
+    const QImage widened = frame(true);
+    const QImage widenedWhole = frame(false);
+    QGuiApplication::setFont(original);
+
+    EXPECT_FALSE(widened == first);
+    EXPECT_TRUE(testing::nearlySameFrame(widened, widenedWhole));
+    EXPECT_TRUE(testing::nearlySameFrame(frame(true), first));
+}
+
+// What a painter measured when it prepared its scene is what the board
+// measures of each shape and contour by itself: the look over the scene
+// takes it from there.
+TEST(BoardPainterPrepared, MeasuresAreTheShapesBoundsAndLabelBoxes) {
+    BoardPaintInput board = bench::boardOfShapes(40);
+    board.showShapeDepths = true;
+    BoardPainter painter = BoardPainter::borrowing(board);
+    EXPECT_FALSE(painter.preparedMeasure(0));
+    EXPECT_EQ(painter.preparedToolpath(0), nullptr);
+    painter.prepareScene(QSizeF(960, 600), [](int n, const std::function<void(int)>& job) {
+        for (int i = 0; i < n; ++i) {
+            job(i);
+        }
+    });
+    for (std::size_t i = 0; i < board.shapes.size(); ++i) {
+        const ShapeItem& shape = *board.shapes[i];
+        const auto measure = painter.preparedMeasure(i);
+        ASSERT_TRUE(measure);
+        EXPECT_EQ(measure->bounds, shape.worldBounds());
+        EXPECT_EQ(measure->nameLabel, BoardPainter::nameLabelRect(shape, board.ppm));
+        EXPECT_EQ(measure->depthLabel, BoardPainter::depthLabelRect(shape, board.ppm));
+    }
+    EXPECT_FALSE(painter.preparedMeasure(board.shapes.size()));
+    ASSERT_FALSE(board.toolpaths.empty());
+    for (std::size_t i = 0; i < board.toolpaths.size(); ++i) {
+        EXPECT_EQ(painter.preparedToolpath(i),
+                  ToolpathRenderGeometry::of(board.toolpaths[i]).get());
     }
 }
 

@@ -677,6 +677,41 @@ TEST_F(BoardSceneCacheParts, ViewRestingMovedByWholePixelsIsThePaintersFrame) {
     }
 }
 
+// A scene cache knows which contours it laid down from pictures at its
+// placement; another scene of the same contours at another zoom replaces
+// those pictures: the cache's next resting frames are the painter's, and
+// paint the contours' pictures for its placement again.
+TEST_F(BoardSceneCacheParts, ContoursWhosePicturesAnotherSceneReplacedArePaintedAgain) {
+    const QSize canvas(960, 600);
+    BoardPaintInput board = bench::boardOfShapes(200);
+    BoardSceneCache cache;
+    auto picturedAt = [&board](double ppm) {
+        int count = 0;
+        for (const auto& contour : board.toolpaths) {
+            const auto& pictures = ToolpathRenderGeometry::of(contour)->pictures;
+            count += pictures && pictures->placement.scaleX == ppm ? 1 : 0;
+        }
+        return count;
+    };
+    paintedThrough(cache, board, canvas, 1);
+    board.pan += QPointF(37, -14);
+    paintedThrough(cache, board, canvas, 1);
+    ASSERT_GT(picturedAt(board.ppm), 100);
+
+    BoardPaintInput zoomed = board;
+    zoomed.ppm = 1.3;
+    paintedInParts(zoomed, canvas);
+    paintedInParts(zoomed, canvas);
+    ASSERT_GT(picturedAt(zoomed.ppm), 100);
+
+    for (const QPointF move : {QPointF(-23, 9), QPointF(12, 5)}) {
+        board.pan += move;
+        EXPECT_TRUE(
+            nearlySameFrame(paintedThrough(cache, board, canvas, 1), paintedWhole(board, canvas)));
+    }
+    EXPECT_GT(picturedAt(board.ppm), 100);
+}
+
 // The reach of a shape's drawing holds its widest outline, a selected laser
 // cut's, antialiased edge and all: moved away, at a ratio of two, the shape
 // leaves no edge behind where it stood.
