@@ -54,16 +54,23 @@ struct ExecutionOrder::Follow {
     // The ids between those both orders start and end with.
     OrderChange change;
     bool sameOrder = false;
+    // A shape found in a list, with the place of that list and whether it
+    // lies on the active plateau.
+    struct Found {
+        ShapePtr shape;
+        std::size_t list = 0;
+        bool onActive = false;
+    };
     // The shapes of the basis passed over in the walk of the lists, and the
-    // shapes of the lists found elsewhere than at their place, with whether
-    // they lie on the active plateau.
+    // shapes of the lists found elsewhere than at their place.
     std::unordered_set<const ShapeItem*> passed;
-    std::vector<std::pair<ShapePtr, bool>> elsewhere;
+    std::vector<Found> elsewhere;
     // The shapes found elsewhere that are new to the basis.
-    std::vector<std::pair<ShapePtr, bool>> unknown;
-    // The shapes of the basis found on a plateau of the other kind (moved
-    // to or from the active plateau), with whether they lie on the active
-    // one now.
+    std::vector<Found> unknown;
+    // The shapes found on a plateau of the other kind than the one the basis
+    // holds them on (moved to or from the active plateau, or read anew by an
+    // undo that moved them back), with whether they lie on the active one
+    // now.
     std::vector<std::pair<ShapePtr, bool>> crossed;
     // The shapes gone, by id: a new shape must take the id and the place of
     // one of them; what is left once they are matched was removed.
@@ -152,6 +159,7 @@ void ExecutionOrder::noteBasis() {
     ids.reserve(static_cast<qsizetype>(basis.orderIds.size()));
     const PlateauPtr active = controller_.activePlateau();
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
+        const std::size_t list = basis.lists.size();
         basis.lists.push_back({plateau.get(), plateau->shapes, plateau == active, std::nullopt});
         for (const ShapePtr& shape : plateau->shapes) {
             if (!isExecutionShape(shape)) {
@@ -160,7 +168,7 @@ void ExecutionOrder::noteBasis() {
             const qsizetype before = ids.size();
             ids.insert(shape->id());
             basis.uniqueIds = basis.uniqueIds && ids.size() != before;
-            basis.shapes[shape.get()] = {shape->id(), plateau == active};
+            basis.shapes[shape.get()] = {shape->id(), list};
         }
     }
 }
@@ -182,7 +190,7 @@ bool ExecutionOrder::basisHolds() const {
             }
             const auto found = basis.shapes.find(shape.get());
             if (found == basis.shapes.end() || found->second.id != shape->id() ||
-                found->second.active != (plateau == active)) {
+                basis.onActive(found->second) != (plateau == active)) {
                 return false;
             }
             ++held;
@@ -248,12 +256,6 @@ bool ExecutionOrder::switchBasis() {
                 continue;
             }
             list.active = nowActive;
-            for (const ShapePtr& shape : list.shapes) {
-                if (const auto found = basis.shapes.find(shape.get());
-                    found != basis.shapes.end()) {
-                    found->second.active = nowActive;
-                }
-            }
             if (!nowActive) {
                 list.setAside =
                     Basis::SetAside{std::move(kept_), list.shapes, basis.orderIdsChanges};
@@ -306,34 +308,41 @@ void ExecutionOrder::walkLists(Follow& follow) {
         held = followShapeList(
             std::move(held), plateaus[p]->shapes,
             [&](const ShapeItem* shape) { follow.passed.insert(shape); },
-            [&](const ShapePtr& shape) { follow.elsewhere.emplace_back(shape, onActive); });
+            [&](const ShapePtr& shape) { follow.elsewhere.push_back({shape, p, onActive}); });
     }
 }
 
-bool ExecutionOrder::sortFoundElsewhere(Follow& follow) const {
-    // A shape found elsewhere that the basis holds on a plateau of the same
-    // kind, passed over at its place, moved; any other is new to the basis.
-    for (auto& [shape, onActive] : follow.elsewhere) {
-        if (!isExecutionShape(shape)) {
+bool ExecutionOrder::sortFoundElsewhere(Follow& follow) {
+    // A shape found elsewhere that the basis holds, passed over at its
+    // place, moved (to a plateau of the other kind, it crossed); any other
+    // is new to the basis. The basis takes the lists of the shapes moved
+    // once they are all sorted.
+    std::vector<std::pair<Basis::Held*, std::size_t>> moved;
+    for (Follow::Found& found : follow.elsewhere) {
+        if (!isExecutionShape(found.shape)) {
             continue;
         }
-        const auto found = basis_.shapes.find(shape.get());
-        if (found != basis_.shapes.end() && follow.passed.contains(shape.get())) {
-            follow.passed.erase(shape.get());
-            if (found->second.active != onActive) {
-                follow.crossed.emplace_back(std::move(shape), onActive);
+        const auto held = basis_.shapes.find(found.shape.get());
+        if (held != basis_.shapes.end() && follow.passed.contains(found.shape.get())) {
+            follow.passed.erase(found.shape.get());
+            if (basis_.onActive(held->second) != found.onActive) {
+                follow.crossed.emplace_back(found.shape, found.onActive);
             }
+            moved.emplace_back(&held->second, found.list);
             continue;
         }
-        if (found != basis_.shapes.end() && found->second.active == onActive) {
+        if (held != basis_.shapes.end() && basis_.onActive(held->second) == found.onActive) {
             return false;  // listed twice
         }
-        follow.unknown.emplace_back(std::move(shape), onActive);
+        follow.unknown.push_back(std::move(found));
     }
     for (const ShapeItem* shape : follow.passed) {
-        if (const auto found = basis_.shapes.find(shape); found != basis_.shapes.end()) {
-            follow.gone.insert(found->second.id, {shape, found->second.active});
+        if (const auto held = basis_.shapes.find(shape); held != basis_.shapes.end()) {
+            follow.gone.insert(held->second.id, {shape, basis_.onActive(held->second)});
         }
+    }
+    for (const auto& [held, list] : moved) {
+        held->list = list;
     }
     return true;
 }
@@ -341,7 +350,9 @@ bool ExecutionOrder::sortFoundElsewhere(Follow& follow) const {
 bool ExecutionOrder::matchUnknown(Follow& follow) const {
     // A new shape of another id is one an undo brought back: the order
     // read with it lists its id already.
-    for (const auto& [shape, onActive] : follow.unknown) {
+    // One read anew on a plateau of the other kind (an undo of a move to
+    // or from the active plateau) replaces the shape gone and crosses.
+    for (const auto& [shape, list, onActive] : follow.unknown) {
         const auto found = follow.gone.find(shape->id());
         // A shape added with the id of one the order lists would list it
         // twice.
@@ -350,8 +361,11 @@ bool ExecutionOrder::matchUnknown(Follow& follow) const {
             follow.added.insert(shape->id(), {shape, onActive});
             continue;
         }
-        if (found == follow.gone.end() || found.value().second != onActive) {
+        if (found == follow.gone.end()) {
             return false;
+        }
+        if (found.value().second != onActive) {
+            follow.crossed.emplace_back(shape, onActive);
         }
         follow.replaced.emplace(found.value().first, shape);
         follow.gone.erase(found);
@@ -471,7 +485,6 @@ bool ExecutionOrder::followCrossed(const Follow& follow) {
     std::unordered_set<const ShapeItem*> left;
     QHash<QString, ShapePtr> came;
     for (const auto& [shape, onActive] : follow.crossed) {
-        basis_.shapes[shape.get()].active = onActive;
         if (onActive) {
             came.insert(shape->id(), shape);
         } else {
@@ -484,15 +497,19 @@ bool ExecutionOrder::followCrossed(const Follow& follow) {
     }
     // The shapes that came take their places by the order, which lists
     // every shape of the kept order in turn, and theirs (the ids did not
-    // change).
+    // change). Once they all took theirs, the ids are no longer looked up.
     ShapeList merged;
     merged.reserve(kept_.size() + static_cast<std::size_t>(came.size()));
     std::size_t next = 0;
+    qsizetype placed = 0;
     for (const QString& id : controller_.document.executionOrderShapeIds) {
         if (next < kept_.size() && sameId(kept_[next]->id(), id)) {
             merged.push_back(std::move(kept_[next++]));
-        } else if (const auto found = came.constFind(id); found != came.cend()) {
-            merged.push_back(*found);
+        } else if (placed < came.size()) {
+            if (const auto found = came.constFind(id); found != came.cend()) {
+                merged.push_back(*found);
+                ++placed;
+            }
         }
     }
     if (next != kept_.size() ||
@@ -570,8 +587,8 @@ void ExecutionOrder::updateBasisShapes(const Follow& follow) {
     for (const auto& [before, after] : follow.replaced) {
         basis_.shapes.erase(before);
     }
-    for (const auto& [shape, onActive] : follow.unknown) {
-        basis_.shapes[shape.get()] = {shape->id(), onActive};
+    for (const auto& [shape, list, onActive] : follow.unknown) {
+        basis_.shapes[shape.get()] = {shape->id(), list};
     }
 }
 

@@ -39,7 +39,8 @@ ShapeList orderedShapesForExecution(const EditorController& controller);
 //   order's ids), looked at shape by shape.
 // - At a notification it follows the basis when the lists differ by shapes
 //   removed, moved in the lists or to another plateau, or replaced by
-//   shapes of the same id and place (an undo reads shapes anew), or by
+//   shapes of the same id and place, or of the same id on a plateau of the
+//   other kind (an undo reads shapes anew, and moves them back), or by
 //   shapes added whose ids the order lists (an undo or redo brings them
 //   back), with the active plateau switched or not (the basis is then
 //   marked for the plateau now active). Any other change (a plateau added,
@@ -126,12 +127,13 @@ class ExecutionOrder {
     // once synced, each plateau's list as it was (held, so that a shape at
     // the same place is the same shape, whose id cannot change) with
     // whether it was the active one, and each shape of every plateau
-    // (watermarks aside) with its id and whether it lies on the active
-    // plateau.
+    // (watermarks aside) with its id and the place of its plateau's list
+    // (whose flag tells whether it lies on the active plateau: a switch
+    // flips two flags, not one for each shape).
     struct Basis {
         struct Held {
             QString id;
-            bool active = false;
+            std::size_t list = 0;
         };
         // The order of a list made while it was active, kept while it is
         // not: with the list and the order's ids as they were then, that
@@ -159,6 +161,8 @@ class ExecutionOrder {
         // Whether the order lists each id once; the order followed from it
         // does too.
         bool uniqueOrder = false;
+
+        bool onActive(const Held& held) const { return lists[held.list].active; }
     };
     struct Follow;
 
@@ -180,7 +184,7 @@ class ExecutionOrder {
     bool switchBasis();
     bool basisFits() const;
     void walkLists(Follow& follow);
-    bool sortFoundElsewhere(Follow& follow) const;
+    bool sortFoundElsewhere(Follow& follow);
     bool matchUnknown(Follow& follow) const;
     bool followOrderIds(Follow& follow) const;
     bool updateKeptOrder(Follow& follow);

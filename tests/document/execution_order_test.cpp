@@ -234,6 +234,57 @@ TEST_F(ExecutionOrderTest, AReadBackHandsTheKeptOrderTheChangeItMade) {
     }
 }
 
+// An undo of a move to the other plateau reads the shape moved anew on the
+// plateau it came from: the kept order takes it out (or in) as the shape of
+// that id, and a switch to either plateau then orders the shapes each holds.
+TEST_F(ExecutionOrderTest, AShapeMovedBackByAnUndoIsOrderedAsAFreshOrderWould) {
+    fixture.tools.ensureDefaultToolPresets();
+    const PlateauPtr first = c.activePlateau();
+    const PlateauPtr second = c.addPlateau(QSizeF(300, 300), std::nullopt, 18);
+    c.activatePlateau(first);
+    for (int i = 0; i < 5; ++i) {
+        c.addShape(rect());
+    }
+    c.document.executionOrderShapeIds = {QStringLiteral("r4"), QStringLiteral("r2"),
+                                         QStringLiteral("r5"), QStringLiteral("r1"),
+                                         QStringLiteral("r3")};
+    c.refresh();
+    ControllerSnapshots snapshots(c, &order);
+    HistorySnapshot taken = snapshots.encode();
+    c.addListener([&] { taken = snapshots.encode(); });
+    struct Case {
+        const char* name;
+        // The plateau active while r2 is on the other one, then undone.
+        bool secondActive;
+        const char* keptAfterUndo;
+    };
+    const Case cases[] = {
+        {"moved off the active plateau", true, ""},
+        {"moved back onto the active plateau", false, "r4 r2 r5 r1 r3"},
+    };
+    for (const Case& test : cases) {
+        c.activatePlateau(test.secondActive ? second : first);
+        const HistorySnapshot before = taken;
+        c.activatePlateau(first);
+        c.select(c.shapes()[1]);
+        ASSERT_TRUE(c.transferSelectionTo(second)) << test.name;
+        c.activatePlateau(test.secondActive ? second : first);
+        expectAsMadeAfresh(std::string(test.name) + ", moved");
+        {
+            const ExecutionOrder::ReadingSnapshot reading(order);
+            ASSERT_TRUE(snapshots.apply(before, fixture.reader)) << test.name;
+        }
+        ASSERT_EQ(c.activePlateau(), test.secondActive ? second : first) << test.name;
+        expectAsMadeAfresh(std::string(test.name) + ", undone");
+        EXPECT_EQ(keptIds(), QString::fromLatin1(test.keptAfterUndo)) << test.name;
+        for (const PlateauPtr& plateau : {second, first, second, first}) {
+            c.activatePlateau(plateau);
+            expectAsMadeAfresh(std::string(test.name) + ", switched");
+        }
+        EXPECT_EQ(keptIds(), QStringLiteral("r4 r2 r5 r1 r3")) << test.name;
+    }
+}
+
 // A plateau switched away from and back to takes its order back, unless its
 // list changed in between.
 TEST_F(ExecutionOrderTest, APlateauSwitchedBackToAfterItsListChangedHasAFreshOrder) {
