@@ -264,6 +264,8 @@ struct BoardSceneCache::SceneLook {
     QRectF reachOf(std::size_t index, const ShapeLook& look) const;
     // How many runs `count` shapes are looked over in.
     std::size_t runsFor(std::size_t count) const;
+    // Runs look(0) .. look(runs - 1): on the pool, unless there is one.
+    static void inRuns(std::size_t runs, const std::function<void(int)>& look);
 
     const BoardPaintInput& input;
     const SceneSeen* before;
@@ -351,11 +353,7 @@ void BoardSceneCache::SceneLook::lookOverShapes(SceneSeen& seen) const {
         const auto r = static_cast<std::size_t>(run);
         lookOverRun(seen, count * r / runs, count * (r + 1) / runs, looks[r]);
     };
-    if (runs == 1) {
-        lookOver(0);
-    } else {
-        runJobsInParallel(static_cast<int>(runs), lookOver);
-    }
+    inRuns(runs, lookOver);
     for (const RunLook& run : looks) {
         seen.pocketDepthScale = std::max(seen.pocketDepthScale, run.depthScale);
         for (const auto& [i, look] : run.unmeasured) {
@@ -368,6 +366,14 @@ void BoardSceneCache::SceneLook::lookOverShapes(SceneSeen& seen) const {
 
 std::size_t BoardSceneCache::SceneLook::runsFor(std::size_t count) const {
     return onThisThread ? 1 : std::clamp<std::size_t>(count / kShapesPerRun, 1, kMaxParts);
+}
+
+void BoardSceneCache::SceneLook::inRuns(std::size_t runs, const std::function<void(int)>& look) {
+    if (runs == 1) {
+        look(0);
+    } else {
+        runJobsInParallel(static_cast<int>(runs), look);
+    }
 }
 
 void BoardSceneCache::SceneLook::lookOverRun(SceneSeen& seen, std::size_t first, std::size_t last,
@@ -445,11 +451,7 @@ void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen,
                     }
                 }
             };
-            if (runs == 1) {
-                lookOver(0);
-            } else {
-                runJobsInParallel(static_cast<int>(runs), lookOver);
-            }
+            inRuns(runs, lookOver);
             const QPointF shift = plateau->offset - input.activeOffset;
             for (const std::vector<std::size_t>& run : unmeasured) {
                 for (const std::size_t k : run) {
