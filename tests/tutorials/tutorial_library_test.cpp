@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -257,14 +259,21 @@ TEST(TutorialLibraryPathTest, ExtensionAndFileName) {
 class ActiveTutorialLibraryTest : public ::testing::Test {
   protected:
     // The tests run with the standard paths in test mode, so the default
-    // location is a test folder; it starts and ends empty.
-    ActiveTutorialLibraryTest() : settings(dir.filePath("prefs.ini"), QSettings::IniFormat) {
+    // location is a test folder; it starts and ends empty. The tests run in
+    // processes of their own at once and share that folder: each holds it
+    // under a lock for its whole run.
+    ActiveTutorialLibraryTest()
+        : defaultLocation(
+              QDir::temp().filePath(QStringLiteral("quarv-tests-tutorial-library.lock"))),
+          settings(dir.filePath("prefs.ini"), QSettings::IniFormat) {
+        EXPECT_TRUE(defaultLocation.lock());
         QFile::remove(defaultTutorialLibraryPath());
     }
     ~ActiveTutorialLibraryTest() override { QFile::remove(defaultTutorialLibraryPath()); }
 
     QString remembered() { return settings.value(kTutorialLibraryPathPreference).toString(); }
 
+    QLockFile defaultLocation;
     QTemporaryDir dir;
     QSettings settings;
 };
