@@ -3,12 +3,14 @@
 #include <QHashFunctions>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRectF>
 #include <QTransform>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -99,10 +101,15 @@ std::vector<QPointF> simplified(std::vector<QPointF> points, bool closed, double
 // device pixels.
 constexpr double kArcTolerancePx = 0.05;
 
-// The stroke of polylines as polygons of one orientation: a band along each
-// segment and a wedge of the pen's disc at each join and end. Filled with
-// the winding rule, they cover their union, which is the stroke with round
-// joins and caps.
+// The stroke of polylines with round joins and caps, as the union of a
+// band along each segment and a wedge of the pen's disc at each join and
+// end, all of one orientation: filled with the winding rule, they cover
+// their union. The bands and wedges of a run of segments are laid down as
+// one ribbon: forward along one side of the line, turning round the outer
+// side of each join by the wedge's arc and through the joint itself on the
+// inner side, and back along the other side. The edges the bands and wedges
+// share, crossed once each way, are left out: the ribbon winds round every
+// point as often as they do, with a fraction of their edges.
 class StrokePolygons {
   public:
     // For polylines of `points` points in all.
@@ -113,13 +120,13 @@ class StrokePolygons {
         cosStep_ = std::cos(clamped);
         sinStep_ = std::sin(clamped);
         path_.setFillRule(Qt::WindingFill);
-        // A band of five elements per segment and a wedge of about six per
-        // join.
-        path_.reserve(static_cast<int>(std::min<std::size_t>(points * 11, 1 << 24)));
+        // Two sides of a point each and a few points of arc per join.
+        path_.reserve(static_cast<int>(std::min<std::size_t>(points * 6, 1 << 24)));
     }
 
-    // With `area`, only the polygons that may cover some of it are added:
-    // the others change none of its pixels.
+    // With `area`, only the runs of segments that may cover some of it are
+    // added: the others change none of its pixels. A run cut there ends
+    // square, on a joint that lies beyond the area's reach.
     void add(const std::vector<QPointF>& points, bool closed,
              const std::optional<QRectF>& area = std::nullopt) {
         const std::size_t n = points.size();
@@ -130,72 +137,126 @@ class StrokePolygons {
         if (area) {
             reach = area->adjusted(-radius_, -radius_, radius_, radius_);
         }
-        const auto near = [&reach](QPointF a, QPointF b) {
-            return !reach || (std::max(a.x(), b.x()) >= reach->left() &&
-                              std::min(a.x(), b.x()) <= reach->right() &&
-                              std::max(a.y(), b.y()) >= reach->top() &&
-                              std::min(a.y(), b.y()) <= reach->bottom());
-        };
-        const std::size_t segments = closed ? n : n - 1;
-        std::optional<QPointF> first;  // direction of the first segment
-        std::optional<QPointF> last;   // direction of the segment before
-        for (std::size_t i = 0; i < segments; ++i) {
+        // The segments of some length, each with its direction.
+        segments_.clear();
+        const std::size_t count = closed ? n : n - 1;
+        for (std::size_t i = 0; i < count; ++i) {
             const QPointF a = points[i];
             const QPointF b = points[(i + 1) % n];
             const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
             if (!(length > 0)) {
                 continue;
             }
-            const QPointF u = (b - a) / length;
-            const QPointF normal = leftNormal(u);
-            if (near(a, b)) {
-                polygon({a + normal, b + normal, b - normal, a - normal});
-            }
-            if (last) {
-                if (near(a, a)) {
-                    join(a, *last, u);
-                }
-            } else {
-                first = u;
-                if (!closed && near(a, a)) {
-                    wedge(a, normal, -normal, 1);  // the cap, round behind the start
-                }
-            }
-            last = u;
+            const bool near = !reach || (std::max(a.x(), b.x()) >= reach->left() &&
+                                         std::min(a.x(), b.x()) <= reach->right() &&
+                                         std::max(a.y(), b.y()) >= reach->top() &&
+                                         std::min(a.y(), b.y()) <= reach->bottom());
+            segments_.push_back({a, b, (b - a) / length, near});
         }
-        if (!last) {
+        const std::size_t m = segments_.size();
+        if (m == 0) {
             return;
         }
+        // A closed line wholly near is two rings, one along each side; one
+        // that is not starts after a segment left out, so that no run wraps
+        // round its start.
+        std::size_t first = 0;
+        bool ring = closed;
         if (closed) {
-            if (near(points[0], points[0])) {
-                join(points[0], *last, *first);
+            const auto far = std::find_if(segments_.begin(), segments_.end(),
+                                          [](const Segment& s) { return !s.near; });
+            if (far != segments_.end()) {
+                ring = false;
+                first = static_cast<std::size_t>(far - segments_.begin()) + 1;
             }
-        } else if (near(points[n - 1], points[n - 1])) {
-            const QPointF normal = leftNormal(*last);
-            wedge(points[n - 1], normal, -normal, -1);  // the cap, round past the end
         }
+        bool inRun = false;
+        bool capAtStart = false;
+        const Segment* previous = nullptr;
+        for (std::size_t k = 0; k < m; ++k) {
+            const Segment& s = segments_[(first + k) % m];
+            if (!s.near) {
+                if (inRun) {
+                    endRun(*previous, capAtStart, false);
+                    inRun = false;
+                }
+                continue;
+            }
+            if (!inRun) {
+                right_.clear();
+                left_.clear();
+                inRun = true;
+                capAtStart = !closed && &s == &segments_.front();
+            } else {
+                join(s.a, previous->u, s.u);
+            }
+            const QPointF normal = leftNormal(s.u);
+            right_.push_back(s.a - normal);
+            right_.push_back(s.b - normal);
+            left_.push_back(s.a + normal);
+            left_.push_back(s.b + normal);
+            previous = &s;
+        }
+        if (!inRun) {
+            return;
+        }
+        if (ring) {
+            join(segments_.front().a, segments_.back().u, segments_.front().u);
+            path_.addPolygon(right_);
+            std::reverse(left_.begin(), left_.end());
+            path_.addPolygon(left_);
+            return;
+        }
+        endRun(*previous, capAtStart, !closed && previous == &segments_.back());
     }
 
     const QPainterPath& path() const { return path_; }
 
   private:
+    struct Segment {
+        QPointF a;
+        QPointF b;
+        QPointF u;  // unit direction
+        bool near;
+    };
+
     QPointF leftNormal(QPointF u) const { return QPointF(-u.y(), u.x()) * radius_; }
 
     // The round join at `at` from a segment going `in` to one going `out`:
-    // the wedge on the outer side of the turn, between the two bands' ends.
+    // round the outer side of the turn by the arc of the pen's disc between
+    // the two bands' ends, through `at` on the inner side.
     void join(QPointF at, QPointF in, QPointF out) {
-        const double side = cross(in, out) > 0 ? -1 : 1;
-        wedge(at, leftNormal(in) * side, leftNormal(out) * side, side > 0 ? -1 : 1);
+        if (cross(in, out) > 0) {
+            arc(at, -leftNormal(in), -leftNormal(out), 1, right_);
+            left_.push_back(at);
+        } else {
+            arc(at, leftNormal(in), leftNormal(out), -1, left_);
+            right_.push_back(at);
+        }
     }
 
-    // The part of the pen's disc at `at` from the radius `from` to the
-    // radius `to`, turning `direction` (+1 or -1), its arc cut in steps of
-    // at most the arc step.
-    void wedge(QPointF at, QPointF from, QPointF to, int direction) {
-        std::vector<QPointF>& points = scratch_;
-        points.clear();
-        points.push_back(at);
-        points.push_back(at + from);
+    // Lays the run's ribbon down: along its right side, round its end, back
+    // along its left side and round its start, each end square or a round
+    // cap.
+    void endRun(const Segment& last, bool capAtStart, bool capAtEnd) {
+        if (capAtEnd) {
+            const QPointF normal = leftNormal(last.u);
+            arcPoints_.clear();
+            arc(last.b, normal, -normal, -1, arcPoints_);
+            std::copy(arcPoints_.crbegin(), arcPoints_.crend(), std::back_inserter(right_));
+        }
+        std::copy(left_.crbegin(), left_.crend(), std::back_inserter(right_));
+        if (capAtStart) {
+            const QPointF normal = leftNormal(segments_.front().u);
+            arc(segments_.front().a, normal, -normal, 1, right_);
+        }
+        path_.addPolygon(right_);
+    }
+
+    // Appends to `points` the points of the arc of the pen's disc at `at`
+    // strictly between the radius `from` and the radius `to`, turning
+    // `direction` (+1 or -1), in steps of at most the arc step.
+    void arc(QPointF at, QPointF from, QPointF to, int direction, QPolygonF& points) const {
         const double r2 = radius_ * radius_;
         const double s = direction * sinStep_;
         QPointF v = from;
@@ -204,36 +265,16 @@ class StrokePolygons {
             v = QPointF(v.x() * cosStep_ - v.y() * s, v.x() * s + v.y() * cosStep_);
             points.push_back(at + v);
         }
-        points.push_back(at + to);
-        addPolygon(points);
-    }
-
-    void polygon(std::initializer_list<QPointF> corners) {
-        scratch_.assign(corners);
-        addPolygon(scratch_);
-    }
-
-    // Adds a polygon, turned to the common orientation.
-    void addPolygon(std::vector<QPointF>& points) {
-        double area = 0;
-        for (std::size_t i = 0, n = points.size(); i < n; ++i) {
-            area += cross(points[i], points[(i + 1) % n]);
-        }
-        if (area < 0) {
-            std::reverse(points.begin(), points.end());
-        }
-        path_.moveTo(points[0]);
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            path_.lineTo(points[i]);
-        }
-        path_.closeSubpath();
     }
 
     double radius_;
     double cosStep_ = 0;
     double sinStep_ = 1;
     QPainterPath path_;
-    std::vector<QPointF> scratch_;
+    std::vector<Segment> segments_;
+    QPolygonF right_;  // the run's right side, forward
+    QPolygonF left_;   // its left side, forward too, laid down backward
+    QPolygonF arcPoints_;
 };
 
 // Outlines of this many points or more are stroked over the part of the

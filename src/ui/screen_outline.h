@@ -19,8 +19,9 @@ namespace quarv {
 // round joins costs far more than the pixels it changes: this outline
 // keeps only the points that move the line by more than a fraction of a
 // device pixel, and strokes them as the union of one band per segment and
-// one round wedge per join and cap, each a polygon whose arcs stay within a
-// twentieth of a pixel of the circle, filled at once.
+// one round wedge per join and cap, whose arcs stay within a twentieth of a
+// pixel of the circle, laid down as a ribbon along each run of segments and
+// filled at once.
 class ScreenOutline {
   public:
     // How far, in device pixels, the simplified line may lie from the

@@ -191,42 +191,116 @@ TEST(ScreenOutline, BoardLooksAsStrokedExactly) {
     }
 }
 
+Path2D polylinePath(const std::vector<QPointF>& points, bool closed) {
+    Path2D path;
+    path.moveTo(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        path.lineTo(points[i]);
+    }
+    if (closed) {
+        path.close();
+    }
+    return path;
+}
+
+// The outline stroked on a white image of `size` logical pixels at `ratio`,
+// under a pan off the pixels and a zoom, clipped to `clip` when given.
+QImage strokedOutline(const Path2D& path, QSize size, qreal ratio, double widthPx,
+                      std::optional<QRect> clip = std::nullopt) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (clip) {
+        p.setClipRect(*clip);
+    }
+    p.translate(10.3, 40.6);
+    p.scale(2.5, 2.5);
+    ScreenOutline(path, 2.5 * ratio).stroke(p, Qt::black, widthPx * ratio);
+    return image;
+}
+
+// The outline is stroked as the painter strokes a path with a round pen,
+// but for anti-aliasing, whatever its turns: sharp turns either way, a
+// spike that turns back on itself, points repeated, an end that comes back
+// on its start, a loop smaller than the pen, a lone segment.
+TEST(ScreenOutline, StrokeIsThatOfARoundPen) {
+    constexpr int kAntialiasingLevels = 32;
+    struct Case {
+        const char* name;
+        std::vector<QPointF> points;
+        bool closed;
+        double widthPx;
+    };
+    const std::vector<Case> cases = {
+        {"zigzag", {{0, 0}, {6, 8}, {12, 0}, {18, 8}, {24, 0}}, false, 4},
+        {"star", {{10, 0}, {12, 8}, {20, 10}, {12, 12}, {10, 20}, {8, 12}, {0, 10}, {8, 8}},
+         true, 3},
+        {"spike", {{0, 10}, {20, 10}, {5, 10.5}, {5, 0}}, false, 5},
+        {"repeated points", {{0, 0}, {8, 0}, {8, 0}, {8, 8}, {8, 8}, {0, 8}}, true, 2},
+        {"back on its start", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, false, 3},
+        {"loop smaller than the pen", {{5, 5}, {5.4, 5}, {5.4, 5.3}, {5, 5.3}}, true, 6},
+        {"lone segment", {{3, 3}, {20, 14}}, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Path2D path = polylinePath(c.points, c.closed);
+        QImage expected(QSize(120, 100), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.translate(10.3, 40.6);
+            p.scale(2.5, 2.5);
+            QPen pen(Qt::black, c.widthPx / 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            p.strokePath(path.toPainterPath(), pen);
+        }
+        EXPECT_LE(
+            largestNeighbourhoodDifference(strokedOutline(path, QSize(120, 100), 1, c.widthPx),
+                                           expected),
+            kAntialiasingLevels);
+    }
+}
+
 // A long outline of which a painter's clip shows a bit is stroked over that
 // bit only: the pixels the clip leaves are those of the whole stroke, at a
-// zoom, a pan off the pixels and a ratio of two, the wedges of its joins
-// and its bands crossing the clip's edges.
+// zoom, a pan off the pixels and a ratio of two, the joins and bands
+// crossing the clip's edges; a closed one shown where it closes too.
 TEST(ScreenOutline, LongOutlineShownInPartIsStrokedAsWhole) {
     std::vector<QPointF> zigzag;
     for (int i = 0; i < 600; ++i) {
         zigzag.emplace_back(0.7 * i, (i % 2 == 0 ? 0.0 : 9.0) + 0.01 * i);
     }
-    Path2D path;
-    path.moveTo(zigzag.front());
-    for (std::size_t i = 1; i < zigzag.size(); ++i) {
-        path.lineTo(zigzag[i]);
+    std::vector<QPointF> ring;
+    for (int i = 0; i < 800; ++i) {
+        const double t = 2 * M_PI * i / 800;
+        ring.emplace_back(80 + 60 * std::cos(t) + (i % 2) * 0.8, 20 + 15 * std::sin(t));
     }
+    struct Case {
+        const char* name;
+        Path2D path;
+        QRect clip;
+    };
+    const std::vector<Case> cases = {
+        {"open, shown in its middle", polylinePath(zigzag, false), QRect(203, 37, 61, 80)},
+        {"closed, shown where it closes", polylinePath(ring, true), QRect(330, 40, 60, 80)},
+        {"closed, shown across its edge", polylinePath(ring, true), QRect(180, 40, 60, 30)},
+    };
     const QSize whole(440, 160);
-    for (const qreal ratio : {1.0, 2.0}) {
-        SCOPED_TRACE(ratio);
-        const auto paint = [&](std::optional<QRect> clip) {
-            QImage image(whole * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::white);
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            if (clip) {
-                p.setClipRect(*clip);
-            }
-            p.translate(10.3, 40.6);
-            p.scale(2.5, 2.5);
-            ScreenOutline(path, 2.5 * ratio).stroke(p, Qt::black, 3 * ratio);
-            return image;
-        };
-        const QImage expected = paint(std::nullopt);
-        const QRect clip(203, 37, 61, 80);
-        const QImage clipped = paint(clip);
-        const QRect device(QPoint(clip.topLeft() * ratio), clip.size() * ratio);
-        EXPECT_EQ(clipped.copy(device), expected.copy(device));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(ratio);
+            const QImage expected = strokedOutline(c.path, whole, ratio, 3);
+            const QImage clipped = strokedOutline(c.path, whole, ratio, 3, c.clip);
+            const QRect device(QPoint(c.clip.topLeft() * ratio), c.clip.size() * ratio);
+            EXPECT_EQ(clipped.copy(device), expected.copy(device));
+            // The clip shows some of the stroke.
+            QImage blank(device.size(), clipped.format());
+            blank.fill(Qt::white);
+            EXPECT_NE(clipped.copy(device), blank);
+        }
     }
 }
 
