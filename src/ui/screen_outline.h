@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QRect>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "utils/path2d.h"
@@ -34,6 +38,9 @@ class ScreenOutline {
     // simplified within `tolerancePx` device pixels.
     ScreenOutline(const Path2D& path, double devicePerWorld,
                   double tolerancePx = kDefaultTolerancePx);
+    ~ScreenOutline();
+    ScreenOutline(const ScreenOutline&) = delete;
+    ScreenOutline& operator=(const ScreenOutline&) = delete;
     // The same outline, kept from a path of the same geometry simplified
     // before at the same scale and tolerance when there is one: the board
     // draws the same shapes at the same zoom again and again (a plateau
@@ -52,7 +59,12 @@ class ScreenOutline {
 
     // Strokes the outline on `p`, whose world units are those of the path
     // at the scale given above, in `color` with a pen `widthPx` device
-    // pixels wide, round caps and round joins.
+    // pixels wide, round caps and round joins. A small outline keeps the
+    // coverage of the pixels of its stroke, for a pen width and a place on
+    // the pixel grid: the same outline stroked there again, in any opaque
+    // colour (a plateau switched to shows the shapes that were active faded,
+    // where they were), lays that coverage down instead of filling its
+    // stroke anew.
     void stroke(QPainter& p, const QColor& color, double widthPx) const;
 
     // The simplified contours, in world units.
@@ -61,9 +73,31 @@ class ScreenOutline {
     bool ofEmptyPath() const { return ofEmptyPath_; }
 
   private:
+    // The coverage of the stroke's pixels, 0 to 255, on the rectangle
+    // `rect` of the device from the whole pixel of the painter's origin,
+    // for a pen `widthPx` wide and the origin `phase` (below a pixel) past
+    // that whole pixel.
+    struct Coverage {
+        double widthPx = 0;
+        QPointF phase;
+        QRect rect;
+        QImage alpha;  // Format_Alpha8
+    };
+
+    // Strokes as `stroke` does by laying its coverage down; false, having
+    // painted nothing, where the painter is not one that allows it.
+    bool strokeFromCoverage(QPainter& p, const QColor& color, double widthPx) const;
+    // The filled outline of the stroke, on `p`.
+    void fillStroke(QPainter& p, const QColor& color, double widthPx) const;
+
     std::vector<PolylineContour> contours_;
     bool ofEmptyPath_ = false;
     double devicePerWorld_ = 1;
+    std::size_t pointCount_ = 0;
+    QRectF bounds_;  // of the contours' points, world units
+    mutable std::mutex coverageMutex_;
+    mutable std::array<std::shared_ptr<const Coverage>, 2> coverages_;  // the latest first
+    mutable std::size_t coverageBytes_ = 0;
 };
 
 }  // namespace quarv

@@ -263,6 +263,54 @@ TEST(ScreenOutline, StrokeIsThatOfARoundPen) {
     }
 }
 
+// A small outline stroked again lays down the coverage it kept only where
+// that gives the pixels a stroke of its own would: in another colour, over
+// other pixels, with its pen and its place on the pixel grid; moved by a
+// fraction of a pixel or stroked with another pen, it is stroked anew. Each
+// frame is compared with that of an outline of the same path stroked there
+// first.
+TEST(ScreenOutline, KeptCoverageGivesTheStrokesPixels) {
+    std::vector<QPointF> loop;
+    for (int i = 0; i < 60; ++i) {
+        const double t = 2 * M_PI * i / 60;
+        loop.emplace_back(12 + 8 * std::cos(t) + (i % 3) * 0.2, 10 + 6 * std::sin(3 * t));
+    }
+    const Path2D path = polylinePath(loop, true);
+    struct Stroke {
+        QPointF origin;
+        QColor color;
+        double widthPx;
+    };
+    const auto frame = [](const ScreenOutline& outline, const Stroke& s) {
+        QImage image(QSize(90, 70), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(0x80, 0xA0, 0xC0));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillRect(QRectF(30, 0, 20, 70), QColor(0x20, 0x30, 0x40));
+        p.translate(s.origin);
+        p.scale(2.5, 2.5);
+        outline.stroke(p, s.color, s.widthPx);
+        return image;
+    };
+    const Stroke first{{10.3, 12.6}, Qt::black, 1.5};
+    struct Case {
+        const char* name;
+        Stroke again;
+    };
+    const std::vector<Case> cases = {
+        {"another colour", {{10.3, 12.6}, QColor(0x34, 0x3D, 0x3A), 1.5}},
+        {"moved by whole pixels", {{17.3, 9.6}, QColor(0xDC, 0x26, 0x26), 1.5}},
+        {"moved by a fraction of a pixel", {{10.55, 12.6}, Qt::black, 1.5}},
+        {"another pen", {{10.3, 12.6}, Qt::black, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScreenOutline outline(path, 2.5);
+        frame(outline, first);
+        EXPECT_EQ(frame(outline, c.again), frame(ScreenOutline(path, 2.5), c.again));
+    }
+}
+
 // A long outline of which a painter's clip shows a bit is stroked over that
 // bit only: the pixels the clip leaves are those of the whole stroke, at a
 // zoom, a pan off the pixels and a ratio of two, the joins and bands
@@ -286,6 +334,8 @@ TEST(ScreenOutline, LongOutlineShownInPartIsStrokedAsWhole) {
         {"open, shown in its middle", polylinePath(zigzag, false), QRect(203, 37, 61, 80)},
         {"closed, shown where it closes", polylinePath(ring, true), QRect(330, 40, 60, 80)},
         {"closed, shown across its edge", polylinePath(ring, true), QRect(180, 40, 60, 30)},
+        {"short, shown in part", polylinePath({{20, 0}, {24, 9}, {30, -2}, {34, 8}}, false),
+         QRect(70, 30, 14, 40)},
     };
     const QSize whole(440, 160);
     for (const Case& c : cases) {
