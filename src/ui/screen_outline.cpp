@@ -1,6 +1,7 @@
 #include "ui/screen_outline.h"
 
 #include <QHashFunctions>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -462,11 +463,14 @@ void ScreenOutline::fillStroke(QPainter& p, const QColor& color, double widthPx)
 
 bool ScreenOutline::strokeFromCoverage(QPainter& p, const QColor& color, double widthPx) const {
     // Laid down as the fill blends an opaque colour over the pixels it
-    // covers, on a painter whose world is the device's pixels scaled and
-    // moved, at the scale the outline was simplified for.
+    // covers, on a painter of pixels (a vector device, a PDF say, keeps its
+    // strokes) whose world is the device's pixels scaled and moved, at the
+    // scale the outline was simplified for.
     const QPaintDevice* device = p.device();
+    const QPaintEngine* engine = p.paintEngine();
     const QTransform world = p.combinedTransform();
     if (pointCount_ == 0 || device == nullptr || device->devicePixelRatio() != 1 ||
+        engine == nullptr || engine->type() != QPaintEngine::Raster ||
         color.alpha() != 255 || p.opacity() != 1 ||
         p.compositionMode() != QPainter::CompositionMode_SourceOver ||
         !p.testRenderHint(QPainter::Antialiasing) || world != p.worldTransform() ||
