@@ -1,6 +1,7 @@
 #include "ui/screen_outline.h"
 
 #include <QHashFunctions>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
@@ -9,10 +10,13 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "utils/math.h"
 #include "utils/vector2d.h"
@@ -240,6 +244,123 @@ class StrokePolygons {
 // world the painter can change only.
 constexpr std::size_t kPointsCutToArea = 256;
 
+std::size_t pointsOf(const std::vector<PolylineContour>& contours) {
+    std::size_t points = 0;
+    for (const PolylineContour& contour : contours) {
+        points += contour.points.size();
+    }
+    return points;
+}
+
+// The stroke of `contours` (of `points` points in all) with a pen of
+// `radius` world units, `radiusPx` device pixels, over `area` only when
+// there is one.
+QPainterPath strokeOf(const std::vector<PolylineContour>& contours, std::size_t points,
+                      double radius, double radiusPx, const std::optional<QRectF>& area) {
+    StrokePolygons stroke(radius, radiusPx, points);
+    for (const PolylineContour& contour : contours) {
+        stroke.add(contour.points, contour.closed && contour.points.size() > 2, area);
+    }
+    return stroke.path();
+}
+
+// Outlines of this many points or more are stroked from a picture when the
+// painter asks for it; a shorter one is filled at once.
+constexpr std::size_t kPointsInPicture = 1024;
+// A picture holds at most this many pixels (16 MB); the pictures kept hold
+// this many in all.
+constexpr double kMaxPicturePixels = 4.0 * 1024 * 1024;
+constexpr double kMaxKeptPicturePixels = 4 * kMaxPicturePixels;
+
+// The picture of the whole stroke of an outline, for a painter whose world
+// maps to device pixels by `look`'s scale and `origin`.
+struct StrokePicture {
+    struct Look {
+        QRgb color;
+        double widthPx;
+        double scaleX;
+        double scaleY;
+        bool operator==(const Look&) const = default;
+    };
+    std::weak_ptr<const ScreenOutline> outline;
+    Look look;
+    QPointF origin;  // the device pixel the world origin fell on
+    QPoint topLeft;  // the device pixel of the picture's top left corner
+    std::shared_ptr<const QImage> image;
+
+    // Where the picture lies for a painter of `look` whose world origin
+    // falls on `at`: a whole number of device pixels away from `origin`,
+    // but for rounding. None for any other painter.
+    std::optional<QPoint> placedFor(const Look& other, QPointF at) const {
+        if (!(other == look)) {
+            return std::nullopt;
+        }
+        const QPointF shift = at - origin;
+        const double dx = std::round(shift.x());
+        const double dy = std::round(shift.y());
+        if (!(std::abs(shift.x() - dx) <= 1e-7 && std::abs(shift.y() - dy) <= 1e-7) ||
+            std::abs(dx) > 1e9 || std::abs(dy) > 1e9) {
+            return std::nullopt;
+        }
+        return topLeft + QPoint(static_cast<int>(dx), static_cast<int>(dy));
+    }
+};
+
+// The pictures of the outlines last stroked from one, the last at the back,
+// within a count of pixels in all; one for each outline.
+class KeptPictures {
+  public:
+    std::optional<std::pair<std::shared_ptr<const QImage>, QPoint>> find(
+        const std::weak_ptr<const ScreenOutline>& outline, const StrokePicture::Look& look,
+        QPointF origin) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it =
+            std::find_if(pictures_.begin(), pictures_.end(),
+                         [&](const StrokePicture& p) { return same(p.outline, outline); });
+        if (it == pictures_.end()) {
+            return std::nullopt;
+        }
+        const std::optional<QPoint> at = it->placedFor(look, origin);
+        if (!at) {
+            return std::nullopt;
+        }
+        std::rotate(it, it + 1, pictures_.end());
+        return std::make_pair(pictures_.back().image, *at);
+    }
+
+    void keep(StrokePicture picture) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(pictures_, [&](const StrokePicture& p) {
+            return p.outline.expired() || same(p.outline, picture.outline);
+        });
+        pictures_.push_back(std::move(picture));
+        double pixels = 0;
+        for (const StrokePicture& p : pictures_) {
+            pixels += static_cast<double>(p.image->width()) * p.image->height();
+        }
+        while (pixels > kMaxKeptPicturePixels && pictures_.size() > 1) {
+            const QImage& first = *pictures_.front().image;
+            pixels -= static_cast<double>(first.width()) * first.height();
+            pictures_.erase(pictures_.begin());
+        }
+    }
+
+  private:
+    static bool same(const std::weak_ptr<const ScreenOutline>& a,
+                     const std::weak_ptr<const ScreenOutline>& b) {
+        return !a.owner_before(b) && !b.owner_before(a);
+    }
+
+    std::mutex mutex_;
+    std::vector<StrokePicture> pictures_;
+};
+
+KeptPictures& keptPictures() {
+    // Never destroyed: painters may run until the process ends.
+    static auto* const pictures = new KeptPictures;
+    return *pictures;
+}
+
 // The part of the world that `p` can change, its clip grown by two device
 // pixels for the antialiasing; none without a clip.
 std::optional<QRectF> paintableArea(QPainter& p) {
@@ -348,10 +469,7 @@ ScreenOutline::ScreenOutline(const Path2D& path, double devicePerWorld, double t
 }
 
 void ScreenOutline::stroke(QPainter& p, const QColor& color, double widthPx) const {
-    std::size_t points = 0;
-    for (const PolylineContour& contour : contours_) {
-        points += contour.points.size();
-    }
+    const std::size_t points = pointsOf(contours_);
     // A long outline of which the painter's clip shows a bit (an area of
     // the board painted anew) is stroked over that bit only: the fill of the
     // whole would go over every edge of it.
@@ -359,11 +477,70 @@ void ScreenOutline::stroke(QPainter& p, const QColor& color, double widthPx) con
     if (points >= kPointsCutToArea) {
         area = paintableArea(p);
     }
-    StrokePolygons stroke(widthPx / 2 / devicePerWorld_, widthPx / 2, points);
-    for (const PolylineContour& contour : contours_) {
-        stroke.add(contour.points, contour.closed && contour.points.size() > 2, area);
+    p.fillPath(strokeOf(contours_, points, widthPx / 2 / devicePerWorld_, widthPx / 2, area),
+               color);
+}
+
+void ScreenOutline::strokeFromPicture(QPainter& p, const QColor& color, double widthPx) const {
+    const std::size_t points = pointsOf(contours_);
+    // The painter's world to its device's pixels, at any pixel ratio.
+    const QTransform device = p.combinedTransform();
+    const std::weak_ptr<const ScreenOutline> self = weak_from_this();
+    // A picture laid down blends as the fill would only over the painter's
+    // pixels as they are, and is laid down by whole pixels only.
+    if (points < kPointsInPicture || self.expired() || p.opacity() != 1 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        !p.testRenderHint(QPainter::Antialiasing) || device.type() > QTransform::TxScale) {
+        stroke(p, color, widthPx);
+        return;
     }
-    p.fillPath(stroke.path(), color);
+    const StrokePicture::Look look{color.rgba(), widthPx, device.m11(), device.m22()};
+    std::optional<std::pair<std::shared_ptr<const QImage>, QPoint>> found =
+        keptPictures().find(self, look, QPointF(device.dx(), device.dy()));
+    if (!found) {
+        // The whole stroke, in device pixels from a whole pixel.
+        QPointF least(std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::infinity());
+        QPointF most = -least;
+        for (const PolylineContour& contour : contours_) {
+            for (const QPointF& point : contour.points) {
+                least = QPointF(std::min(least.x(), point.x()), std::min(least.y(), point.y()));
+                most = QPointF(std::max(most.x(), point.x()), std::max(most.y(), point.y()));
+            }
+        }
+        const double margin = widthPx / 2 + 2;
+        const QRectF reach =
+            device.mapRect(QRectF(least, most)).adjusted(-margin, -margin, margin, margin);
+        const QRect rect = reach.toAlignedRect();
+        if (!(reach.width() * reach.height() <= kMaxPicturePixels) || rect.isEmpty()) {
+            stroke(p, color, widthPx);
+            return;
+        }
+        auto image = std::make_shared<QImage>(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image->isNull()) {
+            stroke(p, color, widthPx);
+            return;
+        }
+        image->fill(Qt::transparent);
+        {
+            QPainter picture(image.get());
+            picture.setRenderHint(QPainter::Antialiasing);
+            picture.setTransform(device * QTransform::fromTranslate(-rect.left(), -rect.top()));
+            picture.fillPath(strokeOf(contours_, points, widthPx / 2 / devicePerWorld_, widthPx / 2,
+                                      std::nullopt),
+                             color);
+        }
+        StrokePicture kept{self, look, QPointF(device.dx(), device.dy()), rect.topLeft(), image};
+        keptPictures().keep(std::move(kept));
+        found.emplace(std::move(image), rect.topLeft());
+    }
+    // Laid down pixel for pixel: the painter's coordinates made its
+    // device's pixels.
+    p.save();
+    p.resetTransform();
+    p.setWorldTransform(p.combinedTransform().inverted());
+    p.drawImage(found->second, *found->first);
+    p.restore();
 }
 
 }  // namespace quarv

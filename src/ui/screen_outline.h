@@ -21,7 +21,7 @@ namespace quarv {
 // device pixel, and strokes them as the union of one band per segment and
 // one round wedge per join and cap, each a polygon whose arcs stay within a
 // twentieth of a pixel of the circle, filled at once.
-class ScreenOutline {
+class ScreenOutline : public std::enable_shared_from_this<ScreenOutline> {
   public:
     // How far, in device pixels, the simplified line may lie from the
     // exact one: a tenth of a pixel changes the coverage of the pixels along
@@ -41,9 +41,11 @@ class ScreenOutline {
     static std::shared_ptr<const ScreenOutline> kept(const Path2D& path, double devicePerWorld,
                                                      double tolerancePx = kDefaultTolerancePx);
     // The same, kept by `geometry`, a value that names the path's geometry
-    // for good (a path's stamp and placement, see BoardPainter) instead of
-    // its points: a shape drawn again is found without its world outline,
-    // which `outline` makes only for a shape not kept yet.
+    // for good (a path's stamp and the placement but for where it lies, see
+    // BoardPainter) instead of its points: a shape drawn again, or dragged,
+    // is found without its world outline, which `outline` makes only for a
+    // shape not kept yet, moved to where the geometry puts it (a path's
+    // position at the origin).
     static std::shared_ptr<const ScreenOutline> kept(std::uint64_t geometry,
                                                      const std::function<Path2D()>& outline,
                                                      double devicePerWorld,
@@ -53,6 +55,15 @@ class ScreenOutline {
     // at the scale given above, in `color` with a pen `widthPx` device
     // pixels wide, round caps and round joins.
     void stroke(QPainter& p, const QColor& color, double widthPx) const;
+    // Strokes the outline as stroke() does, a long one from a kept picture
+    // of its whole stroke: the shapes dragged over a kept scene are painted
+    // at each move, a whole number of device pixels away from where they
+    // were painted before, and laying the picture down there costs far less
+    // than filling a stroke of thousands of points. The picture is painted
+    // anew for another color, width, scale or fraction of a device pixel.
+    // Only an outline made by kept() has a picture, and the pictures of the
+    // outlines last stroked so are kept up to a few tens of megabytes.
+    void strokeFromPicture(QPainter& p, const QColor& color, double widthPx) const;
 
     // The simplified contours, in world units.
     const std::vector<PolylineContour>& contours() const { return contours_; }
