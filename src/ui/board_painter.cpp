@@ -353,17 +353,20 @@ std::optional<std::array<QLineF, 2>> arrowBarbs(QPointF a, QPointF b) {
     return std::array<QLineF, 2>{QLineF(tip, base + n * w), QLineF(tip, base - n * w)};
 }
 
-// A value that names a path's world outline for good: its geometry stamp,
-// which every edit of its points, radii, links or closing renews, and the
-// values outside it. None for any other shape.
+// A value that names a path's world outline for good but for where the
+// path lies: its geometry stamp, which every edit of its points, radii,
+// links or closing renews, and the values outside it but its position. The
+// outline moves with the position, which a drag changes at every move:
+// the outline of the path at the origin is kept, and stroked at the
+// position. None for any other shape.
 std::optional<std::uint64_t> outlineGeometryKey(const ShapeItem& shape) {
     if (shape.type() != ShapeType::path) {
         return std::nullopt;
     }
     const auto& path = static_cast<const PathItem&>(shape);
-    return qHashMulti(0, path.geometryStamp(), path.position.x(), path.position.y(),
-                      path.rotationDeg, path.scaleX, path.scaleY, path.useBezierInterpolation,
-                      path.limitBezierTangents, path.bezierTangentStabilization());
+    return qHashMulti(0, path.geometryStamp(), path.rotationDeg, path.scaleX, path.scaleY,
+                      path.useBezierInterpolation, path.limitBezierTangents,
+                      path.bezierTangentStabilization());
 }
 
 }  // namespace
@@ -1133,10 +1136,17 @@ void BoardPainter::strokeOutline(QPainter& p, const ShapeItem& shape,
         return;
     }
     std::shared_ptr<const ScreenOutline> screen;
+    // Where the kept outline's origin lies in the world.
+    QPointF origin;
     if (const std::optional<std::uint64_t> key = outlineGeometryKey(shape)) {
+        origin = shape.position;
         screen = ScreenOutline::kept(
-            *key, [&] { return outline ? *outline : shape.outlinePathWorld(); }, devicePerWorld,
-            outlineTolerancePx_);
+            *key,
+            [&] {
+                return (outline ? *outline : shape.outlinePathWorld())
+                    .transformed(QTransform::fromTranslate(-origin.x(), -origin.y()));
+            },
+            devicePerWorld, outlineTolerancePx_);
     } else {
         const Path2D world = outline ? *outline : shape.outlinePathWorld();
         if (!world.isEmpty()) {
@@ -1148,7 +1158,16 @@ void BoardPainter::strokeOutline(QPainter& p, const ShapeItem& shape,
         shape.paint(p, stroke);
         return;
     }
-    screen->stroke(p, stroke.color, stroke.strokeWidth * devicePerWorld);
+    const QTransform world = p.worldTransform();
+    p.translate(origin);
+    const double widthPx = stroke.strokeWidth * devicePerWorld;
+    // The shapes on top of a kept scene are the ones dragged.
+    if (layers_ == SceneLayers::fromShapes) {
+        screen->strokeFromPicture(p, stroke.color, widthPx);
+    } else {
+        screen->stroke(p, stroke.color, widthPx);
+    }
+    p.setWorldTransform(world);
 }
 
 QString BoardPainter::nameLabelText(const ShapeItem& shape) {

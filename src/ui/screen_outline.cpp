@@ -361,6 +361,11 @@ std::shared_ptr<const ScreenOutline> keptIn(KeptShards& shards, std::size_t key,
 // a pixel of where it was filled: far below the rasterizer's grain, so
 // that the pixels are those a fill there would give.
 constexpr int kCoverageSide = 96;
+// Outlines of this many points or more are stroked from their coverage
+// when the painter asks for it (a shorter one, but a small one, is filled
+// at once), up to this many pixels.
+constexpr std::size_t kPointsInPicture = 1024;
+constexpr double kMostPicturePixels = 4.0 * 1024 * 1024;
 constexpr std::size_t kCoverageBudgetBytes = std::size_t{96} << 20;
 constexpr double kSamePhase = 1e-9;
 // Origins farther than this from the device's are filled as they are.
@@ -440,10 +445,18 @@ ScreenOutline::~ScreenOutline() {
 }
 
 void ScreenOutline::stroke(QPainter& p, const QColor& color, double widthPx) const {
-    if (pointCount_ < kPointsCutToArea && strokeFromCoverage(p, color, widthPx)) {
+    if (pointCount_ < kPointsCutToArea &&
+        strokeFromCoverage(p, color, widthPx, kCoverageSide * kCoverageSide)) {
         return;
     }
     fillStroke(p, color, widthPx);
+}
+
+void ScreenOutline::strokeFromPicture(QPainter& p, const QColor& color, double widthPx) const {
+    if (pointCount_ < kPointsInPicture ||
+        !strokeFromCoverage(p, color, widthPx, kMostPicturePixels)) {
+        stroke(p, color, widthPx);
+    }
 }
 
 void ScreenOutline::fillStroke(QPainter& p, const QColor& color, double widthPx) const {
@@ -461,19 +474,18 @@ void ScreenOutline::fillStroke(QPainter& p, const QColor& color, double widthPx)
     p.fillPath(stroke.path(), color);
 }
 
-bool ScreenOutline::strokeFromCoverage(QPainter& p, const QColor& color, double widthPx) const {
+bool ScreenOutline::strokeFromCoverage(QPainter& p, const QColor& color, double widthPx,
+                                       double mostPixels) const {
     // Laid down as the fill blends an opaque colour over the pixels it
     // covers, on a painter of pixels (a vector device, a PDF say, keeps its
-    // strokes) whose world is the device's pixels scaled and moved, at the
-    // scale the outline was simplified for.
-    const QPaintDevice* device = p.device();
+    // strokes) whose world is the device's pixels, at any ratio, scaled and
+    // moved, at the scale the outline was simplified for.
     const QPaintEngine* engine = p.paintEngine();
     const QTransform world = p.combinedTransform();
-    if (pointCount_ == 0 || device == nullptr || device->devicePixelRatio() != 1 ||
-        engine == nullptr || engine->type() != QPaintEngine::Raster ||
+    if (pointCount_ == 0 || engine == nullptr || engine->type() != QPaintEngine::Raster ||
         color.alpha() != 255 || p.opacity() != 1 ||
         p.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        !p.testRenderHint(QPainter::Antialiasing) || world != p.worldTransform() ||
+        !p.testRenderHint(QPainter::Antialiasing) ||
         world.type() > QTransform::TxScale || world.m11() != world.m22() ||
         std::abs(world.m11() - devicePerWorld_) > 1e-9 * devicePerWorld_ || !(widthPx > 0)) {
         return false;
@@ -501,7 +513,7 @@ bool ScreenOutline::strokeFromCoverage(QPainter& p, const QColor& color, double 
         const double margin = widthPx / 2 + 1;
         const QRectF reach(bounds_.topLeft() * scale + phase, bounds_.size() * scale);
         const QRect rect = reach.adjusted(-margin, -margin, margin, margin).toAlignedRect();
-        if (!(rect.width() <= kCoverageSide && rect.height() <= kCoverageSide)) {
+        if (!(static_cast<double>(rect.width()) * rect.height() <= mostPixels)) {
             return false;
         }
         auto made = std::make_shared<Coverage>();
@@ -553,9 +565,20 @@ bool ScreenOutline::strokeFromCoverage(QPainter& p, const QColor& color, double 
             to[x] = byteMultiplied(rgba, from[x]);
         }
     }
-    p.setWorldTransform(QTransform());
-    p.drawImage(QPointF(wholeX + rect.left(), wholeY + rect.top()), colored);
-    p.setWorldTransform(world);
+    // Laid down pixel for pixel: the painter's coordinates made its
+    // device's pixels.
+    const QPointF at(wholeX + rect.left(), wholeY + rect.top());
+    if (world == p.worldTransform()) {
+        p.setWorldTransform(QTransform());
+        p.drawImage(at, colored);
+        p.setWorldTransform(world);
+    } else {
+        p.save();
+        p.resetTransform();
+        p.setWorldTransform(p.combinedTransform().inverted());
+        p.drawImage(at, colored);
+        p.restore();
+    }
     return true;
 }
 

@@ -49,9 +49,11 @@ class ScreenOutline {
     static std::shared_ptr<const ScreenOutline> kept(const Path2D& path, double devicePerWorld,
                                                      double tolerancePx = kDefaultTolerancePx);
     // The same, kept by `geometry`, a value that names the path's geometry
-    // for good (a path's stamp and placement, see BoardPainter) instead of
-    // its points: a shape drawn again is found without its world outline,
-    // which `outline` makes only for a shape not kept yet.
+    // for good (a path's stamp and the placement but for where it lies, see
+    // BoardPainter) instead of its points: a shape drawn again, or dragged,
+    // is found without its world outline, which `outline` makes only for a
+    // shape not kept yet, moved to where the geometry puts it (a path's
+    // position at the origin).
     static std::shared_ptr<const ScreenOutline> kept(std::uint64_t geometry,
                                                      const std::function<Path2D()>& outline,
                                                      double devicePerWorld,
@@ -66,6 +68,13 @@ class ScreenOutline {
     // where they were), lays that coverage down instead of filling its
     // stroke anew.
     void stroke(QPainter& p, const QColor& color, double widthPx) const;
+    // Strokes the outline as stroke() does, a long one too from the
+    // coverage it keeps: the shapes dragged over a kept scene are painted at
+    // each move, a whole number of device pixels away from where they were
+    // painted before, and laying the coverage down there costs far less than
+    // filling a stroke of thousands of points. Up to a few megabytes of
+    // coverage for one outline.
+    void strokeFromPicture(QPainter& p, const QColor& color, double widthPx) const;
 
     // The simplified contours, in world units.
     const std::vector<PolylineContour>& contours() const { return contours_; }
@@ -85,8 +94,10 @@ class ScreenOutline {
     };
 
     // Strokes as `stroke` does by laying its coverage down; false, having
-    // painted nothing, where the painter is not one that allows it.
-    bool strokeFromCoverage(QPainter& p, const QColor& color, double widthPx) const;
+    // painted nothing, where the painter is not one that allows it or the
+    // coverage would be more than `mostPixels` pixels.
+    bool strokeFromCoverage(QPainter& p, const QColor& color, double widthPx,
+                            double mostPixels) const;
     // The filled outline of the stroke, on `p`.
     void fillStroke(QPainter& p, const QColor& color, double widthPx) const;
 

@@ -409,6 +409,15 @@ struct Step {
     Edit edit;
 };
 
+// The step that hides what keeps the scene under a drag from being kept.
+Step labelsAndToolpathsHidden() {
+    return {"labels and toolpaths hidden", [](BoardPaintInput& b) {
+                b.showShapeNames = false;
+                b.showShapeDepths = false;
+                b.showToolpaths = false;
+            }};
+}
+
 // Runs `steps` on the board on two plateaus at each of `views`: the frame
 // through a kept scene after each step, at rest, is the painter's frame of
 // the board but for anti-aliased pixels off by two levels at most. At a
@@ -583,12 +592,7 @@ TEST(BoardSceneCacheEdits, FrameOfEachDragMoveOfTheShapesOnTopIsThePaintersFrame
         wave.push_back(QPointF(10 + 0.7 * i, 150 + 25 * std::sin(i / 9.0)));
     }
     const std::vector<Step> steps = {
-        {"labels and toolpaths hidden",
-         [](BoardPaintInput& b) {
-             b.showShapeNames = false;
-             b.showShapeDepths = false;
-             b.showToolpaths = false;
-         }},
+        labelsAndToolpathsHidden(),
         {"a shape selected", [&](BoardPaintInput& b) { selectOnTop(b, b.shapes[30]); }},
         {"dragged", dragSelection({7.3, -4.1})},
         {"dragged on a little", dragSelection({0.7, 0.4})},
@@ -636,6 +640,69 @@ TEST(BoardSceneCacheEdits, FrameOfEachDragMoveOfTheShapesOnTopIsThePaintersFrame
         {"dragged once more", dragSelection({-1.3, 0.6})},
         {"names shown", [](BoardPaintInput& b) { b.showShapeNames = true; }},
         {"dragged with them", dragSelection({1.7, -2.1})},
+    };
+    expectFramesAfterStepsAsPainted(views, steps, 1);
+}
+
+// A long outline dragged on top of a kept scene is laid down from a picture
+// of its stroke while it moves by whole device pixels, and its outline is
+// kept apart from where it lies: every frame is the painter's, through
+// moves by whole pixels and by fractions of one, once its points are edited
+// between two moves (the picture and the outline kept are of the points
+// before), once it is turned, and for a second spiral dragged after it.
+TEST(BoardSceneCacheEdits, FrameOfEachDragMoveOfALongOutlineIsThePaintersFrame) {
+    const std::vector<View> views = {
+        {1.1, QPointF(20, 20), 1},
+        {0.55, QPointF(20.37, 20.81), 1},
+        {1.4, QPointF(-10.5, 10.3), 2},
+    };
+    std::vector<QPointF> spiral;
+    for (int i = 0; i < 2400; ++i) {
+        const double turn = i / 160.0;
+        spiral.push_back(QPointF(200, 160) + (8 + 6 * turn) * QPointF(std::cos(turn * 2 * kPi),
+                                                                      std::sin(turn * 2 * kPi)));
+    }
+    auto addOnTop = [](BoardPaintInput& b, const ShapePtr& shape) {
+        ShapeList shapes = b.shapes;
+        shapes.push_back(shape);
+        (*b.foamPlateaus)[0]->shapes = shapes;
+        b.shapes = std::move(shapes);
+        b.selection = {shape};
+    };
+    // Moves by `px` canvas pixels, whole device pixels at any ratio.
+    auto dragByPixels = [](QPointF px) {
+        return [px](BoardPaintInput& b) { b.selection.front()->translate(px / b.ppm); };
+    };
+    auto path = [](const BoardPaintInput& b) {
+        return std::static_pointer_cast<PathItem>(b.selection.front());
+    };
+    const std::vector<Step> steps = {
+        labelsAndToolpathsHidden(),
+        {"a spiral added on top and selected",
+         [&](BoardPaintInput& b) {
+             addOnTop(b, PathItem::fromWorldPoints(QStringLiteral("spiral"), spiral, false));
+         }},
+        {"dragged by whole pixels", dragByPixels({3, 2})},
+        {"and on", dragByPixels({-7, 4})},
+        {"dragged by a fraction of a pixel", dragByPixels({0.4, 0.3})},
+        {"by whole pixels again", dragByPixels({5, -1})},
+        {"its points edited",
+         [&](BoardPaintInput& b) {
+             for (int i = 1200; i < 1500; ++i) {
+                 path(b)->setWorldPoint(i, path(b)->worldPointAt(i) + QPointF(6, -4));
+             }
+         }},
+        {"dragged after the edit", dragByPixels({3, 2})},
+        {"and on", dragByPixels({-2, 6})},
+        {"turned", [&](BoardPaintInput& b) { path(b)->rotationDeg += 20; }},
+        {"dragged turned", dragByPixels({4, 1})},
+        {"a second spiral added beside it and selected",
+         [&](BoardPaintInput& b) {
+             addOnTop(b, PathItem::fromWorldPoints(QStringLiteral("second"), spiral, false));
+             b.selection.front()->translate({-90, 40});
+         }},
+        {"the second dragged", dragByPixels({2, 3})},
+        {"and on", dragByPixels({-6, -1})},
     };
     expectFramesAfterStepsAsPainted(views, steps, 1);
 }
