@@ -160,7 +160,7 @@ void ExecutionOrder::noteBasis() {
     const PlateauPtr active = controller_.activePlateau();
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
         const std::size_t list = basis.lists.size();
-        basis.lists.push_back({plateau.get(), plateau->shapes, plateau == active, std::nullopt});
+        basis.lists.push_back({plateau.get(), plateau->shapes, plateau == active, 0, std::nullopt});
         for (const ShapePtr& shape : plateau->shapes) {
             if (!isExecutionShape(shape)) {
                 continue;
@@ -258,13 +258,12 @@ bool ExecutionOrder::switchBasis() {
             list.active = nowActive;
             if (!nowActive) {
                 list.setAside =
-                    Basis::SetAside{std::move(kept_), list.shapes, basis.orderIdsChanges};
+                    Basis::SetAside{std::move(kept_), list.shapesChanges, basis.orderIdsChanges};
                 kept_.clear();
                 continue;
             }
             if (list.setAside && list.setAside->orderIdsChanges == basis.orderIdsChanges &&
-                std::equal(list.shapes.begin(), list.shapes.end(), list.setAside->shapes.begin(),
-                           list.setAside->shapes.end())) {
+                list.setAside->shapesChanges == list.shapesChanges) {
                 kept_ = std::move(list.setAside->order);
             } else {
                 // The basis's order lists each of its shapes' ids.
@@ -303,12 +302,20 @@ void ExecutionOrder::walkLists(Follow& follow) {
     // anew).
     const PlateauList& plateaus = controller_.document.foamPlateaus;
     for (std::size_t p = 0; p < plateaus.size(); ++p) {
-        ShapeList& held = basis_.lists[p].shapes;
-        const bool onActive = basis_.lists[p].active;
-        held = followShapeList(
-            std::move(held), plateaus[p]->shapes,
-            [&](const ShapeItem* shape) { follow.passed.insert(shape); },
-            [&](const ShapePtr& shape) { follow.elsewhere.push_back({shape, p, onActive}); });
+        Basis::List& list = basis_.lists[p];
+        const bool onActive = list.active;
+        bool changed = false;
+        list.shapes = followShapeList(
+            std::move(list.shapes), plateaus[p]->shapes,
+            [&](const ShapeItem* shape) {
+                follow.passed.insert(shape);
+                changed = true;
+            },
+            [&](const ShapePtr& shape) {
+                follow.elsewhere.push_back({shape, p, onActive});
+                changed = true;
+            });
+        list.shapesChanges += changed ? 1 : 0;
     }
 }
 
@@ -497,7 +504,23 @@ bool ExecutionOrder::followCrossed(const Follow& follow) {
     }
     // The shapes that came take their places by the order, which lists
     // every shape of the kept order in turn, and theirs (the ids did not
-    // change). Once they all took theirs, the ids are no longer looked up.
+    // change). Once they all took theirs, the ids are no longer looked up;
+    // a few are looked for in turn, without a hash of each id.
+    std::vector<std::pair<QString, ShapePtr>> few;
+    if (static_cast<std::size_t>(came.size()) <= kFewInTurn) {
+        for (auto shape = came.cbegin(); shape != came.cend(); ++shape) {
+            few.emplace_back(shape.key(), shape.value());
+        }
+    }
+    const auto cameWith = [&](const QString& id) -> const ShapePtr* {
+        if (few.empty()) {
+            const auto found = came.constFind(id);
+            return found == came.cend() ? nullptr : &*found;
+        }
+        const auto found = std::find_if(few.begin(), few.end(),
+                                        [&id](const auto& shape) { return sameId(shape.first, id); });
+        return found == few.end() ? nullptr : &found->second;
+    };
     ShapeList merged;
     merged.reserve(kept_.size() + static_cast<std::size_t>(came.size()));
     std::size_t next = 0;
@@ -506,10 +529,12 @@ bool ExecutionOrder::followCrossed(const Follow& follow) {
         if (next < kept_.size() && sameId(kept_[next]->id(), id)) {
             merged.push_back(std::move(kept_[next++]));
         } else if (placed < came.size()) {
-            if (const auto found = came.constFind(id); found != came.cend()) {
+            if (const ShapePtr* found = cameWith(id)) {
                 merged.push_back(*found);
                 ++placed;
             }
+        } else if (next == kept_.size()) {
+            break;
         }
     }
     if (next != kept_.size() ||
