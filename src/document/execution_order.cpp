@@ -512,33 +512,47 @@ bool ExecutionOrder::followCrossed(const Follow& follow) {
             few.emplace_back(shape.key(), shape.value());
         }
     }
-    const auto cameWith = [&](const QString& id) -> const ShapePtr* {
+    const auto cameWith = [&](const QString& id, const auto& same) -> const ShapePtr* {
         if (few.empty()) {
             const auto found = came.constFind(id);
             return found == came.cend() ? nullptr : &*found;
         }
         const auto found = std::find_if(few.begin(), few.end(),
-                                        [&id](const auto& shape) { return sameId(shape.first, id); });
+                                        [&](const auto& shape) { return same(shape.first, id); });
         return found == few.end() ? nullptr : &found->second;
+    };
+    // Merges into `merged`, or only tells whether the merge takes every
+    // shape when there is none.
+    const auto merge = [&](const auto& same, ShapeList* merged) {
+        std::size_t next = 0;
+        qsizetype placed = 0;
+        for (const QString& id : controller_.document.executionOrderShapeIds) {
+            if (next < kept_.size() && same(kept_[next]->id(), id)) {
+                if (merged != nullptr) {
+                    merged->push_back(std::move(kept_[next]));
+                }
+                ++next;
+            } else if (placed < came.size()) {
+                if (const ShapePtr* found = cameWith(id, same)) {
+                    if (merged != nullptr) {
+                        merged->push_back(*found);
+                    }
+                    ++placed;
+                }
+            } else if (next == kept_.size()) {
+                break;
+            }
+        }
+        return next == kept_.size() && placed == came.size();
+    };
+    // The order's ids are mostly copies of the shapes' ids: they are told
+    // apart as copies where that finds every shape, by their text else.
+    const auto copyOf = [](const QString& a, const QString& b) {
+        return a.size() == b.size() && a.constData() == b.constData();
     };
     ShapeList merged;
     merged.reserve(kept_.size() + static_cast<std::size_t>(came.size()));
-    std::size_t next = 0;
-    qsizetype placed = 0;
-    for (const QString& id : controller_.document.executionOrderShapeIds) {
-        if (next < kept_.size() && sameId(kept_[next]->id(), id)) {
-            merged.push_back(std::move(kept_[next++]));
-        } else if (placed < came.size()) {
-            if (const ShapePtr* found = cameWith(id)) {
-                merged.push_back(*found);
-                ++placed;
-            }
-        } else if (next == kept_.size()) {
-            break;
-        }
-    }
-    if (next != kept_.size() ||
-        merged.size() != kept_.size() + static_cast<std::size_t>(came.size())) {
+    if (!(merge(copyOf, nullptr) ? merge(copyOf, &merged) : merge(sameId, &merged))) {
         return false;
     }
     kept_ = std::move(merged);
