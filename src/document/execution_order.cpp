@@ -160,7 +160,7 @@ void ExecutionOrder::noteBasis() {
     const PlateauPtr active = controller_.activePlateau();
     for (const PlateauPtr& plateau : controller_.document.foamPlateaus) {
         const std::size_t list = basis.lists.size();
-        basis.lists.push_back({plateau.get(), plateau->shapes, plateau == active, std::nullopt});
+        basis.lists.push_back({plateau.get(), plateau->shapes, plateau == active, 0, std::nullopt});
         for (const ShapePtr& shape : plateau->shapes) {
             if (!isExecutionShape(shape)) {
                 continue;
@@ -258,13 +258,12 @@ bool ExecutionOrder::switchBasis() {
             list.active = nowActive;
             if (!nowActive) {
                 list.setAside =
-                    Basis::SetAside{std::move(kept_), list.shapes, basis.orderIdsChanges};
+                    Basis::SetAside{std::move(kept_), list.shapesChanges, basis.orderIdsChanges};
                 kept_.clear();
                 continue;
             }
             if (list.setAside && list.setAside->orderIdsChanges == basis.orderIdsChanges &&
-                std::equal(list.shapes.begin(), list.shapes.end(), list.setAside->shapes.begin(),
-                           list.setAside->shapes.end())) {
+                list.setAside->shapesChanges == list.shapesChanges) {
                 kept_ = std::move(list.setAside->order);
             } else {
                 // The basis's order lists each of its shapes' ids.
@@ -303,12 +302,20 @@ void ExecutionOrder::walkLists(Follow& follow) {
     // anew).
     const PlateauList& plateaus = controller_.document.foamPlateaus;
     for (std::size_t p = 0; p < plateaus.size(); ++p) {
-        ShapeList& held = basis_.lists[p].shapes;
-        const bool onActive = basis_.lists[p].active;
-        held = followShapeList(
-            std::move(held), plateaus[p]->shapes,
-            [&](const ShapeItem* shape) { follow.passed.insert(shape); },
-            [&](const ShapePtr& shape) { follow.elsewhere.push_back({shape, p, onActive}); });
+        Basis::List& list = basis_.lists[p];
+        const bool onActive = list.active;
+        bool changed = false;
+        list.shapes = followShapeList(
+            std::move(list.shapes), plateaus[p]->shapes,
+            [&](const ShapeItem* shape) {
+                follow.passed.insert(shape);
+                changed = true;
+            },
+            [&](const ShapePtr& shape) {
+                follow.elsewhere.push_back({shape, p, onActive});
+                changed = true;
+            });
+        list.shapesChanges += changed ? 1 : 0;
     }
 }
 
@@ -497,23 +504,55 @@ bool ExecutionOrder::followCrossed(const Follow& follow) {
     }
     // The shapes that came take their places by the order, which lists
     // every shape of the kept order in turn, and theirs (the ids did not
-    // change). Once they all took theirs, the ids are no longer looked up.
-    ShapeList merged;
-    merged.reserve(kept_.size() + static_cast<std::size_t>(came.size()));
-    std::size_t next = 0;
-    qsizetype placed = 0;
-    for (const QString& id : controller_.document.executionOrderShapeIds) {
-        if (next < kept_.size() && sameId(kept_[next]->id(), id)) {
-            merged.push_back(std::move(kept_[next++]));
-        } else if (placed < came.size()) {
-            if (const auto found = came.constFind(id); found != came.cend()) {
-                merged.push_back(*found);
-                ++placed;
-            }
+    // change). Once they all took theirs, the ids are no longer looked up;
+    // a few are looked for in turn, without a hash of each id.
+    std::vector<std::pair<QString, ShapePtr>> few;
+    if (static_cast<std::size_t>(came.size()) <= kFewInTurn) {
+        for (auto shape = came.cbegin(); shape != came.cend(); ++shape) {
+            few.emplace_back(shape.key(), shape.value());
         }
     }
-    if (next != kept_.size() ||
-        merged.size() != kept_.size() + static_cast<std::size_t>(came.size())) {
+    const auto cameWith = [&](const QString& id, const auto& same) -> const ShapePtr* {
+        if (few.empty()) {
+            const auto found = came.constFind(id);
+            return found == came.cend() ? nullptr : &*found;
+        }
+        const auto found = std::find_if(few.begin(), few.end(),
+                                        [&](const auto& shape) { return same(shape.first, id); });
+        return found == few.end() ? nullptr : &found->second;
+    };
+    // Merges into `merged`, or only tells whether the merge takes every
+    // shape when there is none.
+    const auto merge = [&](const auto& same, ShapeList* merged) {
+        std::size_t next = 0;
+        qsizetype placed = 0;
+        for (const QString& id : controller_.document.executionOrderShapeIds) {
+            if (next < kept_.size() && same(kept_[next]->id(), id)) {
+                if (merged != nullptr) {
+                    merged->push_back(std::move(kept_[next]));
+                }
+                ++next;
+            } else if (placed < came.size()) {
+                if (const ShapePtr* found = cameWith(id, same)) {
+                    if (merged != nullptr) {
+                        merged->push_back(*found);
+                    }
+                    ++placed;
+                }
+            } else if (next == kept_.size()) {
+                break;
+            }
+        }
+        return next == kept_.size() && placed == came.size();
+    };
+    // The order's ids are mostly copies of the shapes' ids: they are told
+    // apart as copies where that finds every shape, by their text else.
+    const auto copyOf = [](const QString& a, const QString& b) {
+        return a.size() == b.size() && a.constData() == b.constData();
+    };
+    ShapeList merged;
+    merged.reserve(kept_.size() + static_cast<std::size_t>(came.size()));
+    if (!(merge(copyOf, nullptr) ? merge(copyOf, &merged) : merge(sameId, &merged))) {
         return false;
     }
     kept_ = std::move(merged);

@@ -136,17 +136,20 @@ class ExecutionOrder {
             std::size_t list = 0;
         };
         // The order of a list made while it was active, kept while it is
-        // not: with the list and the order's ids as they were then, that
-        // list's order when it is active again.
+        // not: while the list holds the same shapes and the order's ids are
+        // as they were then, that list's order when it is active again.
         struct SetAside {
             ShapeList order;
-            ShapeList shapes;
+            std::uint64_t shapesChanges = 0;
             std::uint64_t orderIdsChanges = 0;
         };
         struct List {
             const FoamPlateau* plateau = nullptr;
             ShapeList shapes;
             bool active = false;
+            // Counts the follows that found shapes come into `shapes` or
+            // leave it (a list only reordered keeps the order of its ids).
+            std::uint64_t shapesChanges = 0;
             std::optional<SetAside> setAside;
         };
         std::optional<QString> activePlateauId;

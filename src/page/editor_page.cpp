@@ -628,14 +628,41 @@ void EditorPage::rebuild() {
         handles.emplace(nullptr, tools_.selection().selectionBounds(), controller_.view.ppm,
                         controller_.view.pan, false);
     }
-    // The frame's shapes follow the active list from the frame before:
-    // only the shapes new to it are copied.
-    canvasWidget_->setFrame(
-        boardInput(followShapeList(canvasWidget_->takeShapes(), controller_.shapes())),
-        std::move(handles));
+    canvasWidget_->setFrame(boardInput(frameShapes()), std::move(handles));
     contourBank_.syncWidgets();
     placeOverlays();
     rebuilding_ = false;
+}
+
+ShapeList EditorPage::frameShapes() {
+    // The frame's shapes follow the active list from the frame before, or
+    // from the last frame of the plateau switched to: only the shapes new
+    // to it are copied.
+    ShapeList held = canvasWidget_->takeShapes();
+    const PlateauPtr active = controller_.activePlateau();
+    if (active.get() != framePlateau_) {
+        const PlateauList& plateaus = controller_.document.foamPlateaus;
+        std::erase_if(framesAside_, [&plateaus](const auto& aside) {
+            return std::none_of(plateaus.begin(), plateaus.end(), [&aside](const PlateauPtr& p) {
+                return p.get() == aside.first;
+            });
+        });
+        if (framePlateau_ != nullptr &&
+            std::any_of(plateaus.begin(), plateaus.end(),
+                        [this](const PlateauPtr& p) { return p.get() == framePlateau_; })) {
+            framesAside_.emplace_back(framePlateau_, std::move(held));
+        }
+        held.clear();
+        const auto aside =
+            std::find_if(framesAside_.begin(), framesAside_.end(),
+                         [&active](const auto& frame) { return frame.first == active.get(); });
+        if (aside != framesAside_.end()) {
+            held = std::move(aside->second);
+            framesAside_.erase(aside);
+        }
+        framePlateau_ = active.get();
+    }
+    return followShapeList(std::move(held), controller_.shapes());
 }
 
 InspectorInputs EditorPage::inspectorInputs() {

@@ -283,6 +283,20 @@ class EditorPage : public QWidget, private CanvasHandler {
     // last looked at in full for degenerate ones.
     std::optional<QString> normalizedPlateau_;
     std::size_t normalizedCount_ = 0;
+    // A plateau's list as it stood when it was last found without
+    // degenerate paths, and the last geometry stamp given then: while no
+    // path was made or changed since, the same list holds none.
+    struct NormalizedList {
+        std::optional<QString> plateauId;
+        std::uint64_t stamp = 0;
+        std::vector<const ShapeItem*> shapes;
+    };
+    std::vector<NormalizedList> normalizedLists_;
+    // The frame's list of each plateau left, for the frame of its next turn
+    // to follow.
+    std::vector<std::pair<const FoamPlateau*, ShapeList>> framesAside_;
+    const FoamPlateau* framePlateau_ = nullptr;
+    ShapeList frameShapes();
     ExecutionOrder executionOrder_;
     SequenceTiles sequenceTiles_;
     std::vector<Json> copiedShapes_;

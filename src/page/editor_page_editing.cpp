@@ -240,6 +240,14 @@ void EditorPage::normalizeDegeneratePathsToLines() {
         // The path is replaced by a line: more than the named shapes changes.
         controller_.forgetEditedShapes();
     }
+    const auto noted = std::find_if(
+        normalizedLists_.begin(), normalizedLists_.end(),
+        [this](const NormalizedList& list) { return list.plateauId == normalizedPlateau_; });
+    if (noted != normalizedLists_.end() && noted->stamp == PathItem::lastGeometryStampGiven() &&
+        std::equal(shapes.begin(), shapes.end(), noted->shapes.begin(), noted->shapes.end(),
+                   [](const ShapePtr& shape, const ShapeItem* held) { return shape.get() == held; })) {
+        return;
+    }
     bool replaced = false;
     for (ShapePtr& shape : shapes) {
         if (!degenerate(shape)) {
@@ -269,6 +277,18 @@ void EditorPage::normalizeDegeneratePathsToLines() {
         if (points.draggedPointIndex) {
             points.draggedPointIndex = std::clamp(*points.draggedPointIndex, 0, 1);
         }
+    }
+    // The lists of plateaus gone are let go.
+    std::erase_if(normalizedLists_, [this](const NormalizedList& list) {
+        return list.plateauId == normalizedPlateau_ ||
+               (list.plateauId && !controller_.document.plateauById(*list.plateauId));
+    });
+    NormalizedList& now = normalizedLists_.emplace_back();
+    now.plateauId = normalizedPlateau_;
+    now.stamp = PathItem::lastGeometryStampGiven();
+    now.shapes.reserve(shapes.size());
+    for (const ShapePtr& shape : shapes) {
+        now.shapes.push_back(shape.get());
     }
 }
 

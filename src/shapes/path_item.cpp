@@ -116,10 +116,20 @@ PathItem::PathItem(QString id, QPointF position, std::vector<QPointF> basePoints
     touchGeometry();
 }
 
+namespace {
+
+// The last geometry stamp given. Paths are made on worker threads too
+// (drawing import, detection).
+std::atomic<std::uint64_t> lastGeometryStamp{0};
+
+}  // namespace
+
 void PathItem::touchGeometry() {
-    // Paths are made on worker threads too (drawing import, detection).
-    static std::atomic<std::uint64_t> lastStamp{0};
-    geometryStamp_ = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    geometryStamp_ = lastGeometryStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint64_t PathItem::lastGeometryStampGiven() {
+    return lastGeometryStamp.load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<PathItem> PathItem::fromWorldPoints(QString id, const std::vector<QPointF>& points,

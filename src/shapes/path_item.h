@@ -157,6 +157,9 @@ class PathItem : public ShapeItem {
     // path mean that none of that state changed in between. The public
     // values below are not covered.
     std::uint64_t geometryStamp() const { return geometryStamp_; }
+    // The last stamp given to any path: while it stays, no path was made
+    // and none had that state changed.
+    static std::uint64_t lastGeometryStampGiven();
 
     double scaleX = 1;
     double scaleY = 1;

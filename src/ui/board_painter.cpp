@@ -508,6 +508,12 @@ BoardPainter BoardPainter::withLayers(SceneLayers layers) const {
     return painter;
 }
 
+BoardPainter BoardPainter::onCallingThread() const {
+    BoardPainter painter(*this);
+    painter.onCallingThread_ = true;
+    return painter;
+}
+
 BoardPainter BoardPainter::withOutlineTolerance(double tolerancePx) const {
     BoardPainter painter(*this);
     painter.outlineTolerancePx_ = tolerancePx;
@@ -709,7 +715,9 @@ void BoardPainter::prepareShapes(PreparedShapes& prepared) const {
         }
     });
     texts.reset();
-    if (in_.foamPlateaus) {
+    // The other plateaus are drawn under the shapes; their shapes' bounds
+    // are found here for the painters of parts on other threads.
+    if (in_.foamPlateaus && layers_ != SceneLayers::fromShapes && !onCallingThread_) {
         for (const PlateauPtr& plateau : *in_.foamPlateaus) {
             // The active plateau's shapes are those above.
             if (in_.activePlateauId && plateau->id == *in_.activePlateauId) {

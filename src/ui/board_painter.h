@@ -194,6 +194,10 @@ class BoardPainter {
     // label, hit zone or toolpath is shown (these are drawn for all shapes
     // at once, under or over every shape).
     BoardPainter withLayers(SceneLayers layers) const;
+    // A painter of the same frame whose scene is painted on the calling
+    // thread alone, after prepareScene: that leaves the bounds of the other
+    // plateaus' shapes to the paint, which asks for them as it draws.
+    BoardPainter onCallingThread() const;
     // A painter of the same frame whose detailed outlines (free paths and
     // texts) are stroked from points simplified within `tolerancePx` device
     // pixels (ScreenOutline); at 0 or less, every outline is stroked exactly
@@ -344,6 +348,7 @@ class BoardPainter {
     double onlyShapesPocketDepthScale_ = 10;
     double outlineTolerancePx_;
     SceneLayers layers_ = SceneLayers::all;
+    bool onCallingThread_ = false;
     // The shapes this painter draws, in drawing order, each in a slot of
     // its own (its place among them); what is prepared of a shape is found
     // by its slot.

@@ -875,9 +875,11 @@ void BoardSceneCache::paintRects(const BoardPaintInput& input, const std::vector
                    image_, rects);
 }
 
-void BoardSceneCache::paintRectsWith(BoardPainter painter, QImage& target,
+void BoardSceneCache::paintRectsWith(BoardPainter given, QImage& target,
                                      const std::vector<QRect>& rects) {
     const qreal ratio = devicePixelRatio_;
+    // The rectangles are painted here, one after the other.
+    BoardPainter painter = given.onCallingThread();
     painter.prepareScene(QSizeF(size_), runJobsInParallel, ratio, QPointF(), nullptr, toolpaths_);
     keepToolpaths(painter);
     QPainter p(&target);

@@ -313,6 +313,96 @@ TEST_F(ExecutionOrderTest, APlateauSwitchedBackToAfterItsListChangedHasAFreshOrd
     EXPECT_EQ(keptIds(), QStringLiteral("r5 r1 r3 r4"));
 }
 
+// The order of a plateau left is taken back while its list holds the same
+// shapes and the order's ids did not change; whatever changed while it was
+// left, the order switched back to is the one made afresh.
+TEST_F(ExecutionOrderTest, APlateauSwitchedBackToHasTheOrderAFreshOrderWouldHave) {
+    struct Case {
+        const char* name;
+        // Changes the plateau left while the other one is active.
+        std::function<void(const PlateauPtr& left, const PlateauPtr& active)> change;
+        const char* ids;
+    };
+    const auto same = [](const PlateauPtr& left, int place) {
+        const ShapePtr& was = left->shapes[static_cast<std::size_t>(place)];
+        left->shapes[static_cast<std::size_t>(place)] =
+            std::make_shared<RectItem>(was->id(), QPointF(7, 7), 20, 10);
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](const PlateauPtr&, const PlateauPtr&) {}, "r5 r1 r2 r3 r4"},
+        {"a shape removed",
+         [this](const PlateauPtr& left, const PlateauPtr&) {
+             left->shapes.erase(left->shapes.begin() + 1);
+             c.notifyListeners();
+         },
+         "r5 r1 r3 r4"},
+        {"its list turned about",
+         [this](const PlateauPtr& left, const PlateauPtr&) {
+             std::reverse(left->shapes.begin(), left->shapes.end());
+             c.notifyListeners();
+         },
+         "r5 r1 r2 r3 r4"},
+        {"a shape read anew in its place",
+         [&](const PlateauPtr& left, const PlateauPtr&) {
+             same(left, 2);
+             c.notifyListeners();
+         },
+         "r5 r1 r2 r3 r4"},
+        {"a shape of the active plateau moved to it",
+         [this](const PlateauPtr& left, const PlateauPtr& active) {
+             left->shapes.insert(left->shapes.begin(), active->shapes.front());
+             active->shapes.erase(active->shapes.begin());
+             c.notifyListeners();
+         },
+         "r5 r1 r2 r6 r3 r4"},
+        {"a shape moved to the active plateau and back",
+         [this](const PlateauPtr& left, const PlateauPtr& active) {
+             const ShapePtr moved = left->shapes.back();
+             left->shapes.pop_back();
+             active->shapes.push_back(moved);
+             c.notifyListeners();
+             active->shapes.pop_back();
+             left->shapes.push_back(moved);
+             c.notifyListeners();
+         },
+         "r5 r1 r2 r3 r4"},
+        {"the order's ids reordered",
+         [this](const PlateauPtr&, const PlateauPtr&) {
+             std::reverse(c.document.executionOrderShapeIds.begin(),
+                          c.document.executionOrderShapeIds.end());
+             c.notifyListeners();
+         },
+         "r4 r3 r2 r1 r5"},
+    };
+    for (const Case& test : cases) {
+        c.document = Document();
+        c.view.selection.clear();
+        c.addFirstPlateau();
+        made = 0;
+        c.refresh();
+        const PlateauPtr first = c.activePlateau();
+        for (int i = 0; i < 5; ++i) {
+            c.addShape(rect());
+        }
+        const PlateauPtr second = c.addPlateau(QSizeF(300, 300), std::nullopt, 18);
+        c.addShape(rect());
+        c.document.executionOrderShapeIds = {QStringLiteral("r5"), QStringLiteral("r1"),
+                                             QStringLiteral("r2"), QStringLiteral("r6"),
+                                             QStringLiteral("r3"), QStringLiteral("r4")};
+        c.refresh();
+        c.activatePlateau(first);
+        c.activatePlateau(second);
+        expectAsMadeAfresh(std::string(test.name) + ", left");
+        test.change(first, second);
+        expectAsMadeAfresh(std::string(test.name) + ", changed");
+        c.activatePlateau(first);
+        expectAsMadeAfresh(std::string(test.name) + ", back");
+        EXPECT_EQ(keptIds(), QString::fromLatin1(test.ids)) << test.name;
+        c.activatePlateau(second);
+        expectAsMadeAfresh(std::string(test.name) + ", left again");
+    }
+}
+
 TEST_F(ExecutionOrderTest, ListsChangedSinceTheLastNotificationGiveAFreshOrder) {
     for (int i = 0; i < 4; ++i) {
         c.addShape(rect());

@@ -10,6 +10,8 @@
 #include "ui/side_panel/side_panel_test_page.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <functional>
 #include <QTest>
 
 namespace quarv {
@@ -151,6 +153,69 @@ TEST_F(EditingFixture, OpenTwoPointPathBecomesALineWithItsIdentity) {
     EXPECT_EQ(line->name, QStringLiteral("Trait"));
     EXPECT_EQ(line->machining.depthMm, 3);
     EXPECT_EQ(controller().selected(), line);
+}
+
+// A plateau switched back to after its list or its paths changed while it
+// was left: its open paths of two points become lines, and the board's
+// frame holds its list as it is.
+TEST_F(EditingFixture, APlateauSwitchedBackToIsLookedAtAfterWhatChangedWhileItWasLeft) {
+    const auto path = [](const QString& id, std::vector<QPointF> points) {
+        return PathItem::fromWorldPoints(id, points, false);
+    };
+    const std::vector<QPointF> three = {QPointF(0, 0), QPointF(40, 0), QPointF(40, 30)};
+    const std::vector<QPointF> two = {QPointF(10, 10), QPointF(50, 10)};
+    struct Case {
+        const char* name;
+        // Changes the list of the plateau left, and notifies or not.
+        std::function<void(ShapeList& left)> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](ShapeList&) {}},
+        {"a path of its list cut to two points",
+         [&](ShapeList& left) {
+             std::static_pointer_cast<PathItem>(left[1])->removePointAt(2);
+             controller().refresh();
+         }},
+        {"a path of two points put in its list",
+         [&](ShapeList& left) {
+             left.push_back(path(QStringLiteral("path_0903"), two));
+             controller().refresh();
+         }},
+        {"a path of two points in the place of one of its shapes",
+         [&](ShapeList& left) {
+             left[0] = path(QStringLiteral("path_0904"), two);
+             controller().refresh();
+         }},
+        {"a shape taken out of its list",
+         [&](ShapeList& left) {
+             left.erase(left.begin());
+             controller().refresh();
+         }},
+        {"its list reversed, without a notification",
+         [](ShapeList& left) { std::reverse(left.begin(), left.end()); }},
+    };
+    for (const Case& test : cases) {
+        SetUp();
+        EditorController& c = controller();
+        const PlateauPtr first = c.activePlateau();
+        c.addShape(std::make_shared<RectItem>(QStringLiteral("rect_0901"), QPointF(5, 5), 20, 10));
+        c.addShape(path(QStringLiteral("path_0902"), three));
+        const PlateauPtr second = c.addPlateau(QSizeF(300, 300), std::nullopt, 18);
+        c.addShape(path(QStringLiteral("path_0905"), three));
+        page->plateauControls().activatePlateau(first);
+        page->plateauControls().activatePlateau(second);
+        test.change(first->shapes);
+        page->plateauControls().activatePlateau(first);
+        ASSERT_EQ(c.activePlateau(), first) << test.name;
+        for (const ShapePtr& shape : c.shapes()) {
+            const auto* open = dynamic_cast<const PathItem*>(shape.get());
+            EXPECT_FALSE(open && !open->closed() && open->pointCount() == 2)
+                << test.name << ": " << shape->id().toStdString();
+        }
+        EXPECT_EQ(page->canvas()->board().shapes, c.shapes()) << test.name;
+        page->plateauControls().activatePlateau(second);
+        EXPECT_EQ(page->canvas()->board().shapes, c.shapes()) << test.name << ", left again";
+    }
 }
 
 TEST_F(EditingFixture, BoundsOfNothingIsTheZeroRectangle) {
