@@ -361,13 +361,13 @@ std::shared_ptr<const ScreenOutline> keptIn(KeptShards& shards, std::size_t key,
 // a pixel of where it was filled: far below the rasterizer's grain, so
 // that the pixels are those a fill there would give.
 constexpr int kCoverageSide = 96;
+constexpr std::size_t kCoverageBudgetBytes = std::size_t{96} << 20;
+constexpr double kSamePhase = 1e-9;
 // Outlines of this many points or more are stroked from their coverage
 // when the painter asks for it (a shorter one, but a small one, is filled
 // at once), up to this many pixels.
 constexpr std::size_t kPointsInPicture = 1024;
 constexpr double kMostPicturePixels = 4.0 * 1024 * 1024;
-constexpr std::size_t kCoverageBudgetBytes = std::size_t{96} << 20;
-constexpr double kSamePhase = 1e-9;
 // Origins farther than this from the device's are filled as they are.
 constexpr double kMaxCoordinate = 1 << 24;
 
@@ -376,7 +376,7 @@ std::atomic<std::size_t>& keptCoverageBytes() {
     return bytes;
 }
 
-// What a kept coverage takes: its pixels and about as much again for the
+// What a kept coverage takes: its pixels and a few hundred bytes for the
 // image and the record around them.
 std::size_t coverageBytes(const QImage& alpha) {
     return static_cast<std::size_t>(alpha.sizeInBytes()) + 256;
