@@ -20,9 +20,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "shapes/circle_item.h"
 #include "shapes/line_item.h"
 #include "shapes/path_item.h"
+#include "shapes/rect_item.h"
 #include "shapes/watermark_item.h"
+#include "ui/kept_coverage.h"
 #include "ui/screen_outline.h"
 #include "ui/theme.h"
 #include "ui/toolpath_render_geometry.h"
@@ -268,6 +271,12 @@ QColor toolpathLineColor() {
 // pixels: laying down a larger, mostly empty picture costs more than
 // filling the layer.
 constexpr int kMaxContourPicturePixels = 256 * 256;
+// The coverage of a rectangle's or a circle's stroke is kept up to this
+// many device pixels.
+constexpr double kKeptStrokePixels = 256 * 256;
+// Pens up to this many device pixels wide (and a little over, for the
+// rounding of the painter's own measure) the painter draws as thin lines.
+constexpr double kThinPenPx = 1.05;
 
 // Where `device` (world to device pixels) places a contour's pictures;
 // none for a view that is turned, sheared or mirrored, which pictures of
@@ -367,6 +376,23 @@ std::optional<std::uint64_t> outlineGeometryKey(const ShapeItem& shape) {
     return qHashMulti(0, path.geometryStamp(), path.rotationDeg, path.scaleX, path.scaleY,
                       path.useBezierInterpolation, path.limitBezierTangents,
                       path.bezierTangentStabilization());
+}
+
+// A value that names what a rectangle or a circle paints of its stroke
+// where it lies, with a pen `width` wide: the painter strokes them itself,
+// and their coverage is kept by this value. None for any other shape.
+std::optional<std::uint64_t> paintedStrokeKey(const ShapeItem& shape, double width) {
+    const ShapeType type = shape.type();
+    const std::size_t placed = qHashMulti(static_cast<std::size_t>(type), shape.position.x(),
+                                          shape.position.y(), shape.rotationDeg, width);
+    if (type == ShapeType::rect) {
+        const auto& rect = static_cast<const RectItem&>(shape);
+        return qHashMulti(placed, rect.widthMm, rect.heightMm, rect.effectiveCornerRadius());
+    }
+    if (type == ShapeType::circle) {
+        return qHashMulti(placed, static_cast<const CircleItem&>(shape).radiusMm);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -1138,8 +1164,15 @@ void BoardPainter::strokeOutline(QPainter& p, const ShapeItem& shape,
     const ShapeType type = shape.type();
     const QTransform device = p.combinedTransform();
     const double devicePerWorld = std::sqrt(std::abs(device.determinant()));
-    if (!(outlineTolerancePx_ > 0) || (type != ShapeType::path && type != ShapeType::text) ||
-        !(devicePerWorld > 0) || !std::isfinite(devicePerWorld)) {
+    if (!(devicePerWorld > 0) || !std::isfinite(devicePerWorld)) {
+        shape.paint(p, stroke);
+        return;
+    }
+    if (const std::optional<std::uint64_t> key = paintedStrokeKey(shape, stroke.strokeWidth)) {
+        strokePainted(p, shape, *key, stroke, devicePerWorld);
+        return;
+    }
+    if (!(outlineTolerancePx_ > 0) || (type != ShapeType::path && type != ShapeType::text)) {
         shape.paint(p, stroke);
         return;
     }
@@ -1176,6 +1209,30 @@ void BoardPainter::strokeOutline(QPainter& p, const ShapeItem& shape,
         screen->stroke(p, stroke.color, widthPx);
     }
     p.setWorldTransform(world);
+}
+
+void BoardPainter::strokePainted(QPainter& p, const ShapeItem& shape, std::uint64_t key,
+                                 const ShapePaint& stroke, double devicePerWorld) {
+    // Painted the first time a shape is seen at its place on the pixel
+    // grid, and from the coverage it keeps from the second on: a scene
+    // painted anew at the same view, a plateau switched to and back. A pen
+    // of a device pixel or less is drawn by the painter as a line of its
+    // own, blended otherwise than a fill: it is painted as it is.
+    const double pen = stroke.strokeWidth / 2;
+    if (!(stroke.strokeWidth * devicePerWorld > kThinPenPx)) {
+        shape.paint(p, stroke);
+        return;
+    }
+    const auto paint = [&](QPainter& painter, const QColor& color) {
+        ShapePaint colored = stroke;
+        colored.color = color;
+        shape.paint(painter, colored);
+    };
+    if (!keptCoverageOf(key)->paint(p, stroke.color, stroke.strokeWidth,
+                                    shape.worldBounds().adjusted(-pen, -pen, pen, pen),
+                                    kKeptStrokePixels, paint, true)) {
+        shape.paint(p, stroke);
+    }
 }
 
 QString BoardPainter::nameLabelText(const ShapeItem& shape) {

@@ -258,6 +258,11 @@ class BoardPainter {
     // when the caller made it already.
     void strokeOutline(QPainter& p, const ShapeItem& shape, const std::optional<Path2D>& outline,
                        const ShapePaint& stroke) const;
+    // Strokes a shape the painter strokes itself (a rectangle, a circle),
+    // `key` naming what it paints where it lies, on `p` of `devicePerWorld`
+    // device pixels per world unit.
+    static void strokePainted(QPainter& p, const ShapeItem& shape, std::uint64_t key,
+                              const ShapePaint& stroke, double devicePerWorld);
     void drawAnnotationDragLink(QPainter& p) const;
     void drawSelectionRect(QPainter& p) const;
     void drawPathPoints(QPainter& p) const;

@@ -9,7 +9,6 @@
 #include <QTransform>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -356,40 +355,13 @@ std::shared_ptr<const ScreenOutline> keptIn(KeptShards& shards, std::size_t key,
 }
 
 // The coverage of a stroke is kept for outlines at most this many device
-// pixels across, within this many bytes for every outline together, and
-// laid down again where the painter's origin lies within this fraction of
-// a pixel of where it was filled: far below the rasterizer's grain, so
-// that the pixels are those a fill there would give.
+// pixels across.
 constexpr int kCoverageSide = 96;
-constexpr std::size_t kCoverageBudgetBytes = std::size_t{96} << 20;
-constexpr double kSamePhase = 1e-9;
 // Outlines of this many points or more are stroked from their coverage
 // when the painter asks for it (a shorter one, but a small one, is filled
 // at once), up to this many pixels.
 constexpr std::size_t kPointsInPicture = 1024;
 constexpr double kMostPicturePixels = 4.0 * 1024 * 1024;
-// Origins farther than this from the device's are filled as they are.
-constexpr double kMaxCoordinate = 1 << 24;
-
-std::atomic<std::size_t>& keptCoverageBytes() {
-    static std::atomic<std::size_t> bytes{0};
-    return bytes;
-}
-
-// What a kept coverage takes: its pixels and a few hundred bytes for the
-// image and the record around them.
-std::size_t coverageBytes(const QImage& alpha) {
-    return static_cast<std::size_t>(alpha.sizeInBytes()) + 256;
-}
-
-// `rgba` (opaque) times `coverage` / 255 on each channel, rounded as the
-// painter's blending rounds it.
-QRgb byteMultiplied(QRgb rgba, uint coverage) {
-    quint64 t = ((quint64{rgba} | (quint64{rgba} << 24)) & 0x00ff00ff00ff00ffULL) * coverage;
-    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
-    t &= 0x00ff00ff00ff00ffULL;
-    return static_cast<QRgb>(t) | static_cast<QRgb>(t >> 24);
-}
 
 }  // namespace
 
@@ -440,9 +412,7 @@ ScreenOutline::ScreenOutline(const Path2D& path, double devicePerWorld, double t
     }
 }
 
-ScreenOutline::~ScreenOutline() {
-    keptCoverageBytes().fetch_sub(coverageBytes_);
-}
+ScreenOutline::~ScreenOutline() = default;
 
 void ScreenOutline::stroke(QPainter& p, const QColor& color, double widthPx) const {
     if (pointCount_ < kPointsCutToArea &&
@@ -476,110 +446,19 @@ void ScreenOutline::fillStroke(QPainter& p, const QColor& color, double widthPx)
 
 bool ScreenOutline::strokeFromCoverage(QPainter& p, const QColor& color, double widthPx,
                                        double mostPixels) const {
-    // Laid down as the fill blends an opaque colour over the pixels it
-    // covers, on a painter of pixels (a vector device, a PDF say, keeps its
-    // strokes) whose world is the device's pixels, at any ratio, scaled and
-    // moved, at the scale the outline was simplified for.
-    const QPaintEngine* engine = p.paintEngine();
+    // Laid down through a painter whose world is the device's pixels, at
+    // any ratio, scaled and moved, at the scale the outline was simplified
+    // for.
     const QTransform world = p.combinedTransform();
-    if (pointCount_ == 0 || engine == nullptr || engine->type() != QPaintEngine::Raster ||
-        color.alpha() != 255 || p.opacity() != 1 ||
-        p.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        !p.testRenderHint(QPainter::Antialiasing) ||
-        world.type() > QTransform::TxScale || world.m11() != world.m22() ||
+    if (pointCount_ == 0 || world.type() > QTransform::TxScale || world.m11() != world.m22() ||
         std::abs(world.m11() - devicePerWorld_) > 1e-9 * devicePerWorld_ || !(widthPx > 0)) {
         return false;
     }
-    const double scale = world.m11();
-    const double wholeX = std::floor(world.dx());
-    const double wholeY = std::floor(world.dy());
-    if (!(std::abs(wholeX) < kMaxCoordinate && std::abs(wholeY) < kMaxCoordinate)) {
-        return false;
-    }
-    const QPointF phase(world.dx() - wholeX, world.dy() - wholeY);
-    std::shared_ptr<const Coverage> coverage;
-    {
-        const std::lock_guard<std::mutex> lock(coverageMutex_);
-        for (const auto& kept : coverages_) {
-            if (kept && kept->widthPx == widthPx &&
-                std::abs(kept->phase.x() - phase.x()) <= kSamePhase &&
-                std::abs(kept->phase.y() - phase.y()) <= kSamePhase) {
-                coverage = kept;
-                break;
-            }
-        }
-    }
-    if (!coverage) {
-        const double margin = widthPx / 2 + 1;
-        const QRectF reach(bounds_.topLeft() * scale + phase, bounds_.size() * scale);
-        const QRect rect = reach.adjusted(-margin, -margin, margin, margin).toAlignedRect();
-        if (!(static_cast<double>(rect.width()) * rect.height() <= mostPixels)) {
-            return false;
-        }
-        auto made = std::make_shared<Coverage>();
-        made->widthPx = widthPx;
-        made->phase = phase;
-        made->rect = rect;
-        QImage white(rect.size(), QImage::Format_ARGB32_Premultiplied);
-        if (white.isNull()) {
-            return false;
-        }
-        white.fill(0);
-        {
-            QPainter cp(&white);
-            cp.setRenderHint(QPainter::Antialiasing, true);
-            cp.setWorldTransform(QTransform(scale, 0, 0, scale, phase.x() - rect.left(),
-                                            phase.y() - rect.top()));
-            fillStroke(cp, Qt::white, widthPx);
-        }
-        made->alpha = white.convertToFormat(QImage::Format_Alpha8);
-        coverage = made;
-        const std::size_t bytes = coverageBytes(made->alpha);
-        // Kept within the budget of every outline's coverages together.
-        if (keptCoverageBytes().fetch_add(bytes) + bytes <= kCoverageBudgetBytes) {
-            const std::lock_guard<std::mutex> lock(coverageMutex_);
-            if (coverages_[1]) {
-                const std::size_t dropped = coverageBytes(coverages_[1]->alpha);
-                coverageBytes_ -= dropped;
-                keptCoverageBytes().fetch_sub(dropped);
-            }
-            coverages_[1] = std::move(coverages_[0]);
-            coverages_[0] = made;
-            coverageBytes_ += bytes;
-        } else {
-            keptCoverageBytes().fetch_sub(bytes);
-        }
-    }
-    // The colour at each pixel's coverage, premultiplied, as the fill
-    // blends it.
-    const QRect& rect = coverage->rect;
-    QImage colored(rect.size(), QImage::Format_ARGB32_Premultiplied);
-    if (colored.isNull()) {
-        return false;
-    }
-    const QRgb rgba = color.rgba();
-    for (int y = 0; y < rect.height(); ++y) {
-        const uchar* from = coverage->alpha.constScanLine(y);
-        auto* to = reinterpret_cast<QRgb*>(colored.scanLine(y));
-        for (int x = 0; x < rect.width(); ++x) {
-            to[x] = byteMultiplied(rgba, from[x]);
-        }
-    }
-    // Laid down pixel for pixel: the painter's coordinates made its
-    // device's pixels.
-    const QPointF at(wholeX + rect.left(), wholeY + rect.top());
-    if (world == p.worldTransform()) {
-        p.setWorldTransform(QTransform());
-        p.drawImage(at, colored);
-        p.setWorldTransform(world);
-    } else {
-        p.save();
-        p.resetTransform();
-        p.setWorldTransform(p.combinedTransform().inverted());
-        p.drawImage(at, colored);
-        p.restore();
-    }
-    return true;
+    const double pen = widthPx / 2 / world.m11();
+    return coverage_.paint(p, color, widthPx, bounds_.adjusted(-pen, -pen, pen, pen), mostPixels,
+                           [&](QPainter& picture, const QColor& white) {
+                               fillStroke(picture, white, widthPx);
+                           });
 }
 
 }  // namespace quarv

@@ -3,13 +3,12 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "ui/kept_coverage.h"
 #include "utils/path2d.h"
 #include "utils/polyline_contour.h"
 
@@ -82,17 +81,6 @@ class ScreenOutline {
     bool ofEmptyPath() const { return ofEmptyPath_; }
 
   private:
-    // The coverage of the stroke's pixels, 0 to 255, on the rectangle
-    // `rect` of the device from the whole pixel of the painter's origin,
-    // for a pen `widthPx` wide and the origin `phase` (below a pixel) past
-    // that whole pixel.
-    struct Coverage {
-        double widthPx = 0;
-        QPointF phase;
-        QRect rect;
-        QImage alpha;  // Format_Alpha8
-    };
-
     // Strokes as `stroke` does by laying its coverage down; false, having
     // painted nothing, where the painter is not one that allows it or the
     // coverage would be more than `mostPixels` pixels.
@@ -106,9 +94,7 @@ class ScreenOutline {
     double devicePerWorld_ = 1;
     std::size_t pointCount_ = 0;
     QRectF bounds_;  // of the contours' points, world units
-    mutable std::mutex coverageMutex_;
-    mutable std::array<std::shared_ptr<const Coverage>, 2> coverages_;  // the latest first
-    mutable std::size_t coverageBytes_ = 0;
+    KeptCoverage coverage_;  // of the stroke, by the pen's width
 };
 
 }  // namespace quarv

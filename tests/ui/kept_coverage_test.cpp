@@ -1,0 +1,131 @@
+// A paint laid down from the coverage it keeps gives the pixels of the
+// paint itself.
+
+#include "ui/kept_coverage.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <memory>
+#include <vector>
+
+#include "shapes/circle_item.h"
+#include "shapes/rect_item.h"
+
+namespace quarv {
+namespace {
+
+// Where and how the board draws a shape: the view's origin and scale, a
+// turn of the whole view, the pen and its colour. The pen is wider than a
+// device pixel, as the board's are: the painter draws thinner ones by a
+// way of its own, which blends them otherwise.
+struct Look {
+    QPointF origin;
+    double scale = 1;
+    double turnDeg = 0;
+    double penMm = 0.5;
+    QColor color = Qt::black;
+};
+
+// A frame of `shape` stroked at `look` over a background of two colours:
+// by the shape itself, or through `kept`, which tells whether it laid the
+// stroke down.
+QImage frame(const ShapeItem& shape, const Look& look, const KeptCoverage* kept = nullptr,
+             bool* laidDown = nullptr) {
+    QImage image(QSize(120, 90), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x80, 0xA0, 0xC0));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillRect(QRectF(40, 0, 25, 90), QColor(0x20, 0x30, 0x40));
+    p.translate(look.origin);
+    p.rotate(look.turnDeg);
+    p.scale(look.scale, look.scale);
+    ShapePaint stroke;
+    stroke.color = look.color;
+    stroke.strokeWidth = look.penMm;
+    const auto paint = [&](QPainter& painter, const QColor& color) {
+        ShapePaint colored = stroke;
+        colored.color = color;
+        shape.paint(painter, colored);
+    };
+    if (kept == nullptr) {
+        paint(p, look.color);
+    } else {
+        const double m = look.penMm / 2;
+        *laidDown = kept->paint(p, look.color, look.penMm,
+                                shape.worldBounds().adjusted(-m, -m, m, m), 1e6, paint, true);
+        if (!*laidDown) {
+            paint(p, look.color);
+        }
+    }
+    return image;
+}
+
+// A shape is painted as it paints itself the first time it is seen at a
+// place on the pixel grid, and laid down from its coverage from the second
+// time on, in any colour, there or whole pixels away; a fraction of a pixel
+// away, at another scale or with another pen it is a place not seen yet.
+// Every frame equals the shape's own paint.
+TEST(KeptCoverage, ShapeLaidDownFromItsCoverageIsAsItPaintsItself) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<ShapeItem> shape;
+        Look look;
+    };
+    const std::vector<Case> cases = {
+        {"rectangle",
+         std::make_shared<RectItem>("r", QPointF(20, 15), 30, 20),
+         {{7.3, 4.6}, 1.8, 0, 0.75}},
+        {"rounded, turned rectangle",
+         std::make_shared<RectItem>("r", QPointF(18, 14), 24, 14, 3, 17),
+         {{9.71, 3.2}, 2.2, 0, 0.7}},
+        {"circle", std::make_shared<CircleItem>("c", QPointF(15, 12), 11), {{10.5, 6.25}, 2.5}},
+        {"circle in a turned view", std::make_shared<CircleItem>("c", QPointF(12, 8), 6, 30),
+         {{60.4, 10.1}, 2, 21, 0.6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeptCoverage kept;
+        bool laidDown = true;
+        const auto expectAsItself = [&](const Look& look, bool expectLaidDown) {
+            EXPECT_EQ(frame(*c.shape, look, &kept, &laidDown), frame(*c.shape, look));
+            EXPECT_EQ(laidDown, expectLaidDown);
+        };
+        Look look = c.look;
+        expectAsItself(look, false);
+        expectAsItself(look, true);
+        look.color = QColor(0xDC, 0x26, 0x26);
+        expectAsItself(look, true);
+        look.origin += QPointF(-5, 7);
+        expectAsItself(look, true);
+        Look off = look;
+        off.origin += QPointF(0.25, 0);
+        expectAsItself(off, false);
+        Look scaled = look;
+        scaled.scale *= 1.01;
+        expectAsItself(scaled, false);
+        Look pen = look;
+        pen.penMm *= 1.5;
+        expectAsItself(pen, false);
+        expectAsItself(pen, true);
+    }
+}
+
+// A painter that cannot take a coverage (a colour seen through, a painter
+// without anti-aliasing) is painted as the shape paints itself.
+TEST(KeptCoverage, PainterThatCannotTakeItIsLeftToThePaint) {
+    QImage image(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    EXPECT_TRUE(KeptCoverage::laysDownOn(p, Qt::black));
+    EXPECT_FALSE(KeptCoverage::laysDownOn(p, QColor(0, 0, 0, 128)));
+    p.setOpacity(0.5);
+    EXPECT_FALSE(KeptCoverage::laysDownOn(p, Qt::black));
+    p.setOpacity(1);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    EXPECT_FALSE(KeptCoverage::laysDownOn(p, Qt::black));
+}
+
+}  // namespace
+}  // namespace quarv
