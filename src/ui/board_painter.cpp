@@ -49,9 +49,14 @@ QColor withOpacity(QColor color, double opacity) {
 // scaled down, so fractional millimetre sizes keep their exact size.
 constexpr double kTextScale = 100;
 
+// The pixel size of the font of a label `sizeMm` high.
+int labelPixelSize(double sizeMm) {
+    return std::max(1, static_cast<int>(std::lround(sizeMm * kTextScale)));
+}
+
 QFont labelFont(double sizeMm) {
     QFont font;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(sizeMm * kTextScale))));
+    font.setPixelSize(labelPixelSize(sizeMm));
     font.setWeight(QFont::DemiBold);
     return font;
 }
@@ -195,7 +200,7 @@ class LabelTextFinder {
     }
 
     std::shared_ptr<const KeptLabelText> find(const QString& text, double sizeMm) {
-        auto [it, added] = kept().try_emplace(Key{text, labelFont(sizeMm).pixelSize()});
+        auto [it, added] = kept().try_emplace(Key{text, labelPixelSize(sizeMm)});
         if (added) {
             it->second = std::make_shared<const KeptLabelText>(text, sizeMm);
         }

@@ -11,7 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shapes/circle_item.h"
 #include "shapes/path_item.h"
+#include "shapes/rect_item.h"
 #include "shapes/watermark_item.h"
 #include "ui/parallel_jobs.h"
 #include "ui/theme.h"
@@ -71,8 +73,8 @@ class Digest {
 };
 
 // What a shape's outline is drawn from. A path's outline follows its
-// geometry stamp and the values outside it; any other shape's is small
-// enough to be looked at whole.
+// geometry stamp and the values outside it, a rectangle's and a circle's
+// their measures; any other shape's is small enough to be looked at whole.
 void addGeometry(Digest& d, const ShapeItem& shape) {
     const ShapeType type = shape.type();
     d.add(static_cast<int>(type));
@@ -97,6 +99,18 @@ void addGeometry(Digest& d, const ShapeItem& shape) {
         d.add(QPointF(mark->imageSizePx.width(), mark->imageSizePx.height()));
         d.add(static_cast<std::uint64_t>(mark->image ? mark->image->cacheKey() : 0));
         d.add(static_cast<std::uint64_t>(mark->imageBytes.size()));
+    } else if (type == ShapeType::rect) {
+        const auto* rect = static_cast<const RectItem*>(&shape);
+        d.add(rect->position);
+        d.add(rect->rotationDeg);
+        d.add(rect->widthMm);
+        d.add(rect->heightMm);
+        d.add(rect->effectiveCornerRadius());
+    } else if (type == ShapeType::circle) {
+        const auto* circle = static_cast<const CircleItem*>(&shape);
+        d.add(circle->position);
+        d.add(circle->rotationDeg);
+        d.add(circle->radiusMm);
     } else {
         d.add(shape.outlinePathWorld());
     }
