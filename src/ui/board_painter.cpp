@@ -276,6 +276,8 @@ QColor toolpathLineColor() {
 // pixels: laying down a larger, mostly empty picture costs more than
 // filling the layer.
 constexpr int kMaxContourPicturePixels = 256 * 256;
+// Shapes measured by one run of a scene's preparation, at least.
+constexpr std::size_t kShapesPerMeasureRun = 1024;
 // The coverage of a rectangle's or a circle's stroke is kept up to this
 // many device pixels.
 constexpr double kKeptStrokePixels = 256 * 256;
@@ -604,7 +606,7 @@ void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelF
     if (in_.showToolpaths && hasScale()) {
         prepareToolpaths(size, parallelFor, device, std::move(kept), prepared);
     }
-    prepareShapes(prepared);
+    prepareShapes(prepared, parallelFor);
     if (labels && device && (in_.showShapeNames || in_.showShapeDepths)) {
         keepLabelPictures(*labels, size, *device, parallelFor, prepared);
     }
@@ -711,7 +713,7 @@ std::shared_ptr<const BoardPainter::FoundToolpaths> BoardPainter::foundToolpaths
     return prepared_ ? prepared_->toolpaths : nullptr;
 }
 
-void BoardPainter::prepareShapes(PreparedShapes& prepared) const {
+void BoardPainter::prepareShapes(PreparedShapes& prepared, const ParallelFor& parallelFor) const {
     // Shapes keep some of their paths on first use.
     const std::size_t count = shapeSlots();
     prepared.bounds.resize(count);
@@ -726,26 +728,38 @@ void BoardPainter::prepareShapes(PreparedShapes& prepared) const {
     prepared.pocketDepthScale = onlyShapes_ ? onlyShapesPocketDepthScale_ : deepestPocketScaleMm();
     // The labels' texts are found once here, under one lock: the painters
     // of the parts then draw them without it.
-    std::optional<LabelTextFinder> texts;
     if (in_.showShapeNames || in_.showShapeDepths) {
-        texts.emplace();
+        LabelTextFinder texts;
+        forEachShape([&](std::size_t i, const ShapeItem& shape) {
+            if (in_.showShapeNames) {
+                prepared.nameTexts[i] =
+                    texts.find(nameLabelText(shape), labelTextSize(LabelKind::name, shape));
+            }
+            if (in_.showShapeDepths) {
+                prepared.depthTexts[i] =
+                    texts.find(depthLabelText(shape), labelTextSize(LabelKind::depth, shape));
+            }
+        });
     }
-    forEachShape([&](std::size_t i, const ShapeItem& shape) {
-        prepared.bounds[i] = shape.worldBounds();
-        if (in_.showShapeNames) {
-            prepared.nameTexts[i] =
-                texts->find(nameLabelText(shape), labelTextSize(LabelKind::name, shape));
-            prepared.nameLabels[i] =
-                labelRect(LabelKind::name, shape, in_.ppm, prepared.nameTexts[i]->sizeMm);
-        }
-        if (in_.showShapeDepths) {
-            prepared.depthTexts[i] =
-                texts->find(depthLabelText(shape), labelTextSize(LabelKind::depth, shape));
-            prepared.depthLabels[i] =
-                labelRect(LabelKind::depth, shape, in_.ppm, prepared.depthTexts[i]->sizeMm);
+    // The shapes' bounds and their labels' boxes, in runs on the pool: a
+    // shape is measured by one run alone.
+    const int runs = static_cast<int>(std::clamp<std::size_t>(count / kShapesPerMeasureRun, 1, 8));
+    parallelFor(runs, [&](int run) {
+        const auto r = static_cast<std::size_t>(run);
+        const auto n = static_cast<std::size_t>(runs);
+        for (std::size_t i = count * r / n; i < count * (r + 1) / n; ++i) {
+            const ShapeItem& shape = shapeInSlot(i);
+            prepared.bounds[i] = shape.worldBounds();
+            if (in_.showShapeNames) {
+                prepared.nameLabels[i] =
+                    labelRect(LabelKind::name, shape, in_.ppm, prepared.nameTexts[i]->sizeMm);
+            }
+            if (in_.showShapeDepths) {
+                prepared.depthLabels[i] =
+                    labelRect(LabelKind::depth, shape, in_.ppm, prepared.depthTexts[i]->sizeMm);
+            }
         }
     });
-    texts.reset();
     // The other plateaus are drawn under the shapes; their shapes' bounds
     // are found here for the painters of parts on other threads.
     if (in_.foamPlateaus && layers_ != SceneLayers::fromShapes && !onCallingThread_) {

@@ -336,7 +336,7 @@ class BoardPainter {
                           const std::optional<QTransform>& device,
                           std::shared_ptr<const FoundToolpaths> kept,
                           PreparedShapes& prepared) const;
-    void prepareShapes(PreparedShapes& prepared) const;
+    void prepareShapes(PreparedShapes& prepared, const ParallelFor& parallelFor) const;
     // Finds or paints the pictures of the visible labels for the
     // world-to-device transform `device`.
     void keepLabelPictures(LabelPictures& labels, const QSizeF& size, const QTransform& device,
