@@ -281,6 +281,8 @@ constexpr std::size_t kShapesPerMeasureRun = 1024;
 // The coverage of a rectangle's or a circle's stroke is kept up to this
 // many device pixels.
 constexpr double kKeptStrokePixels = 256 * 256;
+// What names the grid's lines among the kept coverages.
+constexpr std::size_t kGridLineKey = 0x6772696Dull;
 // Pens up to this many device pixels wide (and a little over, for the
 // rounding of the painter's own measure) the painter draws as thin lines.
 constexpr double kThinPenPx = 1.05;
@@ -949,16 +951,35 @@ void BoardPainter::drawGrid(QPainter& p, const QSizeF& size) const {
         top = std::max(y0, screenToWorld(QPointF(0, part_->top() - 4), in_.pan, in_.ppm).y());
         bottom = std::min(y1, screenToWorld(QPointF(0, part_->bottom() + 4), in_.pan, in_.ppm).y());
     }
+    // A line across the device's pixels, the one way the board shows the
+    // grid, covers each pixel once: it is laid down from the coverage it
+    // keeps once a scene showed it there twice.
+    const bool across = p.combinedTransform().type() <= QTransform::TxScale;
+    const auto line = [&](QPointF a, QPointF b, const QPen& pen) {
+        const double w = pen.widthF();
+        if (across && keptCoverageOf(qHashMulti(kGridLineKey, a.x(), a.y(), b.x(), b.y(), w))
+                          ->paint(p, pen.color(), w, QRectF(a, b).normalized().adjusted(-w, -w, w, w),
+                                  kKeptStrokePixels,
+                                  [&](QPainter& picture, const QColor& color) {
+                                      QPen colored = pen;
+                                      colored.setColor(color);
+                                      picture.setPen(colored);
+                                      picture.drawLine(a, b);
+                                  },
+                                  true)) {
+            return;
+        }
+        p.setPen(pen);
+        p.drawLine(a, b);
+    };
     double x = x0;
     for (int i = 0; i <= columns && top < bottom; ++i, x += s) {
-        p.setPen(isMajorGridLine(x, s) ? major : minor);
-        p.drawLine(QPointF(x, top), QPointF(x, bottom));
+        line(QPointF(x, top), QPointF(x, bottom), isMajorGridLine(x, s) ? major : minor);
     }
     double y = y0;
     for (int j = 0; j <= rows; ++j, y += s) {
         if (top <= y && y <= bottom) {
-            p.setPen(isMajorGridLine(y, s) ? major : minor);
-            p.drawLine(QPointF(x0, y), QPointF(x1, y));
+            line(QPointF(x0, y), QPointF(x1, y), isMajorGridLine(y, s) ? major : minor);
         }
     }
 }

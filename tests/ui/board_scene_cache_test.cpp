@@ -20,6 +20,7 @@
 #include "shapes/circle_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "ui/kept_coverage.h"
 #include "ui/theme.h"
 #include "ui/toolpath_render_geometry.h"
 #include "utils/math.h"
@@ -283,6 +284,41 @@ TEST_F(BoardSceneCacheParts, SceneAgainAtTheSameViewLaysKeptPicturesDown) {
                 anyPixelNear(frame, point, 1, [](QRgb p) { return qBlue(p) - qRed(p) > 100; }))
                 << contour->shapeId.toStdString() << " toolpath";
         }
+    }
+}
+
+// Rectangles, circles and the grid's lines are painted the first time a
+// frame shows them at a place on the pixel grid, and laid down from the
+// coverage they keep from the second time on: the frames are the same to
+// the pixel, at zooms, off the pixel grid, with turned shapes and at a
+// ratio of two, and the scene painted in parts gives them too.
+TEST_F(BoardSceneCacheParts, ShapesAndGridSeenAgainAreLaidDownAsPainted) {
+    BoardPaintInput board = bench::boardOfShapes(200);
+    board.showShapeNames = false;
+    for (std::size_t i = 0; i < board.shapes.size(); i += 3) {
+        board.shapes[i]->rotationDeg = 7.5 * static_cast<double>(i);
+    }
+    struct View {
+        double ppm;
+        QPointF pan;
+        qreal ratio;
+    };
+    const View views[] = {
+        {1.8, QPointF(20.13, 19.71), 1},
+        {4.4, QPointF(-310.37, 12.9), 1},
+        {2.2, QPointF(-10.55, -200.3), 2},
+    };
+    const QSize canvas(960, 600);
+    for (const View& view : views) {
+        SCOPED_TRACE(view.ppm);
+        board.ppm = view.ppm;
+        board.pan = view.pan;
+        const std::size_t kept = KeptCoverage::keptBytes();
+        const QImage first = paintedWhole(board, canvas, view.ratio);
+        EXPECT_EQ(paintedWhole(board, canvas, view.ratio), first);
+        EXPECT_GT(KeptCoverage::keptBytes(), kept + 100'000) << "coverages kept";
+        EXPECT_EQ(paintedWhole(board, canvas, view.ratio), first);
+        EXPECT_TRUE(nearlySameFrame(paintedInParts(board, canvas, view.ratio), first));
     }
 }
 
