@@ -98,23 +98,33 @@ bool KeptCoverage::paint(QPainter& p, const QColor& color, Tag tag, const QRectF
         keep(coverage);
     }
     // The colour at each pixel's coverage, premultiplied, as the paint
-    // blends it.
+    // blends it, on the pixels the painter's clip shows (a strip of the
+    // board painted anew shows a bit of a grid line's coverage).
     const QRect& rect = coverage->rect;
-    QImage colored(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    QRect shown(QPoint(0, 0), rect.size());
+    if (p.hasClipping()) {
+        const QRect clip = world.mapRect(p.clipBoundingRect()).toAlignedRect();
+        shown &= clip.adjusted(-1, -1, 1, 1).translated(-static_cast<int>(wholeX) - rect.left(),
+                                                        -static_cast<int>(wholeY) - rect.top());
+        if (shown.isEmpty()) {
+            return true;
+        }
+    }
+    QImage colored(shown.size(), QImage::Format_ARGB32_Premultiplied);
     if (colored.isNull()) {
         return false;
     }
     const QRgb rgba = color.rgba();
-    for (int y = 0; y < rect.height(); ++y) {
-        const uchar* from = coverage->alpha.constScanLine(y);
+    for (int y = 0; y < shown.height(); ++y) {
+        const uchar* from = coverage->alpha.constScanLine(shown.top() + y) + shown.left();
         auto* to = reinterpret_cast<QRgb*>(colored.scanLine(y));
-        for (int x = 0; x < rect.width(); ++x) {
+        for (int x = 0; x < shown.width(); ++x) {
             to[x] = byteMultiplied(rgba, from[x]);
         }
     }
     // Laid down pixel for pixel: the painter's coordinates made its
     // device's pixels.
-    const QPointF at(wholeX + rect.left(), wholeY + rect.top());
+    const QPointF at(wholeX + rect.left() + shown.left(), wholeY + rect.top() + shown.top());
     if (world == p.worldTransform()) {
         p.setWorldTransform(QTransform());
         p.drawImage(at, colored);

@@ -30,14 +30,17 @@ struct Look {
 
 // A frame of `shape` stroked at `look` over a background of two colours:
 // by the shape itself, or through `kept`, which tells whether it laid the
-// stroke down.
-QImage frame(const ShapeItem& shape, const Look& look, const KeptCoverage* kept = nullptr,
-             bool* laidDown = nullptr) {
+// stroke down; through `clip` (frame pixels) unless it is empty.
+QImage frame(const ShapeItem& shape, const Look& look, const QRect& clip,
+             const KeptCoverage* kept = nullptr, bool* laidDown = nullptr) {
     QImage image(QSize(120, 90), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0x80, 0xA0, 0xC0));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.fillRect(QRectF(40, 0, 25, 90), QColor(0x20, 0x30, 0x40));
+    if (!clip.isEmpty()) {
+        p.setClipRect(clip);
+    }
     p.translate(look.origin);
     p.rotate(look.turnDeg);
     p.scale(look.scale, look.scale);
@@ -64,7 +67,7 @@ QImage frame(const ShapeItem& shape, const Look& look, const KeptCoverage* kept 
 
 // A shape is painted as it paints itself the first time it is seen at a
 // place on the pixel grid, and laid down from its coverage from the second
-// time on, in any colour, there or whole pixels away; a fraction of a pixel
+// time on, in any colour, there or whole pixels away, through a clip; a fraction of a pixel
 // away, at another scale or with another pen it is a place not seen yet.
 // Every frame equals the shape's own paint.
 TEST(KeptCoverage, ShapeLaidDownFromItsCoverageIsAsItPaintsItself) {
@@ -88,8 +91,9 @@ TEST(KeptCoverage, ShapeLaidDownFromItsCoverageIsAsItPaintsItself) {
         SCOPED_TRACE(c.name);
         const KeptCoverage kept;
         bool laidDown = true;
-        const auto expectAsItself = [&](const Look& look, bool expectLaidDown) {
-            EXPECT_EQ(frame(*c.shape, look, &kept, &laidDown), frame(*c.shape, look));
+        const auto expectAsItself = [&](const Look& look, bool expectLaidDown,
+                                        const QRect& clip = QRect()) {
+            EXPECT_EQ(frame(*c.shape, look, clip, &kept, &laidDown), frame(*c.shape, look, clip));
             EXPECT_EQ(laidDown, expectLaidDown);
         };
         Look look = c.look;
@@ -99,6 +103,7 @@ TEST(KeptCoverage, ShapeLaidDownFromItsCoverageIsAsItPaintsItself) {
         expectAsItself(look, true);
         look.origin += QPointF(-5, 7);
         expectAsItself(look, true);
+        expectAsItself(look, true, QRect(31, 17, 23, 9));
         Look off = look;
         off.origin += QPointF(0.25, 0);
         expectAsItself(off, false);
