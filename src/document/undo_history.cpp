@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -32,14 +33,17 @@ class UndoHistory::Functions final : public HistorySnapshots {
 
 UndoHistory::UndoHistory(HistorySnapshots& snapshots,
                          std::function<void(const QString&)> showMessage)
-    : snapshots_(snapshots), showMessage_(std::move(showMessage)) {}
+    : snapshots_(snapshots),
+      showMessage_(std::move(showMessage)),
+      tally_(std::make_unique<PieceTally>()) {}
 
 UndoHistory::UndoHistory(std::function<HistorySnapshot()> encode,
                          std::function<void(const Json&)> load,
                          std::function<void(const QString&)> showMessage)
     : functions_(std::make_unique<Functions>(std::move(encode), std::move(load))),
       snapshots_(*functions_),
-      showMessage_(std::move(showMessage)) {}
+      showMessage_(std::move(showMessage)),
+      tally_(std::make_unique<PieceTally>()) {}
 
 UndoHistory::~UndoHistory() = default;
 
@@ -168,36 +172,131 @@ std::size_t bytesBeyond(const HistorySnapshot& snapshot, const HistorySnapshot* 
 
 }  // namespace
 
+std::size_t snapshotBytes(const HistorySnapshot& snapshot) {
+    return bytesBeyond(snapshot, nullptr);
+}
+
+// The pieces of the snapshot counted last, each with the number of places it
+// stands at, and the bytes of those pieces counted once. The snapshot is
+// held, so that no piece of it goes and leaves its address to another.
+class UndoHistory::PieceTally {
+  public:
+    std::size_t count(const HistorySnapshot& snapshot) {
+        if (counted_.empty()) {
+            forEachPiece(snapshot, +1);
+            forEachChunk(snapshot, [&](const HistorySnapshot::Chunk& chunk) { add(*chunk, +1); });
+        } else {
+            follow(snapshot);
+        }
+        counted_ = snapshot;
+        return bytes_;
+    }
+    void clear() {
+        counted_ = {};
+        places_.clear();
+        bytes_ = 0;
+    }
+
+  private:
+    using Shapes = std::vector<HistorySnapshot::Shape>;
+
+    // From the snapshot counted to `snapshot`: the chunks one of them holds
+    // more often than the other are looked into, and the texts and the
+    // order's pieces, which are few. The pieces of `snapshot` come first,
+    // so that a piece both hold never goes from the table.
+    void follow(const HistorySnapshot& snapshot) {
+        std::unordered_map<const Shapes*, int> chunks;
+        forEachChunk(snapshot, [&](const HistorySnapshot::Chunk& chunk) { ++chunks[chunk.get()]; });
+        forEachChunk(counted_, [&](const HistorySnapshot::Chunk& chunk) { --chunks[chunk.get()]; });
+        forEachPiece(snapshot, +1);
+        for (const auto& [chunk, more] : chunks) {
+            if (more > 0) {
+                add(*chunk, more);
+            }
+        }
+        forEachPiece(counted_, -1);
+        for (const auto& [chunk, more] : chunks) {
+            if (more < 0) {
+                add(*chunk, more);
+            }
+        }
+    }
+    template <class OnChunk>
+    static void forEachChunk(const HistorySnapshot& snapshot, OnChunk&& onChunk) {
+        for (const HistorySnapshot::List& list : snapshot.lists()) {
+            for (const HistorySnapshot::Chunk& chunk : list.chunks) {
+                onChunk(chunk);
+            }
+        }
+    }
+    void forEachPiece(const HistorySnapshot& snapshot, int more) {
+        for (const HistorySnapshot::Part& part : snapshot.parts()) {
+            add(part.text, more);
+        }
+        for (const HistorySnapshot::Piece& piece : snapshot.order()) {
+            add(piece, more);
+        }
+    }
+    void add(const Shapes& chunk, int more) {
+        for (const HistorySnapshot::Shape& shape : chunk) {
+            add(shape.text, more);
+        }
+    }
+    void add(const HistorySnapshot::Piece& piece, int more) {
+        if (piece == nullptr) {
+            return;
+        }
+        const auto [at, first] = places_.try_emplace(piece.get(), 0);
+        if (first) {
+            bytes_ += piece->size();
+        }
+        at->second += more;
+        if (at->second == 0) {
+            bytes_ -= piece->size();
+            places_.erase(at);
+        }
+    }
+
+    HistorySnapshot counted_;
+    std::unordered_map<const void*, std::ptrdiff_t> places_;
+    std::size_t bytes_ = 0;
+};
+
 // Snapshots are moved onto a stack, not copied, where the caller has no
 // further use for them. The oldest go past `kMaxSnapshots`, and past
 // `kMaxSnapshotBytes` of text held: true when some went for the memory.
 bool UndoHistory::pushSnapshot(Stack stack, HistorySnapshot&& text) {
     std::deque<HistorySnapshot>& steps = stack.steps;
     std::deque<std::size_t>& beyondNext = stack.beyondNext;
+    std::deque<std::size_t>& bytes = stack.bytes;
     if (text.empty() || (!steps.empty() && steps.back() == text)) {
         return false;
     }
     steps.push_back(std::move(text));
     // Steps are never changed: what a step holds beyond the one after it
-    // is counted once, when that one comes.
+    // is counted once, when that one comes. What a step holds is counted
+    // from the snapshot counted before, mostly one edit away.
     beyondNext.resize(steps.size());
     if (steps.size() > 1) {
         beyondNext[steps.size() - 2] = bytesBeyond(steps[steps.size() - 2], &steps.back());
     }
+    bytes.push_back(tally_->count(steps.back()));
     if (steps.size() > kMaxSnapshots) {
         steps.pop_front();
         beyondNext.pop_front();
+        bytes.pop_front();
     }
     // From the newest step back: the steps from `i` on hold all of the
     // newest and what each older one holds that the one after it does not.
     // The newest stays whatever it holds.
-    std::size_t held = bytesBeyond(steps.back(), nullptr);
+    std::size_t held = bytes.back();
     for (std::size_t i = steps.size() - 1; i > 0; --i) {
         held += beyondNext[i - 1];
         if (held > kMaxSnapshotBytes) {
             const auto gone = static_cast<std::ptrdiff_t>(i);
             steps.erase(steps.begin(), steps.begin() + gone);
             beyondNext.erase(beyondNext.begin(), beyondNext.begin() + gone);
+            bytes.erase(bytes.begin(), bytes.begin() + gone);
             return true;
         }
     }
@@ -211,12 +310,14 @@ void UndoHistory::pushHistorySnapshot(Stack stack, const HistorySnapshot& text) 
 void UndoHistory::clearStack(Stack stack) {
     stack.steps.clear();
     stack.beyondNext.clear();
+    stack.bytes.clear();
 }
 
 HistorySnapshot UndoHistory::popStack(Stack stack) {
     HistorySnapshot last = std::move(stack.steps.back());
     stack.steps.pop_back();
     stack.beyondNext.resize(stack.steps.size());
+    stack.bytes.pop_back();
     return last;
 }
 
@@ -287,6 +388,7 @@ void UndoHistory::resetHistory() {
     transactionStart_ = {};
     applyingHistory_ = false;
     stepsDroppedTold_ = false;
+    tally_->clear();
     setLastSnapshot(snapshots_.encode());
     savedSnapshot_ = lastHistorySnapshot_;
 }

@@ -106,21 +106,26 @@ class UndoHistory {
     bool transactionOpen() const { return transactionOpen_; }
     const std::deque<HistorySnapshot>& undoSnapshots() const { return undoSnapshots_; }
     const std::deque<HistorySnapshot>& redoSnapshots() const { return redoSnapshots_; }
+    // The bytes of text each step holds, counted once (snapshotBytes).
+    const std::deque<std::size_t>& undoStepBytes() const { return undoBytes_; }
+    const std::deque<std::size_t>& redoStepBytes() const { return redoBytes_; }
 
   private:
     void setLastSnapshot(HistorySnapshot snapshot);
     // The document's snapshot: the one last recorded, outside a transaction
     // and a load, else encoded now.
     HistorySnapshot documentSnapshot() const;
-    // A stack of steps and, for each step but the newest, the bytes of text
-    // it holds beyond the step after it (counted when that step came).
+    // A stack of steps, for each step but the newest the bytes of text it
+    // holds beyond the step after it (counted when that step came), and the
+    // bytes each step holds.
     struct Stack {
         std::deque<HistorySnapshot>& steps;
         std::deque<std::size_t>& beyondNext;
+        std::deque<std::size_t>& bytes;
     };
-    Stack undoStack() { return {undoSnapshots_, undoBeyondNext_}; }
-    Stack redoStack() { return {redoSnapshots_, redoBeyondNext_}; }
-    static bool pushSnapshot(Stack stack, HistorySnapshot&& snapshot);
+    Stack undoStack() { return {undoSnapshots_, undoBeyondNext_, undoBytes_}; }
+    Stack redoStack() { return {redoSnapshots_, redoBeyondNext_, redoBytes_}; }
+    bool pushSnapshot(Stack stack, HistorySnapshot&& snapshot);
     void pushHistorySnapshot(Stack stack, const HistorySnapshot& snapshot);
     static void clearStack(Stack stack);
     static HistorySnapshot popStack(Stack stack);
@@ -139,6 +144,12 @@ class UndoHistory {
     std::deque<HistorySnapshot> redoSnapshots_;
     std::deque<std::size_t> undoBeyondNext_;
     std::deque<std::size_t> redoBeyondNext_;
+    std::deque<std::size_t> undoBytes_;
+    std::deque<std::size_t> redoBytes_;
+    // What the snapshot counted last holds: a step is counted by what
+    // changed since.
+    class PieceTally;
+    std::unique_ptr<PieceTally> tally_;
     HistorySnapshot lastHistorySnapshot_;
     HistorySnapshot savedSnapshot_;
     bool transactionOpen_ = false;
@@ -148,6 +159,11 @@ class UndoHistory {
     bool recordedWhileApplying_ = false;
     std::uint64_t documentRevision_ = 0;
 };
+
+// The bytes of the texts of `snapshot`, each counted once (a shape stands
+// in its plateau's list and in the top-level one): what the history counts
+// a step's memory by.
+std::size_t snapshotBytes(const HistorySnapshot& snapshot);
 
 // Opens a history transaction for its lifetime, so that no early return or
 // exception leaves one open.

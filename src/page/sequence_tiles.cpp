@@ -152,12 +152,46 @@ void SequenceTiles::followSetAside(std::uint64_t now) {
         if (named == nullptr || named->size() > kFewInTurn) {
             return true;
         }
-        // A shape added may take the address of one gone.
-        return std::any_of(named->begin(), named->end(), [&](const ShapePtr& shape) {
-            return std::find(kept.shapes.begin(), kept.shapes.end(), shape.get()) !=
-                   kept.shapes.end();
-        });
+        dropTilesOf(kept, *named);
+        return false;
     });
+}
+
+void SequenceTiles::dropTilesOf(SetAside& kept, const ShapeList& named) {
+    // A shape added may take the address of one gone: its tiles go as well.
+    std::vector<std::size_t> places;
+    for (const ShapePtr& shape : named) {
+        for (auto at = std::find(kept.shapes.begin(), kept.shapes.end(), shape.get());
+             at != kept.shapes.end(); at = std::find(at + 1, kept.shapes.end(), shape.get())) {
+            places.push_back(static_cast<std::size_t>(at - kept.shapes.begin()));
+        }
+    }
+    if (places.empty()) {
+        return;
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    // Only the runs of those tiles are made again, without them.
+    std::vector<ExecutionTiles::RunPtr> runs = kept.tiles->runs();
+    const std::vector<std::size_t>& starts = kept.tiles->starts();
+    for (auto place = places.begin(); place != places.end();) {
+        const std::size_t run = kept.tiles->runOf(*place);
+        ExecutionTiles::Run without;
+        std::size_t at = starts[run];
+        for (const ExecutionTrajectoryTileData& tile : *runs[run]) {
+            if (place != places.end() && *place == at) {
+                ++place;
+            } else {
+                without.push_back(tile);
+            }
+            ++at;
+        }
+        runs[run] = std::make_shared<const ExecutionTiles::Run>(std::move(without));
+    }
+    kept.tiles = std::make_shared<const ExecutionTiles>(std::move(runs));
+    for (auto place = places.rbegin(); place != places.rend(); ++place) {
+        kept.shapes.erase(kept.shapes.begin() + static_cast<std::ptrdiff_t>(*place));
+    }
 }
 
 std::uint64_t SequenceTiles::checkedAt() const {

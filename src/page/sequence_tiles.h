@@ -91,9 +91,10 @@ class SequenceTiles {
     // the very shapes of their tiles, in turn; false when none were.
     bool switchPlateau(const ShapeList& order, std::uint64_t now);
     // Drops the tiles set aside that a notification since may have changed:
-    // one that named a shape of theirs (or many shapes) or may have changed
-    // anything.
+    // all of a plateau's after one that named many shapes or may have
+    // changed anything, else the tiles of the shapes it named.
     void followSetAside(std::uint64_t now);
+    static void dropTilesOf(SetAside& kept, const ShapeList& named);
 
     const EditorController& controller_;
     const ExecutionOrder& order_;

@@ -903,6 +903,88 @@ TEST(UndoHistoryMemoryTest, StepsAreKeptWithinTheirMemoryAndTheDropIsToldOnce) {
     EXPECT_DOUBLE_EQ(undone->worldPointAt(0).x(), double(drags) - double(kept));
 }
 
+// Each step's bytes are carried from the count of the step before: after
+// every edit, undo and redo they equal a count of the step made afresh.
+TEST(UndoHistoryMemoryTest, TheBytesCarriedOfEachStepEqualAFreshCount) {
+    testing::DocumentFixture fixture;
+    testing::buildGoldenDocument(fixture);
+    EditorController& c = fixture.controller;
+    addRectangles(c.document.foamPlateaus[0]->shapes, 300);
+    const PlateauPtr other = c.addPlateau(QSizeF(300, 300), std::nullopt, 30);
+    c.view.activePlateauId = c.document.foamPlateaus[0]->id;
+    ReadBackHistory wired(fixture);
+    UndoHistory& history = wired.history;
+    const auto shapeAt = [&c](std::size_t place) {
+        return c.document.foamPlateaus[0]->shapes[place];
+    };
+    const Edit edits[] = {
+        {"move",
+         [&] {
+             shapeAt(5)->translate(QPointF(1, 0));
+             c.refresh();
+         }},
+        {"depth",
+         [&] {
+             shapeAt(200)->machining.depthMm = 7;
+             c.refresh();
+         }},
+        {"add",
+         [&] {
+             c.addShape(std::make_shared<RectItem>(QStringLiteral("added"), QPointF(3, 3), 4, 4));
+         }},
+        {"add told as any change",
+         [&] {
+             c.document.foamPlateaus[0]->shapes.push_back(
+                 std::make_shared<RectItem>(QStringLiteral("told"), QPointF(5, 1), 3, 4));
+             c.refresh();
+         }},
+        {"delete",
+         [&] {
+             c.select(shapeAt(40));
+             c.deleteSelected();
+         }},
+        {"to other plateau",
+         [&] {
+             c.select(shapeAt(120));
+             ASSERT_TRUE(c.transferSelectionTo(other));
+         }},
+        {"undo", [&] { history.undo(); }},
+        {"undo again", [&] { history.undo(); }},
+        {"redo", [&] { history.redo(); }},
+        {"edit over the redo steps",
+         [&] {
+             shapeAt(0)->translate(QPointF(0, 2));
+             c.refresh();
+         }},
+        {"undo to the start",
+         [&] {
+             while (history.canUndo()) {
+                 history.undo();
+             }
+         }},
+        {"redo to the end",
+         [&] {
+             while (history.canRedo()) {
+                 history.redo();
+             }
+         }},
+    };
+    const auto freshCounts = [](const std::deque<HistorySnapshot>& steps) {
+        std::deque<std::size_t> counts;
+        for (const HistorySnapshot& step : steps) {
+            counts.push_back(snapshotBytes(step));
+        }
+        return counts;
+    };
+    for (const Edit& edit : edits) {
+        edit.run();
+        EXPECT_EQ(history.undoStepBytes(), freshCounts(history.undoSnapshots())) << edit.name;
+        EXPECT_EQ(history.redoStepBytes(), freshCounts(history.redoSnapshots())) << edit.name;
+    }
+    EXPECT_GE(history.undoSnapshots().size(), 5u);
+    EXPECT_FALSE(history.canRedo());
+}
+
 TEST_F(UndoHistoryTest, ViewChangesRecordNothingAndAreNoUnsavedChange) {
     fixture.controller.setPpm(QPointF(0, 0), 7);
     fixture.controller.panBy(QPointF(5, 5));

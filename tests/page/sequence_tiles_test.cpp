@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -231,6 +232,45 @@ TEST_F(SequenceTilesTest, TilesOfAPlateauSwitchedBackToAreTakenBackOnlyWhileThey
         c.activatePlateau(first);
         expectTilesMadeAfresh(std::string(test.name) + ", back");
         EXPECT_EQ(page->sequenceTiles().current() == before, test.takenBack) << test.name;
+    }
+}
+
+// A shape dragged onto another plateau leaves the tiles of its own set
+// aside but its tile: back on its plateau they are taken back, their runs
+// shared, and after the drag is undone every tile is as a fresh tab shows.
+TEST_F(SequenceTilesTest, AShapeMovedToAnotherPlateauTakesOnlyItsTileFromThoseSetAside) {
+    EditorController& c = controller();
+    const PlateauPtr first = c.activePlateau();
+    for (int i = 0; i < 200; ++i) {
+        page->addRect();
+    }
+    const PlateauPtr second = c.addPlateau(QSizeF(300, 300), std::nullopt, 18);
+    page->addRect();
+    const auto sharedRuns = [](const ExecutionTileList& a, const ExecutionTileList& b) {
+        std::size_t shared = 0;
+        for (const ExecutionTiles::RunPtr& run : a->runs()) {
+            shared += static_cast<std::size_t>(std::count(b->runs().begin(), b->runs().end(), run));
+        }
+        return shared;
+    };
+    for (const std::size_t place : {std::size_t(0), std::size_t(120), std::size_t(199)}) {
+        const std::string name = "shape " + std::to_string(place);
+        c.activatePlateau(first);
+        expectTilesMadeAfresh(name + ", before");
+        const ExecutionTileList before = page->sequenceTiles().current();
+        c.select(first->shapes[place]);
+        ASSERT_TRUE(c.transferSelectionTo(second)) << name;
+        ASSERT_EQ(c.activePlateau(), second);
+        expectTilesMadeAfresh(name + ", moved");
+        c.activatePlateau(first);
+        expectTilesMadeAfresh(name + ", its plateau again");
+        const ExecutionTileList taken = page->sequenceTiles().current();
+        EXPECT_GE(sharedRuns(taken, before) + 1, before->runs().size()) << name;
+        c.activatePlateau(second);
+        undo();
+        expectTilesMadeAfresh(name + ", undone");
+        c.activatePlateau(first);
+        expectTilesMadeAfresh(name + ", undone, its plateau again");
     }
 }
 
