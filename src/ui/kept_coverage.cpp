@@ -115,12 +115,18 @@ bool KeptCoverage::paint(QPainter& p, const QColor& color, Tag tag, const QRectF
         return false;
     }
     const QRgb rgba = color.rgba();
+    // Rows found from the first: asking the images for each row costs more
+    // than colouring a grid line's few pixels on it.
+    const uchar* fromRow = coverage->alpha.constBits() +
+                           shown.top() * coverage->alpha.bytesPerLine() + shown.left();
+    uchar* toRow = colored.bits();
     for (int y = 0; y < shown.height(); ++y) {
-        const uchar* from = coverage->alpha.constScanLine(shown.top() + y) + shown.left();
-        auto* to = reinterpret_cast<QRgb*>(colored.scanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(toRow);
         for (int x = 0; x < shown.width(); ++x) {
-            to[x] = byteMultiplied(rgba, from[x]);
+            to[x] = byteMultiplied(rgba, fromRow[x]);
         }
+        fromRow += coverage->alpha.bytesPerLine();
+        toRow += colored.bytesPerLine();
     }
     // Laid down pixel for pixel: the painter's coordinates made its
     // device's pixels.
