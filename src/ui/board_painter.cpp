@@ -278,6 +278,21 @@ QColor toolpathLineColor() {
 constexpr int kMaxContourPicturePixels = 256 * 256;
 // Shapes measured by one run of a scene's preparation, at least.
 constexpr std::size_t kShapesPerMeasureRun = 1024;
+
+// Calls `measure(i)` for each `i` below `count`, in runs on the pool: each
+// `i` by one run alone.
+template <typename Measure>
+void measureInRuns(std::size_t count, const BoardPainter::ParallelFor& parallelFor,
+                   const Measure& measure) {
+    const int runs = static_cast<int>(std::clamp<std::size_t>(count / kShapesPerMeasureRun, 1, 8));
+    parallelFor(runs, [&](int run) {
+        const auto r = static_cast<std::size_t>(run);
+        const auto n = static_cast<std::size_t>(runs);
+        for (std::size_t i = count * r / n; i < count * (r + 1) / n; ++i) {
+            measure(i);
+        }
+    });
+}
 // The coverage of a rectangle's or a circle's stroke is kept up to this
 // many device pixels.
 constexpr double kKeptStrokePixels = 256 * 256;
@@ -743,36 +758,35 @@ void BoardPainter::prepareShapes(PreparedShapes& prepared, const ParallelFor& pa
             }
         });
     }
-    // The shapes' bounds and their labels' boxes, in runs on the pool: a
-    // shape is measured by one run alone.
-    const int runs = static_cast<int>(std::clamp<std::size_t>(count / kShapesPerMeasureRun, 1, 8));
-    parallelFor(runs, [&](int run) {
-        const auto r = static_cast<std::size_t>(run);
-        const auto n = static_cast<std::size_t>(runs);
-        for (std::size_t i = count * r / n; i < count * (r + 1) / n; ++i) {
-            const ShapeItem& shape = shapeInSlot(i);
-            prepared.bounds[i] = shape.worldBounds();
-            if (in_.showShapeNames) {
-                prepared.nameLabels[i] =
-                    labelRect(LabelKind::name, shape, in_.ppm, prepared.nameTexts[i]->sizeMm);
-            }
-            if (in_.showShapeDepths) {
-                prepared.depthLabels[i] =
-                    labelRect(LabelKind::depth, shape, in_.ppm, prepared.depthTexts[i]->sizeMm);
-            }
+    // The shapes' bounds and their labels' boxes, in runs on the pool.
+    measureInRuns(count, parallelFor, [&](std::size_t i) {
+        const ShapeItem& shape = shapeInSlot(i);
+        prepared.bounds[i] = shape.worldBounds();
+        if (in_.showShapeNames) {
+            prepared.nameLabels[i] =
+                labelRect(LabelKind::name, shape, in_.ppm, prepared.nameTexts[i]->sizeMm);
+        }
+        if (in_.showShapeDepths) {
+            prepared.depthLabels[i] =
+                labelRect(LabelKind::depth, shape, in_.ppm, prepared.depthTexts[i]->sizeMm);
         }
     });
     // The other plateaus are drawn under the shapes; their shapes' bounds
-    // are found here for the painters of parts on other threads.
+    // are found here, in runs on the pool, for the painters of parts on
+    // other threads.
     if (in_.foamPlateaus && layers_ != SceneLayers::fromShapes && !onCallingThread_) {
-        for (const PlateauPtr& plateau : *in_.foamPlateaus) {
+        prepared.plateauBounds.resize(in_.foamPlateaus->size());
+        for (std::size_t k = 0; k < in_.foamPlateaus->size(); ++k) {
+            const PlateauPtr& plateau = (*in_.foamPlateaus)[k];
             // The active plateau's shapes are those above.
             if (in_.activePlateauId && plateau->id == *in_.activePlateauId) {
                 continue;
             }
-            for (const ShapePtr& shape : plateau->shapes) {
-                shape->worldBounds();
-            }
+            const ShapeList& shapes = plateau->shapes;
+            std::vector<QRectF>& bounds = prepared.plateauBounds[k];
+            bounds.resize(shapes.size());
+            measureInRuns(shapes.size(), parallelFor,
+                          [&](std::size_t i) { bounds[i] = shapes[i]->worldBounds(); });
         }
     }
     if (in_.showShapeNames) {
@@ -988,10 +1002,18 @@ void BoardPainter::drawInactivePlateaus(QPainter& p, const QSizeF& size) const {
     if (!in_.foamPlateaus) {
         return;
     }
-    for (const PlateauPtr& plateau : *in_.foamPlateaus) {
+    for (std::size_t k = 0; k < in_.foamPlateaus->size(); ++k) {
+        const PlateauPtr& plateau = (*in_.foamPlateaus)[k];
         if (in_.activePlateauId && plateau->id == *in_.activePlateauId) {
             continue;
         }
+        // The shapes' bounds measured by the scene's preparation, read in
+        // one run rather than from thousands of shapes.
+        const std::vector<QRectF>* prepared =
+            prepared_ && k < prepared_->plateauBounds.size() &&
+                    prepared_->plateauBounds[k].size() == plateau->shapes.size()
+                ? &prepared_->plateauBounds[k]
+                : nullptr;
         p.save();
         p.translate(plateau->offset - in_.activeOffset);
         const FoamStock stock = plateau->stock.value_or(FoamStock());
@@ -1033,8 +1055,9 @@ void BoardPainter::drawInactivePlateaus(QPainter& p, const QSizeF& size) const {
             ShapePaint stroke;
             stroke.color = argb(0xFF343D3A);
             stroke.strokeWidth = px(1.5);
-            for (const ShapePtr& shape : plateau->shapes) {
-                const QRectF bounds = shape->worldBounds();
+            for (std::size_t i = 0; i < plateau->shapes.size(); ++i) {
+                const ShapePtr& shape = plateau->shapes[i];
+                const QRectF bounds = prepared ? (*prepared)[i] : shape->worldBounds();
                 if (bounds.right() < layerArea.left() || bounds.left() > layerArea.right() ||
                     bounds.bottom() < layerArea.top() || bounds.top() > layerArea.bottom()) {
                     continue;

@@ -325,6 +325,9 @@ class BoardPainter {
         std::vector<std::shared_ptr<const KeptLabelText>> depthTexts;
         // The toolpath contours, when shown.
         std::shared_ptr<const FoundToolpaths> toolpaths;
+        // The bounds of the shapes of each plateau but the active one, in
+        // the order of the input's plateaus (none for the active one).
+        std::vector<std::vector<QRectF>> plateauBounds;
     };
     std::shared_ptr<const PreparedShapes> prepared_;
     // The steps of prepareScene: the world-to-device transform the painters

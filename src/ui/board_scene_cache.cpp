@@ -1186,7 +1186,19 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
                                         .withLayers(BoardPainter::SceneLayers::throughShapes);
         underPainter.prepareScene(QSizeF(size), runJobsInParallel, devicePixelRatio, QPointF(),
                                   &labels_);
-        const bool whole = paintInParts(underPainter, QSizeF(size), image_, QPointF(0, 0), parts);
+        // The scene is looked over on this thread while the pool paints what
+        // lies under the shapes on top.
+        std::optional<SceneSeen> seen;
+        const bool whole =
+            paintInParts(underPainter, QSizeF(size), image_, QPointF(0, 0), parts, [&] {
+                if (!sameSeen) {
+                    seen = seenIn(input, nullptr, std::move(spare_), nullptr, true);
+                }
+            });
+        if (seen) {
+            keepSeen(std::move(*seen));
+            looked = true;
+        }
         BoardPainter topPainter = painter.onlyShapes(std::move(top), scale)
                                       .withLayers(BoardPainter::SceneLayers::fromShapes);
         topPainter.prepareScene(QSizeF(size), runJobsInParallel, devicePixelRatio, QPointF());
