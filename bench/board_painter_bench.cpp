@@ -43,7 +43,11 @@ void BM_PaintBoardWithShapesThroughSceneCache(benchmark::State& state) {
     const BoardPaintInput board = boardOf(state);
     BoardSceneCache cache;
     QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
-    {
+    // What is kept of the contours, the labels and the strokes at a view is
+    // made on the second frame there, once: both are painted before the
+    // frames timed, whatever their count.
+    for (int seen = 0; seen < 2; ++seen) {
+        cache.clear();
         QPainter p(&image);
         cache.paint(p, board, kCanvas, 1, BoardSceneCache::Quality::exact);
     }

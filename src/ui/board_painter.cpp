@@ -160,6 +160,7 @@ class KeptLabelText {
     }
 
     bool isEmpty() const { return text_.isEmpty(); }
+    const QString& text() const { return text_; }
 
     const QSizeF sizeMm;
 
@@ -205,6 +206,13 @@ class LabelTextFinder {
             it->second = std::make_shared<const KeptLabelText>(text, sizeMm);
         }
         return it->second;
+    }
+
+    // What is kept of `text` at `sizeMm`, or nothing. It only reads: other
+    // threads may ask it while this finder holds the lock and adds nothing.
+    std::shared_ptr<const KeptLabelText> found(const QString& text, double sizeMm) const {
+        const auto it = kept().find(Key{text, labelPixelSize(sizeMm)});
+        return it == kept().end() ? nullptr : it->second;
     }
 
   private:
@@ -744,15 +752,28 @@ void BoardPainter::prepareShapes(PreparedShapes& prepared, const ParallelFor& pa
     }
     prepared.pocketDepthScale = onlyShapes_ ? onlyShapesPocketDepthScale_ : deepestPocketScaleMm();
     // The labels' texts are found once here, under one lock: the painters
-    // of the parts then draw them without it.
+    // of the parts then draw them without it. Those kept are found in runs
+    // on the pool while the lock is held; those not kept yet are measured
+    // and kept afterwards, here.
     if (in_.showShapeNames || in_.showShapeDepths) {
         LabelTextFinder texts;
-        forEachShape([&](std::size_t i, const ShapeItem& shape) {
+        measureInRuns(count, parallelFor, [&](std::size_t i) {
+            const ShapeItem& shape = shapeInSlot(i);
             if (in_.showShapeNames) {
+                prepared.nameTexts[i] =
+                    texts.found(nameLabelText(shape), labelTextSize(LabelKind::name, shape));
+            }
+            if (in_.showShapeDepths) {
+                prepared.depthTexts[i] =
+                    texts.found(depthLabelText(shape), labelTextSize(LabelKind::depth, shape));
+            }
+        });
+        forEachShape([&](std::size_t i, const ShapeItem& shape) {
+            if (in_.showShapeNames && !prepared.nameTexts[i]) {
                 prepared.nameTexts[i] =
                     texts.find(nameLabelText(shape), labelTextSize(LabelKind::name, shape));
             }
-            if (in_.showShapeDepths) {
+            if (in_.showShapeDepths && !prepared.depthTexts[i]) {
                 prepared.depthTexts[i] =
                     texts.find(depthLabelText(shape), labelTextSize(LabelKind::depth, shape));
             }
@@ -1480,15 +1501,46 @@ void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
     };
     std::vector<ToPaint> toPaint;
     std::size_t seen = 0;
-    auto note = [&](LabelKind kind, std::size_t i) {
+    // Each visible label's entry is looked for in runs on the pool, which
+    // only read the entries; the labels are then noted here, in order, an
+    // entry added for each label not found.
+    using Entry = LabelPictures::Kept::Entry;
+    struct Looked {
+        bool shown = false;
+        Entry* entry = nullptr;
+    };
+    const std::size_t count = shapeSlots();
+    std::vector<std::array<Looked, 2>> looked(count);  // the name's, the depth's
+    const auto keyOf = [&](LabelKind kind, std::size_t i) {
         const bool depth = kind == LabelKind::depth;
         const QRectF& box = (depth ? prepared.depthLabels : prepared.nameLabels)[i];
-        if (!box.intersects(visible)) {
-            return;
+        const KeptLabelText& text = *(depth ? prepared.depthTexts : prepared.nameTexts)[i];
+        return LabelKey{depth ? 1 : 0, labelTextSize(kind, shapeInSlot(i)), box.x(), box.y(),
+                        box.width(), box.height(), text.text()};
+    };
+    const auto shows = [&](LabelKind kind, std::size_t i) {
+        const ShapeItem& shape = shapeInSlot(i);
+        const bool depth = kind == LabelKind::depth;
+        if (isWatermark(shape) ||
+            (depth ? !in_.showShapeDepths || !shape.isMachiningEnabled
+                   : !in_.showShapeNames || prepared.nameTexts[i]->isEmpty())) {
+            return false;
         }
-        const LabelLook look = labelLook(depth, shapeInSlot(i));
-        LabelPictures::Kept::Entry& entry = kept.entries[LabelKey{
-            depth ? 1 : 0, look.sizeMm, box.x(), box.y(), box.width(), box.height(), look.text}];
+        return (depth ? prepared.depthLabels : prepared.nameLabels)[i].intersects(visible);
+    };
+    measureInRuns(count, parallelFor, [&](std::size_t i) {
+        for (const LabelKind kind : {LabelKind::name, LabelKind::depth}) {
+            Looked& label = looked[i][kind == LabelKind::depth ? 1 : 0];
+            label.shown = shows(kind, i);
+            if (label.shown) {
+                const auto it = kept.entries.find(keyOf(kind, i));
+                label.entry = it == kept.entries.end() ? nullptr : &it->second;
+            }
+        }
+    });
+    const auto note = [&](LabelKind kind, std::size_t i, Entry* found) {
+        const bool depth = kind == LabelKind::depth;
+        Entry& entry = found ? *found : kept.entries[keyOf(kind, i)];
         entry.seenAt = kept.scene;
         ++seen;
         if (entry.picture && entry.picture->placement == *placement) {
@@ -1502,17 +1554,14 @@ void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
             entry.lastPlacement = placement;
         }
     };
-    forEachShape([&](std::size_t i, const ShapeItem& shape) {
-        if (isWatermark(shape)) {
-            return;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const LabelKind kind : {LabelKind::name, LabelKind::depth}) {
+            const Looked& label = looked[i][kind == LabelKind::depth ? 1 : 0];
+            if (label.shown) {
+                note(kind, i, label.entry);
+            }
         }
-        if (in_.showShapeNames && !nameLabelText(shape).isEmpty()) {
-            note(LabelKind::name, i);
-        }
-        if (in_.showShapeDepths && shape.isMachiningEnabled) {
-            note(LabelKind::depth, i);
-        }
-    });
+    }
     // The world as the device sees it, shifted by the whole pixels of its
     // origin: a picture's pixels are those of the label painted there.
     const QTransform shifted(placement->scaleX, 0, 0, placement->scaleY, placement->fractionX,
@@ -1544,7 +1593,7 @@ void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
                     const ShapeItem& shape = shapeInSlot(label.shape);
                     const QRectF& box =
                         (depth ? prepared.depthLabels : prepared.nameLabels)[label.shape];
-                    const LabelLook look = labelLook(depth, shape);
+                    const LabelLook look = labelLook(depth, shape, false);
                     auto picture = std::make_shared<KeptLabelPicture>();
                     for (int layer = 0; layer < 2; ++layer) {
                         const QPoint at(layer * width, y);
