@@ -301,6 +301,7 @@ void measureInRuns(std::size_t count, const BoardPainter::ParallelFor& parallelF
         }
     });
 }
+
 // The coverage of a rectangle's or a circle's stroke is kept up to this
 // many device pixels.
 constexpr double kKeptStrokePixels = 256 * 256;
@@ -1028,8 +1029,9 @@ void BoardPainter::drawInactivePlateaus(QPainter& p, const QSizeF& size) const {
         if (in_.activePlateauId && plateau->id == *in_.activePlateauId) {
             continue;
         }
-        // The shapes' bounds measured by the scene's preparation, read in
-        // one run rather than from thousands of shapes.
+        // The shapes' bounds as the scene's preparation measured them: each
+        // part of the board culls from one list rather than asking each of
+        // thousands of shapes again.
         const std::vector<QRectF>* prepared =
             prepared_ && k < prepared_->plateauBounds.size() &&
                     prepared_->plateauBounds[k].size() == plateau->shapes.size()

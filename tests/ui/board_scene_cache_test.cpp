@@ -368,6 +368,35 @@ TEST_F(BoardSceneCacheParts, LabelsSeenAgainAreLaidDownFromKeptPictures) {
     EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas)));
 }
 
+// A board of thousands of labels has their texts and kept pictures looked
+// up in several runs at once: every label is drawn as the painter draws it,
+// those whose texts were never measured before included.
+TEST_F(BoardSceneCacheParts, LabelsOfThousandsOfShapesAreEachDrawnOnce) {
+    const QSize canvas(960, 600);
+    BoardPaintInput board = bench::wholeBoardOfShapes(2600);
+    board.showShapeDepths = true;
+    BoardSceneCache cache;
+    auto throughCache = [&] {
+        cache.clear();
+        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        cache.paint(p, board, canvas, 1, BoardSceneCache::Quality::exact);
+        return image;
+    };
+    EXPECT_EQ(throughCache(), paintedWhole(board, canvas)) << "labels seen once";
+    EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas)));
+    EXPECT_GT(cache.labelPictures().size(), 1000u);
+    // Names and depths no label had before, spread over the runs: painted
+    // the first time, laid down from their pictures the next.
+    for (std::size_t i = 0; i < board.shapes.size(); i += 97) {
+        board.shapes[i]->name = QStringLiteral("first seen %1").arg(i);
+        board.shapes[i]->machining.depthMm = 1 + static_cast<double>(i) / 1000;
+    }
+    ++board.documentRevision;
+    EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas)));
+    EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas)));
+}
+
 TEST_F(BoardSceneCacheTest, OverlayIsPaintedOverTheKeptSceneEveryFrame) {
     const QImage rest = paintedThrough(cache, board);
     board.overlay.selectionBoxMm = QRectF(10, 10, 60, 40);
