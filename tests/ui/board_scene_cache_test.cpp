@@ -333,10 +333,7 @@ TEST_F(BoardSceneCacheParts, LabelsSeenAgainAreLaidDownFromKeptPictures) {
     BoardSceneCache cache;
     auto throughCache = [&] {
         cache.clear();
-        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&image);
-        cache.paint(p, board, canvas, 1, BoardSceneCache::Quality::exact);
-        return image;
+        return paintedThrough(cache, board, canvas, 1);
     };
     EXPECT_EQ(throughCache(), paintedWhole(board, canvas)) << "labels seen once";
     EXPECT_EQ(cache.labelPictures().size(), 0u);
@@ -378,10 +375,7 @@ TEST_F(BoardSceneCacheParts, LabelsOfThousandsOfShapesAreEachDrawnOnce) {
     BoardSceneCache cache;
     auto throughCache = [&] {
         cache.clear();
-        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&image);
-        cache.paint(p, board, canvas, 1, BoardSceneCache::Quality::exact);
-        return image;
+        return paintedThrough(cache, board, canvas, 1);
     };
     EXPECT_EQ(throughCache(), paintedWhole(board, canvas)) << "labels seen once";
     EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas)));
