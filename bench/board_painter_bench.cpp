@@ -44,8 +44,8 @@ void BM_PaintBoardWithShapesThroughSceneCache(benchmark::State& state) {
     BoardSceneCache cache;
     QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
     // What is kept of the contours, the labels and the strokes at a view is
-    // made on the second frame there, once: both are painted before the
-    // frames timed, whatever their count.
+    // made on the second frame there, once: the first two frames are painted
+    // before those timed, whatever their count.
     for (int seen = 0; seen < 2; ++seen) {
         cache.clear();
         QPainter p(&image);
