@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -52,6 +53,40 @@ TEST(ParallelJobs, JobsHaveRunWhenTheCallersWorkThrows) {
                      [] { throw std::runtime_error("meanwhile"); }),
                  std::runtime_error);
     EXPECT_EQ(runs.load(), 8);
+}
+
+// A job that throws (an allocation that fails) reaches the caller once
+// every job has ended, instead of ending the program; the first failure of
+// several is the one carried back.
+TEST(ParallelJobs, AJobsExceptionReachesTheCallerAfterEveryJobEnded) {
+    for (const int failing : {1, 3, 16}) {
+        SCOPED_TRACE(failing);
+        std::atomic<int> ended{0};
+        std::atomic<bool> meanwhileRan{false};
+        const auto run = [&] {
+            runJobsInParallelAlongside(
+                16,
+                [&](int job) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    ++ended;
+                    if (job % 16 < failing) {
+                        throw std::bad_alloc();
+                    }
+                },
+                [&] { meanwhileRan = true; });
+        };
+        EXPECT_THROW(run(), std::bad_alloc);
+        EXPECT_EQ(ended.load(), 16);
+        EXPECT_TRUE(meanwhileRan);
+    }
+}
+
+// The caller's own failure is the one it sees when both fail.
+TEST(ParallelJobs, TheCallersExceptionWinsOverAJobs) {
+    EXPECT_THROW(
+        runJobsInParallelAlongside(
+            4, [](int) { throw std::bad_alloc(); }, [] { throw std::runtime_error("meanwhile"); }),
+        std::runtime_error);
 }
 
 }  // namespace
