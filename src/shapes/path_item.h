@@ -200,11 +200,11 @@ class PathItem : public ShapeItem {
     bool closed_ = false;
     std::uint64_t geometryStamp_ = 0;
 
-    // The world bounds with every value they were found from: a hit test
-    // or a paint asks for them of every shape, and a drawing holds
-    // thousands of paths of hundreds of points. Found again once any of
-    // those values differs. The painter asks for them on the interface
-    // thread before its jobs read them.
+    // The world bounds with the values they were found from, found again
+    // once one differs (a drawing holds thousands of paths of hundreds of
+    // points). Thread rule: runs on the pool may ask them of one path at
+    // once; the cache is read and made under a lock of the path's (see
+    // worldBounds), the values written on the interface thread alone.
     struct BoundsCache {
         std::uint64_t geometryStamp = 0;
         QPointF position;

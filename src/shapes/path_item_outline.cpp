@@ -5,7 +5,10 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <mutex>
 
 #include "shapes/path_item.h"
 #include "utils/geo_utils.h"
@@ -296,8 +299,21 @@ bool PathItem::isPolylineOutline() const {
     return !useBezierInterpolation && linkedSegments_.empty() && !rounded;
 }
 
+namespace {
+
+// The lock of a path's bounds cache, one of a few shared by every path:
+// runs on the pool measure paths, and the painters of several parts of the
+// board may ask one path at once.
+std::mutex& boundsLockOf(const PathItem* path) {
+    static std::array<std::mutex, 64> locks;
+    return locks[std::hash<const void*>()(path) / alignof(PathItem) % locks.size()];
+}
+
+}  // namespace
+
 QRectF PathItem::worldBounds() const {
     BoundsCache key = boundsKey();
+    const std::lock_guard<std::mutex> lock(boundsLockOf(this));
     if (!boundsCache_ || !(*boundsCache_ == key)) {
         key.bounds = findWorldBounds();
         boundsCache_ = key;

@@ -2,7 +2,10 @@
 
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <mutex>
 
 #include "shapes/single_stroke_font.h"
 #include "shapes/text_font_library.h"
@@ -45,6 +48,17 @@ bool sameHeight(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+// The lock of a text's cached path. Runs on the pool outline texts, several
+// at once, and two may ask one text (the painters of two parts of the board
+// a text crosses): the cache is made and read under the lock, one of a few
+// shared by every text. Once path() returned, the path and its bounds stay
+// as they are until a stored field changes, which only the interface thread
+// does, while no run reads the text.
+std::mutex& cacheLockOf(const TextItem* text) {
+    static std::array<std::mutex, 64> locks;
+    return locks[std::hash<const void*>()(text) / alignof(TextItem) % locks.size()];
+}
+
 }  // namespace
 
 bool TextItem::CacheKey::operator==(const CacheKey& other) const {
@@ -66,6 +80,7 @@ bool TextItem::hasUsableHeight() const {
 
 const Path2D& TextItem::path() const {
     const CacheKey key{text, heightMm, italic, fontFamily};
+    const std::lock_guard<std::mutex> lock(cacheLockOf(this));
     if (pathCache_ && !(cacheKey_ == key)) {
         pathCache_.reset();
         boundsCache_.reset();
@@ -311,6 +326,7 @@ void TextItem::updateFontFamily(TextVectorFont value) {
 }
 
 void TextItem::invalidate() {
+    const std::lock_guard<std::mutex> lock(cacheLockOf(this));
     pathCache_.reset();
     boundsCache_.reset();
 }

@@ -11,12 +11,12 @@ namespace quarv {
 // the four fields below are stored; every outline is derived from them and
 // the fonts. `position` is the centre of the text block.
 //
-// Two outline forms: the local path (unrotated, centred on the origin,
-// curves kept), cached for painting, bounds and hit tests; and world
-// polylines, rebuilt on every call at the caller's sampling step for
-// toolpaths, V-carving and DXF output. A TrueType text whose font is not
-// loaded, or whose font draws nothing of it, is set in the single-stroke
-// font instead.
+// Two outline forms: the local path (unrotated, centred, curves kept),
+// cached for painting, bounds and hit tests, and world polylines rebuilt at
+// each call for toolpaths, V-carving and DXF. A TrueType text without its
+// font, or that its font draws nothing of, is set in the single-stroke font.
+// Thread rule: runs on the pool outline texts, several at once; the cache is
+// made and read under a lock of the text's, the fields changed on one thread.
 class TextItem : public ShapeItem {
   public:
     TextItem(QString id, QPointF position, QString text, double heightMm,
@@ -70,7 +70,7 @@ class TextItem : public ShapeItem {
     };
 
     // The cached local path (and its bounds), rebuilt when dropped or when a
-    // stored field no longer matches it.
+    // stored field no longer matches it; made under the text's cache lock.
     const Path2D& path() const;
     Path2D buildPath() const;
     // The uncentred path of the whole text in the current font.

@@ -7,14 +7,24 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <mutex>
 
 #include "shapes/text_layout.h"
 
 namespace quarv {
 namespace {
 
-// The process-wide FreeType library; faces are created and used on the
-// user-interface thread only.
+// The process-wide FreeType library. FreeType lets threads use the library
+// at once only for faces of their own: a face is created and destroyed under
+// the library's lock (freeTypeLibraryMutex), and each face is used under a
+// lock of its own (TrueTypeFont::Impl::mutex). Texts are outlined on any
+// thread: the board's preparation measures them in runs on the pool, the
+// preview and the export on threads of their own.
+std::mutex& freeTypeLibraryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 FT_Library freeTypeLibrary() {
     static FT_Library library = [] {
         FT_Library lib = nullptr;
@@ -143,11 +153,16 @@ int onCubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, voi
 
 struct TrueTypeFont::Impl {
     QByteArray bytes;  // FreeType reads the face from this buffer while it lives
+    // The face serves one thread at a time: loading a glyph writes in the
+    // face's glyph slot, and looking a code point up in its character map
+    // may move the map's cache. Every use of `face` after parse() holds it.
+    mutable std::mutex mutex;
     FT_Face face = nullptr;
     bool hasUnicodeMap = false;
 
     ~Impl() {
         if (face != nullptr) {
+            const std::lock_guard<std::mutex> lock(freeTypeLibraryMutex());
             FT_Done_Face(face);
         }
     }
@@ -165,10 +180,13 @@ std::shared_ptr<TrueTypeFont> TrueTypeFont::parse(QByteArray bytes) {
     auto impl = std::make_unique<Impl>();
     impl->bytes = std::move(bytes);
     const auto* data = reinterpret_cast<const FT_Byte*>(impl->bytes.constData());
-    if (FT_New_Memory_Face(library, data, static_cast<FT_Long>(impl->bytes.size()), 0,
-                           &impl->face) != 0) {
-        impl->face = nullptr;
-        return nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(freeTypeLibraryMutex());
+        if (FT_New_Memory_Face(library, data, static_cast<FT_Long>(impl->bytes.size()), 0,
+                               &impl->face) != 0) {
+            impl->face = nullptr;
+            return nullptr;
+        }
     }
     if (!FT_IS_SCALABLE(impl->face)) {
         return nullptr;
@@ -189,6 +207,7 @@ std::optional<QSet<char32_t>> TrueTypeFont::characterMapCodePoints() const {
     if (!impl_->hasUnicodeMap) {
         return std::nullopt;
     }
+    const std::lock_guard<std::mutex> lock(impl_->mutex);
     FT_Face face = impl_->face;
     QSet<char32_t> codePoints;
     FT_UInt glyphIndex = 0;
@@ -205,6 +224,9 @@ std::optional<GlyphOutline> TrueTypeFont::glyphOutline(char32_t codePoint,
     if (!impl_->hasUnicodeMap) {
         return std::nullopt;
     }
+    // Decomposed under the face's lock too: the outline lies in the face's
+    // glyph slot, which the next glyph loaded overwrites.
+    const std::lock_guard<std::mutex> lock(impl_->mutex);
     FT_Face face = impl_->face;
     const FT_UInt glyphIndex = FT_Get_Char_Index(face, codePoint);
     if (glyphIndex == 0) {

@@ -24,7 +24,9 @@ struct GlyphOutline {
 };
 
 // A parsed TrueType font, read through FreeType from bytes held in memory.
-// Not copyable; shared between texts through std::shared_ptr.
+// Not copyable; shared between texts through std::shared_ptr. Any thread may
+// use it, several at once: its FreeType face serves one thread at a time,
+// under a lock of its own, and the others wait for it.
 class TrueTypeFont {
   public:
     // The parsed font, or nullptr when the bytes are not a scalable font.
