@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <exception>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -321,32 +323,57 @@ std::size_t keyOf(const Path2D& path, double devicePerWorld, double tolerancePx)
 
 // The kept outlines, in shards of their own lock, so that the painters of
 // the parts of a scene seldom wait on each other. A shard that grows past
-// its share is emptied.
+// its share is emptied. An outline is made once, by whichever thread asks
+// first: the others that ask meanwhile wait for it (a long path crossing
+// every part of the board is asked for by every part's painter at once, and
+// each making its own would hold as many copies of its outline at once).
 constexpr std::size_t kShards = 16;
 constexpr std::size_t kKeptPerShard = (std::size_t{1} << 16) / kShards;
 
+using KeptOutline = std::shared_ptr<const ScreenOutline>;
+
 struct KeptShard {
     std::mutex mutex;
-    std::unordered_map<std::size_t, std::shared_ptr<const ScreenOutline>> outlines;
+    std::unordered_map<std::size_t, KeptOutline> outlines;
+    // The outlines being made, by key, for the threads that wait for them.
+    std::unordered_map<std::size_t, std::shared_future<KeptOutline>> making;
 };
 
 using KeptShards = std::array<KeptShard, kShards>;
 
 // The outline kept in `shards` under `key`, or the one `make` simplifies,
-// kept there.
+// kept there; the one another thread is making under `key`, once made.
 template <typename Make>
-std::shared_ptr<const ScreenOutline> keptIn(KeptShards& shards, std::size_t key, Make make) {
+KeptOutline keptIn(KeptShards& shards, std::size_t key, Make make) {
     KeptShard& shard = shards[key % kShards];
+    std::promise<KeptOutline> made;
     {
-        const std::lock_guard<std::mutex> lock(shard.mutex);
+        std::unique_lock<std::mutex> lock(shard.mutex);
         const auto it = shard.outlines.find(key);
         if (it != shard.outlines.end()) {
             return it->second;
         }
+        if (const auto other = shard.making.find(key); other != shard.making.end()) {
+            const std::shared_future<KeptOutline> waited = other->second;
+            lock.unlock();
+            return waited.get();
+        }
+        shard.making.emplace(key, made.get_future().share());
     }
     // Simplified outside the lock.
-    std::shared_ptr<const ScreenOutline> outline = make();
+    KeptOutline outline;
+    try {
+        outline = make();
+    } catch (...) {
+        // Those waiting fail as this thread does; the next ask tries anew.
+        made.set_exception(std::current_exception());
+        const std::lock_guard<std::mutex> lock(shard.mutex);
+        shard.making.erase(key);
+        throw;
+    }
+    made.set_value(outline);
     const std::lock_guard<std::mutex> lock(shard.mutex);
+    shard.making.erase(key);
     if (shard.outlines.size() >= kKeptPerShard) {
         shard.outlines.clear();
     }
@@ -455,10 +482,9 @@ bool ScreenOutline::strokeFromCoverage(QPainter& p, const QColor& color, double 
         return false;
     }
     const double pen = widthPx / 2 / world.m11();
-    return coverage_.paint(p, color, widthPx, bounds_.adjusted(-pen, -pen, pen, pen), mostPixels,
-                           [&](QPainter& picture, const QColor& white) {
-                               fillStroke(picture, white, widthPx);
-                           });
+    return coverage_.paint(
+        p, color, widthPx, bounds_.adjusted(-pen, -pen, pen, pen), mostPixels,
+        [&](QPainter& picture, const QColor& white) { fillStroke(picture, white, widthPx); });
 }
 
 }  // namespace quarv

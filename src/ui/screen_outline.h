@@ -44,7 +44,11 @@ class ScreenOutline {
     // before at the same scale and tolerance when there is one: the board
     // draws the same shapes at the same zoom again and again (a plateau
     // switched to and back, a scene painted anew). Keeps the outlines of a
-    // few ten thousand paths; may be called from several threads at once.
+    // few ten thousand paths. Thread rule: may be called from several
+    // threads at once (the painters of the parts of the board, on the
+    // pool); an outline is made once, by the first thread that asks for it,
+    // and the others asking for it meanwhile wait for that one. A kept
+    // outline is never changed but for its coverage, under its own lock.
     static std::shared_ptr<const ScreenOutline> kept(const Path2D& path, double devicePerWorld,
                                                      double tolerancePx = kDefaultTolerancePx);
     // The same, kept by `geometry`, a value that names the path's geometry
@@ -52,7 +56,8 @@ class ScreenOutline {
     // BoardPainter) instead of its points: a shape drawn again, or dragged,
     // is found without its world outline, which `outline` makes only for a
     // shape not kept yet, moved to where the geometry puts it (a path's
-    // position at the origin).
+    // position at the origin): called by one thread alone for a geometry
+    // and scale, while the others asking wait.
     static std::shared_ptr<const ScreenOutline> kept(std::uint64_t geometry,
                                                      const std::function<Path2D()>& outline,
                                                      double devicePerWorld,
@@ -93,7 +98,7 @@ class ScreenOutline {
     bool ofEmptyPath_ = false;
     double devicePerWorld_ = 1;
     std::size_t pointCount_ = 0;
-    QRectF bounds_;  // of the contours' points, world units
+    QRectF bounds_;          // of the contours' points, world units
     KeptCoverage coverage_;  // of the stroke, by the pen's width
 };
 

@@ -9,9 +9,14 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <latch>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "bench_drawings.h"
@@ -176,6 +181,47 @@ QImage frameOf(const BoardPaintInput& in, double tolerancePx) {
 // At every zoom, from a drawing of dots to one of large shapes, the board
 // stroked from its simplified outlines is the board stroked exactly but for
 // anti-aliasing; outlines simplified to two pixels are not.
+// A geometry asked for by several threads at once (the painters of the
+// parts a long path crosses) has its outline made by one of them alone: the
+// others wait for it and use the same, and none holds a copy of its own.
+TEST(ScreenOutline, OutlineAskedByManyThreadsAtOnceIsMadeOnce) {
+    constexpr int kThreads = 8;
+    Path2D path;
+    path.moveTo(QPointF(0, 0));
+    for (int i = 1; i < 200; ++i) {
+        path.lineTo(QPointF(i, (i % 2) * 3.0));
+    }
+    // A key no other test uses, for a geometry not kept before.
+    const std::uint64_t geometry = 0x5eed0000ull + static_cast<std::uint64_t>(std::rand());
+    std::atomic<int> made{0};
+    std::latch start(kThreads);
+    std::vector<std::shared_ptr<const ScreenOutline>> outlines(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            outlines[static_cast<std::size_t>(t)] = ScreenOutline::kept(
+                geometry,
+                [&] {
+                    ++made;
+                    // Long enough for every other thread to ask meanwhile.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    return path;
+                },
+                2.0);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(made.load(), 1);
+    for (const auto& outline : outlines) {
+        ASSERT_NE(outline, nullptr);
+        EXPECT_EQ(outline, outlines.front());
+    }
+    EXPECT_FALSE(outlines.front()->contours().empty());
+}
+
 TEST(ScreenOutline, BoardLooksAsStrokedExactly) {
     constexpr int kAntialiasingLevels = 32;
     BoardPaintInput in = detailedBoard();
@@ -235,8 +281,10 @@ TEST(ScreenOutline, StrokeIsThatOfARoundPen) {
     };
     const std::vector<Case> cases = {
         {"zigzag", {{0, 0}, {6, 8}, {12, 0}, {18, 8}, {24, 0}}, false, 4},
-        {"star", {{10, 0}, {12, 8}, {20, 10}, {12, 12}, {10, 20}, {8, 12}, {0, 10}, {8, 8}},
-         true, 3},
+        {"star",
+         {{10, 0}, {12, 8}, {20, 10}, {12, 12}, {10, 20}, {8, 12}, {0, 10}, {8, 8}},
+         true,
+         3},
         {"spike", {{0, 10}, {20, 10}, {5, 10.5}, {5, 0}}, false, 5},
         {"repeated points", {{0, 0}, {8, 0}, {8, 0}, {8, 8}, {8, 8}, {0, 8}}, true, 2},
         {"back on its start", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, false, 3},
@@ -256,10 +304,9 @@ TEST(ScreenOutline, StrokeIsThatOfARoundPen) {
             QPen pen(Qt::black, c.widthPx / 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
             p.strokePath(path.toPainterPath(), pen);
         }
-        EXPECT_LE(
-            largestNeighbourhoodDifference(strokedOutline(path, QSize(120, 100), 1, c.widthPx),
-                                           expected),
-            kAntialiasingLevels);
+        EXPECT_LE(largestNeighbourhoodDifference(
+                      strokedOutline(path, QSize(120, 100), 1, c.widthPx), expected),
+                  kAntialiasingLevels);
     }
 }
 
