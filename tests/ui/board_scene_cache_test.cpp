@@ -20,6 +20,7 @@
 #include "shapes/circle_item.h"
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/text_item.h"
 #include "ui/kept_coverage.h"
 #include "ui/theme.h"
 #include "ui/toolpath_render_geometry.h"
@@ -391,6 +392,67 @@ TEST_F(BoardSceneCacheParts, LabelsOfThousandsOfShapesAreEachDrawnOnce) {
     EXPECT_TRUE(nearlySameFrame(throughCache(), paintedWhole(board, canvas)));
 }
 
+// Whether two paths have the same contours, segment for segment, to the bit.
+bool samePath(const Path2D& a, const Path2D& b) {
+    if (a.contours().size() != b.contours().size()) {
+        return false;
+    }
+    for (std::size_t c = 0; c < a.contours().size(); ++c) {
+        const PathContour& x = a.contours()[c];
+        const PathContour& y = b.contours()[c];
+        if (x.start != y.start || x.closed != y.closed || x.segments.size() != y.segments.size()) {
+            return false;
+        }
+        for (std::size_t k = 0; k < x.segments.size(); ++k) {
+            const PathSegment& s = x.segments[k];
+            const PathSegment& t = y.segments[k];
+            if (s.kind != t.kind || s.start != t.start || s.control1 != t.control1 ||
+                s.control2 != t.control2 || s.end != t.end || s.center != t.center ||
+                s.radius != t.radius || s.startAngle != t.startAngle ||
+                s.sweepAngle != t.sweepAngle) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Thousands of texts of one TrueType font, none outlined yet, painted once
+// through the scene cache: the preparation measures them in runs on the
+// pool, each run outlining its texts through the font's one face. Each
+// text's outline is the one a twin made alone on this thread has.
+TEST_F(BoardSceneCacheParts, FreshTextsOutlinedOnThePoolAreThoseMadeAlone) {
+    constexpr int kTexts = 8192;
+    constexpr int kColumns = 128;
+    const auto textAt = [](int i) {
+        return std::make_shared<TextItem>(
+            QStringLiteral("text_%1").arg(i),
+            QPointF(10 + (i % kColumns) * 12, 10 + (i / kColumns) * 8),
+            QStringLiteral("Quarv %1 gëo").arg(i * 7919), 5, TextVectorFont::robotoRegular,
+            i % 3 == 0, (i % 7) * 10.0);
+    };
+    BoardPaintInput board;
+    board.workAreaMm = QSizeF(1600, 560);
+    board.ppm = 0.6;
+    board.pan = QPointF(10, 10);
+    for (int i = 0; i < kTexts; ++i) {
+        board.shapes.push_back(textAt(i));
+    }
+    BoardSceneCache cache;
+    paintedThrough(cache, board, QSize(960, 600), 1);
+    int differing = 0;
+    for (int i = 0; i < kTexts; ++i) {
+        const auto& text = static_cast<const TextItem&>(*board.shapes[static_cast<std::size_t>(i)]);
+        const auto twin = textAt(i);
+        if (!samePath(text.outlinePathWorld(), twin->outlinePathWorld()) ||
+            text.worldBounds() != twin->worldBounds()) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_FALSE(board.shapes.front()->outlinePathWorld().isEmpty());
+}
+
 TEST_F(BoardSceneCacheTest, OverlayIsPaintedOverTheKeptSceneEveryFrame) {
     const QImage rest = paintedThrough(cache, board);
     board.overlay.selectionBoxMm = QRectF(10, 10, 60, 40);
@@ -632,7 +694,8 @@ TEST(BoardSceneCacheEdits, FrameOfEachDragMoveOfTheShapesOnTopIsThePaintersFrame
         b.shapes = std::move(shapes);
     };
     // Brings `shape` to the top of the list and selects it, as a click does.
-    auto selectOnTop = [&](BoardPaintInput& b, const ShapePtr& shape) {
+    // Taken by value: the caller's may be an element of the list replaced.
+    auto selectOnTop = [&](BoardPaintInput& b, ShapePtr shape) {
         ShapeList shapes = b.shapes;
         shapes.erase(std::find(shapes.begin(), shapes.end(), shape));
         shapes.push_back(shape);
