@@ -1,20 +1,12 @@
 #include "ui/board_painter.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QGuiApplication>
 #include <QHashFunctions>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,7 +17,9 @@
 #include "shapes/path_item.h"
 #include "shapes/rect_item.h"
 #include "shapes/watermark_item.h"
+#include "ui/board_painting.h"
 #include "ui/kept_coverage.h"
+#include "ui/label_text.h"
 #include "ui/screen_outline.h"
 #include "ui/theme.h"
 #include "ui/toolpath_render_geometry.h"
@@ -34,217 +28,10 @@
 #include "utils/number_format.h"
 
 namespace quarv {
-namespace {
 
-QColor argb(unsigned int value) {
-    return QColor::fromRgba(value);
-}
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-    return color;
-}
-
-// Label texts are laid out at 100 font pixels per millimetre and drawn
-// scaled down, so fractional millimetre sizes keep their exact size.
-constexpr double kTextScale = 100;
-
-// The pixel size of the font of a label `sizeMm` high.
-int labelPixelSize(double sizeMm) {
-    return std::max(1, static_cast<int>(std::lround(sizeMm * kTextScale)));
-}
-
-QFont labelFont(double sizeMm) {
-    QFont font;
-    font.setPixelSize(labelPixelSize(sizeMm));
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QSizeF measuredTextSizeMm(const QString& text, double sizeMm) {
-    const QFontMetricsF metrics(labelFont(sizeMm));
-    return QSizeF(metrics.horizontalAdvance(text) / kTextScale, metrics.height() / kTextScale);
-}
-
-// Every label's box is measured for every new frame, and laying a text out
-// costs more than drawing its label: the sizes of the shapes' labels, and
-// their glyphs once drawn, are kept per text and font size, for as long as
-// the application's font and its set of fonts stay the same, up to the
-// labels of a few ten thousand shapes.
-constexpr std::size_t kKeptLabelSizes = 1 << 16;
-
-// Counts the times the kept label texts were forgotten: pictures of labels
-// painted before are of another font.
-std::atomic<std::uint64_t> labelTextGeneration{0};
-
-// Draws `text` as drawTextAt does, from its laid out glyphs.
-void drawGlyphsAt(QPainter& p, QPointF topLeftMm, const QList<QGlyphRun>& glyphs,
-                  const QColor& color) {
-    p.save();
-    p.translate(topLeftMm);
-    p.scale(1 / kTextScale, 1 / kTextScale);
-    p.setPen(color);
-    for (const QGlyphRun& run : glyphs) {
-        p.drawGlyphRun(QPointF(0, 0), run);
-    }
-    p.restore();
-}
-
-// Whether `text` is drawn on one line exactly as its laid out glyphs are:
-// no breaks, tabs or other control characters.
-bool drawsAsOneLine(const QString& text) {
-    return std::none_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    });
-}
-
-QList<QGlyphRun> laidOutGlyphs(const QString& text, double sizeMm) {
-    QTextLayout layout(text, labelFont(sizeMm));
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    return layout.glyphRuns();
-}
-
-void drawTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double sizeMm,
-                const QColor& color) {
-    p.save();
-    p.translate(topLeftMm);
-    p.scale(1 / kTextScale, 1 / kTextScale);
-    const QFont font = labelFont(sizeMm);
-    p.setFont(font);
-    p.setPen(color);
-    const QFontMetricsF metrics(font);
-    p.drawText(QPointF(0, metrics.ascent()), text);
-    p.restore();
-}
-
-}  // namespace
-
-// What is kept of a label text at one font size: its size, and its glyphs
-// once drawn. Painters of several parts of the board may draw them at once,
-// each under a lock of this text alone.
-class KeptLabelText {
-  public:
-    KeptLabelText(QString text, double fontSizeMm)
-        : sizeMm(measuredTextSizeMm(text, fontSizeMm)),
-          text_(std::move(text)),
-          fontSizeMm_(fontSizeMm) {}
-
-    // Draws the text at `topLeftMm` as drawTextAt does.
-    void draw(QPainter& p, QPointF topLeftMm, const QColor& color) const {
-        if (!drawsAsOneLine(text_)) {
-            drawTextAt(p, topLeftMm, text_, fontSizeMm_, color);
-            return;
-        }
-        std::optional<QList<QGlyphRun>> glyphs;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            glyphs = glyphs_;
-        }
-        if (!glyphs) {
-            // Laid out outside the lock by each painter that finds none: a
-            // painter draws the glyphs of its own thread's fonts until some
-            // are kept.
-            glyphs = laidOutGlyphs(text_, fontSizeMm_);
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (!glyphs_) {
-                glyphs_ = glyphs;
-            }
-        }
-        drawGlyphsAt(p, topLeftMm, *glyphs, color);
-    }
-
-    bool isEmpty() const { return text_.isEmpty(); }
-    const QString& text() const { return text_; }
-
-    const QSizeF sizeMm;
-
-  private:
-    const QString text_;
-    const double fontSizeMm_;
-    mutable std::mutex mutex_;
-    mutable std::optional<QList<QGlyphRun>> glyphs_;
-};
+using namespace board_drawing;
 
 namespace {
-
-// The kept label texts, looked up under one lock: `find(text, sizeMm)`
-// gives what is kept of `text` at `sizeMm`, measuring the text when nothing
-// is. A painter finds the texts of its labels once, when it prepares a
-// scene, and draws them without the lock.
-class LabelTextFinder {
-  public:
-    LabelTextFinder() : lock_(mutex()) {
-        static const bool watching = [] {
-            if (qGuiApp == nullptr) {
-                return false;
-            }
-            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
-                             [] { fontsChanged().store(true); });
-            return true;
-        }();
-        // The application's font the kept sizes were measured in; never
-        // destroyed, as a font must not outlive the font system.
-        static auto* const keptFor = new QFont;
-        if (const QFont application; !watching || fontsChanged().exchange(false) ||
-                                     !(*keptFor == application) ||
-                                     kept().size() >= kKeptLabelSizes) {
-            kept().clear();
-            *keptFor = application;
-            ++labelTextGeneration;
-        }
-    }
-
-    std::shared_ptr<const KeptLabelText> find(const QString& text, double sizeMm) {
-        auto [it, added] = kept().try_emplace(Key{text, labelPixelSize(sizeMm)});
-        if (added) {
-            it->second = std::make_shared<const KeptLabelText>(text, sizeMm);
-        }
-        return it->second;
-    }
-
-    // What is kept of `text` at `sizeMm`, or nothing. It only reads: other
-    // threads may ask it while this finder holds the lock and adds nothing.
-    std::shared_ptr<const KeptLabelText> found(const QString& text, double sizeMm) const {
-        const auto it = kept().find(Key{text, labelPixelSize(sizeMm)});
-        return it == kept().end() ? nullptr : it->second;
-    }
-
-  private:
-    struct Key {
-        QString text;
-        int pixelSize = 0;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const { return qHashMulti(0, k.text, k.pixelSize); }
-    };
-    using Kept = std::unordered_map<Key, std::shared_ptr<const KeptLabelText>, KeyHash>;
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static std::atomic<bool>& fontsChanged() {
-        static std::atomic<bool> changed{false};
-        return changed;
-    }
-    // Never destroyed: it holds glyphs of the font system's fonts.
-    static Kept& kept() {
-        static auto* const texts = new Kept;
-        return *texts;
-    }
-
-    std::lock_guard<std::mutex> lock_;
-};
-
-std::shared_ptr<const KeptLabelText> keptLabelText(const QString& text, double sizeMm) {
-    return LabelTextFinder().find(text, sizeMm);
-}
 
 bool isFinite(const QRectF& r) {
     return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) &&
@@ -263,14 +50,6 @@ QPen strokePen(const QColor& color, double width) {
     return pen;
 }
 
-double toolDiameter(const ToolpathPreviewContour& contour) {
-    return contour.toolDiameterMm > 0 ? contour.toolDiameterMm : 0.1;
-}
-
-bool isWatermark(const ShapeItem& shape) {
-    return shape.type() == ShapeType::watermark;
-}
-
 // The toolpath preview's colours.
 QColor toolpathBandColor() {
     return withOpacity(argb(0xFF38BDF8), 0.22);
@@ -278,28 +57,6 @@ QColor toolpathBandColor() {
 
 QColor toolpathLineColor() {
     return withOpacity(argb(0xFF0EA5E9), 0.9);
-}
-
-// A contour's layer is kept as a picture only up to this many device
-// pixels: laying down a larger, mostly empty picture costs more than
-// filling the layer.
-constexpr int kMaxContourPicturePixels = 256 * 256;
-// Shapes measured by one run of a scene's preparation, at least.
-constexpr std::size_t kShapesPerMeasureRun = 1024;
-
-// Calls `measure(i)` for each `i` below `count`, in runs on the pool: each
-// `i` by one run alone.
-template <typename Measure>
-void measureInRuns(std::size_t count, const BoardPainter::ParallelFor& parallelFor,
-                   const Measure& measure) {
-    const int runs = static_cast<int>(std::clamp<std::size_t>(count / kShapesPerMeasureRun, 1, 8));
-    parallelFor(runs, [&](int run) {
-        const auto r = static_cast<std::size_t>(run);
-        const auto n = static_cast<std::size_t>(runs);
-        for (std::size_t i = count * r / n; i < count * (r + 1) / n; ++i) {
-            measure(i);
-        }
-    });
 }
 
 // The coverage of a rectangle's or a circle's stroke is kept up to this
@@ -310,24 +67,6 @@ constexpr std::size_t kGridLineKey = 0x6772696Dull;
 // Pens up to this many device pixels wide (and a little over, for the
 // rounding of the painter's own measure) the painter draws as thin lines.
 constexpr double kThinPenPx = 1.05;
-
-// Where `device` (world to device pixels) places a contour's pictures;
-// none for a view that is turned, sheared or mirrored, which pictures of
-// whole pixels cannot follow.
-std::optional<ToolpathRenderGeometry::Placement> placementOf(const QTransform& device,
-                                                             double bandWidth, double lineWidth) {
-    if (device.type() > QTransform::TxScale || !(device.m11() > 0) || !(device.m22() > 0) ||
-        !std::isfinite(device.dx()) || !std::isfinite(device.dy()) || std::abs(device.dx()) > 1e9 ||
-        std::abs(device.dy()) > 1e9) {
-        return std::nullopt;
-    }
-    return ToolpathRenderGeometry::Placement{device.m11(),
-                                             device.m22(),
-                                             device.dx() - std::floor(device.dx()),
-                                             device.dy() - std::floor(device.dy()),
-                                             bandWidth,
-                                             lineWidth};
-}
 
 // The world transform that, on `p`, maps straight onto device pixels: the
 // inverse of the painter's own scale to device pixels; none when there is
@@ -351,48 +90,6 @@ std::optional<QTransform> devicePixelsWorld(QPainter& p) {
 QPoint wholePixelOfOrigin(const QTransform& device) {
     return QPoint(static_cast<int>(std::floor(device.dx())),
                   static_cast<int>(std::floor(device.dy())));
-}
-
-// A label is kept as a picture only up to this many device pixels, and
-// the pictures of one board's labels up to this many bytes.
-constexpr int kMaxLabelPicturePixels = 256 * 128;
-constexpr std::size_t kMaxLabelPictureBytes = std::size_t{64} << 20;
-// The rows of one sheet of label pictures painted at once.
-constexpr int kLabelSheetRows = 2048;
-
-// What a label's pixels depend on besides the placement.
-struct LabelKey {
-    int kind = 0;
-    double sizeMm = 0;
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    QString text;
-    bool operator==(const LabelKey&) const = default;
-};
-
-struct LabelKeyHash {
-    std::size_t operator()(const LabelKey& k) const {
-        return qHashMulti(0, k.kind, k.sizeMm, k.x, k.y, k.width, k.height, k.text);
-    }
-};
-
-// The arrow's two barbs from its tip, for the segment a-b; none for a
-// segment too short to carry one.
-std::optional<std::array<QLineF, 2>> arrowBarbs(QPointF a, QPointF b) {
-    const QPointF v = b - a;
-    const double length = std::hypot(v.x(), v.y());
-    if (length < 3) {
-        return std::nullopt;
-    }
-    const QPointF u = v / length;
-    const QPointF n(-u.y(), u.x());
-    const double h = std::min(0.35 * length, 4.0);
-    const double w = 0.55 * h;
-    const QPointF tip = a + u * (0.58 * length);
-    const QPointF base = tip - u * h;
-    return std::array<QLineF, 2>{QLineF(tip, base + n * w), QLineF(tip, base - n * w)};
 }
 
 // A value that names a path's world outline for good but for where the
@@ -429,53 +126,6 @@ std::optional<std::uint64_t> paintedStrokeKey(const ShapeItem& shape, double wid
 }
 
 }  // namespace
-
-// A label's box as two pictures, its fill and its border, laid down in
-// that order as the box is painted: each picture holds one fill, so laying
-// it down blends as filling there would. The pictures are rectangles of an
-// image shared with the pictures of other labels painted at once.
-struct KeptLabelPicture {
-    ToolpathRenderGeometry::Placement placement;
-    std::shared_ptr<const QImage> sheet;
-    std::array<QRect, 2> layers;  // where the fill and the border lie on the sheet
-    QPoint topLeft;               // from the world origin's whole pixel
-
-    std::size_t bytes() const {
-        return static_cast<std::size_t>(2 * layers[0].width() * layers[0].height()) * 4;
-    }
-};
-
-struct LabelPictures::Kept {
-    struct Entry {
-        // The placement the label was last seen at, and its picture there
-        // once it was seen there twice.
-        std::optional<ToolpathRenderGeometry::Placement> lastPlacement;
-        std::shared_ptr<const KeptLabelPicture> picture;
-        std::uint64_t seenAt = 0;
-    };
-    std::unordered_map<LabelKey, Entry, LabelKeyHash> entries;
-    std::uint64_t scene = 0;
-    // The placement of the scene before.
-    std::optional<ToolpathRenderGeometry::Placement> lastScene;
-    std::uint64_t textGeneration = 0;
-    std::size_t bytes = 0;
-
-    void drop(Entry& entry) {
-        if (entry.picture) {
-            bytes -= entry.picture->bytes();
-            entry.picture.reset();
-        }
-    }
-};
-
-LabelPictures::LabelPictures() : kept_(std::make_unique<Kept>()) {}
-LabelPictures::~LabelPictures() = default;
-
-std::size_t LabelPictures::size() const {
-    return static_cast<std::size_t>(
-        std::count_if(kept_->entries.begin(), kept_->entries.end(),
-                      [](const auto& entry) { return entry.second.picture != nullptr; }));
-}
 
 BoardPainter::BoardPainter(BoardPaintInput input)
     : BoardPainter(std::make_shared<const BoardPaintInput>(std::move(input))) {}
@@ -587,14 +237,6 @@ const ShapeItem& BoardPainter::shapeInSlot(std::size_t slot) const {
     return *in_.shapes[onlyShapes_ ? (*onlyShapes_)[slot] : slot];
 }
 
-template <typename Visit>
-void BoardPainter::forEachShape(Visit visit) const {
-    const std::size_t count = shapeSlots();
-    for (std::size_t slot = 0; slot < count; ++slot) {
-        visit(slot, shapeInSlot(slot));
-    }
-}
-
 BoardPainter::ContourReach BoardPainter::contourReach(const ToolpathRenderGeometry& geometry,
                                                       double toolDiameter) const {
     // The direction arrow's barbs reach up to 2.2 mm off the path, whatever
@@ -602,221 +244,6 @@ BoardPainter::ContourReach BoardPainter::contourReach(const ToolpathRenderGeomet
     const double m = std::max(toolDiameter / 2, 2.2) + px(6);
     const QRectF& b = geometry.bounds;
     return {b.left() - m, b.top() - m, b.right() + m, b.bottom() + m};
-}
-
-// What a painter found of the toolpath contours of a frame, by index of
-// the contours: their geometry (none for a null contour), tool diameter and
-// reach, side by side for the painters of the parts to skip those off their
-// part without reading the contours.
-struct BoardPainter::FoundToolpaths {
-    PreviewContourList contours;
-    double ppm = 0;
-    std::vector<std::shared_ptr<const ToolpathRenderGeometry>> geometry;
-    std::vector<double> diameters;
-    std::vector<ContourReach> reach;
-    // Which contours had their pictures for the world-to-device transform
-    // `laidDownAt` when a scene was last prepared with them, at the count
-    // of the contours' picture changes then (another scene may replace
-    // them). Written by prepareScene alone, on the thread that prepares; no
-    // painter reads it.
-    mutable std::optional<QTransform> laidDownAt;
-    mutable std::uint64_t laidDownChanges = 0;
-    mutable std::vector<char> laidDown;
-};
-
-void BoardPainter::prepareScene(const QSizeF& size, const ParallelFor& parallelFor,
-                                qreal devicePixelRatio, QPointF origin, LabelPictures* labels,
-                                std::shared_ptr<const FoundToolpaths> kept) {
-    PreparedShapes prepared;
-    const std::optional<QTransform> device = deviceTransform(devicePixelRatio, origin);
-    if (in_.showToolpaths && hasScale()) {
-        prepareToolpaths(size, parallelFor, device, std::move(kept), prepared);
-    }
-    prepareShapes(prepared, parallelFor);
-    if (labels && device && (in_.showShapeNames || in_.showShapeDepths)) {
-        keepLabelPictures(*labels, size, *device, parallelFor, prepared);
-    }
-    prepared_ = std::make_shared<const PreparedShapes>(std::move(prepared));
-}
-
-std::optional<QTransform> BoardPainter::deviceTransform(qreal devicePixelRatio,
-                                                        QPointF origin) const {
-    // Set up the way the painters set it; pictures are kept only at a whole
-    // ratio.
-    if (!hasScale() || devicePixelRatio < 1 || devicePixelRatio != std::round(devicePixelRatio)) {
-        return std::nullopt;
-    }
-    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    probe.setDevicePixelRatio(devicePixelRatio);
-    QPainter p(&probe);
-    if (!origin.isNull()) {
-        p.translate(-origin);
-    }
-    if (!beginWorld(p)) {
-        return std::nullopt;
-    }
-    const QTransform device = p.combinedTransform();
-    p.restore();
-    return device;
-}
-
-void BoardPainter::prepareToolpaths(const QSizeF& size, const ParallelFor& parallelFor,
-                                    const std::optional<QTransform>& device,
-                                    std::shared_ptr<const FoundToolpaths> kept,
-                                    PreparedShapes& prepared) const {
-    // The contours' geometry is found on this thread, unless the scene
-    // before found it for the same contours at the same zoom.
-    const std::size_t count = in_.toolpaths.size();
-    if (!kept || kept->ppm != in_.ppm || kept->contours != in_.toolpaths) {
-        auto found = std::make_shared<FoundToolpaths>();
-        found->contours = in_.toolpaths;
-        found->ppm = in_.ppm;
-        found->geometry.resize(count);
-        found->diameters.resize(count);
-        found->reach.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (const auto& contour = in_.toolpaths[i]) {
-                found->geometry[i] = ToolpathRenderGeometry::of(contour);
-                found->diameters[i] = toolDiameter(*contour);
-                found->reach[i] = contourReach(*found->geometry[i], found->diameters[i]);
-            }
-        }
-        kept = std::move(found);
-    }
-    const FoundToolpaths& found = *kept;
-    prepared.toolpaths = std::move(kept);
-    // Each visible contour not laid down from pictures at this placement
-    // in the scene before has its outlines, and at a whole ratio its
-    // pictures, built by one job.
-    const double lineWidth = px(1.2);
-    const bool samePlacement = device && found.laidDownAt &&
-                               placementOf(*found.laidDownAt, 0, 0) == placementOf(*device, 0, 0) &&
-                               found.laidDownChanges == ToolpathRenderGeometry::pictureChanges();
-    if (!samePlacement) {
-        found.laidDownAt = device;
-        found.laidDown.assign(count, 0);
-    }
-    const QRectF visible = visibleRect(size);
-    std::vector<std::size_t> shown;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (found.geometry[i] && !found.laidDown[i] && !found.reach[i].isOff(visible)) {
-            shown.push_back(i);
-        }
-    }
-    std::vector<char> laidDown(shown.size(), 0);
-    const int jobs = static_cast<int>(std::min<std::size_t>(shown.size(), 16));
-    parallelFor(jobs, [&](int job) {
-        // Filling a path the first time keeps its converted form inside the
-        // path; a fill far off a one-pixel image does that here.
-        QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
-        QPainter warm(&scratch);
-        warm.translate(-1e7, -1e7);
-        for (std::size_t k = static_cast<std::size_t>(job); k < shown.size();
-             k += static_cast<std::size_t>(jobs)) {
-            const ToolpathRenderGeometry& geometry = *found.geometry[shown[k]];
-            const double d = found.diameters[shown[k]];
-            const auto pictured = [&] {
-                return device && geometry.pictures &&
-                       geometry.pictures->placement == placementOf(*device, d, lineWidth);
-            };
-            if (!pictured()) {
-                warm.fillPath(geometry.bandOutline(d), Qt::black);
-                warm.fillPath(geometry.lineOutline(lineWidth), Qt::black);
-                if (device) {
-                    keepContourPictures(geometry, d, *device);
-                }
-            }
-            laidDown[k] = pictured();
-        }
-    });
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-        found.laidDown[shown[k]] = laidDown[k];
-    }
-    found.laidDownChanges = ToolpathRenderGeometry::pictureChanges();
-}
-
-std::shared_ptr<const BoardPainter::FoundToolpaths> BoardPainter::foundToolpaths() const {
-    return prepared_ ? prepared_->toolpaths : nullptr;
-}
-
-void BoardPainter::prepareShapes(PreparedShapes& prepared, const ParallelFor& parallelFor) const {
-    // Shapes keep some of their paths on first use.
-    const std::size_t count = shapeSlots();
-    prepared.bounds.resize(count);
-    if (in_.showShapeNames) {
-        prepared.nameLabels.resize(count);
-        prepared.nameTexts.resize(count);
-    }
-    if (in_.showShapeDepths) {
-        prepared.depthLabels.resize(count);
-        prepared.depthTexts.resize(count);
-    }
-    prepared.pocketDepthScale = onlyShapes_ ? onlyShapesPocketDepthScale_ : deepestPocketScaleMm();
-    // The labels' texts are found once here, under one lock: the painters
-    // of the parts then draw them without it. Those kept are found in runs
-    // on the pool while the lock is held; those not kept yet are measured
-    // and kept afterwards, here.
-    if (in_.showShapeNames || in_.showShapeDepths) {
-        LabelTextFinder texts;
-        measureInRuns(count, parallelFor, [&](std::size_t i) {
-            const ShapeItem& shape = shapeInSlot(i);
-            if (in_.showShapeNames) {
-                prepared.nameTexts[i] =
-                    texts.found(nameLabelText(shape), labelTextSize(LabelKind::name, shape));
-            }
-            if (in_.showShapeDepths) {
-                prepared.depthTexts[i] =
-                    texts.found(depthLabelText(shape), labelTextSize(LabelKind::depth, shape));
-            }
-        });
-        forEachShape([&](std::size_t i, const ShapeItem& shape) {
-            if (in_.showShapeNames && !prepared.nameTexts[i]) {
-                prepared.nameTexts[i] =
-                    texts.find(nameLabelText(shape), labelTextSize(LabelKind::name, shape));
-            }
-            if (in_.showShapeDepths && !prepared.depthTexts[i]) {
-                prepared.depthTexts[i] =
-                    texts.find(depthLabelText(shape), labelTextSize(LabelKind::depth, shape));
-            }
-        });
-    }
-    // The shapes' bounds and their labels' boxes, in runs on the pool.
-    measureInRuns(count, parallelFor, [&](std::size_t i) {
-        const ShapeItem& shape = shapeInSlot(i);
-        prepared.bounds[i] = shape.worldBounds();
-        if (in_.showShapeNames) {
-            prepared.nameLabels[i] =
-                labelRect(LabelKind::name, shape, in_.ppm, prepared.nameTexts[i]->sizeMm);
-        }
-        if (in_.showShapeDepths) {
-            prepared.depthLabels[i] =
-                labelRect(LabelKind::depth, shape, in_.ppm, prepared.depthTexts[i]->sizeMm);
-        }
-    });
-    // The other plateaus are drawn under the shapes; their shapes' bounds
-    // are found here, in runs on the pool, for the painters of parts on
-    // other threads.
-    if (in_.foamPlateaus && layers_ != SceneLayers::fromShapes && !onCallingThread_) {
-        prepared.plateauBounds.resize(in_.foamPlateaus->size());
-        for (std::size_t k = 0; k < in_.foamPlateaus->size(); ++k) {
-            const PlateauPtr& plateau = (*in_.foamPlateaus)[k];
-            // The active plateau's shapes are those above.
-            if (in_.activePlateauId && plateau->id == *in_.activePlateauId) {
-                continue;
-            }
-            const ShapeList& shapes = plateau->shapes;
-            std::vector<QRectF>& bounds = prepared.plateauBounds[k];
-            bounds.resize(shapes.size());
-            measureInRuns(shapes.size(), parallelFor,
-                          [&](std::size_t i) { bounds[i] = shapes[i]->worldBounds(); });
-        }
-    }
-    if (in_.showShapeNames) {
-        prepared.namePictures.resize(count);
-    }
-    if (in_.showShapeDepths) {
-        prepared.depthPictures.resize(count);
-    }
 }
 
 std::optional<BoardPainter::Measure> BoardPainter::preparedMeasure(std::size_t slot) const {
@@ -994,15 +421,16 @@ void BoardPainter::drawGrid(QPainter& p, const QSizeF& size) const {
     const auto line = [&](QPointF a, QPointF b, const QPen& pen) {
         const double w = pen.widthF();
         if (across && keptCoverageOf(qHashMulti(kGridLineKey, a.x(), a.y(), b.x(), b.y(), w))
-                          ->paint(p, pen.color(), w, QRectF(a, b).normalized().adjusted(-w, -w, w, w),
-                                  kKeptStrokePixels,
-                                  [&](QPainter& picture, const QColor& color) {
-                                      QPen colored = pen;
-                                      colored.setColor(color);
-                                      picture.setPen(colored);
-                                      picture.drawLine(a, b);
-                                  },
-                                  true)) {
+                          ->paint(
+                              p, pen.color(), w, QRectF(a, b).normalized().adjusted(-w, -w, w, w),
+                              kKeptStrokePixels,
+                              [&](QPainter& picture, const QColor& color) {
+                                  QPen colored = pen;
+                                  colored.setColor(color);
+                                  picture.setPen(colored);
+                                  picture.drawLine(a, b);
+                              },
+                              true)) {
             return;
         }
         p.setPen(pen);
@@ -1376,40 +804,6 @@ void BoardPainter::drawLabelText(QPainter& p, const QRectF& box, const KeptLabel
     text.draw(p, textTopLeft, argb(0xFF0F172A));
 }
 
-namespace {
-
-// How a label of each kind looks.
-struct LabelLook {
-    QString text;
-    double sizeMm = 0;
-    double k = 0;  // the margins' unit
-    double fillOpacity = 0;
-    QColor border;
-    double borderOpacity = 0;
-};
-
-// Without `withText`, the look's text is left empty.
-LabelLook labelLook(bool depth, const ShapeItem& shape, bool withText = true) {
-    if (depth) {
-        const double s = clampDouble(shape.depthLabelTextSizeMm, 2, 40);
-        return {withText ? BoardPainter::depthLabelText(shape) : QString(),
-                s,
-                s / 5.5,
-                0.88,
-                argb(0xFF0369A1),
-                0.45};
-    }
-    const double s = clampDouble(shape.nameLabelTextSizeMm, 2, 40);
-    return {withText ? BoardPainter::nameLabelText(shape) : QString(),
-            s,
-            s / 6,
-            0.85,
-            argb(0xFF0F172A),
-            0.25};
-}
-
-}  // namespace
-
 void BoardPainter::drawLabelOf(QPainter& p, LabelKind kind, const ShapeItem& shape,
                                const QRectF& box, bool withBox, const KeptLabelText* text) const {
     const LabelLook look = labelLook(kind == LabelKind::depth, shape, text == nullptr);
@@ -1467,211 +861,6 @@ void BoardPainter::drawLabels(QPainter& p, const QSizeF& size, LabelKind kind) c
         }
         drawLabelOf(p, kind, shape, box, true, text);
     });
-}
-
-void BoardPainter::keepLabelPictures(LabelPictures& labels, const QSizeF& size,
-                                     const QTransform& device, const ParallelFor& parallelFor,
-                                     PreparedShapes& prepared) const {
-    const auto placement = placementOf(device, 0, px(1));
-    if (!placement) {
-        return;
-    }
-    LabelPictures::Kept& kept = *labels.kept_;
-    if (kept.textGeneration != labelTextGeneration.load()) {
-        kept.entries.clear();
-        kept.bytes = 0;
-        kept.textGeneration = labelTextGeneration.load();
-    }
-    // Every label box moves with the zoom: a scene at a zoom other than the
-    // one before finds no label where it was, and notes none.
-    const bool zoomed = kept.lastScene && (kept.lastScene->scaleX != placement->scaleX ||
-                                           kept.lastScene->scaleY != placement->scaleY ||
-                                           kept.lastScene->lineWidth != placement->lineWidth);
-    kept.lastScene = placement;
-    if (zoomed) {
-        return;
-    }
-    ++kept.scene;
-    const QRectF visible = visibleRect(size).adjusted(-px(8), -px(8), px(8), px(8));
-    // A picture is painted for a label seen a second time at a placement:
-    // painting it costs more than drawing the label once, so not for every
-    // step of a zoom.
-    struct ToPaint {
-        LabelKind kind;
-        std::size_t shape;
-        LabelPictures::Kept::Entry* entry;
-    };
-    std::vector<ToPaint> toPaint;
-    std::size_t seen = 0;
-    // Each visible label's entry is looked for in runs on the pool, which
-    // only read the entries; the labels are then noted here, in order, an
-    // entry added for each label not found.
-    using Entry = LabelPictures::Kept::Entry;
-    struct Looked {
-        bool shown = false;
-        Entry* entry = nullptr;
-    };
-    const std::size_t count = shapeSlots();
-    std::vector<std::array<Looked, 2>> looked(count);  // the name's, the depth's
-    const auto keyOf = [&](LabelKind kind, std::size_t i) {
-        const bool depth = kind == LabelKind::depth;
-        const QRectF& box = (depth ? prepared.depthLabels : prepared.nameLabels)[i];
-        const KeptLabelText& text = *(depth ? prepared.depthTexts : prepared.nameTexts)[i];
-        return LabelKey{depth ? 1 : 0, labelTextSize(kind, shapeInSlot(i)), box.x(), box.y(),
-                        box.width(), box.height(), text.text()};
-    };
-    const auto shows = [&](LabelKind kind, std::size_t i) {
-        const ShapeItem& shape = shapeInSlot(i);
-        const bool depth = kind == LabelKind::depth;
-        if (isWatermark(shape) ||
-            (depth ? !in_.showShapeDepths || !shape.isMachiningEnabled
-                   : !in_.showShapeNames || prepared.nameTexts[i]->isEmpty())) {
-            return false;
-        }
-        return (depth ? prepared.depthLabels : prepared.nameLabels)[i].intersects(visible);
-    };
-    measureInRuns(count, parallelFor, [&](std::size_t i) {
-        for (const LabelKind kind : {LabelKind::name, LabelKind::depth}) {
-            Looked& label = looked[i][kind == LabelKind::depth ? 1 : 0];
-            label.shown = shows(kind, i);
-            if (label.shown) {
-                const auto it = kept.entries.find(keyOf(kind, i));
-                label.entry = it == kept.entries.end() ? nullptr : &it->second;
-            }
-        }
-    });
-    const auto note = [&](LabelKind kind, std::size_t i, Entry* found) {
-        const bool depth = kind == LabelKind::depth;
-        Entry& entry = found ? *found : kept.entries[keyOf(kind, i)];
-        entry.seenAt = kept.scene;
-        ++seen;
-        if (entry.picture && entry.picture->placement == *placement) {
-            (depth ? prepared.depthPictures : prepared.namePictures)[i] = entry.picture;
-            return;
-        }
-        kept.drop(entry);
-        if (entry.lastPlacement == placement) {
-            toPaint.push_back({kind, i, &entry});
-        } else {
-            entry.lastPlacement = placement;
-        }
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        for (const LabelKind kind : {LabelKind::name, LabelKind::depth}) {
-            const Looked& label = looked[i][kind == LabelKind::depth ? 1 : 0];
-            if (label.shown) {
-                note(kind, i, label.entry);
-            }
-        }
-    }
-    // The world as the device sees it, shifted by the whole pixels of its
-    // origin: a picture's pixels are those of the label painted there.
-    const QTransform shifted(placement->scaleX, 0, 0, placement->scaleY, placement->fractionX,
-                             placement->fractionY);
-    std::vector<std::shared_ptr<KeptLabelPicture>> painted(toPaint.size());
-    const int jobs = static_cast<int>(std::min<std::size_t>(toPaint.size(), 16));
-    parallelFor(jobs, [&](int job) {
-        // Each job paints its labels onto sheets of one painter each, a
-        // label's fill and border side by side on a row of their own.
-        std::vector<std::size_t> labels;
-        std::vector<QRect> rects;
-        auto paintSheet = [&] {
-            int width = 0;
-            int height = 0;
-            for (const QRect& rect : rects) {
-                width = std::max(width, rect.width());
-                height += rect.height();
-            }
-            auto sheet =
-                std::make_shared<QImage>(2 * width, height, QImage::Format_ARGB32_Premultiplied);
-            if (!sheet->isNull() && !rects.empty()) {
-                sheet->fill(Qt::transparent);
-                QPainter painter(sheet.get());
-                painter.setRenderHint(QPainter::Antialiasing, true);
-                int y = 0;
-                for (std::size_t n = 0; n < labels.size(); ++n) {
-                    const ToPaint& label = toPaint[labels[n]];
-                    const bool depth = label.kind == LabelKind::depth;
-                    const ShapeItem& shape = shapeInSlot(label.shape);
-                    const QRectF& box =
-                        (depth ? prepared.depthLabels : prepared.nameLabels)[label.shape];
-                    const LabelLook look = labelLook(depth, shape, false);
-                    auto picture = std::make_shared<KeptLabelPicture>();
-                    for (int layer = 0; layer < 2; ++layer) {
-                        const QPoint at(layer * width, y);
-                        painter.setTransform(
-                            QTransform(placement->scaleX, 0, 0, placement->scaleY,
-                                       placement->fractionX - rects[n].left() + at.x(),
-                                       placement->fractionY - rects[n].top() + at.y()));
-                        drawLabelBox(painter, box, look.border, look.borderOpacity,
-                                     look.fillOpacity, layer == 0, layer == 1);
-                        picture->layers[static_cast<std::size_t>(layer)] =
-                            QRect(at, rects[n].size());
-                    }
-                    picture->placement = *placement;
-                    picture->topLeft = rects[n].topLeft();
-                    painted[labels[n]] = std::move(picture);
-                    y += rects[n].height();
-                }
-                painter.end();
-                for (std::size_t n : labels) {
-                    painted[n]->sheet = sheet;
-                }
-            }
-            labels.clear();
-            rects.clear();
-        };
-        int rows = 0;
-        for (std::size_t j = static_cast<std::size_t>(job); j < toPaint.size();
-             j += static_cast<std::size_t>(jobs)) {
-            const ToPaint& label = toPaint[j];
-            const bool depth = label.kind == LabelKind::depth;
-            const QRectF& box = (depth ? prepared.depthLabels : prepared.nameLabels)[label.shape];
-            // Room around the box for its border and the antialiasing.
-            const double m = px(1);
-            const QRectF bounds = shifted.mapRect(box.adjusted(-m, -m, m, m));
-            const QRect rect(QPoint(static_cast<int>(std::floor(bounds.left())) - 2,
-                                    static_cast<int>(std::floor(bounds.top())) - 2),
-                             QPoint(static_cast<int>(std::ceil(bounds.right())) + 2,
-                                    static_cast<int>(std::ceil(bounds.bottom())) + 2));
-            if (static_cast<double>(rect.width()) * rect.height() > kMaxLabelPicturePixels) {
-                continue;
-            }
-            if (rows + rect.height() > kLabelSheetRows) {
-                paintSheet();
-                rows = 0;
-            }
-            labels.push_back(j);
-            rects.push_back(rect);
-            rows += rect.height();
-        }
-        paintSheet();
-    });
-    for (std::size_t j = 0; j < toPaint.size(); ++j) {
-        if (!painted[j] || !painted[j]->sheet) {
-            continue;
-        }
-        const std::size_t bytes = painted[j]->bytes();
-        if (kept.bytes + bytes > kMaxLabelPictureBytes) {
-            break;
-        }
-        kept.bytes += bytes;
-        toPaint[j].entry->picture = painted[j];
-        (toPaint[j].kind == LabelKind::depth ? prepared.depthPictures
-                                             : prepared.namePictures)[toPaint[j].shape] =
-            painted[j];
-    }
-    // Labels no longer seen are forgotten once they outnumber those seen.
-    if (kept.entries.size() > 2 * seen + 1024) {
-        for (auto it = kept.entries.begin(); it != kept.entries.end();) {
-            if (it->second.seenAt != kept.scene) {
-                kept.drop(it->second);
-                it = kept.entries.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
 }
 
 void BoardPainter::drawAnnotationDragLink(QPainter& p) const {
@@ -1832,79 +1021,6 @@ void BoardPainter::drawContourLayer(QPainter& p, const ToolpathRenderGeometry& g
     } else if (geometry.arrowStart) {
         drawDirectionArrow(p, *geometry.arrowStart, *geometry.arrowEnd);
     }
-}
-
-QRectF BoardPainter::contourLayerBounds(const ToolpathRenderGeometry& geometry, double d,
-                                        int layer) const {
-    if (layer == 0) {
-        return geometry.bandOutline(d).controlPointRect();
-    }
-    if (layer == 1) {
-        return geometry.lineOutline(px(1.2)).controlPointRect();
-    }
-    const auto barbs =
-        geometry.arrowStart ? arrowBarbs(*geometry.arrowStart, *geometry.arrowEnd) : std::nullopt;
-    if (!barbs) {
-        return QRectF();
-    }
-    const double m = px(1.4);
-    return QRectF((*barbs)[0].p1(), (*barbs)[0].p2())
-        .normalized()
-        .united(QRectF((*barbs)[1].p1(), (*barbs)[1].p2()).normalized())
-        .adjusted(-m, -m, m, m);
-}
-
-void BoardPainter::keepContourPictures(const ToolpathRenderGeometry& geometry, double d,
-                                       const QTransform& device) const {
-    const auto placement = placementOf(device, d, px(1.2));
-    if (!placement || (geometry.pictures && geometry.pictures->placement == *placement)) {
-        return;
-    }
-    // Painting pictures and laying them down costs more than filling the
-    // layers once: they are painted when a second scene has the contour
-    // where the one before had it (a scene painted anew at the same view, or
-    // moved by whole pixels), not for every step of a zoom.
-    if (geometry.pictures) {
-        geometry.setPictures(std::nullopt);
-    }
-    if (geometry.lastPlacement != placement) {
-        geometry.lastPlacement = placement;
-        return;
-    }
-    ToolpathRenderGeometry::Pictures pictures;
-    pictures.placement = *placement;
-    // The world as the device sees it, shifted by the whole pixels of its
-    // origin: a picture's pixels are those of the layer painted there.
-    const QTransform shifted(placement->scaleX, 0, 0, placement->scaleY, placement->fractionX,
-                             placement->fractionY);
-    for (int layer = 0; layer < kContourLayers; ++layer) {
-        const QRectF bounds = shifted.mapRect(contourLayerBounds(geometry, d, layer));
-        if (bounds.isEmpty()) {
-            continue;
-        }
-        // Two pixels around for the antialiasing.
-        const QRect rect(QPoint(static_cast<int>(std::floor(bounds.left())) - 2,
-                                static_cast<int>(std::floor(bounds.top())) - 2),
-                         QPoint(static_cast<int>(std::ceil(bounds.right())) + 2,
-                                static_cast<int>(std::ceil(bounds.bottom())) + 2));
-        if (static_cast<double>(rect.width()) * rect.height() > kMaxContourPicturePixels) {
-            return;
-        }
-        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) {
-            return;
-        }
-        image.fill(Qt::transparent);
-        QPainter picture(&image);
-        picture.setRenderHint(QPainter::Antialiasing, true);
-        picture.setTransform(QTransform(placement->scaleX, 0, 0, placement->scaleY,
-                                        placement->fractionX - rect.left(),
-                                        placement->fractionY - rect.top()));
-        drawContourLayer(picture, geometry, d, layer);
-        picture.end();
-        pictures.layers[static_cast<std::size_t>(layer)] = {std::move(image), rect.topLeft()};
-    }
-    geometry.setPictures(std::move(pictures));
 }
 
 bool BoardPainter::drawContourPictures(QPainter& p, const ToolpathRenderGeometry& geometry,

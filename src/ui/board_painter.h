@@ -146,7 +146,13 @@ class BoardPainter {
     // With `labels`, the visible labels are laid down the same way from
     // the pictures kept there, and pictures are kept there for the labels
     // seen at the same placement a second time.
-    // `parallelFor(n, job)` runs job(0) .. job(n - 1), possibly at once.
+    // `parallelFor(n, job)` runs job(0) .. job(n - 1), possibly at once;
+    // what those runs may touch is written in board_scene_preparation.cpp,
+    // where they are. Thread rule of the painters of the parts: they read
+    // what the preparation made and write only their own images, but for
+    // what is kept under its own lock (kept outlines, coverages, a text's
+    // glyphs per thread); the input and its shapes are not changed until
+    // they have all ended.
     // `kept`, what the painter of a scene before found of the toolpath
     // contours (foundToolpaths), is used again when this frame has the
     // same contours at the same zoom: none of them is looked up again, and
@@ -341,9 +347,11 @@ class BoardPainter {
                           PreparedShapes& prepared) const;
     void prepareShapes(PreparedShapes& prepared, const ParallelFor& parallelFor) const;
     // Finds or paints the pictures of the visible labels for the
-    // world-to-device transform `device`.
+    // world-to-device transform `device`, in the steps of a
+    // LabelPictureKeeping.
     void keepLabelPictures(LabelPictures& labels, const QSizeF& size, const QTransform& device,
                            const ParallelFor& parallelFor, PreparedShapes& prepared) const;
+    struct LabelPictureKeeping;
 
     // The deepest pocket of the input's shapes, as pocketDepthScaleMm gives
     // it for a painter of all of them.

@@ -3,6 +3,7 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <unordered_map>
 
 #include "cam/toolpath_contours.h"
@@ -16,10 +17,16 @@ struct CacheEntry {
     std::shared_ptr<const ToolpathRenderGeometry> geometry;
 };
 
-// Hashed: every contour of a board is looked up for every frame.
+// Hashed: every contour of a board is looked up for every frame. Read,
+// added to and swept under cacheMutex().
 std::unordered_map<const ToolpathPreviewContour*, CacheEntry>& cache() {
     static std::unordered_map<const ToolpathPreviewContour*, CacheEntry> entries;
     return entries;
+}
+
+std::mutex& cacheMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 std::atomic<std::uint64_t> pictureChangeCount{0};
@@ -58,13 +65,14 @@ ToolpathRenderGeometry ToolpathRenderGeometry::build(const ToolpathPreviewContou
 
 std::shared_ptr<const ToolpathRenderGeometry> ToolpathRenderGeometry::of(
     const std::shared_ptr<const ToolpathPreviewContour>& contour) {
+    const std::lock_guard<std::mutex> lock(cacheMutex());
     auto& entries = cache();
     auto it = entries.find(contour.get());
     if (it != entries.end() && !it->second.contour.expired()) {
         return it->second.geometry;
     }
     // Sweep dead entries now and then, so the map stays near the number of
-    // contours alive.
+    // contours alive; guarded by the map's lock.
     static std::size_t sweepAt = 64;
     if (entries.size() >= sweepAt) {
         sweep();
@@ -84,8 +92,9 @@ std::uint64_t ToolpathRenderGeometry::pictureChanges() {
     return pictureChangeCount.load();
 }
 
-const QPainterPath& ToolpathRenderGeometry::outline(std::vector<KeptOutline>& kept,
-                                                    std::size_t keep, double width) const {
+QPainterPath ToolpathRenderGeometry::outline(std::vector<KeptOutline>& kept, std::size_t keep,
+                                             double width) const {
+    const std::lock_guard<std::mutex> lock(outlineLock_.mutex);
     for (const KeptOutline& outline : kept) {
         if (outline.first == width) {
             return outline.second;
@@ -102,11 +111,11 @@ const QPainterPath& ToolpathRenderGeometry::outline(std::vector<KeptOutline>& ke
     return kept.back().second;
 }
 
-const QPainterPath& ToolpathRenderGeometry::bandOutline(double width) const {
+QPainterPath ToolpathRenderGeometry::bandOutline(double width) const {
     return outline(bandOutlines_, 1, width);
 }
 
-const QPainterPath& ToolpathRenderGeometry::lineOutline(double width) const {
+QPainterPath ToolpathRenderGeometry::lineOutline(double width) const {
     return outline(lineOutlines_, 2, width);
 }
 

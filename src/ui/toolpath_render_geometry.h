@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,6 +21,14 @@ struct ToolpathPreviewContour;
 // What the board needs to draw one preview contour: its path, bounds and the
 // segment that carries the direction arrow. Built once per contour object
 // and reused for as long as that object lives.
+//
+// Thread rules: `of` may be called from any thread (the process-wide map of
+// the geometries is looked up and swept under its lock). A geometry's path,
+// bounds and arrow never change once built. Its stroke outlines are made on
+// first use under the geometry's own lock, so that the painters of the parts
+// of the board may ask for them at once. Its pictures and last placement
+// are written by the board's preparation alone, by the one run that handles
+// the contour, before the painters of the parts read them.
 struct ToolpathRenderGeometry {
     QPainterPath path;
     QRectF bounds;
@@ -37,10 +46,10 @@ struct ToolpathRenderGeometry {
     // a pen paints, without stroking again. The tool's band keeps its width
     // at every zoom and is built once; the centre line is as wide as a few
     // pixels, so its outline follows the zoom and those of the last two
-    // zooms are kept. Looking up a kept outline changes nothing, so threads
-    // may share the kept outlines once they are built.
-    const QPainterPath& bandOutline(double width) const;
-    const QPainterPath& lineOutline(double width) const;
+    // zooms are kept. Given by value (a shared copy), as another thread may
+    // make another width meanwhile and drop the oldest.
+    QPainterPath bandOutline(double width) const;
+    QPainterPath lineOutline(double width) const;
 
     // Where a picture of the contour was painted: the scale from world
     // millimetres to device pixels, the fraction of a pixel the world's
@@ -87,8 +96,15 @@ struct ToolpathRenderGeometry {
 
   private:
     using KeptOutline = std::pair<double, QPainterPath>;
-    const QPainterPath& outline(std::vector<KeptOutline>& kept, std::size_t keep,
-                                double width) const;
+    QPainterPath outline(std::vector<KeptOutline>& kept, std::size_t keep, double width) const;
+    // The lock of the kept outlines: a copied geometry gets one of its own.
+    struct OutlineLock {
+        std::mutex mutex;
+        OutlineLock() = default;
+        OutlineLock(const OutlineLock&) {}
+        OutlineLock& operator=(const OutlineLock&) { return *this; }
+    };
+    mutable OutlineLock outlineLock_;
     mutable std::vector<KeptOutline> bandOutlines_;
     mutable std::vector<KeptOutline> lineOutlines_;  // oldest first
 };
