@@ -1,5 +1,9 @@
 #include "cam/planning_progress.h"
 
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace quarv {
@@ -11,7 +15,59 @@ thread_local PlanningProgress* openProgress = nullptr;
 // which may come a few hundred nanoseconds apart.
 constexpr unsigned kBeatsPerClockRead = 16;
 
+// The threads of the works run aside: how many run, under one lock. Never
+// destroyed, as a thread may end while the process does.
+struct AsideThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+AsideThreads& asideThreads() {
+    static auto* const threads = new AsideThreads;
+    return *threads;
+}
+
 }  // namespace
+
+void PlanningProgress::startAside(std::function<void()> run) {
+    AsideThreads& threads = asideThreads();
+    static const bool exitWaits = [] {
+        std::atexit([] { waitForWorkAside(); });
+        return true;
+    }();
+    (void)exitWaits;
+    std::unique_lock lock(threads.mutex);
+    while (!threads.ended.wait_for(lock, std::chrono::milliseconds(10),
+                                   [&] { return threads.running < kMostAside; })) {
+        lock.unlock();
+        waitBeat();  // may throw PlanningCancelled: `run` never starts
+        lock.lock();
+    }
+    ++threads.running;
+    lock.unlock();
+    try {
+        std::thread([&threads, run = std::move(run)]() mutable {
+            run();
+            // What the work held is gone before it counts as ended.
+            run = nullptr;
+            const std::lock_guard ended(threads.mutex);
+            --threads.running;
+            threads.ended.notify_all();
+        }).detach();
+    } catch (...) {
+        const std::lock_guard ended(threads.mutex);
+        --threads.running;
+        threads.ended.notify_all();
+        throw;
+    }
+}
+
+void PlanningProgress::waitForWorkAside() {
+    AsideThreads& threads = asideThreads();
+    std::unique_lock lock(threads.mutex);
+    threads.ended.wait(lock, [&] { return threads.running == 0; });
+}
 
 PlanningProgress::PlanningProgress(std::function<void(const State&)> listener,
                                    std::chrono::milliseconds interval)

@@ -21,12 +21,20 @@ class ShapeItem;
 struct PlanningCancelled {};
 
 // How far a long planning task is, for the window to show while it waits.
-// All planning runs on the interface thread: a task opens one
-// PlanningProgress for as long as it runs, the planning reports where it
-// stands (`step`) and beats (`pulse`, from every charge of its budget), and
-// at most every `interval` the listener gets to show the state, let the
-// window paint and throw PlanningCancelled. Without one open on the calling
-// thread, every call here does nothing.
+// A task opens one PlanningProgress for as long as it runs, on the thread
+// that runs it (the interface thread, in the window), the planning reports
+// where it stands (`step`) and beats (`pulse`, from every charge of its
+// budget), and at most every `interval` the listener gets to show the state,
+// let the window paint and throw PlanningCancelled. Without one open on the
+// calling thread, every call here does nothing.
+//
+// Thread rules: a progress belongs to the thread that opened it (it is
+// found through a thread-local pointer) and is touched by that thread
+// alone. One piece of the planning may run on a thread of its own
+// (runAside): it owns what it touches, copies moved onto it, and reaches
+// nothing of the task's but the outcome it hands back under its lock. At
+// most kMostAside such threads run at once, stopped ones included, and the
+// program's exit waits for them.
 class PlanningProgress {
   public:
     enum class Stage { planning, writing };
@@ -67,8 +75,20 @@ class PlanningProgress {
     static bool running();
     static State current();
 
+    // Works run aside that may run at once, those stopped and still
+    // running included: a new one waits, beating, for one of them to end.
+    static constexpr int kMostAside = 2;
+    // Waits until every work run aside has ended, stopped ones included.
+    // The program's exit waits for them the same way (the first work run
+    // aside asks for it), so none runs on while the process ends.
+    static void waitForWorkAside();
+
   private:
     void beat();
+    // Runs `run` on a thread of its own once fewer than kMostAside work
+    // aside, beating while it waits (which may throw PlanningCancelled,
+    // `run` then never running).
+    static void startAside(std::function<void()> run);
 
     std::function<void(const State&)> listener_;
     std::chrono::steady_clock::duration interval_;
@@ -94,20 +114,24 @@ auto PlanningProgress::runAside(Work work) -> decltype(work()) {
         std::exception_ptr error;
     };
     const auto outcome = std::make_shared<Outcome>();
-    std::thread([outcome, work = std::move(work)]() mutable {
+    // Held by a shared pointer, so that work that moves only still makes a
+    // std::function; dropped on the worker as it ends.
+    auto task = std::make_shared<Work>(std::move(work));
+    startAside([outcome, task]() mutable {
         std::optional<Result> result;
         std::exception_ptr error;
         try {
-            result.emplace(work());
+            result.emplace((*task)());
         } catch (...) {
             error = std::current_exception();
         }
+        task.reset();
         const std::lock_guard lock(outcome->mutex);
         outcome->result = std::move(result);
         outcome->error = error;
         outcome->done = true;
         outcome->ended.notify_one();
-    }).detach();
+    });
     std::unique_lock lock(outcome->mutex);
     while (!outcome->ended.wait_for(lock, std::chrono::milliseconds(10),
                                     [&outcome] { return outcome->done; })) {

@@ -176,6 +176,57 @@ TEST(PlanningProgress, WorkRunAsideIsStoppedWithoutWaitingForItsEnd) {
     }
 }
 
+// Works stopped again and again (a preview restarted at every edit) do not
+// pile up threads: at most kMostAside run at once, a new one waiting for
+// one before to end, and the program's exit waits for those still running.
+TEST(PlanningProgress, WorkRunAsideIsBoundedAndWaitedForAtTheEnd) {
+    PlanningProgress::waitForWorkAside();
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto running = std::make_shared<std::atomic<int>>(0);
+    const auto most = std::make_shared<std::atomic<int>>(0);
+    const auto ended = std::make_shared<std::atomic<int>>(0);
+    int stopped = 0;
+    for (int restart = 0; restart < 6; ++restart) {
+        int heard = 0;
+        const PlanningProgress progress(
+            [&](const PlanningProgress::State&) {
+                if (++heard == 3) {
+                    throw PlanningCancelled{};
+                }
+            },
+            milliseconds(0));
+        try {
+            PlanningProgress::runAside([release, running, most, ended] {
+                const int now = ++*running;
+                int seen = most->load();
+                while (now > seen && !most->compare_exchange_weak(seen, now)) {
+                }
+                while (!*release) {
+                    std::this_thread::sleep_for(milliseconds(1));
+                }
+                --*running;
+                ++*ended;
+                return 0;
+            });
+        } catch (const PlanningCancelled&) {
+            ++stopped;
+        }
+    }
+    EXPECT_EQ(stopped, 6);
+    EXPECT_LE(most->load(), PlanningProgress::kMostAside);
+    EXPECT_GE(most->load(), 1);
+    // Released a while after the wait began: the wait lasts until they end.
+    std::thread releaser([release] {
+        std::this_thread::sleep_for(milliseconds(50));
+        *release = true;
+    });
+    PlanningProgress::waitForWorkAside();
+    EXPECT_TRUE(release->load());
+    EXPECT_EQ(running->load(), 0);
+    EXPECT_GE(ended->load(), 1);
+    releaser.join();
+}
+
 TEST(PlanningProgress, WorkRunAsideGivesItsResultOrItsError) {
     int heard = 0;
     const PlanningProgress progress([&](const PlanningProgress::State&) { ++heard; },
