@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench fuzz sanitize format clean
+.PHONY: all deps configure build run test bench fuzz sanitize tsan format clean
 
 all: build
 
@@ -81,8 +81,25 @@ sanitize: deps
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The test suite built with clang and ThreadSanitizer in its own directory;
+# the tests of the work that runs off the interface thread (the board's
+# painter and scene cache, the thread pool's jobs, the shapes' outlines,
+# the planning and its progress) run under it, a report failing the test
+# it comes from. Qt is built without it: what is suppressed, each entry
+# wholly inside Qt and said why, is in tests/sanitizers/tsan.supp.
+#   make tsan TSAN_TESTS='ParallelJobs|ScreenOutline'
+TSAN_DIR ?= build-tsan
+TSAN_TESTS ?= BoardPainter[A-Za-z]*|BoardSceneCache[A-Za-z]*|ScreenOutline|KeptCoverage|KeptLabelText|ParallelJobs|PlanningProgress|PlanningBudget|ClearanceClipping|ToolpathPlanner|JobThatPlans|TextItem|TrueTypeFont|TextFontLibraryTest
+
+tsan: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_DIR) -G Ninja -DQUARV_TSAN=ON > /dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target quarv_tests
+	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) -R '^($(TSAN_TESTS))\.'
+
 format:
 	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR) $(TSAN_DIR)
