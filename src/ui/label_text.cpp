@@ -6,9 +6,12 @@
 #include <QHashFunctions>
 #include <QPainter>
 #include <QTextLayout>
+#include <QThreadStorage>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 namespace quarv {
 namespace {
@@ -31,6 +34,27 @@ std::atomic<std::uint64_t> keptGeneration{0};
 std::atomic<bool>& fontsChanged() {
     static std::atomic<bool> changed{false};
     return changed;
+}
+
+// Counts the kept texts ever made: each one's serial.
+std::atomic<std::uint64_t> keptTexts{0};
+
+// The glyphs a thread laid out, by the serial of their kept text, for the
+// texts kept since the generation of kept texts `generation` began. Touched
+// by that thread alone.
+struct ThreadGlyphs {
+    std::uint64_t generation = 0;
+    std::unordered_map<std::uint64_t, QList<QGlyphRun>> glyphs;
+};
+
+// Each thread's glyphs, dropped as the thread ends. Qt ends a thread's
+// storages the latest made first: this one is made once a text was measured
+// (a kept text is measured as it is made), after the storages of the font
+// system, and so drops the glyphs before the fonts they are of. Never
+// destroyed: the interface thread's glyphs stay until the process ends.
+QThreadStorage<ThreadGlyphs*>& threadGlyphs() {
+    static auto* const storage = new QThreadStorage<ThreadGlyphs*>;
+    return *storage;
 }
 
 // Draws `text` as drawTextAt does, from its laid out glyphs.
@@ -97,7 +121,8 @@ void drawTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double size
 KeptLabelText::KeptLabelText(QString text, double fontSizeMm)
     : sizeMm(measuredTextSizeMm(text, fontSizeMm)),
       text_(std::move(text)),
-      fontSizeMm_(fontSizeMm) {}
+      fontSizeMm_(fontSizeMm),
+      serial_(++keptTexts) {}
 
 void KeptLabelText::draw(QPainter& p, QPointF topLeftMm, const QColor& color) const {
     if (!drawsAsOneLine(text_)) {
@@ -108,20 +133,22 @@ void KeptLabelText::draw(QPainter& p, QPointF topLeftMm, const QColor& color) co
 }
 
 QList<QGlyphRun> KeptLabelText::glyphsOfThisThread() const {
-    const std::thread::id thread = std::this_thread::get_id();
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& [owner, glyphs] : glyphs_) {
-            if (owner == thread) {
-                return glyphs;
-            }
-        }
+    ThreadGlyphs*& kept = threadGlyphs().localData();
+    if (kept == nullptr) {
+        kept = new ThreadGlyphs;
     }
-    // Laid out outside the lock; no other thread adds glyphs of this one.
-    QList<QGlyphRun> glyphs = laidOutGlyphs(text_, fontSizeMm_);
-    const std::lock_guard<std::mutex> lock(mutex_);
-    glyphs_.emplace_back(thread, glyphs);
-    return glyphs;
+    // The texts kept before the last change of fonts are gone, and so are
+    // their glyphs.
+    if (const std::uint64_t generation = LabelTextFinder::generation();
+        kept->generation != generation || kept->glyphs.size() >= kKeptLabelSizes) {
+        kept->glyphs.clear();
+        kept->generation = generation;
+    }
+    auto [it, added] = kept->glyphs.try_emplace(serial_);
+    if (added) {
+        it->second = laidOutGlyphs(text_, fontSizeMm_);
+    }
+    return it->second;
 }
 
 LabelTextFinder::LabelTextFinder() : lock_(mutex()) {

@@ -9,10 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 class QColor;
 class QPainter;
@@ -37,11 +34,10 @@ void drawTextAt(QPainter& p, QPointF topLeftMm, const QString& text, double size
 //
 // Thread rule: the painters of several parts of the board, on the pool,
 // may draw one text at once. Glyphs laid out on a thread carry that
-// thread's font engine (Qt keeps a font cache per thread), whose glyph
-// caches only that thread may use: each thread draws glyphs it laid out
-// itself, kept here by thread under a lock of this text alone. A thread
-// that ends leaves its glyphs to the next thread given its id, which is
-// then the one thread using that engine.
+// thread's font engine, which only that thread may use and which ends with
+// it (Qt keeps fonts per thread): each thread draws glyphs it laid out
+// itself, kept by the thread (see glyphsOfThisThread) and dropped as it
+// ends, before its fonts are.
 class KeptLabelText {
   public:
     KeptLabelText(QString text, double fontSizeMm);
@@ -60,8 +56,8 @@ class KeptLabelText {
   private:
     const QString text_;
     const double fontSizeMm_;
-    mutable std::mutex mutex_;
-    mutable std::vector<std::pair<std::thread::id, QList<QGlyphRun>>> glyphs_;
+    // Names this text among the glyphs a thread keeps, for good.
+    const std::uint64_t serial_;
 };
 
 // The kept label texts, looked up under one lock, held for the finder's
