@@ -120,6 +120,11 @@ PlannedShape ToolpathPlanner::planShape(const ShapePtr& shape, const GcodeJob& j
                 break;
             case ShapeCut::vCarve:
                 planned.vCarvePlan = buildVCarvePlan(*shape, job.allShapes);
+                if (isVCarveBoundFailure(*planned.vCarvePlan)) {
+                    // Too large to plan: skipped and named like any shape
+                    // over its budget, not a fault of the whole program.
+                    throw PlanningBudgetExceeded();
+                }
                 break;
             case ShapeCut::laser:
                 planned.toolpaths = buildToolpathsForShapeWithGroupAvoids(*shape, job.allShapes);

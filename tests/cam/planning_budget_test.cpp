@@ -158,6 +158,30 @@ TEST(PlanningBudget, GiantsAreRefusedFromTheirGeometryWithinASecondOfWork) {
     }
 }
 
+// A V-carve past one of the limits of its planning (here more boundary
+// samples in one letter than a region may have) is skipped and named like
+// any shape over its budget: the plateau's other shapes are written, and the
+// preview still gives the limit's own reason.
+TEST(PlanningBudget, VCarvePastItsLimitIsSkippedByNameAndTheRestWritten) {
+    const ShapePtr text =
+        bench::vCarveText(QStringLiteral("WWW"), 3500, 6, 3, 1, PocketStrategy::spiralOut);
+    auto pocket = std::make_shared<CircleItem>("circle_0009", QPointF(50, 50), 20);
+    pocket->machining.area = CutArea::pocket;
+    const ShapeList all{text, pocket};
+    ToolpathPlanner planner;
+    planner.tr = english;
+
+    const ExportedProgram program = exportProgram(planner, all, all, QPointF(0, 5000));
+    EXPECT_EQ(program.shapesOverBudget, ShapeList{text});
+    EXPECT_NE(program.gcode.find("; Skip text_0001: too many passes\n"), std::string::npos);
+    EXPECT_NE(program.gcode.find("; Shape circle_0009 circle\n"), std::string::npos);
+
+    std::vector<QString> errors;
+    planner.buildToolpathPreview(
+        {text}, all, [&errors](const ShapeItem&, const QString& e) { errors.push_back(e); });
+    EXPECT_EQ(errors, std::vector<QString>{"Gravure en V : dessin trop grand ou trop détaillé."});
+}
+
 TEST(PlanningBudget, RefusesWorkOrPointsBeyondItsBoundsAndTakesNothingThen) {
     const PlanningBudget budget;
     PlanningBudget::take(PlanningBudget::kMaxWorkNs - 10, PlanningBudget::kMaxPoints - 10);
