@@ -4,6 +4,7 @@
 #include <QProgressDialog>
 #include <QWidget>
 
+#include "cam/planning_share.h"
 #include "cam/toolpath_planner.h"
 
 namespace quarv {
@@ -48,9 +49,7 @@ void LongWorkProgress::show(const PlanningProgress::State& state) {
         QObject::connect(dialog_, &QProgressDialog::canceled, [this] { stopAsked_ = true; });
     }
     dialog_->setLabelText(label(state));
-    const double share =
-        state.count > 0 ? static_cast<double>(state.index) / static_cast<double>(state.count) : 0;
-    dialog_->setValue(static_cast<int>(share * kSteps));
+    dialog_->setValue(static_cast<int>(PlanningShare::done(state) * kSteps));
     if (!dialog_->isVisible()) {
         dialog_->show();
     }
