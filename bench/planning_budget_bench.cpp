@@ -246,6 +246,25 @@ BENCHMARK(BM_LongestPauseBetweenBeats)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// A 1220 x 2440 mm sheet around 2 000, 4 000 or 10 000 holes, in the
+// strategy of the second argument (0 raster, 1 spiral out, 2 continuous),
+// planned and written once: how its time grows with its holes.
+void BM_PerforatedSheet(benchmark::State& state) {
+    const PocketStrategy strategies[] = {PocketStrategy::raster, PocketStrategy::spiralOut,
+                                         PocketStrategy::continuous};
+    const ShapeList job =
+        bench::perforatedSheet(static_cast<int>(state.range(0)), strategies[state.range(1)]);
+    const ToolpathPlanner planner;
+    measureCharge(state, [&] {
+        exportProgram(planner, job, job, QPointF(0, 5000),
+                      [](std::string_view part) { benchmark::DoNotOptimize(part.data()); });
+    });
+}
+BENCHMARK(BM_PerforatedSheet)
+    ->ArgsProduct({{2000, 4000, 10000}, {0, 1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Every giant of the budget's tests.
 void BM_BudgetGiantRefused(benchmark::State& state) {
     measureBudgetJob(state, bench::budgetJobsRefused());
