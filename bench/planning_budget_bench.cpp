@@ -18,6 +18,7 @@
 #include "cam/gcode_exporter.h"
 #include "cam/planning_budget.h"
 #include "cam/planning_progress.h"
+#include "cam/planning_share.h"
 #include "cam/raster_pocket.h"
 #include "cam/spiral_pocket.h"
 #include "cam/toolpath_planner.h"
@@ -188,8 +189,10 @@ BENCHMARK(BM_BudgetJobAtTheBound)
 // writing of a large job: how late Cancel or Escape can be heard. The
 // listener is asked at every beat; "longest_pause_ms" is the longest time
 // between two calls (or from the start to the first, or from the last to
-// the end). Jobs: the largest the budget accepts, then a 1220 x 2440 mm
-// sheet around 2 000 holes in each pocket strategy.
+// the end), and "longest_still_ms" the longest the share of the task the
+// window shows (in thousandths) stood still. Jobs: the largest the budget
+// accepts, then a 1220 x 2440 mm sheet around 2 000 holes in each pocket
+// strategy.
 void BM_LongestPauseBetweenBeats(benchmark::State& state) {
     loadFonts();
     std::vector<bench::BudgetJob> jobs = bench::budgetJobsAtTheBound();
@@ -204,16 +207,29 @@ void BM_LongestPauseBetweenBeats(benchmark::State& state) {
     const ToolpathPlanner planner;
     using Clock = std::chrono::steady_clock;
     Clock::duration longest{};
+    Clock::duration longestStill{};
     for (auto _ : state) {
         Clock::time_point last = Clock::now();
+        Clock::time_point moved = last;
+        double done = -1;
         const auto heard = [&] {
             const Clock::time_point now = Clock::now();
             longest = std::max(longest, now - last);
+            longestStill = std::max(longestStill, now - moved);
             last = now;
         };
         {
-            const PlanningProgress progress([&](const PlanningProgress::State&) { heard(); },
-                                            std::chrono::milliseconds(0));
+            const PlanningProgress progress(
+                [&](const PlanningProgress::State& at) {
+                    heard();
+                    // The bar's thousandths, as the window shows them.
+                    const double now = PlanningShare::done(at);
+                    if (std::floor(now * 1000) != std::floor(done * 1000)) {
+                        done = now;
+                        moved = last;
+                    }
+                },
+                std::chrono::milliseconds(0));
             // Written in parts, as the window's export streams its file.
             exportProgram(planner, job.shapes, job.shapes, job.originMm,
                           [](std::string_view part) { benchmark::DoNotOptimize(part.data()); });
@@ -221,9 +237,31 @@ void BM_LongestPauseBetweenBeats(benchmark::State& state) {
         heard();
     }
     state.counters["longest_pause_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    // The longest the share shown stood still.
+    state.counters["longest_still_ms"] =
+        std::chrono::duration<double, std::milli>(longestStill).count();
 }
 BENCHMARK(BM_LongestPauseBetweenBeats)
     ->DenseRange(0, 4)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A 1220 x 2440 mm sheet around 2 000, 4 000 or 10 000 holes, in the
+// strategy of the second argument (0 raster, 1 spiral out, 2 continuous),
+// planned and written once: how its time grows with its holes.
+void BM_PerforatedSheet(benchmark::State& state) {
+    const PocketStrategy strategies[] = {PocketStrategy::raster, PocketStrategy::spiralOut,
+                                         PocketStrategy::continuous};
+    const ShapeList job =
+        bench::perforatedSheet(static_cast<int>(state.range(0)), strategies[state.range(1)]);
+    const ToolpathPlanner planner;
+    measureCharge(state, [&] {
+        exportProgram(planner, job, job, QPointF(0, 5000),
+                      [](std::string_view part) { benchmark::DoNotOptimize(part.data()); });
+    });
+}
+BENCHMARK(BM_PerforatedSheet)
+    ->ArgsProduct({{2000, 4000, 10000}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

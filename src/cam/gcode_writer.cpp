@@ -3,12 +3,19 @@
 #include "cam/gcode_writer.h"
 
 #include "cam/planning_progress.h"
+#include "cam/planning_share.h"
 #include "utils/number_format.h"
 
 namespace quarv {
 
 void GCodeWriter::write(ToolpathOutput& output, const PlannedJob& planned) {
     writeHeader(output, planned.job);
+    ShapeList shapes;
+    shapes.reserve(planned.shapes.size());
+    for (const PlannedShape& shape : planned.shapes) {
+        shapes.push_back(shape.shape);
+    }
+    PlanningShare::weigh(shapes);
     for (std::size_t i = 0; i < planned.shapes.size(); ++i) {
         const PlannedShape& shape = planned.shapes[i];
         PlanningProgress::step(PlanningProgress::Stage::writing, i, planned.shapes.size(),

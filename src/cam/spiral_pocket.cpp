@@ -819,6 +819,12 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
                        .empty()) {
         return result;
     }
+    // So does a rectangle that still has a ring past the level limit: its
+    // rings would stop there around an uncut middle.
+    if (rectangle &&
+        !rectangleLevel(*shape, firstClearance + kMaxSpiralLevels * stepover).empty()) {
+        return result;
+    }
     const PolygonEdgeIndex index(boundary);
     const PointPredicate valid = [&boundary, &index, firstClearance](QPointF p) {
         return insideAtClearance(boundary, index, p, firstClearance);
@@ -865,6 +871,11 @@ ToolpathContours spiralPocketFill(const std::vector<QPointF>& boundary, bool clo
     }
     if (levels.empty()) {
         return result;
+    }
+    // A rectangle's rings that fill the level limit end there: the ring after
+    // the last, checked above, is empty.
+    if (rectangle && levels.size() == static_cast<std::size_t>(kMaxSpiralLevels)) {
+        ranOutOfRings = true;
     }
     if (ranOutOfRings) {
         // The core left inside the last ring may be almost a stepover deep,

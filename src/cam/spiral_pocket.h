@@ -29,7 +29,8 @@ using PocketRingChain = std::vector<PocketRing>;
 // is the exact inset of the boundary and every later ring is the ring
 // before it inset by a stepover and thinned to the vertices needed within
 // 0.005 mm, so a ring costs about its own points, not the boundary's; a
-// convex pocket too deep for the level limit gives nothing at once. When
+// convex pocket or a rectangle too deep for the level limit gives nothing
+// at once, rather than rings around an uncut middle. When
 // the rings run out more than half a stepover short of the deepest point,
 // one last ring as deep as possible clears that core. A spiral that would
 // still leave part of the pocket more than a stepover from every ring (its

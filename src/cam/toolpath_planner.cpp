@@ -12,6 +12,7 @@
 #include "cam/contour_tabs.h"
 #include "cam/planning_budget.h"
 #include "cam/planning_progress.h"
+#include "cam/planning_share.h"
 #include "cam/v_carve_planner.h"
 #include "utils/format_error.h"
 #include "utils/geo_utils.h"
@@ -89,6 +90,7 @@ PlannedJob ToolpathPlanner::planJob(const ShapeList& shapes, const ShapeList& al
     });
     PlannedJob planned{GcodeJob{allShapes, gcodeOriginMm, milling, strictVCarve, built}, {}};
     planned.shapes.reserve(shapes.size());
+    PlanningShare::weigh(shapes);
     for (const ShapePtr& shape : shapes) {
         PlanningProgress::step(PlanningProgress::Stage::planning, planned.shapes.size(),
                                shapes.size(), *shape);
@@ -120,6 +122,11 @@ PlannedShape ToolpathPlanner::planShape(const ShapePtr& shape, const GcodeJob& j
                 break;
             case ShapeCut::vCarve:
                 planned.vCarvePlan = buildVCarvePlan(*shape, job.allShapes);
+                if (isVCarveBoundFailure(*planned.vCarvePlan)) {
+                    // Too large to plan: skipped and named like any shape
+                    // over its budget, not a fault of the whole program.
+                    throw PlanningBudgetExceeded();
+                }
                 break;
             case ShapeCut::laser:
                 planned.toolpaths = buildToolpathsForShapeWithGroupAvoids(*shape, job.allShapes);

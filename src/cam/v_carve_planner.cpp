@@ -41,6 +41,18 @@ constexpr double kCornerTurn = 0.2;
     throw FormatError(QString::fromUtf8(message));
 }
 
+// The refusals at the limits of the planning's work, here and in the
+// clearing's steps.
+constexpr const char* kBoundFailures[] = {
+    "Gravure en V : trop de passes demandées.",
+    "Gravure en V : dessin trop détaillé ; répartir le texte sur plusieurs objets.",
+    "Gravure en V : une zone liée dépasse 5000 segments ; simplifier ses contours.",
+    "Gravure en V : dessin trop grand ou trop détaillé.",
+    "Gravure en V : plus d’un million de points ; répartir le texte sur plusieurs objets.",
+    "Gravure en V : fond trop étendu, augmenter le diamètre de pointe.",
+    "Escargot : fond trop détaillé ; réduire la zone à graver.",
+};
+
 double length(QPointF v) {
     return std::hypot(v.x(), v.y());
 }
@@ -121,6 +133,13 @@ double vCarveProgramLines(const std::vector<VCarvePath>& paths, std::size_t pass
         perPass += static_cast<double>(path.size()) + 2;
     }
     return perPass * static_cast<double>(passes);
+}
+
+bool isVCarveBoundFailure(const VCarvePlan& plan) {
+    return plan.error && std::any_of(std::begin(kBoundFailures), std::end(kBoundFailures),
+                                     [&plan](const char* message) {
+                                         return *plan.error == QString::fromUtf8(message);
+                                     });
 }
 
 VCarvePlan VCarvePlanner::generate(const std::vector<PolylineContour>& contours,

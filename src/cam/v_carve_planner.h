@@ -16,6 +16,12 @@ namespace quarv {
 // follows it.
 double vCarveProgramLines(const std::vector<VCarvePath>& paths, std::size_t passes);
 
+// Whether the plan was refused at one of the limits that bound the work of
+// the planning (passes, points, segments, samples, clearing lines or rings):
+// the drawing is too large to plan, as a shape over its planning budget is,
+// rather than wrong.
+bool isVCarveBoundFailure(const VCarvePlan& plan);
+
 // Plans the V-carving of closed outlines: the bit's axis follows the middle
 // of the strokes (the centres of the largest circles that touch the outline)
 // and goes just deep enough for the cone to reach the outline at the stock

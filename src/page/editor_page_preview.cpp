@@ -3,6 +3,7 @@
 
 #include "cam/gcode_export_plan.h"
 #include "cam/planning_progress.h"
+#include "cam/planning_share.h"
 #include "document/shape_json.h"
 #include "page/editor_page.h"
 #include "ui/dialogs/long_work_progress.h"
@@ -40,6 +41,7 @@ PreviewContourList EditorPage::buildCachedToolpathPreview(
     const ShapeList& shapes, const ShapeList& context, bool includeZLifts,
     const std::function<void(const ShapePtr&, const QString&)>& onError) {
     const LongWorkProgress progress(this, context_.tr);
+    PlanningShare::weigh(shapes);
     try {
         return previewCache_.build(
             shapes, context, includeZLifts, onError, controller_.gcodeOriginMm(),

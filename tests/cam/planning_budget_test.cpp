@@ -47,7 +47,9 @@ const KnownProgram kKnownPrograms[] = {
     {"plate_1000x600_25_holes_6mm", 118358, "1c488c6d18cbac9d7ef9e277ffd28041ad15c65d"},
     {"square_1000_1mm_raster", 88548, "f55199b743ce11f34dda25a132164452841a8f88"},
     {"square_1000_1mm_continuous", 88516, "618a71b444fe016b854cd99d87280643c6d6dd11"},
-    {"square_1000_1mm_spiral", 93089, "ade85e6c0452cfe7b7e0cc6b24b75aa04a70c30b"},
+    // Its rings stopped at the level limit around an uncut middle: the whole
+    // square is now cleared by the raster fill.
+    {"square_1000_1mm_spiral", 88548, "cc5854e51406ffcc99263cbde6c335465e3cb736"},
     {"circle_800_1mm", 199124, "9986bc51ae034065943574e901476d469d1493bb"},
     {"square_1000_half_mm_raster", 176856, "be631f045fa41d2ee2ee6d8073a55d8b758985b7"},
     {"text_WWW_1m_3mm_raster", 224771, "579d32d4800ba243c994f7107889d45f33eeec5d"},
@@ -156,6 +158,30 @@ TEST(PlanningBudget, GiantsAreRefusedFromTheirGeometryWithinASecondOfWork) {
         EXPECT_EQ(program.shapesOverBudget, job.shapes) << name;
         EXPECT_LT(PlanningBudget::takenOnThread() - before, 1e9) << name;
     }
+}
+
+// A V-carve past one of the limits of its planning (here more boundary
+// samples in one letter than a region may have) is skipped and named like
+// any shape over its budget: the plateau's other shapes are written, and the
+// preview still gives the limit's own reason.
+TEST(PlanningBudget, VCarvePastItsLimitIsSkippedByNameAndTheRestWritten) {
+    const ShapePtr text =
+        bench::vCarveText(QStringLiteral("WWW"), 3500, 6, 3, 1, PocketStrategy::spiralOut);
+    auto pocket = std::make_shared<CircleItem>("circle_0009", QPointF(50, 50), 20);
+    pocket->machining.area = CutArea::pocket;
+    const ShapeList all{text, pocket};
+    ToolpathPlanner planner;
+    planner.tr = english;
+
+    const ExportedProgram program = exportProgram(planner, all, all, QPointF(0, 5000));
+    EXPECT_EQ(program.shapesOverBudget, ShapeList{text});
+    EXPECT_NE(program.gcode.find("; Skip text_0001: too many passes\n"), std::string::npos);
+    EXPECT_NE(program.gcode.find("; Shape circle_0009 circle\n"), std::string::npos);
+
+    std::vector<QString> errors;
+    planner.buildToolpathPreview(
+        {text}, all, [&errors](const ShapeItem&, const QString& e) { errors.push_back(e); });
+    EXPECT_EQ(errors, std::vector<QString>{"Gravure en V : dessin trop grand ou trop détaillé."});
 }
 
 TEST(PlanningBudget, RefusesWorkOrPointsBeyondItsBoundsAndTakesNothingThen) {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,9 +22,11 @@
 #include "budget_jobs.h"
 #include "cam/gcode_exporter.h"
 #include "cam/planning_budget.h"
+#include "cam/planning_share.h"
 #include "cam/toolpath_planner.h"
 #include "document/qt_print.h"
 #include "file_bytes.h"
+#include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
 
 namespace quarv {
@@ -73,6 +76,42 @@ TEST(PlanningProgress, TheListenerHearsWhichShapeIsPlannedAndIsNeverCalledFromWi
     });
     EXPECT_GT(planningLong, 10);
     EXPECT_EQ(heard.back().stage, PlanningProgress::Stage::writing);
+}
+
+// The share of the task moves through one shape's own work, and each shape
+// stands for the work it is expected to take: a long pocket planned before
+// fifty small circles holds almost all the bar, not a fifty-first of it.
+TEST(PlanningProgress, TheShareMovesThroughOneShapesOwnWork) {
+    ShapeList shapes{longPocket()};
+    for (int i = 0; i < 50; ++i) {
+        auto circle = std::make_shared<CircleItem>(QStringLiteral("circle_%1").arg(i + 10),
+                                                   QPointF(700 + 50 * (i % 10), 50 * (i / 10)), 10);
+        circle->machining.area = CutArea::contourOutside;
+        shapes.push_back(circle);
+    }
+    std::vector<double> duringPocket;
+    double afterPocket = -1;
+    double last = 0;
+    const PlanningProgress progress(
+        [&](const PlanningProgress::State& state) {
+            const double done = PlanningShare::done(state);
+            EXPECT_GE(done, last);
+            EXPECT_LE(done, 1.0);
+            last = done;
+            if (state.index == 0) {
+                duringPocket.push_back(done);
+            } else if (afterPocket < 0) {
+                afterPocket = done;
+            }
+        },
+        milliseconds(0));
+    const PlannedJob planned = ToolpathPlanner().planJob(shapes, shapes, QPointF(0, 1000));
+    ASSERT_EQ(planned.shapes.size(), shapes.size());
+    ASSERT_FALSE(duringPocket.empty());
+    EXPECT_EQ(duringPocket.front(), 0);
+    // It moved all along, by many steps; the pocket held almost all the bar.
+    EXPECT_GT(std::set<double>(duringPocket.begin(), duringPocket.end()).size(), 20u);
+    EXPECT_GT(afterPocket, 0.99);
 }
 
 TEST(PlanningProgress, AStoppedExportLeavesTheFileItWouldReplaceAsItWas) {

@@ -108,6 +108,47 @@ TEST(SpiralPocketFill, NeverBuildsMoreThanSixHundredLevels) {
         spiralPocketFill(regularPolygon({0, 0}, 100, 64), false, nullptr, 0.1, 0.1).empty());
 }
 
+// A rectangle's rings stop at the level limit too: one whose middle lies
+// beyond it gives nothing, so that the raster fill clears the whole pocket
+// instead of leaving the middle uncut inside the last ring.
+TEST(SpiralPocketFill, RectanglePastTheLevelLimitGivesNothing) {
+    const auto spiralOf = [](double width, double height) {
+        RectItem rect("rect_0001", QPointF(0, 0), width, height);
+        rect.machining.area = CutArea::pocket;
+        const auto polygons = ToolpathPlanner().shapeToClosedPolygons(rect);
+        return spiralPocketFill(polygons.at(0), false, &rect, 0.1, 0.1);
+    };
+    // 0.1 mm rings: 600 of them reach 60 mm in, the middle of a strip 100 mm
+    // wide but not that of one 150 mm wide.
+    const ToolpathContours narrow = spiralOf(300, 100);
+    ASSERT_EQ(narrow.size(), 1u);
+    EXPECT_NEAR(pointDistance(narrow[0].points.front(), {0, 0}), 0, 1e-9);
+    EXPECT_TRUE(spiralOf(300, 150).empty());
+}
+
+// The sheet pocketed in spiral with a 1 mm tool needs some 1 200 rings: its
+// middle, which the rings past the limit would have left, is cut.
+TEST(SpiralPocketFill, SheetPastTheLevelLimitHasItsMiddleCut) {
+    RectItem sheet("rect_0001", QPointF(1230, 620), 2440, 1220);
+    sheet.machining.area = CutArea::pocket;
+    sheet.machining.toolDiameterMm = 1;
+    sheet.machining.pocketStrategy = PocketStrategy::spiralOut;
+    const ToolpathContours paths = ToolpathPlanner().buildToolpathsForShape(sheet);
+    ASSERT_FALSE(paths.empty());
+    // Points of the middle, away from the straight entry to the innermost
+    // ring the capped spiral had.
+    for (const QPointF p : {QPointF(930, 770), QPointF(1630, 480), QPointF(1230, 620)}) {
+        double nearest = 1e9;
+        for (const AnnotatedPolylineContour& path : paths) {
+            for (std::size_t k = 0; k + 1 < path.points.size(); ++k) {
+                nearest = std::min(nearest,
+                                   distancePointToSegment(p, path.points[k], path.points[k + 1]));
+            }
+        }
+        EXPECT_LT(nearest, 1.0) << p.x() << ", " << p.y();
+    }
+}
+
 TEST(SpiralPocketFill, UnusableInputGivesNothing) {
     const Points square = rectangle(0, 0, 20, 20);
     EXPECT_TRUE(spiralPocketFill({{0, 0}, {10, 0}}, true, nullptr, 1, 1).empty());

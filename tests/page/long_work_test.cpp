@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 
 #include "budget_jobs.h"
 #include "cam/gcode_exporter.h"
+#include "cam/planning_progress.h"
 #include "file_bytes.h"
 #include "page/page_fixture.h"
 #include "shapes/rect_item.h"
@@ -96,6 +98,38 @@ TEST_F(ShownPageFixture, EscapeStopsALongExportAndTheFileItWouldReplaceStaysAsIt
     EXPECT_EQ(testing::readFileBytes(path), QByteArray("G0 X0 Y0\n"));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.gcode*")}, QDir::Files),
               QStringList{QStringLiteral("job.gcode")});
+}
+
+// An Escape pressed as the export starts, before its progress shows, with
+// the focus on the window: it is heard then, not dropped.
+TEST_F(ShownPageFixture, EscapePressedBeforeTheProgressShowsStopsTheExport) {
+    page->controller().shapes().push_back(longPocket());
+    const QString path = dir.filePath(QStringLiteral("job.gcode"));
+    files.answers = {path};
+    bool pressed = false;
+    bool dialogShown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pressed || !PlanningProgress::running()) {
+            return;
+        }
+        pressed = true;
+        dialogShown = QApplication::activeModalWidget() != nullptr;
+        // As the window system delivers it: queued for the focused window.
+        QApplication::postEvent(page.get(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QApplication::postEvent(page.get(),
+                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    });
+    poll.start();
+    page->gcodeExport().exportGcodeAll();
+
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QString::fromUtf8("Export G-code annulé : aucun fichier écrit."));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "ui/dialogs/long_work_progress.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QWidget>
 
+#include "cam/planning_share.h"
 #include "cam/toolpath_planner.h"
 
 namespace quarv {
@@ -11,7 +14,58 @@ namespace {
 
 constexpr int kSteps = 1000;
 
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+// Watches the application's events for as long as the task runs: an Escape
+// pressed anywhere asks the task to stop, and before the dialog shows the
+// window's other input is held back (the window is busy), so that an Escape
+// pressed then is not taken by the window for one of its own shortcuts.
+class LongWorkProgress::EscapeWatch : public QObject {
+  public:
+    explicit EscapeWatch(LongWorkProgress& owner) : owner_(owner) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EscapeWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            owner_.stopAsked_ = true;
+            event->accept();
+            return true;
+        }
+        return owner_.dialog_ == nullptr && watched->isWidgetType() && isUserInput(type);
+    }
+
+  private:
+    LongWorkProgress& owner_;
+};
 
 LongWorkProgress::LongWorkProgress(QWidget* window, Translate tr,
                                    std::chrono::milliseconds showAfter)
@@ -20,9 +74,13 @@ LongWorkProgress::LongWorkProgress(QWidget* window, Translate tr,
       showAfter_(showAfter),
       progress_([this](const PlanningProgress::State& state) { show(state); }) {
     clock_.start();
+    if (QCoreApplication::instance() != nullptr) {
+        escapeWatch_ = std::make_unique<EscapeWatch>(*this);
+    }
 }
 
 LongWorkProgress::~LongWorkProgress() {
+    escapeWatch_.reset();
     delete dialog_;
 }
 
@@ -32,6 +90,12 @@ void LongWorkProgress::show(const PlanningProgress::State& state) {
     }
     if (dialog_ == nullptr) {
         if (clock_.elapsed() < showAfter_.count()) {
+            // The window paints and an Escape pressed already is heard.
+            QCoreApplication::processEvents();
+            if (stopAsked_) {
+                cancelled_ = true;
+                throw PlanningCancelled();
+            }
             return;
         }
         dialog_ = new QProgressDialog(window_.data());
@@ -48,9 +112,7 @@ void LongWorkProgress::show(const PlanningProgress::State& state) {
         QObject::connect(dialog_, &QProgressDialog::canceled, [this] { stopAsked_ = true; });
     }
     dialog_->setLabelText(label(state));
-    const double share =
-        state.count > 0 ? static_cast<double>(state.index) / static_cast<double>(state.count) : 0;
-    dialog_->setValue(static_cast<int>(share * kSteps));
+    dialog_->setValue(static_cast<int>(PlanningShare::done(state) * kSteps));
     if (!dialog_->isVisible()) {
         dialog_->show();
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "cam/planning_progress.h"
 
@@ -18,7 +19,10 @@ namespace quarv {
 // has run `showAfter`, a modal progress dialog over `window` shows the share
 // done and the shape being planned, the window keeps painting, and Cancel or
 // Escape stops the task: the planning then throws PlanningCancelled, at its
-// next beat. A task shorter than `showAfter` shows nothing.
+// next beat. A task shorter than `showAfter` shows nothing. Escape is heard
+// from the start of the task, before the dialog shows, wherever the focus is;
+// meanwhile the window takes no other key or pointer input, as it takes
+// none once the modal dialog shows.
 class LongWorkProgress {
   public:
     using Translate = std::function<QString(const QString& french, const QString& english)>;
@@ -35,6 +39,8 @@ class LongWorkProgress {
     bool cancelled() const { return cancelled_; }
 
   private:
+    class EscapeWatch;
+
     void show(const PlanningProgress::State& state);
     QString label(const PlanningProgress::State& state) const;
     QString text(const QString& french, const QString& english) const;
@@ -46,6 +52,7 @@ class LongWorkProgress {
     QProgressDialog* dialog_ = nullptr;
     bool stopAsked_ = false;
     bool cancelled_ = false;
+    std::unique_ptr<EscapeWatch> escapeWatch_;
     PlanningProgress progress_;
 };
 
