@@ -108,7 +108,7 @@ TEST(ProjectSizeTest, ValuesBeyondTheirMemoryBoundAreRefused) {
 // values peaked at 1.5 GB, then 1.15 GB, before its refusal. The text and
 // its values share the bound, and the refusal says so.
 TEST(ProjectSizeTest, TheTextAndItsValuesShareTheBound) {
-    const std::int64_t bound = std::int64_t(1) << 20;
+    constexpr std::int64_t bound = std::int64_t(1) << 20;
     // 10 000 empty maps take about 580 KB of values; a note of `noteBytes`
     // characters adds to the text alone.
     const auto project = [](int maps, int noteBytes) {
@@ -119,7 +119,7 @@ TEST(ProjectSizeTest, TheTextAndItsValuesShareTheBound) {
         }
         return text + "]}";
     };
-    const auto refusal = [bound](const QByteArray& text) {
+    const auto refusal = [](const QByteArray& text) {
         try {
             decodeProjectText(text, bound);
         } catch (const FormatError& error) {
