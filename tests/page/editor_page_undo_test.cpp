@@ -198,7 +198,8 @@ TEST_F(EditorPageUndoTest, AGestureIsOneExactStepWrittenWhenItEnds) {
         press(at);
         for (int k = 1; k <= 6; ++k) {
             moveTo(at + QPointF(1.5 * k, 0.75 * k));
-            ASSERT_EQ(page->history().currentSnapshot().text(), before) << gesture.name;
+            // Compared whole, not printed: the text is the drawing's.
+            ASSERT_TRUE(page->history().currentSnapshot().text() == before) << gesture.name;
         }
         release(at + QPointF(9, 4.5));
         const std::string after = fullText();

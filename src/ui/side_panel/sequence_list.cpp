@@ -205,7 +205,11 @@ void InspectorSequenceList::placeTiles() {
     std::size_t first = 0;
     if (!tiles.empty() && height > 0) {
         first = tileAt(scroll);
-        const std::size_t last = tileAt(scroll + height - 1);
+        // A tile of which only the space below shows is not in view.
+        if (first + 1 < tiles.size() && tileTop(first) + tileSlot(first) - kTileSpacing <= scroll) {
+            ++first;
+        }
+        const std::size_t last = std::max(first, tileAt(scroll + height - 1));
         wanted.assign(last - first + 1, nullptr);
         // A widget that showed a shape still in view keeps it.
         QHash<QString, InspectorExecutionTile*> byShape;
