@@ -32,7 +32,6 @@
 
 #include "bench_drawings.h"
 #include "drawing_road.h"
-#include "page/gestures/point_edit_gesture.h"
 #include "shapes/path_item.h"
 #include "ui/selection_handles.h"
 #include "ui/side_panel/side_panel.h"
@@ -398,19 +397,6 @@ void handleMoves(benchmark::State& state, Handle kind) {
     state.SkipWithError("no handle of a shape of the drawing could be pressed");
 }
 
-// Each pointer move of a point of one small path of the drawing, dragged
-// in the point editor.
-void BM_PointEditMoveSeen(benchmark::State& state) {
-    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
-    ImportedPage& page = *made;
-    page.openSequenceTab(state.range(1) != 0);
-    const QPointF at = page.shapePoint(1);
-    page.click(at);
-    page.page().canvasTools().gesture<PointEditGesture>().setEditPathPointsMode(true);
-    QCoreApplication::processEvents();
-    pressedMoves(state, page, at);
-}
-
 void BM_ResizeMoveSeen(benchmark::State& state) {
     handleMoves(state, Handle::resize);
 }
@@ -702,7 +688,6 @@ QUARV_SEEN_BENCHMARK(BM_DragMoveSeen);
 QUARV_SEEN_BENCHMARK(BM_DragMoveOnLongOutlineSeen);
 QUARV_SEEN_BENCHMARK(BM_ResizeMoveSeen);
 QUARV_SEEN_BENCHMARK(BM_RotateMoveSeen);
-QUARV_SEEN_BENCHMARK(BM_PointEditMoveSeen);
 BENCHMARK(BM_DragMovesAcrossDrawingSeen)
     ->Args({6000, 0})
     ->Args({6000, 1})
