@@ -325,11 +325,9 @@ void BM_ClickSelectingOneShapeSeen(benchmark::State& state) {
         [](ImportedPage& page, std::size_t n) { page.click(page.shapePoint(n)); }, Timing::seen);
 }
 
-// Each pointer move of one drag of the shape at `from` on `page`, the drag
-// going back and forth.
-void dragMoves(benchmark::State& state, ImportedPage& page, QPointF from) {
-    page.click(from);
-    QCoreApplication::processEvents();
+// Each pointer move of one drag pressed at `from` on `page`, the drag going
+// back and forth.
+void pressedMoves(benchmark::State& state, ImportedPage& page, QPointF from) {
     page.page().onPointerDown(ImportedPage::pointer(from, 1));
     QCoreApplication::processEvents();
     StepTimes moves;
@@ -345,6 +343,66 @@ void dragMoves(benchmark::State& state, ImportedPage& page, QPointF from) {
     page.page().onPointerUp(ImportedPage::pointer(from, 0));
     QCoreApplication::processEvents();
     addCounters(state, page, moves, StepTimes{}, StepTimes{});
+}
+
+// Each pointer move of one drag of the shape at `from` on `page`.
+void dragMoves(benchmark::State& state, ImportedPage& page, QPointF from) {
+    page.click(from);
+    QCoreApplication::processEvents();
+    pressedMoves(state, page, from);
+}
+
+// A handle of a gesture of the `n`th shape, selected by a click on it: where
+// a press on it starts that gesture.
+enum class Handle { resize, rotate };
+std::optional<QPointF> handlePoint(ImportedPage& page, std::size_t n, Handle kind) {
+    page.click(page.shapePoint(n));
+    QCoreApplication::processEvents();
+    const ShapePtr shape = page.controller().selected();
+    if (!shape) {
+        return std::nullopt;
+    }
+    const ViewState& view = page.controller().view;
+    const QRectF bounds = shape->worldBounds();
+    std::vector<QPointF> candidates;
+    if (kind == Handle::rotate) {
+        candidates.push_back(rotateHandlePosition(bounds, view.ppm));
+    } else {
+        for (const auto& handle : handlePositions(bounds)) {
+            candidates.push_back(handle.second);
+        }
+    }
+    const HandleKind wanted = kind == Handle::rotate ? HandleKind::rotate : HandleKind::resize;
+    for (const QPointF& world : candidates) {
+        const QPointF px = world * view.ppm + view.pan;
+        const std::optional<HandleHit> hit = hitTestHandles(px, *shape, view.pan, view.ppm);
+        if (hit && hit->kind == wanted) {
+            return px;
+        }
+    }
+    return std::nullopt;
+}
+
+// Each pointer move of a resize, or a rotation, of one small shape of the
+// drawing, pressed on its handle.
+void handleMoves(benchmark::State& state, Handle kind) {
+    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
+    made->openSequenceTab(state.range(1) != 0);
+    for (std::size_t n = 1; n < 100; ++n) {
+        if (const std::optional<QPointF> at = handlePoint(*made, n, kind)) {
+            pressedMoves(state, *made, *at);
+            return;
+        }
+    }
+    state.SkipWithError("no handle of a shape of the drawing could be pressed");
+}
+
+void BM_ResizeMoveSeen(benchmark::State& state) {
+    handleMoves(state, Handle::resize);
+}
+
+void BM_RotateMoveSeen(benchmark::State& state) {
+    handleMoves(state, Handle::rotate);
 }
 
 void BM_DragMoveSeen(benchmark::State& state) {
@@ -490,22 +548,6 @@ void BM_DeleteOfOneShapeSeen(benchmark::State& state) {
         [](ImportedPage& page, std::size_t) { page.key(Qt::Key_Delete); }, Timing::seen);
 }
 
-// Opening the sequence tab on the drawing, the first tab open before.
-void BM_OpenSequenceTabSeen(benchmark::State& state) {
-    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
-    ImportedPage& page = *made;
-    StepTimes opens;
-    for (auto _ : state) {
-        page.openSequenceTab(false);
-        const StepTimes times = timed([&] {
-            page.page().inspector()->tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
-        });
-        state.SetIterationTime(times.step + times.paint);
-        opens += times;
-    }
-    addCounters(state, page, opens, StepTimes{}, StepTimes{});
-}
-
 // The first step of a run paints a view no scene is kept for yet (the other
 // plateau's, faded plateaus and all); the steps after it find the scenes
 // kept. The first step's time with its repaint, and the others' average.
@@ -515,6 +557,27 @@ void addFirstStepCounters(benchmark::State& state, double firstSeconds, const St
         state.counters["laterSeenMs"] = (all.step + all.paint - firstSeconds) * 1000 /
                                         static_cast<double>(state.iterations() - 1);
     }
+}
+
+// Opening the sequence tab on the drawing, the first tab open before. The
+// first opening lays the list out ("firstSeenMs"); the later ones find it
+// laid out.
+void BM_OpenSequenceTabSeen(benchmark::State& state) {
+    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
+    ImportedPage& page = *made;
+    StepTimes opens;
+    std::optional<double> first;
+    for (auto _ : state) {
+        page.openSequenceTab(false);
+        const StepTimes times = timed([&] {
+            page.page().inspector()->tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
+        });
+        state.SetIterationTime(times.step + times.paint);
+        opens += times;
+        first = first.value_or(times.step + times.paint);
+    }
+    addCounters(state, page, opens, StepTimes{}, StepTimes{});
+    addFirstStepCounters(state, first.value_or(0), opens);
 }
 
 // A page with the drawing on its first plateau and a second, empty plateau.
@@ -623,6 +686,8 @@ void BM_MoveShapeToOtherPlateauSeen(benchmark::State& state) {
 QUARV_SEEN_BENCHMARK(BM_ClickSelectingOneShapeSeen);
 QUARV_SEEN_BENCHMARK(BM_DragMoveSeen);
 QUARV_SEEN_BENCHMARK(BM_DragMoveOnLongOutlineSeen);
+QUARV_SEEN_BENCHMARK(BM_ResizeMoveSeen);
+QUARV_SEEN_BENCHMARK(BM_RotateMoveSeen);
 BENCHMARK(BM_DragMovesAcrossDrawingSeen)
     ->Args({6000, 0})
     ->Args({6000, 1})

@@ -674,18 +674,60 @@ ControllerSnapshots::ControllerSnapshots(ProjectReader reader, ExecutionOrder* o
 HistorySnapshot ControllerSnapshots::encode() {
     bool added = false;
     const ShapeList* changed = controller_.changedSince(syncedAt_, added);
+    std::optional<PassedOver> passed;
+    if (passedOver_) {
+        notePassedOver(changed, added);
+        passed = std::exchange(passedOver_, std::nullopt);
+        changed = passed->everything ? nullptr : &passed->shapes;
+        added = passed->added;
+    }
     return encoder_.encode(controller_.document, controller_.view, added ? nullptr : changed,
                            added ? changed : nullptr);
 }
 
+void ControllerSnapshots::passOver() {
+    bool added = false;
+    const ShapeList* changed = controller_.changedSince(syncedAt_, added);
+    notePassedOver(changed, added);
+}
+
+void ControllerSnapshots::notePassedOver(const ShapeList* changed, bool added) {
+    if (!passedOver_) {
+        passedOver_.emplace();
+        passedOver_->added = added;
+    }
+    PassedOver& passed = *passedOver_;
+    if (passed.everything) {
+        return;
+    }
+    // The encoder takes the shapes named as edited for the only ones whose
+    // values changed, and those named as added for the only ones new to the
+    // lists: both kinds together are neither.
+    if (changed == nullptr || added != passed.added) {
+        passed.everything = true;
+        passed.shapes.clear();
+        passed.named.clear();
+        return;
+    }
+    for (const ShapePtr& shape : *changed) {
+        if (passed.named.insert(shape.get()).second) {
+            passed.shapes.push_back(shape);
+        }
+    }
+}
+
 HistorySnapshot ControllerSnapshots::encodeNotified() {
-    if (encoder_.last().empty() || controller_.notifiedSince(syncedAt_)) {
+    if (encoder_.last().empty() || passedOver_ || controller_.notifiedSince(syncedAt_)) {
         return encode();
     }
     return encoder_.last();
 }
 
 bool ControllerSnapshots::apply(const HistorySnapshot& snapshot, const ProjectReader& reader) {
+    if (passedOver_) {
+        // A read-back starts from the document of the last snapshot.
+        encode();
+    }
     HistoryReadBack readBack(encoder_.lastPass(), reader, spare_);
     std::optional<HistoryReadBack::Made> made = readBack.apply(snapshot);
     if (!made) {

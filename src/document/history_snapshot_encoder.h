@@ -289,6 +289,10 @@ class ControllerSnapshots final : public HistorySnapshots {
     // shapes. For the end of a history transaction, where every edit made
     // in place was followed by a notification or a snapshot taken.
     HistorySnapshot encodeNotified() override;
+    // Notes what the notification changed for the next snapshot, which
+    // then looks again at the shapes named since the last one (or at every
+    // shape, where a notification named none or named shapes of both kinds).
+    void passOver() override;
     // Replaces the document by `snapshot`: read back by apply, else read
     // whole by the reader. Of snapshots made with a reader alone.
     void load(const HistorySnapshot& snapshot) override;
@@ -308,6 +312,18 @@ class ControllerSnapshots final : public HistorySnapshots {
     std::optional<ProjectReader> reader_;
     HistorySnapshotEncoder encoder_;
     std::uint64_t syncedAt_ = 0;
+    // What the notifications passed over since the last snapshot changed:
+    // the shapes they named and of which kind (see
+    // EditorController::changedSince), or everything.
+    struct PassedOver {
+        bool everything = false;
+        bool added = false;
+        ShapeList shapes;
+        std::unordered_set<const ShapeItem*> named;
+    };
+    std::optional<PassedOver> passedOver_;
+    // Adds what the last notification changed to passedOver_.
+    void notePassedOver(const ShapeList* changed, bool added);
     // The room of the largest list a read-back let go, for the next one.
     ShapeList spare_;
 };

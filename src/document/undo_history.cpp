@@ -17,8 +17,16 @@ class UndoHistory::Functions final : public HistorySnapshots {
     Functions(std::function<HistorySnapshot()> encode, std::function<void(const Json&)> load)
         : encode_(std::move(encode)), load_(std::move(load)) {}
 
-    HistorySnapshot encode() override { return encode_(); }
-    HistorySnapshot encodeNotified() override { return encodeAtEnd_ ? encodeAtEnd_() : encode_(); }
+    HistorySnapshot encode() override {
+        passedOver_ = false;
+        return encode_();
+    }
+    // A notification passed over made no snapshot for `encodeAtEnd_` to
+    // give.
+    HistorySnapshot encodeNotified() override {
+        return encodeAtEnd_ && !passedOver_ ? encodeAtEnd_() : encode();
+    }
+    void passOver() override { passedOver_ = true; }
     void load(const HistorySnapshot& snapshot) override {
         if (!apply_ || !apply_(snapshot)) {
             load_(parseHistorySnapshot(snapshot));
@@ -29,6 +37,7 @@ class UndoHistory::Functions final : public HistorySnapshots {
     std::function<HistorySnapshot()> encodeAtEnd_;
     std::function<void(const Json&)> load_;
     std::function<bool(const HistorySnapshot&)> apply_;
+    bool passedOver_ = false;
 };
 
 UndoHistory::UndoHistory(HistorySnapshots& snapshots,
@@ -338,6 +347,14 @@ void UndoHistory::setLastSnapshot(HistorySnapshot text) {
 }
 
 void UndoHistory::recordHistoryChangeIfNeeded() {
+    if (transactionOpen_ && !applyingHistory_ && !lastHistorySnapshot_.empty()) {
+        // The end of the transaction takes the one snapshot it needs, of
+        // everything changed since its start; until then the views take
+        // every notification for a change.
+        snapshots_.passOver();
+        ++documentRevision_;
+        return;
+    }
     HistorySnapshot now = snapshots_.encode();
     if (!applyingHistory_ && !lastHistorySnapshot_.empty()) {
         if (now == lastHistorySnapshot_) {

@@ -26,6 +26,9 @@ class HistorySnapshots {
     // followed by a notification, or by recordHistoryChangeIfNeeded, before
     // it ends.
     virtual HistorySnapshot encodeNotified() { return encode(); }
+    // A notification the history takes no snapshot at (one inside a
+    // transaction): the next snapshot encoded covers its changes too.
+    virtual void passOver() {}
     // Replaces the document by `snapshot`, read back over the document
     // where that can be done, else from its whole text
     // (parseHistorySnapshot). Raises a FormatError (or a JsonTextError, for
@@ -76,7 +79,9 @@ class UndoHistory {
     }
 
     // Called after every controller notification: pushes the previous state
-    // when the document changed outside a transaction.
+    // when the document changed outside a transaction. Inside one, nothing
+    // is encoded until it ends (a gesture's moves cost no snapshot each):
+    // the document is then counted as changed at each notification.
     void recordHistoryChangeIfNeeded();
     // Transactions do not nest: the outermost wins. A begin while one is open
     // is ignored; an end closes the open transaction (HistoryTransaction only

@@ -15,6 +15,8 @@
 #include "page/drawing_import_flow.h"
 #include "page/page_fixture.h"
 #include "shapes/path_item.h"
+#include "shapes/rect_item.h"
+#include "ui/selection_handles.h"
 #include "ui/side_panel/sequence_tab.h"
 #include "ui/side_panel/side_panel.h"
 
@@ -156,6 +158,62 @@ TEST_F(EditorPageUndoTest, RandomEditsOfImportedPathsUndoAndRedoExactly) {
         ASSERT_EQ(fullDecode(states[i]), text) << "redo to " << i;
     }
     EXPECT_FALSE(page->history().canRedo());
+}
+
+// A move, a resize and a rotation by their handles, each of many pointer
+// moves over a drawing: the history writes nothing while the gesture lasts,
+// and one exact step when it ends.
+TEST_F(EditorPageUndoTest, AGestureIsOneExactStepWrittenWhenItEnds) {
+    importPaths(30);
+    page->inspector()->tabs()->setCurrentIndex(InspectorPanel::kSequenceTab);
+    EditorController& c = controller();
+    auto rect = std::make_shared<RectItem>(QStringLiteral("rect_0900"), QPointF(60, 150), 40, 30);
+    c.shapes().push_back(rect);
+    c.document.executionOrderShapeIds.push_back(rect->id());
+    c.select(rect);
+    // An undo or a redo may read the rectangle anew.
+    const auto current = [&] {
+        for (const ShapePtr& shape : c.shapes()) {
+            if (shape->id() == QStringLiteral("rect_0900")) {
+                return shape;
+            }
+        }
+        return ShapePtr();
+    };
+    const auto bounds = [&] { return current()->worldBounds(); };
+    struct Gesture {
+        const char* name;
+        std::function<QPointF()> pressAt;
+    };
+    const std::vector<Gesture> gestures = {
+        {"a move", [&] { return bounds().center(); }},
+        {"a resize", [&] { return bounds().bottomRight(); }},
+        {"a rotation", [&] { return rotateHandlePosition(bounds(), c.view.ppm); }},
+    };
+    for (const Gesture& gesture : gestures) {
+        c.select(current());
+        const std::string before = fullText();
+        const std::size_t steps = page->history().undoSnapshots().size();
+        const QPointF at = gesture.pressAt();
+        press(at);
+        for (int k = 1; k <= 6; ++k) {
+            moveTo(at + QPointF(1.5 * k, 0.75 * k));
+            // Compared whole, not printed: the text is the drawing's.
+            ASSERT_TRUE(page->history().currentSnapshot().text() == before) << gesture.name;
+        }
+        release(at + QPointF(9, 4.5));
+        const std::string after = fullText();
+        ASSERT_NE(after, before) << gesture.name;
+        EXPECT_EQ(page->history().currentSnapshot().text(), after) << gesture.name;
+        EXPECT_EQ(page->history().undoSnapshots().size(), steps + 1) << gesture.name;
+        expectTheOrderAsMadeAfresh(0);
+        ASSERT_TRUE(page->onKeyDown(Qt::Key_Z, Qt::ControlModifier));
+        EXPECT_EQ(fullText(), before) << gesture.name;
+        EXPECT_EQ(page->history().currentSnapshot().text(), before) << gesture.name;
+        ASSERT_TRUE(page->onKeyDown(Qt::Key_Y, Qt::ControlModifier));
+        EXPECT_EQ(fullText(), after) << gesture.name;
+        expectTheOrderAsMadeAfresh(1);
+    }
 }
 
 // Over a drawing of a few hundred paths, the sequence tiles are held in

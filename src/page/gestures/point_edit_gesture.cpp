@@ -393,7 +393,8 @@ void PointEditGesture::move(const GestureMotion& motion) {
     }
     setPointSnapTarget(snap ? std::optional<QPointF>(snap->pointMm) : std::nullopt);
     setPoint(*state_.draggedPointIndex, target);
-    controller.refresh();
+    // Only the shape's points changed.
+    controller.refreshShapes(controller.view.selection);
 }
 
 void PointEditGesture::release(QPointF) {
@@ -404,7 +405,7 @@ void PointEditGesture::release(QPointF) {
     }
     // The point lands exactly on the target it showed.
     setPoint(*state_.draggedPointIndex, *state_.pointSnapTargetMm);
-    controller.refresh();
+    controller.refreshShapes(controller.view.selection);
 }
 
 bool PointEditGesture::hover(QPointF canvasPx) {

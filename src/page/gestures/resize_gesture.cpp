@@ -95,7 +95,9 @@ void ResizeGesture::move(const GestureMotion& motion) {
     };
     // The dragged side stops at the coordinate bound.
     step(*shape, resizeWithinLimits(*shape, motion.worldDelta, step));
-    controller.refresh();
+    // Only the shape's values changed: the steps after the notification
+    // look at it alone.
+    controller.refreshShapes(controller.view.selection);
 }
 
 }  // namespace quarv

@@ -119,7 +119,8 @@ void RotateGesture::move(const GestureMotion& motion) {
         }
         shape->rotate(turnWithinLimits(delta, shape->position,
                                        [](ShapeItem& s, double degrees) { s.rotate(degrees); }));
-        controller.refresh();
+        // Only the shape's values changed.
+        controller.refreshShapes(selection);
         return;
     }
     if (selection.size() > 1) {
@@ -139,7 +140,7 @@ void RotateGesture::move(const GestureMotion& motion) {
             for (const ShapePtr& shape : selection) {
                 shape->rotateAround(degrees, centerMm_);
             }
-            controller.refresh();
+            controller.refreshShapes(selection);
         }
     }
 }

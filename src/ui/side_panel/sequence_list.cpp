@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <algorithm>
+#include <utility>
 
 #include "ui/theme.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 // The space below each tile.
 constexpr int kTileSpacing = 8;
-// The scroll of a wheel step or an arrow, in pixels.
-constexpr int kScrollStep = 20;
 
 // Whether a label could lay `text` out other than as one run of plain text.
 bool breaksOrStyles(const QString& text) {
@@ -36,7 +35,6 @@ InspectorSequenceList::InspectorSequenceList(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    verticalScrollBar()->setSingleStep(kScrollStep);
     // White under the scroll bar as under the other tabs' scroll bars.
     QPalette white = verticalScrollBar()->palette();
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
@@ -87,14 +85,7 @@ InspectorExecutionTile* InspectorSequenceList::showTile(std::size_t index) {
         return nullptr;
     }
     ensureLayout();
-    const int top = tileTop(index);
-    const int bottom = top + tileSlot(index) - kTileSpacing;
-    QScrollBar* bar = verticalScrollBar();
-    if (top < bar->value()) {
-        bar->setValue(top);
-    } else if (bottom > bar->value() + viewport()->height()) {
-        bar->setValue(bottom - viewport()->height());
-    }
+    scrollToTile(index);
     refresh();
     for (InspectorExecutionTile* tile : shown_) {
         if (tile->index() == static_cast<int>(index)) {
@@ -102,6 +93,40 @@ InspectorExecutionTile* InspectorSequenceList::showTile(std::size_t index) {
         }
     }
     return nullptr;
+}
+
+bool InspectorSequenceList::scrollToTile(std::size_t index) {
+    const int top = tileTop(index);
+    const int bottom = top + tileSlot(index) - kTileSpacing;
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    if (top < bar->value()) {
+        bar->setValue(top);
+    } else if (bottom > bar->value() + viewport()->height()) {
+        bar->setValue(bottom - viewport()->height());
+    }
+    return bar->value() != before;
+}
+
+void InspectorSequenceList::showShape(const QString& shapeId) {
+    shapeWaiting_ = shapeId;
+    refresh();
+}
+
+bool InspectorSequenceList::scrollToShapeWaiting() {
+    if (shapeWaiting_.isEmpty()) {
+        return false;
+    }
+    const QString id = std::exchange(shapeWaiting_, QString());
+    const ExecutionTiles& tiles = this->tiles();
+    std::size_t index = 0;
+    for (const ExecutionTrajectoryTileData& tile : tiles) {
+        if (tile.shapeId == id) {
+            return scrollToTile(index);
+        }
+        ++index;
+    }
+    return false;
 }
 
 QRect InspectorSequenceList::tileRect(std::size_t index) const {
@@ -130,6 +155,9 @@ void InspectorSequenceList::showEvent(QShowEvent* event) {
 
 void InspectorSequenceList::changeEvent(QEvent* event) {
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        // The titles' advances change with their font.
+        runEnds_.clear();
+        laidOutBefore_.clear();
         measuredWidth_ = -1;
         refresh();
     }
@@ -141,16 +169,19 @@ void InspectorSequenceList::refresh() {
         refreshAgain_ = true;
         return;
     }
-    if (!isVisible()) {
+    // A list that its layout has not placed yet has a made-up width: its
+    // tiles are laid out when it gets its own (a resize follows).
+    if (!isVisible() || !testAttribute(Qt::WA_Resized)) {
         return;
     }
     refreshing_ = true;
     // A scroll bar that comes or goes narrows or widens the tiles, and
-    // places them again; that settles at the second pass.
-    for (int pass = 0; pass < 3; ++pass) {
+    // places them again; that settles at the second pass. A tile brought
+    // into view once they are placed places them again.
+    for (int pass = 0; pass < 4; ++pass) {
         refreshAgain_ = false;
         placeTiles();
-        if (!refreshAgain_) {
+        if (!refreshAgain_ && !scrollToShapeWaiting()) {
             break;
         }
     }
@@ -163,6 +194,9 @@ void InspectorSequenceList::placeTiles() {
     const int width = viewport()->width();
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(std::max(1, height));
+    // A wheel notch or an arrow scrolls by tiles, as the item lists do:
+    // the end of thousands of tiles is a few thousand notches away.
+    bar->setSingleStep(plainHeight_ + kTileSpacing);
     bar->setRange(0, std::max(0, contentHeight() - height));
     const int scroll = bar->value();
     const ExecutionTiles& tiles = this->tiles();
@@ -171,7 +205,11 @@ void InspectorSequenceList::placeTiles() {
     std::size_t first = 0;
     if (!tiles.empty() && height > 0) {
         first = tileAt(scroll);
-        const std::size_t last = tileAt(scroll + height - 1);
+        // A tile of which only the space below shows is not in view.
+        if (first + 1 < tiles.size() && tileTop(first) + tileSlot(first) - kTileSpacing <= scroll) {
+            ++first;
+        }
+        const std::size_t last = std::max(first, tileAt(scroll + height - 1));
         wanted.assign(last - first + 1, nullptr);
         // A widget that showed a shape still in view keeps it.
         QHash<QString, InspectorExecutionTile*> byShape;
@@ -284,18 +322,28 @@ void InspectorSequenceList::measureTileShape(int width) const {
     plainHeight_ = measure_->hasHeightForWidth() ? measure_->heightForWidth(width)
                                                  : measure_->sizeHint().height();
     measure_->resize(width, plainHeight_);
+    // A hidden widget's layout hears of no resize: placed anew at this
+    // width, the title has the room it has there.
+    measure_->layout()->invalidate();
     measure_->layout()->activate();
     const QLabel* title = measure_->titleLabel();
     titleRoom_ = title->contentsRect().width() - 2 * title->margin() - std::max(0, title->indent());
     titleMetrics_.emplace(title->font());
 }
 
-int InspectorSequenceList::tileHeight(const ExecutionTrajectoryTileData& data) const {
-    // The advance is rounded: a title that fills its room to the pixel is
-    // measured whole.
-    if (!breaksOrStyles(data.title) && titleMetrics_->horizontalAdvance(data.title) < titleRoom_) {
-        return plainHeight_;
+int InspectorSequenceList::tileHeight(const ExecutionTrajectoryTileData& data,
+                                      std::optional<int>& oneLine) const {
+    oneLine.reset();
+    if (!breaksOrStyles(data.title)) {
+        // The advance is rounded: a title that fills its room to the pixel
+        // is measured whole.
+        const int advance = titleMetrics_->horizontalAdvance(data.title);
+        if (advance < titleRoom_) {
+            oneLine = advance;
+            return plainHeight_;
+        }
     }
+    ++titlesMeasured_;
     const auto known = measuredHeights_.constFind(data.title);
     if (known != measuredHeights_.constEnd()) {
         return known.value();
@@ -313,9 +361,17 @@ int InspectorSequenceList::tileHeight(const ExecutionTrajectoryTileData& data) c
 void InspectorSequenceList::ensureLayout() const {
     const int width = viewport()->width();
     if (width != measuredWidth_) {
-        runEnds_.clear();
-        laidOutBefore_.clear();
+        const int plainBefore = plainHeight_;
         measureTileShape(width);
+        // A run whose titles each held on one line, and still do, keeps its
+        // heights: a scroll bar that comes or goes costs no title.
+        std::erase_if(runEnds_, [&](const auto& run) {
+            const std::optional<int>& widest = run.second.widestTitle;
+            return plainHeight_ != plainBefore || !widest || *widest >= titleRoom_;
+        });
+        if (runEnds_.empty()) {
+            laidOutBefore_.clear();
+        }
         layoutDirty_ = true;
     }
     if (!layoutDirty_) {
@@ -332,16 +388,24 @@ void InspectorSequenceList::ensureLayout() const {
                 at = kept.emplace(run.get(), std::move(found->second)).first;
             } else {
                 RunEnds ends;
-                ends.reserve(run->size());
+                ends.ends.reserve(run->size());
                 int end = 0;
+                int widest = 0;
+                bool oneLineEach = true;
+                std::optional<int> oneLine;
                 for (const ExecutionTrajectoryTileData& data : *run) {
-                    end += tileHeight(data) + kTileSpacing;
-                    ends.push_back(end);
+                    end += tileHeight(data, oneLine) + kTileSpacing;
+                    ends.ends.push_back(end);
+                    oneLineEach = oneLineEach && oneLine;
+                    widest = std::max(widest, oneLine.value_or(0));
+                }
+                if (oneLineEach) {
+                    ends.widestTitle = widest;
                 }
                 at = kept.emplace(run.get(), std::move(ends)).first;
             }
         }
-        runTops_.push_back(runTops_.back() + at->second.back());
+        runTops_.push_back(runTops_.back() + at->second.ends.back());
     }
     if (laidOut_ && laidOut_ != tiles_) {
         std::erase(laidOutBefore_, laidOut_);
@@ -373,7 +437,7 @@ int InspectorSequenceList::tileTop(std::size_t index) const {
     const ExecutionTiles& tiles = this->tiles();
     const std::size_t run = tiles.runOf(index);
     const std::size_t at = index - tiles.starts()[run];
-    const RunEnds& ends = runEnds_.at(tiles.runs()[run].get());
+    const std::vector<int>& ends = runEnds_.at(tiles.runs()[run].get()).ends;
     return runTops_[run] + (at == 0 ? 0 : ends[at - 1]);
 }
 
@@ -381,7 +445,7 @@ int InspectorSequenceList::tileSlot(std::size_t index) const {
     const ExecutionTiles& tiles = this->tiles();
     const std::size_t run = tiles.runOf(index);
     const std::size_t at = index - tiles.starts()[run];
-    const RunEnds& ends = runEnds_.at(tiles.runs()[run].get());
+    const std::vector<int>& ends = runEnds_.at(tiles.runs()[run].get()).ends;
     return ends[at] - (at == 0 ? 0 : ends[at - 1]);
 }
 
@@ -391,7 +455,7 @@ std::size_t InspectorSequenceList::tileAt(int y) const {
     std::size_t run = static_cast<std::size_t>(
         std::upper_bound(runTops_.begin(), runTops_.end(), y) - runTops_.begin());
     run = std::clamp<std::size_t>(run, 1, runs) - 1;
-    const RunEnds& ends = runEnds_.at(tiles.runs()[run].get());
+    const std::vector<int>& ends = runEnds_.at(tiles.runs()[run].get()).ends;
     const std::size_t at = static_cast<std::size_t>(
         std::upper_bound(ends.begin(), ends.end(), y - runTops_[run]) - ends.begin());
     return tiles.starts()[run] + std::min(at, ends.size() - 1);

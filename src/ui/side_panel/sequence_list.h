@@ -33,6 +33,9 @@ class InspectorSequenceList : public QAbstractScrollArea {
     Q_OBJECT
   public:
     explicit InspectorSequenceList(QWidget* parent = nullptr);
+    // How many titles were laid out whole, to measure a tile that a title
+    // of one line does not give the height of, since the list was made.
+    std::size_t titlesMeasured() const { return titlesMeasured_; }
 
     // What the tiles report a tap and a drop to; without a reorder handler
     // the handles are disabled.
@@ -53,6 +56,10 @@ class InspectorSequenceList : public QAbstractScrollArea {
     InspectorExecutionTile* showTile(std::size_t index);
     // Where tile `index` lies in the viewport; it may lie outside.
     QRect tileRect(std::size_t index) const;
+    // Scrolls the least that brings the tile of the shape `shapeId` whole
+    // into view, now or, while the list is not on screen with its own
+    // size, once it is.
+    void showShape(const QString& shapeId);
 
   protected:
     bool viewportEvent(QEvent* event) override;
@@ -62,16 +69,29 @@ class InspectorSequenceList : public QAbstractScrollArea {
 
   private:
     // The heights of a run's tiles: from the run's top, where the slot of
-    // each tile (the tile and the space below it) ends.
-    using RunEnds = std::vector<int>;
+    // each tile (the tile and the space below it) ends. When each title of
+    // the run held on one line, the advance of the widest: the heights hold
+    // at another width where it still does.
+    struct RunEnds {
+        std::vector<int> ends;
+        std::optional<int> widestTitle;
+    };
 
     // Places the widgets of the tiles in view; only while on screen.
     void refresh();
     void placeTiles();
+    // Scrolls the least that brings tile `index` whole into view; false
+    // when it was.
+    bool scrollToTile(std::size_t index);
+    // Scrolls to the tile of the shape showShape waits to show, if any;
+    // false when that changed nothing.
+    bool scrollToShapeWaiting();
     // Brings the tiles' heights up to date with the list and the width.
     void ensureLayout() const;
     void measureTileShape(int width) const;
-    int tileHeight(const ExecutionTrajectoryTileData& data) const;
+    // The height of the tile of `data`; `oneLine` is the advance of its
+    // title when that holds on one line.
+    int tileHeight(const ExecutionTrajectoryTileData& data, std::optional<int>& oneLine) const;
     int contentHeight() const;
     int tileTop(std::size_t index) const;
     int tileSlot(std::size_t index) const;
@@ -110,8 +130,9 @@ class InspectorSequenceList : public QAbstractScrollArea {
     // The digits of the largest number of the list: its badges hold it.
     mutable int numberDigits_ = 1;
     mutable std::optional<QFontMetrics> titleMetrics_;
-    // The heights of the tiles measured whole, by title.
+    // The heights of the tiles measured whole, by title, and how many were.
     mutable QHash<QString, int> measuredHeights_;
+    mutable std::size_t titlesMeasured_ = 0;
     // A tile never shown, laid out to measure the others.
     mutable InspectorExecutionTile* measure_ = nullptr;
 
@@ -120,6 +141,8 @@ class InspectorSequenceList : public QAbstractScrollArea {
     std::vector<InspectorExecutionTile*> shown_;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    // The shape whose tile showShape brings into view at the next placing.
+    QString shapeWaiting_;
 
     std::optional<int> dragFrom_;
     // The tile whose handle is held: it stays its widget while the drag

@@ -72,6 +72,14 @@ void InspectorSequenceTab::setInputs(const InspectorInputs& in) {
              in.handler(InspectorCommand::reorderExecution, &InspectorCommands::reorderExecution)});
         list_->show();
     }
+    const QString selected =
+        in.selectionCount == 1 && in.selectedShape ? in.selectedShape->id() : QString();
+    if (selected != selectedShown_) {
+        selectedShown_ = selected;
+        if (list_ != nullptr && !selected.isEmpty()) {
+            list_->showShape(selected);
+        }
+    }
     b.finish();
 }
 

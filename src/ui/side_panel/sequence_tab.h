@@ -36,6 +36,9 @@ class InspectorSequenceTab : public QWidget {
     bool open_ = true;
     // The last inputs while the tab is closed, their tiles not shown yet.
     std::optional<InspectorInputs> waiting_;
+    // The shape selected alone at the last pass shown: a shape newly
+    // selected brings its tile into view.
+    QString selectedShown_;
 };
 
 }  // namespace quarv

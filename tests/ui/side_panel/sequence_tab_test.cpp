@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
@@ -101,6 +104,41 @@ class SequenceTabTest : public ::testing::Test {
         QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
         QTest::mouseMove(handle, target);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, target);
+    }
+    // Rolls the mouse wheel over the list, one notch down `notches` times.
+    void wheelDown(int notches) {
+        QWidget* view = list()->viewport();
+        const QPointF at = QRectF(view->rect()).center();
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        }
+    }
+    // Drags the scroll bar's thumb down to past the bar's foot.
+    void dragThumbToFoot() {
+        QScrollBar* bar = list()->verticalScrollBar();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QPoint thumb =
+            bar->style()
+                ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
+                .center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+        for (int y = thumb.y(); y <= bar->height() + 20; y += 10) {
+            const QPointF at(thumb.x(), y);
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        }
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(thumb.x(), bar->height() + 20));
     }
     int tileWidgets() const {
         int count = 0;
@@ -263,6 +301,89 @@ TEST_F(SequenceTabTest, ALongListShowsTheTilesInViewAndScrollsToTheOthers) {
 // With 5856 tiles every number shows whole in its badge: the badges are as
 // wide as the largest number needs, "5849" keeps its first digit and "849"
 // stays inside; the title keeps its room beside them.
+TEST_F(SequenceTabTest, ThousandsOfTilesReachTheirEndByWheelAndByScrollBar) {
+    addRects(3000);
+    showSequence();
+    ASSERT_EQ(titles().front(), "1 Forme 1");
+    // A notch scrolls by tiles, three of them, as the item lists do.
+    wheelDown(1005);
+    QApplication::processEvents();
+    ASSERT_FALSE(shown().empty());
+    EXPECT_EQ(titles().back(), "3000 Forme 3000");
+    expectShownInPlace();
+
+    list()->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    ASSERT_EQ(titles().front(), "1 Forme 1");
+    dragThumbToFoot();
+    QApplication::processEvents();
+    EXPECT_EQ(list()->verticalScrollBar()->value(), list()->verticalScrollBar()->maximum());
+    EXPECT_EQ(titles().back(), "3000 Forme 3000");
+    expectShownInPlace();
+}
+
+TEST_F(SequenceTabTest, SelectingAShapeBringsItsTileIntoView) {
+    addRects(600);
+    showSequence();
+    ASSERT_EQ(titles().front(), "1 Forme 1");
+    page.selectOnly({page.shapeById("rect_0450")});
+    QApplication::processEvents();
+    EXPECT_TRUE(titles().contains("450 Forme 450")) << titles().join(", ").toStdString();
+    expectShownInPlace();
+    const QRect view = list()->viewport()->rect();
+    EXPECT_TRUE(view.contains(list()->tileRect(449)));
+
+    // The list stays where the user scrolls it while the selection holds.
+    list()->verticalScrollBar()->setValue(0);
+    page.doc.controller.refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(titles().front(), "1 Forme 1");
+
+    // A shape selected while the tab is closed shows once it opens.
+    page.panel.tabs()->setCurrentIndex(0);
+    page.selectOnly({page.shapeById("rect_0120")});
+    page.panel.tabs()->setCurrentIndex(3);
+    QApplication::processEvents();
+    EXPECT_TRUE(titles().contains("120 Forme 120")) << titles().join(", ").toStdString();
+    EXPECT_TRUE(list()->viewport()->rect().contains(list()->tileRect(119)));
+}
+
+TEST_F(SequenceTabTest, OpeningTheTabMeasuresNoTitleThatHoldsOnOneLine) {
+    // Four-digit badges: the titles have their narrowest room.
+    addRects(1200);
+    showSequence();
+    ASSERT_EQ(titles().front(), "1 Forme 1");
+    EXPECT_EQ(list()->titlesMeasured(), 0u);
+    expectShownInPlace();
+}
+
+TEST_F(SequenceTabTest, TitlesMeasuredWhereTheScrollBarLeavesThemRoom) {
+    // Titles a few pixels apart in length, some of which hold on one line
+    // beside the tiles without a scroll bar and wrap beside it; enough
+    // tiles after them for the bar to come.
+    EditorController& c = page.doc.controller;
+    QString name = QStringLiteral("Forme");
+    for (int i = 1; i <= 300; ++i) {
+        const QString id = QStringLiteral("rect_%1").arg(i, 4, 10, QLatin1Char('0'));
+        auto rect = std::make_shared<RectItem>(id, QPointF(40, 50), 80, 40);
+        if (i <= 80) {
+            name += QStringLiteral(" i");
+            rect->name = name;
+        } else {
+            rect->name = QStringLiteral("Forme %1").arg(i);
+        }
+        c.shapes().push_back(rect);
+        c.document.executionOrderShapeIds.push_back(id);
+    }
+    c.notifyListeners();
+    showSequence();
+    ASSERT_GT(list()->verticalScrollBar()->maximum(), 0);
+    for (std::size_t i = 0; i < 80; ++i) {
+        ASSERT_NE(list()->showTile(i), nullptr);
+        expectShownInPlace();
+    }
+}
+
 TEST_F(SequenceTabTest, NumberBadgesHoldTheLargestNumberWhole) {
     addRects(5856);
     showSequence();
