@@ -21,6 +21,7 @@
 #include "document/project_gcode_programs.h"
 #include "document/project_reader.h"
 #include "step_clock.h"
+#include "utils/atomic_file.h"
 #include "utils/format_error.h"
 
 namespace quarv {
@@ -63,6 +64,9 @@ int run(const QString& projectPath, const QString& outputFolder) {
 }  // namespace quarv
 
 int main(int argc, char** argv) {
+    // A program past the file-size limit fails and is reported, as in the
+    // window, instead of ending the tool with its temporary file left behind.
+    quarv::ignoreFileSizeLimitSignal();
     QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <project.quarv> <output folder>\n", argv[0]);

@@ -163,9 +163,9 @@ GeneralSettingsPage::GeneralSettingsPage(const InterfaceSettings& initial,
     // The machine fields show the values given, even under a preset: with a
     // plateau active the work area is that plateau's size, and applying the
     // page must not turn it into the preset's.
-    width_->setText(wholeNumber(initial.workAreaMm.width()));
-    height_->setText(wholeNumber(initial.workAreaMm.height()));
-    speed_->setText(wholeNumber(initial.maxTravelSpeedMmMin));
+    showMachineValue(width_, initial.workAreaMm.width());
+    showMachineValue(height_, initial.workAreaMm.height());
+    showMachineValue(speed_, initial.maxTravelSpeedMmMin);
     for (AppShortcutCommand command : kAppShortcutCommands) {
         shortcutFields_.at(command)->setText(initial.shortcuts.keyFor(command));
     }
@@ -496,12 +496,26 @@ QWidget* GeneralSettingsPage::buildMachineTab() {
 void GeneralSettingsPage::selectMachine(MachineProfile profile) {
     for (const MachineChoice& choice : kMachines) {
         if (choice.profile == profile && profile != MachineProfile::custom) {
-            width_->setText(wholeNumber(choice.width));
-            height_->setText(wholeNumber(choice.height));
-            speed_->setText(wholeNumber(choice.speed));
+            showMachineValue(width_, choice.width);
+            showMachineValue(height_, choice.height);
+            showMachineValue(speed_, choice.speed);
         }
     }
     showMachine(profile);
+}
+
+void GeneralSettingsPage::showMachineValue(QLineEdit* field, double value) {
+    field->setText(wholeNumber(value));
+    shownMachineValues_[field] = value;
+}
+
+std::optional<double> GeneralSettingsPage::machineValue(const QLineEdit* field) const {
+    const auto shown = shownMachineValues_.find(field);
+    if (shown != shownMachineValues_.end() && field->text() == wholeNumber(shown->second) &&
+        std::isfinite(shown->second) && shown->second > 0) {
+        return shown->second;
+    }
+    return parsePositiveDouble(field->text());
 }
 
 void GeneralSettingsPage::showMachine(MachineProfile profile) {
@@ -595,9 +609,11 @@ std::optional<KeyboardShortcutConfig> GeneralSettingsPage::readKeyboardShortcuts
 }
 
 void GeneralSettingsPage::submit() {
-    const auto width = parsePositiveDouble(width_->text());
-    const auto height = parsePositiveDouble(height_->text());
-    const auto speed = parsePositiveDouble(speed_->text());
+    // A value the user did not touch stays as it was, not as its field
+    // rounds it.
+    const auto width = machineValue(width_);
+    const auto height = machineValue(height_);
+    const auto speed = machineValue(speed_);
     const auto shortcuts = readKeyboardShortcuts();
     if (!width || !height || !speed) {
         showMessage(tr(QStringLiteral("Parametres machine invalides."),

@@ -115,6 +115,11 @@ class GeneralSettingsPage : public QDialog {
     void showMachine(MachineProfile profile);
     void showMessage(const QString& text);
     std::optional<KeyboardShortcutConfig> readKeyboardShortcuts();
+    // Writes a machine value into its field as a whole number, remembering
+    // the value itself: a field left as written gives that value back, not
+    // its rounding.
+    void showMachineValue(QLineEdit* field, double value);
+    std::optional<double> machineValue(const QLineEdit* field) const;
 
     AppLanguage language_;
     MachineProfile machine_;
@@ -133,6 +138,7 @@ class GeneralSettingsPage : public QDialog {
     QLineEdit* width_ = nullptr;
     QLineEdit* height_ = nullptr;
     QLineEdit* speed_ = nullptr;
+    std::map<const QLineEdit*, double> shownMachineValues_;
     std::map<AppShortcutCommand, QLineEdit*> shortcutFields_;
     QLineEdit* colorCode_ = nullptr;
     QLabel* colorHeaderCode_ = nullptr;

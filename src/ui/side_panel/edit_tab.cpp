@@ -256,10 +256,22 @@ void buildOffsetBlock(InspectorBuilder& b, const QString& p) {
     b.smallText(p + "offset.note",
                 b.tr("Cree un nouveau contour parallele sans modifier l'original.",
                      "Creates a new parallel contour without changing the original."));
-    std::function<void(double)> onDistance;
+    std::function<NumberOutcome(double)> onDistance;
     if (const auto set = in.handler(InspectorCommand::setContourOffsetDistance,
                                     &InspectorCommands::setContourOffsetDistance)) {
-        onDistance = [set](double v) { set(clampDouble(std::abs(v), 0.01, 10000)); };
+        const bool english = in.isEnglish;
+        // A distance, whichever way the buttons offset: its size is taken
+        // within 0.01 .. 10000, and a sign dropped is marked as a clamp is.
+        onDistance = [set, english](double typed) -> NumberOutcome {
+            const FieldRange range{0.01, 10000, true, true};
+            RangedNumber ranged = applyFieldRange(range, std::abs(typed), english);
+            if (typed < 0 && !ranged.mark) {
+                ranged.mark = NumberMark{broughtIntoRangeText(english, range.min, range.max), false,
+                                         ranged.value};
+            }
+            set(*ranged.value);
+            return ranged.mark;
+        };
     }
     b.number(p + "offset.distance", b.tr("Distance offset (mm)", "Offset distance (mm)"),
              in.contourOffsetDistanceMm, onDistance);
@@ -635,10 +647,16 @@ void buildMultiSelectionInspector(InspectorBuilder& b) {
                          "un meme point moyen.",
                          "Points from different paths closer than X mm are moved to a shared "
                          "averaged point."));
-        std::function<void(double)> onDistance;
+        std::function<NumberOutcome(double)> onDistance;
         if (const auto set = in.handler(InspectorCommand::setAutoMergeDistance,
                                         &InspectorCommands::setAutoMergeDistance)) {
-            onDistance = [set](double v) { set(clampDouble(v, 0.05, 1000)); };
+            const bool english = in.isEnglish;
+            onDistance = [set, english](double typed) -> NumberOutcome {
+                const RangedNumber ranged =
+                    applyFieldRange(FieldRange{0.05, 1000, true, true}, typed, english);
+                set(*ranged.value);
+                return ranged.mark;
+            };
         }
         b.number("merge.distance", b.tr("Distance max fusion (mm)", "Max merge distance (mm)"),
                  in.autoMergeDistanceMm, onDistance);

@@ -94,8 +94,8 @@ RangedNumber applyFieldRange(const FieldRange& range, double typed, bool english
     if ((below && !range.clampBelow) || (above && !range.clampAbove)) {
         return {std::nullopt, NumberMark{outOfRangeText(english, range.min, range.max), true}};
     }
-    return {below ? range.min : range.max,
-            NumberMark{broughtIntoRangeText(english, range.min, range.max), false}};
+    const double held = below ? range.min : range.max;
+    return {held, NumberMark{broughtIntoRangeText(english, range.min, range.max), false, held}};
 }
 
 const std::vector<std::uint32_t>& presetColors() {
@@ -262,6 +262,13 @@ bool InspectorNumberField::submitTypedText() {
         mark(outcome);
         if (outcome->refused) {
             return false;
+        }
+        // The field shows the value kept, also when it is the one shown
+        // before (which does not reach the field again).
+        if (outcome->held && edit_->text() == typed) {
+            edit_->setText(fixed2(*outcome->held));
+            takenText_ = edit_->text();
+            return true;
         }
     }
     // Unless the value it shows changed meanwhile, the field now shows what

@@ -56,6 +56,9 @@ using NumberRefusal = std::optional<QString>;
 struct NumberMark {
     QString text;
     bool refused = true;
+    // The value taken in place of a number brought into range: what the
+    // field shows from then on.
+    std::optional<double> held = std::nullopt;
 };
 // None when the number was taken as typed.
 using NumberOutcome = std::optional<NumberMark>;

@@ -47,13 +47,15 @@ struct Page {
 };
 
 TEST(GeneralSettingsPageTest, MachineFieldsFollowTheModel) {
+    // The fields show whole numbers; a value left as shown is given back
+    // as it was, not rounded.
     Page custom(withMachine(MachineProfile::custom, {420.4, 650}));
     EXPECT_EQ(custom.page.widthField()->text(), QStringLiteral("420"));
     EXPECT_EQ(custom.page.heightField()->text(), QStringLiteral("650"));
     EXPECT_TRUE(custom.page.widthField()->isEnabled());
     custom.page.submit();
     ASSERT_TRUE(custom.page.result());
-    EXPECT_EQ(custom.page.result()->workAreaMm, QSizeF(420, 650));
+    EXPECT_EQ(custom.page.result()->workAreaMm, QSizeF(420.4, 650));
 
     Page xl(withMachine(MachineProfile::k31xl, {830, 1230}));
     EXPECT_EQ(xl.page.widthField()->text(), QStringLiteral("830"));
@@ -84,6 +86,32 @@ TEST(GeneralSettingsPageTest, MachineFieldsFollowTheModel) {
     EXPECT_TRUE(k31.page.widthField()->isEnabled());
     k31.page.machineButton(MachineProfile::k31xl)->click();
     EXPECT_EQ(k31.page.widthField()->text(), QStringLiteral("830"));
+}
+
+// Typing a new width leaves the height and speed the user did not touch
+// as they were, while the field showing "759" typed again is taken as 759.
+TEST(GeneralSettingsPageTest, UntouchedMachineValuesStayAsTheyWere) {
+    Page page(withMachine(MachineProfile::custom, {612.5, 759.35}, 3999.6));
+    page.page.show();
+    EXPECT_EQ(page.page.heightField()->text(), QStringLiteral("759"));
+    QLineEdit* width = page.page.widthField();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("700"));
+    page.page.submit();
+    ASSERT_TRUE(page.page.result());
+    EXPECT_EQ(page.page.result()->workAreaMm, QSizeF(700, 759.35));
+    EXPECT_EQ(page.page.result()->maxTravelSpeedMmMin, 3999.6);
+
+    Page retyped(withMachine(MachineProfile::custom, {612.5, 759.35}));
+    retyped.page.show();
+    QLineEdit* height = retyped.page.heightField();
+    height->selectAll();
+    QTest::keyClicks(height, QStringLiteral("758"));
+    QTest::keyClick(height, Qt::Key_Backspace);
+    QTest::keyClicks(height, QStringLiteral("9.0"));
+    retyped.page.submit();
+    ASSERT_TRUE(retyped.page.result());
+    EXPECT_EQ(retyped.page.result()->workAreaMm, QSizeF(612.5, 759));
 }
 
 TEST(GeneralSettingsPageTest, MachineValuesMustBePositiveNumbers) {

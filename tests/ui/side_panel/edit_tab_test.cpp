@@ -306,8 +306,11 @@ TEST_F(EditTabTest, MultiSelectionCommandsFollowTheirCounts) {
     EXPECT_FALSE(pushButton(tab(), "Reunir les entites")->isEnabled());
     EXPECT_FALSE(hasText(tab(), "Ajuster"));
     typeAndSubmit(numberField(tab(), "Distance max fusion (mm)"), "0,01");
+    EXPECT_EQ(numberField(tab(), "Distance max fusion (mm)")->note(),
+              "Valeur ramenee dans l'intervalle: 0.05 .. 1000");
     typeAndSubmit(numberField(tab(), "Distance max fusion (mm)"), "5000");
     EXPECT_EQ(distances, (std::vector<double>{0.05, 1000}));
+    EXPECT_EQ(numberField(tab(), "Distance max fusion (mm)")->lineEdit()->text(), "1000.00");
     auto* slider = tab()->findChild<InspectorSlider*>();
     ASSERT_NE(slider, nullptr);
     slider->slider()->setValue(25);
@@ -320,7 +323,10 @@ TEST_F(EditTabTest, MultiSelectionCommandsFollowTheirCounts) {
     EXPECT_FALSE(hasText(tab(), "Fusion auto des points"));
 }
 
-TEST_F(EditTabTest, OffsetBlockPassesTheAbsoluteClampedDistance) {
+// The distance's size is taken within 0.01 .. 10000; a number changed on
+// the way (its sign dropped, or brought to a bound) is marked as such and
+// the field shows what was taken.
+TEST_F(EditTabTest, OffsetBlockPassesTheAbsoluteClampedDistanceAndMarksAChange) {
     page.add(makeRect());
     EXPECT_FALSE(hasText(tab(), "Offset de contour"));
     std::vector<double> distances;
@@ -329,9 +335,22 @@ TEST_F(EditTabTest, OffsetBlockPassesTheAbsoluteClampedDistance) {
     page.commands.onOffsetInward = nullptr;
     page.commands.onContourOffsetDistanceChanged = [&](double v) { distances.push_back(v); };
     page.doc.controller.refresh();
-    typeAndSubmit(numberField(tab(), "Distance offset (mm)"), "-5");
-    typeAndSubmit(numberField(tab(), "Distance offset (mm)"), "0");
-    EXPECT_EQ(distances, (std::vector<double>{5, 0.01}));
+    struct Case {
+        const char* typed;
+        double taken;
+        const char* shown;
+        bool marked;
+    };
+    for (const Case& c : {Case{"-5", 5, "5.00", true}, Case{"0", 0.01, "0.01", true},
+                          Case{"1e8", 10000, "10000.00", true}, Case{"7,5", 7.5, "7,5", false}}) {
+        InspectorNumberField* field = numberField(tab(), "Distance offset (mm)");
+        typeAndSubmit(field, c.typed);
+        EXPECT_EQ(distances.back(), c.taken) << c.typed;
+        EXPECT_EQ(field->lineEdit()->text(), c.shown) << c.typed;
+        EXPECT_EQ(field->note(),
+                  c.marked ? "Valeur ramenee dans l'intervalle: 0.01 .. 10000" : QString())
+            << c.typed;
+    }
     EXPECT_FALSE(pushButton(tab(), "« Offset -")->isEnabled());
     QTest::mouseClick(pushButton(tab(), "Offset + »"), Qt::LeftButton);
     EXPECT_EQ(outward, 1);

@@ -199,6 +199,33 @@ TEST(InspectorNumberFieldTest, AClampedNumberIsNotedNotRefused) {
     EXPECT_FALSE(edit->property("refused").toBool());
 }
 
+// A number brought to the bound that the field shows already changes
+// nothing, so the panel does not show it again: the field shows the bound
+// kept, not the number typed, and says why.
+TEST(InspectorNumberFieldTest, ANumberHeldToTheValueShownShowsThatValue) {
+    InspectorNumberField field;
+    double stored = 10;
+    field.setHandler(std::function<NumberOutcome(double)>([&](double v) -> NumberOutcome {
+        const RangedNumber ranged = applyFieldRange({0, 95, true, true}, v, false);
+        if (*ranged.value != stored) {
+            stored = *ranged.value;
+            field.setValue(stored);
+        }
+        return ranged.mark;
+    }));
+    field.setValue(stored);
+    QLineEdit* edit = field.lineEdit();
+    for (const char* typed : {"99", "150"}) {
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(stored, 95) << typed;
+        EXPECT_EQ(edit->text(), "95.00") << typed;
+        EXPECT_EQ(field.note(), "Valeur ramenee dans l'intervalle: 0 .. 95") << typed;
+        EXPECT_FALSE(field.hasUnsubmittedText()) << typed;
+    }
+}
+
 // Leaving a field for another control applies nothing: the typed text stays
 // in the field, unsubmitted, until Return.
 TEST(InspectorFields, LeavingAFieldKeepsItsTextUnsubmitted) {
