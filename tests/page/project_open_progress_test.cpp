@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,8 @@ TEST(ProjectOpenProgressTest, EscapeStopsALongOpeningAndTheOpenDocumentStays) {
 
     // Escape on the progress once it shows, its label kept.
     QString label;
+    // From the key to the end of the opening: noted, not checked.
+    QElapsedTimer sinceEscape;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -77,12 +80,15 @@ TEST(ProjectOpenProgressTest, EscapeStopsALongOpeningAndTheOpenDocumentStays) {
         if (dialog != nullptr && dialog->isVisible()) {
             label = dialog->labelText();
             poll.stop();
+            sinceEscape.start();
             QTest::keyClick(dialog, Qt::Key_Escape);
         }
     });
     poll.start();
     files.answers = {path};
     flows.openProjectFromFile();
+    ::testing::Test::RecordProperty(
+        "escapeHeardAfterMs", static_cast<int>(sinceEscape.isValid() ? sinceEscape.elapsed() : -1));
 
     EXPECT_TRUE(label.startsWith(QStringLiteral("Ouverture du projet : "))) << label.toStdString();
     EXPECT_EQ(
