@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/document_limits.h"
 #include "document/undo_history.h"
+#include "page/contour_commands.h"
 #include "page/page_fixture.h"
 #include "shapes/circle_item.h"
 #include "shapes/path_item.h"
@@ -128,6 +129,24 @@ TEST_F(DocumentLimitsRoad, RoadsThatWouldPassTheBoundAreRefusedByName) {
     EXPECT_EQ(c.allShapes().size(), document_limits::kMaxShapes);
     quiet();
     page->addRect();
+    EXPECT_EQ(said(), refused);
+    EXPECT_EQ(c.allShapes().size(), document_limits::kMaxShapes);
+
+    // An offset of the last shape would be one more.
+    c.select(shapes.back());
+    quiet();
+    page->contourCommands().createContourOffset(2);
+    EXPECT_EQ(said(), refused);
+    EXPECT_EQ(c.allShapes().size(), document_limits::kMaxShapes);
+
+    // The camera's contours are refused in the capture itself, and by the
+    // import should they come.
+    contour_capture::ContourDetectionImportResult capture;
+    capture.shapes.push_back(PathItem::fromWorldPoints(
+        QStringLiteral("scan"), {QPointF(0, 0), QPointF(5, 0), QPointF(5, 5)}, true));
+    EXPECT_EQ(page->drawingImport().cameraImportRefusal(capture), std::optional(refused));
+    quiet();
+    page->drawingImport().addCameraImport(capture);
     EXPECT_EQ(said(), refused);
     EXPECT_EQ(c.allShapes().size(), document_limits::kMaxShapes);
 
