@@ -1,11 +1,12 @@
 // Development tool: runs the drawing interchange outside the editor and
 // prints the time of every step. For measuring and for checking files.
 //
-//   drawing_tool import <drawing.dxf|svg> <project.quarv>
+//   drawing_tool import <drawing.dxf|svg>... <project.quarv>
 //       imports the drawing into a new project and saves it, through the
 //       import and Save buttons' own code on an editor page laid out as the
 //       window lays it out (offscreen; ".quarv" is added to a name without
-//       it, as the Save button does);
+//       it, as the Save button does); each drawing after the first onto a
+//       plateau of its own, added as the plateau button adds one;
 //   drawing_tool open <project.quarv>
 //       opens the project through the Open button's own code on such a
 //       page, and prints what the window would say of it;
@@ -14,6 +15,7 @@
 //       button does.
 
 #include <QApplication>
+#include <QStringList>
 #include <cstdio>
 #include <exception>
 
@@ -39,11 +41,7 @@ int fail(const QString& text) {
     return 1;
 }
 
-int importDrawing(const QString& drawingPath, const QString& projectPath) {
-    StepClock clock;
-    bench::DrawingRoad road;
-    clock.step(QStringLiteral("new project"));
-
+int importOne(StepClock& clock, bench::DrawingRoad& road, const QString& drawingPath) {
     DrawingRead read;
     try {
         read = bench::DrawingRoad::read(drawingPath);
@@ -54,10 +52,32 @@ int importDrawing(const QString& drawingPath, const QString& projectPath) {
                    .arg(read.svg ? QStringLiteral("SVG") : QStringLiteral("DXF"))
                    .arg(read.shapes.size())
                    .arg(read.report.skippedElements));
-    road.add(read);
+    try {
+        road.add(read);
+    } catch (const std::exception& error) {
+        return fail(QStringLiteral("Import failed: ") + errorMessage(error));
+    }
     clock.step(QStringLiteral("place and add"));
     if (read.shapes.empty()) {
         clock.step(QStringLiteral("Import vide: aucun contour detecte."));
+    }
+    return 0;
+}
+
+int importDrawings(const QStringList& drawingPaths, const QString& projectPath) {
+    StepClock clock;
+    bench::DrawingRoad road;
+    clock.step(QStringLiteral("new project"));
+
+    for (qsizetype i = 0; i < drawingPaths.size(); ++i) {
+        if (i > 0) {
+            EditorController& c = road.page.controller();
+            c.addPlateau(c.workAreaMm(), std::nullopt, c.plateThicknessMm());
+            clock.step(QStringLiteral("add plateau %1").arg(c.document.foamPlateaus.size()));
+        }
+        if (const int failed = importOne(clock, road, drawingPaths[i])) {
+            return failed;
+        }
     }
 
     if (const std::optional<QString> error = road.save(projectPath)) {
@@ -72,7 +92,7 @@ int openProject(const QString& projectPath) {
     bench::DrawingRoad road;
     clock.step(QStringLiteral("new project"));
     const std::optional<QString> said = road.open(projectPath);
-    clock.step(QStringLiteral("open: %1 shapes").arg(road.page.controller().shapes().size()));
+    clock.step(QStringLiteral("open: %1 shapes").arg(road.page.controller().allShapes().size()));
     if (said) {
         std::printf("%s\n", said->toUtf8().constData());
     }
@@ -123,9 +143,12 @@ int main(int argc, char** argv) {
     quarv::loadRuntimeAssetsNow(
         quarv::findRuntimeAssetsDirectory(QStringLiteral(QUARV_BUILD_ASSETS_DIR)));
     const QString command = argc == 4 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (command == QLatin1String("import")) {
-        return quarv::importDrawing(QString::fromLocal8Bit(argv[2]),
-                                    QString::fromLocal8Bit(argv[3]));
+    if (argc >= 4 && QString::fromLocal8Bit(argv[1]) == QLatin1String("import")) {
+        QStringList drawings;
+        for (int i = 2; i + 1 < argc; ++i) {
+            drawings << QString::fromLocal8Bit(argv[i]);
+        }
+        return quarv::importDrawings(drawings, QString::fromLocal8Bit(argv[argc - 1]));
     }
     if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("open")) {
         return quarv::openProject(QString::fromLocal8Bit(argv[2]));
@@ -134,7 +157,7 @@ int main(int argc, char** argv) {
         return quarv::exportDxf(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     std::fprintf(stderr,
-                 "usage: %s import <drawing.dxf|svg> <project.quarv>\n"
+                 "usage: %s import <drawing.dxf|svg>... <project.quarv>\n"
                  "       %s open <project.quarv>\n"
                  "       %s export-dxf <project.quarv> <out.dxf>\n",
                  argv[0], argv[0], argv[0]);

@@ -92,6 +92,15 @@ void PlanningProgress::step(Stage stage, std::size_t index, std::size_t count,
     openProgress->beat();
 }
 
+void PlanningProgress::share(Stage stage, std::size_t index, std::size_t count) {
+    if (openProgress == nullptr) {
+        return;
+    }
+    openProgress->state_ = State{stage, index, count, nullptr};
+    openProgress->beats_ = kBeatsPerClockRead - 1;  // the clock is read now
+    openProgress->beat();
+}
+
 void PlanningProgress::pulse() {
     if (openProgress != nullptr) {
         openProgress->beat();

@@ -37,7 +37,9 @@ struct PlanningCancelled {};
 // program's exit waits for them.
 class PlanningProgress {
   public:
-    enum class Stage { planning, writing };
+    // `reading`: a file read in parts (an opening), `index` of `count` the
+    // share read, with no shape.
+    enum class Stage { planning, writing, reading };
     struct State {
         Stage stage = Stage::planning;
         // Shape `index` of `count` is the one being planned (or written).
@@ -57,6 +59,9 @@ class PlanningProgress {
     // Shape `index` of `count` starts; the listener hears of it when it is
     // due.
     static void step(Stage stage, std::size_t index, std::size_t count, const ShapeItem& shape);
+    // `index` of `count` of a task without shapes is done (see `reading`);
+    // the clock is read at once.
+    static void share(Stage stage, std::size_t index, std::size_t count);
     // A beat of work: cheap enough for every unit the budget charges.
     static void pulse();
     // A beat that reads the clock at once: for this thread waiting on work

@@ -14,6 +14,7 @@
 #include "document/editor_controller.h"
 #include "document/execution_order.h"
 #include "document/order_change.h"
+#include "document/project_stream.h"
 #include "document/project_writer.h"
 #include "document/shape_json.h"
 #include "document/tool_library.h"
@@ -212,8 +213,9 @@ namespace {
 // the shapes.
 class ProjectDecoding {
   public:
-    ProjectDecoding(const EditorController& controller, const Json& root)
-        : controller_(controller), root_(root) {}
+    ProjectDecoding(const EditorController& controller, const Json& root,
+                    const StreamedProject* streamed = nullptr)
+        : controller_(controller), root_(root), streamed_(streamed) {}
 
     ProjectData run() {
         readFrame();
@@ -305,10 +307,7 @@ class ProjectDecoding {
     }
 
     void readLabels() {
-        labels_.nameLabelTextSizeMm =
-            clampDouble(readDouble(canvasMember("nameInfoTextSizeMm"), 6), 2, 40);
-        labels_.depthLabelTextSizeMm =
-            clampDouble(readDouble(canvasMember("depthInfoTextSizeMm"), 5.5), 2, 40);
+        labels_ = labelDefaultsOfCanvas(data_.canvas);
         noteCanvasBeyond("nameInfoTextSizeMm", 2, 40);
         noteCanvasBeyond("depthInfoTextSizeMm", 2, 40);
         data_.labels = labels_;
@@ -330,6 +329,12 @@ class ProjectDecoding {
 
     void readPlateaus() {
         const auto shapeReader = [this](const Json& object) {
+            // A shape read as the file streamed in stands by its placeholder.
+            if (const StreamedProject::Shape* read =
+                    streamed_ != nullptr ? streamed_->placeheld(object) : nullptr) {
+                clamped_.insert(clamped_.end(), read->clamped.begin(), read->clamped.end());
+                return read->shape;
+            }
             return readPlateauShape(object, labels_, clamped_);
         };
         for (const char* key : {"foamPlateaus", "oltPlateaus"}) {
@@ -451,6 +456,7 @@ class ProjectDecoding {
 
     const EditorController& controller_;
     const Json& root_;
+    const StreamedProject* streamed_;
     ProjectData data_;
     const Json* shapesValue_ = nullptr;
     ShapeLabelDefaults labels_;
@@ -469,6 +475,10 @@ class ProjectDecoding {
 ProjectData ProjectReader::decode(const Json& root) const {
     // Everything that can refuse the document, with no change to it.
     return ProjectDecoding(controller_, root).run();
+}
+
+ProjectData ProjectReader::decodeStreamed(const StreamedProject& project) const {
+    return ProjectDecoding(controller_, project.root, &project).run();
 }
 
 ProjectApplying::ProjectApplying(const ProjectReader& reader, ProjectData& data)

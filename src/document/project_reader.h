@@ -22,15 +22,15 @@
 namespace quarv {
 
 class EditorController;
+struct StreamedProject;
 class ToolLibrary;
 class WatermarkItem;
 
-// The largest project file: a project is read whole and decoded in memory,
-// where it takes a few times the size of its text. Drawings of many small
-// paths save to hundreds of megabytes; beyond this, a machine would not
-// hold the document read. The save writes no more than this, so that every
-// project saved opens again.
-inline constexpr qint64 kMaxProjectFileBytes = qint64(2) << 30;
+// The largest project file. A document at its bounds (see document_limits.h)
+// saves to under 1 GB, its pictures aside; the opening refuses a larger
+// file before reading a byte of it, and the save writes no more than this,
+// so that every project saved opens again.
+inline constexpr qint64 kMaxProjectFileBytes = qint64(1) << 30;
 
 // What the opening says of a file larger than `kMaxProjectFileBytes`.
 QString projectFileTooLargeReason(qint64 fileBytes);
@@ -140,6 +140,9 @@ class ProjectReader {
     // beyond their bounds are brought to them (`ProjectData::clampedValues`).
     // Raises a FormatError with the fixed message of the first fault.
     ProjectData decode(const Json& root) const;
+    // The same for a project file read as it streamed in, its shapes read
+    // on the way.
+    ProjectData decodeStreamed(const StreamedProject& project) const;
     void apply(ProjectData data);
 
     EditorController& controller() const { return controller_; }

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "document/document_limits.h"
 #include "document/editor_controller.h"
 #include "document/shape_json.h"
 #include "document/tool_library.h"
@@ -121,6 +122,11 @@ void ContourBankFlow::insertContourBankEntry(const ContourBankEntry& entry, QPoi
                  why);
             return;
         }
+    }
+    if (const std::optional<QString> refusal =
+            documentRoomRefusal(c.document, shapes, {}, context_.tr)) {
+        show(*refusal);
+        return;
     }
     ShapeList& list = c.shapes();
     list.insert(list.end(), shapes.begin(), shapes.end());

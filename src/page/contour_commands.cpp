@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/document_limits.h"
 #include "document/editor_controller.h"
 #include "document/undo_history.h"
 #include "shapes/contour_joiner.h"
@@ -144,6 +145,11 @@ void ContourCommands::joinSelectedEntitiesIntoContour() {
     joined->name =
         first->name.trimmed().isEmpty() ? tr("Contour reuni", "Joined contour") : first->name;
 
+    if (const std::optional<QString> refusal = documentRoomRefusal(
+            controller.document, {joined}, result.consumedShapes, context_.tr)) {
+        show(*refusal);
+        return;
+    }
     {
         HistoryTransaction transaction(context_.history);
         ShapeList& shapes = controller.shapes();
@@ -208,6 +214,11 @@ void ContourCommands::createContourOffset(double signedDistanceMm) {
         return;
     }
 
+    if (const std::optional<QString> refusal =
+            documentRoomRefusal(controller.document, {offset}, {}, context_.tr)) {
+        show(*refusal);
+        return;
+    }
     {
         HistoryTransaction transaction(context_.history);
         ShapeList& shapes = controller.shapes();
@@ -285,6 +296,11 @@ void ContourCommands::trimActiveSelectionAtIntersections() {
     ShapeList pieces;
     for (std::size_t k = 0; k < result.pieces.size(); ++k) {
         pieces.push_back(shapeFromTrimPiece(target, result.pieces[k], static_cast<int>(k)));
+    }
+    if (const std::optional<QString> refusal =
+            documentRoomRefusal(controller.document, pieces, {target}, context_.tr)) {
+        show(*refusal);
+        return;
     }
     {
         HistoryTransaction transaction(context_.history);

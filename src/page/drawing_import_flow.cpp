@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "document/document_limits.h"
 #include "document/editor_controller.h"
 #include "document/shape_json.h"
 #include "document/tool_library.h"
@@ -114,6 +115,12 @@ void DrawingImportFlow::addImportedShapes(const DrawingRead& read) {
     if (!read.svg) {
         centerShapesAt(read.shapes,
                        hooks_.viewportCenterWorld ? hooks_.viewportCenterWorld() : QPointF(0, 0));
+    }
+    // Refused whole, before anything changes, when the document could not
+    // take it.
+    if (const std::optional<QString> refusal =
+            documentRoomRefusal(controller_.document, read.shapes, {}, context_.tr)) {
+        throw FormatError(*refusal);
     }
     tools_.applyDefaultMachiningProfileToAll(read.shapes);
     ShapeList& target = controller_.shapes();
@@ -249,7 +256,7 @@ std::optional<QString> DrawingImportFlow::cameraImportRefusal(
     centerShapesAt(contours, QPointF(area.width() / 2, area.height() / 2));
     const QStringList refused = takeShapesBeyondLimits(contours, context_.tr);
     if (!contours.empty() || refused.isEmpty()) {
-        return std::nullopt;
+        return documentRoomRefusal(controller_.document, contours, {}, context_.tr);
     }
     return refusedCameraImportText(refused);
 }
@@ -286,6 +293,15 @@ void DrawingImportFlow::addCameraImport(
     }
     if (contours.empty()) {
         show(refusedCameraImportText(refused));
+        return;
+    }
+    ShapeList added = contours;
+    if (watermark) {
+        added.push_back(watermark);
+    }
+    if (const std::optional<QString> refusal =
+            documentRoomRefusal(controller_.document, added, {}, context_.tr)) {
+        show(*refusal);
         return;
     }
     HistoryTransaction transaction(history_);

@@ -121,7 +121,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
                                },
                                [this](const std::shared_ptr<WatermarkItem>& w) {
                                    attachWatermarkImage(controller_, w);
-                               }}),
+                               },
+                               this}),
       gcodeExport_(
           context_, planner_, [this] { return orderedShapesForExecution(); },
           [this](bool busy) { setBusy(busy); }, this),

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "document/document_limits.h"
 #include "document/project_reader.h"
 #include "document/shape_json.h"
 #include "page/editor_page.h"
@@ -31,6 +32,14 @@ QPointF EditorPage::viewportCenterWorld() const {
 
 void EditorPage::addNewShape(ShapePtr shape) {
     if (!controller_.activePlateau()) {
+        return;
+    }
+    if (const std::optional<QString> refusal =
+            documentRoomRefusal(controller_.document, {shape}, {},
+                                [this](const QString& french, const QString& english) {
+                                    return tr(french, english);
+                                })) {
+        showSnack(*refusal);
         return;
     }
     controller_.addShape(toolLibrary_.withDefaultMachiningProfile(std::move(shape)));
@@ -134,6 +143,14 @@ void EditorPage::pasteCopiedShapes() {
                   refused.join(QStringLiteral(", ")));
     }
     if (pasted.empty()) {
+        return;
+    }
+    if (const std::optional<QString> refusal =
+            documentRoomRefusal(controller_.document, pasted, {},
+                                [this](const QString& french, const QString& english) {
+                                    return tr(french, english);
+                                })) {
+        showSnack(*refusal);
         return;
     }
     ShapeList& shapes = controller_.shapes();
@@ -244,8 +261,9 @@ void EditorPage::normalizeDegeneratePathsToLines() {
         normalizedLists_.begin(), normalizedLists_.end(),
         [this](const NormalizedList& list) { return list.plateauId == normalizedPlateau_; });
     if (noted != normalizedLists_.end() && noted->stamp == PathItem::lastGeometryStampGiven() &&
-        std::equal(shapes.begin(), shapes.end(), noted->shapes.begin(), noted->shapes.end(),
-                   [](const ShapePtr& shape, const ShapeItem* held) { return shape.get() == held; })) {
+        std::equal(
+            shapes.begin(), shapes.end(), noted->shapes.begin(), noted->shapes.end(),
+            [](const ShapePtr& shape, const ShapeItem* held) { return shape.get() == held; })) {
         return;
     }
     bool replaced = false;

@@ -1,13 +1,18 @@
 #include "page/project_file_flows.h"
 
+#include <algorithm>
 #include <exception>
 
+#include "cam/planning_progress.h"
+#include "document/document_limits.h"
 #include "document/editor_controller.h"
 #include "document/project_reader.h"
+#include "document/project_stream.h"
 #include "document/project_writer.h"
 #include "document/tool_library.h"
 #include "document/undo_history.h"
 #include "ui/app_window_close_guard.h"
+#include "ui/dialogs/long_work_progress.h"
 #include "utils/atomic_file.h"
 #include "utils/format_error.h"
 #include "utils/path_names.h"
@@ -122,16 +127,38 @@ void ProjectFileFlows::openProjectFromFile() {
     }
     std::vector<ClampedShapeValues> clamped;
     try {
-        Json root = decodeProjectText(readProjectFile(*path));
-        // Freed without taking more memory, whatever the reading ends in.
-        const JsonTreeRelease release(root);
         ProjectReader reader(controller_, tools_);
         reader.resetTransientUiState = hooks_.resetTransientUiState;
         reader.decodeWatermarkImage = hooks_.decodeWatermarkImage;
-        clamped = reader.loadProjectFromMap(root);
+        std::optional<ProjectData> data;
+        try {
+            const LongWorkProgress progress(hooks_.progressWindow, context_.tr,
+                                            hooks_.progressShowAfter);
+            StreamedProject project =
+                readProjectStream(*path, [](std::int64_t read, std::int64_t total) {
+                    // In kilobytes: the share fits whatever the size.
+                    PlanningProgress::share(
+                        PlanningProgress::Stage::reading, static_cast<std::size_t>(read >> 10),
+                        static_cast<std::size_t>(std::max<std::int64_t>(1, total >> 10)));
+                });
+            // Freed without taking more memory, whatever the reading ends in.
+            const JsonTreeRelease release(project.root);
+            data = reader.decodeStreamed(project);
+        } catch (const PlanningCancelled&) {
+            // Nothing of the document was touched.
+            if (*alive) {
+                show(translate(QString::fromUtf8("Ouverture annulée : le projet ouvert n'a pas "
+                                                 "changé."),
+                               QStringLiteral("Opening cancelled: the open project is "
+                                              "unchanged.")));
+            }
+            return;
+        }
         if (!*alive) {
             return;
         }
+        clamped = data->clampedValues;
+        reader.apply(std::move(*data));
         ++documentSerial_;
         history_.resetHistory();
     } catch (const std::exception& error) {
@@ -164,6 +191,15 @@ bool ProjectFileFlows::saveProjectToFile() {
 }
 
 bool ProjectFileFlows::saveProjectTo(const QString& chosen) {
+    // What the opening would refuse is not written: every road that adds
+    // shapes keeps the document within the bounds, this is the last guard.
+    if (const std::optional<QString> reason =
+            documentLimitsReason(sizeOfDocument(controller_.document), context_.tr)) {
+        show(translate(QStringLiteral("Projet non enregistre : "),
+                       QStringLiteral("Project not saved: ")) +
+             *reason);
+        return false;
+    }
     QString path;
     try {
         path = ensureProjectFileExtension(chosen);

@@ -2,6 +2,7 @@
 
 #include <QSizeF>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,8 @@
 #include "page/file_dialogs.h"
 #include "page/flow_dialogs.h"
 #include "page/page_context.h"
+
+class QWidget;
 
 namespace quarv {
 
@@ -36,6 +39,10 @@ class ProjectFileFlows {
         std::function<void()> resetTransientUiState;
         std::function<MachineDefaults()> machineDefaults;
         std::function<void(const std::shared_ptr<WatermarkItem>&)> decodeWatermarkImage;
+        // The window an opening's progress shows over, and how long an
+        // opening runs before it shows.
+        QWidget* progressWindow = nullptr;
+        std::chrono::milliseconds progressShowAfter{500};
     };
 
     ProjectFileFlows(const PageContext& context, Hooks hooks);
@@ -46,6 +53,9 @@ class ProjectFileFlows {
     // An empty project after confirmation when there is something to lose;
     // the tool library, settings and id counter stay.
     void newProject();
+    // The file is read as it streams in: an opening that runs longer than
+    // `Hooks::progressShowAfter` shows its progress, and Cancel or Escape
+    // stop it, leaving the open document as it was.
     void openProjectFromFile();
     // Always asks for a location; true when the file was written.
     bool saveProjectToFile();

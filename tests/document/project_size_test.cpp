@@ -78,7 +78,7 @@ TEST(ProjectSizeTest, EightGigabyteFileIsRefusedBeforeItIsRead) {
     file.close();
     DocumentFixture fixture;
     EXPECT_EQ(openError(fixture, path),
-              "File of 8589934592 bytes: a project opens up to 2147483648 bytes.");
+              "File of 8589934592 bytes: a project opens up to 1073741824 bytes.");
 }
 
 // A project of short values decodes to many times its size (100 MB of "{}"

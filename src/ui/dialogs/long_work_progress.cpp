@@ -132,6 +132,13 @@ QString LongWorkProgress::text(const QString& french, const QString& english) co
 QString LongWorkProgress::label(const PlanningProgress::State& state) const {
     const QString name =
         state.shape != nullptr ? ToolpathPlanner::shapeLabel(*state.shape) : QString();
+    if (state.stage == PlanningProgress::Stage::reading) {
+        const qint64 percent =
+            state.count > 0 ? qint64(state.index) * 100 / qint64(state.count) : qint64(0);
+        return text(QStringLiteral("Ouverture du projet : %1 %"),
+                    QStringLiteral("Opening the project: %1 %"))
+            .arg(percent);
+    }
     const QString count = QStringLiteral("%1 / %2").arg(state.index + 1).arg(state.count);
     if (state.stage == PlanningProgress::Stage::writing) {
         return text(QString::fromUtf8("Écriture du G-code : %1 (%2)"),

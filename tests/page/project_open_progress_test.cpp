@@ -1,0 +1,109 @@
+// An opening that takes long shows the progress an export shows; Escape
+// stops it, and the document that was open stays as it was.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "document/project_fixture.h"
+#include "document/undo_history.h"
+#include "page/fake_dialogs.h"
+#include "page/project_file_flows.h"
+#include "shapes/path_item.h"
+#include "utils/atomic_file.h"
+
+namespace quarv {
+namespace {
+
+// A project of thirty paths of ten thousand points: some 40 MB of text,
+// read in a few tenths of a second.
+QString writeLongProject(const QTemporaryDir& dir) {
+    testing::DocumentFixture fixture;
+    std::vector<QPointF> points;
+    for (int i = 0; i < 10'000; ++i) {
+        points.emplace_back(0.01 * (i % 100), 0.01 * (i / 100));
+    }
+    for (int k = 0; k < 30; ++k) {
+        fixture.controller.shapes().push_back(
+            PathItem::fromWorldPoints(QStringLiteral("path_%1").arg(k), points, false));
+    }
+    const QString path = dir.filePath(QStringLiteral("long.quarv"));
+    EXPECT_EQ(writeFileAtomically(path,
+                                  [&](const FileWriter& write) {
+                                      writeProjectFile(fixture.controller.document,
+                                                       fixture.controller.view, write);
+                                  }),
+              std::nullopt);
+    return path;
+}
+
+TEST(ProjectOpenProgressTest, EscapeStopsALongOpeningAndTheOpenDocumentStays) {
+    QTemporaryDir dir;
+    const QString path = writeLongProject(dir);
+    testing::DocumentFixture doc;
+    testing::buildGoldenDocument(doc);
+    UndoHistory history([&doc] { return doc.snapshot(); },
+                        [&doc](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); });
+    doc.controller.addListener([&history] { history.recordHistoryChangeIfNeeded(); });
+    history.resetHistory();
+    testing::FakeFileDialogs files;
+    testing::FakeFlowDialogs dialogs;
+    QStringList snacks;
+    ProjectFileFlows::Hooks hooks;
+    // Shown at once: the test does not wait half a second for it.
+    hooks.progressShowAfter = std::chrono::milliseconds(0);
+    ProjectFileFlows flows(PageContext{doc.controller,
+                                       history,
+                                       doc.tools,
+                                       doc.settings,
+                                       files,
+                                       dialogs,
+                                       {},
+                                       [&snacks](const QString& text) { snacks << text; },
+                                       {}},
+                           hooks);
+    const std::string before = doc.snapshot();
+    const std::size_t steps = history.undoSnapshots().size();
+
+    // Escape on the progress once it shows, its label kept.
+    QString label;
+    // From the key to the end of the opening: noted, not checked.
+    QElapsedTimer sinceEscape;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog->isVisible()) {
+            label = dialog->labelText();
+            poll.stop();
+            sinceEscape.start();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    });
+    poll.start();
+    files.answers = {path};
+    flows.openProjectFromFile();
+    ::testing::Test::RecordProperty(
+        "escapeHeardAfterMs", static_cast<int>(sinceEscape.isValid() ? sinceEscape.elapsed() : -1));
+
+    EXPECT_TRUE(label.startsWith(QStringLiteral("Ouverture du projet : "))) << label.toStdString();
+    EXPECT_EQ(
+        snacks,
+        QStringList{QString::fromUtf8("Ouverture annulée : le projet ouvert n'a pas changé.")});
+    EXPECT_EQ(doc.snapshot(), before);
+    EXPECT_EQ(history.undoSnapshots().size(), steps);
+
+    // Let be, the same file opens.
+    snacks.clear();
+    files.answers = {path};
+    flows.openProjectFromFile();
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Project loaded: long.quarv")});
+    EXPECT_EQ(doc.controller.allShapes().size(), 30u);
+}
+
+}  // namespace
+}  // namespace quarv
