@@ -203,8 +203,13 @@ ShapeList shapesWithTooManyPasses(const ShapeList& shapes) {
     return skipped;
 }
 
-QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& withoutToolpath) {
-    auto notice = [](const QString& why, const ShapeList& skipped) {
+QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& withoutToolpath,
+                            const Translate& tr) {
+    const auto say = [&tr](const char* french, const char* english) {
+        return tr ? tr(QString::fromUtf8(french), QString::fromUtf8(english))
+                  : QString::fromUtf8(french);
+    };
+    auto notice = [&say](const QString& why, const ShapeList& skipped) {
         if (skipped.empty()) {
             return QString();
         }
@@ -213,11 +218,11 @@ QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& wit
             const QString name = shape->name.trimmed();
             names << (name.isEmpty() ? shape->id() : name);
         }
-        return QStringLiteral(" (") + why + QStringLiteral(", formes ignorees : ") +
+        return QStringLiteral(" (") + why + say(", formes ignorees : ", ", shapes skipped: ") +
                names.join(QStringLiteral(", ")) + QLatin1Char(')');
     };
-    return notice(QStringLiteral("trop de passes"), tooManyPasses) +
-           notice(QStringLiteral("aucune trajectoire"), withoutToolpath);
+    return notice(say("trop de passes", "too many passes"), tooManyPasses) +
+           notice(say("aucune trajectoire", "no toolpath"), withoutToolpath);
 }
 
 std::optional<QString> firstShapeBeyondLimits(const ShapeList& ordered) {

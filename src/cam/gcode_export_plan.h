@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shapes/shape_item.h"
+#include "utils/value_labels.h"
 
 namespace quarv {
 
@@ -66,9 +67,11 @@ ShapeList shapesWithTooManyPasses(const ShapeList& shapes);
 // What the export adds to its "exported" message for the shapes its programs
 // hold only as a "; Skip" comment: for each of the two lists that is not
 // empty, " (trop de passes, formes ignorees : " or " (aucune trajectoire,
-// formes ignorees : ", their names (their ids when unnamed) joined by ", ",
-// then ")". Empty when both lists are.
-QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& withoutToolpath);
+// formes ignorees : " (or their English, as `tr` chooses), their names
+// (their ids when unnamed) joined by ", ", then ")". Empty when both lists
+// are.
+QString skippedShapesNotice(const ShapeList& tooManyPasses, const ShapeList& withoutToolpath,
+                            const Translate& tr = {});
 
 // What an export of one plateau writes, decided before any program is: the
 // steps the G-code button and the command-line export tool both take, with

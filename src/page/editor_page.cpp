@@ -238,9 +238,16 @@ void EditorPage::startUp() {
         keepUnreadableToolLibrary(*settings_);
     const std::vector<ClampedToolValue> clampedTools = toolLibrary_.initPersistentToolLibrary();
     history_.resetHistory();
-    if (ownPreferences_ && ownPreferences_->refusal()) {
-        // The run goes on with the defaults; what the user sets now is not
-        // kept, and the user must know it first, before what the loads say.
+    // The interface and machine settings, before the first input; the
+    // machine they bring is no undo step.
+    settingsFlow_.loadUiSettings([this] {
+        if (!ownPreferences_ || !ownPreferences_->refusal()) {
+            return;
+        }
+        // The run goes on with the values of the refused file that read (the
+        // language among them) or the defaults; what the user sets now is
+        // not kept, and the user must know it first, before what the loads
+        // say, in the language just loaded.
         const QString& path = ownPreferences_->path();
         const ReasonTexts why = reasonTexts(*ownPreferences_->refusal());
         showSnack(
@@ -249,10 +256,7 @@ void EditorPage::startUp() {
                                   "enregistres."),
                QStringLiteral("Preferences ignored: ") + path + QStringLiteral(" (") + why.english +
                    QStringLiteral("). The settings of this session will not be saved.")));
-    }
-    // The interface and machine settings, before the first input; the
-    // machine they bring is no undo step.
-    settingsFlow_.loadUiSettings();
+    });
     // Said in the language just loaded.
     if (unreadableTools && unreadableTools->keptUnder.isEmpty()) {
         const ReasonTexts why = reasonTexts(unreadableTools->reason);

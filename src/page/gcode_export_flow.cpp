@@ -133,8 +133,9 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
         }
         ShapeList tooManyPasses = plan.tooManyPasses;
         append(tooManyPasses, program.shapesOverBudget);
-        context_.showSnack(kExportedPrefix + path +
-                           skippedShapesNotice(tooManyPasses, program.shapesWithoutToolpath));
+        context_.showSnack(
+            kExportedPrefix + path +
+            skippedShapesNotice(tooManyPasses, program.shapesWithoutToolpath, context_.tr));
         return;
     }
     const std::vector<ToolGroup>& groups = plan.groups;
@@ -155,7 +156,7 @@ void GcodeExportFlow::writePrograms(const ExportPlan& plan, bool perTool, const 
         append(tooManyPasses, program.shapesOverBudget);
         append(withoutToolpath, program.shapesWithoutToolpath);
     }
-    const QString skipped = skippedShapesNotice(tooManyPasses, withoutToolpath);
+    const QString skipped = skippedShapesNotice(tooManyPasses, withoutToolpath, context_.tr);
     if (written.size() == 1) {
         context_.showSnack(kExportedPrefix + written.front() + skipped);
     } else if (written.size() > 1) {

@@ -19,7 +19,7 @@ void InterfaceSettingsFlow::store(const InterfaceSettings& values) {
     hooks_.setLanguage(values.language);
 }
 
-void InterfaceSettingsFlow::loadUiSettings() {
+void InterfaceSettingsFlow::loadUiSettings(const std::function<void()>& firstNotice) {
     const KeyboardShortcutStore shortcutStore(hooks_.shortcutFile);
     InterfaceSettings loaded = readInterfaceSettings(context_.settings, values_);
     QString unreadable;
@@ -30,6 +30,9 @@ void InterfaceSettingsFlow::loadUiSettings() {
     applyMachineDefaultsToController();
     context_.controller.notifyListeners();
     context_.history.resetHistory();
+    if (firstNotice) {
+        firstNotice();
+    }
     if (!unreadable.isEmpty()) {
         // Said once, in the language just loaded.
         const QString& path = keyboardShortcutsPath_;

@@ -40,8 +40,10 @@ class InterfaceSettingsFlow {
 
     // Start-up: the stored values (the shortcut file is written with the
     // defaults on a first run), applied to the document without an undo
-    // step or an unsaved change.
-    void loadUiSettings();
+    // step or an unsaved change. `firstNotice` runs once the language read
+    // is in force, before the loads say anything: what must be said first,
+    // in that language.
+    void loadUiSettings(const std::function<void()>& firstNotice = {});
     // Writes the machine defaults into the controller; does not notify.
     void applyMachineDefaultsToController();
     void saveUiSettings();

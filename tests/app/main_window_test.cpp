@@ -134,5 +134,33 @@ TEST(MainWindow, StartsOnDefaultsWhenItsFilesCannotBeReadSafely) {
     }
 }
 
+// A refused file whose other values read keeps the user's language: the
+// refusal is said in it, first.
+TEST(MainWindow, RefusedPreferencesAreSaidInTheLanguageTheyHold) {
+    QTemporaryDir home;
+    const HomeFolder homeFolder(home.path());
+    const QString preferences = UserPreferences::defaultPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(preferences).path()));
+    const QByteArray text =
+        "[General]\nquarv_ui_language_v1=en\n"
+        "k=@Variant(\\0\\0\\0\\xb7\\x20\\0\\0\\0\\x20\\0\\0\\0\\x20\\0\\0\\0"
+        "\\0\\0\\0\\0\\0\\0\\0\\0)\n";
+    QFile file(preferences);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+    file.close();
+    MainWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.page()->language(), AppLanguage::english);
+    const QString message = window.page()->snackBar()->currentMessage();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Preferences ignored: ") + preferences + " ("))
+        << message.toStdString();
+    EXPECT_TRUE(
+        message.endsWith(QStringLiteral("). The settings of this session will not be "
+                                        "saved.")))
+        << message.toStdString();
+}
+
 }  // namespace
 }  // namespace quarv

@@ -216,6 +216,24 @@ TEST_F(GcodeExportFlowTest, ShapeNeedingTooManyPassesIsSkippedAndNamed) {
     EXPECT_LT(program.size(), 100000);
 }
 
+// In the English interface the shapes left out are named in English; the
+// export's own "GCode exported: " stays as it is given.
+TEST_F(GcodeExportFlowTest, SkippedShapesAreNamedInTheInterfaceLanguage) {
+    addRect("fine", 3);
+    const ShapePtr deep = addRect("deep", 3);
+    deep->machining.passDepthMm = 1e-6;
+    PageContext english = context();
+    english.tr = [](const QString&, const QString& text) { return text; };
+    GcodeExportFlow englishFlow{english, planner, [this] { return orderedShapes(); }};
+    dialogs.splitAnswer = false;
+    files.answers = {path("job.gcode")};
+
+    englishFlow.exportGcodeAll();
+
+    EXPECT_EQ(snacks, QStringList{"GCode exported: " + path("job.gcode") +
+                                  " (too many passes, shapes skipped: deep)"});
+}
+
 // A shape whose planning is over its budget (a 9 km square pocketed with a
 // 0.1 mm tool) leaves the plateau's other shapes written, in one program or
 // one per tool, and is named, by its id when it has no name.
