@@ -195,6 +195,7 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
         return tr(french, english);
     };
     buildLayout();
+    installUndoRedoKeys();
     tutorials_.attachPageKeys([this](std::string_view id) -> QWidget* { return commandButton(id); },
                               canvasWidget_);
     updateTexts();

@@ -217,6 +217,8 @@ class EditorPage : public QWidget, private CanvasHandler {
     void addCommands(CommandBar bar, QWidget* parent, QBoxLayout* layout);
     void updateCommandStates();
     void buildLayout();
+    // Undo and redo keys for the whole window, wherever the focus is.
+    void installUndoRedoKeys();
     QWidget* buildCanvasArea();
     void updateTexts();
     void updateWidth();

@@ -2,6 +2,9 @@
 // the canvas tools; the keyboard shortcuts are the page's own commands.
 #include "page/editor_page.h"
 
+#include <QShortcut>
+#include <utility>
+
 namespace quarv {
 
 void EditorPage::onPointerDown(const CanvasPointerEvent& event) {
@@ -51,6 +54,32 @@ void EditorPage::onCanvasResized(QSizeF sizePx) {
     tools_.canvasSizePx = sizePx;
     controller_.ensureInitialCamera(sizePx, false);
     rebuild();
+}
+
+void EditorPage::installUndoRedoKeys() {
+    // The canvas's keys answer only while it has the focus; undo and redo
+    // answer wherever the focus is in the window (after an import, an
+    // opening or a dialog it is often elsewhere), but for a text field,
+    // which keeps these keys for its own text. Another window (a dialog)
+    // keeps them too.
+    const std::pair<QKeyCombination, EditKeyCommand> keys[] = {
+        {Qt::CTRL | Qt::Key_Z, EditKeyCommand::undo},
+        {Qt::META | Qt::Key_Z, EditKeyCommand::undo},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, EditKeyCommand::redo},
+        {Qt::META | Qt::SHIFT | Qt::Key_Z, EditKeyCommand::redo},
+        {Qt::CTRL | Qt::Key_Y, EditKeyCommand::redo},
+        {Qt::META | Qt::Key_Y, EditKeyCommand::redo},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Y, EditKeyCommand::redo},
+        {Qt::META | Qt::SHIFT | Qt::Key_Y, EditKeyCommand::redo},
+    };
+    for (const auto& [combination, command] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(combination), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        // As on the canvas, a held key counts once.
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, command] { shortcutCommands_.run(KeyCommand{command}); });
+    }
 }
 
 bool EditorPage::onKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& typedText) {

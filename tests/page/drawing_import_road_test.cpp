@@ -2,6 +2,7 @@
 // makes, and the project the drawing tool writes on the same road.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -104,6 +105,43 @@ TEST_F(DrawingImportRoad, ImportIsOneStepAndLaterChangesOfItsShapesAreSeen) {
         ASSERT_EQ(fullText(), texts[i]) << i;
         ASSERT_EQ(recorded(), texts[i]) << i;
     }
+}
+
+// After an import from the top bar the focus is not on the canvas: undo and
+// redo, typed on the keyboard, answer all the same; so they do after an
+// opening.
+TEST_F(DrawingImportRoad, UndoAndRedoKeysAnswerWhereverTheFocusIsAfterAnImport) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    EditorController& c = page->controller();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : page.get(), key, modifiers);
+    };
+    files.answers = {drawing()};
+    QTest::mouseClick(page->commandButton("import.drawing"), Qt::LeftButton);
+    ASSERT_EQ(c.shapes().size(), 5u);
+    EXPECT_NE(QApplication::focusWidget(), page->canvas());
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(c.shapes().size(), 0u);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(c.shapes().size(), 5u);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(c.shapes().size(), 5u);
+
+    const QString saved = dir.filePath(QStringLiteral("plan.quarv"));
+    files.answers = {saved};
+    ASSERT_TRUE(page->projectFlows().saveProjectToFile());
+    files.answers = {saved};
+    QTest::mouseClick(page->commandButton("project.open"), Qt::LeftButton);
+    ASSERT_EQ(c.shapes().size(), 5u);
+    c.shapes().front()->translate(QPointF(3, 0));
+    c.refresh();
+    const QPointF moved = c.shapes().front()->position;
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(c.shapes().front()->position, moved);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(c.shapes().front()->position, moved);
 }
 
 // Saved right after the import, the project is unchanged for the history
