@@ -108,28 +108,23 @@ ToolPreset ToolPreset::fromJson(const Json& object, const QString& fallbackId,
     return preset;
 }
 
-ToolValueRange vBitAngleRange() {
-    return {5, 170};
-}
-
-ToolValueRange vBitTipRange() {
-    return {0, shape_limits::kMaxToolDiameterMm};
-}
-
 std::vector<ToolPreset::ClampedValue> holdVBitWithinFieldRanges(ToolPreset& preset) {
     std::vector<ToolPreset::ClampedValue> changed;
-    const ToolPreset defaults;
-    const auto hold = [&changed](double& value, ToolValueRange range, double fallback,
-                                 const char* key) {
-        const double held =
-            std::isfinite(value) ? clampDouble(value, range.minimum, range.maximum) : fallback;
+    const auto hold = [&changed](double& value, double held, const char* key) {
         if (!(held == value)) {
             changed.push_back({QString::fromLatin1(key), value, held});
             value = held;
         }
     };
-    hold(preset.vBitAngleDeg, vBitAngleRange(), defaults.vBitAngleDeg, "vBitAngleDeg");
-    hold(preset.vBitTipDiameterMm, vBitTipRange(), defaults.vBitTipDiameterMm, "vBitTipDiameterMm");
+    hold(preset.vBitAngleDeg, vbit_rule::heldAngleDeg(preset.vBitAngleDeg), "vBitAngleDeg");
+    // The tip follows the diameter for a V-bit; the other kinds carry it
+    // unused, at 0 or more.
+    const double tip = preset.vBitTipDiameterMm;
+    hold(preset.vBitTipDiameterMm,
+         preset.kind == ToolType::vBit ? vbit_rule::heldTipMm(tip, preset.diameterMm)
+         : std::isfinite(tip)          ? clampDouble(tip, 0, shape_limits::kMaxToolDiameterMm)
+                                       : 0.0,
+         "vBitTipDiameterMm");
     return changed;
 }
 

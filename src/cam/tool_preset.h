@@ -83,14 +83,12 @@ struct ToolPreset {
     bool operator==(const ToolPreset& other) const = default;
 };
 
-// The ranges of the V-bit fields (the inspector's and the tool editor's):
-// an included angle of 5 .. 170 degrees, a tip of 0 up to the largest tool.
-ToolValueRange vBitAngleRange();
-ToolValueRange vBitTipRange();
-// Holds the V-bit values of a preset read from a file to those ranges, as
-// every library read does (a project's and the stored one), so that a shape
-// the preset is applied to takes no value its fields would not; a value
-// that is not a finite number takes the default. Gives what it changed.
+// Holds the V-bit values of a preset read from a file to the V-bit rule
+// (`vbit_rule`; the tip of another kind of tool, which it carries unused,
+// only to 0 .. the largest tool), as every library read does (a project's
+// and the stored one), so that a shape the preset is applied to takes no
+// value its fields would not; a value that is not a finite number takes the
+// default. Gives what it changed.
 std::vector<ToolPreset::ClampedValue> holdVBitWithinFieldRanges(ToolPreset& preset);
 
 }  // namespace quarv

@@ -12,6 +12,7 @@
 #include "cam/shape_program_writer.h"
 #include "cam/toolpath_contours.h"
 #include "cam/v_carve_spiral.h"
+#include "shapes/shape_limits.h"
 #include "utils/format_error.h"
 #include "utils/geo_utils.h"
 #include "utils/math.h"
@@ -60,10 +61,11 @@ bool validSettings(const MachiningSettings& s, double sampleSpacing) {
             return false;
         }
     }
-    return s.toolType == ToolType::vBit && s.vBitAngleDeg >= 5 && s.vBitAngleDeg <= 170 &&
-           s.vBitTipDiameterMm >= 0 && s.toolDiameterMm > s.vBitTipDiameterMm + 0.01 &&
-           s.depthMm > 0 && s.passDepthMm > 0 && s.feedRateMmMin > 0 && s.plungeRateMmMin > 0 &&
-           s.spindleRpm > 0 && sampleSpacing >= 0.02;
+    // The V-bit rule that the editor, the inspector and the readers keep.
+    return s.toolType == ToolType::vBit && vbit_rule::isAngleWithin(s.vBitAngleDeg) &&
+           vbit_rule::isTipWithin(s.vBitTipDiameterMm, s.toolDiameterMm) && s.depthMm > 0 &&
+           s.passDepthMm > 0 && s.feedRateMmMin > 0 && s.plungeRateMmMin > 0 && s.spindleRpm > 0 &&
+           sampleSpacing >= 0.02;
 }
 
 // A contour as a ring: implicitly closed, at least 3 points, consecutive

@@ -347,6 +347,61 @@ QString valueBeyondLimitsMessage(const ShapeItem& shape, const QString& key) {
            valueLabel(key).french + QStringLiteral(").");
 }
 
+namespace vbit_rule {
+
+bool isAngleWithin(double angleDeg) {
+    return angleDeg >= kMinAngleDeg && angleDeg <= kMaxAngleDeg;
+}
+
+bool isTipWithin(double tipMm, double diameterMm) {
+    return tipMm >= 0 && diameterMm > tipMm + kTipClearanceMm;
+}
+
+double maxTipMm(double diameterMm) {
+    if (!std::isfinite(diameterMm)) {
+        return 0;
+    }
+    // The hundredths strictly below the diameter less the clearance.
+    const double below = std::ceil((diameterMm - kTipClearanceMm) * 100 - 1e-6) - 1;
+    return std::max(0.0, below / 100);
+}
+
+double minDiameterMm(double tipMm) {
+    const double tip = std::isfinite(tipMm) ? std::max(0.0, tipMm) : 0.0;
+    return (std::floor((tip + kTipClearanceMm) * 100 + 1e-6) + 1) / 100;
+}
+
+double heldAngleDeg(double angleDeg) {
+    return std::isfinite(angleDeg) ? std::clamp(angleDeg, kMinAngleDeg, kMaxAngleDeg) : 90.0;
+}
+
+double heldTipMm(double tipMm, double diameterMm) {
+    if (!std::isfinite(tipMm) || tipMm < 0) {
+        return 0;
+    }
+    return isTipWithin(tipMm, diameterMm) ? tipMm : std::min(tipMm, maxTipMm(diameterMm));
+}
+
+std::vector<QString> holdToRule(MachiningSettings& settings) {
+    std::vector<QString> changed;
+    if (settings.toolType != ToolType::vBit) {
+        return changed;
+    }
+    const double angle = heldAngleDeg(settings.vBitAngleDeg);
+    if (!(angle == settings.vBitAngleDeg)) {
+        settings.vBitAngleDeg = angle;
+        changed.push_back(QStringLiteral("vBitAngleDeg"));
+    }
+    const double tip = heldTipMm(settings.vBitTipDiameterMm, settings.toolDiameterMm);
+    if (!(tip == settings.vBitTipDiameterMm)) {
+        settings.vBitTipDiameterMm = tip;
+        changed.push_back(QStringLiteral("vBitTipDiameterMm"));
+    }
+    return changed;
+}
+
+}  // namespace vbit_rule
+
 std::vector<QString> clampMachiningToLimits(MachiningSettings& settings) {
     static const MachiningSettings defaults;
     std::vector<QString> changed;
@@ -373,6 +428,11 @@ std::vector<QString> clampMachiningToLimits(MachiningSettings& settings) {
     }
     if (tabsChanged) {
         changed.push_back(QStringLiteral("contourTabsMm"));
+    }
+    for (QString& key : vbit_rule::holdToRule(settings)) {
+        if (std::find(changed.begin(), changed.end(), key) == changed.end()) {
+            changed.push_back(std::move(key));
+        }
     }
     return changed;
 }

@@ -49,6 +49,36 @@ constexpr double kMaxOverlapPercent = 95;
 
 }  // namespace shape_limits
 
+// The one rule of a V-bit, kept on every road: the tool editor and the
+// inspector take nothing else, the readers of the preferences and of project
+// files hold a V-bit to it and name what they changed, and the V-carve
+// planner refuses anything else. An included angle of 5 .. 170 degrees; a
+// flat tip of 0 or more whose cutter is wider than it by more than 0.01 mm.
+namespace vbit_rule {
+
+constexpr double kMinAngleDeg = 5;
+constexpr double kMaxAngleDeg = 170;
+// How much wider than its tip a cutter must be.
+constexpr double kTipClearanceMm = 0.01;
+
+bool isAngleWithin(double angleDeg);
+bool isTipWithin(double tipMm, double diameterMm);
+// The largest tip a cutter of `diameterMm` takes, to the hundredth that the
+// fields show: 5.98 for a 6 mm cutter; 0 when none does.
+double maxTipMm(double diameterMm);
+// The smallest cutter, to the hundredth, that a tip of `tipMm` fits: 6 for
+// 5.98, 0.02 for a sharp tip.
+double minDiameterMm(double tipMm);
+// The value brought within the rule: an angle into 5 .. 170 (90 when it is
+// no finite number), a tip into 0 .. `maxTipMm` (0 when no finite number).
+double heldAngleDeg(double angleDeg);
+double heldTipMm(double tipMm, double diameterMm);
+// Holds the angle and tip of `settings` of a V-bit tool to the rule (other
+// tools keep theirs) and gives the project keys of the values changed.
+std::vector<QString> holdToRule(MachiningSettings& settings);
+
+}  // namespace vbit_rule
+
 // The project key of the first machining value that is not a finite number
 // within its range ("feedRateMmMin"), or none. A value above zero is also
 // held to its field's minimum (`kMinToolDiameterMm` ...).
@@ -64,7 +94,8 @@ QString valueBeyondLimitsMessage(const ShapeItem& shape, const QString& key);
 // Brings every value of `settings` beyond its range to the bound it passed
 // (its sign kept, a value that is not a finite number to the default) and
 // returns the keys of the values changed, in the order of
-// `machiningValueBeyondLimits`.
+// `machiningValueBeyondLimits`; then holds a V-bit to its rule
+// (`vbit_rule::holdToRule`).
 std::vector<QString> clampMachiningToLimits(MachiningSettings& settings);
 // The same for a whole shape, after which `shapeValueBeyondLimits` finds
 // nothing: its place is brought into the coordinate bound ("position"), its

@@ -249,6 +249,22 @@ TEST(ProjectReaderTest, OutOfRangeValuesAreBroughtToTheirBoundsAndNamed) {
              EXPECT_EQ(turned.position, QPointF(0, 0));
              EXPECT_NEAR(shapes[1]->rotationDeg, 330, 1e-9);
          }},
+        {"V-bits beyond their rule, a milling tool keeping its unused V-bit values",
+         withShape(R"({"type":"circle","id":"a","name":"Grave","machining":{"toolType":"vBit",)"
+                   R"("area":"vCarve","vBitAngleDeg":500,"vBitTipDiameterMm":-3}},)"
+                   R"({"type":"circle","id":"b","name":"Large","machining":{"toolType":"vBit",)"
+                   R"("area":"vCarve","toolDiameterMm":6,"vBitTipDiameterMm":7}},)"
+                   R"({"type":"circle","id":"m","name":"Fraise","machining":{)"
+                   R"("vBitAngleDeg":175,"vBitTipDiameterMm":-3}})"),
+         {{"Grave", {"vBitAngleDeg", "vBitTipDiameterMm"}}, {"Large", {"vBitTipDiameterMm"}}},
+         [](const ShapeList& shapes) {
+             ASSERT_EQ(shapes.size(), 3u);
+             EXPECT_EQ(shapes[0]->machining.vBitAngleDeg, 170);
+             EXPECT_EQ(shapes[0]->machining.vBitTipDiameterMm, 0);
+             EXPECT_EQ(shapes[1]->machining.vBitTipDiameterMm, 5.98);
+             EXPECT_EQ(shapes[2]->machining.vBitAngleDeg, 175);
+             EXPECT_EQ(shapes[2]->machining.vBitTipDiameterMm, -3);
+         }},
         {"a tool preset with a feed of 1e9 and a V-bit angle of 1e9, a shape linked to it",
          withPlateaus(
              R"([{"id":"p1","size":{"width":400,"height":300},"thickness":20,"shapes":[)"

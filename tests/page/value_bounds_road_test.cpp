@@ -16,6 +16,8 @@
 #include <cmath>
 #include <memory>
 
+#include "cam/gcode_export_plan.h"
+#include "cam/toolpath_planner.h"
 #include "document/history_snapshot_encoder.h"
 #include "document/project_writer.h"
 #include "document/shape_json.h"
@@ -624,6 +626,34 @@ TEST_F(StoredVBitBeyondItsRange, IsHeldToItsFieldsRangesAndNamed) {
     const ShapePtr back = controller().shapes().front();
     EXPECT_EQ(back->machining.vBitAngleDeg, 170);
     EXPECT_EQ(back->machining.vBitTipDiameterMm, 0);
+}
+
+// A stored V-bit whose tip is wider than its cutter takes the one V-bit
+// rule: held below the diameter less 0.01 and named at start-up, so that a
+// shape it is applied to is carved, and the editor saves it unchanged.
+constexpr char kWideTip[] =
+    R"([{"id":"tool_w","name":"Pointe","kind":"vBit","diameterMm":6,"vBitTipDiameterMm":7}])";
+using StoredVBitTipWiderThanItsCutter = StartedWithStoredTools<kWideTip>;
+
+TEST_F(StoredVBitTipWiderThanItsCutter, IsHeldBelowItsDiameterNamedAndCarves) {
+    const std::vector<ToolPreset>& library = controller().document.toolLibrary;
+    ASSERT_EQ(library.size(), 1u);
+    EXPECT_EQ(library[0].vBitTipDiameterMm, 5.98);
+    EXPECT_EQ(page->snackBar()->currentMessage(),
+              QStringLiteral("Valeurs d'outils hors limites ramenees a leurs bornes et "
+                             "enregistrees ainsi : Pointe (Diamètre de pointe 7 -> 5.98)"));
+
+    auto rect = std::make_shared<RectItem>(QStringLiteral("r"), QPointF(50, 50), 40, 20, 0);
+    library[0].applyTo(rect->machining);
+    EXPECT_EQ(rect->machining.vBitTipDiameterMm, 5.98);
+    EXPECT_EQ(firstVCarvePlanError(ToolpathPlanner(), {rect}), std::nullopt);
+
+    ToolPresetEditorArguments editing;
+    editing.initial = library[0];
+    ToolPresetEditorDialog editor(editing);
+    editor.save();
+    ASSERT_TRUE(editor.result()) << editor.message()->text().toStdString();
+    EXPECT_EQ(editor.result()->vBitTipDiameterMm, 5.98);
 }
 
 }  // namespace

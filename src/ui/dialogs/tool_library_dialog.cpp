@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "shapes/shape_limits.h"
 #include "ui/material_icon.h"
 #include "ui/widgets/panel_fields.h"
 
@@ -141,8 +142,15 @@ std::optional<ToolNumberSpec> ToolLibraryDialog::numberSpec(Column column,
                                                             const ToolPreset& preset) {
     const bool laser = preset.kind == ToolType::laser;
     switch (column) {
-        case diameterColumn:
-            return toolNumberSpec(ToolValue::diameter, preset.kind);
+        case diameterColumn: {
+            ToolNumberSpec spec = toolNumberSpec(ToolValue::diameter, preset.kind);
+            // A V-bit with a flat tip stays wider than it (the V-bit rule).
+            if (preset.kind == ToolType::vBit && preset.vBitTipDiameterMm > 0) {
+                spec.minimum =
+                    std::max(spec.minimum, vbit_rule::minDiameterMm(preset.vBitTipDiameterMm));
+            }
+            return spec;
+        }
         case speedColumn:
             return toolNumberSpec(laser ? ToolValue::laserPower : ToolValue::spindleRpm,
                                   preset.kind);

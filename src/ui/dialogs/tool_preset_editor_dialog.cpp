@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "shapes/shape_limits.h"
 #include "ui/dialogs/tool_value_dialogs.h"
 #include "utils/number_format.h"
 
@@ -196,11 +197,22 @@ void ToolPresetEditorDialog::save() {
             return;
         }
     }
-    if (kind_ == ToolType::vBit &&
-        !(angle >= 5 && angle <= 170 && tip >= 0 && tip < diameterMm - 0.01)) {
-        refuse(QStringLiteral("Valeurs outil invalides."),
-               tip >= 0 && tip < diameterMm - 0.01 ? vBitAngle : vBitTip);
-        return;
+    // A V-bit keeps the rule that the V-carving takes; each field refused
+    // names its range (the tip's follows the diameter).
+    if (kind_ == ToolType::vBit) {
+        const auto refuseRange = [this](Field f, int decimals, double minimum, double maximum) {
+            refuse(labels_[f]->text() + QStringLiteral(" : ") +
+                       toolNumberRangeMessage({decimals, QString(), QString(), minimum, maximum}),
+                   f);
+        };
+        if (!vbit_rule::isAngleWithin(angle)) {
+            refuseRange(vBitAngle, 0, vbit_rule::kMinAngleDeg, vbit_rule::kMaxAngleDeg);
+            return;
+        }
+        if (!vbit_rule::isTipWithin(tip, diameterMm)) {
+            refuseRange(vBitTip, 2, 0, vbit_rule::maxTipMm(diameterMm));
+            return;
+        }
     }
     ToolPreset preset;
     preset.id = arguments_.initial ? arguments_.initial->id : arguments_.newId();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "shapes/shape_limits.h"
+
 namespace quarv {
 
 void setMachiningOperation(ShapeItem& shape, std::optional<CutArea> area) {
@@ -16,6 +18,9 @@ void setMachiningOperation(ShapeItem& shape, std::optional<CutArea> area) {
             unlinkToolPreset(m);
         }
         m.toolType = ToolType::vBit;
+        // The angle and tip a milling tool carried unseen take the V-bit
+        // rule, in the fields the V-carving shows.
+        vbit_rule::holdToRule(m);
     } else if (m.toolType == ToolType::vBit) {
         unlinkToolPreset(m);
         m.toolType = ToolType::milling;

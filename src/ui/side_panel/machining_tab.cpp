@@ -241,18 +241,20 @@ void buildVCarveBlock(InspectorBuilder& b, const ShapePtr& shape, const QString&
                      "= ideal sharp point. Z=0 on the surface. Allowances and tabs are not used."));
     b.number(p + "vcarve.angle", b.tr("Angle total fraise (°)", "Included tool angle (°)"),
              m.vBitAngleDeg,
-             machiningEdit(in, shape, FieldRange{5, 170, true, true},
+             machiningEdit(in, shape,
+                           FieldRange{vbit_rule::kMinAngleDeg, vbit_rule::kMaxAngleDeg, true, true},
                            [](MachiningSettings& s, double v) {
                                unlinkToolPreset(s);
                                s.vBitAngleDeg = v;
                            }));
-    b.number(p + "vcarve.tip", b.tr("Diamètre de pointe (mm)", "Tip diameter (mm)"),
-             m.vBitTipDiameterMm,
-             machiningEdit(in, shape, nonNegativeRange(shape_limits::kMaxToolDiameterMm),
-                           [](MachiningSettings& s, double v) {
-                               unlinkToolPreset(s);
-                               s.vBitTipDiameterMm = v;
-                           }));
+    // The tip of the V-bit rule: from 0 to below the diameter less 0.01.
+    b.number(
+        p + "vcarve.tip", b.tr("Diamètre de pointe (mm)", "Tip diameter (mm)"), m.vBitTipDiameterMm,
+        machiningEdit(in, shape, FieldRange{0, vbit_rule::maxTipMm(m.toolDiameterMm), true, true},
+                      [](MachiningSettings& s, double v) {
+                          unlinkToolPreset(s);
+                          s.vBitTipDiameterMm = v;
+                      }));
 }
 
 void buildContourTabBlock(InspectorBuilder& b, const ShapePtr& shape, const QString& p) {
@@ -361,10 +363,21 @@ void buildAdvancedSection(InspectorBuilder& b, const ShapePtr& shape, const QStr
                              [member](MachiningSettings& s, double v) { s.*member = v; });
     };
 
+    FieldRange diameterRange = toolRange(shape, ToolValue::diameter);
+    if (m.toolType == ToolType::vBit) {
+        // A V-bit stays wider than its tip (the V-bit rule).
+        diameterRange.min =
+            std::max(diameterRange.min, vbit_rule::minDiameterMm(m.vBitTipDiameterMm));
+    }
     b.number(p + "adv.diameter",
              laser ? b.tr("Diametre faisceau (mm)", "Beam diameter (mm)")
                    : b.tr("Diametre outil (mm)", "Tool diameter (mm)"),
-             m.toolDiameterMm, unlinked(&MachiningSettings::toolDiameterMm, ToolValue::diameter),
+             m.toolDiameterMm,
+             machiningEdit(in, shape, diameterRange,
+                           [](MachiningSettings& s, double v) {
+                               unlinkToolPreset(s);
+                               s.toolDiameterMm = v;
+                           }),
              GuidedTutorialTarget::inspectorMachiningToolDiameter);
     if (vCarve) {
         buildVCarveBlock(b, shape, p);

@@ -88,6 +88,10 @@ TEST(ToolPresetEditorTest, ChoosingVBitShowsAngleAndTipAndResetsTheSpeed) {
 }
 
 TEST(ToolPresetEditorTest, ValidationRefusesTheWholeFormWithOneMessage) {
+    static const char* const kTipRange =
+        "Diamètre de pointe (mm, 0 = pointe idéale) : Valeur invalide. Intervalle: 0.00 .. 5.98";
+    static const char* const kAngleRange =
+        "Angle total de la fraise (°) : Valeur invalide. Intervalle: 5 .. 170";
     struct Case {
         ToolType kind;
         F::Field field;
@@ -97,13 +101,16 @@ TEST(ToolPresetEditorTest, ValidationRefusesTheWholeFormWithOneMessage) {
         const char* message = "Valeurs outil invalides.";
     };
     const Case cases[] = {
-        {ToolType::vBit, F::vBitTip, "5.99", false},
+        // The V-bit rule: the refusal names the field and its range, the
+        // tip's following the diameter of 6.
+        {ToolType::vBit, F::vBitTip, "5.99", false, kTipRange},
+        {ToolType::vBit, F::vBitTip, "7", false, kTipRange},
         {ToolType::vBit, F::vBitTip, "5.98", true},
-        {ToolType::vBit, F::vBitAngle, "4", false},
-        {ToolType::vBit, F::vBitAngle, "171", false},
+        {ToolType::vBit, F::vBitAngle, "4", false, kAngleRange},
+        {ToolType::vBit, F::vBitAngle, "171", false, kAngleRange},
         {ToolType::vBit, F::vBitAngle, "5", true},
         {ToolType::vBit, F::vBitAngle, "170", true},
-        {ToolType::vBit, F::vBitTip, "-0.1", false},
+        {ToolType::vBit, F::vBitTip, "-0.1", false, kTipRange},
         {ToolType::laser, F::speedOrPower, "0", true},
         {ToolType::laser, F::speedOrPower, "100.5", false,
          "Puissance laser (%) : Valeur invalide. Intervalle: 0 .. 100"},

@@ -121,6 +121,17 @@ TEST_F(MachiningTabTest, ClampedToolValuesAreStoredWithinTheirRanges) {
         typeAndSubmit(numberField(tab(), c.label), c.typed);
         EXPECT_EQ(rect->machining.*c.field, c.expected) << c.label << " " << c.typed;
     }
+    // The V-bit rule: a tip below the diameter less 0.01, held there and
+    // marked; a diameter that the tip would not fit is refused.
+    typeAndSubmit(numberField(tab(), "Diametre outil (mm)"), "6");
+    typeAndSubmit(numberField(tab(), "Diamètre de pointe (mm)"), "7");
+    EXPECT_EQ(rect->machining.vBitTipDiameterMm, 5.98);
+    EXPECT_EQ(numberField(tab(), "Diamètre de pointe (mm)")->note(),
+              "Valeur ramenee dans l'intervalle: 0 .. 5.98");
+    typeAndSubmit(numberField(tab(), "Diametre outil (mm)"), "5");
+    EXPECT_EQ(rect->machining.toolDiameterMm, 6);
+    EXPECT_EQ(numberField(tab(), "Diametre outil (mm)")->refusal(),
+              "Valeur refusee. Intervalle: 6 .. 10000");
     EXPECT_EQ(numberField(tab(), "Recouvrement outil (%)"), nullptr);
     EXPECT_NE(numberField(tab(), "Profondeur maximale (mm)"), nullptr);
 }
