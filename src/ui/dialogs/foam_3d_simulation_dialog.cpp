@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +27,9 @@ const QColor kAccent = QColor::fromRgb(0x20, 0x91, 0x7F);
 const QColor kPageBackground = QColor::fromRgb(0x11, 0x16, 0x17);
 
 enum BodyPage { spinnerPage, errorPage, viewPage };
+
+// The colour bits a display needs to show the web view's frames.
+constexpr int kLeastColourDepth = 24;
 
 QToolButton* headButton(const QString& icon, const QString& tooltip, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -209,6 +213,7 @@ void Foam3DSimulationDialog::loadScene() {
         placeFoamSceneInPage(file.readAll(), buildPlateausFoamScenePayload(foamPlateaus_)));
     rendered_ = false;
     late_ = false;
+    blank_.reset();
     firstFrameTimer_->start(firstFrameTimeoutMs_);
     page_->load(QUrl(foamPageUrl()));
     refresh();
@@ -217,8 +222,22 @@ void Foam3DSimulationDialog::loadScene() {
 void Foam3DSimulationDialog::takePageReport(const QString& title) {
     static const QString rendered = QStringLiteral("foam3d:rendered");
     static const QString error = QStringLiteral("foam3d:error");
+    static const QString blank = QStringLiteral("foam3d:blank");
     if (title.startsWith(rendered)) {
-        rendered_ = true;
+        firstFrameTimer_->stop();
+        // On a display of fewer than 24 colour bits the view shows the
+        // page's frames black: that frame is no image for the user.
+        const QScreen* screen = view_ != nullptr ? view_->screen() : nullptr;
+        if (screen != nullptr && screen->depth() < kLeastColourDepth) {
+            blank_ = QStringLiteral("affichage en couleurs %1 bits").arg(screen->depth());
+        } else {
+            rendered_ = true;
+            blank_.reset();
+        }
+        refresh();
+    } else if (title.startsWith(blank)) {
+        // A frame came, and shows nothing: said in place of the wait.
+        blank_ = title.mid(blank.size()).trimmed();
         firstFrameTimer_->stop();
         refresh();
     } else if (title.startsWith(error)) {
@@ -228,7 +247,7 @@ void Foam3DSimulationDialog::takePageReport(const QString& title) {
 }
 
 void Foam3DSimulationDialog::firstFrameLate() {
-    if (rendered_ || error_) {
+    if (rendered_ || blank_ || error_) {
         return;
     }
     late_ = true;
@@ -281,7 +300,11 @@ void Foam3DSimulationDialog::refresh() {
         body_->setCurrentIndex(viewPage);
     }
     loadingBar_->setVisible(loading_);
-    if (late_) {
+    if (blank_) {
+        statusLabel_->setText(QStringLiteral("Aucune image visible de la scene 3D (") + *blank_ +
+                              QStringLiteral(") : WebGL demande un affichage en couleurs 24 "
+                                             "bits."));
+    } else if (late_) {
         statusLabel_->setText(
             QStringLiteral("Aucune image de la scene 3D apres %1 s : WebGL est peut-etre "
                            "indisponible sur cet affichage.")

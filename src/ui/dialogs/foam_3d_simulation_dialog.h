@@ -66,7 +66,8 @@ class Foam3DSimulationDialog : public QDialog {
     QToolButton* closeButton() const { return closeButton_; }
     QLabel* errorLabel() const { return errorLabel_; }
     // The line over the view: "Chargement de la scene 3D..." until the first
-    // frame, or that none came in time; hidden once a frame is drawn.
+    // frame, that none came in time, or that the frame drawn shows nothing
+    // and why; hidden once a frame shows the scene.
     QLabel* statusLabel() const { return statusLabel_; }
     // Null until the web view is created.
     QWebEngineView* webView() const { return view_; }
@@ -78,8 +79,10 @@ class Foam3DSimulationDialog : public QDialog {
     void loadScene();
     void fail(const QString& text);
     // The page reports through its title: "foam3d:rendered ..." once the
-    // first frame is drawn, "foam3d:error <detail>" when it cannot draw (a
-    // module that did not load included); other titles say nothing.
+    // first frame is drawn, "foam3d:blank <why>" when that frame shows
+    // nothing (a display of 16-bit colour), "foam3d:error <detail>" when it
+    // cannot draw (a module that did not load included); other titles say
+    // nothing.
     void takePageReport(const QString& title);
     void firstFrameLate();
     // Shows the state: the body's page and the head's buttons.
@@ -91,6 +94,8 @@ class Foam3DSimulationDialog : public QDialog {
     bool loading_ = false;
     bool rendered_ = false;
     bool late_ = false;
+    // Why the frame drawn shows nothing, as the page said.
+    std::optional<QString> blank_;
     int firstFrameTimeoutMs_ = kFirstFrameTimeoutMs;
     std::optional<QString> error_;
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -263,6 +264,57 @@ TEST(Foam3DSimulationDialogTest, NoFrameWithinTheBoundIsSaid) {
     QCoreApplication::processEvents();
     EXPECT_EQ(shownLabel(dialog, late), nullptr);
     EXPECT_EQ(shownLabel(dialog, kLoading), nullptr);
+}
+
+// A page whose first frame shows nothing says why, and the view says it in
+// place of the wait, for as long as it stays open.
+TEST(Foam3DSimulationDialogTest, AFrameThatShowsNothingIsSaidWithWhy) {
+    QTemporaryDir dir;
+    writeFakePage(dir, QStringLiteral("document.title = 'foam3d:blank couleurs sur 5/6/5 bits';"));
+    Foam3DSimulationDialog dialog({}, nullptr, dir.path());
+    dialog.setFirstFrameTimeout(300);
+    dialog.show();
+    const QString said = QStringLiteral(
+        "Aucune image visible de la scene 3D (couleurs sur 5/6/5 bits) : WebGL demande un "
+        "affichage en couleurs 24 bits.");
+    ASSERT_TRUE(waitFor([&] { return shownLabel(dialog, said) != nullptr; }, 20000));
+    EXPECT_EQ(shownLabel(dialog, kLoading), nullptr);
+    EXPECT_FALSE(dialog.rendered());
+    EXPECT_FALSE(dialog.error());
+    // The bound of the first frame passes: the reason stays.
+    QTest::qWait(600);
+    EXPECT_NE(shownLabel(dialog, said), nullptr);
+}
+
+// On a display of fewer than 24 colour bits (a 16-bit X display) the view
+// shows the page's frames black: a frame the page says it drew is said to
+// show nothing, and why, instead of leaving a dark view without a word.
+// The run under xvfb at 16 bits (QUARV_EXPECT_COLOUR_DEPTH=16) checks it.
+TEST(Foam3DSimulationDialogTest, AFrameOnADisplayOfFewColoursIsSaidToShowNothing) {
+    QTemporaryDir dir;
+    writeFakePage(dir, QStringLiteral("document.title = 'foam3d:rendered 1';"));
+    Foam3DSimulationDialog dialog({}, nullptr, dir.path());
+    dialog.show();
+    ASSERT_TRUE(waitFor(
+        [&] { return dialog.webView() && dialog.webView()->title() == "foam3d:rendered 1"; },
+        20000));
+    QCoreApplication::processEvents();
+    const int depth = dialog.screen()->depth();
+    const QString expected = qEnvironmentVariable("QUARV_EXPECT_COLOUR_DEPTH");
+    if (!expected.isEmpty()) {
+        ASSERT_EQ(QString::number(depth), expected);
+    }
+    if (depth >= 24) {
+        EXPECT_TRUE(dialog.rendered());
+        EXPECT_EQ(shownLabel(dialog, kLoading), nullptr);
+        return;
+    }
+    EXPECT_FALSE(dialog.rendered());
+    EXPECT_NE(shownLabel(dialog, QStringLiteral("Aucune image visible de la scene 3D (affichage en "
+                                                "couleurs %1 bits) : WebGL demande un affichage en "
+                                                "couleurs 24 bits.")
+                                     .arg(depth)),
+              nullptr);
 }
 
 }  // namespace
