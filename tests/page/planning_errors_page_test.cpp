@@ -64,7 +64,7 @@ TEST_F(PlanningErrorsPage, PreviewViewerAndExportNameTheShapeInTheInterfaceLangu
     files.answers = {path};
     QTest::mouseClick(page->commandButton("export.gcode"), Qt::LeftButton);
     EXPECT_EQ(page->snackBar()->currentMessage(),
-              "GCode exported: " + path + " (trop de passes, formes ignorees : Immense)");
+              "GCode exported: " + path + " (too many passes, shapes skipped: Immense)");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray program = file.readAll();
