@@ -10,6 +10,7 @@
 #include "config/ini_text.h"
 #include "utils/bounded_read.h"
 #include "utils/format_error.h"
+#include "utils/value_excerpt.h"
 
 namespace quarv {
 
@@ -94,7 +95,8 @@ std::optional<QString> UserPreferences::refusalOf(const QString& path) {
     }
     try {
         if (const std::optional<QString> key = firstBinaryIniValue(text)) {
-            return QStringLiteral("Value in binary form, which the program never writes: ") + *key;
+            return QStringLiteral("Value in binary form, which the program never writes: ") +
+                   valueExcerpt(*key);
         }
     } catch (const FormatError& error) {
         // More keys or list items than the preferences' reader builds.

@@ -28,6 +28,7 @@
 #include "utils/bounded_read.h"
 #include "utils/enum_names.h"
 #include "utils/format_error.h"
+#include "utils/value_excerpt.h"
 #include "utils/gzip.h"
 #include "utils/heap_bytes.h"
 #include "utils/number_format.h"
@@ -604,7 +605,8 @@ namespace {
 void checkFormat(const Json& root) {
     const QString format = readString(member(root, "format"), QString());
     if (!format.isEmpty() && format != QLatin1String("bqv")) {
-        throw FormatError(QStringLiteral("Unsupported contour bank format: ") + format);
+        throw FormatError(QStringLiteral("Unsupported contour bank format: ") +
+                          valueExcerpt(format));
     }
 }
 

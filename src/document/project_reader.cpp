@@ -22,6 +22,7 @@
 #include "shapes/watermark_item.h"
 #include "utils/bounded_read.h"
 #include "utils/format_error.h"
+#include "utils/value_excerpt.h"
 #include "utils/json_values.h"
 #include "utils/math.h"
 #include "utils/value_labels.h"
@@ -249,7 +250,7 @@ class ProjectDecoding {
     void readFrame() {
         const auto format = jsonText(jsonMember(root_, "format"));
         if (format && *format != QLatin1String("qrv")) {
-            throw FormatError(QStringLiteral("Unsupported format: ") + *format);
+            throw FormatError(QStringLiteral("Unsupported format: ") + valueExcerpt(*format));
         }
         const Json* canvasValue = jsonObjectMember(root_, "canvas");
         data_.canvas = canvasValue != nullptr ? *canvasValue : Json::object();

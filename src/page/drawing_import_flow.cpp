@@ -14,6 +14,7 @@
 #include "shapes/watermark_item.h"
 #include "svg/svg_importer.h"
 #include "utils/format_error.h"
+#include "utils/value_excerpt.h"
 #include "utils/import_limits.h"
 
 namespace quarv {
@@ -79,9 +80,16 @@ bool DrawingImportFlow::isSvgDrawing(const QString& path, const QString& text) {
 }
 
 DrawingRead DrawingImportFlow::readDrawingFile(const QString& path) {
-    // Malformed UTF-8 sequences become replacement characters.
-    const QString text = readDrawingText(path);
+    // Malformed UTF-8 sequences become replacement characters. An SVG file
+    // by its name is decoded as it is read, never held whole twice (its
+    // bytes and their UTF-16 text took 1.3 GB near the bound of a file).
     DrawingRead read;
+    if (path.toLower().endsWith(QLatin1String(".svg"))) {
+        read.svg = true;
+        read.shapes = SvgImporter().importBytes(readDrawingBytes(path), &read.report);
+        return read;
+    }
+    const QString text = readDrawingText(path);
     read.svg = isSvgDrawing(path, text);
     read.shapes = read.svg ? SvgImporter().import(text, &read.report)
                            : DxfImporter().import(text, &read.report);
@@ -202,7 +210,7 @@ std::vector<QString> drawingImportNotices(
         QStringList counts;
         int total = 0;
         for (const auto& [kind, count] : report.unsupportedKinds) {
-            counts << QString::number(count) + QLatin1Char(' ') + kind;
+            counts << QString::number(count) + QLatin1Char(' ') + valueExcerpt(kind);
             total += count;
         }
         const QString list = counts.join(QStringLiteral(", "));

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "shapes/path_item.h"
+#include "svg/svg_markup_bounds.h"
 #include "svg/svg_path_data.h"
 #include "utils/format_error.h"
 #include "utils/geo_utils.h"
@@ -68,26 +69,53 @@ qsizetype numberAt(QStringView text, qsizetype i) {
     return end - i;
 }
 
-// Every match of kNumberPattern, leftmost first, as a number. ASCII text,
-// nearly all there is, is scanned directly.
-std::vector<double> allNumbers(QStringView text) {
-    std::vector<double> numbers;
-    if (!isAscii(text)) {
-        QRegularExpressionMatchIterator it = numberRegex().globalMatch(text);
-        while (it.hasNext()) {
-            numbers.push_back(it.next().capturedView().toDouble());
+// The matches of kNumberPattern, leftmost first, as numbers, one at a time.
+// ASCII text, nearly all there is, is scanned directly.
+class NumberReader {
+  public:
+    explicit NumberReader(QStringView text)
+        : text_(text),
+          ascii_(isAscii(text)),
+          matches_(ascii_ ? QRegularExpressionMatchIterator() : numberRegex().globalMatch(text)) {}
+
+    std::optional<double> next() {
+        if (!ascii_) {
+            if (!matches_.hasNext()) {
+                return std::nullopt;
+            }
+            return matches_.next().capturedView().toDouble();
         }
-        return numbers;
+        while (i_ < text_.size()) {
+            const qsizetype length = numberAt(text_, i_);
+            if (length == 0) {
+                ++i_;
+                continue;
+            }
+            const double value = text_.mid(i_, length).toDouble();
+            i_ += length;
+            return value;
+        }
+        return std::nullopt;
     }
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype length = numberAt(text, i);
-        if (length == 0) {
-            ++i;
-            continue;
+
+  private:
+    QStringView text_;
+    bool ascii_;
+    QRegularExpressionMatchIterator matches_;
+    qsizetype i_ = 0;
+};
+
+// The first `maxCount` numbers of a text: a function of a transform or a
+// view box reads no more than it uses, whatever the text holds.
+std::vector<double> leadingNumbers(QStringView text, std::size_t maxCount) {
+    std::vector<double> numbers;
+    NumberReader reader(text);
+    while (numbers.size() < maxCount) {
+        const std::optional<double> number = reader.next();
+        if (!number) {
+            break;
         }
-        numbers.push_back(text.mid(i, length).toDouble());
-        i += length;
+        numbers.push_back(*number);
     }
     return numbers;
 }
@@ -128,13 +156,19 @@ void addRoundedRect(Path2D& path, double x, double y, double w, double h, double
     path.close();
 }
 
-QString attribute(const QXmlStreamAttributes& attributes, const QString& name) {
+// The value of an attribute where the parser holds it: path data and point
+// lists of megabytes are read in place.
+QStringView attributeView(const QXmlStreamAttributes& attributes, const QString& name) {
     for (const QXmlStreamAttribute& a : attributes) {
         if (a.qualifiedName() == name) {
-            return a.value().toString();
+            return a.value();
         }
     }
-    return QString();
+    return QStringView();
+}
+
+QString attribute(const QXmlStreamAttributes& attributes, const QString& name) {
+    return attributeView(attributes, name).toString();
 }
 
 bool hasAttribute(const QXmlStreamAttributes& attributes, const QString& name) {
@@ -146,12 +180,85 @@ bool hasAttribute(const QXmlStreamAttributes& attributes, const QString& name) {
     return false;
 }
 
+// The least number of points an outline read so far samples into once
+// placed by its map: its segments' sampled length so far, and two points a
+// contour (the whole outline's count, `contourLengthBound` over the step
+// and two a contour, is never less). Kept up while path data or a point list
+// is read, so that the reading stops once the outline takes more points
+// than one element may, or than the file has left, before the rest of it is
+// built: a path of megabytes of data built whole took gigabytes.
+class OutlineMeter {
+  public:
+    OutlineMeter(const QTransform& map, double limit) : map_(map), limit_(limit) {}
+
+    // Takes in what `path` gained since the last call (the same path each
+    // time); false once the outline is over its limit.
+    bool admit(const Path2D& path) {
+        const std::vector<PathContour>& contours = path.contours();
+        while (contour_ < contours.size()) {
+            const std::vector<PathSegment>& segments = contours[contour_].segments;
+            for (; segment_ < segments.size(); ++segment_) {
+                length_ += mappedLength(segments[segment_]);
+                ++segments_;
+            }
+            if (contour_ + 1 == contours.size()) {
+                break;
+            }
+            ++contour_;
+            segment_ = 0;
+        }
+        contours_ = contours.size();
+        return !(points() > limit_) && segments_ <= std::size_t(import_limits::kMaxPointsPerEntity);
+    }
+
+    // What the outline takes at the least, for the file's budget to refuse:
+    // more than an element's bound when it has more segments than that.
+    double points() const {
+        const double sampled = length_ / SvgImporter::kSampleStepMm + 2.0 * double(contours_);
+        return segments_ > std::size_t(import_limits::kMaxPointsPerEntity)
+                   ? std::max(sampled, double(import_limits::kMaxPointsPerEntity) + 1)
+                   : sampled;
+    }
+
+  private:
+    double mappedLength(const PathSegment& s) const {
+        const auto dist = [this](QPointF a, QPointF b) {
+            const QPointF d = map_.map(a) - map_.map(b);
+            return std::hypot(d.x(), d.y());
+        };
+        switch (s.kind) {
+            case PathSegment::Kind::quad:
+                return dist(s.start, s.control1) + dist(s.control1, s.end);
+            case PathSegment::Kind::cubic:
+                return dist(s.start, s.control1) + dist(s.control1, s.control2) +
+                       dist(s.control2, s.end);
+            case PathSegment::Kind::line:
+            case PathSegment::Kind::arc:
+                break;
+        }
+        return dist(s.start, s.end);
+    }
+
+    const QTransform& map_;
+    double limit_;
+    std::size_t contour_ = 0;
+    std::size_t segment_ = 0;
+    std::size_t contours_ = 0;
+    std::size_t segments_ = 0;
+    double length_ = 0;
+};
+
 // The attributes of one element, noting whether a number read from them is
 // not finite ("nan", "inf", "1e999"): such an element is left out and
-// counted, as one whose outline lands out of bounds is.
+// counted, as one whose outline lands out of bounds is. An outline read
+// from path data or a point list stops at `pointLimit` points under `map`:
+// `stoppedAt` then holds the points it took at the least.
 struct ElementAttributes {
     const QXmlStreamAttributes& attributes;
+    const QTransform& map;
+    double pointLimit;
     bool nonFinite = false;
+    std::optional<double> stoppedAt = std::nullopt;
 
     double number(const QString& name) {
         const double value = svg::parseNumber(attribute(attributes, name));
@@ -160,14 +267,59 @@ struct ElementAttributes {
     }
 };
 
+std::optional<Path2D> pathElementOutline(ElementAttributes& a) {
+    const QStringView d = attributeView(a.attributes, QStringLiteral("d"));
+    if (d.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    Path2D path;
+    SvgPathDataReader reader(d);
+    OutlineMeter meter(a.map, a.pointLimit);
+    while (reader.next(path)) {
+        if (!meter.admit(path)) {
+            a.stoppedAt = meter.points();
+            // The rest is read for its faults only: malformed data fails
+            // the file wherever it lies.
+            reader.skipRest();
+            return std::nullopt;
+        }
+    }
+    return path;
+}
+
+std::optional<Path2D> pointListOutline(ElementAttributes& a, bool closed) {
+    Path2D path;
+    OutlineMeter meter(a.map, a.pointLimit);
+    NumberReader numbers(attributeView(a.attributes, QStringLiteral("points")));
+    std::size_t count = 0;
+    while (const std::optional<double> x = numbers.next()) {
+        const std::optional<double> y = numbers.next();
+        if (!y) {
+            break;
+        }
+        if (count++ == 0) {
+            path.moveTo(QPointF(*x, *y));
+        } else {
+            path.lineTo(QPointF(*x, *y));
+        }
+        if (!meter.admit(path)) {
+            a.stoppedAt = meter.points();
+            return std::nullopt;
+        }
+    }
+    if (count < 2) {
+        return std::nullopt;
+    }
+    if (closed) {
+        path.close();
+    }
+    return path;
+}
+
 std::optional<Path2D> elementToPath(ElementAttributes& a, const QString& name) {
     Path2D path;
     if (name == QLatin1String("path")) {
-        const QString d = attribute(a.attributes, QStringLiteral("d"));
-        if (d.trimmed().isEmpty()) {
-            return std::nullopt;
-        }
-        return parseSvgPathData(d);
+        return pathElementOutline(a);
     }
     if (name == QLatin1String("rect")) {
         const double x = a.number(QStringLiteral("x"));
@@ -217,13 +369,7 @@ std::optional<Path2D> elementToPath(ElementAttributes& a, const QString& name) {
         return path;
     }
     if (name == QLatin1String("polyline") || name == QLatin1String("polygon")) {
-        const std::vector<QPointF> points =
-            svg::parsePoints(attribute(a.attributes, QStringLiteral("points")));
-        if (points.size() < 2) {
-            return std::nullopt;
-        }
-        path.addPolygon(points, name == QLatin1String("polygon"));
-        return path;
+        return pointListOutline(a, name == QLatin1String("polygon"));
     }
     return std::nullopt;
 }
@@ -233,7 +379,7 @@ QTransform rootTransform(const QXmlStreamAttributes& a) {
     if (viewBox.trimmed().isEmpty()) {
         return QTransform();
     }
-    const std::vector<double> numbers = allNumbers(viewBox);
+    const std::vector<double> numbers = leadingNumbers(viewBox, 4);
     if (numbers.size() < 4) {
         return QTransform();
     }
@@ -357,21 +503,14 @@ QTransform parseTransformAttribute(const QString& text) {
     // Each later function applies to the points before the earlier ones.
     const auto apply = [&result](QStringView name, QStringView arguments) {
         if (const std::optional<QTransform> m =
-                matrixFromTransform(name.toString().toLower(), allNumbers(arguments))) {
+                matrixFromTransform(name.toString().toLower(), leadingNumbers(arguments, 7))) {
             result = *m * result;
         }
     };
-    if (!isAscii(text)) {
-        static const QRegularExpression function(QStringLiteral("([a-zA-Z]+)\\s*\\(([^)]*)\\)"));
-        QRegularExpressionMatchIterator it = function.globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch match = it.next();
-            apply(match.capturedView(1), match.capturedView(2));
-        }
-        return result;
-    }
-    // The matches of that expression, found directly: a run of letters,
-    // blanks, "(", and everything up to the next ")".
+    // The matches of "([a-zA-Z]+)\s*\(([^)]*)\)", found directly in one
+    // pass whatever the text (the expression, tried at each letter of a
+    // long run of letters, takes time in the square of its length): a run
+    // of ASCII letters, ASCII blanks, "(", and everything up to the next ")".
     const QStringView view(text);
     const auto isLetter = [&view](qsizetype i) {
         const char16_t c = view[i].unicode();
@@ -426,11 +565,14 @@ double parseNumber(const QString& text) {
 }
 
 std::vector<QPointF> parsePoints(const QString& text) {
-    const std::vector<double> numbers = allNumbers(text);
     std::vector<QPointF> points;
-    points.reserve(numbers.size() / 2);
-    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
-        points.emplace_back(numbers[i], numbers[i + 1]);
+    NumberReader numbers(text);
+    while (const std::optional<double> x = numbers.next()) {
+        const std::optional<double> y = numbers.next();
+        if (!y) {
+            break;
+        }
+        points.emplace_back(*x, *y);
     }
     return points;
 }
@@ -469,10 +611,76 @@ std::optional<double> parseSvgLengthToMm(const QString& text) {
 
 }  // namespace svg
 
-ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
+namespace {
+
+// Characters handed to the XML parser at a time.
+constexpr qsizetype kPieceChars = qsizetype(1) << 20;
+
+// The SVG text piece by piece: from a text, or from the bytes of a file
+// decoded as UTF-8 with malformed sequences replaced, as QString::fromUtf8
+// decodes them, without the file's text being held whole beside its bytes.
+class SvgPieces {
+  public:
+    explicit SvgPieces(const QString& text) : text_(&text) {}
+    explicit SvgPieces(const QByteArray& bytes) : bytes_(&bytes) {}
+
+    // The next piece into `piece`; false once the text is given whole.
+    bool next(QString& piece) {
+        if (text_ != nullptr) {
+            if (pos_ >= text_->size()) {
+                return false;
+            }
+            qsizetype length = std::min(kPieceChars, text_->size() - pos_);
+            // Never half of a surrogate pair.
+            if (pos_ + length < text_->size() && (*text_)[pos_ + length - 1].isHighSurrogate()) {
+                --length;
+            }
+            piece = text_->mid(pos_, length);
+            pos_ += length;
+            return true;
+        }
+        if (pos_ >= bytes_->size()) {
+            return false;
+        }
+        qsizetype end = std::min(pos_ + kPieceChars, bytes_->size());
+        // A piece ends before a lead byte, never inside a sequence: each
+        // decodes as it does inside the whole.
+        const auto continuation = [this](qsizetype i) {
+            return (static_cast<unsigned char>((*bytes_)[i]) & 0xC0) == 0x80;
+        };
+        for (int back = 0; back < 3 && end < bytes_->size() && continuation(end); ++back) {
+            --end;
+        }
+        piece = QString::fromUtf8(bytes_->constData() + pos_, end - pos_);
+        pos_ = end;
+        return true;
+    }
+
+  private:
+    const QString* text_ = nullptr;
+    const QByteArray* bytes_ = nullptr;
+    qsizetype pos_ = 0;
+};
+
+ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
+    constexpr double kSampleStepMm = SvgImporter::kSampleStepMm;
+    constexpr std::size_t kMaxDepth = SvgImporter::kMaxDepth;
     ImportReport local;
     ImportReport& skipped = report ? *report : local;
-    QXmlStreamReader xml(text);
+    // The parser is given the text as it reads it, each piece looked over
+    // for its bounds first.
+    QXmlStreamReader xml;
+    SvgMarkupBounds bounds;
+    bool allGiven = false;
+    const auto giveNextPiece = [&] {
+        QString piece;
+        if (!pieces.next(piece)) {
+            allGiven = true;
+            return;
+        }
+        bounds.check(piece);
+        xml.addData(piece);
+    };
     // The contours sampled so far, within the file's point budget, which
     // is taken as each outline is read: shapes are made of them once the
     // whole file has read.
@@ -486,8 +694,18 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
     bool inRoot = false;
     bool rootDone = false;
     int skippedDepth = 0;
-    while (!xml.atEnd()) {
+    for (;;) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !allGiven) {
+                giveNextPiece();
+                continue;
+            }
+            break;
+        }
+        if (token == QXmlStreamReader::EndDocument) {
+            break;
+        }
         if (token == QXmlStreamReader::StartElement) {
             const QString lowerName = xml.name().toString().toLower();
             const QXmlStreamAttributes attributes = xml.attributes();
@@ -518,9 +736,21 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
             QTransform& map = maps.back();
             map = svg::parseTransformAttribute(attribute(attributes, QStringLiteral("transform"))) *
                   map;
-            ElementAttributes shape{attributes};
+            ElementAttributes shape{
+                attributes, map,
+                std::min(double(import_limits::kMaxPointsPerEntity), double(budget.left()))};
             const std::optional<Path2D> outline = elementToPath(shape, lowerName);
             if (shape.nonFinite) {
+                ++skipped.skippedElements;
+                continue;
+            }
+            if (shape.stoppedAt) {
+                // Left out before it was read whole: the budget refuses
+                // what it took so far, and says whether the file's points
+                // ran out.
+                if (budget.roomForShapes(contours.size())) {
+                    budget.take(*shape.stoppedAt);
+                }
                 ++skipped.skippedElements;
                 continue;
             }
@@ -580,6 +810,16 @@ ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
     }
     budget.addTo(skipped);
     return shapes;
+}
+
+}  // namespace
+
+ShapeList SvgImporter::import(const QString& text, ImportReport* report) const {
+    return readSvg(SvgPieces(text), report);
+}
+
+ShapeList SvgImporter::importBytes(const QByteArray& bytes, ImportReport* report) const {
+    return readSvg(SvgPieces(bytes), report);
 }
 
 }  // namespace quarv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTransform>
 #include <cstddef>
@@ -32,7 +33,14 @@ class SvgImporter {
     // nested deeper than 200000 levels.") or with malformed path data. Elements with an attribute
     // number that is not finite, outlines with non-finite or absurd coordinates and outlines too
     // long to sample within the import bounds are left out and counted in `report`.
+    // Tags of more attributes, or attribute values of more characters,
+    // than `SvgMarkupBounds` allows are refused by name before the XML
+    // parser reads them.
     ShapeList import(const QString& text, ImportReport* report = nullptr) const;
+    // The same for the bytes of a file, read as UTF-8 with malformed
+    // sequences replaced: the text is decoded as it is read, never held
+    // whole beside the bytes.
+    ShapeList importBytes(const QByteArray& bytes, ImportReport* report = nullptr) const;
 };
 
 // The pieces of the reader, exposed for tests.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "utils/format_error.h"
@@ -11,17 +12,19 @@
 namespace quarv {
 namespace {
 
+// Reads the characters of path data in place: no copy of the text, which
+// can be tens of megabytes.
 class PathDataScanner {
   public:
-    explicit PathDataScanner(const QString& data) : s_(data.toStdString()) {}
+    explicit PathDataScanner(QStringView data) : s_(data) {}
 
     void skipSeparators() {
-        while (i_ < s_.size() && (isSpace(s_[i_]) || s_[i_] == ',')) {
+        while (i_ < s_.size() && (isSpace(at(i_)) || at(i_) == ',')) {
             ++i_;
         }
     }
     void skipSpaces() {
-        while (i_ < s_.size() && isSpace(s_[i_])) {
+        while (i_ < s_.size() && isSpace(at(i_))) {
             ++i_;
         }
     }
@@ -31,8 +34,7 @@ class PathDataScanner {
     }
     bool nextIsCommand() {
         skipSeparators();
-        return i_ < s_.size() && std::isalpha(static_cast<unsigned char>(s_[i_])) &&
-               s_[i_] != 'e' && s_[i_] != 'E';
+        return i_ < s_.size() && isLetter(at(i_)) && at(i_) != 'e' && at(i_) != 'E';
     }
     // True when a number (after separators) follows.
     bool nextIsNumber() {
@@ -40,25 +42,25 @@ class PathDataScanner {
         if (i_ >= s_.size()) {
             return false;
         }
-        const char c = s_[i_];
-        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+        const char16_t c = at(i_);
+        return isDigit(c) || c == '-' || c == '+' || c == '.';
     }
-    char command() { return s_[i_++]; }
+    char command() { return static_cast<char>(at(i_++)); }
 
     double number() {
         skipSeparators();
-        const std::size_t start = i_;
-        if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) {
+        const qsizetype start = i_;
+        if (i_ < s_.size() && (at(i_) == '+' || at(i_) == '-')) {
             ++i_;
         }
-        std::size_t digits = 0;
-        while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) {
+        qsizetype digits = 0;
+        while (i_ < s_.size() && isDigit(at(i_))) {
             ++i_;
             ++digits;
         }
-        if (i_ < s_.size() && s_[i_] == '.') {
+        if (i_ < s_.size() && at(i_) == '.') {
             ++i_;
-            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) {
+            while (i_ < s_.size() && isDigit(at(i_))) {
                 ++i_;
                 ++digits;
             }
@@ -66,33 +68,36 @@ class PathDataScanner {
         if (digits == 0) {
             fail();
         }
-        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-            std::size_t j = i_ + 1;
-            if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) {
+        if (i_ < s_.size() && (at(i_) == 'e' || at(i_) == 'E')) {
+            qsizetype j = i_ + 1;
+            if (j < s_.size() && (at(j) == '+' || at(j) == '-')) {
                 ++j;
             }
-            if (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) {
-                while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) {
+            if (j < s_.size() && isDigit(at(j))) {
+                while (j < s_.size() && isDigit(at(j))) {
                     ++j;
                 }
                 i_ = j;
             }
         }
-        const char* first = s_.data() + start;
-        if (*first == '+') {
-            ++first;
+        // The number's characters are all ASCII.
+        number_.clear();
+        for (qsizetype k = at(start) == '+' ? start + 1 : start; k < i_; ++k) {
+            number_.push_back(static_cast<char>(at(k)));
         }
         double value = 0;
-        const auto [ptr, ec] = std::from_chars(first, s_.data() + i_, value);
+        const char* const first = number_.data();
+        const char* const last = first + number_.size();
+        const auto [ptr, ec] = std::from_chars(first, last, value);
         if (ec == std::errc::result_out_of_range) {
             // Out of range: an infinity (refused later) or a zero.
-            const std::string text(first, static_cast<const char*>(s_.data() + i_));
-            const std::size_t e = text.find_first_of("eE");
-            const bool tiny = e != std::string::npos && e + 1 < text.size() && text[e + 1] == '-';
+            const std::size_t e = number_.find_first_of("eE");
+            const bool tiny =
+                e != std::string::npos && e + 1 < number_.size() && number_[e + 1] == '-';
             const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-            return text[0] == '-' ? -magnitude : magnitude;
+            return number_[0] == '-' ? -magnitude : magnitude;
         }
-        if (ec != std::errc() || ptr != s_.data() + i_) {
+        if (ec != std::errc() || ptr != last) {
             fail();
         }
         return value;
@@ -101,8 +106,8 @@ class PathDataScanner {
     // An arc flag: a single 0 or 1, which needs no separator after it.
     bool flag() {
         skipSeparators();
-        if (i_ < s_.size() && (s_[i_] == '0' || s_[i_] == '1')) {
-            return s_[i_++] == '1';
+        if (i_ < s_.size() && (at(i_) == '0' || at(i_) == '1')) {
+            return at(i_++) == '1';
         }
         fail();
     }
@@ -112,10 +117,14 @@ class PathDataScanner {
     }
 
   private:
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    char16_t at(qsizetype i) const { return s_[i].unicode(); }
+    static bool isSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
+    static bool isLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-    std::string s_;
-    std::size_t i_ = 0;
+    QStringView s_;
+    qsizetype i_ = 0;
+    std::string number_;
 };
 
 double angleBetween(QPointF u, QPointF v) {
@@ -197,120 +206,154 @@ void appendSvgArc(Path2D& path, QPointF from, double rx, double ry, double xAxis
     }
 }
 
-Path2D parseSvgPathData(const QString& data) {
-    Path2D path;
-    PathDataScanner in(data);
-    QPointF current(0, 0);
-    QPointF subpathStart(0, 0);
+// One reading of path data: where it stands in the text and in the path.
+struct SvgPathDataReader::State {
+    explicit State(QStringView data) : in(data) {}
+
+    bool step(Path2D& path);
+
+    PathDataScanner in;
+    QPointF current{0, 0};
+    QPointF subpathStart{0, 0};
     // The reflected control point of the smooth forms, with the kind of the
     // previous segment.
     QPointF lastControl;
     char previous = 0;
     char command = 0;
     bool first = true;
+};
 
-    while (!in.atEnd()) {
-        if (in.nextIsCommand()) {
-            command = in.command();
-            // Path data always starts with a move.
-            if (first && command != 'M' && command != 'm') {
-                in.fail();
-            }
-        } else if (first || command == 0 || command == 'Z' || command == 'z') {
+bool SvgPathDataReader::State::step(Path2D& path) {
+    if (in.atEnd()) {
+        return false;
+    }
+    if (in.nextIsCommand()) {
+        command = in.command();
+        // Path data always starts with a move.
+        if (first && command != 'M' && command != 'm') {
             in.fail();
         }
-        // An implicit repeat after a move is a line of the same relativity.
-        first = false;
-        const bool relative = std::islower(static_cast<unsigned char>(command)) != 0;
-        const QPointF base = relative ? current : QPointF(0, 0);
-        auto point = [&]() {
+    } else if (first || command == 0 || command == 'Z' || command == 'z') {
+        in.fail();
+    }
+    // An implicit repeat after a move is a line of the same relativity.
+    first = false;
+    const bool relative = std::islower(static_cast<unsigned char>(command)) != 0;
+    const QPointF base = relative ? current : QPointF(0, 0);
+    auto point = [&]() {
+        const double x = in.number();
+        const double y = in.number();
+        return QPointF(x, y) + base;
+    };
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
+    switch (upper) {
+        case 'M': {
+            current = point();
+            subpathStart = current;
+            path.moveTo(current);
+            command = relative ? 'l' : 'L';
+            break;
+        }
+        case 'L':
+            current = point();
+            path.lineTo(current);
+            break;
+        case 'H': {
             const double x = in.number();
+            current.setX(relative ? current.x() + x : x);
+            path.lineTo(current);
+            break;
+        }
+        case 'V': {
             const double y = in.number();
-            return QPointF(x, y) + base;
-        };
-        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
-        switch (upper) {
-            case 'M': {
-                current = point();
-                subpathStart = current;
-                path.moveTo(current);
-                command = relative ? 'l' : 'L';
-                break;
-            }
-            case 'L':
-                current = point();
-                path.lineTo(current);
-                break;
-            case 'H': {
-                const double x = in.number();
-                current.setX(relative ? current.x() + x : x);
-                path.lineTo(current);
-                break;
-            }
-            case 'V': {
-                const double y = in.number();
-                current.setY(relative ? current.y() + y : y);
-                path.lineTo(current);
-                break;
-            }
-            case 'C': {
-                const QPointF c1 = point();
-                const QPointF c2 = point();
-                const QPointF end = point();
-                path.cubicTo(c1, c2, end);
-                lastControl = c2;
-                current = end;
-                break;
-            }
-            case 'S': {
-                const QPointF c1 =
-                    (previous == 'C' || previous == 'S') ? current * 2 - lastControl : current;
-                const QPointF c2 = point();
-                const QPointF end = point();
-                path.cubicTo(c1, c2, end);
-                lastControl = c2;
-                current = end;
-                break;
-            }
-            case 'Q': {
-                const QPointF c = point();
-                const QPointF end = point();
-                path.quadTo(c, end);
-                lastControl = c;
-                current = end;
-                break;
-            }
-            case 'T': {
-                const QPointF c =
-                    (previous == 'Q' || previous == 'T') ? current * 2 - lastControl : current;
-                const QPointF end = point();
-                path.quadTo(c, end);
-                lastControl = c;
-                current = end;
-                break;
-            }
-            case 'A': {
-                const double rx = in.number();
-                const double ry = in.number();
-                const double rotation = in.number();
-                const bool largeArc = in.flag();
-                const bool sweep = in.flag();
-                const QPointF end = point();
-                appendSvgArc(path, current, rx, ry, rotation, largeArc, sweep, end);
-                current = end;
-                break;
-            }
-            case 'Z':
-                path.close();
-                current = subpathStart;
-                break;
-            default:
-                in.fail();
+            current.setY(relative ? current.y() + y : y);
+            path.lineTo(current);
+            break;
         }
-        previous = upper;
-        if (upper == 'Z' && in.nextIsNumber()) {
+        case 'C': {
+            const QPointF c1 = point();
+            const QPointF c2 = point();
+            const QPointF end = point();
+            path.cubicTo(c1, c2, end);
+            lastControl = c2;
+            current = end;
+            break;
+        }
+        case 'S': {
+            const QPointF c1 =
+                (previous == 'C' || previous == 'S') ? current * 2 - lastControl : current;
+            const QPointF c2 = point();
+            const QPointF end = point();
+            path.cubicTo(c1, c2, end);
+            lastControl = c2;
+            current = end;
+            break;
+        }
+        case 'Q': {
+            const QPointF c = point();
+            const QPointF end = point();
+            path.quadTo(c, end);
+            lastControl = c;
+            current = end;
+            break;
+        }
+        case 'T': {
+            const QPointF c =
+                (previous == 'Q' || previous == 'T') ? current * 2 - lastControl : current;
+            const QPointF end = point();
+            path.quadTo(c, end);
+            lastControl = c;
+            current = end;
+            break;
+        }
+        case 'A': {
+            const double rx = in.number();
+            const double ry = in.number();
+            const double rotation = in.number();
+            const bool largeArc = in.flag();
+            const bool sweep = in.flag();
+            const QPointF end = point();
+            appendSvgArc(path, current, rx, ry, rotation, largeArc, sweep, end);
+            current = end;
+            break;
+        }
+        case 'Z':
+            path.close();
+            current = subpathStart;
+            break;
+        default:
             in.fail();
+    }
+    previous = upper;
+    if (upper == 'Z' && in.nextIsNumber()) {
+        in.fail();
+    }
+    return true;
+}
+
+SvgPathDataReader::SvgPathDataReader(QStringView data) : state_(std::make_unique<State>(data)) {}
+SvgPathDataReader::~SvgPathDataReader() = default;
+
+bool SvgPathDataReader::next(Path2D& path) {
+    return state_->step(path);
+}
+
+void SvgPathDataReader::skipRest() {
+    // The commands go to a path emptied now and then: the reading keeps its
+    // own current point, so what the path held before is never needed.
+    constexpr int kCommandsKept = 4096;
+    Path2D scratch;
+    for (int read = 1; state_->step(scratch); ++read) {
+        if (read % kCommandsKept == 0) {
+            scratch = Path2D();
         }
+    }
+}
+
+Path2D parseSvgPathData(const QString& data) {
+    Path2D path;
+    SvgPathDataReader reader(data);
+    while (reader.next(path)) {
     }
     return path;
 }

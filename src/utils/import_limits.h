@@ -47,11 +47,17 @@ inline bool isSanePoint(QPointF point) {
 
 }  // namespace import_limits
 
-// The text of the drawing file at `path`, malformed UTF-8 sequences replaced.
-// Raises a FormatError when it cannot be read, is no regular file (a pipe, a
-// device) or is larger than `import_limits::kMaxFileBytes`.
+// The bytes of the drawing file at `path`. Raises a FormatError when it
+// cannot be read, is no regular file (a pipe, a device) or is larger than
+// `import_limits::kMaxFileBytes`.
+inline QByteArray readDrawingBytes(const QString& path) {
+    return readRegularFile(path, import_limits::kMaxFileBytes);
+}
+
+// The text of the drawing file at `path`, malformed UTF-8 sequences replaced;
+// raises as `readDrawingBytes` does.
 inline QString readDrawingText(const QString& path) {
-    return QString::fromUtf8(readRegularFile(path, import_limits::kMaxFileBytes));
+    return QString::fromUtf8(readDrawingBytes(path));
 }
 
 // What a reader left out of a file.
@@ -107,6 +113,8 @@ class ImportBudget {
         return true;
     }
     long long used() const { return used_; }
+    // Points the file has left.
+    long long left() const { return import_limits::kMaxPointsPerFile - used_; }
     // How many takes were refused because the file's budget was spent.
     int cutElements() const { return cutElements_; }
 

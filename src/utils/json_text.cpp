@@ -13,6 +13,7 @@
 #include "utils/format_error.h"
 #include "utils/heap_bytes.h"
 #include "utils/utf8_text.h"
+#include "utils/value_excerpt.h"
 
 namespace quarv {
 
@@ -263,6 +264,94 @@ void encodeJsonWithPieces(const Json& value, bool indented, const JsonPieceWrite
 
 namespace {
 
+// The parser's token as a message quotes it: a few dozen characters at most,
+// never half of a UTF-8 sequence.
+QString quotedToken(const std::string& token) {
+    std::size_t cut = std::min<std::size_t>(token.size(), kMaxQuotedValueChars * 4);
+    while (cut < token.size() && cut > 0 &&
+           (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    QString quoted = QString::fromUtf8(token.data(), static_cast<qsizetype>(cut));
+    const bool shortened = cut < token.size() || quoted.size() > kMaxQuotedValueChars;
+    quoted = valueExcerpt(quoted);
+    if (shortened && !quoted.endsWith(QStringLiteral("..."))) {
+        quoted += QStringLiteral("...");
+    }
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// What the reader says of a lexical fault the parser describes as
+// `parserText` ("invalid string: control character U+0001 (SOH) must be
+// escaped to \u0001"), with the token it stopped at: a few fixed reasons,
+// each with its French in the reasons' table.
+QString lexicalFault(std::string_view parserText, const std::string& token) {
+    const QString quoted = quotedToken(token);
+    const auto startsWith = [parserText](std::string_view prefix) {
+        return parserText.substr(0, prefix.size()) == prefix;
+    };
+    constexpr std::string_view kControl = "invalid string: control character ";
+    if (startsWith(kControl) && parserText.size() >= kControl.size() + 6) {
+        return QStringLiteral("control character %1 in a text: %2")
+            .arg(QString::fromLatin1(parserText.substr(kControl.size(), 6)), quoted);
+    }
+    if (startsWith("invalid string: missing closing quote")) {
+        return QStringLiteral("text without its closing quote: ") + quoted;
+    }
+    if (startsWith("invalid string: ill-formed UTF-8")) {
+        return QStringLiteral("invalid UTF-8 byte in a text: ") + quoted;
+    }
+    if (startsWith("invalid string:")) {
+        return QStringLiteral("invalid escape in a text: ") + quoted;
+    }
+    if (startsWith("invalid number")) {
+        return QStringLiteral("invalid number: ") + quoted;
+    }
+    if (startsWith("invalid literal")) {
+        return QStringLiteral("invalid literal: ") + quoted;
+    }
+    return QStringLiteral("invalid character: ") + quoted;
+}
+
+// The reason a text is not JSON, at the parser's place in it: "line 1,
+// column 4: unexpected ']'; expected '[', '{', or a literal", "line 1,
+// column 6: number out of range: '1e999'". A value of the text is quoted by
+// its first few dozen characters only: the parser's own message holds it
+// whole, megabytes of it in a crafted file.
+QString jsonSyntaxMessage(std::string_view text, std::size_t position, const std::string& token,
+                          int id, std::string_view parserMessage) {
+    const std::string_view before = text.substr(0, std::min(position, text.size()));
+    const std::size_t lastNewline = before.rfind('\n');
+    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+    const std::size_t column =
+        lastNewline == std::string_view::npos ? position : position - lastNewline - 1;
+    QString fault;
+    // The parser's number overflow (out_of_range.406).
+    if (id == 406) {
+        fault = QStringLiteral("number out of range: ") + quotedToken(token);
+    } else {
+        // "... syntax error while parsing <context> - <fault>", the fault
+        // either the parser's "unexpected <token kind>; expected <kind>",
+        // which holds no text of the file, or a lexical fault followed by
+        // "; last read: '<token>'".
+        constexpr std::string_view kContext = "syntax error while parsing ";
+        const std::size_t contextAt = parserMessage.find(kContext);
+        const std::size_t dash = contextAt == std::string_view::npos
+                                     ? std::string_view::npos
+                                     : parserMessage.find(" - ", contextAt + kContext.size());
+        const std::string_view detail =
+            dash == std::string_view::npos ? std::string_view() : parserMessage.substr(dash + 3);
+        if (detail.substr(0, 11) == "unexpected ") {
+            fault = QString::fromUtf8(detail.data(),
+                                      static_cast<qsizetype>(std::min<std::size_t>(
+                                          detail.size(), std::size_t(kMaxQuotedValueChars) * 4)));
+        } else {
+            fault = lexicalFault(detail, token);
+        }
+    }
+    return QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(fault);
+}
+
 // Builds the tree of a text as the parser reads it, with bounds on nesting
 // and on the memory the tree takes. Lists and objects grow as the standard
 // vector grows them (their room doubles), which the estimate follows; an
@@ -276,7 +365,8 @@ class BoundedTreeBuilder {
     using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
 
-    BoundedTreeBuilder(Json& root, std::int64_t maxBytes) : root_(root), maxBytes_(maxBytes) {}
+    BoundedTreeBuilder(Json& root, std::int64_t maxBytes, std::string_view text)
+        : root_(root), maxBytes_(maxBytes), text_(text) {}
 
     bool null() { return put(nullptr); }
     bool boolean(bool value) { return put(value); }
@@ -312,8 +402,9 @@ class BoundedTreeBuilder {
     }
 
     template <typename Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& error) {
-        throw error;
+    bool parse_error(std::size_t position, const std::string& lastToken, const Exception& error) {
+        throw JsonTextError(jsonSyntaxMessage(text_, position, lastToken, error.id, error.what()),
+                            JsonTextError::Kind::syntax);
     }
 
   private:
@@ -391,6 +482,7 @@ class BoundedTreeBuilder {
 
     Json& root_;
     std::int64_t maxBytes_;
+    std::string_view text_;
     std::int64_t used_ = 0;
     std::vector<Open> open_;
     Json* member_ = nullptr;
@@ -494,11 +586,8 @@ std::size_t longestJsonString(std::string_view text) {
 Json parseJsonText(std::string_view text, std::int64_t maxTreeBytes) {
     Json root;
     try {
-        BoundedTreeBuilder builder(root, maxTreeBytes);
+        BoundedTreeBuilder builder(root, maxTreeBytes, text);
         Json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const Json::exception& error) {
-        releaseJsonTree(root);
-        throw JsonTextError(QString::fromUtf8(error.what()), JsonTextError::Kind::syntax);
     } catch (...) {
         releaseJsonTree(root);
         throw;

@@ -100,8 +100,7 @@ TEST_F(ToolLibraryTest, DamagedStoreIsKeptBesideWhileTheBuiltInsServe) {
     };
     const Case cases[] = {
         {R"([{"id":"mine","name":"Ma fraise 4 mm","diameterMm":4},])",
-         "Invalid JSON: [json.exception.parse_error.101] parse error at line 1, column 55: "
-         "syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal"},
+         "Invalid JSON: line 1, column 55: unexpected ']'; expected '[', '{', or a literal"},
         {"not json", ""},
         {R"({"id":"x"})", "Not a list of tools."},
         {deep, "Invalid JSON: nesting too deep."},
@@ -240,9 +239,8 @@ TEST(StoredToolLibraryTest, ACopyBeyondTheFilesBoundIsNotMadeAndTheFileStays) {
             keepUnreadableToolLibrary(preferences.settings());
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->reason,
-                  "Invalid JSON: [json.exception.parse_error.101] parse error at line 1, column 2: "
-                  "syntax error while parsing value - unexpected end of input; expected '[', '{', "
-                  "or a literal");
+                  "Invalid JSON: line 1, column 2: unexpected end of input; expected '[', '{', or "
+                  "a literal");
         EXPECT_EQ(kept->keptUnder, QString());
         tools.initPersistentToolLibrary();
         ASSERT_EQ(controller.document.toolLibrary.size(), 4u);

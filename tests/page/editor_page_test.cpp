@@ -76,13 +76,11 @@ TEST(EditorPage, CommandsCarryTooltipsInTheInterfaceLanguage) {
 TEST(EditorPage, UnreadableToolLibraryIsReportedAndKept) {
     const QString damaged = QStringLiteral(R"([{"id":"mine","name":"Ma fraise"},])");
     const QString why = QStringLiteral(
-        "quarv_tool_library_v1_unreadable: Invalid JSON: [json.exception.parse_error.101] parse "
-        "error at line 1, column 35: syntax error while parsing value - unexpected ']'; expected "
-        "'[', '{', or a literal");
+        "quarv_tool_library_v1_unreadable: Invalid JSON: line 1, column 35: unexpected ']'; "
+        "expected '[', '{', or a literal");
     const QString pourquoi = QStringLiteral(
-        "quarv_tool_library_v1_unreadable: JSON invalide: [json.exception.parse_error.101] "
-        "erreur de lecture a la ligne 1, colonne 35: erreur de syntaxe en lisant une valeur - "
-        "']' inattendu; attendu '[', '{' ou un litteral");
+        "quarv_tool_library_v1_unreadable: JSON invalide: ligne 1, colonne 35: ']' inattendu; "
+        "attendu '[', '{' ou un litteral");
     for (const bool english : {false, true}) {
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
@@ -169,10 +167,8 @@ TEST(EditorPage, UnreadableToolLibraryTooLargeToCopyIsReportedOnceAndLeft) {
                   QStringLiteral("Bibliotheque d'outils illisible, outils integres utilises; le "
                                  "texte enregistre, trop grand pour etre copie a cote, reste tel "
                                  "quel et les outils de cette session ne seront pas enregistres: "
-                                 "JSON invalide: [json.exception.parse_error.101] erreur de "
-                                 "lecture a la ligne 1, colonne 2: erreur de syntaxe en lisant "
-                                 "une valeur - fin du texte inattendu; attendu '[', '{' ou un "
-                                 "litteral"));
+                                 "JSON invalide: ligne 1, colonne 2: fin du texte inattendu; "
+                                 "attendu '[', '{' ou un litteral"));
         EXPECT_EQ(page.snackBar()->pendingCount(), 0);
         ASSERT_EQ(page.controller().document.toolLibrary.size(), 4u);
         EXPECT_EQ(page.controller().document.toolLibrary[0].name, QStringLiteral("Fraise 2 mm"));

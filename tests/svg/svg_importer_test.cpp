@@ -11,6 +11,7 @@
 
 #include "shapes/path_item.h"
 #include "support/expect_near.h"
+#include "support/peak_memory.h"
 #include "svg/svg_path_data.h"
 #include "utils/format_error.h"
 
@@ -418,6 +419,105 @@ TEST_F(SvgImporterTest, HostileFiles) {
         EXPECT_EQ(static_cast<int>(shapes.size()), c.shapes) << c.name;
         EXPECT_EQ(report.skippedElements, c.skipped) << c.name;
     }
+}
+
+// The outline of a path or a point list is read within the points the file
+// has left: the reading stops once the outline takes more than an element
+// may, before the rest of it is built. A path of 50 MB took 3.35 GB, built
+// and copied whole before the budget said no. Here 20 MB of path data and
+// of points, of which a path built whole takes about a gigabyte.
+TEST_F(SvgImporterTest, OutlinesOfMegabytesStopWithinThePointBudget) {
+    constexpr int kSegments = 2'400'000;
+    QString path = QStringLiteral("<svg><path d=\"M0 0");
+    path.reserve(kSegments * 5 + 64);
+    for (int i = 0; i < kSegments; ++i) {
+        path += QStringLiteral(" l0 0");
+    }
+    path += QStringLiteral("\"/><rect width=\"5\" height=\"5\"/></svg>");
+    QString points = QStringLiteral("<svg><polygon points=\"");
+    points.reserve(kSegments * 4 + 64);
+    for (int i = 0; i < kSegments; ++i) {
+        points += QStringLiteral("0,0 ");
+    }
+    points += QStringLiteral("\"/><rect width=\"5\" height=\"5\"/></svg>");
+    for (const QString* text : {&path, &points}) {
+        ImportReport report;
+        const ShapeList shapes = SvgImporter().import(*text, &report);
+        EXPECT_EQ(shapes.size(), 1u);
+        EXPECT_EQ(report.skippedElements, 1);
+        EXPECT_EQ(report.cutElements, 0);
+        if (testing::kMemoryIsSanitized) {
+            continue;
+        }
+        const std::optional<std::int64_t> growth =
+            testing::peakMemoryGrowth([text] { return SvgImporter().import(*text).size() == 1; });
+        ASSERT_TRUE(growth.has_value());
+        EXPECT_LT(*growth, std::int64_t(300) << 20);
+    }
+}
+
+// What is left of path data after the reading stopped is still read for its
+// faults, and the file's budget, once spent, cuts the drawing short there.
+TEST_F(SvgImporterTest, PathDataStoppedEarlyStillFailsOnItsFaultsAndSpendsTheBudget) {
+    QString longPath = QStringLiteral("M0 0");
+    for (int i = 0; i < 600'000; ++i) {
+        longPath += QStringLiteral(" l0 0");
+    }
+    EXPECT_THROW(SvgImporter().import(svgRoot("", "<path d=\"" + longPath + " x\"/>")),
+                 FormatError);
+    // Five zigzags of 400 000 points each: the fifth finds less than that
+    // left of the file's 2 000 000 points, and is cut; a small square after
+    // it still fits.
+    QString zigzag = QStringLiteral("M0 0");
+    for (int i = 0; i < 1400; ++i) {
+        zigzag += QStringLiteral(" l100 0 l-100 1");
+    }
+    QString body;
+    for (int i = 0; i < 5; ++i) {
+        body += "<path d=\"" + zigzag + "\"/>";
+    }
+    body += QStringLiteral("<path d=\"M0 0 l100 0 l0 100 z\"/>");
+    ImportReport report;
+    const ShapeList shapes = SvgImporter().import(svgRoot("", body), &report);
+    EXPECT_EQ(shapes.size(), 5u);
+    EXPECT_EQ(report.skippedElements, 1);
+    EXPECT_EQ(report.cutElements, 1);
+}
+
+// A tag of thousands of attributes took the XML parser seconds to minutes
+// (it compares each attribute with every other): refused by name before the
+// parser reads it.
+TEST_F(SvgImporterTest, TagsOfThousandsOfAttributesAreRefusedByName) {
+    QString many;
+    for (int i = 0; i < 20'000; ++i) {
+        many += QStringLiteral(" a%1=\"1\"").arg(i);
+    }
+    for (const QString& text : {svgRoot("", "<rect width=\"5\" height=\"5\"" + many + "/>"),
+                                QStringLiteral("<svg") + many + QStringLiteral("/>")}) {
+        try {
+            SvgImporter().import(text);
+            ADD_FAILURE() << "no refusal";
+        } catch (const FormatError& error) {
+            EXPECT_EQ(error.message(), "Invalid SVG: a tag of more than 256 attributes.");
+        }
+    }
+}
+
+// The bytes of a file read as its text is: malformed UTF-8 replaced, a
+// sequence cut by the pieces the reader is handed read whole.
+TEST_F(SvgImporterTest, BytesReadAsTheirText) {
+    QByteArray bytes = "<svg><desc>\xff\xe9t\xc3\xa9";
+    // Three-byte characters across the first piece's end.
+    while (bytes.size() < (1 << 20) + 8) {
+        bytes += "\xe2\x82\xac";
+    }
+    bytes += "</desc><rect width=\"5\" height=\"7\"/></svg>";
+    const ShapeList fromBytes = SvgImporter().importBytes(bytes);
+    const ShapeList fromText = SvgImporter().import(QString::fromUtf8(bytes));
+    ASSERT_EQ(fromBytes.size(), 1u);
+    ASSERT_EQ(fromText.size(), 1u);
+    EXPECT_EQ(fromBytes[0]->worldBounds(), fromText[0]->worldBounds());
+    EXPECT_THROW(SvgImporter().importBytes("<svg><rect"), FormatError);
 }
 
 }  // namespace

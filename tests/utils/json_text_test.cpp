@@ -221,15 +221,65 @@ TEST(JsonTextTest, BoundedParseRefusesNestingBeyondTheBound) {
     }
 }
 
-TEST(JsonTextTest, BoundedParseReportsTheParsersOwnMessage) {
-    for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "1e400", "\"\xff\""}) {
+// Why a text is not JSON, in a few fixed words with the place, and a value
+// of the text quoted by its first characters only: a crafted file holds one
+// of megabytes, and the message is laid out on the window's thread.
+TEST(JsonTextTest, SyntaxFaultsAreWordedWithTheirPlaceAndAShortQuote) {
+    const std::string digits(10'000'000, '7');
+    const std::string letters(1'000'000, 'a');
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "line 1, column 1: unexpected end of input; expected '[', '{', or a literal"},
+        {"{", "line 1, column 2: unexpected end of input; expected string literal"},
+        {"[1,]", "line 1, column 4: unexpected ']'; expected '[', '{', or a literal"},
+        {"{\"a\" 1}", "line 1, column 6: unexpected number literal; expected ':'"},
+        // The parser's token starts where its last value did.
+        {"[1,\n  tru]", "line 2, column 6: invalid literal: '1,<U+000A>  tru]'"},
+        {"1e400", "line 1, column 5: number out of range: '1e400'"},
+        {"[-x]", "line 1, column 3: invalid number: '-x'"},
+        {"\"\xff\"", "line 1, column 2: invalid UTF-8 byte in a text: '\"\xef\xbf\xbd'"},
+        {"[\"\\q\"]", "line 1, column 4: invalid escape in a text: '\"\\q'"},
+        // Ten million digits overflowing a real, a long text ending in a
+        // control character or never closed: quoted by 40 characters.
+        {digits + "e999", ""},
+        {"[\"" + letters + "\x01\"]", ""},
+        {"{\"" + letters, ""},
+    };
+    const std::string longQuotes[] = {
+        "line 1, column 10000004: number out of range: '" + std::string(40, '7') + "...'",
+        "line 1, column 1000003: control character U+0001 in a text: '\"" + std::string(39, 'a') +
+            "...'",
+        "line 1, column 1000003: text without its closing quote: '\"" + std::string(39, 'a') +
+            "...'",
+    };
+    std::size_t nextLong = 0;
+    for (const Case& c : cases) {
+        const std::string shown = c.text.substr(0, 20);
         try {
-            parseJsonText(std::string_view(text));
-            ADD_FAILURE() << text;
+            parseJsonText(c.text);
+            ADD_FAILURE() << shown;
         } catch (const JsonTextError& error) {
-            EXPECT_FALSE(error.tooDeep()) << text;
-            EXPECT_TRUE(error.message().startsWith("[json.exception.")) << text;
+            EXPECT_FALSE(error.tooDeep()) << shown;
+            EXPECT_FALSE(error.tooLarge()) << shown;
+            const std::string expected =
+                *c.message != '\0' ? std::string(c.message) : longQuotes[nextLong++];
+            EXPECT_EQ(error.message().toStdString(), expected) << shown;
         }
+    }
+    EXPECT_EQ(nextLong, std::size(longQuotes));
+}
+
+TEST(JsonTextTest, DocumentFaultsSayInvalidJsonAndThePlace) {
+    try {
+        parseJsonDocument(QByteArray("{\"tools\": [}"));
+        ADD_FAILURE();
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(),
+                  "Invalid JSON: line 1, column 12: unexpected '}'; expected '[', '{', or a "
+                  "literal");
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "utils/bounded_read.h"
+#include "utils/format_error.h"
+#include "utils/value_excerpt.h"
 
 namespace quarv {
 namespace {
@@ -49,11 +51,28 @@ TEST(ReasonText, GivesTheFrenchOfEachKnownReason) {
          "octets"},
         {"File of 300 bytes: a project opens up to 200 bytes.",
          "Fichier de 300 octets: un projet s'ouvre jusqu'a 200 octets."},
-        {"Invalid JSON: [json.exception.parse_error.101] parse error at line 1, column 35: syntax "
-         "error while parsing value - unexpected ']'; expected '[', '{', or a literal",
-         "JSON invalide: [json.exception.parse_error.101] erreur de lecture a la ligne 1, colonne "
-         "35: erreur de syntaxe en lisant une valeur - ']' inattendu; attendu '[', '{' ou un "
-         "litteral"},
+        {"Invalid JSON: line 1, column 35: unexpected ']'; expected '[', '{', or a literal",
+         "JSON invalide: ligne 1, colonne 35: ']' inattendu; attendu '[', '{' ou un litteral"},
+        {"Invalid JSON: line 3, column 2: unexpected end of input; expected string literal",
+         "JSON invalide: ligne 3, colonne 2: fin du texte inattendu; attendu un texte"},
+        {"Invalid JSON: line 1, column 9: control character U+0001 in a text: '\"ab'",
+         "JSON invalide: ligne 1, colonne 9: caractere de controle U+0001 dans un texte: '\"ab'"},
+        {"Invalid JSON: line 1, column 1: text without its closing quote: '\"a...'",
+         "JSON invalide: ligne 1, colonne 1: texte sans son guillemet fermant: '\"a...'"},
+        {"Invalid JSON: line 1, column 4: invalid UTF-8 byte in a text: 'x'",
+         "JSON invalide: ligne 1, colonne 4: octet UTF-8 invalide dans un texte: 'x'"},
+        {"Invalid JSON: line 1, column 4: invalid escape in a text: 'x'",
+         "JSON invalide: ligne 1, colonne 4: echappement invalide dans un texte: 'x'"},
+        {"Invalid JSON: line 1, column 4: invalid number: '-'",
+         "JSON invalide: ligne 1, colonne 4: nombre invalide: '-'"},
+        {"Invalid JSON: line 1, column 4: invalid literal: 'tru]'",
+         "JSON invalide: ligne 1, colonne 4: litteral invalide: 'tru]'"},
+        {"Invalid JSON: line 1, column 4: invalid character: '/'",
+         "JSON invalide: ligne 1, colonne 4: caractere invalide: '/'"},
+        {"Invalid JSON: line 1, column 6: number out of range: '1e999'",
+         "JSON invalide: ligne 1, colonne 6: nombre hors limites: '1e999'"},
+        {"Invalid JSON: line 1, column 6: unexpected number literal; expected ':'",
+         "JSON invalide: ligne 1, colonne 6: un nombre inattendu; attendu ':'"},
         // A count stands for a number only: other words stay.
         {"Contour bank too large to read: more than many folders.",
          "Banque de contours trop grande pour etre lue: plus de many folders."},
@@ -73,6 +92,18 @@ TEST(ReasonText, GivesTheFrenchOfEachKnownReason) {
 TEST(ReasonText, KnowsTheReasonsOfTheBoundedReader) {
     EXPECT_EQ(frenchReason(notRegularFileReason()), "Pas un fichier ordinaire");
     EXPECT_EQ(frenchReason(fileTooLargeReason(4096)), "Fichier de plus de 4096 octets.");
+}
+
+// A value of a file is quoted by its first 40 characters: a format name of
+// megabytes made a message of megabytes, laid out on the window's thread.
+TEST(ReasonText, ValuesAreQuotedByTheirFirstCharacters) {
+    EXPECT_EQ(valueExcerpt(u"QRV"), QStringLiteral("QRV"));
+    EXPECT_EQ(valueExcerpt(QString(40, QLatin1Char('7'))), QString(40, QLatin1Char('7')));
+    EXPECT_EQ(valueExcerpt(QString(10'000'000, QLatin1Char('7'))),
+              QString(40, QLatin1Char('7')) + QStringLiteral("..."));
+    // Never half of a character outside the basic plane.
+    const QString clefs = QString(39, QLatin1Char('a')) + QString::fromUtf8("\U0001D11E\U0001D11E");
+    EXPECT_EQ(valueExcerpt(clefs), QString(39, QLatin1Char('a')) + QStringLiteral("..."));
 }
 
 }  // namespace
