@@ -47,7 +47,6 @@ constexpr double kCornerTurn = 0.2;
 constexpr const char* kBoundFailures[] = {
     "Gravure en V : trop de passes demandées.",
     "Gravure en V : dessin trop détaillé ; répartir le texte sur plusieurs objets.",
-    "Gravure en V : une zone liée dépasse 5000 segments ; simplifier ses contours.",
     "Gravure en V : dessin trop grand ou trop détaillé.",
     "Gravure en V : plus d’un million de points ; répartir le texte sur plusieurs objets.",
     "Gravure en V : fond trop étendu, augmenter le diamètre de pointe.",

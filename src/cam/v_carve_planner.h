@@ -17,7 +17,8 @@ namespace quarv {
 double vCarveProgramLines(const std::vector<VCarvePath>& paths, std::size_t passes);
 
 // Whether the plan was refused at one of the limits that bound the work of
-// the planning (passes, points, segments, samples, clearing lines or rings):
+// the planning (passes, points, samples, clearing lines or rings; a region
+// of too many segments is a drawing to simplify, and stops the export):
 // the drawing is too large to plan, as a shape over its planning budget is,
 // rather than wrong.
 bool isVCarveBoundFailure(const VCarvePlan& plan);
