@@ -693,7 +693,7 @@ void ControllerSnapshots::passOver() {
 
 void ControllerSnapshots::notePassedOver(const ShapeList* changed, bool added) {
     if (!passedOver_) {
-        passedOver_.emplace();
+        passedOver_ = PassedOver{};
         passedOver_->added = added;
     }
     PassedOver& passed = *passedOver_;

@@ -11,6 +11,8 @@
 #include <new>
 #include <optional>
 #include <streambuf>
+#include <utility>
+#include <vector>
 
 #include "document/document_limits.h"
 #include "utils/bounded_read.h"
@@ -94,7 +96,8 @@ class ProjectFileBuffer : public std::streambuf {
             if (gptr() == egptr() && traits_type::eq_int_type(underflow(), traits_type::eof())) {
                 return;
             }
-            const char* at = gptr();
+            const char* const start = gptr();
+            const char* at = start;
             const char* const end = egptr();
             for (; at < end; ++at) {
                 const char c = *at;
@@ -113,12 +116,47 @@ class ProjectFileBuffer : public std::streambuf {
                 } else if (c == '[' || c == '{') {
                     ++depth;
                 } else if ((c == ']' || c == '}') && --depth == 0) {
+                    passedOver_ += at - start;
                     setg(eback(), const_cast<char*>(at), egptr());
                     return;
                 }
             }
+            passedOver_ += end - start;
             setg(eback(), egptr(), egptr());
         }
+    }
+
+    // The line (from 1) and column (from 0) of the byte the parser stopped
+    // at, `parsed` bytes into what it read: the bytes passed over above are
+    // added back, and the file's lines counted again from its start (only
+    // ever for a refusal).
+    std::pair<std::int64_t, std::int64_t> placeOf(std::int64_t parsed) const {
+        // The parser counts the end of the text as a character read.
+        const std::int64_t offset = parsed + passedOver_;
+        const std::int64_t counted = std::min(offset, read_);
+        std::int64_t line = 1;
+        std::int64_t lineStart = 0;
+        std::vector<char> part(part_.size());
+        for (std::int64_t at = 0; at < counted;) {
+            const ssize_t got = ::pread(fd_.fd, part.data(),
+                                        static_cast<std::size_t>(std::min<std::int64_t>(
+                                            counted - at, std::int64_t(part.size()))),
+                                        at);
+            if (got <= 0) {
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            for (ssize_t i = 0; i < got; ++i) {
+                if (part[static_cast<std::size_t>(i)] == '\n') {
+                    ++line;
+                    lineStart = at + i + 1;
+                }
+            }
+            at += got;
+        }
+        return {line, offset - lineStart};
     }
 
   protected:
@@ -278,6 +316,8 @@ class ProjectFileBuffer : public std::streambuf {
     std::vector<char> part_ = std::vector<char>(std::size_t(1) << 20);
     std::int64_t read_ = 0;
     std::int64_t total_ = 0;
+    // Bytes passOverOpenValue took past the parser.
+    std::int64_t passedOver_ = 0;
     std::string pending_;
     bool inString_ = false;
     bool escaped_ = false;
@@ -336,9 +376,12 @@ class ProjectTreeBuilder {
         return true;
     }
 
+    // Worded as the whole text's reading words it (parseJsonDocument).
     template <typename Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& error) {
-        throw error;
+    bool parse_error(std::size_t position, const std::string& lastToken, const Exception& error) {
+        const auto [line, column] = text_.placeOf(static_cast<std::int64_t>(position));
+        throw FormatError(QStringLiteral("Invalid JSON: ") +
+                          jsonSyntaxFault(line, column, lastToken, error.id, error.what()));
     }
 
   private:

@@ -318,13 +318,8 @@ QString lexicalFault(std::string_view parserText, const std::string& token) {
 // column 6: number out of range: '1e999'". A value of the text is quoted by
 // its first few dozen characters only: the parser's own message holds it
 // whole, megabytes of it in a crafted file.
-QString jsonSyntaxMessage(std::string_view text, std::size_t position, const std::string& token,
-                          int id, std::string_view parserMessage) {
-    const std::string_view before = text.substr(0, std::min(position, text.size()));
-    const std::size_t lastNewline = before.rfind('\n');
-    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
-    const std::size_t column =
-        lastNewline == std::string_view::npos ? position : position - lastNewline - 1;
+QString syntaxFault(std::int64_t line, std::int64_t column, const std::string& token, int id,
+                    std::string_view parserMessage) {
     QString fault;
     // The parser's number overflow (out_of_range.406).
     if (id == 406) {
@@ -350,6 +345,16 @@ QString jsonSyntaxMessage(std::string_view text, std::size_t position, const std
         }
     }
     return QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(fault);
+}
+
+QString jsonSyntaxMessage(std::string_view text, std::size_t position, const std::string& token,
+                          int id, std::string_view parserMessage) {
+    const std::string_view before = text.substr(0, std::min(position, text.size()));
+    const std::size_t lastNewline = before.rfind('\n');
+    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+    const std::size_t column =
+        lastNewline == std::string_view::npos ? position : position - lastNewline - 1;
+    return syntaxFault(line, static_cast<std::int64_t>(column), token, id, parserMessage);
 }
 
 // Builds the tree of a text as the parser reads it, with bounds on nesting
@@ -581,6 +586,11 @@ std::size_t longestJsonString(std::string_view text) {
         ++pos;
     }
     return longest;
+}
+
+QString jsonSyntaxFault(std::int64_t line, std::int64_t column, const std::string& token, int id,
+                        std::string_view parserMessage) {
+    return syntaxFault(line, column, token, id, parserMessage);
 }
 
 Json parseJsonText(std::string_view text, std::int64_t maxTreeBytes) {

@@ -70,6 +70,13 @@ inline Json parseJsonText(const QByteArray& bytes, std::int64_t maxTreeBytes = k
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), maxTreeBytes);
 }
 
+// The reason a text is not JSON, in the words `parseJsonText` gives it,
+// from the place the parser stopped at (its line from 1, its column from 0),
+// the token it stopped on and its own error id and message: for a reader
+// that parses a stream and counts the place itself.
+QString jsonSyntaxFault(std::int64_t line, std::int64_t column, const std::string& token, int id,
+                        std::string_view parserMessage);
+
 // Bytes of a JSON document to its value: strict UTF-8, at most
 // `kMaxJsonDepth` levels of nesting, valid JSON. Raises a FormatError
 // ("Invalid UTF-8 text.", "Invalid JSON: nesting too deep." or "Invalid JSON: "

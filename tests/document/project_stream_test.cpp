@@ -125,7 +125,11 @@ TEST(ProjectStreamTest, FaultsAreRefusedAsTheWholeTextRefusesThem) {
          {QByteArray("{\"shapes\": [}"), QByteArray("[]"), QByteArray("{\"shapes\": 3}"),
           QByteArray("{\"format\": \"other\", \"shapes\": []}"), deep,
           QByteArray("{\"shapes\": [], \"x\": \"\xC3\"}"), QByteArray("{\"shapes\": []} \xFF"),
-          QByteArray("{\"shapes\": [], \"foamPlateaus\": [{\"id\": \"p\"}]}"), QByteArray()}) {
+          QByteArray("{\"shapes\": [], \"foamPlateaus\": [{\"id\": \"p\"}]}"), QByteArray(),
+          // A fault after the root's repeat of the first plateau, which is
+          // passed over unparsed: its place is still counted in lines.
+          QByteArray("{\"foamPlateaus\": [{\"id\": \"p\", \"shapes\": []}],\n"
+                     "\"shapes\": [{\"a\":\n1},\n{}],\n\"x\": ]}")}) {
         QTemporaryDir dir;
         const QString path = fileOf(dir, text);
         DocumentFixture whole;
