@@ -78,7 +78,7 @@ void EditorPage::installUndoRedoKeys() {
         // As on the canvas, a held key counts once.
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this,
-                [this, command] { shortcutCommands_.run(KeyCommand{command}); });
+                [this, kind = command] { shortcutCommands_.run(KeyCommand{kind}); });
     }
 }
 
