@@ -99,27 +99,32 @@ inline QString makeSvgOfSmallPaths(qsizetype targetBytes) {
 }
 
 // `count` small closed paths of about 5 mm, numbered from `first`, each of
-// lines, cubics and arcs: a comb of nine teeth, each a line up, an arc over
-// its top and a cubic down, on a base. Each reads as a path of about 120
-// points (its outline is about 85 mm long): what a drawing of many small,
-// detailed parts looks like. They lie on a grid by their number, which
-// starts over, shifted a little, once it is full.
-inline QString makeSvgOfSmallClosedPaths(int count, int first = 0) {
+// lines, cubics and arcs: a comb of `teeth` teeth (nine unless told), each a
+// line up, an arc over its top and a cubic down, on a base. With nine teeth
+// each reads as a path of about 120 points (its outline is about 85 mm
+// long): what a drawing of many small, detailed parts looks like. They lie on
+// a grid by their number, which starts over, shifted a little, once it is
+// full.
+inline QString makeSvgOfSmallClosedPaths(int count, int first = 0, int teeth = 9) {
     QString text = QStringLiteral(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" height=\"1000mm\" "
         "viewBox=\"0 0 1000 1000\">");
     constexpr int kColumns = 140;
     constexpr int kPerLayer = kColumns * kColumns;
-    QString teeth;
-    for (int tooth = 0; tooth < 9; ++tooth) {
-        teeth += QStringLiteral("l0 -4 a0.15 0.15 0 0 1 0.3 0 c0.1 1.3 -0.1 2.7 0 4 l0.25 0 ");
+    QString comb;
+    for (int tooth = 0; tooth < teeth; ++tooth) {
+        comb += QStringLiteral("l0 -4 a0.15 0.15 0 0 1 0.3 0 c0.1 1.3 -0.1 2.7 0 4 l0.25 0 ");
     }
     for (int i = first; i < first + count; ++i) {
         const int cell = i % kPerLayer;
         const double shift = (i / kPerLayer) * 2.5;
         const double x = (cell % kColumns) * 7 + (i % 7) * 0.25 + shift;
         const double y = (cell / kColumns) * 7 + (i % 5) * 0.5 + shift + 4.5;
-        text += QStringLiteral("<path d=\"M%1 %2 %3l0 1 l-4.95 0 z\"/>").arg(x).arg(y).arg(teeth);
+        text += QStringLiteral("<path d=\"M%1 %2 %3l0 1 l-%4 0 z\"/>")
+                    .arg(x)
+                    .arg(y)
+                    .arg(comb)
+                    .arg(0.55 * teeth, 0, 'f', 2);
     }
     text += QStringLiteral("</svg>");
     return text;

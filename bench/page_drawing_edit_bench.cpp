@@ -26,11 +26,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "bench_drawings.h"
+#include "document/document_limits.h"
 #include "drawing_road.h"
 #include "shapes/path_item.h"
 #include "ui/selection_handles.h"
@@ -51,16 +53,27 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The drawing file of `count` paths numbered from `first`, written once.
-const QString& drawingFile(int count, int first) {
+// The teeth of each comb of a drawing of `total` paths: nine (about 124
+// points a path) while the document holds them, fewer past that, so that the
+// largest drawing stays within the document's points (30 000 combs of four
+// teeth, about 58 points each).
+int teethFor(int total) {
+    constexpr int kPointsOfNine = 124;
+    const auto held = static_cast<int>(document_limits::kMaxPoints / kPointsOfNine);
+    return std::clamp(9 * held / std::max(total, 1), 1, 9);
+}
+
+// The drawing file of `count` paths numbered from `first`, of combs of
+// `teeth` teeth, written once.
+const QString& drawingFile(int count, int first, int teeth) {
     static QTemporaryDir dir;
-    static std::map<std::pair<int, int>, QString> files;
-    QString& path = files[{count, first}];
+    static std::map<std::tuple<int, int, int>, QString> files;
+    QString& path = files[{count, first, teeth}];
     if (path.isEmpty()) {
-        path = dir.filePath(QStringLiteral("paths_%1_%2.svg").arg(first).arg(count));
+        path = dir.filePath(QStringLiteral("paths_%1_%2_%3.svg").arg(first).arg(count).arg(teeth));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(bench::makeSvgOfSmallClosedPaths(count, first).toUtf8());
+        file.write(bench::makeSvgOfSmallClosedPaths(count, first, teeth).toUtf8());
     }
     return path;
 }
@@ -91,7 +104,7 @@ QString mixedDrawingFile(int count) {
 }
 
 // A file holds as many of these paths as one import reads: about 740 000
-// of its 2 million points.
+// points of nine-teeth combs.
 constexpr int kPathsPerFile = 6000;
 
 // A shown page with the drawing imported as the Import button does it, a
@@ -106,7 +119,7 @@ struct ImportedPage {
         }
         for (int first = 0; first < count; first += kPathsPerFile) {
             const int paths = std::min(kPathsPerFile, count - first);
-            road.add(bench::DrawingRoad::read(drawingFile(paths, first)));
+            road.add(bench::DrawingRoad::read(drawingFile(paths, first, teethFor(count))));
         }
         QCoreApplication::processEvents();
     }
