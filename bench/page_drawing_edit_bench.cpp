@@ -34,6 +34,7 @@
 #include "bench_drawings.h"
 #include "document/document_limits.h"
 #include "drawing_road.h"
+#include "page/gestures/point_edit_gesture.h"
 #include "shapes/path_item.h"
 #include "ui/selection_handles.h"
 #include "ui/side_panel/side_panel.h"
@@ -338,11 +339,9 @@ void BM_ClickSelectingOneShapeSeen(benchmark::State& state) {
         [](ImportedPage& page, std::size_t n) { page.click(page.shapePoint(n)); }, Timing::seen);
 }
 
-// Each pointer move of one drag pressed at `from` on `page`, the drag going
-// back and forth.
-void pressedMoves(benchmark::State& state, ImportedPage& page, QPointF from) {
-    page.page().onPointerDown(ImportedPage::pointer(from, 1));
-    QCoreApplication::processEvents();
+// Each pointer move of the drag pressed at `from` on `page`, going back and
+// forth, then the release.
+void timedMoves(benchmark::State& state, ImportedPage& page, QPointF from) {
     StepTimes moves;
     std::size_t n = 0;
     for (auto _ : state) {
@@ -356,6 +355,13 @@ void pressedMoves(benchmark::State& state, ImportedPage& page, QPointF from) {
     page.page().onPointerUp(ImportedPage::pointer(from, 0));
     QCoreApplication::processEvents();
     addCounters(state, page, moves, StepTimes{}, StepTimes{});
+}
+
+// Each pointer move of one drag pressed at `from` on `page`.
+void pressedMoves(benchmark::State& state, ImportedPage& page, QPointF from) {
+    page.page().onPointerDown(ImportedPage::pointer(from, 1));
+    QCoreApplication::processEvents();
+    timedMoves(state, page, from);
 }
 
 // Each pointer move of one drag of the shape at `from` on `page`.
@@ -416,6 +422,42 @@ void BM_ResizeMoveSeen(benchmark::State& state) {
 
 void BM_RotateMoveSeen(benchmark::State& state) {
     handleMoves(state, Handle::rotate);
+}
+
+// Each pointer move of a point dragged in point editing: the `n`th shape of
+// the drawing clicked, point editing switched on as its button does, and a
+// point of its outline pressed. Skipped by name when no press started the
+// drag of a point.
+void BM_PointEditMoveSeen(benchmark::State& state) {
+    const auto made = std::make_unique<ImportedPage>(static_cast<int>(state.range(0)));
+    ImportedPage& page = *made;
+    page.openSequenceTab(state.range(1) != 0);
+    auto& points = page.page().canvasTools().gesture<PointEditGesture>();
+    for (std::size_t n = 1; n < 100; ++n) {
+        page.click(page.shapePoint(n));
+        QCoreApplication::processEvents();
+        const auto path = std::dynamic_pointer_cast<PathItem>(page.controller().selected());
+        if (!path || path->pointCount() < 3) {
+            continue;
+        }
+        points.setEditPathPointsMode(true);
+        const ViewState& view = page.controller().view;
+        const QPointF at = path->worldPointAt(path->pointCount() / 2) * view.ppm + view.pan;
+        page.page().onPointerDown(ImportedPage::pointer(at, 1));
+        QCoreApplication::processEvents();
+        if (!points.state().holdsDrag()) {
+            page.page().onPointerUp(ImportedPage::pointer(at, 0));
+            points.setEditPathPointsMode(false);
+            continue;
+        }
+        const QPointF before = path->worldPointAt(path->pointCount() / 2);
+        timedMoves(state, page, at);
+        if (path->worldPointAt(path->pointCount() / 2) == before && state.iterations() > 1) {
+            state.SkipWithError("the point pressed did not follow the moves");
+        }
+        return;
+    }
+    state.SkipWithError("no press on a point of a shape of the drawing started its drag");
 }
 
 void BM_DragMoveSeen(benchmark::State& state) {
@@ -701,6 +743,7 @@ QUARV_SEEN_BENCHMARK(BM_DragMoveSeen);
 QUARV_SEEN_BENCHMARK(BM_DragMoveOnLongOutlineSeen);
 QUARV_SEEN_BENCHMARK(BM_ResizeMoveSeen);
 QUARV_SEEN_BENCHMARK(BM_RotateMoveSeen);
+QUARV_SEEN_BENCHMARK(BM_PointEditMoveSeen);
 BENCHMARK(BM_DragMovesAcrossDrawingSeen)
     ->Args({6000, 0})
     ->Args({6000, 1})

@@ -89,7 +89,7 @@ class PathItem : public ShapeItem {
 
     // Reading. The lists are copies.
     std::vector<QPointF> basePoints() const { return basePoints_; }
-    std::vector<double> cornerRadiiMm() const { return cornerRadiiMm_; }
+    const std::vector<double>& cornerRadiiMm() const { return cornerRadiiMm_; }
     std::vector<std::vector<int>> linkedSegments() const;
     const std::vector<PathLinkSegment>& linkSegmentList() const { return linkedSegments_; }
     int pointCount() const { return static_cast<int>(basePoints_.size()); }

@@ -201,12 +201,34 @@ double PointEditGesture::pointSnapToleranceMm() const {
     return std::clamp(10 / tools().controller().view.ppm, 0.5, 3.0);
 }
 
+namespace {
+
+// Whether a snap point of `shape` may lie within `tolerance` of `p`. The
+// points of a line, and of a path without rounded corners, lie on its outline,
+// so within its kept world bounds: a drawing of thousands of paths is looked
+// at through those alone, at every move of a dragged point. Other shapes
+// have a few snap points, some off their outline (a rounded rectangle's
+// corners), and are always looked at.
+bool snapPointsMayLieNear(const ShapeItem& shape, QPointF p, double tolerance) {
+    const double reach = tolerance + kSamePointMm;
+    if (shape.worldBounds().adjusted(-reach, -reach, reach, reach).contains(p)) {
+        return true;
+    }
+    if (const auto* path = dynamic_cast<const PathItem*>(&shape)) {
+        const std::vector<double>& radii = path->cornerRadiiMm();
+        return std::any_of(radii.begin(), radii.end(), [](double r) { return r > 0; });
+    }
+    return dynamic_cast<const LineItem*>(&shape) == nullptr;
+}
+
+}  // namespace
+
 std::optional<PointEditGesture::SnapCandidate> PointEditGesture::nearestOtherEntityPoint(
     QPointF p, const ShapeItem& edited, double tolerance) const {
     std::optional<SnapCandidate> best;
     for (const ShapePtr& shape : tools().controller().shapes()) {
         if (shape.get() == &edited || shape->type() == ShapeType::text ||
-            shape->type() == ShapeType::watermark) {
+            shape->type() == ShapeType::watermark || !snapPointsMayLieNear(*shape, p, tolerance)) {
             continue;
         }
         for (const QPointF& point : MoveGesture::snapPointsForShape(*shape)) {

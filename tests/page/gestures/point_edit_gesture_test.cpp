@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCheckBox>
 
 #include "page/gestures/canvas_mouse.h"
@@ -275,6 +277,57 @@ TEST_F(PointEditTest, DraggedPointsSnapToOtherShapesBeforeTheGrid) {
         mouseUp({134.5, 94.5});
         EXPECT_EQ(path->worldPointAt(2), c.expected);
         EXPECT_FALSE(state().pointSnapTargetMm);
+    }
+}
+
+// The reach of the snap goes past the other shape's frame, and past the
+// outline of a rounded corner, whose point stays where it was drawn.
+TEST_F(PointEditTest, DraggedPointsSnapToPointsOutsideTheOtherShapesOutline) {
+    struct Case {
+        const char* name;
+        std::function<ShapePtr()> other;
+        QPointF pointer;
+        QPointF expected;
+    };
+    const std::vector<Case> cases = {
+        {"line end",
+         [] {
+             return LineItem::fromWorldPoints("line_0001", {150, 60}, {170, 60});
+         },
+         {148, 58},
+         {150, 60}},
+        {"path corner",
+         [] {
+             return PathItem::fromWorldPoints("path_0002", {{150, 60}, {170, 60}, {170, 70}},
+                                              false);
+         },
+         {172, 72},
+         {170, 70}},
+        {"rounded apex",
+         [] {
+             // The rounding leaves the outline about 6 mm below the apex.
+             auto apex =
+                 PathItem::fromWorldPoints("path_0002", {{200, 100}, {210, 80}, {220, 100}}, true);
+             apex->setCornerRadiusMm(1, 5);
+             return apex;
+         },
+         {210, 78},
+         {210, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller().shapes().clear();
+        controller().view.ppm = 2;
+        controller().view.snapToGrid = false;
+        const ShapePtr other = c.other();
+        controller().addShape(other);
+        ASSERT_FALSE(other->worldBounds().contains(c.pointer));
+        const auto path = addPath("path_0001", {{120, 80}, {125, 80}, {125, 85}}, false);
+        edit(path);
+        mouseDown({125, 85});
+        mouseDrag(c.pointer);
+        mouseUp(c.pointer);
+        EXPECT_EQ(path->worldPointAt(2), c.expected);
     }
 }
 
