@@ -126,6 +126,13 @@ TEST(ProjectStreamTest, FaultsAreRefusedAsTheWholeTextRefusesThem) {
           QByteArray("{\"format\": \"other\", \"shapes\": []}"), deep,
           QByteArray("{\"shapes\": [], \"x\": \"\xC3\"}"), QByteArray("{\"shapes\": []} \xFF"),
           QByteArray("{\"shapes\": [], \"foamPlateaus\": [{\"id\": \"p\"}]}"), QByteArray(),
+          // Texts whose fault is named by the parser's own reading.
+          QByteArray("{\"shapes\": [], \"x\": [1 2]}"), QByteArray("{\"shapes\": [], \"x\": 01}"),
+          QByteArray("{\"shapes\": [], \"x\": [1,]}"), QByteArray("{\"shapes\": [] \"x\": 1}"),
+          QByteArray("{\"shapes\": [], \"x\": tru}"), QByteArray("{\"shapes\": [], \"x\": 1e999}"),
+          QByteArray("{\"shapes\": [], \"x\": \"a\tb\"}"),
+          QByteArray("{\"shapes\": [], \"x\": \"\\q\"}"), QByteArray("{\"shapes\": []} x"),
+          QByteArray("{\"shapes\": [], \"x\": -}"),
           // A fault after the root's repeat of the first plateau, which is
           // passed over unparsed: its place is still counted in lines.
           QByteArray("{\"foamPlateaus\": [{\"id\": \"p\", \"shapes\": []}],\n"
@@ -139,6 +146,41 @@ TEST(ProjectStreamTest, FaultsAreRefusedAsTheWholeTextRefusesThem) {
         EXPECT_FALSE(refusal.isEmpty()) << text.left(40).toStdString();
         EXPECT_EQ(openStreamed(streamed, path), refusal) << text.left(40).toStdString();
         EXPECT_EQ(streamed.snapshot(), before);
+    }
+}
+
+// Escapes and numbers of every form read to the values the whole text's
+// reading gives, each of the same type.
+TEST(ProjectStreamTest, EscapesAndNumbersReadAsTheWholeTextReadsThem) {
+    const QByteArray text =
+        "{\"shapes\": [],\n  \"s\": [\"\\u00e9\\ud83d\\ude42\", \"\\\"\\\\\\/\\b\\f\\n\\r\\t\", "
+        "\"\"],\n"
+        "  \"n\": [0, -0, 7, -7, 1.5, -2.25e-3, 1E+2, 3e2, 0.1, 18446744073709551615,\n"
+        "    18446744073709551616, -9223372036854775808, -9223372036854775809, 1.5e-400,\n"
+        "    123456789012345678901234567890, 2.2250738585072011e-308],\n"
+        "  \"w\": [true, false, null, {}, [], [[]], {\"a\": {\"b\": []}}]\t\r\n}\n";
+    QTemporaryDir dir;
+    const Json streamed = readProjectStream(fileOf(dir, text)).root;
+    const Json whole = parseJsonDocument(text);
+    EXPECT_EQ(streamed, whole);
+    // Equal values of other types compare equal: the types are held apart.
+    ASSERT_EQ(streamed.at("n").size(), whole.at("n").size());
+    for (std::size_t i = 0; i < whole.at("n").size(); ++i) {
+        EXPECT_EQ(streamed.at("n").at(i).type(), whole.at("n").at(i).type()) << i;
+    }
+}
+
+// Numbers, words, escapes and blanks cut by the end of a part of the text are
+// read whole.
+TEST(ProjectStreamTest, ValuesAcrossThePartsOfTheText) {
+    const int partBytes = 1 << 20;
+    const QByteArray head = "{\"shapes\": [], \"p\": \"";
+    const QByteArray tail =
+        "\", \"n\": [1234567.125, -98765, 42, true, \"ab\\ncd\"   ,  {\"k\" : null}]}";
+    for (int shift = 0; shift < tail.size(); ++shift) {
+        const QByteArray text = head + QByteArray(partBytes - head.size() - shift, 'p') + tail;
+        QTemporaryDir dir;
+        EXPECT_EQ(readProjectStream(fileOf(dir, text)).root, parseJsonDocument(text)) << shift;
     }
 }
 
