@@ -663,9 +663,9 @@ namespace {
 // Reads a JSON text from the file's buffer into the builder, as the
 // parser would, a run of bytes at a time instead of one character at a
 // time. It reads the texts the program writes and their like: a string
-// with a \u escape, a number beyond the reach of its type or any fault of
-// syntax is left to the parser (LeftToParser), whose reading of those is
-// the rule.
+// with a surrogate escape, a number beyond the reach of its type or any
+// fault of syntax is left to the parser (LeftToParser), whose reading of
+// those is the rule.
 class QuickProjectParser {
   public:
     QuickProjectParser(ProjectFileBuffer& text, ProjectTreeBuilder& builder)
@@ -831,11 +831,49 @@ class QuickProjectParser {
             if (stop != '\\') {
                 throw LeftToParser();  // a control character
             }
-            token_.push_back(escaped(nextByte()));
+            const char c = nextByte();
+            if (c == 'u') {
+                appendCodePoint();
+            } else {
+                token_.push_back(escaped(c));
+            }
         }
     }
 
-    // The character a backslash and `c` stand for; the others (\u) are
+    // The character of a \u escape, its four digits next, as UTF-8; one of
+    // the surrogates, which come in pairs, is left to the parser.
+    void appendCodePoint() {
+        std::uint32_t code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = nextByte();
+            std::uint32_t digit = 0;
+            if (c >= '0' && c <= '9') {
+                digit = static_cast<std::uint32_t>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                digit = static_cast<std::uint32_t>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                digit = static_cast<std::uint32_t>(c - 'A' + 10);
+            } else {
+                throw LeftToParser();
+            }
+            code = code * 16 + digit;
+        }
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            throw LeftToParser();
+        }
+        if (code < 0x80) {
+            token_.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            token_.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            token_.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            token_.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            token_.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            token_.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+
+    // The character a backslash and `c` stand for (but \u); the others are
     // left to the parser.
     static char escaped(char c) {
         switch (c) {

@@ -150,23 +150,77 @@ TEST(ProjectStreamTest, FaultsAreRefusedAsTheWholeTextRefusesThem) {
 }
 
 // Escapes and numbers of every form read to the values the whole text's
-// reading gives, each of the same type.
+// reading gives, each of the same type. The file is read once, but for the
+// surrogates of a character beyond U+FFFF and a number too small for a
+// double, which the parser reads again.
 TEST(ProjectStreamTest, EscapesAndNumbersReadAsTheWholeTextReadsThem) {
-    const QByteArray text =
-        "{\"shapes\": [],\n  \"s\": [\"\\u00e9\\ud83d\\ude42\", \"\\\"\\\\\\/\\b\\f\\n\\r\\t\", "
-        "\"\"],\n"
-        "  \"n\": [0, -0, 7, -7, 1.5, -2.25e-3, 1E+2, 3e2, 0.1, 18446744073709551615,\n"
-        "    18446744073709551616, -9223372036854775808, -9223372036854775809, 1.5e-400,\n"
-        "    123456789012345678901234567890, 2.2250738585072011e-308],\n"
-        "  \"w\": [true, false, null, {}, [], [[]], {\"a\": {\"b\": []}}]\t\r\n}\n";
+    struct Case {
+        QByteArray values;
+        int readings;
+    };
+    const std::vector<Case> cases{
+        {"\"s\": [\"\\u00e9\\u0001\\u20AC\\u0000\", \"\\\"\\\\\\/\\b\\f\\n\\r\\t\", \"\"],\n"
+         "  \"n\": [0, -0, 7, -7, 1.5, -2.25e-3, 1E+2, 3e2, 0.1, 18446744073709551615,\n"
+         "    18446744073709551616, -9223372036854775808, -9223372036854775809,\n"
+         "    123456789012345678901234567890, 2.2250738585072011e-308],\n"
+         "  \"w\": [true, false, null, {}, [], [[]], {\"a\": {\"b\": []}}]\t\r\n",
+         1},
+        {"\"s\": [\"\\ud83d\\ude42\"], \"n\": [1]", 2},
+        {"\"n\": [1.5e-400]", 2}};
+    for (const Case& c : cases) {
+        const QByteArray text = "{\"shapes\": [],\n  " + c.values + "}\n";
+        QTemporaryDir dir;
+        int readings = 0;
+        const Json streamed =
+            readProjectStream(fileOf(dir, text), [&readings](std::int64_t read, std::int64_t) {
+                readings += read == 0 ? 0 : 1;
+            }).root;
+        const Json whole = parseJsonDocument(text);
+        EXPECT_EQ(streamed, whole) << c.values.toStdString();
+        EXPECT_EQ(readings, c.readings) << c.values.toStdString();
+        // Equal values of other types compare equal: the types are held apart.
+        ASSERT_EQ(streamed.at("n").size(), whole.at("n").size());
+        for (std::size_t i = 0; i < whole.at("n").size(); ++i) {
+            EXPECT_EQ(streamed.at("n").at(i).type(), whole.at("n").at(i).type()) << i;
+        }
+    }
+}
+
+// A stored project with one byte changed here and there, before the top-level
+// repeat of the first plateau (which the streamed reading passes over): each
+// opens to the same document, or is refused in the same words, either way.
+TEST(ProjectStreamTest, ChangedBytesAreReadAsTheWholeTextReadsThem) {
+    const QByteArray stored =
+        testing::readTestFile(QStringLiteral("document/golden_one_plateau.quarv"));
+    const qsizetype repeat = stored.lastIndexOf("\n  \"shapes\"");
+    ASSERT_GT(repeat, 0);
+    static constexpr char kBytes[] = "\"\\{}[],: 0-.eEtu\x01\x7f";
+    std::uint32_t seed = 12345;
+    const auto random = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
     QTemporaryDir dir;
-    const Json streamed = readProjectStream(fileOf(dir, text)).root;
-    const Json whole = parseJsonDocument(text);
-    EXPECT_EQ(streamed, whole);
-    // Equal values of other types compare equal: the types are held apart.
-    ASSERT_EQ(streamed.at("n").size(), whole.at("n").size());
-    for (std::size_t i = 0; i < whole.at("n").size(); ++i) {
-        EXPECT_EQ(streamed.at("n").at(i).type(), whole.at("n").at(i).type()) << i;
+    for (int round = 0; round < 120; ++round) {
+        QByteArray text = stored;
+        const auto at = static_cast<qsizetype>(random(static_cast<std::uint32_t>(repeat)));
+        if (random(4) == 0) {
+            text.remove(at, 1);
+        } else {
+            text[at] = kBytes[random(sizeof kBytes - 1)];
+        }
+        const QString path = fileOf(dir, text);
+        DocumentFixture whole;
+        DocumentFixture streamed;
+        IdGenerator::resetForTesting();
+        const QString wholeSaid = openWhole(whole, path);
+        IdGenerator::resetForTesting();
+        const QString streamedSaid = openStreamed(streamed, path);
+        EXPECT_EQ(streamedSaid, wholeSaid) << round << " at " << at;
+        if (wholeSaid.isEmpty() && streamedSaid.isEmpty()) {
+            EXPECT_EQ(withoutMadeToolIds(streamed.snapshot()), withoutMadeToolIds(whole.snapshot()))
+                << round << " at " << at;
+        }
     }
 }
 
