@@ -228,7 +228,8 @@ void HistorySnapshotEncoder::keyEntry(const ShapeItem& shape, Entry& entry, bool
     if (!anew && entry.keyed && scratchKey_ == entry.key) {
         return;
     }
-    entry.key.swap(scratchKey_);
+    // Copied at its length: the scratch keeps its room for the next shape.
+    entry.key.assign(scratchKey_);
     entry.keyed = true;
     entry.flags = flagsOf(shape);
     // The kept piece stays when it reads the same, but for an added shape.
@@ -605,7 +606,7 @@ HistorySnapshot HistorySnapshotEncoder::encodeEdited(const ShapeList& edited) {
         if (entry.keyed && scratchKey_ == entry.key) {
             continue;
         }
-        entry.key.swap(scratchKey_);
+        entry.key.assign(scratchKey_);
         entry.keyed = true;
         entry.flags = flagsOf(*shape);
         entry.text = shapeText(*shape);

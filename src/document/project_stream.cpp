@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <istream>
 #include <new>
@@ -44,6 +47,36 @@ std::size_t sequenceBytes(unsigned char lead) {
     }
     return lead >= 0xC0 ? 2 : 1;
 }
+
+// What the quick reading of a text (QuickProjectParser) leaves to the
+// parser: a text it does not read, or not as the parser would. The text is
+// then read again by the parser, which reads it or names its fault.
+struct LeftToParser {};
+
+// Table of the bytes of a kind, for loops that pass over the others.
+constexpr std::array<bool, 256> byteTable(std::string_view bytes) {
+    std::array<bool, 256> table{};
+    for (const char c : bytes) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}
+constexpr std::array<bool, 256> kBlanks = byteTable(" \t\n\r");
+// What ends the plain run of a string: its quote, a backslash, a control
+// character (which a JSON string never holds as it is).
+constexpr std::array<bool, 256> kStringStops = [] {
+    std::array<bool, 256> stops = byteTable("\"\\");
+    for (int c = 0; c < 0x20; ++c) {
+        stops[static_cast<std::size_t>(c)] = true;
+    }
+    return stops;
+}();
+// What a number is written with.
+constexpr std::array<bool, 256> kNumberBytes = byteTable("0123456789+-.eE");
+constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
+
+// The bytes passOverOpenValue stops at outside strings.
+constexpr std::array<bool, 256> kPassOverStops = byteTable("\"[{]}");
 
 // The file's bytes a part at a time, for the JSON parser. Every part is
 // checked as it comes: strict UTF-8 (a sequence cut by the part's end is
@@ -100,17 +133,31 @@ class ProjectFileBuffer : public std::streambuf {
             const char* at = start;
             const char* const end = egptr();
             for (; at < end; ++at) {
-                const char c = *at;
                 if (inString) {
                     if (escaped) {
                         escaped = false;
-                    } else if (c == '\\') {
+                        continue;
+                    }
+                    while (at < end && *at != '"' && *at != '\\') {
+                        ++at;
+                    }
+                    if (at == end) {
+                        break;
+                    }
+                    if (*at == '\\') {
                         escaped = true;
-                    } else if (c == '"') {
+                    } else {
                         inString = false;
                     }
                     continue;
                 }
+                while (at < end && !kPassOverStops[static_cast<unsigned char>(*at)]) {
+                    ++at;
+                }
+                if (at == end) {
+                    break;
+                }
+                const char c = *at;
                 if (c == '"') {
                     inString = true;
                 } else if (c == '[' || c == '{') {
@@ -125,6 +172,17 @@ class ProjectFileBuffer : public std::streambuf {
             setg(eback(), egptr(), egptr());
         }
     }
+
+    // The bytes read and not taken yet, the next part read when none is
+    // left: empty at the end of the file.
+    std::string_view unread() {
+        if (gptr() == egptr()) {
+            underflow();
+        }
+        return {gptr(), static_cast<std::size_t>(egptr() - gptr())};
+    }
+    // Takes `bytes` of the unread ones (at most those unread() gave).
+    void take(std::size_t bytes) { gbump(static_cast<int>(bytes)); }
 
     // The line (from 1) and column (from 0) of the byte the parser stopped
     // at, `parsed` bytes into what it read: the bytes passed over above are
@@ -241,17 +299,25 @@ class ProjectFileBuffer : public std::streambuf {
     // within a part are shorter than the bound: only those that go on from
     // part to part are counted.
     void countBlanks(std::string_view outside) {
-        static constexpr std::string_view kBlanks = " \t\n\r";
-        const std::size_t first = outside.find_first_not_of(kBlanks);
-        blankRun_ += first == std::string_view::npos ? outside.size() : first;
+        std::size_t first = 0;
+        while (first < outside.size() && isJsonBlank(outside[first])) {
+            ++first;
+        }
+        blankRun_ += first;
         if (blankRun_ > kMaxProjectBlankRun) {
             throw FormatError(tooLargeToOpen(QStringLiteral("more than %1 MiB of blanks in a row.")
                                                  .arg(kMaxProjectBlankRun >> 20)));
         }
-        if (first != std::string_view::npos) {
-            blankRun_ = outside.size() - outside.find_last_not_of(kBlanks) - 1;
+        if (first < outside.size()) {
+            std::size_t last = outside.size();
+            while (isJsonBlank(outside[last - 1])) {
+                --last;
+            }
+            blankRun_ = outside.size() - last;
         }
     }
+
+    static bool isJsonBlank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 
     void checkStrings(std::string_view part) {
         std::size_t pos = 0;
@@ -391,6 +457,7 @@ class ProjectTreeBuilder {
     static constexpr std::int64_t kMemberBytes = 64;
     static constexpr std::int64_t kContainerBytes = 48;
     static constexpr std::size_t kWrittenMembers = 16;
+    static constexpr std::size_t kShapeMembers = 32;
 
     // What a list or object of the tree is to the project.
     enum class Role { other, root, plateauList, plateau, plateauShapes, shape, passedOver };
@@ -407,6 +474,8 @@ class ProjectTreeBuilder {
     };
 
     bool skipping() const { return skipDepth_ > 0; }
+    // Whether the next value is a member of a shape being read.
+    bool inShape() const { return !open_.empty() && open_.back().role == Role::shape; }
 
     void charge(std::int64_t bytes) {
         used_ += bytes;
@@ -497,6 +566,13 @@ class ProjectTreeBuilder {
         if (type == Json::value_t::object && (role == Role::root || role == Role::plateau)) {
             value.get_ref<Json::object_t&>().reserve(kWrittenMembers);
         }
+        // A shape and its machining settings take a few dozen members each,
+        // which would otherwise be copied (their keys allocated again) at
+        // every growth: room for all of them at once.
+        if (type == Json::value_t::object &&
+            (role == Role::shape || (inShape() && memberKey_ == "machining"))) {
+            value.get_ref<Json::object_t&>().reserve(kShapeMembers);
+        }
         open_.push_back(Open{&value, role, JsonMemberIndex(value),
                              inObject ? memberKey_ : std::string(), before});
         if (role == Role::passedOver) {
@@ -582,14 +658,381 @@ const StreamedProject::Shape* StreamedProject::placeheld(const Json& value) cons
     return index < shapes.size() ? &shapes[index] : nullptr;
 }
 
+namespace {
+
+// Reads a JSON text from the file's buffer into the builder, as the
+// parser would, a run of bytes at a time instead of one character at a
+// time. It reads the texts the program writes and their like: a string
+// with a surrogate escape, a number beyond the reach of its type or any
+// fault of syntax is left to the parser (LeftToParser), whose reading of
+// those is the rule.
+class QuickProjectParser {
+  public:
+    QuickProjectParser(ProjectFileBuffer& text, ProjectTreeBuilder& builder)
+        : text_(text), builder_(builder) {}
+
+    void parse() {
+        // Whether each list or object open is an object.
+        std::vector<bool> objects;
+        bool key = false;
+        while (true) {
+            if (key) {
+                readKey();
+            }
+            if (readValue(objects)) {
+                key = objects.back();
+                continue;  // its first element
+            }
+            // After a value: the next element, or the ends of lists and
+            // objects.
+            while (!objects.empty()) {
+                const int c = next();
+                if (c == ',') {
+                    text_.take(1);
+                    break;
+                }
+                if (c != (objects.back() ? '}' : ']')) {
+                    throw LeftToParser();
+                }
+                text_.take(1);
+                if (objects.back()) {
+                    builder_.end_object();
+                } else {
+                    builder_.end_array();
+                }
+                objects.pop_back();
+            }
+            if (objects.empty()) {
+                break;
+            }
+            key = objects.back();
+        }
+        if (next(true) != kEnd) {
+            throw LeftToParser();
+        }
+    }
+
+  private:
+    static constexpr int kEnd = -1;
+
+    // Reads one value; true when it opened a list or an object that holds
+    // something (pushed on `objects`), whose first element follows.
+    bool readValue(std::vector<bool>& objects) {
+        switch (next()) {
+            case '{':
+                text_.take(1);
+                builder_.start_object(kUnknownSize);
+                if (next() == '}') {
+                    text_.take(1);
+                    builder_.end_object();
+                    return false;
+                }
+                objects.push_back(true);
+                return true;
+            case '[':
+                text_.take(1);
+                // Which may pass over the list's elements (see
+                // ProjectTreeBuilder::open).
+                builder_.start_array(kUnknownSize);
+                if (next() == ']') {
+                    text_.take(1);
+                    builder_.end_array();
+                    return false;
+                }
+                objects.push_back(false);
+                return true;
+            case '"':
+                text_.take(1);
+                readString();
+                builder_.string(token_);
+                return false;
+            case 't':
+                readWord("true");
+                builder_.boolean(true);
+                return false;
+            case 'f':
+                readWord("false");
+                builder_.boolean(false);
+                return false;
+            case 'n':
+                readWord("null");
+                builder_.null();
+                return false;
+            default:
+                readNumber();
+                return false;
+        }
+    }
+
+    void readKey() {
+        if (next() != '"') {
+            throw LeftToParser();
+        }
+        text_.take(1);
+        readString();
+        builder_.key(token_);
+        if (next() != ':') {
+            throw LeftToParser();
+        }
+        text_.take(1);
+    }
+
+    // The next byte past blanks, not taken; with `endAllowed`, kEnd at the
+    // end of the text, else the end is left to the parser.
+    int next(bool endAllowed = false) {
+        while (true) {
+            const std::string_view bytes = text_.unread();
+            if (bytes.empty()) {
+                if (endAllowed) {
+                    return kEnd;
+                }
+                throw LeftToParser();
+            }
+            std::size_t at = 0;
+            std::uint64_t eight = 0;
+            while (at < bytes.size() && kBlanks[static_cast<unsigned char>(bytes[at])]) {
+                ++at;
+                // Indentation, eight spaces at a time.
+                while (bytes.size() - at >= 8 &&
+                       (std::memcpy(&eight, bytes.data() + at, 8), eight == kEightSpaces)) {
+                    at += 8;
+                }
+            }
+            text_.take(at);
+            if (at < bytes.size()) {
+                return static_cast<unsigned char>(bytes[at]);
+            }
+        }
+    }
+
+    // The string after its opening quote into token_, its closing quote
+    // taken.
+    void readString() {
+        token_.clear();
+        while (true) {
+            const std::string_view bytes = text_.unread();
+            if (bytes.empty()) {
+                throw LeftToParser();
+            }
+            std::size_t at = 0;
+            while (at < bytes.size() && !kStringStops[static_cast<unsigned char>(bytes[at])]) {
+                ++at;
+            }
+            token_.append(bytes.data(), at);
+            text_.take(at);
+            if (at == bytes.size()) {
+                continue;
+            }
+            const char stop = bytes[at];
+            text_.take(1);
+            if (stop == '"') {
+                return;
+            }
+            if (stop != '\\') {
+                throw LeftToParser();  // a control character
+            }
+            const char c = nextByte();
+            if (c == 'u') {
+                appendCodePoint();
+            } else {
+                token_.push_back(escaped(c));
+            }
+        }
+    }
+
+    // The character of a \u escape, its four digits next, as UTF-8; one of
+    // the surrogates, which come in pairs, is left to the parser.
+    void appendCodePoint() {
+        std::uint32_t code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = nextByte();
+            std::uint32_t digit = 0;
+            if (c >= '0' && c <= '9') {
+                digit = static_cast<std::uint32_t>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                digit = static_cast<std::uint32_t>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                digit = static_cast<std::uint32_t>(c - 'A' + 10);
+            } else {
+                throw LeftToParser();
+            }
+            code = code * 16 + digit;
+        }
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            throw LeftToParser();
+        }
+        if (code < 0x80) {
+            token_.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            token_.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            token_.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            token_.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            token_.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            token_.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+
+    // The character a backslash and `c` stand for (but \u); the others are
+    // left to the parser.
+    static char escaped(char c) {
+        switch (c) {
+            case '"':
+            case '\\':
+            case '/':
+                return c;
+            case 'b':
+                return '\b';
+            case 'f':
+                return '\f';
+            case 'n':
+                return '\n';
+            case 'r':
+                return '\r';
+            case 't':
+                return '\t';
+            default:
+                throw LeftToParser();
+        }
+    }
+
+    // The next byte, taken.
+    char nextByte() {
+        const std::string_view bytes = text_.unread();
+        if (bytes.empty()) {
+            throw LeftToParser();
+        }
+        text_.take(1);
+        return bytes[0];
+    }
+
+    void readWord(std::string_view word) {
+        for (const char c : word) {
+            if (nextByte() != c) {
+                throw LeftToParser();
+            }
+        }
+    }
+
+    // A number as the parser reads it: an integer without sign is unsigned,
+    // one with a minus sign signed, one that does not fit its type and any
+    // other a double (always finite here).
+    void readNumber() {
+        token_.clear();
+        while (true) {
+            const std::string_view bytes = text_.unread();
+            std::size_t at = 0;
+            while (at < bytes.size() && kNumberBytes[static_cast<unsigned char>(bytes[at])]) {
+                ++at;
+            }
+            token_.append(bytes.data(), at);
+            text_.take(at);
+            if (at < bytes.size() || bytes.empty()) {
+                break;
+            }
+        }
+        bool integer = true;
+        if (!isJsonNumber(token_, integer)) {
+            throw LeftToParser();
+        }
+        const char* const first = token_.data();
+        const char* const last = first + token_.size();
+        if (integer && token_[0] == '-') {
+            std::int64_t value = 0;
+            if (std::from_chars(first, last, value).ec == std::errc()) {
+                builder_.number_integer(value);
+                return;
+            }
+        } else if (integer) {
+            std::uint64_t value = 0;
+            if (std::from_chars(first, last, value).ec == std::errc()) {
+                builder_.number_unsigned(value);
+                return;
+            }
+        }
+        double value = 0;
+        const std::from_chars_result read = std::from_chars(first, last, value);
+        if (read.ec != std::errc() || read.ptr != last || !std::isfinite(value)) {
+            throw LeftToParser();
+        }
+        builder_.number_float(value, token_);
+    }
+
+    // Whether `text` is a JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?;
+    // `integer` when it has neither fraction nor exponent.
+    static bool isJsonNumber(std::string_view text, bool& integer) {
+        std::size_t at = 0;
+        const auto digits = [&] {
+            const std::size_t start = at;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                ++at;
+            }
+            return at - start;
+        };
+        if (at < text.size() && text[at] == '-') {
+            ++at;
+        }
+        const std::size_t start = at;
+        const std::size_t whole = digits();
+        if (whole == 0 || (whole > 1 && text[start] == '0')) {
+            return false;
+        }
+        integer = true;
+        if (at < text.size() && text[at] == '.') {
+            ++at;
+            integer = false;
+            if (digits() == 0) {
+                return false;
+            }
+        }
+        if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+            ++at;
+            integer = false;
+            if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+                ++at;
+            }
+            if (digits() == 0) {
+                return false;
+            }
+        }
+        return at == text.size();
+    }
+
+    static constexpr std::size_t kUnknownSize = static_cast<std::size_t>(-1);
+    ProjectFileBuffer& text_;
+    ProjectTreeBuilder& builder_;
+    std::string token_;
+};
+
+// One reading of the file, by the quick reading (which may leave it to the
+// parser) or by the parser.
+void readProjectText(StreamedProject& project, const QString& path,
+                     const std::function<void(std::int64_t, std::int64_t)>& readBytes, bool quick) {
+    ProjectFileBuffer buffer(path, readBytes);
+    ProjectTreeBuilder builder(project, buffer);
+    if (quick) {
+        QuickProjectParser(buffer, builder).parse();
+        return;
+    }
+    std::istream stream(&buffer);
+    Json::sax_parse(stream, &builder);
+}
+
+}  // namespace
+
 StreamedProject readProjectStream(
     const QString& path, const std::function<void(std::int64_t, std::int64_t)>& readBytes) {
     StreamedProject project;
     try {
-        ProjectFileBuffer buffer(path, readBytes);
-        std::istream stream(&buffer);
-        ProjectTreeBuilder builder(project, buffer);
-        Json::sax_parse(stream, &builder);
+        try {
+            // The parser takes close to half the time of an opening, reading
+            // every character (indentation included) one at a time.
+            readProjectText(project, path, readBytes, true);
+        } catch (const LeftToParser&) {
+            releaseJsonTree(project.root);
+            project = StreamedProject();
+            readProjectText(project, path, readBytes, false);
+        }
     } catch (const Json::exception& error) {
         releaseJsonTree(project.root);
         throw FormatError(QStringLiteral("Invalid JSON: ") + QString::fromUtf8(error.what()));

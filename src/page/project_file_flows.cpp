@@ -131,9 +131,11 @@ void ProjectFileFlows::openProjectFromFile() {
         reader.resetTransientUiState = hooks_.resetTransientUiState;
         reader.decodeWatermarkImage = hooks_.decodeWatermarkImage;
         std::optional<ProjectData> data;
+        // Open until the history holds the document read: putting it in
+        // place takes about a third of a large opening.
+        std::optional<LongWorkProgress> progress;
         try {
-            const LongWorkProgress progress(hooks_.progressWindow, context_.tr,
-                                            hooks_.progressShowAfter);
+            progress.emplace(hooks_.progressWindow, context_.tr, hooks_.progressShowAfter);
             StreamedProject project =
                 readProjectStream(*path, [](std::int64_t read, std::int64_t total) {
                     // In kilobytes: the share fits whatever the size.
@@ -145,6 +147,7 @@ void ProjectFileFlows::openProjectFromFile() {
             const JsonTreeRelease release(project.root);
             data = reader.decodeStreamed(project);
         } catch (const PlanningCancelled&) {
+            progress.reset();
             // Nothing of the document was touched.
             if (*alive) {
                 show(translate(QString::fromUtf8("Ouverture annulée : le projet ouvert n'a pas "
@@ -158,6 +161,12 @@ void ProjectFileFlows::openProjectFromFile() {
             return;
         }
         clamped = data->clampedValues;
+        // From here the document changes: the opening goes to its end.
+        progress->finishing(QStringLiteral("Ouverture du projet : mise en place du document"),
+                            QStringLiteral("Opening the project: setting the document up"));
+        if (!*alive) {
+            return;
+        }
         reader.apply(std::move(*data));
         ++documentSerial_;
         history_.resetHistory();

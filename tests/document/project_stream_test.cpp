@@ -126,6 +126,13 @@ TEST(ProjectStreamTest, FaultsAreRefusedAsTheWholeTextRefusesThem) {
           QByteArray("{\"format\": \"other\", \"shapes\": []}"), deep,
           QByteArray("{\"shapes\": [], \"x\": \"\xC3\"}"), QByteArray("{\"shapes\": []} \xFF"),
           QByteArray("{\"shapes\": [], \"foamPlateaus\": [{\"id\": \"p\"}]}"), QByteArray(),
+          // Texts whose fault is named by the parser's own reading.
+          QByteArray("{\"shapes\": [], \"x\": [1 2]}"), QByteArray("{\"shapes\": [], \"x\": 01}"),
+          QByteArray("{\"shapes\": [], \"x\": [1,]}"), QByteArray("{\"shapes\": [] \"x\": 1}"),
+          QByteArray("{\"shapes\": [], \"x\": tru}"), QByteArray("{\"shapes\": [], \"x\": 1e999}"),
+          QByteArray("{\"shapes\": [], \"x\": \"a\tb\"}"),
+          QByteArray("{\"shapes\": [], \"x\": \"\\q\"}"), QByteArray("{\"shapes\": []} x"),
+          QByteArray("{\"shapes\": [], \"x\": -}"),
           // A fault after the root's repeat of the first plateau, which is
           // passed over unparsed: its place is still counted in lines.
           QByteArray("{\"foamPlateaus\": [{\"id\": \"p\", \"shapes\": []}],\n"
@@ -139,6 +146,95 @@ TEST(ProjectStreamTest, FaultsAreRefusedAsTheWholeTextRefusesThem) {
         EXPECT_FALSE(refusal.isEmpty()) << text.left(40).toStdString();
         EXPECT_EQ(openStreamed(streamed, path), refusal) << text.left(40).toStdString();
         EXPECT_EQ(streamed.snapshot(), before);
+    }
+}
+
+// Escapes and numbers of every form read to the values the whole text's
+// reading gives, each of the same type. The file is read once, but for the
+// surrogates of a character beyond U+FFFF and a number too small for a
+// double, which the parser reads again.
+TEST(ProjectStreamTest, EscapesAndNumbersReadAsTheWholeTextReadsThem) {
+    struct Case {
+        QByteArray values;
+        int readings;
+    };
+    const std::vector<Case> cases{
+        {"\"s\": [\"\\u00e9\\u0001\\u20AC\\u0000\", \"\\\"\\\\\\/\\b\\f\\n\\r\\t\", \"\"],\n"
+         "  \"n\": [0, -0, 7, -7, 1.5, -2.25e-3, 1E+2, 3e2, 0.1, 18446744073709551615,\n"
+         "    18446744073709551616, -9223372036854775808, -9223372036854775809,\n"
+         "    123456789012345678901234567890, 2.2250738585072011e-308],\n"
+         "  \"w\": [true, false, null, {}, [], [[]], {\"a\": {\"b\": []}}]\t\r\n",
+         1},
+        {"\"s\": [\"\\ud83d\\ude42\"], \"n\": [1]", 2},
+        {"\"n\": [1.5e-400]", 2}};
+    for (const Case& c : cases) {
+        const QByteArray text = "{\"shapes\": [],\n  " + c.values + "}\n";
+        QTemporaryDir dir;
+        int readings = 0;
+        const Json streamed =
+            readProjectStream(fileOf(dir, text), [&readings](std::int64_t read, std::int64_t) {
+                readings += read == 0 ? 0 : 1;
+            }).root;
+        const Json whole = parseJsonDocument(text);
+        EXPECT_EQ(streamed, whole) << c.values.toStdString();
+        EXPECT_EQ(readings, c.readings) << c.values.toStdString();
+        // Equal values of other types compare equal: the types are held apart.
+        ASSERT_EQ(streamed.at("n").size(), whole.at("n").size());
+        for (std::size_t i = 0; i < whole.at("n").size(); ++i) {
+            EXPECT_EQ(streamed.at("n").at(i).type(), whole.at("n").at(i).type()) << i;
+        }
+    }
+}
+
+// A stored project with one byte changed here and there, before the top-level
+// repeat of the first plateau (which the streamed reading passes over): each
+// opens to the same document, or is refused in the same words, either way.
+TEST(ProjectStreamTest, ChangedBytesAreReadAsTheWholeTextReadsThem) {
+    const QByteArray stored =
+        testing::readTestFile(QStringLiteral("document/golden_one_plateau.quarv"));
+    const qsizetype repeat = stored.lastIndexOf("\n  \"shapes\"");
+    ASSERT_GT(repeat, 0);
+    static constexpr char kBytes[] = "\"\\{}[],: 0-.eEtu\x01\x7f";
+    std::uint32_t seed = 12345;
+    const auto random = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    QTemporaryDir dir;
+    for (int round = 0; round < 120; ++round) {
+        QByteArray text = stored;
+        const auto at = static_cast<qsizetype>(random(static_cast<std::uint32_t>(repeat)));
+        if (random(4) == 0) {
+            text.remove(at, 1);
+        } else {
+            text[at] = kBytes[random(sizeof kBytes - 1)];
+        }
+        const QString path = fileOf(dir, text);
+        DocumentFixture whole;
+        DocumentFixture streamed;
+        IdGenerator::resetForTesting();
+        const QString wholeSaid = openWhole(whole, path);
+        IdGenerator::resetForTesting();
+        const QString streamedSaid = openStreamed(streamed, path);
+        EXPECT_EQ(streamedSaid, wholeSaid) << round << " at " << at;
+        if (wholeSaid.isEmpty() && streamedSaid.isEmpty()) {
+            EXPECT_EQ(withoutMadeToolIds(streamed.snapshot()), withoutMadeToolIds(whole.snapshot()))
+                << round << " at " << at;
+        }
+    }
+}
+
+// Numbers, words, escapes and blanks cut by the end of a part of the text are
+// read whole.
+TEST(ProjectStreamTest, ValuesAcrossThePartsOfTheText) {
+    const int partBytes = 1 << 20;
+    const QByteArray head = "{\"shapes\": [], \"p\": \"";
+    const QByteArray tail =
+        "\", \"n\": [1234567.125, -98765, 42, true, \"ab\\ncd\"   ,  {\"k\" : null}]}";
+    for (int shift = 0; shift < tail.size(); ++shift) {
+        const QByteArray text = head + QByteArray(partBytes - head.size() - shift, 'p') + tail;
+        QTemporaryDir dir;
+        EXPECT_EQ(readProjectStream(fileOf(dir, text)).root, parseJsonDocument(text)) << shift;
     }
 }
 

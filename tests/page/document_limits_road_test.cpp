@@ -8,11 +8,16 @@
 
 #include "document/document.h"
 #include "document/document_limits.h"
+#include "document/qt_print.h"
+#include "document/shape_json.h"
 #include "document/undo_history.h"
+#include "page/contour_bank_flow.h"
 #include "page/contour_commands.h"
 #include "page/page_fixture.h"
 #include "shapes/circle_item.h"
+#include "shapes/line_item.h"
 #include "shapes/path_item.h"
+#include "shapes/rect_item.h"
 #include "ui/snack_bar.h"
 
 namespace quarv {
@@ -159,6 +164,73 @@ TEST_F(DocumentLimitsRoad, RoadsThatWouldPassTheBoundAreRefusedByName) {
     EXPECT_EQ(said(), QStringLiteral("Projet non enregistre : Document trop grand : 100 001 "
                                      "formes, au plus 100 000."));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// The contour tools and the bank ask too: a trim into more pieces or an entry
+// of more shapes than the room left, and a join into a path of more points,
+// are refused by name, with the document and its history as they were.
+TEST_F(DocumentLimitsRoad, TrimJoinAndBankInsertionAreRefusedAtTheBound) {
+    EditorController& c = page->controller();
+    ShapeList& shapes = c.shapes();
+    for (std::size_t i = 0; i + 3 < document_limits::kMaxShapes; ++i) {
+        shapes.push_back(
+            std::make_shared<CircleItem>(QStringLiteral("circle_f%1").arg(i), QPointF(10, 10), 2));
+    }
+    // A line crossed twice, which a trim cuts in three.
+    const ShapePtr target =
+        LineItem::fromWorldPoints(QStringLiteral("target"), QPointF(0, 50), QPointF(60, 50));
+    const ShapePtr first =
+        LineItem::fromWorldPoints(QStringLiteral("first"), QPointF(20, 40), QPointF(20, 60));
+    const ShapePtr second =
+        LineItem::fromWorldPoints(QStringLiteral("second"), QPointF(40, 40), QPointF(40, 60));
+    shapes.insert(shapes.end(), {target, first, second});
+    c.refresh();
+    ASSERT_EQ(c.allShapes().size(), document_limits::kMaxShapes);
+    const std::vector<QString> atBound = ids();
+    const std::size_t steps = page->history().undoSnapshots().size();
+    const auto unchanged = [&] {
+        EXPECT_EQ(ids(), atBound);
+        EXPECT_EQ(page->history().undoSnapshots().size(), steps);
+    };
+
+    c.setSelection({first, second, target});
+    quiet();
+    page->contourCommands().trimActiveSelectionAtIntersections();
+    EXPECT_EQ(said(), QStringLiteral("Document trop grand : 100 002 formes, au plus 100 000. Rien "
+                                     "n'a ete ajoute."));
+    unchanged();
+
+    ContourBankEntry entry;
+    entry.id = QStringLiteral("bank_1_1");
+    entry.name = QStringLiteral("Gabarit");
+    entry.shapes = {serializeShape(RectItem(QStringLiteral("a"), QPointF(0, 0), 20, 10, 0))};
+    quiet();
+    page->contourBank().insertContourBankEntryAtCenter(entry);
+    EXPECT_EQ(said(), QStringLiteral("Document trop grand : 100 001 formes, au plus 100 000. Rien "
+                                     "n'a ete ajoute."));
+    unchanged();
+
+    // Two lines that meet, joined into a path of three points, where the
+    // document's paths hold all but two of the points it may.
+    shapes.erase(shapes.begin(), shapes.begin() + 2);
+    std::vector<QPointF> points(document_limits::kMaxPoints - 2);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i] = QPointF(static_cast<double>(i % 1000) * 0.1, static_cast<double>(i / 1000));
+    }
+    shapes.push_back(PathItem::fromWorldPoints(QStringLiteral("many"), points, false));
+    const ShapePtr meeting =
+        LineItem::fromWorldPoints(QStringLiteral("meeting"), QPointF(60, 50), QPointF(60, 80));
+    shapes.push_back(meeting);
+    c.refresh();
+    const std::vector<QString> full = ids();
+    const std::size_t fullSteps = page->history().undoSnapshots().size();
+    c.setSelection({meeting, target});
+    quiet();
+    page->contourCommands().joinSelectedEntitiesIntoContour();
+    EXPECT_EQ(said(), QStringLiteral("Document trop grand : 2 000 001 points, au plus 2 000 000. "
+                                     "Rien n'a ete ajoute."));
+    EXPECT_EQ(ids(), full);
+    EXPECT_EQ(page->history().undoSnapshots().size(), fullSteps);
 }
 
 // The points of the paths count over the whole document too.

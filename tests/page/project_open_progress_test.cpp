@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "cam/planning_progress.h"
 #include "document/project_fixture.h"
 #include "document/undo_history.h"
 #include "page/fake_dialogs.h"
@@ -39,6 +41,74 @@ QString writeLongProject(const QTemporaryDir& dir) {
                                   }),
               std::nullopt);
     return path;
+}
+
+// The page's side of an opening: a document with its history, and the Open
+// button's flows over it with a progress shown at once.
+struct OpeningPage {
+    testing::DocumentFixture doc;
+    UndoHistory history{[this] { return doc.snapshot(); },
+                        [this](const Json& snapshot) { doc.reader.loadProjectFromMap(snapshot); }};
+    testing::FakeFileDialogs files;
+    testing::FakeFlowDialogs dialogs;
+    QStringList snacks;
+    ProjectFileFlows flows{PageContext{doc.controller,
+                                       history,
+                                       doc.tools,
+                                       doc.settings,
+                                       files,
+                                       dialogs,
+                                       {},
+                                       [this](const QString& text) { snacks << text; },
+                                       {}},
+                           hooksShowingAtOnce()};
+
+    static ProjectFileFlows::Hooks hooksShowingAtOnce() {
+        ProjectFileFlows::Hooks hooks;
+        // Shown at once: the test does not wait half a second for it.
+        hooks.progressShowAfter = std::chrono::milliseconds(0);
+        return hooks;
+    }
+};
+
+// The document read is put in place, and its first snapshot taken, under
+// the progress, which can no longer be cancelled then and says so.
+TEST(ProjectOpenProgressTest, TheDocumentReadIsPutInPlaceUnderTheProgress) {
+    QTemporaryDir dir;
+    const QString path = writeLongProject(dir);
+    OpeningPage page;
+    struct Seen {
+        QString label;
+        bool cancelButton = true;
+        bool beats = true;
+    };
+    std::vector<Seen> seen;
+    page.doc.controller.addListener([&] {
+        page.history.recordHistoryChangeIfNeeded();
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        Seen now{dialog->labelText(), false, PlanningProgress::running()};
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            now.cancelButton = now.cancelButton || button->isVisible();
+        }
+        // An Escape now is too late: the opening goes to its end.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        seen.push_back(now);
+    });
+    page.history.resetHistory();
+    page.files.answers = {path};
+    page.flows.openProjectFromFile();
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].label, QStringLiteral("Ouverture du projet : mise en place du document"));
+    EXPECT_FALSE(seen[0].cancelButton);
+    EXPECT_FALSE(seen[0].beats);
+    EXPECT_EQ(page.snacks, QStringList{QStringLiteral("Project loaded: long.quarv")});
+    EXPECT_EQ(page.doc.controller.allShapes().size(), 30u);
+    EXPECT_FALSE(page.history.canUndo());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(ProjectOpenProgressTest, EscapeStopsALongOpeningAndTheOpenDocumentStays) {

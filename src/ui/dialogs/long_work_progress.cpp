@@ -69,10 +69,8 @@ class LongWorkProgress::EscapeWatch : public QObject {
 
 LongWorkProgress::LongWorkProgress(QWidget* window, Translate tr,
                                    std::chrono::milliseconds showAfter)
-    : window_(window),
-      tr_(std::move(tr)),
-      showAfter_(showAfter),
-      progress_([this](const PlanningProgress::State& state) { show(state); }) {
+    : window_(window), tr_(std::move(tr)), showAfter_(showAfter) {
+    progress_.emplace([this](const PlanningProgress::State& state) { show(state); });
     clock_.start();
     if (QCoreApplication::instance() != nullptr) {
         escapeWatch_ = std::make_unique<EscapeWatch>(*this);
@@ -98,18 +96,7 @@ void LongWorkProgress::show(const PlanningProgress::State& state) {
             }
             return;
         }
-        dialog_ = new QProgressDialog(window_.data());
-        dialog_->setWindowTitle(text(QStringLiteral("Calcul en cours"), QStringLiteral("Working")));
-        dialog_->setCancelButtonText(text(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
-        dialog_->setRange(0, kSteps);
-        dialog_->setMinimumDuration(0);
-        dialog_->setAutoReset(false);
-        dialog_->setAutoClose(false);
-        dialog_->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
-        dialog_->setMinimumWidth(420);
-        // Escape rejects the dialog; Cancel cancels it: both stop the task.
-        QObject::connect(dialog_, &QDialog::rejected, [this] { stopAsked_ = true; });
-        QObject::connect(dialog_, &QProgressDialog::canceled, [this] { stopAsked_ = true; });
+        makeDialog();
     }
     dialog_->setLabelText(label(state));
     dialog_->setValue(static_cast<int>(PlanningShare::done(state) * kSteps));
@@ -123,6 +110,38 @@ void LongWorkProgress::show(const PlanningProgress::State& state) {
         dialog_->hide();
         throw PlanningCancelled();
     }
+}
+
+void LongWorkProgress::makeDialog() {
+    dialog_ = new QProgressDialog(window_.data());
+    dialog_->setWindowTitle(text(QStringLiteral("Calcul en cours"), QStringLiteral("Working")));
+    dialog_->setCancelButtonText(text(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    dialog_->setRange(0, kSteps);
+    dialog_->setMinimumDuration(0);
+    dialog_->setAutoReset(false);
+    dialog_->setAutoClose(false);
+    dialog_->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog_->setMinimumWidth(420);
+    // Escape rejects the dialog; Cancel cancels it: both stop the task.
+    QObject::connect(dialog_, &QDialog::rejected, [this] { stopAsked_ = true; });
+    QObject::connect(dialog_, &QProgressDialog::canceled, [this] { stopAsked_ = true; });
+}
+
+void LongWorkProgress::finishing(const QString& french, const QString& english) {
+    progress_.reset();
+    if (dialog_ == nullptr && clock_.elapsed() >= showAfter_.count()) {
+        makeDialog();
+    }
+    if (dialog_ == nullptr) {
+        return;
+    }
+    // Without its button, the dialog cannot be cancelled any more.
+    dialog_->setCancelButton(nullptr);
+    dialog_->setLabelText(text(french, english));
+    dialog_->setValue(kSteps);
+    dialog_->show();
+    // Painted with its new words before the work goes on without a beat.
+    QCoreApplication::processEvents();
 }
 
 QString LongWorkProgress::text(const QString& french, const QString& english) const {

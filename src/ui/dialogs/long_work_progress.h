@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "cam/planning_progress.h"
 
@@ -38,10 +39,20 @@ class LongWorkProgress {
     // Whether the user stopped the task.
     bool cancelled() const { return cancelled_; }
 
+    // The task goes on past the point where it could still be stopped (an
+    // opening putting the document it read in place): from here no beat is
+    // heard, the work running as it runs outside a task
+    // (PlanningProgress::running() is false), and Cancel and Escape do
+    // nothing. Once the task has run `showAfter`, the dialog shows the words
+    // `french` / `english` at its end, without a Cancel button, until this
+    // ends; the window takes no input meanwhile.
+    void finishing(const QString& french, const QString& english);
+
   private:
     class EscapeWatch;
 
     void show(const PlanningProgress::State& state);
+    void makeDialog();
     QString label(const PlanningProgress::State& state) const;
     QString text(const QString& french, const QString& english) const;
 
@@ -53,7 +64,7 @@ class LongWorkProgress {
     bool stopAsked_ = false;
     bool cancelled_ = false;
     std::unique_ptr<EscapeWatch> escapeWatch_;
-    PlanningProgress progress_;
+    std::optional<PlanningProgress> progress_;
 };
 
 }  // namespace quarv
