@@ -95,7 +95,8 @@ tsan: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_DIR) -G Ninja -DQUARV_TSAN=ON > /dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target quarv_tests
 	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
-	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp" \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp \
+	    external_symbolizer_path=$(SANITIZER_SUPPRESSIONS)/llvm-symbolizer-qt" \
 	  ctest --output-on-failure -j $(JOBS) -R '^($(TSAN_TESTS))\.'
 
 format:
