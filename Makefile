@@ -86,7 +86,11 @@ sanitize: deps
 # painter and scene cache, the thread pool's jobs, the shapes' outlines,
 # the planning and its progress) run under it, a report failing the test
 # it comes from. Qt is built without it: what is suppressed, each entry
-# wholly inside Qt and said why, is in tests/sanitizers/tsan.supp.
+# wholly inside Qt and said why, is in tests/sanitizers/tsan.supp, and Qt's
+# unnamed frames are named by library and offset (llvm-symbolizer-qt). The
+# whole suite is not run: clang 14's ThreadSanitizer stops in the tests that
+# start a program through QProcess, and Qt Concurrent hands its work over
+# under locks it does not see.
 #   make tsan TSAN_TESTS='ParallelJobs|ScreenOutline'
 TSAN_DIR ?= build-tsan
 TSAN_TESTS ?= BoardPainter[A-Za-z]*|BoardSceneCache[A-Za-z]*|ScreenOutline|KeptCoverage|KeptLabelText|ParallelJobs|PlanningProgress|PlanningBudget|ClearanceClipping|ToolpathPlanner|JobThatPlans|TextItem|TrueTypeFont|TextFontLibraryTest
