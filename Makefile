@@ -88,9 +88,10 @@ sanitize: deps
 # it comes from. Qt is built without it: what is suppressed, each entry
 # wholly inside Qt and said why, is in tests/sanitizers/tsan.supp, and Qt's
 # unnamed frames are named by library and offset (llvm-symbolizer-qt). The
-# whole suite is not run: clang 14's ThreadSanitizer stops in the tests that
-# start a program through QProcess, and Qt Concurrent hands its work over
-# under locks it does not see.
+# whole suite is not run (see README.md): clang 14's ThreadSanitizer stops
+# in the tests that start a program through QProcess, and the threads of
+# Qt Concurrent, OpenCV and Qt WebEngine, which it does not see into, give
+# reports it cannot tell from real races.
 #   make tsan TSAN_TESTS='ParallelJobs|ScreenOutline'
 TSAN_DIR ?= build-tsan
 TSAN_TESTS ?= BoardPainter[A-Za-z]*|BoardSceneCache[A-Za-z]*|ScreenOutline|KeptCoverage|KeptLabelText|ParallelJobs|PlanningProgress|PlanningBudget|ClearanceClipping|ToolpathPlanner|JobThatPlans|TextItem|TrueTypeFont|TextFontLibraryTest
