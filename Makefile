@@ -86,7 +86,12 @@ sanitize: deps
 # painter and scene cache, the thread pool's jobs, the shapes' outlines,
 # the planning and its progress) run under it, a report failing the test
 # it comes from. Qt is built without it: what is suppressed, each entry
-# wholly inside Qt and said why, is in tests/sanitizers/tsan.supp.
+# wholly inside Qt and said why, is in tests/sanitizers/tsan.supp, and Qt's
+# unnamed frames are named by library and offset (llvm-symbolizer-qt). The
+# whole suite is not run (see README.md): clang 14's ThreadSanitizer stops
+# in the tests that start a program through QProcess, and the threads of
+# Qt Concurrent, OpenCV and Qt WebEngine, which it does not see into, give
+# reports it cannot tell from real races.
 #   make tsan TSAN_TESTS='ParallelJobs|ScreenOutline'
 TSAN_DIR ?= build-tsan
 TSAN_TESTS ?= BoardPainter[A-Za-z]*|BoardSceneCache[A-Za-z]*|ScreenOutline|KeptCoverage|KeptLabelText|ParallelJobs|PlanningProgress|PlanningBudget|ClearanceClipping|ToolpathPlanner|JobThatPlans|TextItem|TrueTypeFont|TextFontLibraryTest
@@ -95,7 +100,8 @@ tsan: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_DIR) -G Ninja -DQUARV_TSAN=ON > /dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target quarv_tests
 	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
-	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp" \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp \
+	    external_symbolizer_path=$(SANITIZER_SUPPRESSIONS)/llvm-symbolizer-qt" \
 	  ctest --output-on-failure -j $(JOBS) -R '^($(TSAN_TESTS))\.'
 
 format:
