@@ -21,6 +21,7 @@
 #include "svg/svg_importer.h"
 #include "tutorials/tutorial_library.h"
 #include "utils/format_error.h"
+#include "utils/import_limits.h"
 #include "utils/json_text.h"
 #include "vision/opencv_camera_calibration.h"
 
@@ -81,11 +82,11 @@ void prepareFuzzProcess(const QString& assetsDirectory) {
 
 void readDxfDrawing(const QByteArray& bytes) {
     // As the import button reads a drawing: malformed UTF-8 becomes
-    // replacement characters. The DXF reader refuses only a polyline of
-    // more records than it keeps.
+    // replacement characters, a text in a 16-bit form is refused. The DXF
+    // reader refuses only a polyline of more records than it keeps.
     try {
         ImportReport report;
-        checkDrawingShapes(DxfImporter().import(QString::fromUtf8(bytes), &report));
+        checkDrawingShapes(DxfImporter().import(drawingText(bytes), &report));
     } catch (const FormatError&) {
     }
 }

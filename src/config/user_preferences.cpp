@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include "config/ini_binary_value.h"
 #include "config/ini_text.h"
 #include "utils/bounded_read.h"
 #include "utils/format_error.h"
+#include "utils/utf8_text.h"
 #include "utils/value_excerpt.h"
 
 namespace quarv {
@@ -57,6 +59,14 @@ void keepValuesThatRead(const QString& path, const QString& scratch) {
     } catch (const FormatError&) {
         return;
     }
+    // A file in a 16-bit form is refused, but what it holds reads once
+    // decoded.
+    if (const std::optional<std::string_view> form =
+            utf16FormOf(std::string_view(text.constData(), std::size_t(text.size())))) {
+        QStringDecoder decode(*form == "UTF-16LE" ? QStringConverter::Utf16LE
+                                                  : QStringConverter::Utf16BE);
+        text = QString(decode(text)).toUtf8();
+    }
     QSettings::SettingsMap values;
     try {
         for (const IniEntry& entry : readIniEntries(text)) {
@@ -92,6 +102,11 @@ std::optional<QString> UserPreferences::refusalOf(const QString& path) {
         text = readRegularFile(path, kMaxFileBytes);
     } catch (const FormatError& error) {
         return error.message();
+    }
+    // Read as UTF-8 it would give garbage keys, and be written back so.
+    if (const std::optional<std::string_view> form =
+            utf16FormOf(std::string_view(text.constData(), std::size_t(text.size())))) {
+        return utf16TextReason(*form);
     }
     try {
         if (const std::optional<QString> key = firstBinaryIniValue(text)) {

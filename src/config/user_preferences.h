@@ -16,7 +16,9 @@ namespace quarv {
 // followed (a pipe would block the start, a device would be read without end
 // or replaced, a loop of links would be replaced by a file), that cannot be
 // read, that is larger than `kMaxFileBytes`, that holds more keys and list
-// items than `kMaxIniValues`, that holds a value in binary
+// items than `kMaxIniValues`, that is written in a 16-bit Unicode form
+// (which QSettings would read as garbage keys and write back so), that holds
+// a value in binary
 // form (which the program never writes, and would rewrite as a text), or a
 // link to a place where nothing is, in a folder that is not there (no file
 // could be made there: nothing set during the run would be kept). The

@@ -550,6 +550,9 @@ ContourBankEntry ContourBankEntry::fromJson(const Json& object, MicroTime now) {
     for (const Json* shape : objectElements(object, "shapes")) {
         shapes.push_back(*shape);
     }
+    const Json* stored = member(object, "shapes");
+    entry.skippedShapes =
+        stored != nullptr && stored->is_array() ? stored->size() - shapes.size() : 0;
     entry.shapes = std::move(shapes);
     return entry;
 }
@@ -565,6 +568,7 @@ ContourBankEntry ContourBankEntry::fromJson(Json&& object, MicroTime now) {
                 kept.push_back(std::move(shape));
             }
         }
+        entry.skippedShapes = shapes->size() - kept.size();
     }
     entry.shapes = std::move(kept);
     return entry;
@@ -1047,6 +1051,7 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
     std::vector<ContourBankCustomField> customFields;
     ContourBankShapes shapes;
     std::size_t shapesText = 0;
+    std::size_t skippedShapes = 0;
     bool firstMember = true;
     std::string name;
     budget.take(kEntryBytes);
@@ -1062,8 +1067,10 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
                 in.skip();
                 shapes = {};
                 shapesText = 0;
+                skippedShapes = 0;
             } else {
                 shapesText = list->objects > 0 ? list->text.size() : 0;
+                skippedShapes = list->elements - list->objects;
                 // Counted now: the shapes are built when first used, and
                 // a short text may make gigabytes of values.
                 if (list->objects > 0) {
@@ -1090,6 +1097,7 @@ ContourBankEntry ContourBankFile::readEntry(JsonCursor& in, MicroTime now, Local
     entry.customFields = std::move(customFields);
     entry.previewContours = std::move(previews);
     entry.shapes = std::move(shapes);
+    entry.skippedShapes = skippedShapes;
     return entry;
 }
 

@@ -172,6 +172,9 @@ struct ContourBankEntry {
     QString folderPath{};  // normalised, "" for the root
     std::vector<ContourBankCustomField> customFields{};
     std::vector<ContourBankPreviewContour> previewContours{};
+    // Elements of the stored shape list that were no objects, left out on
+    // reading: the entry lost them and the page says so once.
+    std::size_t skippedShapes = 0;
 
     // A copy with the changes and the new update time; the folder path is
     // normalised again.

@@ -592,6 +592,7 @@ std::optional<JsonCursor::ListText> JsonCursor::skipList(int depth) {
     } else {
         while (true) {
             list.indented = list.indented && isLineAt(gap, depth + 1);
+            ++list.elements;
             if (pos_ < text_.size() && text_[pos_] == '{') {
                 ++list.objects;
             } else {

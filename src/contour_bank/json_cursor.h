@@ -81,9 +81,11 @@ class JsonCursor {
     // for a text held whole.
     // `values`, `members`, `lists` and `texts` count what building the list
     // would make: every value in it, every member of its objects, its lists
-    // and objects (itself included), and its strings.
+    // and objects (itself included), and its strings; `elements` counts the
+    // list's own elements, objects or not.
     struct ListText {
         std::string_view text;
+        std::size_t elements = 0;
         std::size_t objects = 0;
         bool indented = false;
         std::size_t values = 0;

@@ -90,6 +90,10 @@ QVariant valueToKeep(const QSettings& settings) {
     return value;
 }
 
+QString tooLongReason() {
+    return QStringLiteral("Text longer than %1 characters.").arg(kMaxStoredToolTextLength);
+}
+
 // Room left for the library that takes the place of one that does not
 // read: the built-ins take about a kilobyte, a real library tens.
 constexpr qint64 kLibraryRoom = qint64(64) << 10;
@@ -119,6 +123,10 @@ StoredToolLibrary readStoredToolLibrary(const QSettings& settings) {
         return result;
     }
     const QString text = value.toString();
+    if (text.size() > kMaxStoredToolTextLength) {
+        result.unreadable = tooLongReason();
+        return result;
+    }
     if (text.trimmed().isEmpty()) {
         return result;
     }
@@ -160,6 +168,9 @@ std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settin
     const std::optional<QString> reason = readStoredToolLibrary(settings).unreadable;
     if (!reason) {
         return std::nullopt;
+    }
+    if (*reason == tooLongReason()) {
+        return UnreadableToolLibrary{*reason, QString()};
     }
     const QVariant value = valueToKeep(settings);
     for (int copy = 1;; ++copy) {

@@ -38,6 +38,12 @@ inline constexpr std::size_t kMaxStoredToolPresets = 10'000;
 // The most memory the stored library's JSON values may take (see
 // parseJsonText): far above what that many presets take.
 inline constexpr std::int64_t kMaxStoredToolTreeBytes = std::int64_t(16) << 20;
+// The longest stored library text read: that many presets with long names
+// take less. A longer text is refused before it is parsed, and is never
+// copied beside: the copy would make every later start read it again
+// without a word (a 60 MB copy held each start for seconds). The file keeps
+// it as it is, and each start says so.
+inline constexpr qsizetype kMaxStoredToolTextLength = qsizetype(4) << 20;
 
 struct StoredToolLibrary {
     std::vector<ToolPreset> presets;
@@ -47,7 +53,8 @@ struct StoredToolLibrary {
 StoredToolLibrary readStoredToolLibrary(const QSettings& settings);
 
 // A stored library that does not read: why, and the key its text is kept
-// under; empty when the copy would take the preference file past its bound
+// under; empty when the text is longer than `kMaxStoredToolTextLength` or
+// the copy would take the preference file past its bound
 // (`UserPreferences::kMaxFileBytes`, beyond which the next start would
 // refuse the whole file): then the text is kept nowhere else, and the library
 // must not be written over it.

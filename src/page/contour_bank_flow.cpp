@@ -80,6 +80,24 @@ QString blockedBankMessage(
     return tr ? tr(french, english) : french;
 }
 
+QString skippedShapesNotice(
+    const ContourBankFile& bank,
+    const std::function<QString(const QString& french, const QString& english)>& tr) {
+    std::size_t skipped = 0;
+    for (const ContourBankEntry& entry : bank.entries) {
+        skipped += entry.skippedShapes;
+    }
+    if (skipped == 0) {
+        return {};
+    }
+    const QString count = QString::number(skipped);
+    const QString french =
+        QStringLiteral("Banque de traces: %1 formes illisibles laissees de cote.").arg(count);
+    const QString english =
+        QStringLiteral("Contour bank: %1 unreadable shapes left out.").arg(count);
+    return tr ? tr(french, english) : french;
+}
+
 namespace {
 
 bool isWatermark(const ShapePtr& shape) {
@@ -117,12 +135,17 @@ void ContourBankFlow::setBank(ContourBankFile bank) {
     bank_ = std::make_shared<const ContourBankFile>(std::move(bank));
 }
 
-void ContourBankFlow::applyLoaded(const QString& path, ContourBankFile bank) {
+QString ContourBankFlow::applyLoaded(const QString& path, ContourBankFile bank) {
     path_ = path;
     blockedPath_.reset();
     setBank(std::move(bank));
     folder_ = validContourBankFolderPath(folder_, *bank_);
     context_.rebuild();
+    return skippedShapesNotice(*bank_, context_.tr);
+}
+
+void ContourBankFlow::showWithNotice(const QString& text, const QString& notice) const {
+    show(notice.isEmpty() ? text : text + QLatin1Char(' ') + notice);
 }
 
 void ContourBankFlow::initContourBank() {
@@ -148,7 +171,11 @@ void ContourBankFlow::settleStartupLoad() {
     try {
         // Both raise the load's error.
         startupLoad_.waitForFinished();
-        applyLoaded(path, startupLoad_.result());
+        // Silent unless the bank lost shapes on reading.
+        const QString notice = applyLoaded(path, startupLoad_.result());
+        if (!notice.isEmpty()) {
+            show(notice);
+        }
     } catch (const std::exception& error) {
         // The path stays active so that the user sees which bank it is, but
         // its file is kept: an empty bank must not replace it.
@@ -167,18 +194,19 @@ void ContourBankFlow::loadContourBankFromPath(const QString& path) {
     const std::shared_ptr<bool> alive = alive_;
     // A change still being written must reach the file before it is read.
     waitForWrites();
+    QString notice;
     try {
         ContourBankFile loaded = store_.load(file);
         saveContourBankPathToPrefs(file);
         if (!*alive) {
             return;
         }
-        applyLoaded(file, std::move(loaded));
+        notice = applyLoaded(file, std::move(loaded));
     } catch (const std::exception& error) {
         show(QStringLiteral("Ouverture de banque impossible: ") + bankErrorText(error));
         return;
     }
-    show(QStringLiteral("Banque de traces chargee: ") + file);
+    showWithNotice(QStringLiteral("Banque de traces chargee: ") + file, notice);
 }
 
 std::optional<QString> ContourBankFlow::ensureContourBankPath() {
@@ -262,6 +290,7 @@ void ContourBankFlow::createContourBankFile() {
     }
     const QString path = withBankExtension(*chosen);
     waitForWrites();
+    QString notice;
     try {
         // An existing bank is read first and written back in the current
         // form; a file that cannot be read stops here, untouched.
@@ -272,12 +301,12 @@ void ContourBankFlow::createContourBankFile() {
         if (!*alive) {
             return;
         }
-        applyLoaded(path, std::move(bank));
+        notice = applyLoaded(path, std::move(bank));
     } catch (const std::exception& error) {
         show(QStringLiteral("Creation de banque impossible: ") + bankErrorText(error));
         return;
     }
-    show(QStringLiteral("Banque de traces active: ") + path);
+    showWithNotice(QStringLiteral("Banque de traces active: ") + path, notice);
 }
 
 void ContourBankFlow::reloadContourBank() {

@@ -50,6 +50,12 @@ QString blockedBankMessage(
     const ReasonTexts& reason,
     const std::function<QString(const QString& french, const QString& english)>& tr);
 
+// What reading `bank` left out of its entries' shapes (elements that were no
+// objects), said in one sentence; empty when nothing was.
+QString skippedShapesNotice(
+    const ContourBankFile& bank,
+    const std::function<QString(const QString& french, const QString& english)>& tr);
+
 class ContourBankFlow {
   public:
     static constexpr const char* kPathPreference = "quarv_contour_bank_path_v1";
@@ -162,7 +168,11 @@ class ContourBankFlow {
     void setBank(ContourBankFile bank);
     // Applies the start-up load, waiting for it when still under way.
     void settleStartupLoad();
-    void applyLoaded(const QString& path, ContourBankFile bank);
+    // Makes `bank`, read from `path`, the active bank; gives what its reading
+    // left out, worded for the user, or an empty text.
+    QString applyLoaded(const QString& path, ContourBankFile bank);
+    // `text`, followed by `notice` when there is one.
+    void showWithNotice(const QString& text, const QString& notice) const;
     // Writes the bank in the background after an in-memory change; `done`
     // is shown after the write, `failure` + the error when it failed, after
     // `undoOnFailure` has run.

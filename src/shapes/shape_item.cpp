@@ -156,13 +156,20 @@ void ShapeItem::shiftLocal(QPointF localShift) {
 long long IdGenerator::counter_ = 0;
 
 QString IdGenerator::next(const QString& prefix) {
-    // A loaded id can raise the counter to the largest 64-bit number; stay
-    // there rather than overflow.
+    QString id = peek(prefix, 1);
     if (counter_ < std::numeric_limits<long long>::max()) {
         ++counter_;
     }
-    return prefix + QStringLiteral("_") +
-           QStringLiteral("%1").arg(counter_, 4, 10, QLatin1Char('0'));
+    return id;
+}
+
+QString IdGenerator::peek(const QString& prefix, long long ahead) {
+    // A loaded id can raise the counter to the largest 64-bit number; stay
+    // there rather than overflow.
+    const long long value = ahead > std::numeric_limits<long long>::max() - counter_
+                                ? std::numeric_limits<long long>::max()
+                                : counter_ + ahead;
+    return prefix + QStringLiteral("_") + QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0'));
 }
 
 void IdGenerator::ensureFromIds(const std::vector<QString>& ids) {

@@ -159,6 +159,10 @@ inline QString trimmedContourGroupId(const ShapeItem& shape) {
 class IdGenerator {
   public:
     static QString next(const QString& prefix);
+    // The id the `ahead`-th call of `next(prefix)` from now would give (1:
+    // the very next), without moving the counter: for shapes made before
+    // they are known to be kept. `ensureFromIds` moves it past those kept.
+    static QString peek(const QString& prefix, long long ahead);
     // Raises the counter past every "_<digits>" suffix of the given ids.
     static void ensureFromIds(const std::vector<QString>& ids);
     static long long current();

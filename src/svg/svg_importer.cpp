@@ -681,10 +681,18 @@ ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
         bounds.check(piece);
         xml.addData(piece);
     };
-    // The contours sampled so far, within the file's point budget, which
-    // is taken as each outline is read: shapes are made of them once the
-    // whole file has read.
-    std::vector<PolylineContour> contours;
+    // The shapes made so far, within the file's point budget, which is
+    // taken as each outline is read. Each contour is sampled into one
+    // scratch list and made a shape at once: contours kept as sampled to the
+    // end held the slack of their growth, and the shapes then made of them
+    // took twice the time of the whole read in the allocator. A shape gets
+    // the id the generator would give it, and the generator moves past them
+    // only once the whole file has read, so that a file that fails takes no
+    // id.
+    const QString kind = QStringLiteral("path");
+    ShapeList shapes;
+    ShapeList drawn;
+    std::vector<QPointF> sampled;
     ImportBudget budget;
     // The composed maps of the open elements under the root, innermost last;
     // an explicit stack, so that deep nesting costs memory, not the call
@@ -748,7 +756,7 @@ ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
                 // Left out before it was read whole: the budget refuses
                 // what it took so far, and says whether the file's points
                 // ran out.
-                if (budget.roomForShapes(contours.size())) {
+                if (budget.roomForShapes(shapes.size())) {
                     budget.take(*shape.stoppedAt);
                 }
                 ++skipped.skippedElements;
@@ -760,7 +768,7 @@ ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
             if (!outline->hasPositiveBounds()) {
                 continue;
             }
-            if (!budget.roomForShapes(contours.size())) {
+            if (!budget.roomForShapes(shapes.size())) {
                 // The file made its shapes: what is left is only counted.
                 ++skipped.skippedElements;
                 continue;
@@ -778,13 +786,21 @@ ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
                 ++skipped.skippedElements;
                 continue;
             }
-            std::vector<PolylineContour> drawn = pathToPolylines(placed, kSampleStepMm);
-            std::erase_if(drawn, [](const PolylineContour& c) { return c.points.size() < 2; });
-            if (!budget.roomForShapes(contours.size(), drawn.size())) {
+            drawn.clear();
+            for (const PathContour& contour : placed.contours()) {
+                sampled.clear();
+                sampleContourByLength(contour, kSampleStepMm, sampled);
+                if (sampled.size() >= 2) {
+                    const long long ahead = static_cast<long long>(shapes.size() + drawn.size());
+                    drawn.push_back(PathItem::fromWorldPoints(IdGenerator::peek(kind, ahead + 1),
+                                                              sampled, contour.closed));
+                }
+            }
+            if (!budget.roomForShapes(shapes.size(), drawn.size())) {
                 ++skipped.skippedElements;
                 continue;
             }
-            std::move(drawn.begin(), drawn.end(), std::back_inserter(contours));
+            std::move(drawn.begin(), drawn.end(), std::back_inserter(shapes));
         } else if (token == QXmlStreamReader::EndElement && inRoot) {
             if (skippedDepth > 0) {
                 --skippedDepth;
@@ -803,10 +819,8 @@ ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
         throw FormatError(QStringLiteral("Invalid SVG: missing <svg> root."));
     }
 
-    ShapeList shapes;
-    for (const PolylineContour& contour : contours) {
-        shapes.push_back(PathItem::fromWorldPoints(IdGenerator::next(QStringLiteral("path")),
-                                                   contour.points, contour.closed));
+    if (!shapes.empty()) {
+        IdGenerator::ensureFromIds({shapes.back()->id()});
     }
     budget.addTo(skipped);
     return shapes;

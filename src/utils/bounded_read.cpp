@@ -45,6 +45,11 @@ QString fileTooLargeReason(qint64 maxBytes) {
     return QStringLiteral("File larger than %1 bytes.").arg(maxBytes);
 }
 
+QString utf16TextReason(std::string_view form) {
+    return QStringLiteral("Text in %1, which is not read: save it as UTF-8.")
+        .arg(QLatin1String(form.data(), qsizetype(form.size())));
+}
+
 std::optional<QString> unresolvedPathReason(int error) {
     if (error == ENOENT) {
         return std::nullopt;

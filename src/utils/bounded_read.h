@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 namespace quarv {
 
@@ -15,6 +16,10 @@ QString notRegularFileReason();
 // What a bounded reader says of a file that holds more than `maxBytes`:
 // "File larger than N bytes.".
 QString fileTooLargeReason(qint64 maxBytes);
+
+// What a reader of UTF-8 text says of a file in the 16-bit form `form`
+// ("UTF-16LE"): "Text in UTF-16LE, which is not read: save it as UTF-8.".
+QString utf16TextReason(std::string_view form);
 
 // Why a path whose lookup failed with the error number `error` cannot serve:
 // nothing for "no such file" (the path names nothing), `notRegularFileReason()`

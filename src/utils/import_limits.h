@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "utils/bounded_read.h"
+#include "utils/format_error.h"
+#include "utils/utf8_text.h"
 
 namespace quarv {
 
@@ -54,10 +58,22 @@ inline QByteArray readDrawingBytes(const QString& path) {
     return readRegularFile(path, import_limits::kMaxFileBytes);
 }
 
-// The text of the drawing file at `path`, malformed UTF-8 sequences replaced;
-// raises as `readDrawingBytes` does.
+// The text of a drawing file's bytes, malformed UTF-8 sequences replaced.
+// Raises a FormatError with `utf16TextReason` for a file in a 16-bit form
+// (a DXF saved as "Unicode"), which would read as garbage: an empty import
+// that never says why.
+inline QString drawingText(const QByteArray& bytes) {
+    if (const std::optional<std::string_view> form =
+            utf16FormOf(std::string_view(bytes.constData(), std::size_t(bytes.size())))) {
+        throw FormatError(utf16TextReason(*form));
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// The text of the drawing file at `path`; raises as `readDrawingBytes` and
+// `drawingText` do.
 inline QString readDrawingText(const QString& path) {
-    return QString::fromUtf8(readDrawingBytes(path));
+    return drawingText(readDrawingBytes(path));
 }
 
 // What a reader left out of a file.

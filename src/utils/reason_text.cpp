@@ -18,6 +18,9 @@ constexpr ReasonEntry kReasons[] = {
     // Any file.
     {"Not a regular file", "Pas un fichier ordinaire"},
     {"File larger than #1 bytes.", "Fichier de plus de #1 octets."},
+    {"Text longer than #1 characters.", "Texte de plus de #1 caracteres."},
+    {"Text in %1, which is not read: save it as UTF-8.",
+     "Texte en %1, qui n'est pas lu: enregistrez-le en UTF-8."},
     {"Cannot create the folder %1", "Impossible de creer le dossier %1"},
     {"Invalid UTF-8 text.", "Texte UTF-8 invalide."},
     {"Invalid JSON: nesting too deep.", "JSON invalide: imbrication trop profonde."},

@@ -1,5 +1,6 @@
 #include "utils/utf8_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -58,6 +59,36 @@ bool isValidUtf8(std::string_view bytes) {
         p += length;
     }
     return true;
+}
+
+std::optional<std::string_view> utf16FormOf(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) {
+        return "UTF-16LE";
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return "UTF-16BE";
+    }
+    // Without a mark: the first characters, each a byte beside a zero one.
+    constexpr std::size_t kLookedAt = 64;
+    const std::size_t count = std::min(bytes.size(), kLookedAt) / 2 * 2;
+    if (count < 4) {
+        return std::nullopt;
+    }
+    bool low = true;   // zero in every odd byte, none in the even ones
+    bool high = true;  // the other way round
+    for (std::size_t i = 0; i < count; i += 2) {
+        const bool evenZero = bytes[i] == '\0';
+        const bool oddZero = bytes[i + 1] == '\0';
+        low = low && !evenZero && oddZero;
+        high = high && evenZero && !oddZero;
+    }
+    if (low) {
+        return "UTF-16LE";
+    }
+    if (high) {
+        return "UTF-16BE";
+    }
+    return std::nullopt;
 }
 
 }  // namespace quarv

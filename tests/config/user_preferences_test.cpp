@@ -198,6 +198,39 @@ TEST(UserPreferences, AValueAfterAByteOrderMarkStaysText) {
     }
 }
 
+// A file saved as "Unicode" by an editor was read as garbage keys and
+// written back so. It is refused by its encoding and left as it was; the run
+// keeps what it holds (the language among it), for the session only.
+TEST(UserPreferences, ASixteenBitFileIsNamedReadForTheRunAndLeftAsItIs) {
+    const QString ini = QStringLiteral("[General]\nquarv_ui_language_v1=en\nwidth=\"12\"\n");
+    const QByteArray little =
+        "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(ini.utf16()), ini.size() * 2);
+    QByteArray big = little;
+    for (qsizetype i = 0; i + 1 < big.size(); i += 2) {
+        std::swap(big[i], big[i + 1]);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+    for (const auto& [text, form] : {std::pair(little, "UTF-16LE"), std::pair(big, "UTF-16BE")}) {
+        ASSERT_TRUE(writeFileBytes(path, text));
+        {
+            UserPreferences preferences(path);
+            EXPECT_EQ(preferences.refusal(), QStringLiteral("Text in %1, which is not read: save "
+                                                            "it as UTF-8.")
+                                                 .arg(QLatin1String(form)));
+            QSettings& settings = preferences.settings();
+            QStringList keys = settings.allKeys();
+            keys.sort();
+            EXPECT_EQ(keys, QStringList(
+                                {QStringLiteral("quarv_ui_language_v1"), QStringLiteral("width")}));
+            EXPECT_EQ(settings.value(QStringLiteral("quarv_ui_language_v1")), QStringLiteral("en"));
+            settings.setValue(kKey, QStringLiteral("fr"));
+            settings.sync();
+        }
+        EXPECT_EQ(readFileBytes(path), text);
+    }
+}
+
 // A path that leads to no regular file (a loop of links, a path through a
 // file) is refused as a pipe is, and no file takes the link's place; a
 // dangling link names no file yet and serves.

@@ -97,6 +97,34 @@ TEST(ContourBankTextReaderTest, ReadsWhatTheParsedDocumentGives) {
     }
 }
 
+// The elements of an entry's shape list that are no objects are left out
+// and counted, by both readers, so that the page can say the entry lost them.
+TEST(ContourBankTextReaderTest, CountsTheShapesItLeavesOut) {
+    const struct {
+        const char* shapes;
+        std::size_t kept;
+        std::size_t skipped;
+    } cases[] = {
+        {R"([[], [], {"a": 1}, 5, "x", null])", 1, 5},
+        {R"([[[{"a": 1}]]])", 0, 1},
+        {R"([{"a": 1}, {"b": 2}])", 2, 0},
+        {"[]", 0, 0},
+        {R"({"a": 1})", 0, 0},
+        {"7", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string text = document(entry(std::string(R"("shapes": )") + c.shapes));
+        const std::optional<ContourBankFile> read = ContourBankFile::fromJsonText(text);
+        ASSERT_TRUE(read.has_value()) << c.shapes;
+        const ContourBankFile parsed = ContourBankFile::fromJson(parseJsonText(text));
+        for (const ContourBankFile* bank : {&*read, &parsed}) {
+            ASSERT_EQ(bank->entries.size(), 1u);
+            EXPECT_EQ(bank->entries[0].shapes.size(), c.kept) << c.shapes;
+            EXPECT_EQ(bank->entries[0].skippedShapes, c.skipped) << c.shapes;
+        }
+    }
+}
+
 TEST(ContourBankTextReaderTest, FormatErrorIsTheParsedDocumentsOne) {
     EXPECT_THROW(ContourBankFile::fromJsonText(R"({"entries": [], "format": "other"})"),
                  FormatError);

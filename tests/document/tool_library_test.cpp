@@ -133,7 +133,9 @@ TEST_F(ToolLibraryTest, DamagedStoreIsKeptBesideWhileTheBuiltInsServe) {
 // An 8 MB preference file whose library held 2.8 million empty maps made a
 // preset for each and ended the program before its window showed. The
 // library is refused by the memory its values take, or by its count of
-// presets, and kept beside as any unreadable text.
+// presets, and kept beside as any unreadable text; a text longer than any
+// library is refused by its length unparsed and not copied (the copy made
+// every later start read it again without a word), the file left as it is.
 TEST(StoredToolLibraryTest, ALibraryBeyondItsBoundsIsRefusedAndKept) {
     const auto emptyMaps = [](std::size_t count) {
         QByteArray list = "[";
@@ -145,9 +147,11 @@ TEST(StoredToolLibraryTest, ALibraryBeyondItsBoundsIsRefusedAndKept) {
     struct Case {
         std::size_t maps;
         QString reason;  // none: the library reads
+        bool copied = true;
     };
     const Case cases[] = {
-        {2'800'000, "JSON values taking more than 16 MiB of memory."},
+        {2'800'000, "Text longer than 4194304 characters.", false},
+        {1'300'000, "JSON values taking more than 16 MiB of memory."},
         {kMaxStoredToolPresets + 1, "More than 10000 tools."},
         {kMaxStoredToolPresets, ""},
     };
@@ -156,8 +160,8 @@ TEST(StoredToolLibraryTest, ALibraryBeyondItsBoundsIsRefusedAndKept) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
         const QByteArray library = emptyMaps(c.maps);
-        ASSERT_TRUE(testing::writeFileBytes(
-            path, "[General]\nquarv_tool_library_v1=\"" + library + "\"\n"));
+        const QByteArray file = "[General]\nquarv_tool_library_v1=\"" + library + "\"\n";
+        ASSERT_TRUE(testing::writeFileBytes(path, file));
         UserPreferences preferences(path);
         ASSERT_EQ(preferences.refusal(), std::nullopt);
         const StoredToolLibrary stored = readStoredToolLibrary(preferences.settings());
@@ -173,7 +177,15 @@ TEST(StoredToolLibraryTest, ALibraryBeyondItsBoundsIsRefusedAndKept) {
         EXPECT_EQ(stored.unreadable, c.reason);
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->reason, c.reason);
-        EXPECT_EQ(preferences.settings().value(kUnreadableToolLibraryKey).toByteArray(), library);
+        if (c.copied) {
+            EXPECT_EQ(preferences.settings().value(kUnreadableToolLibraryKey).toByteArray(),
+                      library);
+            continue;
+        }
+        EXPECT_EQ(kept->keptUnder, QString());
+        EXPECT_FALSE(preferences.settings().contains(kUnreadableToolLibraryKey));
+        preferences.settings().sync();
+        EXPECT_EQ(testing::readFileBytes(path), file);
     }
 }
 

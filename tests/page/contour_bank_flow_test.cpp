@@ -150,6 +150,32 @@ TEST_F(ContourBankFlowTest, StartUpLoadsTheRememberedBankSilently) {
     EXPECT_FALSE(flow.writesBlocked());
 }
 
+// An entry whose stored shapes are no objects opens without them: the bank
+// says so once, in the interface language, and keeps its file.
+TEST_F(ContourBankFlowTest, ShapesLeftOutOnReadingAreSaidOnce) {
+    const QString file = path("vides.bqv");
+    const QByteArray stored = ContourBankStore().encodeStoragePayload(
+        R"({"format": "bqv", "entries": [{"id": "e1", "shapes": [[], [], [], {"type": "x"}]},)"
+        R"( {"id": "e2", "shapes": [[]]}]})");
+    ASSERT_TRUE(writeFileBytes(file, stored));
+    fx.settings.setValue(ContourBankFlow::kPathPreference, file);
+
+    flow.initContourBank();
+    flow.setContourBankFolder(QString());
+    ASSERT_EQ(flow.bank().entries.size(), 2u);
+    EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral(
+                           "Banque de traces: 4 formes illisibles laissees de cote.")});
+    EXPECT_EQ(readFileBytes(file), stored);
+
+    english = true;
+    messages.clear();
+    flow.loadContourBankFromPath(file);
+    EXPECT_EQ(shown(),
+              std::vector<QString>{QStringLiteral("Banque de traces chargee: ") + file +
+                                   QStringLiteral(" Contour bank: 4 unreadable shapes left out.")});
+    EXPECT_EQ(readFileBytes(file), stored);
+}
+
 TEST_F(ContourBankFlowTest, RememberedMissingFileStartsEmptyOnThatPath) {
     fx.settings.setValue(ContourBankFlow::kPathPreference, path("absent.bqv"));
     flow.initContourBank();

@@ -148,6 +148,20 @@ TEST_F(DrawingImportFlowTest, AnythingButARegularFileIsRefusedUnopened) {
     EXPECT_FALSE(watch.touched());
 }
 
+// A DXF saved as "Unicode" by an editor read as garbage and imported
+// nothing, saying only that the import was empty: its encoding is named.
+TEST_F(DrawingImportFlowTest, SixteenBitTextIsNamedNotReadAsGarbage) {
+    const QString dxf = QString::fromLatin1(kRectangleDxf);
+    const QByteArray little(reinterpret_cast<const char*>(dxf.utf16()), dxf.size() * 2);
+    importFile(write("unicode.dxf", "\xFF\xFE" + little));
+    importFile(write("nomark.dxf", little));
+    const QString refusal =
+        QStringLiteral("Import failed: Text in UTF-16LE, which is not read: save it as UTF-8.");
+    EXPECT_EQ(snacks, (QStringList{refusal, refusal}));
+    EXPECT_TRUE(doc.controller.shapes().empty());
+    EXPECT_EQ(notifications, 0);
+}
+
 TEST_F(DrawingImportFlowTest, SkippedEntitiesAreReported) {
     importFile(write("mixed.dxf",
                      "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n40\n2\n0\nARC\n40\n1e300\n"

@@ -92,6 +92,8 @@ TEST(ReasonText, GivesTheFrenchOfEachKnownReason) {
 TEST(ReasonText, KnowsTheReasonsOfTheBoundedReader) {
     EXPECT_EQ(frenchReason(notRegularFileReason()), "Pas un fichier ordinaire");
     EXPECT_EQ(frenchReason(fileTooLargeReason(4096)), "Fichier de plus de 4096 octets.");
+    EXPECT_EQ(frenchReason(utf16TextReason("UTF-16LE")),
+              "Texte en UTF-16LE, qui n'est pas lu: enregistrez-le en UTF-8.");
 }
 
 // A value of a file is quoted by its first 40 characters: a format name of

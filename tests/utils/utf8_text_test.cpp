@@ -71,5 +71,37 @@ TEST(Utf8Text, AgreesWithQtOnRandomBytes) {
     EXPECT_GT(valid, 100);
 }
 
+// Texts saved as "Unicode" by an editor are told from UTF-8 by their mark
+// or by their zero bytes; any UTF-8 text, marked or not, is not.
+TEST(Utf8Text, TellsTheSixteenBitForms) {
+    const QString sample = QStringLiteral("0\nSECTION\n");
+    const QByteArray little(reinterpret_cast<const char*>(sample.utf16()), sample.size() * 2);
+    QByteArray big = little;
+    for (qsizetype i = 0; i + 1 < big.size(); i += 2) {
+        std::swap(big[i], big[i + 1]);
+    }
+    const struct {
+        std::string bytes;
+        std::optional<std::string_view> form;
+    } cases[] = {
+        {"\xFF\xFE" + little.toStdString(), "UTF-16LE"},
+        {"\xFE\xFF" + big.toStdString(), "UTF-16BE"},
+        {little.toStdString(), "UTF-16LE"},
+        {big.toStdString(), "UTF-16BE"},
+        {"\xFF\xFE", "UTF-16LE"},
+        {"\xEF\xBB\xBF"
+         "0\nSECTION\n",
+         std::nullopt},
+        {"0\nSECTION\n", std::nullopt},
+        {"a\0", std::nullopt},
+        {std::string("a\0b\0c\0\0\0", 8), std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf16FormOf(c.bytes), c.form)
+            << QByteArray::fromStdString(c.bytes).toHex().data();
+    }
+}
+
 }  // namespace
 }  // namespace quarv
