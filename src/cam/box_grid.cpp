@@ -13,17 +13,6 @@ constexpr double kMaxCellsPerBox = 64;
 constexpr double kCellsPerBox = 2;
 constexpr double kMaxCells = 1 << 20;
 
-bool isFiniteBox(const QRectF& box) {
-    return std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.right()) &&
-           std::isfinite(box.bottom());
-}
-
-// Whether two boxes meet, edges included.
-bool boxesMeet(const QRectF& a, const QRectF& b) {
-    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
-           b.top() <= a.bottom();
-}
-
 void sortUnique(std::vector<std::size_t>& out) {
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -153,47 +142,10 @@ void BoxGrid::boxesNear(const QRectF& box, std::vector<std::size_t>& out) const 
 
 void BoxGrid::boxesAlong(QPointF a, QPointF b, std::vector<std::size_t>& out) const {
     out.clear();
-    const QRectF box(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                     QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
-    if (!isFiniteBox(box)) {
-        addEverything(out);
-        return;
-    }
-    addLarge(box, out);
-    if (!cellStart_.empty()) {
-        // Row by row, the columns the segment crosses within the row's
-        // height, widened a little against rounding.
-        const double pad = 1e-6 * (cellWidth_ + cellHeight_) +
-                           1e-9 * std::max({std::abs(box.left()), std::abs(box.right()),
-                                            std::abs(box.top()), std::abs(box.bottom())});
-        const int r0 = row(box.top() - pad), r1 = row(box.bottom() + pad);
-        const double dy = b.y() - a.y();
-        for (int r = r0; r <= r1; ++r) {
-            double left = box.left(), right = box.right();
-            if (r0 != r1 && dy != 0) {
-                // The part of the segment within the row (the outer rows reach
-                // to every point clamped into them).
-                const double top = r == 0 ? -std::numeric_limits<double>::infinity()
-                                          : bounds_.top() + r * cellHeight_ - pad;
-                const double bottom = r == rows_ - 1 ? std::numeric_limits<double>::infinity()
-                                                     : bounds_.top() + (r + 1) * cellHeight_ + pad;
-                double t0 = (top - a.y()) / dy, t1 = (bottom - a.y()) / dy;
-                if (t0 > t1) {
-                    std::swap(t0, t1);
-                }
-                t0 = std::clamp(t0, 0.0, 1.0);
-                t1 = std::clamp(t1, 0.0, 1.0);
-                const double x0 = a.x() + (b.x() - a.x()) * t0;
-                const double x1 = a.x() + (b.x() - a.x()) * t1;
-                left = std::max(box.left(), std::min(x0, x1) - pad);
-                right = std::min(box.right(), std::max(x0, x1) + pad);
-            }
-            const int c0 = column(left - pad), c1 = column(right + pad);
-            for (int c = c0; c <= c1; ++c) {
-                addCell(r, c, out);
-            }
-        }
-    }
+    everyBoxAlong(a, b, [&out](std::size_t i) {
+        out.push_back(i);
+        return true;
+    });
     sortUnique(out);
 }
 

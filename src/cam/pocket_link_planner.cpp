@@ -108,6 +108,7 @@ PocketLinkPlanner::PocketLinkPlanner(std::vector<PocketBoundary> obstacles,
         }
     }
     reach_ = BoxGrid(reach);
+    visited_.assign(reach.size(), 0);
     // Exact duplicates go (the first occurrence stays), then unsafe points.
     std::set<std::pair<double, double>> seen;
     std::vector<QPointF> unique;
@@ -170,34 +171,51 @@ const PocketBoundary& PocketLinkPlanner::polygonAt(std::size_t k) const {
     return k < boundaries_.size() ? boundaries_[k] : obstacles_[k - boundaries_.size()];
 }
 
+template <typename Test>
+bool PocketLinkPlanner::everyPolygonAlong(QPointF a, QPointF b, Test&& test) const {
+    if (++visit_ == 0) {
+        std::fill(visited_.begin(), visited_.end(), 0);
+        visit_ = 1;
+    }
+    return reach_.everyBoxAlong(a, b, [&](std::size_t k) {
+        if (visited_[k] == visit_) {
+            return true;
+        }
+        visited_[k] = visit_;
+        return test(k);
+    });
+}
+
 bool PocketLinkPlanner::isPointSafeUncached(QPointF p) const {
     // A polygon whose reach the point keeps out of holds it not, and keeps
     // its clearance from it.
-    reach_.boxesAlong(p, p, near_);
     bool inside = false;
-    for (const std::size_t k : near_) {
+    const bool clear = everyPolygonAlong(p, p, [&](std::size_t k) {
         const PocketBoundary& polygon = polygonAt(k);
         if (k < boundaries_.size()) {
             if (polygon.index.contains(polygon.polygon, p)) {
                 inside = !inside;
             }
-            if (!edgesClear(p, p, polygon)) {
-                return false;
-            }
-        } else if (polygon.index.contains(polygon.polygon, p) || !edgesClear(p, p, polygon)) {
-            return false;
+            return edgesClear(p, p, polygon);
         }
-    }
-    return inside;
+        return !polygon.index.contains(polygon.polygon, p) && edgesClear(p, p, polygon);
+    });
+    return clear && inside;
 }
 
-bool PocketLinkPlanner::isSegmentSafe(QPointF a, QPointF b) const {
-    if (!isPointSafe(a) || !isPointSafe(b)) {
-        return false;
+bool PocketLinkPlanner::isSegmentSafe(QPointF a, QPointF b, std::size_t* blocker) const {
+    if (blocker != nullptr) {
+        *blocker = kNoPolygon;
     }
-    reach_.boxesAlong(a, b, near_);
-    return std::all_of(near_.begin(), near_.end(),
-                       [&](std::size_t k) { return edgesClear(a, b, polygonAt(k)); });
+    return isPointSafe(a) && isPointSafe(b) && everyPolygonAlong(a, b, [&](std::size_t k) {
+               if (edgesClear(a, b, polygonAt(k))) {
+                   return true;
+               }
+               if (blocker != nullptr) {
+                   *blocker = k;
+               }
+               return false;
+           });
 }
 
 bool PocketLinkPlanner::waypointSegmentSafe(std::size_t i, std::size_t j) {

@@ -45,7 +45,13 @@ class PocketLinkPlanner {
                       const std::vector<QPointF>& candidatePoints);
 
     bool isPointSafe(QPointF p) const;
-    bool isSegmentSafe(QPointF a, QPointF b) const;
+    // With `blocker`, an unsafe move's polygon whose edges it comes too near
+    // (a place for polygonAt), or kNoPolygon when an end is unsafe.
+    bool isSegmentSafe(QPointF a, QPointF b, std::size_t* blocker = nullptr) const;
+    static constexpr std::size_t kNoPolygon = static_cast<std::size_t>(-1);
+    // The boundary (below boundaries().size()) or obstacle (the rest, in
+    // order) at a place.
+    const PocketBoundary& polygonAt(std::size_t k) const;
     // A safe polyline from `from` to `to` no longer than `maxLength`, or none.
     std::optional<std::vector<QPointF>> route(QPointF from, QPointF to, double maxLength);
 
@@ -57,9 +63,6 @@ class PocketLinkPlanner {
     bool isPointSafeUncached(QPointF p) const;
     static bool edgesClear(QPointF a, QPointF b, const PocketBoundary& boundary);
     bool waypointSegmentSafe(std::size_t i, std::size_t j);
-    // The boundary (below boundaries_.size()) or obstacle (the rest, in
-    // order) of a place in reach_.
-    const PocketBoundary& polygonAt(std::size_t k) const;
 
     std::vector<PocketBoundary> obstacles_;
     std::vector<PocketBoundary> boundaries_;
@@ -68,7 +71,15 @@ class PocketLinkPlanner {
     // clearance and a little more: a point or a move that keeps out of it
     // keeps clear of that polygon and lies outside it.
     BoxGrid reach_;
-    mutable std::vector<std::size_t> near_;
+    // Calls `test` (place in reach_ -> bool) once for each polygon whose
+    // reach the point or the move passes through, nearest a first, and
+    // stops at the first false: the answer of testing them all.
+    template <typename Test>
+    bool everyPolygonAlong(QPointF a, QPointF b, Test&& test) const;
+    // The polygons already tested by the running walk: those marked with
+    // its number.
+    mutable std::vector<std::uint32_t> visited_;
+    mutable std::uint32_t visit_ = 0;
     std::unordered_map<std::uint64_t, bool> segmentCache_;
     // The last two points tested by isPointSafe and their answers: a link
     // search tests the same tool position against many entries in a row.

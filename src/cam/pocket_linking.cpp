@@ -1,8 +1,14 @@
 #include "cam/pocket_linking.h"
 
+#include <QRectF>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <queue>
+#include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cam/box_grid.h"
@@ -29,6 +35,19 @@ double boxDistance(QPointF p, const QRectF& box) {
     const double dx = std::max({box.left() - p.x(), 0.0, p.x() - box.right()});
     const double dy = std::max({box.top() - p.y(), 0.0, p.y() - box.bottom()});
     return std::hypot(dx, dy);
+}
+
+// The contour started at `entry`, reached along `path`.
+PocketContourConnection connectionAlong(std::vector<QPointF> path,
+                                        const AnnotatedPolylineContour& contour,
+                                        const PocketEntry& entry) {
+    PocketContourConnection connection;
+    connection.contour = pocketEntryContour(contour, entry);
+    connection.cost = polylineLength(path);
+    if (connection.cost > kNoLength) {
+        connection.link = annotatedContour(std::move(path), false);
+    }
+    return connection;
 }
 
 // Far more than the rounding of a distance, far less than kNearTieMm.
@@ -81,6 +100,41 @@ class RemainingContours {
         }
     }
 
+    // Calls `visit` for each contour left whose box may lie within `radius`
+    // of p (every one that does, and others), a contour possibly more than
+    // once, leaving out those of the grid cells the call for `inner` (below
+    // `radius`; negative for none) looked at. `all` tells whether every
+    // contour left has been met by now.
+    template <typename Visit>
+    void widen(QPointF p, double inner, double radius, bool& all, Visit&& visit) const {
+        all = std::isinf(radius) || !(radius < farthest(p));
+        const QRectF outer(p.x() - radius, p.y() - radius, 2 * radius, 2 * radius);
+        const QRectF before(p.x() - inner, p.y() - inner, 2 * inner, 2 * inner);
+        grid_.everyBoxNear(outer, inner >= 0 ? &before : nullptr, [&](std::size_t g) {
+            const std::size_t k = gridded_[g];
+            if (live_[k]) {
+                visit(k);
+            }
+        });
+    }
+
+    // A mark no contour carries yet, for markOnce.
+    std::uint32_t newMark() const {
+        if (++mark_ == 0) {
+            std::fill(marks_.begin(), marks_.end(), 0);
+            mark_ = 1;
+        }
+        return mark_;
+    }
+    // Marks the contour; false when it was marked already.
+    bool markOnce(std::size_t k) const {
+        if (marks_[k] == mark_) {
+            return false;
+        }
+        marks_[k] = mark_;
+        return true;
+    }
+
     // Every contour left, in order.
     void every(std::vector<std::size_t>& out) const {
         out.clear();
@@ -125,6 +179,8 @@ class RemainingContours {
     std::vector<std::size_t> gridded_;
     BoxGrid grid_;
     mutable std::vector<std::size_t> found_;
+    mutable std::vector<std::uint32_t> marks_ = std::vector<std::uint32_t>(contours_.size(), 0);
+    mutable std::uint32_t mark_ = 0;
 };
 
 // Calls `visit` for the contours left in increasing distance of their boxes
@@ -160,6 +216,155 @@ void searchNearest(const RemainingContours& remaining, QPointF p, double startRa
     }
 }
 
+// The directions from a tool position in which a straight move crosses an
+// edge of the outlines met so far, or passes within their margin of one of
+// their corners, and the distance beyond which it does, in bins of angle.
+// Such a move is refused by the safety test, so no entry hidden that way
+// needs a test of its own. A bin counts for an edge or a corner only when
+// all of it lies within the directions it hides, kept a little inside them
+// against rounding, and only for outlines whose margin stands far above the
+// rounding of the coordinates.
+class Shadows {
+  public:
+    explicit Shadows(QPointF from) : from_(from) {}
+
+    void add(const PocketBoundary& boundary) {
+        const std::vector<QPointF>& points = boundary.polygon;
+        const double margin = boundary.clearanceMm - kClearanceSlackMm;
+        const QRectF& b = boundary.bounds;
+        const double scale =
+            std::max({1.0, std::abs(from_.x()), std::abs(from_.y()), std::abs(b.left()),
+                      std::abs(b.right()), std::abs(b.top()), std::abs(b.bottom())});
+        if (!(margin >= 1e-6 * scale) || !std::isfinite(scale) || points.size() > kMaxEdges) {
+            return;
+        }
+        if (beyond_.empty()) {
+            beyond_.assign(kBins, std::numeric_limits<double>::infinity());
+        }
+        // A move that passes this near a corner comes within the margin of
+        // it: far enough below the margin for any rounding of the test.
+        const double near = 0.999 * margin;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const QPointF c = points[i] - from_;
+            const QPointF d = points[(i + 1) % points.size()] - from_;
+            const double toC = std::hypot(c.x(), c.y());
+            const double far = std::max(toC, std::hypot(d.x(), d.y()));
+            double start = std::atan2(c.y(), c.x());
+            double sweep = std::atan2(d.y(), d.x()) - start;
+            if (!std::isfinite(far) || !std::isfinite(sweep)) {
+                continue;
+            }
+            // The directions in which a move passes within `near` of the
+            // corner c before it has gone as far as c.
+            if (toC > near) {
+                const double half = std::asin(near / toC);
+                cover(start - half, 2 * half, toC);
+            }
+            // The arc from one end to the other of less than half a turn.
+            if (sweep > M_PI) {
+                sweep -= 2 * M_PI;
+            } else if (sweep < -M_PI) {
+                sweep += 2 * M_PI;
+            }
+            if (sweep < 0) {
+                start += sweep;
+                sweep = -sweep;
+            }
+            cover(start, sweep, far);
+        }
+    }
+
+    // Whether the straight move to every point of the box crosses an edge
+    // added.
+    bool hidesBox(const QRectF& box) const {
+        if (beyond_.empty()) {
+            return false;
+        }
+        const double distance = boxDistance(from_, box);
+        const QPointF centre = box.center() - from_;
+        const double middle = std::atan2(centre.y(), centre.x());
+        if (!(distance > 0) || !std::isfinite(distance) || !std::isfinite(middle)) {
+            return false;
+        }
+        // The box, which does not hold the tool, is seen within less than
+        // half a turn about the direction of its centre.
+        double low = 0, high = 0;
+        for (const QPointF corner :
+             {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+            const QPointF v = corner - from_;
+            double turn = std::atan2(v.y(), v.x()) - middle;
+            if (turn > M_PI) {
+                turn -= 2 * M_PI;
+            } else if (turn < -M_PI) {
+                turn += 2 * M_PI;
+            }
+            low = std::min(low, turn);
+            high = std::max(high, turn);
+        }
+        const double width = 2 * M_PI / kBins;
+        const auto b0 = static_cast<long long>(
+            std::floor((middle + low - kAngleSlack + M_PI + 2 * M_PI) / width));
+        const auto b1 = static_cast<long long>(
+            std::floor((middle + high + kAngleSlack + M_PI + 2 * M_PI) / width));
+        if (!(high - low < M_PI) || b1 - b0 >= static_cast<long long>(kBins)) {
+            return false;
+        }
+        for (long long bin = b0; bin <= b1; ++bin) {
+            const double far = beyond_[static_cast<std::size_t>(bin) % kBins];
+            if (!(distance > far * (1 + 1e-9) + kDistanceSlackMm)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether the straight move to p crosses an edge added.
+    bool hides(QPointF p) const {
+        if (beyond_.empty()) {
+            return false;
+        }
+        const QPointF v = p - from_;
+        const double distance = std::hypot(v.x(), v.y());
+        const double angle = std::atan2(v.y(), v.x());
+        if (!std::isfinite(distance) || !std::isfinite(angle)) {
+            return false;
+        }
+        const double bin = std::floor((angle + M_PI) / (2 * M_PI / kBins));
+        const double far =
+            beyond_[static_cast<std::size_t>(std::clamp(bin, 0.0, static_cast<double>(kBins - 1)))];
+        return distance > far * (1 + 1e-9) + kDistanceSlackMm;
+    }
+
+  private:
+    // Every move in the directions from `start` to `start + sweep` (less
+    // than half a turn) that goes farther than `far` is hidden.
+    void cover(double start, double sweep, double far) {
+        if (!(sweep < M_PI - 2 * kAngleSlack)) {
+            return;
+        }
+        const double width = 2 * M_PI / kBins;
+        const double first = start + kAngleSlack + M_PI + 2 * M_PI;
+        const double last = start + sweep - kAngleSlack + M_PI + 2 * M_PI;
+        const auto b0 = static_cast<long long>(std::ceil(first / width));
+        const auto b1 = static_cast<long long>(std::floor(last / width)) - 1;
+        for (long long bin = b0; bin <= b1; ++bin) {
+            double& slot = beyond_[static_cast<std::size_t>(bin) % kBins];
+            slot = std::min(slot, far);
+        }
+    }
+
+    static constexpr std::size_t kBins = 4096;
+    // An outline of more edges than this is not added: finer than the
+    // bins, its edges would take longer to add than the tests they save.
+    static constexpr std::size_t kMaxEdges = 1024;
+    static constexpr double kAngleSlack = 1e-9;
+
+    QPointF from_;
+    // Per bin: the distance beyond which every move in its directions
+    // crosses an edge; empty until an outline is added.
+    std::vector<double> beyond_;
+};
+
 // What the scan of every contour left in order (below) chooses, found by
 // looking only at the contours near the tool: the nearest straight
 // connection, the first in order among those within kNearTieMm of the
@@ -179,26 +384,104 @@ NearestConnection nearestStraightConnection(QPointF position, const RemainingCon
     if (!planner.isPointSafe(position)) {
         return result;  // no move starts from there
     }
+    // Contours by the distance of their boxes, and once listed their entries
+    // by their own distance, all in one queue nearest first: an entry is
+    // tested only when no entry nearer is left to test, so that far entries
+    // (the other end of a long pass) are never tried while a near one
+    // serves. A contour's entries leave the queue in the order
+    // choosePocketConnection tries them, and its first safe one is its
+    // connection, as there.
+    constexpr std::size_t kBox = std::numeric_limits<std::size_t>::max();
+    struct Waiting {
+        double distance;
+        std::size_t k;
+        std::size_t entry;  // kBox: the contour itself, not yet listed
+        bool operator>(const Waiting& other) const {
+            return std::tie(distance, k, entry) > std::tie(other.distance, other.k, other.entry);
+        }
+    };
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
+    std::unordered_map<std::size_t, std::vector<PocketEntry>> entries;
+    std::unordered_set<std::size_t> connected;
     std::vector<std::pair<std::size_t, PocketContourConnection>> found;
     double nearest = std::numeric_limits<double>::infinity();
     auto reach = [&nearest] { return nearest + 2 * kNearTieMm + kDistanceSlackMm; };
-    searchNearest(
-        remaining, position, startRadius,
-        [&](std::size_t k, double distance) {
-            if (distance > reach()) {
-                return;
+    Shadows shadows(position);
+    std::unordered_set<std::size_t> shadowing;
+    remaining.newMark();
+    double inner = -1;
+    double radius = startRadius;
+    while (true) {
+        bool all = false;
+        remaining.widen(position, inner, radius, all, [&](std::size_t k) {
+            if (remaining.markOnce(k)) {
+                const QRectF& box = remaining.box(k);
+                if (shadows.hidesBox(box)) {
+                    return;  // every entry of it is hidden
+                }
+                // An odd box comes first, measured as nothing.
+                const double distance = boxDistance(position, box);
+                waiting.push({std::isnan(distance) ? 0.0 : distance, k, kBox});
             }
-            const AnnotatedPolylineContour& contour = remaining.at(k);
-            PlanningBudget::take(static_cast<double>(contour.points.size()) *
-                                 PlanningBudget::kLinkPointNs);
-            auto candidate =
-                choosePocketConnection(position, contour, planner, reversalAllowed, 0, reach());
-            if (candidate) {
-                nearest = std::min(nearest, candidate->cost);
-                found.emplace_back(k, std::move(*candidate));
+        });
+        inner = radius;
+        // Every contour not yet listed lies beyond the radius.
+        const double listedUpTo = all ? std::numeric_limits<double>::infinity() : radius;
+        while (!waiting.empty() && waiting.top().distance <= listedUpTo &&
+               waiting.top().distance <= reach()) {
+            const Waiting next = waiting.top();
+            waiting.pop();
+            const AnnotatedPolylineContour& contour = remaining.at(next.k);
+            if (next.entry == kBox) {
+                PlanningBudget::take(static_cast<double>(contour.points.size()) *
+                                     PlanningBudget::kLinkPointNs);
+                std::vector<PocketEntry> list = pocketEntries(position, contour, reversalAllowed);
+                const bool ordered =
+                    std::all_of(list.begin(), list.end(),
+                                [](const PocketEntry& e) { return std::isfinite(e.distance); });
+                if (!ordered) {
+                    // Odd points: their entries have no order to follow,
+                    // the contour is settled as a whole.
+                    auto candidate = choosePocketConnection(position, contour, planner,
+                                                            reversalAllowed, 0, reach());
+                    if (candidate) {
+                        nearest = std::min(nearest, candidate->cost);
+                        found.emplace_back(next.k, std::move(*candidate));
+                    }
+                    continue;
+                }
+                for (std::size_t j = 0; j < list.size(); ++j) {
+                    waiting.push({list[j].distance, next.k, j});
+                }
+                entries.emplace(next.k, std::move(list));
+                continue;
             }
-        },
-        [&](double radius) { return reach() <= radius; });
+            if (connected.count(next.k)) {
+                continue;
+            }
+            const PocketEntry& entry = entries.at(next.k)[next.entry];
+            if (shadows.hides(entry.point)) {
+                continue;
+            }
+            std::size_t blocker = PocketLinkPlanner::kNoPolygon;
+            if (!planner.isSegmentSafe(position, entry.point, &blocker)) {
+                // What hid this entry may hide others.
+                if (blocker != PocketLinkPlanner::kNoPolygon && shadowing.insert(blocker).second) {
+                    shadows.add(planner.polygonAt(blocker));
+                }
+            } else {
+                PocketContourConnection connection =
+                    connectionAlong({position, entry.point}, contour, entry);
+                nearest = std::min(nearest, connection.cost);
+                found.emplace_back(next.k, std::move(connection));
+                connected.insert(next.k);
+            }
+        }
+        if ((all || reach() <= radius) && (waiting.empty() || waiting.top().distance > reach())) {
+            break;
+        }
+        radius *= 2;
+    }
     for (auto& [k, connection] : found) {
         if (connection.cost > nearest + kNearTieMm) {
             if (connection.cost <= nearest + 2 * kNearTieMm) {
@@ -435,15 +718,8 @@ std::optional<PocketContourConnection> choosePocketConnection(
         if (!path) {
             continue;
         }
-        const double cost = polylineLength(*path);
-        if (!best || cost < best->cost) {
-            PocketContourConnection connection;
-            connection.contour = pocketEntryContour(contour, entry);
-            connection.cost = cost;
-            if (cost > kNoLength) {
-                connection.link = annotatedContour(std::move(*path), false);
-            }
-            best = std::move(connection);
+        if (!best || polylineLength(*path) < best->cost) {
+            best = connectionAlong(std::move(*path), contour, entry);
         }
         if (detourMm == 0) {
             return best;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "cam/contour_group_index.h"
 #include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
 #include "cam/planning_budget.h"
@@ -130,14 +131,23 @@ std::vector<ForbiddenArea> ToolpathPlanner::groupForbiddenAreasForShapeIn(
                     std::max(ownBounds.bottom(), b.bottom())));
     }
     const QRectF ownReach = ownBounds.adjusted(-1, -1, 1, 1);
-    for (const ShapePtr& other : shapes) {
+    // With an index open for the list, only the members near this shape.
+    const ContourGroupIndex* index = ContourGroupIndex::current(shapes);
+    std::vector<std::size_t> places;
+    if (index != nullptr) {
+        index->membersNear(group, ownReach, places);
+    }
+    const std::size_t count = index != nullptr ? places.size() : shapes.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t place = index != nullptr ? places[n] : n;
+        const ShapePtr& other = shapes[place];
         if (!other || other.get() == &shape || trimmedContourGroupId(*other) != group) {
             continue;
         }
         // A circle or a rectangle lies within its box: one far from this
         // shape's outlines is no island of it, and need not be sampled.
         if (other->type() == ShapeType::circle || other->type() == ShapeType::rect) {
-            const QRectF b = other->worldBounds();
+            const QRectF b = index != nullptr ? index->boxAt(place) : other->worldBounds();
             if (b.right() < ownReach.left() || b.left() > ownReach.right() ||
                 b.bottom() < ownReach.top() || b.top() > ownReach.bottom()) {
                 continue;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <new>
 
+#include "cam/contour_group_index.h"
 #include "cam/contour_ops.h"
 #include "cam/contour_tabs.h"
 #include "cam/planning_budget.h"
@@ -88,6 +89,8 @@ PlannedJob ToolpathPlanner::planJob(const ShapeList& shapes, const ShapeList& al
     const bool milling = std::any_of(shapes.begin(), shapes.end(), [](const ShapePtr& shape) {
         return shape->isMachiningEnabled && shape->machining.toolType != ToolType::laser;
     });
+    // Each shape's islands are looked up among the shapes near it.
+    const ContourGroupScope groups(allShapes);
     PlannedJob planned{GcodeJob{allShapes, gcodeOriginMm, milling, strictVCarve, built}, {}};
     planned.shapes.reserve(shapes.size());
     PlanningShare::weigh(shapes);
@@ -414,6 +417,7 @@ std::vector<ToolpathPreviewContour> ToolpathPlanner::buildToolpathPreview(
     BuiltToolpaths* built) const {
     // Arc programs are built about the world origin and mapped back.
     const GcodeJob job{previewShapes, QPointF(0, 0)};
+    const ContourGroupScope groups(previewShapes);
     if (built != nullptr) {
         built->byShape.clear();  // only what this call builds may be cut next
     }

@@ -41,6 +41,12 @@ struct KnownProgram {
     const char* sha1;
 };
 
+std::string sha1Of(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha1)
+        .toHex()
+        .toStdString();
+}
+
 const KnownProgram kKnownPrograms[] = {
     {"sheet_1220x2440_2mm", 54442, "867b40784b9a54b9473fd22716db60c733823bfe"},
     {"plate_600x450_16_holes_3mm", 86118, "76ef641834536ae589e0512ad1d9b63b25a78ae9"},
@@ -70,11 +76,7 @@ TEST_P(JobThatPlans, WritesTheProgramItWroteBeforeTheBudget) {
         [&job](const KnownProgram& k) { return std::string_view(k.name) == job.name; });
     ASSERT_NE(known, std::end(kKnownPrograms));
     EXPECT_EQ(program.gcode.size(), known->bytes);
-    EXPECT_EQ(
-        QCryptographicHash::hash(QByteArray::fromStdString(program.gcode), QCryptographicHash::Sha1)
-            .toHex()
-            .toStdString(),
-        known->sha1);
+    EXPECT_EQ(sha1Of(program.gcode), known->sha1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, JobThatPlans, ::testing::ValuesIn(bench::budgetJobsThatPlan()),
@@ -90,6 +92,28 @@ TEST(PlanningBudget, SheetAroundTwoThousandIslandsIsPlanned) {
     EXPECT_TRUE(program.shapesOverBudget.empty());
     EXPECT_EQ(program.gcode.find("too many passes"), std::string::npos);
     EXPECT_LT(PlanningBudget::takenOnThread() - before, PlanningBudget::kMaxWorkNs / 4);
+}
+
+// Sheets around 500 islands in each strategy: the program as the build
+// before the islands' lookups were kept near each move wrote it.
+TEST(PlanningBudget, PerforatedSheetWritesTheProgramItWroteBefore) {
+    const struct {
+        PocketStrategy strategy;
+        KnownProgram known;
+    } cases[] = {
+        {PocketStrategy::raster, {"raster", 1654215, "6e5a68b125b7d9e4112de152f7fcfff013c397b4"}},
+        {PocketStrategy::spiralOut,
+         {"spiral", 1662846, "111890d87a77ec016f1348b3d431a6d2aa30ad7b"}},
+        {PocketStrategy::continuous,
+         {"continuous", 1655095, "035042eb4b4fd4a4e4b07237477039f1edbf184e"}},
+    };
+    for (const auto& c : cases) {
+        const ShapeList job = bench::perforatedSheet(500, c.strategy);
+        const ExportedProgram program =
+            exportProgram(ToolpathPlanner(), job, job, QPointF(0, 5000));
+        EXPECT_EQ(program.gcode.size(), c.known.bytes) << c.known.name;
+        EXPECT_EQ(sha1Of(program.gcode), c.known.sha1) << c.known.name;
+    }
 }
 
 class ShapeOverBudget : public ::testing::TestWithParam<bench::BudgetJob> {};
