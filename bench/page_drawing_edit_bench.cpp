@@ -16,7 +16,6 @@
 // resident memory of the process is a counter too: run one size per process
 // to read it for that size.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,6 +34,7 @@
 #include "document/document_limits.h"
 #include "drawing_road.h"
 #include "page/gestures/point_edit_gesture.h"
+#include "peak_memory.h"
 #include "shapes/path_item.h"
 #include "ui/selection_handles.h"
 #include "ui/side_panel/side_panel.h"
@@ -42,11 +42,7 @@
 namespace quarv {
 namespace {
 
-double peakResidentMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench::peakResidentMb;
 
 using Clock = std::chrono::steady_clock;
 

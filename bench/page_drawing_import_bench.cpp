@@ -4,7 +4,6 @@
 // right after would. The peak resident memory of the process is given as a
 // counter: run one size per process to read it for that size.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QFile>
 #include <QSettings>
@@ -14,15 +13,12 @@
 #include "document/project_writer.h"
 #include "page/drawing_import_flow.h"
 #include "page/editor_page.h"
+#include "peak_memory.h"
 
 namespace quarv {
 namespace {
 
-double peakResidentMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench::peakResidentMb;
 
 // A new page for every import, made and dropped outside the timing.
 void importDrawing(benchmark::State& state, bool svg) {

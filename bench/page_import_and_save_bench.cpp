@@ -5,7 +5,6 @@
 // resident memory of the process is given as a counter: run one size per
 // process (--benchmark_filter=.../5$) to read it for that size.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QFile>
 #include <QSettings>
@@ -16,15 +15,12 @@
 #include "page/drawing_import_flow.h"
 #include "page/editor_page.h"
 #include "page/project_file_flows.h"
+#include "peak_memory.h"
 
 namespace quarv {
 namespace {
 
-double peakResidentMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench::peakResidentMb;
 
 // A new page for every round, made and dropped outside the timing.
 void importAndSave(benchmark::State& state, const QString& fileName,

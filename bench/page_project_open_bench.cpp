@@ -6,7 +6,6 @@
 // given as a counter: run one size per process (--benchmark_filter=.../100/)
 // to read it for that size.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,15 +13,12 @@
 #include <memory>
 
 #include "drawing_road.h"
+#include "peak_memory.h"
 
 namespace quarv {
 namespace {
 
-double peakResidentMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench::peakResidentMb;
 
 // A DXF of `count` closed polylines of eight points (with `paths`) or of `count`
 // lines, laid out in rows.
