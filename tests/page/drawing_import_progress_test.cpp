@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -114,6 +115,8 @@ TEST_P(DrawingImportProgressTest, EscapeStopsALongImportAndTheDocumentStays) {
     const long long ids = IdGenerator::current();
 
     QString label;
+    // From the key to the end of the import: noted, not checked.
+    QElapsedTimer sinceEscape;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -121,11 +124,14 @@ TEST_P(DrawingImportProgressTest, EscapeStopsALongImportAndTheDocumentStays) {
         if (dialog != nullptr && dialog->isVisible()) {
             label = dialog->labelText();
             poll.stop();
+            sinceEscape.start();
             QTest::keyClick(dialog, Qt::Key_Escape);
         }
     });
     poll.start();
     page.import(QString::fromLatin1(GetParam().name), GetParam().contents());
+    ::testing::Test::RecordProperty(
+        "escapeHeardAfterMs", static_cast<int>(sinceEscape.isValid() ? sinceEscape.elapsed() : -1));
 
     EXPECT_TRUE(label.startsWith(QStringLiteral("Import du dessin : "))) << label.toStdString();
     EXPECT_TRUE(label.endsWith(QStringLiteral(" %"))) << label.toStdString();
