@@ -38,8 +38,9 @@ struct PlanningCancelled {};
 class PlanningProgress {
   public:
     // `reading`: a file read in parts (an opening), `index` of `count` the
-    // share read, with no shape.
-    enum class Stage { planning, writing, reading };
+    // share read, with no shape. `importing`: a drawing read (an import),
+    // `index` of `count` the share of its text read, with no shape.
+    enum class Stage { planning, writing, reading, importing };
     struct State {
         Stage stage = Stage::planning;
         // Shape `index` of `count` is the one being planned (or written).

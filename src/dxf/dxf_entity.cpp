@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "cam/planning_progress.h"
+
 namespace quarv {
 namespace {
 
@@ -209,6 +211,11 @@ void readDxfEntities(const QString& text, const std::function<void(DxfEntity&&)>
         const int code = parseGroupCode(codeLine);
         const QString value = trimmedRight(valueLine);
         if (code == 0) {
+            // A beat of a long import at every record, of any section:
+            // where the reading stands, and where a cancel stops it.
+            PlanningProgress::share(PlanningProgress::Stage::importing,
+                                    static_cast<std::size_t>(pos),
+                                    static_cast<std::size_t>(all.size()));
             if (current && inEntities) {
                 onEntity(std::move(*current));
             }

@@ -45,7 +45,9 @@ std::optional<double> parseDxfNumber(const QString& text);
 // records included as records of their own), each handed to `onEntity` as
 // soon as it is complete, so that a reader need not keep them all. Lines end
 // at a line feed, a carriage return before it going with it; an unreadable
-// group code (also one outside the integer range) becomes -1. Never fails.
+// group code (also one outside the integer range) becomes -1. Never fails,
+// save when the long task open on this thread is stopped at one of the beats
+// the reading gives at each record (PlanningCancelled, see PlanningProgress).
 void readDxfEntities(const QString& text, const std::function<void(DxfEntity&&)>& onEntity);
 // The same records in a list.
 std::vector<DxfEntity> parseDxfEntities(const QString& text);

@@ -494,8 +494,16 @@ class Reader {
 ShapeList DxfImporter::import(const QString& text, ImportReport* report) const {
     ImportReport local;
     Reader reader(report ? *report : local);
-    readDxfEntities(text, [&reader](DxfEntity&& entity) { reader.add(std::move(entity)); });
-    return reader.finish();
+    // A file that fails or is stopped as it reads takes no id: its shapes
+    // are all dropped.
+    const long long idsBefore = IdGenerator::current();
+    try {
+        readDxfEntities(text, [&reader](DxfEntity&& entity) { reader.add(std::move(entity)); });
+        return reader.finish();
+    } catch (...) {
+        IdGenerator::rewind(idsBefore);
+        throw;
+    }
 }
 
 QString decodeDxfMText(const DxfEntity& entity) {

@@ -17,7 +17,9 @@ namespace quarv {
 // Each shape takes its id and name from the process-wide IdGenerator
 // ("line_0007"). Holds no state; never throws on malformed content, save a
 // FormatError for a POLYLINE whose records up to its SEQEND are too many to
-// keep ("Drawing too large to read: more than N values in one polyline.").
+// keep ("Drawing too large to read: more than N values in one polyline.")
+// and the stop of a long import (see readDxfEntities); a file that throws
+// takes no id.
 class DxfImporter {
   public:
     // The shapes in entity order. Entities with non-finite or absurd numbers,

@@ -3,7 +3,9 @@
 #include <QStringList>
 #include <cmath>
 #include <exception>
+#include <optional>
 
+#include "cam/planning_progress.h"
 #include "document/document_limits.h"
 #include "document/editor_controller.h"
 #include "document/shape_json.h"
@@ -13,9 +15,10 @@
 #include "shapes/shape_limits.h"
 #include "shapes/watermark_item.h"
 #include "svg/svg_importer.h"
+#include "ui/dialogs/long_work_progress.h"
 #include "utils/format_error.h"
-#include "utils/value_excerpt.h"
 #include "utils/import_limits.h"
+#include "utils/value_excerpt.h"
 
 namespace quarv {
 
@@ -151,10 +154,36 @@ void DrawingImportFlow::importFromFile() {
     }
     DrawingRead read;
     try {
-        read = readDrawingFile(*path);
+        // Open until the shapes read are in the document and its history:
+        // the undo step of a large drawing takes a good part of the import.
+        std::optional<LongWorkProgress> progress;
+        try {
+            progress.emplace(hooks_.progressWindow, context_.tr, hooks_.progressShowAfter);
+            read = readDrawingFile(*path);
+        } catch (const PlanningCancelled&) {
+            progress.reset();
+            // The shapes read are dropped; the document was not touched.
+            if (*alive) {
+                show(translate(QString::fromUtf8("Import annulé : le document n'a pas changé."),
+                               QStringLiteral("Import cancelled: the document is unchanged.")));
+            }
+            return;
+        }
+        if (!*alive) {
+            return;
+        }
+        // From here the document changes: the import goes to its end.
+        progress->finishing(QString::fromUtf8("Import du dessin : ajout des formes au document"),
+                            QStringLiteral("Importing the drawing: adding the shapes to the "
+                                           "document"));
+        if (!*alive) {
+            return;
+        }
         addImportedShapes(read);
     } catch (const std::exception& error) {
-        show(QStringLiteral("Import failed: ") + errorMessage(error));
+        if (*alive) {
+            show(QStringLiteral("Import failed: ") + errorMessage(error));
+        }
         return;
     }
     if (read.shapes.empty()) {

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "shapes/shape_item.h"
 #include "utils/import_limits.h"
 #include "vision/contour_capture.h"
+
+class QWidget;
 
 namespace quarv {
 
@@ -48,6 +51,10 @@ class DrawingImportFlow {
             const std::function<std::optional<QString>(
                 const contour_capture::ContourDetectionImportResult&)>& check)>
             openContourDetection;
+        // The window a long import's progress shows over, and how long an
+        // import runs before it shows.
+        QWidget* progressWindow = nullptr;
+        std::chrono::milliseconds progressShowAfter{500};
     };
 
     DrawingImportFlow(const PageContext& context, Hooks hooks);
@@ -55,7 +62,9 @@ class DrawingImportFlow {
     DrawingImportFlow(const DrawingImportFlow&) = delete;
     DrawingImportFlow& operator=(const DrawingImportFlow&) = delete;
 
-    // The whole flow: dialog, reading, placing and the messages.
+    // The whole flow: dialog, reading, placing and the messages. A reading
+    // that runs longer than `Hooks::progressShowAfter` shows its progress,
+    // and Cancel or Escape stop it, leaving the document as it was.
     void importFromFile();
 
     // Reads and parses a drawing; throws FormatError with the text to show.

@@ -129,7 +129,8 @@ EditorPage::EditorPage(QWidget* parent, QSettings* settings, FileDialogs* fileDi
       drawingImport_(context_, {[this] { return viewportCenterWorld(); },
                                 [this](const CameraFlows::ImportCheck& check) {
                                     return cameraFlows_.openContourDetection(check);
-                                }}),
+                                },
+                                this}),
       dxfExport_(context_,
                  {[this](const QString& text, const QString& label, std::function<void()> action) {
                       snackBar_->showMessageWithAction(text, label, std::move(action));
@@ -649,9 +650,8 @@ ShapeList EditorPage::frameShapes() {
     if (active.get() != framePlateau_) {
         const PlateauList& plateaus = controller_.document.foamPlateaus;
         std::erase_if(framesAside_, [&plateaus](const auto& aside) {
-            return std::none_of(plateaus.begin(), plateaus.end(), [&aside](const PlateauPtr& p) {
-                return p.get() == aside.first;
-            });
+            return std::none_of(plateaus.begin(), plateaus.end(),
+                                [&aside](const PlateauPtr& p) { return p.get() == aside.first; });
         });
         if (framePlateau_ != nullptr &&
             std::any_of(plateaus.begin(), plateaus.end(),

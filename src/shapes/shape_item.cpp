@@ -191,6 +191,10 @@ long long IdGenerator::current() {
     return counter_;
 }
 
+void IdGenerator::rewind(long long value) {
+    counter_ = std::min(counter_, value);
+}
+
 void IdGenerator::resetForTesting(long long value) {
     counter_ = value;
 }

@@ -166,6 +166,10 @@ class IdGenerator {
     // Raises the counter past every "_<digits>" suffix of the given ids.
     static void ensureFromIds(const std::vector<QString>& ids);
     static long long current();
+    // Puts the counter back to `value`, a `current()` taken before work whose
+    // shapes are all dropped (a drawing that failed or was stopped as it
+    // read), so that the ids it took are given again.
+    static void rewind(long long value);
     // Test support: puts the counter back to its start value.
     static void resetForTesting(long long value = 0);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cam/planning_progress.h"
 #include "shapes/path_item.h"
 #include "svg/svg_markup_bounds.h"
 #include "svg/svg_path_data.h"
@@ -624,6 +625,9 @@ class SvgPieces {
     explicit SvgPieces(const QString& text) : text_(&text) {}
     explicit SvgPieces(const QByteArray& bytes) : bytes_(&bytes) {}
 
+    // Characters of the text, or bytes of the file.
+    qsizetype size() const { return text_ != nullptr ? text_->size() : bytes_->size(); }
+
     // The next piece into `piece`; false once the text is given whole.
     bool next(QString& piece) {
         if (text_ != nullptr) {
@@ -703,6 +707,11 @@ ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
     bool rootDone = false;
     int skippedDepth = 0;
     for (;;) {
+        // A beat of a long import: where the reading stands (characters
+        // read of the file's size), and where a cancel stops it.
+        PlanningProgress::share(PlanningProgress::Stage::importing,
+                                static_cast<std::size_t>(xml.characterOffset()),
+                                static_cast<std::size_t>(pieces.size()));
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Invalid) {
             if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !allGiven) {

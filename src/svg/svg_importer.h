@@ -19,7 +19,9 @@ namespace quarv {
 // width and height. Every outline is sampled every 0.7 mm; each contour of at
 // least two points becomes one PathItem named by the process-wide
 // IdGenerator ("path_0012"). SVG's y axis points down like the editor's.
-// Holds no state.
+// Holds no state. A long task open on this thread hears a beat at every
+// token, where the share read shows and a cancel stops the reading
+// (PlanningCancelled); a file that throws takes no id.
 class SvgImporter {
   public:
     static constexpr double kSampleStepMm = 0.7;

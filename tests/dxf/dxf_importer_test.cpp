@@ -589,9 +589,11 @@ TEST_F(DxfImporterTest, UnsupportedKindsAreCountedByKind) {
 // Records are read as the file gives them, not all kept first (a file of
 // millions of small entities took gigabytes before its budget applied): a
 // polyline's records are kept up to its SEQEND, within a bound said by name.
+// The line read before it takes no id: the whole file is dropped.
 TEST_F(DxfImporterTest, APolylineOfTooManyRecordsIsRefusedByName) {
     const auto polyline = [](int vertices, bool seqend) {
-        QString text = QStringLiteral("0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n");
+        QString text = QStringLiteral(
+            "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n5\n21\n0\n0\nPOLYLINE\n");
         text.reserve(vertices * 28 + 64);
         for (int i = 0; i < vertices; ++i) {
             text += QStringLiteral("0\nVERTEX\n10\n%1\n20\n2\n30\n0\n").arg(i % 1000);
@@ -602,6 +604,7 @@ TEST_F(DxfImporterTest, APolylineOfTooManyRecordsIsRefusedByName) {
     // Four values to a vertex: its record and three groups.
     for (const bool seqend : {true, false}) {
         SCOPED_TRACE(seqend);
+        const long long ids = IdGenerator::current();
         try {
             import(polyline(1'000'000, seqend));
             ADD_FAILURE() << "no error";
@@ -609,11 +612,12 @@ TEST_F(DxfImporterTest, APolylineOfTooManyRecordsIsRefusedByName) {
             EXPECT_EQ(error.message(), QStringLiteral("Drawing too large to read: more than "
                                                       "4000000 values in one polyline."));
         }
+        EXPECT_EQ(IdGenerator::current(), ids);
     }
     ImportReport report;
     const ShapeList shapes = import(polyline(400'000, true), &report);
-    ASSERT_EQ(shapes.size(), 2u);
-    EXPECT_EQ(std::dynamic_pointer_cast<PathItem>(shapes[0])->worldPoints().size(), 400'000u);
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(std::dynamic_pointer_cast<PathItem>(shapes[1])->worldPoints().size(), 400'000u);
 }
 
 // Elements of made-up kinds are named up to a bound; the others are counted

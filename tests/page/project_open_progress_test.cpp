@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include "page/fake_dialogs.h"
 #include "page/project_file_flows.h"
 #include "shapes/path_item.h"
+#include "support/shown_progress.h"
 #include "utils/atomic_file.h"
 
 namespace quarv {
@@ -77,25 +77,13 @@ TEST(ProjectOpenProgressTest, TheDocumentReadIsPutInPlaceUnderTheProgress) {
     QTemporaryDir dir;
     const QString path = writeLongProject(dir);
     OpeningPage page;
-    struct Seen {
-        QString label;
-        bool cancelButton = true;
-        bool beats = true;
-    };
-    std::vector<Seen> seen;
+    std::vector<testing::ShownProgress> seen;
     page.doc.controller.addListener([&] {
         page.history.recordHistoryChangeIfNeeded();
-        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) {
-            return;
-        }
-        Seen now{dialog->labelText(), false, PlanningProgress::running()};
-        for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
-            now.cancelButton = now.cancelButton || button->isVisible();
-        }
         // An Escape now is too late: the opening goes to its end.
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        seen.push_back(now);
+        if (const auto shown = testing::seeProgressAndPressEscape()) {
+            seen.push_back(*shown);
+        }
     });
     page.history.resetHistory();
     page.files.answers = {path};

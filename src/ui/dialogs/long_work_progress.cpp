@@ -151,9 +151,15 @@ QString LongWorkProgress::text(const QString& french, const QString& english) co
 QString LongWorkProgress::label(const PlanningProgress::State& state) const {
     const QString name =
         state.shape != nullptr ? ToolpathPlanner::shapeLabel(*state.shape) : QString();
-    if (state.stage == PlanningProgress::Stage::reading) {
+    if (state.stage == PlanningProgress::Stage::reading ||
+        state.stage == PlanningProgress::Stage::importing) {
         const qint64 percent =
             state.count > 0 ? qint64(state.index) * 100 / qint64(state.count) : qint64(0);
+        if (state.stage == PlanningProgress::Stage::importing) {
+            return text(QStringLiteral("Import du dessin : %1 %"),
+                        QStringLiteral("Importing the drawing: %1 %"))
+                .arg(percent);
+        }
         return text(QStringLiteral("Ouverture du projet : %1 %"),
                     QStringLiteral("Opening the project: %1 %"))
             .arg(percent);
