@@ -1,5 +1,6 @@
 #include "ui/toolpath_render_geometry.h"
 
+#include <QPainter>
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <atomic>
@@ -30,6 +31,24 @@ std::mutex& cacheMutex() {
 }
 
 std::atomic<std::uint64_t> pictureChangeCount{0};
+
+// Outlines of up to this many elements are filled through a copy of their
+// own: their kept conversion would be mostly Qt's fixed room, and copying
+// and converting them again takes a few microseconds at most.
+constexpr int kMaxCopiedOutlineElements = 1024;
+
+// The same path in a path of its own, its elements stored at their count:
+// nothing shared with `path`, neither its room to grow nor its conversion.
+QPainterPath ownCopy(const QPainterPath& path) {
+    QPainterPath copy;
+    if (path.isEmpty()) {
+        return copy;
+    }
+    copy.reserve(path.elementCount());
+    copy.addPath(path);
+    copy.setFillRule(path.fillRule());
+    return copy;
+}
 
 // Drops entries whose contour is gone (an address may be reused by a new one).
 void sweep() {
@@ -107,8 +126,22 @@ QPainterPath ToolpathRenderGeometry::outline(std::vector<KeptOutline>& kept, std
     stroker.setWidth(width);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
-    kept.emplace_back(width, stroker.createStroke(path));
+    // The stroker's path grows as it goes, by up to half again its size.
+    kept.emplace_back(width, ownCopy(stroker.createStroke(path)));
     return kept.back().second;
+}
+
+bool ToolpathRenderGeometry::keepsConversion(const QPainterPath& outline) {
+    return outline.elementCount() > kMaxCopiedOutlineElements;
+}
+
+void ToolpathRenderGeometry::fillOutline(QPainter& p, const QPainterPath& outline,
+                                         const QColor& color) {
+    if (keepsConversion(outline)) {
+        p.fillPath(outline, color);
+    } else {
+        p.fillPath(ownCopy(outline), color);
+    }
 }
 
 QPainterPath ToolpathRenderGeometry::bandOutline(double width) const {
