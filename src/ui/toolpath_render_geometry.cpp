@@ -8,7 +8,6 @@
 #include <unordered_map>
 
 #include "cam/toolpath_contours.h"
-#include "utils/geo_utils.h"
 
 namespace quarv {
 namespace {
@@ -62,10 +61,22 @@ void sweep() {
 
 ToolpathRenderGeometry ToolpathRenderGeometry::build(const ToolpathPreviewContour& contour) {
     ToolpathRenderGeometry g;
-    g.path = polylinesToPath({contour.contour}).toPainterPath();
-    g.bounds = g.path.boundingRect();
     const auto& pts = contour.contour.points;
     const std::size_t n = pts.size();
+    // The path of the contour's polyline, its elements stored at their
+    // count: a path grown a point at a time keeps room for sixteen, and the
+    // preview of a large job holds tens of thousands of two-point passes.
+    if (n > 0) {
+        g.path = QPainterPath(pts.front());
+        g.path.reserve(static_cast<int>(contour.contour.closed ? n + 1 : n));
+        for (std::size_t i = 1; i < n; ++i) {
+            g.path.lineTo(pts[i]);
+        }
+        if (contour.contour.closed) {
+            g.path.closeSubpath();
+        }
+    }
+    g.bounds = g.path.boundingRect();
     const std::size_t segments = contour.contour.closed ? n : (n > 0 ? n - 1 : 0);
     double best = 9;  // only segments longer than 3 mm carry an arrow
     for (std::size_t i = 0; i < segments && n >= 2; ++i) {

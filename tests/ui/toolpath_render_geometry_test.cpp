@@ -17,6 +17,7 @@
 #include "cam/toolpath_contours.h"
 #include "ui/board_painter.h"
 #include "ui/board_scene_cache.h"
+#include "utils/geo_utils.h"
 
 namespace quarv {
 namespace {
@@ -67,6 +68,7 @@ TEST(ToolpathRenderGeometry, FilledOutlinesArePixelForPixelTheStrokedContour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto geometry = ToolpathRenderGeometry::build(c.contour);
+        EXPECT_TRUE(geometry.path == polylinesToPath({c.contour.contour}).toPainterPath());
         const QPainterPath outline = geometry.bandOutline(c.width);
         EXPECT_EQ(ToolpathRenderGeometry::keepsConversion(outline), c.large);
 
@@ -134,7 +136,7 @@ TEST(ToolpathRenderGeometry, APaintedBoardOfShortPassesKeepsLittleForEach) {
         cache.paint(p, board, canvas, 1, BoardSceneCache::Quality::exact);
     }
     const double perContour = (heap() - before) / (kColumns * kRows);
-    // Geometry, path, two outlines and the board's notes: about 2.7 KB;
+    // Geometry, path, two outlines and the board's notes: about 2.4 KB;
     // with the two conversions kept, about 9 KB.
     EXPECT_LT(perContour, 4000);
 }
