@@ -12,6 +12,7 @@
 
 #include "shapes/circle_item.h"
 #include "shapes/rect_item.h"
+#include "shapes/shape_limits.h"
 #include "shapes/text_item.h"
 
 namespace quarv::bench {
@@ -154,6 +155,12 @@ inline std::vector<BudgetJob> budgetJobsRefused() {
     auto roundedGiant =
         std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(0, 0), 1e7, 1e7, 5);
     setOnePassPocket(*roundedGiant, 0.1);
+    // A pocket 1e8 mm wide and 100 mm high, brought back at the 10 km bound
+    // as the project reader brings it, cut in 3 passes with a 6 mm tool.
+    auto strip = std::make_shared<RectItem>(QStringLiteral("rect_0001"), QPointF(0, 300), 1e8, 100);
+    setOnePassPocket(*strip, 6);
+    strip->machining.depthMm = 9;
+    clampShapeToLimits(*strip);
     return {
         {"text_WWW_10m_3mm_spiral",
          {pocketText(QStringLiteral("WWW"), 10000, 3, PocketStrategy::spiralOut)},
@@ -167,6 +174,7 @@ inline std::vector<BudgetJob> budgetJobsRefused() {
         {"square_10km_6mm", {giant}, QPointF(0, 0)},
         {"rounded_square_10km_tenth_mm", {roundedGiant}, QPointF(0, 0)},
         {"strip_9999m_tenth_mm", {thin}, QPointF(0, 0)},
+        {"strip_read_back_at_10km_6mm_3_passes", {strip}, QPointF(0, 0)},
         // A two-gigabyte program: a thousand passes of a 100 mm V-bit.
         {"vcarve_text_WWW_2m_1000_passes",
          {vCarveText(QStringLiteral("WWW"), 2000, 100, 50, 0.05)},

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "budget_jobs.h"
+#include "peak_memory.h"
 
 #include "document/history_snapshot_encoder.h"
 #include "document/undo_history.h"
@@ -144,6 +145,40 @@ void BM_PreviewOfAPerforatedSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewOfAPerforatedSheet)
     ->Arg(500)
+    ->Arg(2000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same preview as the user sees it: the page on screen in the window's
+// first size, the sheet's toolpaths planned and painted on the canvas.
+// "peakMB" is the process's peak resident memory, the benchmark run alone
+// (--benchmark_filter): before the preview, after its planning, after its
+// first paint; "heldMB" the heap the painted preview holds.
+void BM_PreviewOfAPerforatedSheetOnScreen(benchmark::State& state) {
+    const auto heap = [] { return static_cast<double>(mallinfo2().uordblks) / 1e6; };
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+        EditorPage page{nullptr, &settings};
+        page.resize(1280, 800);
+        page.show();
+        for (const ShapePtr& shape :
+             bench::perforatedSheet(static_cast<int>(state.range(0)), PocketStrategy::raster)) {
+            page.controller().shapes().push_back(shape);
+        }
+        page.controller().refresh();
+        QCoreApplication::processEvents();
+        const double before = heap();
+        state.counters["peakMB_before"] = bench::peakResidentMb();
+        page.toggleAllToolpaths();
+        state.counters["peakMB_planned"] = bench::peakResidentMb();
+        QCoreApplication::processEvents();
+        page.canvas()->repaint();
+        state.counters["peakMB"] = bench::peakResidentMb();
+        state.counters["heldMB"] = heap() - before;
+    }
+}
+BENCHMARK(BM_PreviewOfAPerforatedSheetOnScreen)
     ->Arg(2000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <list>
 #include <unordered_map>
 
@@ -89,6 +90,111 @@ SteadyRadius steadyRadiusFor(const std::vector<QPointF>& polygon, const PolygonE
         const double radius = (valid ? distance - margin : distance) - kSteadySlackMm;
         return radius > 0 ? radius : 0;
     };
+}
+
+// The step at which an edge is sampled for `clearance`.
+double clearanceSamplingStep(double clearance) {
+    return std::clamp(clearance / 8, 0.05, 0.25);
+}
+
+// Segments sampled more often than this have their clearance tests reckoned
+// before the first is made: 25 m at the longest step. Shorter ones are left
+// out of the reckoning, which only ever counts too few.
+constexpr double kReckonedSamples = 1e5;
+
+// The polygon edges the reckoning looks at, at most, for all the segments
+// of one clipping (some tens of milliseconds): past them the rest is left
+// out.
+constexpr double kMaxReckonedEdgeVisits = 1e7;
+
+// The distance between the segments p..q and a..b: 0 when they cross.
+double segmentDistance(QPointF p, QPointF q, QPointF a, QPointF b) {
+    const auto side = [](QPointF from, QPointF to, QPointF x) {
+        return cross(to - from, x - from);
+    };
+    if (side(a, b, p) * side(a, b, q) < 0 && side(p, q, a) * side(p, q, b) < 0) {
+        return 0;
+    }
+    return std::sqrt(std::min({squaredDistanceToEdge(p, a, b), squaredDistanceToEdge(q, a, b),
+                               squaredDistanceToEdge(a, p, q), squaredDistanceToEdge(b, p, q)}));
+}
+
+// The fewest tests clipSegmentToClearance makes along a..b at `step` with
+// the steady radius of steadyRadiusFor(polygon, ..., margin, inside); 0 for
+// a segment of fewer than kReckonedSamples samples. A sample lets the
+// sampling skip at most its distance to the polygon's edges, less the
+// margin on the wanted side: at most `far`, the larger distance of the
+// segment's ends to the one edge that makes it least (a distance to one
+// edge is largest at an end). Past a sample's spacing from its ends, a
+// segment no edge comes near lies on one side, the side of its middle.
+// Each skip costs two tests.
+double leastTestsAlong(QPointF a, QPointF b, const std::vector<QPointF>& polygon,
+                       const PolygonEdgeIndex& index, double margin, bool inside, double step) {
+    const double length = pointDistance(a, b);
+    const double count = std::ceil(length / step);
+    if (!(count >= kReckonedSamples) || polygon.size() < 3 || !(margin >= 0)) {
+        return 0;
+    }
+    const double spacing = length / count;
+    const QPointF from = lerp(a, b, spacing / length);
+    const QPointF to = lerp(a, b, 1 - spacing / length);
+    double far = std::numeric_limits<double>::infinity();
+    bool touched = false;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const QPointF p = polygon[i];
+        const QPointF q = polygon[(i + 1) % polygon.size()];
+        far = std::min(far, std::sqrt(std::max(squaredDistanceToEdge(a, p, q),
+                                               squaredDistanceToEdge(b, p, q))));
+        touched = touched || !(segmentDistance(p, q, from, to) > 0);
+    }
+    if (!std::isfinite(far)) {
+        return 0;
+    }
+    const bool wanted = !touched && index.contains(polygon, lerp(a, b, 0.5)) == inside;
+    // On the wanted side, a skip into the stretch from before it counts
+    // once at its full reach.
+    const double reach = spacing + (wanted ? std::max(far - margin, 0.0) : far);
+    const double span = wanted ? length - 3 * spacing - far : length;
+    return span > 0 ? 2 * std::floor(span / reach) : 0;
+}
+
+// Throws PlanningBudgetExceeded, before any test is made, when the tests of
+// clipping `contours` to the clearance of `polygon` (see steadyRadiusFor)
+// cannot fit in the budget: a pass kilometres long beside a wall tests a
+// sample at every step, for minutes.
+void expectClearanceTests(const ToolpathContours& contours, const std::vector<QPointF>& polygon,
+                          const PolygonEdgeIndex& index, double margin, bool inside, double step) {
+    // A segment past the sampling's range is refused as such when it comes.
+    for (const AnnotatedPolylineContour& contour : contours) {
+        const std::vector<QPointF>& pts = contour.points;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const std::size_t next = i + 1 < pts.size() ? i + 1 : 0;
+            if ((next != 0 || contour.closed) &&
+                !(std::ceil(pointDistance(pts[i], pts[next]) / step) <= kMaxSamplesPerSegment)) {
+                return;
+            }
+        }
+    }
+    double tests = 0;
+    double visits = 0;
+    for (const AnnotatedPolylineContour& contour : contours) {
+        const std::vector<QPointF>& pts = contour.points;
+        const std::size_t edges = contour.closed ? pts.size() : (pts.empty() ? 0 : pts.size() - 1);
+        for (std::size_t i = 0; i < edges && pts.size() >= 2; ++i) {
+            if (visits > kMaxReckonedEdgeVisits) {
+                break;
+            }
+            const QPointF a = pts[i];
+            const QPointF b = pts[(i + 1) % pts.size()];
+            if (pointDistance(a, b) >= kReckonedSamples * step) {
+                visits += static_cast<double>(polygon.size());
+                tests += leastTestsAlong(a, b, polygon, index, margin, inside, step);
+            }
+        }
+    }
+    if (tests > 0) {
+        PlanningBudget::expect(tests * PlanningBudget::kClearanceTestNs);
+    }
 }
 
 }  // namespace
@@ -192,7 +298,7 @@ ToolpathContours clipContoursToClearance(const ToolpathContours& contours, const
     if (!(clearance > 0)) {
         return contours;
     }
-    const double step = std::clamp(clearance / 8, 0.05, 0.25);
+    const double step = clearanceSamplingStep(clearance);
     ToolpathContours result;
     for (const AnnotatedPolylineContour& contour : contours) {
         ToolpathContours pieces = clipContourToClearance(contour, test, step, steady);
@@ -399,6 +505,8 @@ ToolpathContours clipContoursToInsideClearance(const ToolpathContours& contours,
     }
     // The same test, looking only at the edges near each sample.
     const PolygonEdgeIndex index(boundary);
+    expectClearanceTests(contours, boundary, index, clearance - kClearanceSlackMm, true,
+                         clearanceSamplingStep(clearance));
     const PolygonEdgeTree tree(boundary);
     return clipContoursToClearance(
         contours,

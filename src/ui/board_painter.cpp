@@ -1015,9 +1015,9 @@ void BoardPainter::drawContourLayer(QPainter& p, const ToolpathRenderGeometry& g
     // outline: the same pixels as stroking the contour, without stroking it
     // again every frame.
     if (layer == 0) {
-        p.fillPath(geometry.bandOutline(d), toolpathBandColor());
+        ToolpathRenderGeometry::fillOutline(p, geometry.bandOutline(d), toolpathBandColor());
     } else if (layer == 1) {
-        p.fillPath(geometry.lineOutline(px(1.2)), toolpathLineColor());
+        ToolpathRenderGeometry::fillOutline(p, geometry.lineOutline(px(1.2)), toolpathLineColor());
     } else if (geometry.arrowStart) {
         drawDirectionArrow(p, *geometry.arrowStart, *geometry.arrowEnd);
     }

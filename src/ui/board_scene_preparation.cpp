@@ -201,8 +201,9 @@ void BoardPainter::prepareToolpaths(const QSizeF& size, const ParallelFor& paral
     std::vector<char> laidDown(shown.size(), 0);
     const int jobs = static_cast<int>(std::min<std::size_t>(shown.size(), 16));
     parallelFor(jobs, [&](int job) {
-        // Filling a path the first time keeps its converted form inside the
-        // path; a fill far off a one-pixel image does that here.
+        // Filling a large outline the first time keeps its converted form
+        // inside it; a fill far off a one-pixel image does that here. The
+        // small ones are stroked here and filled through copies.
         QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
         QPainter warm(&scratch);
         warm.translate(-1e7, -1e7);
@@ -215,8 +216,12 @@ void BoardPainter::prepareToolpaths(const QSizeF& size, const ParallelFor& paral
                        geometry.pictures->placement == placementOf(*device, d, lineWidth);
             };
             if (!pictured()) {
-                warm.fillPath(geometry.bandOutline(d), Qt::black);
-                warm.fillPath(geometry.lineOutline(lineWidth), Qt::black);
+                for (const QPainterPath& outline :
+                     {geometry.bandOutline(d), geometry.lineOutline(lineWidth)}) {
+                    if (ToolpathRenderGeometry::keepsConversion(outline)) {
+                        warm.fillPath(outline, Qt::black);
+                    }
+                }
                 if (device) {
                     keepContourPictures(geometry, d, *device);
                 }

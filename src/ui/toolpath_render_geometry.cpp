@@ -1,5 +1,6 @@
 #include "ui/toolpath_render_geometry.h"
 
+#include <QPainter>
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <atomic>
@@ -7,7 +8,6 @@
 #include <unordered_map>
 
 #include "cam/toolpath_contours.h"
-#include "utils/geo_utils.h"
 
 namespace quarv {
 namespace {
@@ -31,6 +31,24 @@ std::mutex& cacheMutex() {
 
 std::atomic<std::uint64_t> pictureChangeCount{0};
 
+// Outlines of up to this many elements are filled through a copy of their
+// own: their kept conversion would be mostly Qt's fixed room, and copying
+// and converting them again takes a few microseconds at most.
+constexpr int kMaxCopiedOutlineElements = 1024;
+
+// The same path in a path of its own, its elements stored at their count:
+// nothing shared with `path`, neither its room to grow nor its conversion.
+QPainterPath ownCopy(const QPainterPath& path) {
+    QPainterPath copy;
+    if (path.isEmpty()) {
+        return copy;
+    }
+    copy.reserve(path.elementCount());
+    copy.addPath(path);
+    copy.setFillRule(path.fillRule());
+    return copy;
+}
+
 // Drops entries whose contour is gone (an address may be reused by a new one).
 void sweep() {
     auto& entries = cache();
@@ -43,10 +61,22 @@ void sweep() {
 
 ToolpathRenderGeometry ToolpathRenderGeometry::build(const ToolpathPreviewContour& contour) {
     ToolpathRenderGeometry g;
-    g.path = polylinesToPath({contour.contour}).toPainterPath();
-    g.bounds = g.path.boundingRect();
     const auto& pts = contour.contour.points;
     const std::size_t n = pts.size();
+    // The path of the contour's polyline, its elements stored at their
+    // count: a path grown a point at a time keeps room for sixteen, and the
+    // preview of a large job holds tens of thousands of two-point passes.
+    if (n > 0) {
+        g.path = QPainterPath(pts.front());
+        g.path.reserve(static_cast<int>(contour.contour.closed ? n + 1 : n));
+        for (std::size_t i = 1; i < n; ++i) {
+            g.path.lineTo(pts[i]);
+        }
+        if (contour.contour.closed) {
+            g.path.closeSubpath();
+        }
+    }
+    g.bounds = g.path.boundingRect();
     const std::size_t segments = contour.contour.closed ? n : (n > 0 ? n - 1 : 0);
     double best = 9;  // only segments longer than 3 mm carry an arrow
     for (std::size_t i = 0; i < segments && n >= 2; ++i) {
@@ -107,8 +137,22 @@ QPainterPath ToolpathRenderGeometry::outline(std::vector<KeptOutline>& kept, std
     stroker.setWidth(width);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
-    kept.emplace_back(width, stroker.createStroke(path));
+    // The stroker's path grows as it goes, by up to half again its size.
+    kept.emplace_back(width, ownCopy(stroker.createStroke(path)));
     return kept.back().second;
+}
+
+bool ToolpathRenderGeometry::keepsConversion(const QPainterPath& outline) {
+    return outline.elementCount() > kMaxCopiedOutlineElements;
+}
+
+void ToolpathRenderGeometry::fillOutline(QPainter& p, const QPainterPath& outline,
+                                         const QColor& color) {
+    if (keepsConversion(outline)) {
+        p.fillPath(outline, color);
+    } else {
+        p.fillPath(ownCopy(outline), color);
+    }
 }
 
 QPainterPath ToolpathRenderGeometry::bandOutline(double width) const {

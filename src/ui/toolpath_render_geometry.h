@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPainterPath>
 #include <QPoint>
@@ -13,6 +14,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+class QPainter;
 
 namespace quarv {
 
@@ -50,6 +53,18 @@ struct ToolpathRenderGeometry {
     // make another width meanwhile and drop the oldest.
     QPainterPath bandOutline(double width) const;
     QPainterPath lineOutline(double width) const;
+
+    // Fills `outline` (one of the outlines above) with `color`. Qt keeps
+    // the converted form of a path it fills inside the path: about 3 KB for
+    // a path of a few elements, some 20 bytes an element beyond. A small
+    // outline is filled through a copy of its own, whose conversion goes
+    // with it, so that the thousands of small contours of a large board
+    // hold none; converting it again costs little next to filling it. A
+    // large outline is filled in place and keeps its conversion for the
+    // frames to come: the board's preparation fills it first, alone, as
+    // the painters of the parts then fill it at once (keepsConversion).
+    static void fillOutline(QPainter& p, const QPainterPath& outline, const QColor& color);
+    static bool keepsConversion(const QPainterPath& outline);
 
     // Where a picture of the contour was painted: the scale from world
     // millimetres to device pixels, the fraction of a pixel the world's

@@ -173,7 +173,8 @@ TEST(PlanningBudget, GiantsAreRefusedFromTheirGeometryWithinASecondOfWork) {
     for (const bench::BudgetJob& job : bench::budgetJobsRefused()) {
         const std::string_view name = job.name;
         if (name != "square_100m_tenth_mm" && name != "square_10km_6mm" &&
-            name != "rounded_square_10km_tenth_mm" && name != "square_9km_tenth_mm") {
+            name != "rounded_square_10km_tenth_mm" && name != "square_9km_tenth_mm" &&
+            name != "strip_read_back_at_10km_6mm_3_passes") {
             continue;
         }
         const double before = PlanningBudget::takenOnThread();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "cam/gcode_export_plan.h"
+#include "cam/planning_budget.h"
 #include "file_bytes.h"
 
 namespace quarv {
@@ -52,6 +53,30 @@ TEST(ProjectGcodePrograms, AFileThatCannotBeWrittenIsThatPlateausFailure) {
     EXPECT_FALSE(written.front().program);
     EXPECT_TRUE(written.front().message.startsWith(QStringLiteral("GCode export failed: ")))
         << written.front().message.toStdString();
+}
+
+// A pocket 1e8 mm wide and 100 mm high read back at the 10 km bound, with a
+// 6 mm tool in 3 passes: its passes along the walls would be tested at
+// every step for minutes. It is skipped by name before that work, and the
+// plateau's other pocket is written.
+TEST(ProjectGcodePrograms, APocketReadBackAtTheBoundIsSkippedByNameBeforeItsWork) {
+    const QByteArray project = R"({"format":"qrv","version":2,"shapes":[],
+        "foamPlateaus":[{"id":"plateau_1","name":"Plateau 1","size":{"width":420,"height":650},
+        "thickness":18,"shapes":[
+        {"type":"rect","id":"rect_0001","name":"Socle","position":{"x":100,"y":100},
+         "widthMm":80,"heightMm":60,"machining":{"area":"pocket"}},
+        {"type":"rect","id":"rect_0002","name":"Immense","position":{"x":0,"y":300},
+         "widthMm":1e8,"heightMm":100,"cornerRadiusMm":0,
+         "machining":{"area":"pocket","toolDiameterMm":6,"depthMm":9,"passDepthMm":3}}]}],
+        "activePlateauId":"plateau_1"})";
+    const double before = PlanningBudget::takenOnThread();
+    const std::vector<PlateauProgram> programs = exportProjectPrograms(project);
+    EXPECT_LT(PlanningBudget::takenOnThread() - before, 1e9) << "work charged, in ns";
+    ASSERT_EQ(programs.size(), 1u);
+    ASSERT_TRUE(programs[0].program) << programs[0].message.toStdString();
+    EXPECT_EQ(programs[0].message.toStdString(), " (trop de passes, formes ignorees : Immense)");
+    EXPECT_NE(programs[0].program->find("; Skip rect_0002: too many passes\n"), std::string::npos);
+    EXPECT_NE(programs[0].program->find("; Shape rect_0001 rect\n"), std::string::npos);
 }
 
 }  // namespace
