@@ -466,11 +466,15 @@ void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen,
                 }
             };
             inRuns(runs, lookOver);
+            // The bounds the painter measured, when it did, on the pool: a
+            // plateau switched from shows tens of thousands of them faded.
+            const std::vector<QRectF>* bounds =
+                measured ? measured->preparedPlateauBounds(i) : nullptr;
             const QPointF shift = plateau->offset - input.activeOffset;
             for (const std::vector<std::size_t>& run : unmeasured) {
                 for (const std::size_t k : run) {
-                    p.shapes[k].reach =
-                        grown(shapes[k]->worldBounds().translated(shift), kStrokeReachPx * px);
+                    const QRectF world = bounds ? (*bounds)[k] : shapes[k]->worldBounds();
+                    p.shapes[k].reach = grown(world.translated(shift), kStrokeReachPx * px);
                 }
             }
             seen.finite =
