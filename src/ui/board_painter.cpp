@@ -260,6 +260,15 @@ std::optional<BoardPainter::Measure> BoardPainter::preparedMeasure(std::size_t s
     return measure;
 }
 
+const std::vector<QRectF>* BoardPainter::preparedPlateauBounds(std::size_t index) const {
+    if (!prepared_ || !in_.foamPlateaus || index >= prepared_->plateauBounds.size() ||
+        index >= in_.foamPlateaus->size() ||
+        prepared_->plateauBounds[index].size() != (*in_.foamPlateaus)[index]->shapes.size()) {
+        return nullptr;
+    }
+    return &prepared_->plateauBounds[index];
+}
+
 const ToolpathRenderGeometry* BoardPainter::preparedToolpath(std::size_t index) const {
     if (!prepared_ || !prepared_->toolpaths || index >= prepared_->toolpaths->geometry.size()) {
         return nullptr;
@@ -460,11 +469,7 @@ void BoardPainter::drawInactivePlateaus(QPainter& p, const QSizeF& size) const {
         // The shapes' bounds as the scene's preparation measured them: each
         // part of the board culls from one list rather than asking each of
         // thousands of shapes again.
-        const std::vector<QRectF>* prepared =
-            prepared_ && k < prepared_->plateauBounds.size() &&
-                    prepared_->plateauBounds[k].size() == plateau->shapes.size()
-                ? &prepared_->plateauBounds[k]
-                : nullptr;
+        const std::vector<QRectF>* prepared = preparedPlateauBounds(k);
         p.save();
         p.translate(plateau->offset - in_.activeOffset);
         const FoamStock stock = plateau->stock.value_or(FoamStock());

@@ -175,6 +175,10 @@ class BoardPainter {
         QRectF depthLabel;
     };
     std::optional<Measure> preparedMeasure(std::size_t slot) const;
+    // What prepareScene measured of the shapes of the plateau at `index` of
+    // the input's plateaus, one not active: their world bounds, in its
+    // shapes' order; null before it, or when it measured none there.
+    const std::vector<QRectF>* preparedPlateauBounds(std::size_t index) const;
     // The geometry prepareScene found for the toolpath contour at `index`
     // of the input's toolpaths; null before it, or when toolpaths are not
     // shown.

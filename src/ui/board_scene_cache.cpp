@@ -466,11 +466,15 @@ void BoardSceneCache::SceneLook::lookOverPlateaus(SceneSeen& seen,
                 }
             };
             inRuns(runs, lookOver);
+            // The bounds the painter measured, when it did, on the pool: a
+            // plateau switched from shows tens of thousands of them faded.
+            const std::vector<QRectF>* bounds =
+                measured ? measured->preparedPlateauBounds(i) : nullptr;
             const QPointF shift = plateau->offset - input.activeOffset;
             for (const std::vector<std::size_t>& run : unmeasured) {
                 for (const std::size_t k : run) {
-                    p.shapes[k].reach =
-                        grown(shapes[k]->worldBounds().translated(shift), kStrokeReachPx * px);
+                    const QRectF world = bounds ? (*bounds)[k] : shapes[k]->worldBounds();
+                    p.shapes[k].reach = grown(world.translated(shift), kStrokeReachPx * px);
                 }
             }
             seen.finite =
@@ -983,13 +987,14 @@ void BoardSceneCache::paintRectsKeepingUnder(const BoardPaintInput& input,
             left.push_back(rect);
         }
     }
-    under_ = image_;
-    if (!left.empty()) {
-        paintRectsWith(underPainter(left), under_, left);
-    }
     underTop_.clear();
-    for (std::size_t i = under; i < now.shapes.size(); ++i) {
-        underTop_.push_back(now.shapes[i].item);
+    if (copyImageUnder()) {
+        if (!left.empty()) {
+            paintRectsWith(underPainter(left), under_, left);
+        }
+        for (std::size_t i = under; i < now.shapes.size(); ++i) {
+            underTop_.push_back(now.shapes[i].item);
+        }
     }
     paintLifted(input, rects, lifted, now.pocketDepthScale);
 }
@@ -1011,8 +1016,28 @@ void BoardSceneCache::keepToolpaths(const BoardPainter& painter) {
 }
 
 void BoardSceneCache::dropUnder() {
-    under_ = QImage();
     underTop_.clear();
+}
+
+bool BoardSceneCache::copyImageUnder() {
+    // A click that selects a shape keeps the scene under it. A new image of
+    // the canvas's size there would be handed its memory by the system page
+    // by page as the copy writes it, which costs the click more than all of
+    // its painting: the memory of the scene under the shapes before is
+    // written over instead.
+    if (image_.isNull()) {
+        return false;
+    }
+    if (under_.size() != image_.size() || under_.format() != image_.format() ||
+        under_.bytesPerLine() != image_.bytesPerLine()) {
+        under_ = QImage(image_.size(), image_.format());
+        if (under_.isNull()) {
+            return false;
+        }
+    }
+    under_.setDevicePixelRatio(image_.devicePixelRatio());
+    std::memcpy(under_.bits(), image_.constBits(), static_cast<std::size_t>(image_.sizeInBytes()));
+    return true;
 }
 
 bool BoardSceneCache::scrollKeptScene(const BoardPaintInput& input) {
@@ -1109,6 +1134,7 @@ bool BoardSceneCache::sameView(const BoardPaintInput& a, const BoardPaintInput& 
 
 void BoardSceneCache::clear() {
     dropUnder();
+    under_ = QImage();
     image_ = QImage();
     drawn_.reset();
     seen_ = SceneSeen{};
@@ -1202,8 +1228,7 @@ void BoardSceneCache::render(const BoardPaintInput& input, const QSize& size,
         BoardPainter topPainter = painter.onlyShapes(std::move(top), scale)
                                       .withLayers(BoardPainter::SceneLayers::fromShapes);
         topPainter.prepareScene(QSizeF(size), runJobsInParallel, devicePixelRatio, QPointF());
-        if (whole) {
-            under_ = image_;
+        if (whole && copyImageUnder()) {
             for (std::size_t i = under; i < input.shapes.size(); ++i) {
                 underTop_.push_back(input.shapes[i].get());
             }

@@ -153,7 +153,13 @@ class BoardSceneCache {
     // frame's `pocketDepthScale`.
     void paintLifted(const BoardPaintInput& input, const std::vector<QRect>& rects,
                      std::size_t lifted, double pocketDepthScale);
+    // Forgets the scene under the shapes on top; its pixels' memory is
+    // kept for the next one.
     void dropUnder();
+    // Makes the scene under the shapes on top a copy of the kept image, in
+    // the memory of the one before when it has the image's size; false
+    // when none could be allocated.
+    bool copyImageUnder();
     static constexpr std::size_t kMaxLiftedShapes = 64;
     // At the zoom of the kept scene, a view moved by whole device pixels
     // shows the kept image moved by them: it is moved, and only the strips

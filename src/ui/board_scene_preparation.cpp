@@ -45,11 +45,19 @@ constexpr int kMaxContourPicturePixels = 256 * 256;
 constexpr std::size_t kShapesPerMeasureRun = 1024;
 
 // Calls `measure(i)` for each `i` below `count`, in runs on the pool: each
-// `i` by one run alone.
+// `i` by one run alone. A single run is measured here: handing it to a
+// thread of the pool costs waking that thread, which on a busy machine
+// takes longer than measuring the few shapes of a frame's changed areas.
 template <typename Measure>
 void measureInRuns(std::size_t count, const BoardPainter::ParallelFor& parallelFor,
                    const Measure& measure) {
     const int runs = static_cast<int>(std::clamp<std::size_t>(count / kShapesPerMeasureRun, 1, 8));
+    if (runs == 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            measure(i);
+        }
+        return;
+    }
     parallelFor(runs, [&](int run) {
         const auto r = static_cast<std::size_t>(run);
         const auto n = static_cast<std::size_t>(runs);

@@ -31,13 +31,63 @@ std::size_t bytesOf(const QImage& alpha) {
     return static_cast<std::size_t>(alpha.sizeInBytes()) + 256;
 }
 
-// `rgba` (opaque) times `coverage` / 255 on each channel, rounded as the
-// painter's blending rounds it.
+// `rgba` (premultiplied) times `coverage` / 255 on each channel, rounded as
+// the painter's blending rounds it.
 QRgb byteMultiplied(QRgb rgba, uint coverage) {
     quint64 t = ((quint64{rgba} | (quint64{rgba} << 24)) & 0x00ff00ff00ff00ffULL) * coverage;
     t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
     t &= 0x00ff00ff00ff00ffULL;
     return static_cast<QRgb>(t) | static_cast<QRgb>(t >> 24);
+}
+
+// The image `p` paints on, when a coverage can be blended straight into
+// its pixels: premultiplied ARGB whose pixels are the painter's device
+// pixels, not shared with another image, and no clip. A faded plateau's
+// thousands of small outlines are laid down so, each without an image of
+// its colours and a drawImage of its own.
+QImage* blendTarget(QPainter& p) {
+    QPaintDevice* device = p.device();
+    if (device == nullptr || device->devType() != QInternal::Image || p.hasClipping() ||
+        p.combinedTransform() != p.deviceTransform()) {
+        return nullptr;
+    }
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1 ||
+        !image->isDetached()) {
+        return nullptr;
+    }
+    return image;
+}
+
+// Blends `rgba` (opaque) at the coverage `alpha` over the pixels of
+// `target` under `at` (device pixels, `alpha`'s size), those past its edges
+// left out: source over, rounded as the painter's drawImage of the
+// coloured coverage rounds it, so the pixels are the ones that road gives.
+void blendInto(QImage& target, QRgb rgba, const QImage& alpha, const QRect& at) {
+    const QRect shown = at & target.rect();
+    if (shown.isEmpty()) {
+        return;
+    }
+    const qsizetype fromStride = alpha.bytesPerLine();
+    const qsizetype toStride = target.bytesPerLine();
+    const uchar* fromRow =
+        alpha.constBits() + (shown.top() - at.top()) * fromStride + (shown.left() - at.left());
+    // Detached, checked by blendTarget: no copy is made here.
+    uchar* toRow = target.bits() + shown.top() * toStride + shown.left() * qsizetype{4};
+    for (int y = 0; y < shown.height(); ++y) {
+        auto* to = reinterpret_cast<QRgb*>(toRow);
+        for (int x = 0; x < shown.width(); ++x) {
+            const uint coverage = fromRow[x];
+            if (coverage == 0) {
+                continue;
+            }
+            const QRgb source = byteMultiplied(rgba, coverage);
+            const uint opacity = qAlpha(source);
+            to[x] = opacity == 255 ? source : source + byteMultiplied(to[x], 255 - opacity);
+        }
+        fromRow += fromStride;
+        toRow += toStride;
+    }
 }
 
 }  // namespace
@@ -97,10 +147,15 @@ bool KeptCoverage::paint(QPainter& p, const QColor& color, Tag tag, const QRectF
         }
         keep(coverage);
     }
+    const QRect& rect = coverage->rect;
+    if (QImage* target = blendTarget(p)) {
+        blendInto(*target, color.rgba(), coverage->alpha,
+                  rect.translated(static_cast<int>(wholeX), static_cast<int>(wholeY)));
+        return true;
+    }
     // The colour at each pixel's coverage, premultiplied, as the paint
     // blends it, on the pixels the painter's clip shows (a strip of the
     // board painted anew shows a bit of a grid line's coverage).
-    const QRect& rect = coverage->rect;
     QRect shown(QPoint(0, 0), rect.size());
     if (p.hasClipping()) {
         const QRect clip = world.mapRect(p.clipBoundingRect()).toAlignedRect();

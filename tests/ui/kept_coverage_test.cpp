@@ -28,16 +28,26 @@ struct Look {
     QColor color = Qt::black;
 };
 
+// What a frame's pixels hold before the stroke: two opaque colours, or
+// nothing and a band seen through (a faded plateau's layer).
+enum class Under { opaque, clear };
+
 // A frame of `shape` stroked at `look` over a background of two colours:
 // by the shape itself, or through `kept`, which tells whether it laid the
 // stroke down; through `clip` (frame pixels) unless it is empty.
 QImage frame(const ShapeItem& shape, const Look& look, const QRect& clip,
-             const KeptCoverage* kept = nullptr, bool* laidDown = nullptr) {
+             const KeptCoverage* kept = nullptr, bool* laidDown = nullptr,
+             Under under = Under::opaque) {
     QImage image(QSize(120, 90), QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(0x80, 0xA0, 0xC0));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.fillRect(QRectF(40, 0, 25, 90), QColor(0x20, 0x30, 0x40));
+    if (under == Under::opaque) {
+        image.fill(QColor(0x80, 0xA0, 0xC0));
+        p.fillRect(QRectF(40, 0, 25, 90), QColor(0x20, 0x30, 0x40));
+    } else {
+        image.fill(Qt::transparent);
+        p.fillRect(QRectF(40, 0, 25, 90), QColor(0x20, 0x30, 0x40, 0x70));
+    }
     if (!clip.isEmpty()) {
         p.setClipRect(clip);
     }
@@ -114,6 +124,36 @@ TEST(KeptCoverage, ShapeLaidDownFromItsCoverageIsAsItPaintsItself) {
         pen.penMm *= 1.5;
         expectAsItself(pen, false);
         expectAsItself(pen, true);
+    }
+}
+
+// A coverage laid down over pixels seen through, and over the frame's
+// edges, gives the pixels of the shape's own paint: with no clip it is
+// blended into the frame's pixels, through a clip drawn as a picture.
+TEST(KeptCoverage, CoverageOverClearPixelsAndPastTheEdgesIsAsTheShapePaintsItself) {
+    const RectItem shape("r", QPointF(20, 15), 50, 30, 4, 9);
+    const KeptCoverage kept;
+    struct Case {
+        const char* name;
+        QPointF origin;
+        QRect clip;
+    };
+    const std::vector<Case> cases = {
+        {"inside", {12.3, 8.6}, QRect()},
+        {"past the left and top edges", {-41.7, -28.2}, QRect()},
+        {"past the right and bottom edges", {63.45, 47.1}, QRect()},
+        {"through a clip over the whole frame", {63.45, 47.1}, QRect(0, 0, 120, 90)},
+        {"through a clip of a strip", {12.3, 8.6}, QRect(30, 20, 40, 11)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Look look{c.origin, 1.6, 0, 0.8, QColor(0x34, 0x3D, 0x3A)};
+        bool laidDown = false;
+        // Seen once at its place, then laid down from its coverage.
+        frame(shape, look, c.clip, &kept, &laidDown, Under::clear);
+        EXPECT_EQ(frame(shape, look, c.clip, &kept, &laidDown, Under::clear),
+                  frame(shape, look, c.clip, nullptr, nullptr, Under::clear));
+        EXPECT_TRUE(laidDown);
     }
 }
 
