@@ -14,8 +14,9 @@
 #include "shapes/watermark_item.h"
 #include "svg/svg_importer.h"
 #include "utils/format_error.h"
-#include "utils/value_excerpt.h"
 #include "utils/import_limits.h"
+#include "utils/reason_text.h"
+#include "utils/value_excerpt.h"
 
 namespace quarv {
 
@@ -154,7 +155,9 @@ void DrawingImportFlow::importFromFile() {
         read = readDrawingFile(*path);
         addImportedShapes(read);
     } catch (const std::exception& error) {
-        show(QStringLiteral("Import failed: ") + errorMessage(error));
+        const ReasonTexts why = reasonTexts(errorMessage(error));
+        show(translate(QStringLiteral("Import echoue: ") + why.french,
+                       QStringLiteral("Import failed: ") + why.english));
         return;
     }
     if (read.shapes.empty()) {

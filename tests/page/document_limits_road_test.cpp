@@ -85,7 +85,7 @@ TEST_F(DocumentLimitsRoad, DocumentAtTheBoundSavesAndOpensAgainAndMoreIsRefused)
 
     quiet();
     importLines(1);
-    EXPECT_EQ(said(), QStringLiteral("Import failed: Document trop grand : 100 001 formes, au plus "
+    EXPECT_EQ(said(), QStringLiteral("Import echoue: Document trop grand : 100 001 formes, au plus "
                                      "100 000. Rien n'a ete ajoute."));
     EXPECT_EQ(ids(), atBound);
     EXPECT_EQ(page->history().undoSnapshots().size(), steps);
@@ -127,7 +127,7 @@ TEST_F(DocumentLimitsRoad, RoadsThatWouldPassTheBoundAreRefusedByName) {
     EXPECT_EQ(c.allShapes().size(), document_limits::kMaxShapes - 1);
     quiet();
     importLines(2);
-    EXPECT_EQ(said(), QStringLiteral("Import failed: ") + refused);
+    EXPECT_EQ(said(), QStringLiteral("Import echoue: ") + refused);
     EXPECT_EQ(c.allShapes().size(), document_limits::kMaxShapes - 1);
 
     page->addRect();

@@ -133,6 +133,17 @@ TEST_F(DrawingImportFlowTest, FailureAddsNothing) {
     EXPECT_EQ(notifications, 0);
 }
 
+// A refusal is said in the interface's language.
+TEST_F(DrawingImportFlowTest, RefusalsAreSaidInTheInterfaceLanguage) {
+    inFrench = true;
+    importFile(write("norootsvg.svg", "<html><body/></html>"));
+    importFile(write("tags.svg", "<svg>" + QByteArray("<g/>").repeated(2'000'000) + "</svg>"));
+    EXPECT_EQ(snacks, (QStringList{"Import echoue: SVG invalide: racine <svg> absente.",
+                                   "Import echoue: Dessin de plus de 2000000 balises, textes et "
+                                   "commentaires."}));
+    EXPECT_EQ(notifications, 0);
+}
+
 // A pipe would hold the page until someone writes into it, a device like
 // /dev/zero would be read until memory runs out: both are refused unopened.
 TEST_F(DrawingImportFlowTest, AnythingButARegularFileIsRefusedUnopened) {
