@@ -107,6 +107,7 @@ constexpr ReasonEntry kReasons[] = {
      "Pas un texte: le JSON doit etre ecrit entre guillemets."},
     {"Not a list of tools.", "Pas une liste d'outils."},
     {"More than #1 tools.", "Plus de #1 outils."},
+    {"The preferences could not be written.", "Les preferences n'ont pas pu etre ecrites."},
     // Drawings.
     {"Drawing of more than #1 tags, texts and comments.",
      "Dessin de plus de #1 balises, textes et commentaires."},
