@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -47,6 +48,11 @@ std::optional<double> parseDxfNumber(const QString& text);
 // at a line feed, a carriage return before it going with it; an unreadable
 // group code (also one outside the integer range) becomes -1. Never fails.
 void readDxfEntities(const QString& text, const std::function<void(DxfEntity&&)>& onEntity);
+// The same for the bytes of a file read as UTF-8, malformed sequences
+// replaced, as QString::fromUtf8 reads them: one line is decoded at a time,
+// never the whole text beside the bytes.
+void readDxfEntitiesFromBytes(const QByteArray& bytes,
+                              const std::function<void(DxfEntity&&)>& onEntity);
 // The same records in a list.
 std::vector<DxfEntity> parseDxfEntities(const QString& text);
 

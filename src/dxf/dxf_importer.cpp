@@ -498,6 +498,14 @@ ShapeList DxfImporter::import(const QString& text, ImportReport* report) const {
     return reader.finish();
 }
 
+ShapeList DxfImporter::importBytes(const QByteArray& bytes, ImportReport* report) const {
+    ImportReport local;
+    Reader reader(report ? *report : local);
+    readDxfEntitiesFromBytes(bytes,
+                             [&reader](DxfEntity&& entity) { reader.add(std::move(entity)); });
+    return reader.finish();
+}
+
 QString decodeDxfMText(const DxfEntity& entity) {
     QString text;
     for (const QString& chunk : entity.getStrings(3)) {
