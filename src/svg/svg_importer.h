@@ -41,9 +41,10 @@ class SvgImporter {
     // comments.") or with malformed path data. Elements with an attribute
     // number that is not finite, outlines with non-finite or absurd coordinates and outlines too
     // long to sample within the import bounds are left out and counted in `report`.
-    // Tags of more attributes, or attribute values of more characters,
-    // than `SvgMarkupBounds` allows are refused by name before the XML
-    // parser reads them.
+    // Tags of more attributes, attribute values, texts, comments or
+    // instructions of more characters, and declarations longer than
+    // `SvgMarkupBounds` allows are refused by name before the XML parser
+    // reads them.
     ShapeList import(const QString& text, ImportReport* report = nullptr) const;
     // The same for the bytes of a file, read as UTF-8 with malformed
     // sequences replaced: the text is decoded as it is read, never held
