@@ -86,7 +86,8 @@ void readDxfDrawing(const QByteArray& bytes) {
     // reader refuses only a polyline of more records than it keeps.
     try {
         ImportReport report;
-        checkDrawingShapes(DxfImporter().import(drawingText(bytes), &report));
+        refuseSixteenBitDrawing(bytes);
+        checkDrawingShapes(DxfImporter().importBytes(bytes, &report));
     } catch (const FormatError&) {
     }
 }

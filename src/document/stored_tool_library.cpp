@@ -1,10 +1,14 @@
 #include "document/stored_tool_library.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <vector>
 
 #include "config/ini_text.h"
 #include "config/user_preferences.h"
+#include "utils/atomic_file.h"
+#include "utils/bounded_read.h"
 #include "utils/format_error.h"
 #include "utils/json_text.h"
 
@@ -189,6 +193,53 @@ std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settin
             return UnreadableToolLibrary{*reason, key};
         }
     }
+}
+
+std::vector<MovedToolLibraryCopy> moveLongToolLibraryCopiesOut(QSettings& settings) {
+    std::vector<MovedToolLibraryCopy> moved;
+    const QString prefix = QLatin1String(kUnreadableToolLibraryKey);
+    const QDir folder = QFileInfo(settings.fileName()).absoluteDir();
+    for (const QString& key : settings.childKeys()) {
+        if (!key.startsWith(prefix)) {
+            continue;
+        }
+        const QVariant value = settings.value(key);
+        if (!isText(value) || value.toString().size() <= kMaxStoredToolTextLength) {
+            continue;
+        }
+        const QByteArray text = value.toString().toUtf8();
+        // A name of its own, or one that holds this text already (a move
+        // whose removal of the key was not written).
+        QString file;
+        for (int copy = 1; file.isEmpty(); ++copy) {
+            const QString name =
+                folder.filePath((copy == 1 ? key : QStringLiteral("%1_%2").arg(key).arg(copy)) +
+                                QStringLiteral(".txt"));
+            if (!QFileInfo::exists(name)) {
+                file = name;
+            } else if (QFileInfo(name).size() == text.size()) {
+                try {
+                    if (readRegularFile(name, text.size()) == text) {
+                        file = name;
+                    }
+                } catch (const FormatError&) {
+                }
+            }
+        }
+        MovedToolLibraryCopy copy{key, file, std::nullopt};
+        if (!QFileInfo::exists(file)) {
+            copy.failure = writeFileAtomically(file, text);
+        }
+        if (!copy.failure) {
+            settings.remove(key);
+            settings.sync();
+            if (settings.status() != QSettings::NoError) {
+                copy.failure = QStringLiteral("The preferences could not be written.");
+            }
+        }
+        moved.push_back(std::move(copy));
+    }
+    return moved;
 }
 
 }  // namespace quarv

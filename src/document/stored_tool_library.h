@@ -71,4 +71,21 @@ struct UnreadableToolLibrary {
 // lost with a text that cannot be read.
 std::optional<UnreadableToolLibrary> keepUnreadableToolLibrary(QSettings& settings);
 
+// A copy kept beside the library by an earlier version, longer than
+// `kMaxStoredToolTextLength`: a copy the reader no longer makes, which made
+// every start read the preference file's megabytes again without a word.
+// It is moved out of the preferences, once, into a text file beside them
+// (`file`); `failure` holds why it could not be, the copy then staying
+// where it is.
+struct MovedToolLibraryCopy {
+    QString key;
+    QString file;
+    std::optional<QString> failure;
+};
+// Moves each such copy of `settings` out as said above, the file named after
+// its key ("quarv_tool_library_v1_unreadable.txt", then "_2.txt" ... for a
+// name already taken by other text), and removes the key once the file is
+// written; none when the preferences hold no such copy.
+std::vector<MovedToolLibraryCopy> moveLongToolLibraryCopiesOut(QSettings& settings);
+
 }  // namespace quarv

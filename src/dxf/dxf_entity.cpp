@@ -181,30 +181,16 @@ std::vector<DxfEntity> parseDxfEntities(const QString& text) {
     return result;
 }
 
-void readDxfEntities(const QString& text, const std::function<void(DxfEntity&&)>& onEntity) {
+namespace {
+
+// The records of the ENTITIES section, from the lines `nextLine` gives in
+// turn (false after the last one); each line it gives stays in place while
+// the next is read. `read` gives how much of the whole has been read so far.
+template <typename NextLine, typename Read>
+void readEntities(NextLine&& nextLine, Read&& read, std::size_t whole,
+                  const std::function<void(DxfEntity&&)>& onEntity) {
     std::optional<DxfEntity> current;
     bool inEntities = false;
-
-    const QStringView all(text);
-    qsizetype pos = 0;
-    // The next piece of the text split at every line feed, without a carriage
-    // return just before that line feed; false after the last piece.
-    auto nextLine = [&](QStringView& line) {
-        if (pos > all.size()) {
-            return false;
-        }
-        qsizetype end = all.indexOf(u'\n', pos);
-        if (end < 0) {
-            end = all.size();
-        }
-        line = all.mid(pos, end - pos);
-        if (!line.isEmpty() && line.back() == u'\r') {
-            line.chop(1);
-        }
-        pos = end + 1;
-        return true;
-    };
-
     QStringView codeLine;
     QStringView valueLine;
     while (nextLine(codeLine) && nextLine(valueLine)) {
@@ -213,9 +199,7 @@ void readDxfEntities(const QString& text, const std::function<void(DxfEntity&&)>
         if (code == 0) {
             // A beat of a long import at every record, of any section:
             // where the reading stands, and where a cancel stops it.
-            PlanningProgress::share(PlanningProgress::Stage::importing,
-                                    static_cast<std::size_t>(pos),
-                                    static_cast<std::size_t>(all.size()));
+            PlanningProgress::share(PlanningProgress::Stage::importing, read(), whole);
             if (current && inEntities) {
                 onEntity(std::move(*current));
             }
@@ -234,6 +218,71 @@ void readDxfEntities(const QString& text, const std::function<void(DxfEntity&&)>
     if (current && inEntities) {
         onEntity(std::move(*current));
     }
+}
+
+}  // namespace
+
+void readDxfEntities(const QString& text, const std::function<void(DxfEntity&&)>& onEntity) {
+    const QStringView all(text);
+    qsizetype pos = 0;
+    // The next piece of the text split at every line feed, without a carriage
+    // return just before that line feed; false after the last piece.
+    readEntities(
+        [&](QStringView& line) {
+            if (pos > all.size()) {
+                return false;
+            }
+            qsizetype end = all.indexOf(u'\n', pos);
+            if (end < 0) {
+                end = all.size();
+            }
+            line = all.mid(pos, end - pos);
+            if (!line.isEmpty() && line.back() == u'\r') {
+                line.chop(1);
+            }
+            pos = end + 1;
+            return true;
+        },
+        [&pos] { return static_cast<std::size_t>(pos); }, static_cast<std::size_t>(all.size()),
+        onEntity);
+}
+
+void readDxfEntitiesFromBytes(const QByteArray& bytes,
+                              const std::function<void(DxfEntity&&)>& onEntity) {
+    // A line feed or a carriage return is no byte of a longer sequence, so
+    // each line decodes alone as it does inside the whole text. The code
+    // line and the value line are read into two texts in turn.
+    QString lines[2];
+    int turn = 0;
+    qsizetype pos = 0;
+    readEntities(
+        [&](QStringView& line) {
+            if (pos > bytes.size()) {
+                return false;
+            }
+            qsizetype end = bytes.indexOf('\n', pos);
+            if (end < 0) {
+                end = bytes.size();
+            }
+            qsizetype stop = end;
+            if (stop > pos && bytes[stop - 1] == '\r') {
+                --stop;
+            }
+            QString& text = lines[turn];
+            turn ^= 1;
+            text = QString::fromUtf8(bytes.constData() + pos, stop - pos);
+            // The decoder drops a byte order mark that starts what it is
+            // given: only the text's first one goes.
+            if (pos > 0 &&
+                QByteArrayView(bytes).sliced(pos, stop - pos).startsWith("\xEF\xBB\xBF")) {
+                text.prepend(QChar(0xFEFF));
+            }
+            line = text;
+            pos = end + 1;
+            return true;
+        },
+        [&pos] { return static_cast<std::size_t>(pos); }, static_cast<std::size_t>(bytes.size()),
+        onEntity);
 }
 
 }  // namespace quarv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -49,6 +50,11 @@ std::optional<double> parseDxfNumber(const QString& text);
 // save when the long task open on this thread is stopped at one of the beats
 // the reading gives at each record (PlanningCancelled, see PlanningProgress).
 void readDxfEntities(const QString& text, const std::function<void(DxfEntity&&)>& onEntity);
+// The same for the bytes of a file read as UTF-8, malformed sequences
+// replaced, as QString::fromUtf8 reads them: one line is decoded at a time,
+// never the whole text beside the bytes.
+void readDxfEntitiesFromBytes(const QByteArray& bytes,
+                              const std::function<void(DxfEntity&&)>& onEntity);
 // The same records in a list.
 std::vector<DxfEntity> parseDxfEntities(const QString& text);
 

@@ -489,21 +489,36 @@ class Reader {
     std::vector<std::size_t> seqendIndices_;
 };
 
-}  // namespace
-
-ShapeList DxfImporter::import(const QString& text, ImportReport* report) const {
+// The shapes of the records `readRecords` hands to the reader. A file that
+// fails or is stopped as it reads takes no id: its shapes are all dropped.
+template <typename ReadRecords>
+ShapeList readShapes(ReadRecords&& readRecords, ImportReport* report) {
     ImportReport local;
     Reader reader(report ? *report : local);
-    // A file that fails or is stopped as it reads takes no id: its shapes
-    // are all dropped.
     const long long idsBefore = IdGenerator::current();
     try {
-        readDxfEntities(text, [&reader](DxfEntity&& entity) { reader.add(std::move(entity)); });
+        readRecords([&reader](DxfEntity&& entity) { reader.add(std::move(entity)); });
         return reader.finish();
     } catch (...) {
         IdGenerator::rewind(idsBefore);
         throw;
     }
+}
+
+}  // namespace
+
+ShapeList DxfImporter::import(const QString& text, ImportReport* report) const {
+    return readShapes(
+        [&text](const std::function<void(DxfEntity &&)>& add) { readDxfEntities(text, add); },
+        report);
+}
+
+ShapeList DxfImporter::importBytes(const QByteArray& bytes, ImportReport* report) const {
+    return readShapes(
+        [&bytes](const std::function<void(DxfEntity &&)>& add) {
+            readDxfEntitiesFromBytes(bytes, add);
+        },
+        report);
 }
 
 QString decodeDxfMText(const DxfEntity& entity) {

@@ -27,6 +27,10 @@ class DxfImporter {
     // are left out and counted in `report`; so are entities of other kinds
     // (SPLINE, HATCH, INSERT ...), counted by kind.
     ShapeList import(const QString& text, ImportReport* report = nullptr) const;
+    // The same for the bytes of a file, read as UTF-8 with malformed
+    // sequences replaced, a line at a time: the text is never held whole
+    // beside the bytes.
+    ShapeList importBytes(const QByteArray& bytes, ImportReport* report = nullptr) const;
 };
 
 // Plain text of an MTEXT record: chunks joined, paragraph breaks as line

@@ -83,19 +83,20 @@ bool DrawingImportFlow::isSvgDrawing(const QString& path, const QString& text) {
 }
 
 DrawingRead DrawingImportFlow::readDrawingFile(const QString& path) {
-    // Malformed UTF-8 sequences become replacement characters. An SVG file
-    // by its name is decoded as it is read, never held whole twice (its
-    // bytes and their UTF-16 text took 1.3 GB near the bound of a file).
+    // Malformed UTF-8 sequences become replacement characters. A drawing is
+    // decoded as it is read, never held whole twice (its bytes and their
+    // UTF-16 text took 1.3 GB near the bound of a file).
     DrawingRead read;
     if (path.toLower().endsWith(QLatin1String(".svg"))) {
         read.svg = true;
         read.shapes = SvgImporter().importBytes(readDrawingBytes(path), &read.report);
         return read;
     }
-    const QString text = readDrawingText(path);
-    read.svg = isSvgDrawing(path, text);
-    read.shapes = read.svg ? SvgImporter().import(text, &read.report)
-                           : DxfImporter().import(text, &read.report);
+    const QByteArray bytes = readDrawingBytes(path);
+    refuseSixteenBitDrawing(bytes);
+    read.svg = isSvgDrawing(path, drawingTextAfterBlanks(bytes));
+    read.shapes = read.svg ? SvgImporter().importBytes(bytes, &read.report)
+                           : DxfImporter().importBytes(bytes, &read.report);
     return read;
 }
 

@@ -235,6 +235,12 @@ void EditorPage::startUp() {
     // The loads of the start-up: the stored tool library, then the fonts
     // (registered at once, each read when a text first needs it; texts are
     // outlined again once the registration is complete).
+    // A copy an earlier version kept beside the library, too long for the
+    // reader, leaves the preferences once (not from a throw-away file that
+    // stands for refused ones).
+    const std::vector<MovedToolLibraryCopy> movedCopies =
+        ownPreferences_ && ownPreferences_->refusal() ? std::vector<MovedToolLibraryCopy>()
+                                                      : moveLongToolLibraryCopiesOut(*settings_);
     // A stored library that does not read is copied beside before the load
     // stores the built-ins in its place; the user hears of it once.
     const std::optional<UnreadableToolLibrary> unreadableTools =
@@ -281,6 +287,26 @@ void EditorPage::startUp() {
                      QStringLiteral("The tool library could not be read, the built-in tools are "
                                     "used; the stored text is kept under ") +
                          unreadableTools->keptUnder + QStringLiteral(": ") + why.english));
+    }
+    for (const MovedToolLibraryCopy& copy : movedCopies) {
+        if (copy.failure) {
+            const ReasonTexts why = reasonTexts(*copy.failure);
+            showSnack(
+                tr(QStringLiteral("Ancienne copie d'une bibliotheque d'outils illisible, trop "
+                                  "grande pour les preferences, laissee sous ") +
+                       copy.key + QStringLiteral(": ") + why.french,
+                   QStringLiteral("An old copy of an unreadable tool library, too large for "
+                                  "the preferences, stays under ") +
+                       copy.key + QStringLiteral(": ") + why.english));
+        } else {
+            showSnack(
+                tr(QStringLiteral("Ancienne copie d'une bibliotheque d'outils illisible, trop "
+                                  "grande pour les preferences, deplacee dans ") +
+                       copy.file,
+                   QStringLiteral("An old copy of an unreadable tool library, too large for "
+                                  "the preferences, was moved into ") +
+                       copy.file));
+        }
     }
     if (!clampedTools.empty()) {
         QStringList values;

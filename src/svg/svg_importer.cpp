@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "cam/planning_progress.h"
 #include "shapes/path_item.h"
@@ -16,6 +17,8 @@
 
 namespace quarv {
 namespace {
+
+using namespace std::string_view_literals;
 
 const QString kNumberPattern = QStringLiteral("[-+]?\\d*\\.?\\d+(?:[eE][-+]?\\d+)?");
 
@@ -317,12 +320,42 @@ std::optional<Path2D> pointListOutline(ElementAttributes& a, bool closed) {
     return path;
 }
 
-std::optional<Path2D> elementToPath(ElementAttributes& a, const QString& name) {
+// True when `name` is `lower` (ASCII) in any case: element names are matched
+// as lowered names were, without a lowered copy of each.
+bool isNamed(QStringView name, std::u16string_view lower) {
+    if (name.size() != qsizetype(lower.size())) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        char16_t c = name[qsizetype(i)].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            c = char16_t(c - u'A' + u'a');
+        }
+        if (c != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The elements that draw an outline.
+bool isOutlineElement(QStringView name) {
+    static constexpr std::u16string_view kKinds[] = {
+        u"path"sv, u"rect"sv, u"circle"sv, u"ellipse"sv, u"line"sv, u"polyline"sv, u"polygon"sv};
+    for (const std::u16string_view kind : kKinds) {
+        if (isNamed(name, kind)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Path2D> elementToPath(ElementAttributes& a, QStringView name) {
     Path2D path;
-    if (name == QLatin1String("path")) {
+    if (isNamed(name, u"path"sv)) {
         return pathElementOutline(a);
     }
-    if (name == QLatin1String("rect")) {
+    if (isNamed(name, u"rect"sv)) {
         const double x = a.number(QStringLiteral("x"));
         const double y = a.number(QStringLiteral("y"));
         const double w = a.number(QStringLiteral("width"));
@@ -345,7 +378,7 @@ std::optional<Path2D> elementToPath(ElementAttributes& a, const QString& name) {
         }
         return path;
     }
-    if (name == QLatin1String("circle")) {
+    if (isNamed(name, u"circle"sv)) {
         const double r = a.number(QStringLiteral("r"));
         if (!(r > 0)) {
             return std::nullopt;
@@ -354,7 +387,7 @@ std::optional<Path2D> elementToPath(ElementAttributes& a, const QString& name) {
                    r);
         return path;
     }
-    if (name == QLatin1String("ellipse")) {
+    if (isNamed(name, u"ellipse"sv)) {
         const double rx = a.number(QStringLiteral("rx"));
         const double ry = a.number(QStringLiteral("ry"));
         if (!(rx > 0) || !(ry > 0)) {
@@ -364,13 +397,13 @@ std::optional<Path2D> elementToPath(ElementAttributes& a, const QString& name) {
                    rx, ry);
         return path;
     }
-    if (name == QLatin1String("line")) {
+    if (isNamed(name, u"line"sv)) {
         path.moveTo(QPointF(a.number(QStringLiteral("x1")), a.number(QStringLiteral("y1"))));
         path.lineTo(QPointF(a.number(QStringLiteral("x2")), a.number(QStringLiteral("y2"))));
         return path;
     }
-    if (name == QLatin1String("polyline") || name == QLatin1String("polygon")) {
-        return pointListOutline(a, name == QLatin1String("polygon"));
+    if (isNamed(name, u"polyline"sv) || isNamed(name, u"polygon"sv)) {
+        return pointListOutline(a, isNamed(name, u"polygon"sv));
     }
     return std::nullopt;
 }
@@ -455,10 +488,15 @@ std::optional<double> nonFiniteSpelling(QStringView text) {
     return std::nullopt;
 }
 
-bool isSkippedContainer(const QString& lowerName) {
-    return lowerName == QLatin1String("defs") || lowerName == QLatin1String("clippath") ||
-           lowerName == QLatin1String("mask") || lowerName == QLatin1String("pattern") ||
-           lowerName == QLatin1String("symbol") || lowerName == QLatin1String("metadata");
+bool isSkippedContainer(QStringView name) {
+    static constexpr std::u16string_view kKinds[] = {u"defs"sv,    u"clippath"sv, u"mask"sv,
+                                                     u"pattern"sv, u"symbol"sv,   u"metadata"sv};
+    for (const std::u16string_view kind : kKinds) {
+        if (isNamed(name, kind)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -628,13 +666,14 @@ class SvgPieces {
     // Characters of the text, or bytes of the file.
     qsizetype size() const { return text_ != nullptr ? text_->size() : bytes_->size(); }
 
-    // The next piece into `piece`; false once the text is given whole.
-    bool next(QString& piece) {
+    // The next piece of about `chars` characters into `piece`; false once
+    // the text is given whole.
+    bool next(QString& piece, qsizetype chars) {
         if (text_ != nullptr) {
             if (pos_ >= text_->size()) {
                 return false;
             }
-            qsizetype length = std::min(kPieceChars, text_->size() - pos_);
+            qsizetype length = std::min(chars, text_->size() - pos_);
             // Never half of a surrogate pair.
             if (pos_ + length < text_->size() && (*text_)[pos_ + length - 1].isHighSurrogate()) {
                 --length;
@@ -646,7 +685,7 @@ class SvgPieces {
         if (pos_ >= bytes_->size()) {
             return false;
         }
-        qsizetype end = std::min(pos_ + kPieceChars, bytes_->size());
+        qsizetype end = std::min(pos_ + chars, bytes_->size());
         // A piece ends before a lead byte, never inside a sequence: each
         // decodes as it does inside the whole.
         const auto continuation = [this](qsizetype i) {
@@ -676,9 +715,18 @@ ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
     QXmlStreamReader xml;
     SvgMarkupBounds bounds;
     bool allGiven = false;
+    // The parser reads a token cut by the end of a piece again from its
+    // start once given the next: a comment or a value over many pieces took
+    // time in the square of its length. Each piece given while no token was
+    // read is twice as long as the one before, so that such a token is read
+    // a few times over at most.
+    qsizetype pieceChars = kPieceChars;
+    bool tokenSincePiece = true;
     const auto giveNextPiece = [&] {
+        pieceChars = tokenSincePiece ? kPieceChars : pieceChars * 2;
+        tokenSincePiece = false;
         QString piece;
-        if (!pieces.next(piece)) {
+        if (!pieces.next(piece, pieceChars)) {
             allGiven = true;
             return;
         }
@@ -706,6 +754,7 @@ ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
     bool inRoot = false;
     bool rootDone = false;
     int skippedDepth = 0;
+    std::size_t markupItems = 0;
     for (;;) {
         // A beat of a long import: where the reading stands (characters
         // read of the file's size), and where a cancel stops it.
@@ -723,12 +772,19 @@ ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
         if (token == QXmlStreamReader::EndDocument) {
             break;
         }
+        tokenSincePiece = true;
+        // Every token but an end tag, whose start tag was counted.
+        if (token != QXmlStreamReader::EndElement && token != QXmlStreamReader::StartDocument &&
+            ++markupItems > SvgImporter::kMaxMarkupItems) {
+            throw FormatError(QStringLiteral("Drawing of more than %1 tags, texts and comments.")
+                                  .arg(SvgImporter::kMaxMarkupItems));
+        }
         if (token == QXmlStreamReader::StartElement) {
-            const QString lowerName = xml.name().toString().toLower();
+            const QStringView name = xml.name();
             const QXmlStreamAttributes attributes = xml.attributes();
             if (!rootSeen) {
                 rootSeen = true;
-                if (lowerName != QLatin1String("svg")) {
+                if (!isNamed(name, u"svg"sv)) {
                     continue;
                 }
                 inRoot = true;
@@ -746,17 +802,26 @@ ShapeList readSvg(SvgPieces pieces, ImportReport* report) {
             } else {
                 continue;
             }
-            if (skippedDepth > 0 || isSkippedContainer(lowerName)) {
+            if (skippedDepth > 0 || isSkippedContainer(name)) {
                 ++skippedDepth;
                 continue;
             }
+            // An element that draws nothing costs no more than its level:
+            // a group keeps its transform for what it holds, anything else
+            // is passed over without a copy of its name or values.
             QTransform& map = maps.back();
-            map = svg::parseTransformAttribute(attribute(attributes, QStringLiteral("transform"))) *
-                  map;
+            if (const QStringView transform =
+                    attributeView(attributes, QStringLiteral("transform"));
+                !transform.isEmpty()) {
+                map = svg::parseTransformAttribute(transform.toString()) * map;
+            }
+            if (!isOutlineElement(name)) {
+                continue;
+            }
             ElementAttributes shape{
                 attributes, map,
                 std::min(double(import_limits::kMaxPointsPerEntity), double(budget.left()))};
-            const std::optional<Path2D> outline = elementToPath(shape, lowerName);
+            const std::optional<Path2D> outline = elementToPath(shape, name);
             if (shape.nonFinite) {
                 ++skipped.skippedElements;
                 continue;

@@ -28,16 +28,25 @@ class SvgImporter {
     // Levels of elements nested under the root: drawings nest groups a few
     // levels deep; each open level keeps its transform.
     static constexpr std::size_t kMaxDepth = 200'000;
+    // Tags, runs of text (blanks between tags included), comments and
+    // processing instructions of one file. A drawing at the bound on shapes
+    // holds a few hundred thousand; the parser takes about a second over
+    // this many, where a file of tens of millions of empty tags held the
+    // window for a minute before it said it drew nothing.
+    static constexpr std::size_t kMaxMarkupItems = 2'000'000;
 
     // Throws FormatError for text that is not well-formed XML (the parser's
     // message), without an svg element ("Invalid SVG: missing <svg> root."),
     // with elements nested deeper than `kMaxDepth` ("Invalid SVG: elements
-    // nested deeper than 200000 levels.") or with malformed path data. Elements with an attribute
+    // nested deeper than 200000 levels."), of more markup items than
+    // `kMaxMarkupItems` ("Drawing of more than 2000000 tags, texts and
+    // comments.") or with malformed path data. Elements with an attribute
     // number that is not finite, outlines with non-finite or absurd coordinates and outlines too
     // long to sample within the import bounds are left out and counted in `report`.
-    // Tags of more attributes, or attribute values of more characters,
-    // than `SvgMarkupBounds` allows are refused by name before the XML
-    // parser reads them.
+    // Tags of more attributes, attribute values, texts, comments or
+    // instructions of more characters, and declarations longer than
+    // `SvgMarkupBounds` allows are refused by name before the XML parser
+    // reads them.
     ShapeList import(const QString& text, ImportReport* report = nullptr) const;
     // The same for the bytes of a file, read as UTF-8 with malformed
     // sequences replaced: the text is decoded as it is read, never held

@@ -14,6 +14,25 @@ void SvgMarkupBounds::countAttribute() {
     }
 }
 
+void SvgMarkupBounds::countRun(std::int64_t chars) {
+    runChars_ += chars;
+    if (inDeclaration_) {
+        declarationChars_ += chars;
+        if (declarationChars_ > kMaxDeclarationChars) {
+            throw FormatError(
+                QStringLiteral(
+                    "Invalid SVG: a document type declaration of more than %1 characters.")
+                    .arg(kMaxDeclarationChars));
+        }
+    }
+    if (runChars_ > kMaxRunChars) {
+        throw FormatError(
+            QStringLiteral(
+                "Invalid SVG: a text, comment or instruction of more than %1 characters.")
+                .arg(kMaxRunChars));
+    }
+}
+
 void SvgMarkupBounds::check(QStringView piece) {
     static constexpr std::u16string_view kComment = u"--";
     static constexpr std::u16string_view kCdata = u"[CDATA[";
@@ -24,19 +43,25 @@ void SvgMarkupBounds::check(QStringView piece) {
         switch (state_) {
             case State::text: {
                 const qsizetype at = piece.indexOf(u'<', i);
+                countRun((at < 0 ? n : at) - i);
                 i = at < 0 ? n : at + 1;
                 if (at >= 0) {
                     state_ = State::open;
+                    runChars_ = 0;
                 }
                 continue;
             }
             case State::open:
+                if (inDeclaration_ && (c == u'!' || c == u'?')) {
+                    countRun(1);
+                }
                 if (c == u'!') {
                     state_ = State::bang;
                     bangChars_ = 0;
                 } else if (c == u'?') {
                     state_ = State::instruction;
                     closing_ = 0;
+                    runChars_ = 0;
                 } else if (inDeclaration_) {
                     // Any other "<" of a declaration is its own text.
                     state_ = State::declaration;
@@ -57,17 +82,23 @@ void SvgMarkupBounds::check(QStringView piece) {
                     if (!inDeclaration_) {
                         inDeclaration_ = true;
                         declarationDepth_ = 0;
+                        declarationChars_ = 0;
                     }
                     state_ = State::declaration;
                     continue;
                 }
                 ++bangChars_;
+                if (inDeclaration_) {
+                    countRun(1);
+                }
                 if (comment && bangChars_ == 2) {
                     state_ = State::comment;
                     closing_ = 0;
+                    runChars_ = 0;
                 } else if (cdata && bangChars_ == int(kCdata.size())) {
                     state_ = State::cdata;
                     closing_ = 0;
+                    runChars_ = 0;
                 }
                 break;
             }
@@ -88,6 +119,7 @@ void SvgMarkupBounds::check(QStringView piece) {
                 qsizetype at = piece.indexOf(quote_, i);
                 const qsizetype end = at < 0 ? n : at;
                 if (inDeclaration_) {
+                    countRun((at < 0 ? n : at + 1) - i);
                     for (qsizetype k = i; k < end; ++k) {
                         if (piece[k] == u'=') {
                             countAttribute();
@@ -115,27 +147,34 @@ void SvgMarkupBounds::check(QStringView piece) {
                 }
                 break;
             case State::comment:
+                countRun(1);
                 if (c == u'>' && closing_ >= 2) {
                     state_ = afterInner();
+                    runChars_ = 0;
                 } else {
                     closing_ = c == u'-' ? closing_ + 1 : 0;
                 }
                 break;
             case State::cdata:
+                countRun(1);
                 if (c == u'>' && closing_ >= 2) {
                     state_ = State::text;
+                    runChars_ = 0;
                 } else {
                     closing_ = c == u']' ? closing_ + 1 : 0;
                 }
                 break;
             case State::instruction:
+                countRun(1);
                 if (c == u'>' && closing_ > 0) {
                     state_ = afterInner();
+                    runChars_ = 0;
                 } else {
                     closing_ = c == u'?' ? 1 : 0;
                 }
                 break;
             case State::declaration:
+                countRun(1);
                 if (c == u'"' || c == u'\'') {
                     state_ = State::value;
                     quote_ = c;

@@ -22,10 +22,21 @@ class SvgMarkupBounds {
     // megabytes; beyond this it holds more segments than one element may
     // make, and the parser takes seconds over it (about 3 s for 10 MB).
     static constexpr std::int64_t kMaxValueChars = std::int64_t(16) << 20;
+    // Characters of one run of text between tags, one comment, one block of
+    // character data or one processing instruction: a style sheet holding
+    // its fonts takes megabytes, and the parser holds such a run whole,
+    // in several copies (a comment of 250 MB took 1.8 GB).
+    static constexpr std::int64_t kMaxRunChars = kMaxValueChars;
+    // Characters of the document type's declarations: drawings declare a
+    // few entities at most, and the parser keeps each one (2 million of them
+    // took 800 MB).
+    static constexpr std::int64_t kMaxDeclarationChars = std::int64_t(1) << 20;
 
     // The next piece of the text, in order. Throws FormatError ("Invalid
     // SVG: a tag of more than 256 attributes.", "Invalid SVG: an attribute
-    // value of more than 16777216 characters.").
+    // value of more than 16777216 characters.", "Invalid SVG: a text,
+    // comment or instruction of more than 16777216 characters.", "Invalid
+    // SVG: a document type declaration of more than 1048576 characters.").
     void check(QStringView piece);
 
   private:
@@ -43,6 +54,9 @@ class SvgMarkupBounds {
     };
 
     void countAttribute();
+    // Counts `chars` more characters of the run of text, comment, character
+    // data or instruction being read, and of the declaration holding it.
+    void countRun(std::int64_t chars);
     // Where a comment, an instruction or a value ends up once it ends.
     State afterInner() const { return inDeclaration_ ? State::declaration : State::text; }
 
@@ -53,6 +67,9 @@ class SvgMarkupBounds {
     // declaration, the "=" of the quoted text being read.
     int attributes_ = 0;
     std::int64_t valueChars_ = 0;
+    // Characters of the run being read, and of the declaration being read.
+    std::int64_t runChars_ = 0;
+    std::int64_t declarationChars_ = 0;
     // The characters after "<!" read so far, up to "[CDATA[".
     int bangChars_ = 0;
     // The nesting of "[" in a declaration.

@@ -58,16 +58,50 @@ inline QByteArray readDrawingBytes(const QString& path) {
     return readRegularFile(path, import_limits::kMaxFileBytes);
 }
 
-// The text of a drawing file's bytes, malformed UTF-8 sequences replaced.
-// Raises a FormatError with `utf16TextReason` for a file in a 16-bit form
-// (a DXF saved as "Unicode"), which would read as garbage: an empty import
-// that never says why.
-inline QString drawingText(const QByteArray& bytes) {
+// Raises a FormatError with `utf16TextReason` for the bytes of a file in a
+// 16-bit form (a DXF saved as "Unicode"), which would read as garbage: an
+// empty import that never says why.
+inline void refuseSixteenBitDrawing(const QByteArray& bytes) {
     if (const std::optional<std::string_view> form =
             utf16FormOf(std::string_view(bytes.constData(), std::size_t(bytes.size())))) {
         throw FormatError(utf16TextReason(*form));
     }
+}
+
+// The text of a drawing file's bytes, malformed UTF-8 sequences replaced;
+// raises as `refuseSixteenBitDrawing` does.
+inline QString drawingText(const QByteArray& bytes) {
+    refuseSixteenBitDrawing(bytes);
     return QString::fromUtf8(bytes);
+}
+
+// The first characters of a drawing's bytes after its leading blanks (as
+// QChar::isSpace tells them), decoded as `drawingText` decodes them: enough
+// to tell a drawing by how it starts without its whole text.
+inline QString drawingTextAfterBlanks(const QByteArray& bytes) {
+    constexpr qsizetype kPiece = 64;
+    const auto continuation = [&bytes](qsizetype i) {
+        return (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80;
+    };
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        qsizetype end = std::min(pos + kPiece, bytes.size());
+        // Never inside a sequence: each piece decodes as it does inside the
+        // whole.
+        for (int back = 0; back < 3 && end < bytes.size() && continuation(end); ++back) {
+            --end;
+        }
+        const QString piece = QString::fromUtf8(bytes.constData() + pos, end - pos);
+        qsizetype blank = 0;
+        while (blank < piece.size() && piece[blank].isSpace()) {
+            ++blank;
+        }
+        if (blank < piece.size()) {
+            return piece.mid(blank) +
+                   QString::fromUtf8(bytes.constData() + end, std::min(kPiece, bytes.size() - end));
+        }
+        pos = end;
+    }
+    return QString();
 }
 
 // The text of the drawing file at `path`; raises as `readDrawingBytes` and

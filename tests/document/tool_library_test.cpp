@@ -189,6 +189,63 @@ TEST(StoredToolLibraryTest, ALibraryBeyondItsBoundsIsRefusedAndKept) {
     }
 }
 
+// An earlier version copied a library of megabytes beside itself, and every
+// start then read it again without a word: such a copy leaves the
+// preferences once, into a text file beside them, and a short one stays.
+TEST(StoredToolLibraryTest, LongCopiesOfAnEarlierVersionAreMovedOutOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+    const QByteArray longText(kMaxStoredToolTextLength + 1, 'x');
+    const QByteArray file = "[General]\nquarv_tool_library_v1_unreadable=\"" + longText +
+                            "\"\nquarv_tool_library_v1_unreadable_2=\"[short\"\n"
+                            "quarv_tool_library_v1_unreadable_3=\"" +
+                            longText + "\"\nquarv_ui_language_v1=en\n";
+    ASSERT_TRUE(testing::writeFileBytes(path, file));
+    // A name taken by other text is left as it is.
+    const QString taken = dir.filePath(QStringLiteral("quarv_tool_library_v1_unreadable.txt"));
+    ASSERT_TRUE(testing::writeFileBytes(taken, "mine"));
+    {
+        UserPreferences preferences(path);
+        const std::vector<MovedToolLibraryCopy> moved =
+            moveLongToolLibraryCopiesOut(preferences.settings());
+        ASSERT_EQ(moved.size(), 2u);
+        EXPECT_EQ(moved[0].key, QStringLiteral("quarv_tool_library_v1_unreadable"));
+        EXPECT_EQ(moved[0].file, dir.filePath("quarv_tool_library_v1_unreadable_2.txt"));
+        EXPECT_EQ(moved[1].key, QStringLiteral("quarv_tool_library_v1_unreadable_3"));
+        EXPECT_EQ(moved[1].file, dir.filePath("quarv_tool_library_v1_unreadable_3.txt"));
+        for (const MovedToolLibraryCopy& copy : moved) {
+            EXPECT_EQ(copy.failure, std::nullopt);
+            EXPECT_EQ(testing::readFileBytes(copy.file), longText);
+        }
+        EXPECT_EQ(testing::readFileBytes(taken), "mine");
+    }
+    EXPECT_EQ(testing::readFileBytes(path).toStdString(),
+              "[General]\nquarv_tool_library_v1_unreadable_2=[short\n"
+              "quarv_ui_language_v1=en\n");
+    UserPreferences again(path);
+    EXPECT_TRUE(moveLongToolLibraryCopiesOut(again.settings()).empty());
+}
+
+// A copy that cannot be written out stays in the preferences, and says why.
+TEST(StoredToolLibraryTest, ACopyThatCannotBeMovedOutStays) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quarv.conf"));
+    const QByteArray file = "[General]\nquarv_tool_library_v1_unreadable=\"" +
+                            QByteArray(kMaxStoredToolTextLength + 1, 'x') + "\"\n";
+    ASSERT_TRUE(testing::writeFileBytes(path, file));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone/x.txt"),
+                            dir.filePath("quarv_tool_library_v1_unreadable.txt")));
+    {
+        UserPreferences preferences(path);
+        const std::vector<MovedToolLibraryCopy> moved =
+            moveLongToolLibraryCopiesOut(preferences.settings());
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_TRUE(moved[0].failure.has_value());
+        EXPECT_TRUE(preferences.settings().contains(kUnreadableToolLibraryKey));
+    }
+    EXPECT_EQ(testing::readFileBytes(path), file);
+}
+
 TEST(StoredToolLibraryTest, HandWrittenLibraryIsKeptAsItIsWritten) {
     struct Case {
         const char* name;

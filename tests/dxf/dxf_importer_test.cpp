@@ -422,6 +422,42 @@ TEST_F(DxfImporterTest, GroupCodesOutOfRangeBecomeMinusOne) {
     EXPECT_EQ(entities[0].getString(8), "layer");
 }
 
+// The bytes of a file give the records its text gives, a line decoded at a
+// time: line ends of either kind, malformed UTF-8 (also cut by a line end),
+// a byte order mark, characters of several bytes, no last line end.
+TEST(DxfBytes, ReadAsTheirTextIs) {
+    const QByteArray head = "0\nSECTION\n2\nENTITIES\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"line feeds", head + "0\nTEXT\n1\nabc  \n40\n2\n0\nENDSEC\n"},
+        {"carriage returns", "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nTEXT\r\n1\r\na\r\r\n"},
+        {"a lone carriage return", head + "0\nTEXT\n1\na\rb\n"},
+        {"malformed bytes", head + "0\nTEXT\n1\n\xff\xfe x \xc3\n8\n\xe2\x82\r\n"},
+        {"byte order marks", "\xef\xbb\xbf" + head +
+                                 "0\nLINE\n8\n\xef\xbb\xbf\xef\xbb\xbf"
+                                 "a\n"},
+        {"characters of several bytes",
+         head + "0\nTEXT\n1\n\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e\n0\nEOF"},
+        {"no last line end", head + "0\nTEXT\n1\nend"},
+        {"a code without its value", head + "0\nLINE\n8"},
+    };
+    for (const Case& c : cases) {
+        std::vector<DxfEntity> fromBytes;
+        readDxfEntitiesFromBytes(
+            c.bytes, [&fromBytes](DxfEntity&& entity) { fromBytes.push_back(std::move(entity)); });
+        const std::vector<DxfEntity> fromText = parseDxfEntities(QString::fromUtf8(c.bytes));
+        ASSERT_EQ(fromBytes.size(), fromText.size()) << c.name;
+        EXPECT_FALSE(fromText.empty()) << c.name;
+        for (std::size_t i = 0; i < fromText.size(); ++i) {
+            EXPECT_EQ(fromBytes[i].type, fromText[i].type) << c.name;
+            EXPECT_EQ(fromBytes[i].groups, fromText[i].groups) << c.name;
+        }
+    }
+}
+
 TEST(DxfNumber, Grammar) {
     EXPECT_EQ(parseDxfNumber(" -1.5e2 "), -150);
     EXPECT_EQ(parseDxfNumber("+.5"), 0.5);

@@ -140,6 +140,10 @@ std::vector<ValueBomb> valueBombs(const std::string& reader) {
                       "'/></svg>", " ")},
             {"a million points of a polygon",
              repeated("<svg><polygon points='", "0,0 1,1", 1'000'000, "'/></svg>", " ")},
+            {"three million empty tags", repeated("<svg>", "<g/>", 3'000'000, "</svg>", "")},
+            {"a comment of 40 MB", "<svg><!--" + run(40'000'000, 'c') + "--></svg>"},
+            {"a million declared entities",
+             repeated("<!DOCTYPE svg [", "<!ENTITY e 'a'>", 1'000'000, "]><svg/>", "")},
         };
     }
     if (reader == "project") {

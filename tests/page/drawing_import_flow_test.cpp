@@ -110,6 +110,31 @@ TEST_F(DrawingImportFlowTest, KindFollowsNameThenText) {
     EXPECT_FALSE(DrawingImportFlow::isSvgDrawing("drawing", ""));
 }
 
+// A drawing is told by its first characters after its blanks, read from its
+// bytes without its whole text: blanks of any kind, as many as there are.
+TEST_F(DrawingImportFlowTest, StartAfterBlanksIsReadFromTheBytes) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString start;
+    };
+    const Case cases[] = {
+        {"nothing", "", ""},
+        {"blanks only", QByteArray(200, ' ') + "\t\r\n", ""},
+        {"ASCII blanks", " \t\r\n<svg>", "<svg>"},
+        {"blanks over several pieces", QByteArray(1000, '\n') + "<svg/>", "<svg/>"},
+        // U+3000 and U+00A0, the first cut by the first piece's end.
+        {"wide blanks", QByteArray(62, ' ') + "\xe3\x80\x80\xc2\xa0<svg", "<svg"},
+        {"a malformed byte", " \xff<svg", QString(QChar::ReplacementCharacter) + "<svg"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawingTextAfterBlanks(c.bytes).left(c.start.size() + 1), c.start) << c.name;
+    }
+    importFile(write("drawing.dxf", "\n\t " + QByteArray(kRectangleSvg)));
+    EXPECT_EQ(doc.controller.shapes().size(), 1u);
+    EXPECT_TRUE(snacks.isEmpty());
+}
+
 TEST_F(DrawingImportFlowTest, EmptyDrawingSaysSoAndStillNotifies) {
     importFile(write("empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n0\nENDSEC\n0\nEOF\n"));
     EXPECT_TRUE(doc.controller.shapes().empty());
@@ -130,6 +155,18 @@ TEST_F(DrawingImportFlowTest, FailureAddsNothing) {
         << snacks[0].toStdString();
     EXPECT_EQ(snacks[1], "Import failed: Invalid SVG: missing <svg> root.");
     EXPECT_TRUE(snacks[2].startsWith("Import failed: ")) << snacks[2].toStdString();
+    EXPECT_EQ(notifications, 0);
+}
+
+// A failed import keeps its one prefix and the reader's own words in
+// either language; a drawing of too many tags is refused by name.
+TEST_F(DrawingImportFlowTest, FailuresKeepTheirPrefixInFrench) {
+    inFrench = true;
+    importFile(write("norootsvg.svg", "<html><body/></html>"));
+    importFile(write("tags.svg", "<svg>" + QByteArray("<g/>").repeated(2'000'000) + "</svg>"));
+    EXPECT_EQ(snacks, (QStringList{"Import failed: Invalid SVG: missing <svg> root.",
+                                   "Import failed: Drawing of more than 2000000 tags, texts and "
+                                   "comments."}));
     EXPECT_EQ(notifications, 0);
 }
 

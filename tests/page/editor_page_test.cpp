@@ -110,6 +110,33 @@ TEST(EditorPage, UnreadableToolLibraryIsReportedAndKept) {
     }
 }
 
+// A copy of megabytes an earlier version kept beside the library made every
+// start read it again without a word: the first start moves it out of the
+// preferences and says where, once.
+TEST(EditorPage, LongCopyOfAnEarlierVersionLeavesThePreferencesOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.ini"));
+    const QString copy(kMaxStoredToolTextLength + 1, QLatin1Char('x'));
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(kUnreadableToolLibraryKey, copy);
+    settings.setValue(preference_keys::kLanguage, toString(AppLanguage::english));
+    const QString moved = dir.filePath(QStringLiteral("quarv_tool_library_v1_unreadable.txt"));
+    {
+        EditorPage page(nullptr, &settings);
+        EXPECT_EQ(page.snackBar()->currentMessage(),
+                  QStringLiteral("An old copy of an unreadable tool library, too large for the "
+                                 "preferences, was moved into ") +
+                      moved);
+        EXPECT_EQ(page.snackBar()->pendingCount(), 0);
+    }
+    EXPECT_FALSE(settings.contains(kUnreadableToolLibraryKey));
+    QFile file(moved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), copy.toUtf8());
+    EditorPage again(nullptr, &settings);
+    EXPECT_EQ(again.snackBar()->currentMessage(), QString());
+}
+
 // A library written into the preferences by hand as plain JSON, without the
 // ini quoting: QSettings cuts it at its commas into a list of texts and drops
 // its quotes. It is no empty library: the page says it could not be read and

@@ -503,6 +503,50 @@ TEST_F(SvgImporterTest, TagsOfThousandsOfAttributesAreRefusedByName) {
     }
 }
 
+// A file of millions of empty tags held the window for a minute before it
+// said it drew nothing: past its bound of tags, texts and comments a file is
+// refused by name, while the parser has read no more than that bound.
+TEST_F(SvgImporterTest, DrawingsOfMoreMarkupThanItsBoundAreRefusedByName) {
+    const int bound = int(SvgImporter::kMaxMarkupItems);
+    const QString rect = QStringLiteral("<rect width='5' height='5'/>");
+    struct Case {
+        const char* name;
+        QString text;
+        bool refused;
+    };
+    // The root and the rectangle are items too.
+    const Case cases[] = {
+        {"empty tags up to the bound", "<svg>" + QString("<g/>").repeated(bound - 2) + rect, false},
+        {"one tag more", "<svg>" + QString("<g/>").repeated(bound - 1) + rect, true},
+        {"blanks between tags", "<svg>" + QString("<g/> ").repeated(bound / 2) + rect, true},
+        {"comments", "<svg>" + QString("<!---->").repeated(bound) + rect, true},
+        {"instructions", "<svg>" + QString("<?a?>").repeated(bound) + rect, true},
+    };
+    for (const Case& c : cases) {
+        try {
+            const ShapeList shapes = SvgImporter().import(c.text + "</svg>");
+            EXPECT_FALSE(c.refused) << c.name;
+            EXPECT_EQ(shapes.size(), 1u) << c.name;
+        } catch (const FormatError& error) {
+            EXPECT_TRUE(c.refused) << c.name;
+            EXPECT_EQ(error.message(), "Drawing of more than 2000000 tags, texts and comments.")
+                << c.name;
+        }
+    }
+}
+
+// Element names are matched in any case, as before, and a group that draws
+// nothing still moves what it holds.
+TEST_F(SvgImporterTest, ElementNamesInAnyCase) {
+    const auto drawn =
+        paths(svgRoot("",
+                      "<G transform='translate(5,5)'><RECT width='10' height='10'/><Circle r='2'/>"
+                      "<DEFS><rect width='1' height='1'/></DEFS><unknown width='1'/></G>"));
+    ASSERT_EQ(drawn.size(), 2u);
+    expectNear(drawn[0]->worldBounds().topLeft(), QPointF(5, 5));
+    expectNear(drawn[1]->worldBounds().center(), QPointF(5, 5), 0.01);
+}
+
 // The bytes of a file read as its text is: malformed UTF-8 replaced, a
 // sequence cut by the pieces the reader is handed read whole.
 TEST_F(SvgImporterTest, BytesReadAsTheirText) {

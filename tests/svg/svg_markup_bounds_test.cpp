@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "utils/format_error.h"
 
@@ -102,6 +104,91 @@ TEST(SvgMarkupBoundsTest, AValueOfMoreThan16MiCharactersIsRefused) {
         } catch (const FormatError& error) {
             EXPECT_EQ(error.message(),
                       "Invalid SVG: an attribute value of more than 16777216 characters.");
+        }
+    }
+}
+
+// A run of text, a comment, character data or an instruction of more than
+// 16 Mi characters is refused as it comes: the parser held a comment of
+// 250 MB whole, in copies of 1.8 GB. Each run counts on its own.
+TEST(SvgMarkupBoundsTest, RunsOfMoreThan16MiCharactersAreRefused) {
+    const QString tooLong = QStringLiteral(
+        "Invalid SVG: a text, comment or instruction of more than 16777216 characters.");
+    const qsizetype bound = qsizetype(SvgMarkupBounds::kMaxRunChars);
+    const qsizetype near = bound - 8;
+    // Markup, or a run of that many characters "a" handed over in pieces.
+    struct Part {
+        const char16_t* markup;
+        qsizetype run;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Part> parts;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"text at the bound", {{u"<svg>", bound}, {u"</svg>", 0}}, false},
+        {"text over it", {{u"<svg>", bound + 1}, {u"</svg>", 0}}, true},
+        {"a comment over it", {{u"<svg><!--", bound + 1}, {u"--></svg>", 0}}, true},
+        {"character data over it", {{u"<svg><![CDATA[", bound + 1}, {u"]]></svg>", 0}}, true},
+        {"an instruction over it", {{u"<?pi ", bound + 1}, {u"?><svg/>", 0}}, true},
+        {"runs near the bound one after another",
+         {{u"<svg><!--", near},
+          {u"--><![CDATA[", near},
+          {u"]]>", bound},
+          {u"<?pi ", near},
+          {u"?>", bound},
+          {u"</svg>", 0}},
+         false},
+    };
+    const QString piece(1 << 20, QLatin1Char('a'));
+    for (const Case& c : cases) {
+        SvgMarkupBounds bounds;
+        try {
+            for (const Part& part : c.parts) {
+                bounds.check(QStringView(part.markup));
+                for (qsizetype left = part.run; left > 0; left -= piece.size()) {
+                    bounds.check(QStringView(piece).left(std::min(left, piece.size())));
+                }
+            }
+            EXPECT_FALSE(c.refused) << c.name;
+        } catch (const FormatError& error) {
+            EXPECT_TRUE(c.refused) << c.name;
+            EXPECT_EQ(error.message(), tooLong) << c.name;
+        }
+    }
+}
+
+// The document type's declarations are refused past 1 Mi characters,
+// whatever they hold: the parser keeps every entity declared (2 million of
+// them took 800 MB).
+TEST(SvgMarkupBoundsTest, DeclarationsOfMoreThan1MiCharactersAreRefused) {
+    const QString tooLong =
+        QStringLiteral("Invalid SVG: a document type declaration of more than 1048576 characters.");
+    const auto declaration = [](const QString& inner) {
+        return "<!DOCTYPE svg [" + inner + "]><svg/>";
+    };
+    const QString entity = QStringLiteral("<!ENTITY e 'a'>");
+    const qsizetype fitting = (SvgMarkupBounds::kMaxDeclarationChars - 64) / entity.size();
+    struct Case {
+        const char* name;
+        QString text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"entities within the bound", declaration(entity.repeated(fitting)), false},
+        {"entities over it", declaration(entity.repeated(fitting + 10)), true},
+        {"a long entity value", declaration("<!ENTITY e '" + QString(1 << 20, 'v') + "'>"), true},
+        {"a long comment", declaration("<!--" + QString(1 << 20, 'c') + "-->"), true},
+        {"a long instruction", declaration("<?pi " + QString(1 << 20, 'i') + "?>"), true},
+    };
+    for (const Case& c : cases) {
+        for (const qsizetype piece : {qsizetype(7), qsizetype(1) << 20}) {
+            const std::optional<QString> why = refusal(c.text, piece);
+            EXPECT_EQ(why.has_value(), c.refused) << c.name << " in pieces of " << piece;
+            if (why) {
+                EXPECT_EQ(*why, tooLong) << c.name;
+            }
         }
     }
 }

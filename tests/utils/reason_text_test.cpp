@@ -73,6 +73,13 @@ TEST(ReasonText, GivesTheFrenchOfEachKnownReason) {
          "JSON invalide: ligne 1, colonne 6: nombre hors limites: '1e999'"},
         {"Invalid JSON: line 1, column 6: unexpected number literal; expected ':'",
          "JSON invalide: ligne 1, colonne 6: un nombre inattendu; attendu ':'"},
+        {"Drawing of more than 2000000 tags, texts and comments.",
+         "Dessin de plus de 2000000 balises, textes et commentaires."},
+        {"Invalid SVG: a text, comment or instruction of more than 16777216 characters.",
+         "SVG invalide: un texte, commentaire ou instruction de plus de 16777216 caracteres."},
+        {"Invalid SVG: a document type declaration of more than 1048576 characters.",
+         "SVG invalide: une declaration de type de document de plus de 1048576 caracteres."},
+        {"Invalid SVG: missing <svg> root.", "SVG invalide: racine <svg> absente."},
         // A count stands for a number only: other words stay.
         {"Contour bank too large to read: more than many folders.",
          "Banque de contours trop grande pour etre lue: plus de many folders."},
