@@ -114,24 +114,10 @@ TEST_P(DrawingImportProgressTest, EscapeStopsALongImportAndTheDocumentStays) {
     const std::size_t steps = page.history.undoSnapshots().size();
     const long long ids = IdGenerator::current();
 
-    QString label;
-    // From the key to the end of the import: noted, not checked.
-    QElapsedTimer sinceEscape;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (dialog != nullptr && dialog->isVisible()) {
-            label = dialog->labelText();
-            poll.stop();
-            sinceEscape.start();
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        }
-    });
-    poll.start();
+    const testing::EscapeOnceShown escape;
     page.import(QString::fromLatin1(GetParam().name), GetParam().contents());
-    ::testing::Test::RecordProperty(
-        "escapeHeardAfterMs", static_cast<int>(sinceEscape.isValid() ? sinceEscape.elapsed() : -1));
+    escape.noteHeard();
+    const QString label = escape.label();
 
     EXPECT_TRUE(label.startsWith(QStringLiteral("Import du dessin : "))) << label.toStdString();
     EXPECT_TRUE(label.endsWith(QStringLiteral(" %"))) << label.toStdString();

@@ -127,26 +127,11 @@ TEST(ProjectOpenProgressTest, EscapeStopsALongOpeningAndTheOpenDocumentStays) {
     const std::string before = doc.snapshot();
     const std::size_t steps = history.undoSnapshots().size();
 
-    // Escape on the progress once it shows, its label kept.
-    QString label;
-    // From the key to the end of the opening: noted, not checked.
-    QElapsedTimer sinceEscape;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (dialog != nullptr && dialog->isVisible()) {
-            label = dialog->labelText();
-            poll.stop();
-            sinceEscape.start();
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        }
-    });
-    poll.start();
+    const testing::EscapeOnceShown escape;
     files.answers = {path};
     flows.openProjectFromFile();
-    ::testing::Test::RecordProperty(
-        "escapeHeardAfterMs", static_cast<int>(sinceEscape.isValid() ? sinceEscape.elapsed() : -1));
+    escape.noteHeard();
+    const QString label = escape.label();
 
     EXPECT_TRUE(label.startsWith(QStringLiteral("Ouverture du projet : "))) << label.toStdString();
     EXPECT_EQ(

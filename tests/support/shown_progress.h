@@ -1,10 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 #include "cam/planning_progress.h"
@@ -33,5 +37,38 @@ inline std::optional<ShownProgress> seeProgressAndPressEscape() {
     QTest::keyClick(dialog, Qt::Key_Escape);
     return now;
 }
+
+// While it lives, looks at the window every 20 ms; the first time a progress
+// dialog shows, keeps its label and presses Escape on it.
+class EscapeOnceShown {
+  public:
+    EscapeOnceShown() {
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (const std::optional<ShownProgress> shown = seeProgressAndPressEscape()) {
+                label_ = shown->label;
+                poll_.stop();
+                sinceEscape_.start();
+            }
+        });
+        poll_.start();
+    }
+
+    // The label of the progress Escape was pressed on; empty if none showed.
+    const QString& label() const { return label_; }
+
+    // Notes, as the test's property "escapeHeardAfterMs", the time from the
+    // key to now (-1 without a key): a figure to read, never a check.
+    void noteHeard() const {
+        ::testing::Test::RecordProperty(
+            "escapeHeardAfterMs",
+            static_cast<int>(sinceEscape_.isValid() ? sinceEscape_.elapsed() : -1));
+    }
+
+  private:
+    QTimer poll_;
+    QString label_;
+    QElapsedTimer sinceEscape_;
+};
 
 }  // namespace quarv::testing
