@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "cam/planning_progress.h"
 #include "document/foam_contour_import.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
@@ -115,15 +116,22 @@ std::optional<int> chooseContourDialog(QWidget* parent,
 }
 
 // The outlines of the drawing the user picks; a name ending in ".svg" (any
-// case) is read as SVG, any other as DXF.
+// case) is read as SVG, any other as DXF. A long reading shows its progress
+// over `window` (in French, as the dialog); a cancel reads as no file picked.
 std::optional<std::vector<FoamImportedContour>> readOutlines(
-    const FoamSetupDialog::FilePicker& pickFile) {
+    const FoamSetupDialog::FilePicker& pickFile, QWidget* window,
+    std::chrono::milliseconds progressAfter) {
     const std::optional<QString> path = pickFile ? pickFile() : std::nullopt;
     if (!path) {
         return std::nullopt;
     }
-    const QString text = readDrawingText(*path);
-    return importFoamContours(text, path->toLower().endsWith(QStringLiteral(".svg")));
+    const LongWorkProgress progress(window, nullptr, progressAfter);
+    try {
+        const QString text = readDrawingText(*path);
+        return importFoamContours(text, path->toLower().endsWith(QStringLiteral(".svg")));
+    } catch (const PlanningCancelled&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -167,10 +175,15 @@ void FoamPreviewPainter::paint(QPainter& painter, QSizeF area) const {
 }
 
 FoamSetupDialog::FoamSetupDialog(const std::optional<FoamSetupResult>& initialFoam,
-                                 FilePicker pickFile, QWidget* parent)
+                                 FilePicker pickFile, QWidget* parent,
+                                 std::chrono::milliseconds progressAfter)
     : QDialog(parent) {
     model_ = new FoamSetupModel(
-        initialFoam, [pickFile = std::move(pickFile)] { return readOutlines(pickFile); }, this);
+        initialFoam,
+        [this, pickFile = std::move(pickFile), progressAfter] {
+            return readOutlines(pickFile, this, progressAfter);
+        },
+        this);
     model_->setContourChooser([this](const std::vector<FoamImportedContour>& contours) {
         return chooseContourDialog(this, contours);
     });

@@ -7,11 +7,13 @@
 #include <QRectF>
 #include <QToolButton>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "foam/foam_setup_model.h"
+#include "ui/dialogs/long_work_progress.h"
 
 class QBoxLayout;
 class QScrollArea;
@@ -41,8 +43,12 @@ class FoamSetupDialog : public QDialog {
     // Asks for the drawing to import; nothing when the user cancels.
     using FilePicker = std::function<std::optional<QString>()>;
 
+    // A drawing whose reading runs past `progressAfter` shows its progress
+    // with Cancel over the dialog; a cancelled reading changes nothing, as a
+    // file not picked.
     FoamSetupDialog(const std::optional<FoamSetupResult>& initialFoam, FilePicker pickFile,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr,
+                    std::chrono::milliseconds progressAfter = LongWorkProgress::kShowAfter);
 
     FoamSetupModel& model() const { return *model_; }
     const std::optional<FoamSetupResult>& setupResult() const { return model_->result(); }

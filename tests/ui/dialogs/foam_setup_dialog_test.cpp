@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/shown_progress.h"
+
 namespace quarv {
 namespace {
 
@@ -18,11 +20,15 @@ struct FoamSetupDialogTest : ::testing::Test {
     int filesAsked = 0;
     std::unique_ptr<FoamSetupDialog> dialog;
 
-    void open(const std::optional<FoamSetupResult>& initial = std::nullopt) {
-        dialog = std::make_unique<FoamSetupDialog>(initial, [this] {
-            ++filesAsked;
-            return chosenFile;
-        });
+    void open(const std::optional<FoamSetupResult>& initial = std::nullopt,
+              std::chrono::milliseconds progressAfter = LongWorkProgress::kShowAfter) {
+        dialog = std::make_unique<FoamSetupDialog>(
+            initial,
+            [this] {
+                ++filesAsked;
+                return chosenFile;
+            },
+            nullptr, progressAfter);
         dialog->resize(1040, 640);
         dialog->show();
         QCoreApplication::processEvents();
@@ -197,6 +203,39 @@ TEST_F(FoamSetupDialogTest, ImportReadsTheChosenDrawing) {
     EXPECT_EQ(offered, std::vector<std::size_t>{2});
     EXPECT_EQ(dialog->widthField()->text(), QStringLiteral("30.000"));
     EXPECT_EQ(dialog->heightField()->text(), QStringLiteral("20.000"));
+}
+
+// A long drawing shows the import's progress over the dialog; Escape there
+// leaves the stock as it was, with no error, as a file not picked.
+TEST_F(FoamSetupDialogTest, ALongReadingShowsItsProgressAndEscapeChangesNothing) {
+    QByteArray svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000mm\" "
+        "height=\"2000mm\" viewBox=\"0 0 2000 2000\">";
+    for (int i = 0; i < 20'000; ++i) {
+        svg += QByteArray("<rect x=\"") + QByteArray::number(i % 200 * 10) + "\" y=\"" +
+               QByteArray::number(i / 200 * 10) + "\" width=\"5\" height=\"5\"/>";
+    }
+    svg += "</svg>";
+    open(std::nullopt, std::chrono::milliseconds(40));
+    QTest::mouseClick(dialog->chip(FoamStockShape::path), Qt::LeftButton);
+    int offered = 0;
+    dialog->model().setContourChooser([&](const std::vector<FoamImportedContour>&) {
+        ++offered;
+        return std::optional<int>(0);
+    });
+    chosenFile = writeFile(QStringLiteral("many.svg"), svg);
+
+    const testing::EscapeOnceShown escape;
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    escape.noteHeard();
+
+    EXPECT_TRUE(escape.label().startsWith(QStringLiteral("Import du dessin : ")))
+        << escape.label().toStdString();
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(dialog->widthField()->text(), QStringLiteral("420"));
+    EXPECT_TRUE(dialog->model().points().empty());
+    EXPECT_FALSE(dialog->errorLabel()->isVisible());
+    EXPECT_TRUE(dialog->importButton()->isEnabled());
 }
 
 }  // namespace
