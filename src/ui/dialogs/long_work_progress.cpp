@@ -60,7 +60,7 @@ class LongWorkProgress::EscapeWatch : public QObject {
             event->accept();
             return true;
         }
-        return owner_.dialog_ == nullptr && watched->isWidgetType() && isUserInput(type);
+        return owner_.dialog_.isNull() && watched->isWidgetType() && isUserInput(type);
     }
 
   private:
@@ -86,7 +86,7 @@ void LongWorkProgress::show(const PlanningProgress::State& state) {
     if (cancelled_) {
         throw PlanningCancelled();
     }
-    if (dialog_ == nullptr) {
+    if (dialog_.isNull()) {
         if (clock_.elapsed() < showAfter_.count()) {
             // The window paints and an Escape pressed already is heard.
             QCoreApplication::processEvents();
@@ -103,11 +103,14 @@ void LongWorkProgress::show(const PlanningProgress::State& state) {
     if (!dialog_->isVisible()) {
         dialog_->show();
     }
-    // The window paints, and the dialog takes Cancel and Escape.
+    // The window paints, and the dialog takes Cancel and Escape. A window
+    // closed meanwhile took its dialog with it: the task stops.
     QCoreApplication::processEvents();
-    if (stopAsked_ || dialog_->wasCanceled()) {
+    if (dialog_.isNull() || stopAsked_ || dialog_->wasCanceled()) {
         cancelled_ = true;
-        dialog_->hide();
+        if (!dialog_.isNull()) {
+            dialog_->hide();
+        }
         throw PlanningCancelled();
     }
 }
@@ -129,10 +132,10 @@ void LongWorkProgress::makeDialog() {
 
 void LongWorkProgress::finishing(const QString& french, const QString& english) {
     progress_.reset();
-    if (dialog_ == nullptr && clock_.elapsed() >= showAfter_.count()) {
+    if (dialog_.isNull() && clock_.elapsed() >= showAfter_.count()) {
         makeDialog();
     }
-    if (dialog_ == nullptr) {
+    if (dialog_.isNull()) {
         return;
     }
     // Without its button, the dialog cannot be cancelled any more.

@@ -60,7 +60,9 @@ class LongWorkProgress {
     Translate tr_;
     std::chrono::milliseconds showAfter_;
     QElapsedTimer clock_;
-    QProgressDialog* dialog_ = nullptr;
+    // Gone with the window it belongs to, should the window close while the
+    // task runs.
+    QPointer<QProgressDialog> dialog_;
     bool stopAsked_ = false;
     bool cancelled_ = false;
     std::unique_ptr<EscapeWatch> escapeWatch_;
